@@ -1,0 +1,22 @@
+#pragma once
+// Conversions between the game's narrow text (Windows-1251), its wide text (UTF-16) and the
+// system's text (UTF-8: file names, log files, terminal). A fixed table, never the C locale.
+#include <string>
+#include <string_view>
+
+namespace velko {
+
+// Every byte maps to one UTF-16 unit; the one undefined byte (0x98) maps to U+0098.
+std::u16string cp1251_to_utf16(std::string_view text);
+// Units without a Windows-1251 byte become default_char; *lossless (when given) tells whether none did.
+std::string utf16_to_cp1251(std::u16string_view text, char default_char = '?', bool* lossless = nullptr);
+
+std::string cp1251_to_utf8(std::string_view text);
+// Malformed UTF-8 bytes and characters without a Windows-1251 byte become default_char.
+std::string utf8_to_cp1251(std::string_view text, char default_char = '?', bool* lossless = nullptr);
+
+std::string utf16_to_utf8(std::u16string_view text);
+// Malformed sequences become U+FFFD.
+std::u16string utf8_to_utf16(std::string_view text);
+
+} // namespace velko
