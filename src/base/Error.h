@@ -10,9 +10,9 @@
 namespace velko {
 
 struct SourceLocation {
-    const char* file = "";
-    int line = 0;
-    const char* function = "";
+    const char* file = "";      // may be empty
+    int line = 0;               // 0: unknown
+    const char* function = "";  // qualified name; may be empty or null
 };
 
 // "file(line) : function : ", leaving out the parts that are empty.
@@ -133,6 +133,14 @@ template <class E>
 // Soft check support: writes "EXPECT: " + condition on the unnamed error logger.
 void expect_failed(const char* condition);
 
+namespace detail {
+// The qualified function name within a compiler's function signature text ("velko::io::File::open"
+// from "bool velko::io::File::open(const char*, int)"); kept for the life of the process.
+const char* function_name(const char* signature);
+// The same, computed anew (no cache).
+std::string qualified_function_name(const char* signature);
+} // namespace detail
+
 // The process's replaceable raw-memory allocator.
 class Allocator {
 public:
@@ -150,8 +158,11 @@ Allocator* current_allocator(Allocator* allocator);
 
 } // namespace velko
 
-#define VELKO_HERE (::velko::SourceLocation{__FILE__, __LINE__, __func__})
+// The source location of the statement: file, line and qualified function name.
+#define VELKO_HERE \
+    (::velko::SourceLocation{__FILE__, __LINE__, ::velko::detail::function_name(__PRETTY_FUNCTION__)})
 
+// A soft check: when the condition is false, one error line "EXPECT: <condition>"; execution goes on.
 #define EXPECT(condition)                                   \
     do {                                                    \
         if (!(condition))                                   \

@@ -1,5 +1,7 @@
 #pragma once
-// The library's file object and the stream buffers every binary stream runs on.
+// The library's file object: a small interface over an open file, and its implementation over the
+// platform's file handles, which logs every open and every failure on the channel "velko.io".
+// Names are Windows-1251 texts.
 #include <cstdint>
 #include <memory>
 #include <streambuf>
@@ -22,6 +24,7 @@ enum OpenMode : int {
 // Seek directions.
 enum SeekDir : int { seek_begin = 1, seek_current = 2, seek_end = 4 };
 
+// An open file; open while the stored mode is not 0.
 class AbstractFile {
 public:
     virtual ~AbstractFile() = default;
@@ -46,6 +49,9 @@ protected:
     std::int32_t m_mode = 0;
 };
 
+// A file over a platform handle. Accepted modes, at-end and binary aside: in, out, out|append,
+// out|truncate, in|out, in|out|truncate; any other fails without a log line. Without the binary bit
+// reads translate text (CR LF to LF; Ctrl-Z ends the data). Sizes and positions are 32-bit.
 class File : public AbstractFile {
 public:
     File();
@@ -62,12 +68,18 @@ public:
     std::int32_t seek(std::int32_t offset, int direction) override;
     const ErrorInfo* error_info() const override;
 
-    // Keeps a handle without owning it.
+    // Keeps a handle without owning it (it is never closed here). Fails when open already or the
+    // handle is invalid.
     bool attach(int handle, int mode);
+    int handle() const { return m_handle; }
+    bool owns_handle() const { return m_owned; }
 
+    // True for a file or a folder.
     static bool exists(const char* path);
     static bool remove(const char* path);
+    // Both create the target's folders first.
     static bool move(const char* from, const char* to);
+    // flags bit 0: overwrite an existing target.
     static bool copy(const char* from, const char* to, int flags);
 
 private:

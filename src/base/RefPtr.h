@@ -52,15 +52,16 @@ public:
 
     void reset()
     {
-        if (m_refs) {
-            PtrRefs* refs = m_refs;
+        // Emptied first: the object's destructor may reach this pointer again.
+        PtrRefs* refs = m_refs;
+        m_object = nullptr;
+        m_refs = nullptr;
+        if (refs) {
             if (--refs->use_count <= 0)
                 refs->dispose();
             if (--refs->weak_count <= 0)
                 refs->destroy_block();
         }
-        m_object = nullptr;
-        m_refs = nullptr;
     }
 
     // Holds object with the given counter block (or a new one when block is null).

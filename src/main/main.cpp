@@ -1,1 +1,42 @@
-int main() { return 0; }
+// The program's entry point. While the game's window and screens are not built, the program starts
+// what stands (logging, folders), says what it cannot do yet and ends.
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "base/Error.h"
+#include "base/Log.h"
+#include "platform/Folders.h"
+
+namespace {
+
+velko::Logger s_log_info("Seekscape", velko::Logger::info_flag);
+
+int run()
+{
+    s_log_info << "Seekscape starting" << std::endl;
+    s_log_info << "Program folder: " << platform::program_folder() << std::endl;
+    s_log_info << "Working folder: " << platform::current_folder() << std::endl;
+    s_log_info << "Log: " << platform::overlay_folder_for(velko::log_file_name()) << "/"
+               << velko::log_file_name() << std::endl;
+
+    s_log_info << "No game window yet: this build holds the platform layer and the core library only"
+               << std::endl;
+    std::cout << "Seekscape cannot open its game window yet: this build holds the platform layer and\n"
+                 "the core library only (logs, files, paths, binary streams). Its log is in "
+              << platform::overlay_folder_for(velko::log_file_name()) << "/" << velko::log_file_name()
+              << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main()
+{
+    try {
+        return run();
+    } catch (const std::exception& failure) {
+        velko::report_error(failure, 0, nullptr, nullptr);
+        return -1;
+    }
+}

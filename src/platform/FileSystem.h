@@ -2,6 +2,18 @@
 // Files and folders over POSIX, in the terms the game expects: paths may use "\" or "/"; a path that
 // does not exist as written is found case-insensitively, folder by folder; paths aimed at the
 // program's folder go through the write overlay (see Folders.h). Errors are errno values.
+//
+// Letter case folds for ASCII letters only (names are Windows-1251 bytes). Found spellings are cached
+// per folder; a folder's cached listing is dropped when this layer changes it or its time stamp moves.
+//
+// The overlay keeps no record of deletions, so what the program folder holds cannot be taken away:
+// - open for writing (Write/ReadWrite access, or a creation other than OpenExisting) writes the
+//   overlay; a file of the program folder opened so without truncation is first copied there;
+// - rename of something found only in the program folder copies it to the new name and leaves it
+//   in place (it shows under both names); otherwise the overlay's copy is renamed;
+// - remove_file removes the overlay's copy (the program folder's file shows again); a file found only
+//   in the program folder is not removed: EACCES. remove_folder likewise (EACCES);
+// - set_read_only marks the overlay's copy, copying the file there first when needed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +41,8 @@ std::string resolve(const std::string& path, bool for_write = false);
 // Replaces "\" by "/" and folds repeated separators; nothing else.
 std::string normalize_separators(const std::string& path);
 
+// A folder is not opened: EISDIR. A read-only file is not opened for writing, whoever the user:
+// EACCES (as on Windows; copy_file does the same for a read-only target).
 Handle open(const std::string& path, const OpenRequest& request, int& error);
 bool close(Handle h, int& error);
 // Returns the bytes transferred, or -1 on failure (error set).
@@ -54,10 +68,14 @@ bool exists(const std::string& path);
 bool is_folder(const std::string& path);
 
 bool remove_file(const std::string& path, int& error);
+// Replaces an existing file at `to`, as the saves' write-then-rename needs.
 bool rename(const std::string& from, const std::string& to, int& error);
+// Copies the bytes, permission bits and modification time. Without overwrite an existing target
+// fails with EEXIST.
 bool copy_file(const std::string& from, const std::string& to, bool overwrite, int& error);
 bool make_folder(const std::string& path, int& error);
 bool remove_folder(const std::string& path, int& error);  // an empty folder
+// On a folder only clearing has an effect: Windows keeps folders writable whatever the mark.
 bool set_read_only(const std::string& path, bool read_only, int& error);
 
 struct DirEntry {
@@ -65,12 +83,13 @@ struct DirEntry {
     Attributes attributes;
 };
 
-// Lists a folder's entries (without "." and ".."), the overlay's merged with the program folder's.
+// Lists a folder's entries (without "." and ".."), the overlay's merged with the program folder's
+// (one entry per name in any letter case, the overlay's winning), sorted by name ignoring case.
 // Returns false when the folder cannot be read.
 bool list_folder(const std::string& folder, std::vector<DirEntry>& entries, int& error);
 
 // Windows-style wildcard match, case-insensitive: "*" any run, "?" one character; "*.*" matches
-// every name, also names without a dot.
+// every name, also names without a dot, and in general a trailing ".*" also matches a name with no dot.
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
 // The system's text for an error code, without a trailing line break.

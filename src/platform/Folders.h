@@ -13,15 +13,18 @@ std::string program_path();
 // The folder of program_path(), without a trailing separator.
 std::string program_folder();
 // Replaces the program path (tests, and running from another place); empty restores the real one.
+// "\" counts as a separator; a relative path is taken from the current folder.
 void set_program_path(const std::string& path);
 
 // $XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_STATE_HOME, falling back to ~/.local/share, ~/.config,
 // ~/.local/state. Read anew on each call, so tests can point them at temporary folders.
+// As the XDG rules say, a value that is empty or not absolute is ignored. Home is $HOME, else the
+// user's entry in the password database. No trailing separator.
 std::string data_home();
 std::string config_home();
 std::string state_home();
 
-// The system's temporary folder, ending with "/".
+// The system's temporary folder ($TMPDIR, else "/tmp"), ending with "/".
 std::string temp_folder();
 // The working folder, without a trailing separator.
 std::string current_folder();

@@ -1,1 +1,396 @@
-// (to be written)
+#include "base/FileBuf.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Folders.h"
+
+namespace {
+
+namespace sfs = std::filesystem;
+using namespace velko;
+using traits = std::char_traits<char>;
+
+// An AbstractFile in memory that counts the calls reaching it; writes beyond write_limit bytes
+// in all fail.
+class MemoryFile : public AbstractFile {
+public:
+    explicit MemoryFile(std::string content = {}) : data(std::move(content)) {}
+
+    bool open_file(const char*, int) override
+    {
+        pos = 0;
+        return true;
+    }
+    bool close_file() override { return true; }
+    std::uint32_t size() override { return static_cast<std::uint32_t>(data.size()); }
+    bool flush() override { return true; }
+    std::int32_t read(void* buffer, std::int32_t count) override
+    {
+        ++reads;
+        const auto n = std::min<std::int64_t>(count, static_cast<std::int64_t>(data.size()) - pos);
+        if (n <= 0)
+            return 0;
+        std::memcpy(buffer, data.data() + pos, static_cast<std::size_t>(n));
+        pos += n;
+        return static_cast<std::int32_t>(n);
+    }
+    std::int32_t write(const void* buffer, std::int32_t count) override
+    {
+        ++writes;
+        std::int64_t n = count;
+        if (write_limit >= 0)
+            n = std::clamp<std::int64_t>(write_limit - written, 0, count);
+        if (static_cast<std::size_t>(pos + n) > data.size())
+            data.resize(static_cast<std::size_t>(pos + n));
+        std::memcpy(data.data() + pos, buffer, static_cast<std::size_t>(n));
+        pos += n;
+        written += n;
+        return static_cast<std::int32_t>(n);
+    }
+    std::int32_t seek(std::int32_t offset, int direction) override
+    {
+        std::int64_t base = 0;
+        if (direction == seek_current)
+            base = pos;
+        else if (direction == seek_end)
+            base = static_cast<std::int64_t>(data.size());
+        if (base + offset < 0)
+            return -1;
+        pos = base + offset;
+        return static_cast<std::int32_t>(pos);
+    }
+    const ErrorInfo* error_info() const override { return nullptr; }
+
+    std::string data;
+    std::int64_t pos = 0;
+    std::int64_t written = 0;
+    std::int64_t write_limit = -1;
+    int reads = 0;
+    int writes = 0;
+};
+
+std::string pattern(std::size_t n)
+{
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    return s;
+}
+
+std::string drain(std::streambuf& buffer)
+{
+    std::string out;
+    for (int c = buffer.sbumpc(); !traits::eq_int_type(c, traits::eof()); c = buffer.sbumpc())
+        out += traits::to_char_type(c);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct BlockCase {
+    const char* name;
+    int setbuf_kind;  // 0 none, 1 unbuffered, 2 user buffer of 100, 3 user buffer after input started
+    int expected_reads;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BasicFileBufBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(BasicFileBufBlocks, ReadsThroughTheFileInBlocksOfTheBufferSize)
+{
+    const BlockCase& c = GetParam();
+    const std::string content = pattern(10000);
+    MemoryFile file(content);
+    ASSERT_TRUE(file.open("memory", mode_in | mode_binary));
+    BasicFileBuf buffer(&file);
+    char user[100];
+    if (c.setbuf_kind == 1)
+        buffer.pubsetbuf(nullptr, 0);
+    else if (c.setbuf_kind == 2)
+        buffer.pubsetbuf(user, sizeof user);
+    std::string read;
+    if (c.setbuf_kind == 3) {
+        read += traits::to_char_type(buffer.sbumpc());
+        buffer.pubsetbuf(user, sizeof user);
+    }
+    read += drain(buffer);
+    EXPECT_EQ(read, content);
+    // Every block read, plus the one that found the end.
+    EXPECT_EQ(file.reads, c.expected_reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BasicFileBufBlocks,
+                         ::testing::Values(BlockCase{"Default", 0, 10000 / 4096 + 1 + 1},
+                                           BlockCase{"Unbuffered", 1, 10000 + 1},
+                                           BlockCase{"UserBuffer", 2, 10000 / 100 + 1},
+                                           BlockCase{"SetbufTooLate", 3, 10000 / 4096 + 1 + 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BasicFileBuf, PutsBackInsideAndBeforeTheGetArea)
+{
+    MemoryFile file("abcdef");
+    ASSERT_TRUE(file.open("memory", mode_in | mode_binary));
+    BasicFileBuf buffer(&file);
+
+    EXPECT_EQ(buffer.sbumpc(), 'a');
+    EXPECT_EQ(buffer.sbumpc(), 'b');
+    EXPECT_EQ(buffer.sungetc(), 'b');
+    EXPECT_EQ(buffer.sputbackc('Z'), 'Z');
+    EXPECT_EQ(buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in), 0);
+    EXPECT_EQ(buffer.sbumpc(), 'Z');
+    EXPECT_EQ(buffer.sbumpc(), 'b');
+
+    // After a seek the get area is empty: a different character is held aside.
+    EXPECT_EQ(buffer.pubseekpos(3), 3);
+    EXPECT_EQ(buffer.sputbackc('Q'), 'Q');
+    EXPECT_EQ(buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in), 2);
+    EXPECT_EQ(buffer.sbumpc(), 'Q');
+    EXPECT_EQ(buffer.sbumpc(), 'd');
+
+    // Stepping back over the file's own byte reads it again.
+    EXPECT_EQ(buffer.pubseekpos(3), 3);
+    EXPECT_EQ(buffer.sungetc(), 'c');
+    EXPECT_EQ(drain(buffer), "cdef");
+}
+
+TEST(BasicFileBuf, ShowmanycCountsFromThePositionToTheEndOfTheFile)
+{
+    MemoryFile file(pattern(10000));
+    ASSERT_TRUE(file.open("memory", mode_in | mode_binary));
+    BasicFileBuf buffer(&file);
+
+    EXPECT_EQ(buffer.in_avail(), 10000);
+    buffer.sbumpc();
+    EXPECT_EQ(buffer.in_avail(), 4095);  // what the block holds
+    ASSERT_EQ(buffer.pubseekpos(9000), 9000);
+    EXPECT_EQ(buffer.in_avail(), 1000);
+    ASSERT_EQ(buffer.pubseekoff(0, std::ios_base::end), 10000);
+    EXPECT_EQ(buffer.in_avail(), 0);
+}
+
+TEST(BasicFileBuf, FailedWriteStopsInputAndOutputUntilRebound)
+{
+    MemoryFile file;
+    file.write_limit = 4;
+    ASSERT_TRUE(file.open("memory", mode_in | mode_out | mode_binary));
+    BasicFileBuf buffer(&file);
+
+    EXPECT_EQ(buffer.sputn("0123456789", 10), 10);  // buffered
+    EXPECT_EQ(buffer.pubsync(), -1);
+    EXPECT_EQ(file.data, "0123");
+    EXPECT_EQ(buffer.sputc('x'), traits::eof());
+    EXPECT_EQ(buffer.pubseekpos(0), std::streampos(std::streamoff(-1)));
+    EXPECT_EQ(buffer.sgetc(), traits::eof());
+
+    file.write_limit = -1;
+    buffer.set_file(nullptr);
+    buffer.set_file(&file);
+    EXPECT_EQ(buffer.pubseekpos(0), 0);
+    EXPECT_EQ(buffer.sputn("AB", 2), 2);
+    EXPECT_EQ(buffer.pubsync(), 0);
+    EXPECT_EQ(file.data, "AB23");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class FileBufTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device seed;
+        m_root = sfs::temp_directory_path() / ("filebuf_test_" + std::to_string(seed()) + std::to_string(seed()));
+        for (const char* name : {"prog", "data", "config", "state", "work"})
+            sfs::create_directories(m_root / name);
+        ::setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (m_root / "state").c_str(), 1);
+        platform::set_program_path((m_root / "prog" / "seekscape").string());
+    }
+
+    void TearDown() override
+    {
+        platform::set_program_path("");
+        std::error_code ignored;
+        sfs::remove_all(m_root, ignored);
+    }
+
+    std::string at(const std::string& relative) const { return (m_root / "work" / relative).string(); }
+
+    static std::string read_file(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    sfs::path m_root;
+};
+
+TEST_F(FileBufTest, CloseWritesPendingOutputBeforeReleasingTheFile)
+{
+    const std::string path = at("pending.bin");
+    FileBuf buffer(path.c_str(), mode_out | mode_truncate | mode_binary);
+    ASSERT_TRUE(buffer.is_open());
+    EXPECT_EQ(buffer.name(), path);
+    EXPECT_EQ(buffer.sputn("hello", 5), 5);
+    EXPECT_EQ(sfs::file_size(path), 0u);  // still in the buffer
+    EXPECT_TRUE(buffer.close());
+    EXPECT_FALSE(buffer.is_open());
+    EXPECT_EQ(read_file(path), "hello");
+    EXPECT_FALSE(buffer.close());  // nothing open any more
+
+    {
+        FileBuf again(path.c_str(), mode_out | mode_append | mode_binary);
+        again.sputn(" world", 6);
+    }
+    EXPECT_EQ(read_file(path), "hello world");
+}
+
+TEST_F(FileBufTest, OpenKeepsTheNameAndRefusesAnOpenFile)
+{
+    const std::string path = at("named.bin");
+    FileBuf buffer;
+    EXPECT_FALSE(buffer.is_open());
+    EXPECT_EQ(buffer.open(path.c_str(), mode_out | mode_truncate | mode_binary), &buffer);
+    EXPECT_EQ(buffer.name(), "");
+    EXPECT_EQ(buffer.open(path.c_str(), mode_out | mode_binary), nullptr);
+    EXPECT_TRUE(buffer.close());
+
+    EXPECT_EQ(buffer.open(at("missing.bin").c_str(), mode_in | mode_binary), nullptr);
+    EXPECT_FALSE(buffer.is_open());
+    ASSERT_NE(buffer.error_info(), nullptr);
+}
+
+TEST_F(FileBufTest, SwitchesBetweenInputAndOutputOnAReadWriteFile)
+{
+    const std::string path = at("switch.bin");
+    {
+        std::ofstream(path, std::ios::binary) << "abcdef";
+    }
+    FileBuf buffer(path.c_str(), mode_in | mode_out | mode_binary);
+    ASSERT_TRUE(buffer.is_open());
+
+    EXPECT_EQ(buffer.pubseekpos(1), 1);
+    char two[2];
+    EXPECT_EQ(buffer.sgetn(two, 2), 2);
+    EXPECT_EQ(std::string(two, 2), "bc");
+    EXPECT_EQ(buffer.pubseekoff(0, std::ios_base::cur), 3);
+    EXPECT_EQ(buffer.sputn("XY", 2), 2);
+    EXPECT_EQ(buffer.pubseekoff(0, std::ios_base::cur), 5);
+    EXPECT_EQ(buffer.sbumpc(), 'f');  // leaves output, reads on from the logical position
+    EXPECT_EQ(buffer.sgetc(), traits::eof());
+    EXPECT_EQ(buffer.pubseekoff(-2, std::ios_base::end), 4);
+    EXPECT_EQ(buffer.sputc('!'), '!');
+    EXPECT_EQ(buffer.pubseekpos(0), 0);
+    EXPECT_EQ(drain(buffer), "abcX!f");
+    EXPECT_TRUE(buffer.close());
+    EXPECT_EQ(read_file(path), "abcX!f");
+}
+
+TEST_F(FileBufTest, LargeAndSmallTransfersRoundTrip)
+{
+    const std::string path = at("large.bin");
+    const std::string content = pattern(20000);
+    {
+        FileBuf out(path.c_str(), mode_out | mode_truncate | mode_binary);
+        out.sputc(content[0]);
+        EXPECT_EQ(out.sputn(content.data() + 1, 9999), 9999);  // beyond the buffer: written through
+        EXPECT_EQ(out.sputn(content.data() + 10000, 100), 100);
+        EXPECT_EQ(out.sputn(content.data() + 10100, 9900), 9900);
+        EXPECT_EQ(out.pubseekoff(0, std::ios_base::cur), 20000);
+    }
+    ASSERT_EQ(read_file(path), content);
+
+    FileBuf in(path.c_str(), mode_in | mode_binary);
+    std::string back(content.size(), '\0');
+    EXPECT_EQ(in.sgetn(back.data(), 3), 3);
+    EXPECT_EQ(in.sgetn(back.data() + 3, 15000), 15000);
+    EXPECT_EQ(in.pubseekoff(0, std::ios_base::cur), 15003);
+    EXPECT_EQ(in.sgetn(back.data() + 15003, 10000), 20000 - 15003);
+    EXPECT_EQ(back, content);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct GrowthCase {
+    std::size_t bytes;
+    std::size_t capacity;
+};
+
+class MemBufGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+TEST_P(MemBufGrowth, DoublesFromAPageAndReadsBackWhatWasWritten)
+{
+    const auto [bytes, capacity] = GetParam();
+    const std::string content = pattern(bytes);
+    MemBuf buffer;
+    EXPECT_EQ(buffer.sputn(content.data(), static_cast<std::streamsize>(bytes)),
+              static_cast<std::streamsize>(bytes));
+    EXPECT_EQ(buffer.capacity(), capacity);
+    EXPECT_EQ(buffer.size(), bytes);
+    ASSERT_EQ(buffer.pubseekpos(0, std::ios_base::in), 0);
+    EXPECT_EQ(drain(buffer), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MemBufGrowth,
+                         ::testing::Values(GrowthCase{0, 0}, GrowthCase{1, 4096}, GrowthCase{4096, 4096},
+                                           GrowthCase{4097, 8192}, GrowthCase{5000, 8192},
+                                           GrowthCase{8193, 16384}),
+                         [](const auto& info) { return std::to_string(info.param.bytes); });
+
+TEST(MemBuf, SeeksWithinTheBlock)
+{
+    const std::string content = pattern(5000);
+    MemBuf buffer;
+    buffer.sputn(content.data(), 5000);
+    const auto in = std::ios_base::in;
+    const std::streampos failed(std::streamoff(-1));
+
+    struct Step {
+        std::streamoff offset;
+        std::ios_base::seekdir way;
+        std::streamoff expected;
+    };
+    const Step steps[] = {
+        {-1, std::ios_base::beg, -1},
+        {9000, std::ios_base::beg, -1},               // beyond the block
+        {100, std::ios_base::beg, 100},
+        {5, std::ios_base::cur, 105},                 // from the read position
+        {0, std::ios_base::end, 8192},                // the end of the block, not of the data
+        {-8192 + 10, std::ios_base::end, 10},
+    };
+    std::streamoff position = 0;
+    for (const Step& step : steps) {
+        const std::streampos got = buffer.pubseekoff(step.offset, step.way, in);
+        EXPECT_EQ(std::streamoff(got), step.expected) << step.offset;
+        if (got != failed)
+            position = step.expected;
+    }
+    EXPECT_EQ(buffer.sgetc(), content[static_cast<std::size_t>(position)]);
+
+    // Past the data the read position finds the end, never the unused part of the block.
+    ASSERT_EQ(buffer.pubseekoff(0, std::ios_base::end, in), 8192);
+    EXPECT_EQ(buffer.sgetc(), traits::eof());
+
+    // Overwriting moves the write position only; the data keeps its length.
+    ASSERT_EQ(buffer.pubseekpos(10, std::ios_base::out), 10);
+    EXPECT_EQ(buffer.sputc('#'), '#');
+    EXPECT_EQ(buffer.size(), 5000u);
+    ASSERT_EQ(buffer.pubseekpos(10, in), 10);
+    EXPECT_EQ(buffer.sbumpc(), '#');
+}
+
+} // namespace

@@ -1,1 +1,601 @@
-// (to be written)
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = platform::fs;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+// Points the user's folders and the program's folder at a fresh temporary tree, and puts back
+// what was there before.
+class TempTreeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = stdfs::temp_directory_path().string() + "/seekscape-fs-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) {
+            const char* value = std::getenv(name);
+            m_saved_env[name] = value ? std::optional<std::string>(value) : std::nullopt;
+        }
+        ::setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (m_root + "/state").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (m_root + "/share").c_str(), 1);
+        stdfs::create_directories(m_root + "/prog");
+        stdfs::create_directories(m_root + "/data");
+        platform::set_program_path(m_root + "/prog/seekscape");
+        m_saved_cwd = stdfs::current_path().string();
+        fs::clear_lookup_cache();
+    }
+
+    void TearDown() override
+    {
+        ::chdir(m_saved_cwd.c_str());
+        platform::set_program_path("");
+        for (const auto& [name, value] : m_saved_env) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        std::error_code ignored;
+        for (const auto& entry : stdfs::recursive_directory_iterator(m_root, ignored))
+            stdfs::permissions(entry.path(), stdfs::perms::owner_write, stdfs::perm_options::add, ignored);
+        stdfs::remove_all(m_root, ignored);
+    }
+
+    std::string path(const std::string& relative) const { return m_root + "/" + relative; }
+
+    // Bypasses the layer: how tests lay out the program folder, which the layer never writes.
+    void put(const std::string& relative, const std::string& content) const
+    {
+        stdfs::create_directories(stdfs::path(path(relative)).parent_path());
+        std::ofstream(path(relative), std::ios::binary) << content;
+    }
+
+    std::optional<std::string> raw(const std::string& relative) const
+    {
+        std::ifstream in(path(relative), std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Every file and folder below a folder with the file contents: to see that nothing changed.
+    std::map<std::string, std::string> snapshot(const std::string& relative) const
+    {
+        std::map<std::string, std::string> result;
+        for (const auto& entry : stdfs::recursive_directory_iterator(path(relative))) {
+            const std::string name = stdfs::relative(entry.path(), path(relative)).string();
+            result[name] = entry.is_directory() ? std::string("<folder>") : raw(relative + "/" + name).value_or("?");
+        }
+        return result;
+    }
+
+    static void write_through(const std::string& file, const std::string& content,
+                              fs::Creation creation = fs::Creation::CreateAlways)
+    {
+        int error = 0;
+        const fs::Handle h = fs::open(file, {fs::Access::Write, creation, false}, error);
+        ASSERT_NE(h, fs::invalid_handle) << file << ": " << fs::error_message(error);
+        EXPECT_EQ(fs::write(h, content.data(), content.size(), error), static_cast<std::int64_t>(content.size()));
+        EXPECT_TRUE(fs::close(h, error));
+    }
+
+    static std::optional<std::string> read_through(const std::string& file)
+    {
+        int error = 0;
+        const fs::Handle h = fs::open(file, {}, error);
+        if (h == fs::invalid_handle)
+            return std::nullopt;
+        std::string content(static_cast<std::size_t>(fs::size(h, error)), '\0');
+        const std::int64_t n = fs::read(h, content.data(), content.size(), error);
+        fs::close(h, error);
+        if (n != static_cast<std::int64_t>(content.size()))
+            return std::nullopt;
+        return content;
+    }
+
+    std::string m_root;
+    std::string m_saved_cwd;
+    std::map<std::string, std::optional<std::string>> m_saved_env;
+};
+
+} // namespace
+
+TEST(NormalizeSeparators, TurnsBackslashesIntoSlashesAndFoldsRuns)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"data\\levels\\a.xml", "data/levels/a.xml"},
+        {"data\\\\levels//\\a.xml", "data/levels/a.xml"},
+        {"\\\\root\\x", "/root/x"},
+        {"Data/./A.XML", "Data/./A.XML"},
+        {"folder\\", "folder/"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::normalize_separators(c.in), c.out) << c.in;
+}
+
+TEST(WildcardMatch, FollowsWindowsRules)
+{
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"*.*", "level.xml", true},
+        {"*.*", "README", true},
+        {"*.*", ".hidden", true},
+        {"*", "anything.at.all", true},
+        {"*.xml", "Level.XML", true},
+        {"*.XML", "level.xml", true},
+        {"*.xml", "level.xml.bak", false},
+        {"*.xml", "xml", false},
+        {"level?.xml", "level1.xml", true},
+        {"level?.xml", "level10.xml", false},
+        {"level?.xml", "level.xml", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"*b", "abab", true},
+        {"readme.*", "README", true},
+        {"readme.*", "readme.txt", true},
+        {"readme.*", "readmes", false},
+        {"*x.*", "a.bx", false},
+        {"", "", true},
+        {"", "a", false},
+        {"\xC0*", "\xC0\xE1", true},
+        {"\xE0*", "\xC0\xE1", false},  // only ASCII letters fold
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
+}
+
+TEST_F(TempTreeTest, LookupFindsPathsInAnyLetterCase)
+{
+    put("data/levels/a.xml", "level a");
+    put("data/Data2/Sub/B.TXT", "b");
+    put("data/\xC0\xE1.txt", "cyrillic");
+    put("data/mix/Same.txt", "upper");
+    put("data/mix/same.txt", "lower");
+
+    const struct {
+        const char* written;
+        const char* found;
+        const char* content;  // nullptr: missing
+    } cases[] = {
+        {"data\\levels\\a.xml", "data/levels/a.xml", "level a"},
+        {"Data\\Levels\\A.XML", "data/levels/a.xml", "level a"},
+        {"DATA/levels\\\\a.Xml", "data/levels/a.xml", "level a"},
+        {"data/./LEVELS/a.xml", "data/./levels/a.xml", "level a"},
+        {"data\\data2\\sub\\b.txt", "data/Data2/Sub/B.TXT", "b"},
+        {"Data\\Levels\\missing.xml", "data/levels/missing.xml", nullptr},
+        {"Data\\Nope\\Deeper\\X.xml", "data/Nope/Deeper/X.xml", nullptr},
+        {"data/\xC0\xE1.txt", "data/\xC0\xE1.txt", "cyrillic"},
+        {"data/\xE0\xE1.txt", "data/\xE0\xE1.txt", nullptr},  // other bytes do not fold
+        {"data/mix/same.txt", "data/mix/same.txt", "lower"},
+        {"data/mix/Same.txt", "data/mix/Same.txt", "upper"},
+        {"data/mix/SAME.TXT", "data/mix/Same.txt", "upper"},  // first spelling in byte order
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(fs::resolve(path(c.written)), path(c.found));
+        EXPECT_EQ(fs::resolve(path(c.written), true), path(c.found));
+        EXPECT_EQ(fs::exists(path(c.written)), c.content != nullptr);
+        if (c.content) {
+            EXPECT_EQ(read_through(path(c.written)), c.content);
+        }
+    }
+
+    // Relative paths stay relative.
+    ASSERT_EQ(::chdir(path("data").c_str()), 0);
+    EXPECT_EQ(fs::resolve("LEVELS\\A.xml"), "levels/a.xml");
+    EXPECT_EQ(fs::resolve("..\\DATA\\levels\\A.XML"), "../data/levels/a.xml");
+}
+
+TEST_F(TempTreeTest, LookupSeesChangesMadeThroughTheLayerAndAfterClearing)
+{
+    put("data/dir/keep.txt", "k");
+    // An old time stamp lets the folder's listing stay cached.
+    const auto old_time = stdfs::file_time_type::clock::now() - std::chrono::hours(1);
+    stdfs::last_write_time(path("data/dir"), old_time);
+    EXPECT_EQ(fs::resolve(path("data/DIR/New.txt")), path("data/dir/New.txt"));
+
+    write_through(path("data/dir/new.txt"), "n");
+    stdfs::last_write_time(path("data/dir"), old_time);  // as if within one coarse time stamp
+    EXPECT_EQ(fs::resolve(path("data/DIR/NEW.TXT")), path("data/dir/new.txt"));
+
+    int error = 0;
+    ASSERT_TRUE(fs::rename(path("data/dir/new.txt"), path("data/dir/Moved.txt"), error));
+    stdfs::last_write_time(path("data/dir"), old_time);
+    EXPECT_EQ(fs::resolve(path("data/dir/moved.txt")), path("data/dir/Moved.txt"));
+    EXPECT_FALSE(fs::exists(path("data/dir/new.txt")));
+
+    // Changed outside the layer, under the same time stamp: seen after clearing.
+    put("data/dir/Outside.txt", "o");
+    stdfs::last_write_time(path("data/dir"), old_time);
+    fs::clear_lookup_cache();
+    EXPECT_EQ(fs::resolve(path("data/dir/OUTSIDE.txt")), path("data/dir/Outside.txt"));
+
+    // A change of letter case only renames the file.
+    ASSERT_TRUE(fs::rename(path("data/dir/keep.txt"), path("data/dir/KEEP.txt"), error));
+    EXPECT_TRUE(stdfs::exists(path("data/dir/KEEP.txt")));
+    EXPECT_FALSE(stdfs::exists(path("data/dir/keep.txt")));
+}
+
+TEST_F(TempTreeTest, ReadsWritesSeeksAndReportsErrors)
+{
+    const std::string file = path("data/io.bin");
+    int error = 0;
+    fs::Handle h = fs::open(file, {fs::Access::ReadWrite, fs::Creation::CreateAlways, false}, error);
+    ASSERT_NE(h, fs::invalid_handle);
+    EXPECT_EQ(fs::write(h, "0123456789", 10, error), 10);
+    EXPECT_TRUE(fs::flush(h, error));
+    EXPECT_EQ(fs::size(h, error), 10);
+    EXPECT_EQ(fs::seek(h, -4, 2, error), 6);
+    char buffer[16] = {};
+    EXPECT_EQ(fs::read(h, buffer, sizeof buffer, error), 4);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(fs::read(h, buffer, sizeof buffer, error), 0);
+    EXPECT_EQ(fs::seek(h, 2, 0, error), 2);
+    EXPECT_EQ(fs::seek(h, 3, 1, error), 5);
+    EXPECT_EQ(fs::seek(h, 0, 7, error), -1);
+    EXPECT_EQ(error, EINVAL);
+    EXPECT_TRUE(fs::close(h, error));
+
+    // OpenAlways keeps the content; truncate empties it.
+    h = fs::open(file, {fs::Access::Write, fs::Creation::OpenAlways, false}, error);
+    EXPECT_EQ(fs::size(h, error), 10);
+    fs::close(h, error);
+    h = fs::open(file, {fs::Access::Write, fs::Creation::OpenExisting, true}, error);
+    EXPECT_EQ(fs::size(h, error), 0);
+    fs::close(h, error);
+
+    const struct {
+        std::string file;
+        fs::OpenRequest request;
+        int error;
+    } failures[] = {
+        {path("data/missing.bin"), {}, ENOENT},
+        {path("data/missing.bin"), {fs::Access::Write, fs::Creation::OpenExisting, false}, ENOENT},
+        {path("data/no/such/folder.bin"), {fs::Access::Write, fs::Creation::CreateAlways, false}, ENOENT},
+        {path("data"), {}, EISDIR},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.file);
+        error = 0;
+        EXPECT_EQ(fs::open(f.file, f.request, error), fs::invalid_handle);
+        EXPECT_EQ(error, f.error);
+    }
+    EXPECT_FALSE(stdfs::exists(path("data/missing.bin")));
+
+    EXPECT_EQ(fs::read(fs::invalid_handle, buffer, 1, error), -1);
+    EXPECT_EQ(error, EBADF);
+    EXPECT_EQ(fs::write(fs::invalid_handle, buffer, 1, error), -1);
+    EXPECT_EQ(error, EBADF);
+}
+
+TEST_F(TempTreeTest, ErrorMessagesAreTheSystemsWithoutLineBreak)
+{
+    for (int code : {ENOENT, EACCES, EEXIST, 123456}) {
+        const std::string text = fs::error_message(code);
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(text.back(), '\n');
+        if (code != 123456) {
+            EXPECT_EQ(text, std::generic_category().message(code));
+        }
+    }
+    int error = 0;
+    EXPECT_EQ(fs::open(path("data/none"), {}, error), fs::invalid_handle);
+    EXPECT_EQ(fs::last_error(), ENOENT);
+}
+
+TEST_F(TempTreeTest, AttributesDescribeFilesFoldersAndLinks)
+{
+    put("data/file.txt", "12345");
+    put("data/.hidden", "h");
+    stdfs::create_directories(path("data/Folder"));
+    stdfs::create_symlink(path("data/file.txt"), path("data/link"));
+    put("data/locked.txt", "l");
+    stdfs::permissions(path("data/locked.txt"), stdfs::perms::owner_write | stdfs::perms::group_write |
+                                                    stdfs::perms::others_write, stdfs::perm_options::remove);
+
+    const struct {
+        const char* name;
+        bool exists, folder, read_only, hidden, symlink;
+        std::uint64_t size;
+    } cases[] = {
+        {"data/FILE.txt", true, false, false, false, false, 5},
+        {"data/.hidden", true, false, false, true, false, 1},
+        {"data/folder", true, true, false, false, false, 0},
+        {"data/link", true, false, false, false, true, 5},
+        {"data/locked.txt", true, false, true, false, false, 1},
+        {"data/absent", false, false, false, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::Attributes a = fs::attributes(path(c.name));
+        EXPECT_EQ(a.exists, c.exists);
+        EXPECT_EQ(a.folder, c.folder);
+        EXPECT_EQ(a.read_only, c.read_only);
+        EXPECT_EQ(a.hidden, c.hidden);
+        EXPECT_EQ(a.symlink, c.symlink);
+        EXPECT_EQ(a.size, c.size);
+        EXPECT_EQ(fs::is_folder(path(c.name)), c.folder);
+        if (c.exists) {
+            EXPECT_GT(a.modified, 0);
+        }
+    }
+
+    int error = 0;
+    EXPECT_TRUE(fs::set_read_only(path("data/file.txt"), true, error));
+    EXPECT_TRUE(fs::attributes(path("data/file.txt")).read_only);
+    EXPECT_EQ(fs::open(path("data/file.txt"), {fs::Access::Write, fs::Creation::OpenExisting, false}, error),
+              fs::invalid_handle);
+    EXPECT_EQ(error, EACCES);
+    EXPECT_TRUE(fs::set_read_only(path("data/file.txt"), false, error));
+    EXPECT_FALSE(fs::attributes(path("data/file.txt")).read_only);
+}
+
+TEST_F(TempTreeTest, CopyFileKeepsOrReplacesTheTarget)
+{
+    put("data/a.txt", "first");
+    put("data/b.txt", "second");
+    int error = 0;
+
+    EXPECT_FALSE(fs::copy_file(path("data/a.txt"), path("data/B.TXT"), false, error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(raw("data/b.txt"), "second");
+
+    EXPECT_TRUE(fs::copy_file(path("data/A.TXT"), path("data/b.txt"), true, error));
+    EXPECT_EQ(raw("data/b.txt"), "first");
+
+    EXPECT_TRUE(fs::copy_file(path("data/a.txt"), path("data/c.txt"), false, error));
+    EXPECT_EQ(raw("data/c.txt"), "first");
+    EXPECT_EQ(fs::attributes(path("data/c.txt")).modified, fs::attributes(path("data/a.txt")).modified);
+
+    // Onto itself: refused, and the file keeps its bytes.
+    EXPECT_FALSE(fs::copy_file(path("data/a.txt"), path("data/A.txt"), true, error));
+    EXPECT_EQ(raw("data/a.txt"), "first");
+
+    EXPECT_FALSE(fs::copy_file(path("data/none.txt"), path("data/d.txt"), true, error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(stdfs::exists(path("data/d.txt")));
+}
+
+TEST_F(TempTreeTest, FoldersAreMadeListedAndRemoved)
+{
+    int error = 0;
+    EXPECT_TRUE(fs::make_folder(path("data/New"), error));
+    EXPECT_FALSE(fs::make_folder(path("data/new"), error));
+    EXPECT_EQ(error, EEXIST);
+    put("data/New/b.txt", "bb");
+    put("data/New/A.txt", "a");
+    stdfs::create_directories(path("data/New/c"));
+
+    std::vector<fs::DirEntry> entries;
+    ASSERT_TRUE(fs::list_folder(path("data\\NEW\\"), entries, error));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "A.txt");
+    EXPECT_EQ(entries[1].name, "b.txt");
+    EXPECT_EQ(entries[1].attributes.size, 2u);
+    EXPECT_EQ(entries[2].name, "c");
+    EXPECT_TRUE(entries[2].attributes.folder);
+
+    EXPECT_FALSE(fs::list_folder(path("data/absent"), entries, error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(fs::list_folder(path("data/New/b.txt"), entries, error));
+    EXPECT_EQ(error, ENOTDIR);
+
+    EXPECT_FALSE(fs::remove_folder(path("data/new"), error));
+    EXPECT_EQ(error, ENOTEMPTY);
+    EXPECT_TRUE(fs::remove_folder(path("data/new/C"), error));
+    EXPECT_TRUE(fs::remove_file(path("data/new/B.TXT"), error));
+    EXPECT_TRUE(fs::remove_file(path("data/new/a.txt"), error));
+    EXPECT_FALSE(fs::remove_file(path("data/new/a.txt"), error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_TRUE(fs::remove_folder(path("data/new"), error));
+    EXPECT_FALSE(stdfs::exists(path("data/New")));
+}
+
+// ---- The write overlay of the program folder ----
+
+TEST_F(TempTreeTest, WritesAimedAtTheProgramFolderLandInTheOverlay)
+{
+    put("prog/seekscape", "program");
+    put("prog/data/levels.xml", "levels");
+    stdfs::create_directories(path("prog/dumps"));
+    const auto before = snapshot("prog");
+
+    const struct {
+        const char* written;  // below the program folder
+        const char* lands;    // below the temporary root
+    } cases[] = {
+        {"settings.xml", "config/seekscape/settings.xml"},
+        {"Game.LOG", "state/seekscape/Game.LOG"},
+        {"dumps\\crash.DMP", "state/seekscape/dumps/crash.DMP"},
+        {"DATA\\profile.dat", "config/seekscape/data/profile.dat"},  // the program folder's spelling
+        {"data/levels.xml", "config/seekscape/data/levels.xml"},
+        {"data/game.log.txt", "config/seekscape/data/game.log.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string target = path("prog") + "/" + c.written;
+        EXPECT_EQ(fs::resolve(target, true), path(c.lands));
+        write_through(target, c.written);
+        EXPECT_EQ(raw(c.lands), c.written);
+        EXPECT_EQ(read_through(target), c.written);
+    }
+
+    // The program folder spelt in another letter case, and reached by a relative path.
+    write_through(path("PROG/Other.xml"), "other");
+    EXPECT_EQ(raw("config/seekscape/Other.xml"), "other");
+    ASSERT_EQ(::chdir(path("prog/data").c_str()), 0);
+    write_through("..\\relative.xml", "relative");
+    EXPECT_EQ(raw("config/seekscape/relative.xml"), "relative");
+
+    // A folder that exists nowhere is not made up for a write.
+    int error = 0;
+    EXPECT_EQ(fs::open(path("prog/nowhere/x.txt"), {fs::Access::Write, fs::Creation::CreateAlways, false}, error),
+              fs::invalid_handle);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(stdfs::exists(path("config/seekscape/nowhere")));
+
+    EXPECT_EQ(snapshot("prog"), before);
+}
+
+TEST_F(TempTreeTest, ReadsPreferTheOverlayAndWritesKeepTheProgramFilesContent)
+{
+    put("prog/settings.xml", "program");
+    put("prog/data/table.txt", "abc");
+    const auto before = snapshot("prog");
+    const std::string settings = path("prog/Settings.XML");
+
+    EXPECT_EQ(fs::resolve(settings), path("prog/settings.xml"));
+    EXPECT_EQ(read_through(settings), "program");
+    write_through(settings, "overlay!");
+    EXPECT_EQ(fs::resolve(settings), path("config/seekscape/settings.xml"));
+    EXPECT_EQ(read_through(settings), "overlay!");
+    EXPECT_EQ(fs::attributes(settings).size, 8u);
+
+    // Opening a program file for writing without truncating starts from its content.
+    int error = 0;
+    const fs::Handle h = fs::open(path("prog/data/TABLE.txt"), {fs::Access::ReadWrite, fs::Creation::OpenExisting, false}, error);
+    ASSERT_NE(h, fs::invalid_handle);
+    EXPECT_EQ(fs::seek(h, 0, 2, error), 3);
+    EXPECT_EQ(fs::write(h, "def", 3, error), 3);
+    fs::close(h, error);
+    EXPECT_EQ(raw("config/seekscape/data/table.txt"), "abcdef");
+
+    // Opening for reading with OpenAlways makes nothing when the file exists.
+    put("prog/read.txt", "r");
+    const fs::Handle r = fs::open(path("prog/read.txt"), {fs::Access::Read, fs::Creation::OpenAlways, false}, error);
+    ASSERT_NE(r, fs::invalid_handle);
+    fs::close(r, error);
+    EXPECT_FALSE(stdfs::exists(path("config/seekscape/read.txt")));
+
+    EXPECT_EQ(fs::open(path("prog/missing.txt"), {fs::Access::Write, fs::Creation::OpenExisting, false}, error),
+              fs::invalid_handle);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(stdfs::exists(path("config/seekscape/missing.txt")));
+
+    stdfs::remove(path("prog/read.txt"));
+    EXPECT_EQ(snapshot("prog"), before);
+}
+
+TEST_F(TempTreeTest, ListingMergesTheOverlaysWithTheProgramFolder)
+{
+    put("prog/a.txt", "a");
+    put("prog/B.txt", "bb");
+    stdfs::create_directories(path("prog/sub"));
+    put("config/seekscape/b.txt", "bbbbb");
+    put("config/seekscape/c.txt", "ccc");
+    put("state/seekscape/game.log", "log");
+
+    std::vector<fs::DirEntry> entries;
+    int error = 0;
+    ASSERT_TRUE(fs::list_folder(path("prog"), entries, error));
+    const struct {
+        const char* name;
+        std::uint64_t size;
+        bool folder;
+    } expected[] = {{"a.txt", 1, false}, {"b.txt", 5, false}, {"c.txt", 3, false}, {"game.log", 3, false},
+                    {"sub", 0, true}};
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].name);
+        EXPECT_EQ(entries[i].attributes.size, expected[i].size) << expected[i].name;
+        EXPECT_EQ(entries[i].attributes.folder, expected[i].folder) << expected[i].name;
+    }
+
+    // A folder made through the layer, with a log in it, lists as one folder.
+    EXPECT_TRUE(fs::make_folder(path("prog/Logs"), error));
+    write_through(path("prog/logs/run.log"), "run");
+    EXPECT_EQ(raw("state/seekscape/Logs/run.log"), "run");
+    ASSERT_TRUE(fs::list_folder(path("prog/LOGS"), entries, error));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "run.log");
+
+    EXPECT_FALSE(stdfs::exists(path("prog/Logs")));
+}
+
+TEST_F(TempTreeTest, TheProgramFoldersFilesAreNeverRemovedRenamedOrChanged)
+{
+    put("prog/old.txt", "old");
+    put("prog/shared.txt", "program");
+    stdfs::create_directories(path("prog/sub"));
+    put("prog/full/x.txt", "x");
+    const auto before = snapshot("prog");
+    int error = 0;
+
+    EXPECT_FALSE(fs::remove_file(path("prog/OLD.txt"), error));
+    EXPECT_EQ(error, EACCES);
+
+    // The overlay's copy is removed; the program folder's shows again.
+    write_through(path("prog/shared.txt"), "overlay");
+    EXPECT_TRUE(fs::remove_file(path("prog/shared.txt"), error));
+    EXPECT_EQ(read_through(path("prog/shared.txt")), "program");
+
+    // Renaming a file found only in the program folder copies it and leaves it.
+    EXPECT_TRUE(fs::rename(path("prog/old.txt"), path("prog/new.txt"), error));
+    EXPECT_EQ(raw("config/seekscape/new.txt"), "old");
+    EXPECT_EQ(read_through(path("prog/new.txt")), "old");
+    EXPECT_TRUE(fs::exists(path("prog/old.txt")));
+
+    // The save pattern: written aside, renamed over the old one.
+    write_through(path("prog/save.dat"), "first");
+    write_through(path("prog/save.tmp"), "second");
+    EXPECT_TRUE(fs::rename(path("prog/save.tmp"), path("prog/save.dat"), error));
+    EXPECT_EQ(read_through(path("prog/save.dat")), "second");
+    EXPECT_FALSE(fs::exists(path("prog/save.tmp")));
+
+    // Folders.
+    EXPECT_TRUE(fs::make_folder(path("prog/made"), error));
+    EXPECT_TRUE(stdfs::is_directory(path("config/seekscape/made")));
+    EXPECT_FALSE(fs::make_folder(path("prog/SUB"), error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_FALSE(fs::remove_folder(path("prog/sub"), error));
+    EXPECT_EQ(error, EACCES);
+    EXPECT_FALSE(fs::remove_folder(path("prog/full"), error));
+    EXPECT_EQ(error, ENOTEMPTY);
+    EXPECT_TRUE(fs::remove_folder(path("prog/made"), error));
+    EXPECT_FALSE(fs::exists(path("prog/made")));
+
+    // The read-only mark goes on a copy.
+    EXPECT_TRUE(fs::set_read_only(path("prog/old.txt"), true, error));
+    EXPECT_TRUE(fs::attributes(path("prog/old.txt")).read_only);
+    EXPECT_EQ(raw("config/seekscape/old.txt"), "old");
+    EXPECT_EQ(fs::open(path("prog/old.txt"), {fs::Access::Write, fs::Creation::CreateAlways, false}, error),
+              fs::invalid_handle);
+    EXPECT_EQ(error, EACCES);
+    EXPECT_TRUE(fs::set_read_only(path("prog/old.txt"), false, error));
+    write_through(path("prog/old.txt"), "changed");
+
+    EXPECT_TRUE(fs::copy_file(path("prog/full/x.txt"), path("prog/full/y.txt"), false, error));
+    EXPECT_EQ(raw("config/seekscape/full/y.txt"), "x");
+    EXPECT_FALSE(fs::copy_file(path("prog/full/y.txt"), path("prog/full/x.txt"), false, error));
+    EXPECT_EQ(error, EEXIST);
+
+    EXPECT_EQ(snapshot("prog"), before);
+    EXPECT_EQ(stdfs::status(path("prog/old.txt")).permissions() & stdfs::perms::owner_write, stdfs::perms::owner_write);
+}

@@ -1,1 +1,170 @@
-// (to be written)
+#include "platform/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class EnvironmentTest : public testing::Test {
+protected:
+    void set(const char* name, const char* value)
+    {
+        remember(name);
+        ::setenv(name, value, 1);
+    }
+
+    void unset(const char* name)
+    {
+        remember(name);
+        ::unsetenv(name);
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        platform::set_program_path("");
+    }
+
+private:
+    void remember(const char* name)
+    {
+        if (m_saved.count(name))
+            return;
+        const char* value = std::getenv(name);
+        m_saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
+
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
+
+std::string password_home()
+{
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
+} // namespace
+
+TEST_F(EnvironmentTest, XdgFoldersFallBackUnderHomeWhenUnsetEmptyOrRelative)
+{
+    const struct {
+        const char* variable;
+        std::function<std::string()> folder;
+        const char* fallback;  // below home
+    } folders[] = {
+        {"XDG_DATA_HOME", platform::data_home, "/.local/share"},
+        {"XDG_CONFIG_HOME", platform::config_home, "/.config"},
+        {"XDG_STATE_HOME", platform::state_home, "/.local/state"},
+    };
+    const struct {
+        const char* value;  // nullptr: unset
+        const char* expected;  // nullptr: the fallback under home
+    } values[] = {
+        {"/xdg/place", "/xdg/place"},
+        {"/xdg/place/", "/xdg/place"},
+        {"", nullptr},
+        {"relative/place", nullptr},
+        {nullptr, nullptr},
+    };
+    set("HOME", "/home/tester");
+    for (const auto& f : folders) {
+        for (const auto& v : values) {
+            SCOPED_TRACE(std::string(f.variable) + "=" + (v.value ? v.value : "(unset)"));
+            if (v.value)
+                set(f.variable, v.value);
+            else
+                unset(f.variable);
+            EXPECT_EQ(f.folder(), v.expected ? std::string(v.expected) : std::string("/home/tester") + f.fallback);
+        }
+    }
+
+    // Without HOME the password database names the home folder.
+    unset("HOME");
+    const std::string home = password_home();
+    ASSERT_FALSE(home.empty());
+    for (const auto& f : folders) {
+        unset(f.variable);
+        EXPECT_EQ(f.folder(), (home == "/" ? std::string() : home) + f.fallback);
+    }
+}
+
+TEST_F(EnvironmentTest, TemporaryAndRuntimeFolders)
+{
+    const struct {
+        const char* tmpdir;  // nullptr: unset
+        const char* expected;
+    } cases[] = {
+        {"/var/tmp/x", "/var/tmp/x/"},
+        {"/var/tmp/x/", "/var/tmp/x/"},
+        {"", "/tmp/"},
+        {nullptr, "/tmp/"},
+    };
+    for (const auto& c : cases) {
+        if (c.tmpdir)
+            set("TMPDIR", c.tmpdir);
+        else
+            unset("TMPDIR");
+        EXPECT_EQ(platform::temp_folder(), c.expected) << (c.tmpdir ? c.tmpdir : "(unset)");
+    }
+
+    set("TMPDIR", "/var/tmp/x");
+    set("XDG_RUNTIME_DIR", "/run/user/1000/");
+    EXPECT_EQ(platform::runtime_folder(), "/run/user/1000");
+    unset("XDG_RUNTIME_DIR");
+    EXPECT_EQ(platform::runtime_folder(), "/var/tmp/x");
+
+    EXPECT_EQ(platform::current_folder(), std::filesystem::current_path().string());
+}
+
+TEST_F(EnvironmentTest, ProgramPathIsTheRunningFileUnlessReplaced)
+{
+    const std::string real = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(platform::program_path(), real);
+    EXPECT_EQ(platform::program_folder(), std::filesystem::path(real).parent_path().string());
+
+    platform::set_program_path("/opt/Seekscape/seekscape");
+    EXPECT_EQ(platform::program_path(), "/opt/Seekscape/seekscape");
+    EXPECT_EQ(platform::program_folder(), "/opt/Seekscape");
+
+    platform::set_program_path("bin\\game");
+    EXPECT_EQ(platform::program_path(), platform::current_folder() + "/bin/game");
+
+    platform::set_program_path("");
+    EXPECT_EQ(platform::program_path(), real);
+}
+
+TEST_F(EnvironmentTest, LogsAndDumpsGoToTheStateOverlay)
+{
+    set("XDG_CONFIG_HOME", "/cfg");
+    set("XDG_STATE_HOME", "/st");
+    const struct {
+        const char* name;
+        const char* overlay;
+    } cases[] = {
+        {"game.log", "/st/seekscape"},
+        {"GAME.LOG", "/st/seekscape"},
+        {"crash.Dmp", "/st/seekscape"},
+        {"logs/run.log", "/st/seekscape"},
+        {"settings.xml", "/cfg/seekscape"},
+        {"game.log.txt", "/cfg/seekscape"},
+        {"log", "/cfg/seekscape"},
+        {"", "/cfg/seekscape"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::overlay_folder_for(c.name), c.overlay) << c.name;
+}
