@@ -39,12 +39,20 @@ public:
     explicit Failure(const ErrorInfo& info) noexcept : Exception(info) {}
 };
 
+namespace detail {
+template <class T, class... Choices>
+inline constexpr bool is_one_of = (std::is_same_v<T, Choices> || ...);
+} // namespace detail
+
 // Values with a fixed binary form: 1 byte (bool, char, 8-bit integers), 2, 4 or 8 bytes (integers,
-// float, double); enumerations travel as 4-byte integers.
+// char16_t, char32_t, float, double); enumerations travel as 4-byte integers. The types are named
+// one by one: no other arithmetic type has a form here.
 template <class T>
-concept PlainValue = (std::is_arithmetic_v<T> && !std::is_same_v<T, wchar_t> &&
-                      !std::is_same_v<T, long double>) ||
-                     (std::is_enum_v<T> && sizeof(T) <= 4);
+concept PlainValue =
+    detail::is_one_of<std::remove_cv_t<T>, bool, char, signed char, unsigned char, char8_t, char16_t, char32_t,
+                      short, unsigned short, int, unsigned int, long, unsigned long, long long,
+                      unsigned long long, float, double> ||
+    (std::is_enum_v<T> && sizeof(T) <= 4);
 
 namespace detail {
 
@@ -357,24 +365,37 @@ inline OStream& operator<<(OStream& out, const std::string& text)
 
 namespace detail {
 
+// How an element travels: as itself, and a map's as its key, then its value.
+inline constexpr auto write_item = [](OStream& out, const auto& item) { out << item; };
+inline constexpr auto write_key_value = [](OStream& out, const auto& item) {
+    out << item.first;
+    out << item.second;
+};
+inline constexpr auto read_item = [](IStream& in, auto& item) { in >> item; };
+inline constexpr auto read_key_value = [](IStream& in, auto& item) {
+    in >> item.first;
+    in >> item.second;
+};
+
 // A count, then the elements; stops once the stream has failed.
-template <class C>
-OStream& write_elements(OStream& out, const C& items)
+template <class C, class Write = decltype(write_item)>
+OStream& write_elements(OStream& out, const C& items, Write write = write_item)
 {
     if (!out.write_count(items.size()))
         return out;
     for (const auto& item : items) {
         if (!out.usable())
             break;
-        out << item;
+        write(out, item);
     }
     return out;
 }
 
-// Reads elements one by one, keeping those read before a failure. Room is reserved for a bounded
-// number only, so a corrupt count cannot make a huge allocation.
-template <class C, class Add>
-IStream& read_elements(IStream& in, C& items, bool allow_marker, Add add)
+// Reads elements one by one, keeping those read before a failure and adding them at the end (a
+// set or map keeps the first of equal keys). Room is reserved for a bounded number only, so a
+// corrupt count cannot make a huge allocation.
+template <class Item, class C, class Read = decltype(read_item)>
+IStream& read_elements(IStream& in, C& items, bool allow_marker, Read read = read_item)
 {
     items.clear();
     std::uint32_t count = 0;
@@ -383,8 +404,11 @@ IStream& read_elements(IStream& in, C& items, bool allow_marker, Add add)
     if constexpr (requires { items.reserve(std::size_t{}); })
         items.reserve(std::min<std::size_t>(count, std::size_t{1} << 16));
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (!add(in, items))
+        Item item{};
+        read(in, item);
+        if (!in.usable())
             break;
+        items.insert(items.end(), std::move(item));
     }
     return in;
 }
@@ -412,69 +436,32 @@ OStream& operator<<(OStream& out, const std::set<T, P, A>& items)
 template <class K, class V, class P, class A>
 OStream& operator<<(OStream& out, const std::map<K, V, P, A>& items)
 {
-    if (!out.write_count(items.size()))
-        return out;
-    for (const auto& [key, value] : items) {
-        if (!out.usable())
-            break;
-        out << key;
-        out << value;
-    }
-    return out;
+    return detail::write_elements(out, items, detail::write_key_value);
 }
 
+// Vectors and lists may announce their count with the marker; sets and maps take it as a count.
 template <class T, class A>
 IStream& operator>>(IStream& in, std::vector<T, A>& items)
 {
-    return detail::read_elements(in, items, true, [](IStream& s, std::vector<T, A>& c) {
-        T item{};
-        s >> item;
-        if (!s.usable())
-            return false;
-        c.push_back(std::move(item));
-        return true;
-    });
+    return detail::read_elements<T>(in, items, true);
 }
 
 template <class T, class A>
 IStream& operator>>(IStream& in, std::list<T, A>& items)
 {
-    return detail::read_elements(in, items, true, [](IStream& s, std::list<T, A>& c) {
-        T item{};
-        s >> item;
-        if (!s.usable())
-            return false;
-        c.push_back(std::move(item));
-        return true;
-    });
+    return detail::read_elements<T>(in, items, true);
 }
 
 template <class T, class P, class A>
 IStream& operator>>(IStream& in, std::set<T, P, A>& items)
 {
-    return detail::read_elements(in, items, false, [](IStream& s, std::set<T, P, A>& c) {
-        T item{};
-        s >> item;
-        if (!s.usable())
-            return false;
-        c.insert(std::move(item));
-        return true;
-    });
+    return detail::read_elements<T>(in, items, false);
 }
 
 template <class K, class V, class P, class A>
 IStream& operator>>(IStream& in, std::map<K, V, P, A>& items)
 {
-    return detail::read_elements(in, items, false, [](IStream& s, std::map<K, V, P, A>& c) {
-        K key{};
-        V value{};
-        s >> key;
-        s >> value;
-        if (!s.usable())
-            return false;
-        c.emplace(std::move(key), std::move(value));
-        return true;
-    });
+    return detail::read_elements<std::pair<K, V>>(in, items, false, detail::read_key_value);
 }
 
 } // namespace velko::io

@@ -64,95 +64,88 @@ bool is_hex_digit(char32_t c)
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// The answer of a failed conversion: -1, with the output emptied.
+template <class Text>
+int failed(Text& out)
+{
+    out.clear();
+    return -1;
+}
+
+// Converts with the function for the code page (1251 and the system's own code page alike); an
+// unknown code page, or a result longer than an int can count, fails.
+template <class Text, class FromCp1251, class FromUtf8>
+int convert_by_code_page(unsigned code_page, Text& out, FromCp1251 from_cp1251, FromUtf8 from_utf8)
+{
+    Text result;
+    switch (code_page) {
+    case code_page_ansi:
+    case code_page_1251:
+        result = from_cp1251();
+        break;
+    case code_page_utf8:
+        result = from_utf8();
+        break;
+    default:
+        return failed(out);
+    }
+    if (result.size() > static_cast<std::size_t>(INT_MAX))
+        return failed(out);
+    out = std::move(result);
+    return static_cast<int>(out.size());
+}
+
 } // namespace
 
 int to_multibyte(std::u16string_view text, std::string& out, unsigned code_page)
 {
-    std::string result;
-    switch (code_page) {
-    case code_page_ansi:
-    case code_page_1251:
-        result = utf16_to_cp1251(text, k_system_default_char);
-        break;
-    case code_page_utf8:
-        result = utf16_to_utf8(text);
-        break;
-    default:
-        out.clear();
-        return -1;
-    }
-    if (result.size() > static_cast<std::size_t>(INT_MAX)) {
-        out.clear();
-        return -1;
-    }
-    out = std::move(result);
-    return static_cast<int>(out.size());
+    return convert_by_code_page(code_page, out,
+                                [&] { return utf16_to_cp1251(text, k_system_default_char); },
+                                [&] { return utf16_to_utf8(text); });
 }
 
 int to_multibyte(const char16_t* text, std::string& out, unsigned code_page)
 {
-    if (text == nullptr) {
-        out.clear();
-        return -1;
-    }
-    return to_multibyte(std::u16string_view(text), out, code_page);
+    return text ? to_multibyte(std::u16string_view(text), out, code_page) : failed(out);
 }
 
 int to_multibyte(const char16_t* text, std::size_t length, std::string& out, unsigned code_page)
 {
-    if (text == nullptr && length != 0) {
-        out.clear();
-        return -1;
-    }
-    return to_multibyte(std::u16string_view(text, length), out, code_page);
+    return text || length == 0 ? to_multibyte(std::u16string_view(text, length), out, code_page) : failed(out);
 }
 
 int to_wide(std::string_view text, std::u16string& out, unsigned code_page)
 {
-    std::u16string result;
-    switch (code_page) {
-    case code_page_ansi:
-    case code_page_1251:
-        result = cp1251_to_utf16(text);
-        break;
-    case code_page_utf8:
-        result = utf8_to_utf16(text);
-        break;
-    default:
-        out.clear();
-        return -1;
-    }
-    if (result.size() > static_cast<std::size_t>(INT_MAX)) {
-        out.clear();
-        return -1;
-    }
-    out = std::move(result);
-    return static_cast<int>(out.size());
+    return convert_by_code_page(code_page, out,
+                                [&] { return cp1251_to_utf16(text); },
+                                [&] { return utf8_to_utf16(text); });
 }
 
 int to_wide(const char* text, std::u16string& out, unsigned code_page)
 {
-    if (text == nullptr) {
-        out.clear();
-        return -1;
-    }
-    return to_wide(std::string_view(text), out, code_page);
+    return text ? to_wide(std::string_view(text), out, code_page) : failed(out);
 }
 
 int to_wide(const char* text, std::size_t length, std::u16string& out, unsigned code_page)
 {
-    if (text == nullptr && length != 0) {
-        out.clear();
-        return -1;
-    }
-    return to_wide(std::string_view(text, length), out, code_page);
+    return text || length == 0 ? to_wide(std::string_view(text, length), out, code_page) : failed(out);
 }
 
 std::string narrow_string(std::u16string_view text)
 {
+    // Characters U+0080-U+00FF without a Windows-1251 byte narrow to their own byte: the XML reader
+    // widens 8-bit files byte for byte, so text written as Windows-1251 bytes reads back unchanged.
     std::string out;
-    if (to_multibyte(text, out, code_page_ansi) < 0)
-        return {};
+    out.reserve(text.size());
+    for (char16_t unit : text) {
+        char byte;
+        if (utf16_char_to_cp1251(unit, byte))
+            out += byte;
+        else if (unit >= 0x80 && unit <= 0xFF)
+            out += static_cast<char>(unit);
+        else
+            out += '?';
+    }
     return out;
 }
 
@@ -217,18 +210,24 @@ std::string int_to_string(std::int32_t value)
 
 namespace {
 
+// Skips the blanks and the sign before a number as strtol and strtod do; answers whether the sign
+// was a minus.
+template <class CharT>
+bool skip_blanks_and_sign(std::basic_string_view<CharT> text, std::size_t& p)
+{
+    while (p < text.size() && is_blank(text[p]))
+        ++p;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+        return text[p++] == '-';
+    return false;
+}
+
 // Reads an integer at pos the way strtol does (with a 32-bit long), moving pos past it.
 template <class CharT>
 int read_int(std::basic_string_view<CharT> text, std::size_t& pos)
 {
     std::size_t p = pos;
-    while (p < text.size() && is_blank(text[p]))
-        ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-        negative = text[p] == '-';
-        ++p;
-    }
+    const bool negative = skip_blanks_and_sign(text, p);
     if (p >= text.size() || !is_digit(text[p]))
         return 0;
 
@@ -292,13 +291,7 @@ bool is_overflow(std::string_view number, bool hex)
 double read_double(std::string_view text, std::size_t& pos)
 {
     std::size_t p = pos;
-    while (p < text.size() && is_blank(text[p]))
-        ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-        negative = text[p] == '-';
-        ++p;
-    }
+    const bool negative = skip_blanks_and_sign(text, p);
     const std::string_view rest = text.substr(std::min(p, text.size()));
     // from_chars takes a '-' of its own, which strtod would not after a sign.
     if (rest.empty() || rest[0] == '-' || rest[0] == '+')

@@ -1,11 +1,12 @@
 // The program's entry point. While the game's window and screens are not built, the program starts
-// what stands (logging, folders), says what it cannot do yet and ends.
+// what stands (logging, folders, configuration), says what it cannot do yet and ends.
 #include <exception>
 #include <iostream>
 #include <string>
 
 #include "base/Error.h"
 #include "base/Log.h"
+#include "fenwix/AppConfig.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -20,12 +21,22 @@ int run()
     s_log_info << "Log: " << platform::overlay_folder_for(velko::log_file_name()) << "/"
                << velko::log_file_name() << std::endl;
 
+    // Until the wrapper application is built, the program loads and saves the configuration itself,
+    // as the application will at its start and its end.
+    velko::fenwix::AppConfig config;
+    config.load_configuration();
+    s_log_info << "Application configuration: " << config.app_config_path() << std::endl;
+    s_log_info << "User configuration: " << config.user_config_path() << std::endl;
+
     s_log_info << "No game window yet: this build holds the platform layer and the core library only"
                << std::endl;
     std::cout << "Seekscape cannot open its game window yet: this build holds the platform layer and\n"
-                 "the core library only (logs, files, paths, binary streams). Its log is in "
+                 "the core library only (logs, files, paths, binary streams, XML and configuration).\n"
+                 "It has read its configuration and written it back. Its log is in "
               << platform::overlay_folder_for(velko::log_file_name()) << "/" << velko::log_file_name()
               << "\n";
+
+    config.save_user_configuration();
     return 0;
 }
 

@@ -34,12 +34,16 @@ bool traced()
     return false;
 }
 
+bool present(const DebuggerHooks& hooks)
+{
+    return hooks.present ? hooks.present() : traced();
+}
+
 } // namespace
 
 bool debugger_present()
 {
-    const DebuggerHooks hooks = current_hooks();
-    return hooks.present ? hooks.present() : traced();
+    return present(current_hooks());
 }
 
 void debugger_output(std::string_view text)
@@ -49,7 +53,7 @@ void debugger_output(std::string_view text)
         hooks.output(text);
         return;
     }
-    if (!(hooks.present ? hooks.present() : traced()))
+    if (!present(hooks))
         return;
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);

@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -169,6 +170,23 @@ bool same_time(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The names in a folder but "." and "..", as the system gives them; none (errno set) when the
+// folder cannot be opened.
+std::optional<std::vector<std::string>> folder_names(const std::string& dir)
+{
+    DIR* stream = ::opendir(dir.c_str());
+    if (!stream)
+        return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(stream);
+    return names;
+}
+
 std::shared_ptr<const Listing> listing_of(const std::string& folder)
 {
     const std::string dir = folder.empty() ? std::string(".") : folder;
@@ -185,24 +203,17 @@ std::shared_ptr<const Listing> listing_of(const std::string& folder)
             return found->second;
     }
 
-    DIR* stream = ::opendir(dir.c_str());
-    if (!stream)
+    std::optional<std::vector<std::string>> names = folder_names(dir);
+    if (!names)
         return nullptr;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    ::closedir(stream);
     // Several spellings of one name: the first in byte order wins, every time.
-    std::sort(names.begin(), names.end());
+    std::sort(names->begin(), names->end());
 
     auto listing = std::make_shared<Listing>();
     listing->device = st.st_dev;
     listing->inode = st.st_ino;
     listing->modified = st.st_mtim;
-    for (std::string& name : names)
+    for (std::string& name : *names)
         listing->by_folded.emplace(folded(name), std::move(name));
 
     // Time stamps are coarse: a folder changed within the last moments may change again unseen
@@ -578,19 +589,12 @@ bool copy_tree(const std::string& from, const std::string& to, int& error)
         return false;
     }
     forget(to);
-    DIR* stream = ::opendir(from.c_str());
-    if (!stream) {
+    const std::optional<std::vector<std::string>> names = folder_names(from);
+    if (!names) {
         error = errno;
         return false;
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    ::closedir(stream);
-    for (const std::string& name : names)
+    for (const std::string& name : *names)
         if (!copy_tree(join(from, name), join(to, name), error))
             return false;
     return true;
@@ -1106,6 +1110,56 @@ void clear_lookup_cache()
 {
     std::lock_guard lock(g_cache_mutex);
     g_listings.clear();
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : m_data(other.m_data), m_size(other.m_size)
+{
+    other.m_data = nullptr;
+    other.m_size = 0;
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
+{
+    if (this != &other) {
+        unmap();
+        m_data = other.m_data;
+        m_size = other.m_size;
+        other.m_data = nullptr;
+        other.m_size = 0;
+    }
+    return *this;
+}
+
+bool MappedFile::map(const std::string& path, int& error)
+{
+    unmap();
+    const Handle handle = open(path, OpenRequest{}, error);
+    if (handle == invalid_handle)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(handle, &info) == 0;
+    if (!ok) {
+        error = errno;
+    } else if (info.st_size > 0) {
+        void* view = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, handle, 0);
+        if (view == MAP_FAILED) {
+            error = errno;
+            ok = false;
+        } else {
+            m_data = static_cast<const std::uint8_t*>(view);
+            m_size = static_cast<std::uint64_t>(info.st_size);
+        }
+    }
+    ::close(handle);  // the view stays valid without the descriptor
+    return ok;
+}
+
+void MappedFile::unmap()
+{
+    if (m_data)
+        ::munmap(const_cast<std::uint8_t*>(m_data), static_cast<std::size_t>(m_size));
+    m_data = nullptr;
+    m_size = 0;
 }
 
 } // namespace platform::fs

@@ -100,4 +100,26 @@ int last_error();
 // Forgets the cached case-insensitive lookups (after changes made outside this layer).
 void clear_lookup_cache();
 
+// A read-only view of a whole file, kept until unmapped or destroyed.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile() { unmap(); }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+
+    // Maps the file found for reading at path; an empty file maps to no bytes.
+    bool map(const std::string& path, int& error);
+    void unmap();
+
+    const std::uint8_t* data() const { return m_data; }
+    std::uint64_t size() const { return m_size; }
+
+private:
+    const std::uint8_t* m_data = nullptr;
+    std::uint64_t m_size = 0;
+};
+
 } // namespace platform::fs

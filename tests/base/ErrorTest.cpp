@@ -3,22 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "FreshLogTest.h"
 #include "base/File.h"
 #include "base/Log.h"
 #include "platform/Debugger.h"
 #include "platform/FileSystem.h"
-#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 
 namespace error_test {
@@ -30,63 +28,34 @@ class ParseFailure : public velko::Exception {};
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform::MessageAnswer;
 using platform::MessageBoxRequest;
 using platform::MessageButtons;
 
 // Own folders, program path and log state per test; the message box is answered by the test.
-class ErrorReportTest : public ::testing::Test {
+class ErrorReportTest : public test_support::FreshLogTest {
 protected:
+    ErrorReportTest() : FreshLogTest("errtest") {}
+
+    // The hooks first: the fresh log state asks them whether a debugger is there.
     void SetUp() override
     {
-        std::random_device random;
-        m_root = fs::temp_directory_path() /
-                 ("seekscape_error_test_" + std::to_string(random()) + "_" + std::to_string(random()));
-        fs::create_directories(m_root / "prog");
-        for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
-            fs::create_directories(m_root / variable);
-            ::setenv(variable, (m_root / variable).c_str(), 1);
-        }
-        platform::set_program_path((m_root / "prog" / "errtest").string());
         platform::set_debugger_hooks({[] { return false; }, {}, [this] { ++m_breaks; }});
         platform::set_message_box_handler([this](const MessageBoxRequest& request) {
             m_requests.push_back(request);
             return m_answer ? m_answer(request) : MessageAnswer::NotShown;
         });
-        velko::detail::reset_logging_for_tests();
+        FreshLogTest::SetUp();
     }
 
     void TearDown() override
     {
         velko::set_interactive(false);
         platform::set_message_box_handler({});
-        velko::detail::reset_logging_for_tests();
+        FreshLogTest::TearDown();
         platform::set_debugger_hooks({});
-        platform::set_program_path("");
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
     }
 
-    static std::string log_path() { return velko::process_log_stream()->buffer().file_path(); }
-
-    static std::string log_text()
-    {
-        const std::string path = log_path();
-        if (path.empty())
-            return {};
-        velko::detail::QuietScope quiet;
-        velko::File file;
-        if (!file.open(path.c_str(), velko::mode_in | velko::mode_binary))
-            return "<missing>";
-        std::string text;
-        char block[4096];
-        for (std::int32_t n; (n = file.read(block, sizeof block)) > 0;)
-            text.append(block, static_cast<std::size_t>(n));
-        return text;
-    }
-
-    fs::path m_root;
     int m_breaks = 0;
     std::vector<MessageBoxRequest> m_requests;
     std::function<MessageAnswer(const MessageBoxRequest&)> m_answer;
@@ -159,7 +128,7 @@ TEST_F(ErrorReportTest, ExpectWritesOneErrorLineAndGoesOn)
 
 TEST_F(ErrorReportTest, ExpectIsSilentWhenErrorsAreOff)
 {
-    std::ofstream(m_root / "prog" / "errtest.log.ini") << "[!]\nerror = -*\n";
+    std::ofstream(root() / "prog" / "errtest.log.ini") << "[!]\nerror = -*\n";
     velko::detail::reset_logging_for_tests();
     EXPECT(1 + 1 == 3);
     velko::warning_log() << "still here" << std::endl;

@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "platform/Folders.h"
+#include "FreshLogTest.h"
 
 namespace {
 
@@ -207,41 +204,12 @@ TEST(BasicFileBuf, FailedWriteStopsInputAndOutputUntilRebound)
 
 // ---------------------------------------------------------------------------------------------
 
-class FileBufTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::random_device seed;
-        m_root = sfs::temp_directory_path() / ("filebuf_test_" + std::to_string(seed()) + std::to_string(seed()));
-        for (const char* name : {"prog", "data", "config", "state", "work"})
-            sfs::create_directories(m_root / name);
-        ::setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (m_root / "state").c_str(), 1);
-        platform::set_program_path((m_root / "prog" / "seekscape").string());
-    }
-
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        std::error_code ignored;
-        sfs::remove_all(m_root, ignored);
-    }
-
-    std::string at(const std::string& relative) const { return (m_root / "work" / relative).string(); }
-
-    static std::string read_file(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    sfs::path m_root;
-};
+// Files go to work/.
+class FileBufTest : public test_support::FreshLogTest {};
 
 TEST_F(FileBufTest, CloseWritesPendingOutputBeforeReleasingTheFile)
 {
-    const std::string path = at("pending.bin");
+    const std::string path = work_path("pending.bin");
     FileBuf buffer(path.c_str(), mode_out | mode_truncate | mode_binary);
     ASSERT_TRUE(buffer.is_open());
     EXPECT_EQ(buffer.name(), path);
@@ -261,7 +229,7 @@ TEST_F(FileBufTest, CloseWritesPendingOutputBeforeReleasingTheFile)
 
 TEST_F(FileBufTest, OpenKeepsTheNameAndRefusesAnOpenFile)
 {
-    const std::string path = at("named.bin");
+    const std::string path = work_path("named.bin");
     FileBuf buffer;
     EXPECT_FALSE(buffer.is_open());
     EXPECT_EQ(buffer.open(path.c_str(), mode_out | mode_truncate | mode_binary), &buffer);
@@ -269,14 +237,14 @@ TEST_F(FileBufTest, OpenKeepsTheNameAndRefusesAnOpenFile)
     EXPECT_EQ(buffer.open(path.c_str(), mode_out | mode_binary), nullptr);
     EXPECT_TRUE(buffer.close());
 
-    EXPECT_EQ(buffer.open(at("missing.bin").c_str(), mode_in | mode_binary), nullptr);
+    EXPECT_EQ(buffer.open(work_path("missing.bin").c_str(), mode_in | mode_binary), nullptr);
     EXPECT_FALSE(buffer.is_open());
     ASSERT_NE(buffer.error_info(), nullptr);
 }
 
 TEST_F(FileBufTest, SwitchesBetweenInputAndOutputOnAReadWriteFile)
 {
-    const std::string path = at("switch.bin");
+    const std::string path = work_path("switch.bin");
     {
         std::ofstream(path, std::ios::binary) << "abcdef";
     }
@@ -302,7 +270,7 @@ TEST_F(FileBufTest, SwitchesBetweenInputAndOutputOnAReadWriteFile)
 
 TEST_F(FileBufTest, LargeAndSmallTransfersRoundTrip)
 {
-    const std::string path = at("large.bin");
+    const std::string path = work_path("large.bin");
     const std::string content = pattern(20000);
     {
         FileBuf out(path.c_str(), mode_out | mode_truncate | mode_binary);

@@ -2,73 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
+#include "FreshLogTest.h"
 #include "base/Log.h"
 #include "platform/FileSystem.h"
-#include "platform/Folders.h"
 
 namespace {
 
 namespace sfs = std::filesystem;
 using namespace velko;
 
-// A fresh folder per test with the user folders and the program's folder inside it, so that the
-// log file lands there too.
-class FileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::random_device seed;
-        m_root = sfs::temp_directory_path() / ("file_test_" + std::to_string(seed()) + std::to_string(seed()));
-        for (const char* name : {"prog", "data", "config", "state", "work"})
-            sfs::create_directories(m_root / name);
-        ::setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (m_root / "state").c_str(), 1);
-        platform::set_program_path((m_root / "prog" / "seekscape").string());
-    }
-
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        std::error_code ignored;
-        sfs::remove_all(m_root, ignored);
-    }
-
-    std::string at(const std::string& relative) const { return (m_root / "work" / relative).string(); }
-
-    static void write_file(const std::string& path, const std::string& content)
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << content;
-    }
-    static std::string read_file(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    // The process's log file, once a line reached it.
-    std::string log_text() const
-    {
-        for (const auto& item : sfs::recursive_directory_iterator(m_root))
-            if (item.path().filename() == log_file_name())
-                return read_file(item.path().string());
-        return {};
-    }
-
-    sfs::path m_root;
-};
+// Files go to work/; the log file lands in the temporary folders too.
+class FileTest : public test_support::FreshLogTest {};
 
 TEST_F(FileTest, MissingFileForReadingWarnsAndWritingWithTruncateCreatesIt)
 {
-    const std::string path = at("missing.dat");
+    const std::string path = work_path("missing.dat");
     File file;
     EXPECT_FALSE(file.open(path.c_str(), mode_in | mode_binary));
     EXPECT_FALSE(file.is_open());
@@ -87,19 +38,20 @@ TEST_F(FileTest, MissingFileForReadingWarnsAndWritingWithTruncateCreatesIt)
     EXPECT_FALSE(file.close()) << "closing a closed file";
 
     // A write open into a missing folder is an error, not a warning.
-    EXPECT_FALSE(file.open(at("none/x.dat").c_str(), mode_out));
-    EXPECT_NE(log_text().find("[velko.io] error: '" + at("none/x.dat") + "' open failed: "), std::string::npos);
+    EXPECT_FALSE(file.open(work_path("none/x.dat").c_str(), mode_out));
+    EXPECT_NE(log_text().find("[velko.io] error: '" + work_path("none/x.dat") + "' open failed: "), std::string::npos);
 }
 
 TEST_F(FileTest, UnsupportedModesFailWithoutALogLine)
 {
-    const std::string path = at("file.dat");
+    const std::string path = work_path("file.dat");
     write_file(path, "content");
     // A first line, so that the log file exists and its growth can be seen.
     File opened;
     ASSERT_TRUE(opened.open(path.c_str(), mode_in));
     const std::string log_before = log_text();
     ASSERT_FALSE(log_before.empty());
+    ASSERT_NE(log_before.find("' file opened.\n"), std::string::npos) << log_before;
 
     const int modes[] = {0,
                          mode_binary,
@@ -114,11 +66,11 @@ TEST_F(FileTest, UnsupportedModesFailWithoutALogLine)
         File file;
         EXPECT_FALSE(file.open(path.c_str(), mode)) << mode;
         EXPECT_FALSE(file.is_open()) << mode;
-        EXPECT_FALSE(file.open(at("new.dat").c_str(), mode)) << mode;
+        EXPECT_FALSE(file.open(work_path("new.dat").c_str(), mode)) << mode;
     }
     EXPECT_EQ(log_text(), log_before);
     EXPECT_EQ(read_file(path), "content");
-    EXPECT_FALSE(sfs::exists(at("new.dat")));
+    EXPECT_FALSE(sfs::exists(work_path("new.dat")));
 
     EXPECT_FALSE(opened.open(path.c_str(), mode_in)) << "an open file is not opened again";
 }
@@ -140,7 +92,7 @@ TEST_F(FileTest, ModesDecideWhereWritesLand)
         {mode_out | mode_at_end | mode_binary, true, "XYllo"},
     };
     for (const Case& c : cases) {
-        const std::string path = at("modes.dat");
+        const std::string path = work_path("modes.dat");
         write_file(path, "hello");
         File file;
         ASSERT_TRUE(file.open(path.c_str(), c.mode)) << c.mode;
@@ -156,7 +108,7 @@ TEST_F(FileTest, ModesDecideWhereWritesLand)
 
     // Opening for reading and writing creates a missing file.
     File file;
-    ASSERT_TRUE(file.open(at("created.dat").c_str(), mode_in | mode_out | mode_binary));
+    ASSERT_TRUE(file.open(work_path("created.dat").c_str(), mode_in | mode_out | mode_binary));
     EXPECT_EQ(file.size(), 0u);
 }
 
@@ -177,7 +129,7 @@ TEST_F(FileTest, TextModeReadsTranslateLineEndsAndStopAtCtrlZ)
         {"", mode_in, 8, ""},
     };
     for (const Case& c : cases) {
-        const std::string path = at("text.txt");
+        const std::string path = work_path("text.txt");
         write_file(path, c.content);
         File file;
         ASSERT_TRUE(file.open(path.c_str(), c.mode));
@@ -191,7 +143,7 @@ TEST_F(FileTest, TextModeReadsTranslateLineEndsAndStopAtCtrlZ)
 
 TEST_F(FileTest, SeekAndSizeUseThirtyTwoBitPositions)
 {
-    const std::string path = at("seek.dat");
+    const std::string path = work_path("seek.dat");
     write_file(path, "0123456789");
     File file;
     ASSERT_TRUE(file.open(path.c_str(), mode_in | mode_binary));
@@ -222,7 +174,7 @@ TEST_F(FileTest, SeekAndSizeUseThirtyTwoBitPositions)
 
 TEST_F(FileTest, AttachedHandlesAreNotClosed)
 {
-    const std::string path = at("attached.dat");
+    const std::string path = work_path("attached.dat");
     int error = 0;
     const platform::fs::Handle handle =
         platform::fs::open(path, {platform::fs::Access::Write, platform::fs::Creation::CreateAlways, true}, error);
@@ -243,8 +195,8 @@ TEST_F(FileTest, AttachedHandlesAreNotClosed)
 
 TEST_F(FileTest, CopyOverwritesOnlyWhenAskedAndMoveMakesFolders)
 {
-    const std::string source = at("source.txt");
-    const std::string target = at("target.txt");
+    const std::string source = work_path("source.txt");
+    const std::string target = work_path("target.txt");
     write_file(source, "new");
     write_file(target, "old");
 
@@ -253,15 +205,15 @@ TEST_F(FileTest, CopyOverwritesOnlyWhenAskedAndMoveMakesFolders)
     EXPECT_TRUE(File::copy(source.c_str(), target.c_str(), 1));
     EXPECT_EQ(read_file(target), "new");
 
-    EXPECT_TRUE(File::copy(source.c_str(), at("deep/er/copy.txt").c_str(), 0));
-    EXPECT_EQ(read_file(at("deep/er/copy.txt")), "new");
+    EXPECT_TRUE(File::copy(source.c_str(), work_path("deep/er/copy.txt").c_str(), 0));
+    EXPECT_EQ(read_file(work_path("deep/er/copy.txt")), "new");
 
-    EXPECT_TRUE(File::move(source.c_str(), at("moved/here/source.txt").c_str()));
+    EXPECT_TRUE(File::move(source.c_str(), work_path("moved/here/source.txt").c_str()));
     EXPECT_FALSE(File::exists(source.c_str()));
-    EXPECT_EQ(read_file(at("moved/here/source.txt")), "new");
-    EXPECT_FALSE(File::move(source.c_str(), at("again.txt").c_str()));
+    EXPECT_EQ(read_file(work_path("moved/here/source.txt")), "new");
+    EXPECT_FALSE(File::move(source.c_str(), work_path("again.txt").c_str()));
 
-    EXPECT_TRUE(File::exists(at("moved").c_str())) << "folders exist too";
+    EXPECT_TRUE(File::exists(work_path("moved").c_str())) << "folders exist too";
     EXPECT_TRUE(File::remove(target.c_str()));
     EXPECT_FALSE(File::exists(target.c_str()));
     EXPECT_FALSE(File::remove(target.c_str()));

@@ -7,15 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FreshLogTest.h"
 #include "base/File.h"
 #include "platform/Debugger.h"
-#include "platform/Folders.h"
 
 namespace {
 
@@ -23,63 +22,30 @@ namespace fs = std::filesystem;
 using velko::Logger;
 
 // Every test gets its own folders, program path and a fresh log state.
-class LogFileTest : public ::testing::Test {
+class LogFileTest : public test_support::FreshLogTest {
 protected:
+    LogFileTest() : FreshLogTest("logtest.bin") {}
+
+    // The hooks first: the fresh log state asks them whether a debugger is there.
     void SetUp() override
     {
-        std::random_device random;
-        m_root = fs::temp_directory_path() /
-                 ("seekscape_log_test_" + std::to_string(random()) + "_" + std::to_string(random()));
-        fs::create_directories(m_root / "prog");
-        for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
-            fs::create_directories(m_root / variable);
-            ::setenv(variable, (m_root / variable).c_str(), 1);
-        }
-        std::ofstream(m_root / "prog" / "logtest.bin") << "program";
-        platform::set_program_path((m_root / "prog" / "logtest.bin").string());
         platform::set_debugger_hooks({[] { return false; }, {}, {}});
-        velko::detail::reset_logging_for_tests();
+        FreshLogTest::SetUp();
+        std::ofstream(root() / "prog" / "logtest.bin") << "program";
     }
 
     void TearDown() override
     {
-        velko::detail::reset_logging_for_tests();
+        FreshLogTest::TearDown();
         platform::set_debugger_hooks({});
-        platform::set_program_path("");
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
     }
 
     // The settings file beside the program; the next line reads it.
     void write_ini(const std::string& text)
     {
-        std::ofstream(m_root / "prog" / "logtest.log.ini", std::ios::binary) << text;
+        std::ofstream(root() / "prog" / "logtest.log.ini", std::ios::binary) << text;
         velko::detail::reset_logging_for_tests();
     }
-
-    // Reads a file through the file layer (which knows the per-user overlay of the program folder).
-    static std::string read_file(const std::string& path)
-    {
-        velko::detail::QuietScope quiet;
-        velko::File file;
-        if (!file.open(path.c_str(), velko::mode_in | velko::mode_binary))
-            return "<missing>";
-        std::string text;
-        char block[4096];
-        for (std::int32_t n; (n = file.read(block, sizeof block)) > 0;)
-            text.append(block, static_cast<std::size_t>(n));
-        return text;
-    }
-
-    static std::string log_path() { return velko::process_log_stream()->buffer().file_path(); }
-
-    static std::string log_text()
-    {
-        const std::string path = log_path();
-        return path.empty() ? std::string() : read_file(path);
-    }
-
-    fs::path m_root;
 };
 
 TEST_F(LogFileTest, FileNamesFollowTheProgramName)
@@ -182,7 +148,7 @@ TEST_F(LogFileTest, SettingsFileDecidesWhichLinesAreWritten)
     for (const ConfigCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::error_code ignored;
-        fs::remove(m_root / "prog" / "logtest.log.ini", ignored);
+        fs::remove(root() / "prog" / "logtest.log.ini", ignored);
         if (c.ini)
             write_ini(c.ini);
         else
@@ -215,7 +181,7 @@ TEST_F(LogFileTest, SettingsAreReadOnce)
 {
     Logger a("A", Logger::error_flag);
     EXPECT_TRUE(a.line(5).enabled());
-    std::ofstream(m_root / "prog" / "logtest.log.ini") << "[A]\nerror = 0\n";
+    std::ofstream(root() / "prog" / "logtest.log.ini") << "[A]\nerror = 0\n";
     EXPECT_TRUE(a.line(5).enabled());
 }
 
@@ -286,7 +252,7 @@ TEST_F(LogFileTest, PreviousLogIsKeptWithPrevBeforeTheExtension)
     EXPECT_EQ(log_text(), "[] second run\n");
 
     const std::string folder = fs::path(first_path).parent_path().string();
-    EXPECT_EQ(read_file(folder + "/logtest.prev.log"), "[] first run\n");
+    EXPECT_EQ(read_through_file_layer(folder + "/logtest.prev.log"), "[] first run\n");
 }
 
 TEST_F(LogFileTest, DetachedStreamDiscardsEverything)

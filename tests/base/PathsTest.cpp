@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "FreshLogTest.h"
 #include "base/File.h"
 #include "base/Log.h"
 #include "platform/Folders.h"
@@ -20,61 +17,15 @@ namespace {
 namespace sfs = std::filesystem;
 using namespace velko;
 
-// A fresh folder per test with the user folders and the program's folder inside it.
-class PathsTest : public ::testing::Test {
+class PathsTest : public test_support::FreshLogTest {
 protected:
-    void SetUp() override
-    {
-        std::random_device seed;
-        m_root = sfs::temp_directory_path() / ("paths_test_" + std::to_string(seed()) + std::to_string(seed()));
-        sfs::create_directories(m_root / "prog");
-        for (const char* name : {"data", "config", "state"})
-            sfs::create_directories(m_root / name);
-        ::setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (m_root / "state").c_str(), 1);
-        platform::set_program_path((m_root / "prog" / "seekscape").string());
-    }
-
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        std::error_code ignored;
-        sfs::permissions(m_root, sfs::perms::owner_all, sfs::perm_options::add, ignored);
-        sfs::remove_all(m_root, ignored);
-    }
-
-    std::string at(const std::string& relative) const { return (m_root / relative).string(); }
-
-    static void write_file(const std::string& path, const std::string& content)
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << content;
-    }
-    static std::string read_file(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    // The process's log file, once a line reached it.
-    std::string log_text() const
-    {
-        for (const auto& item : sfs::recursive_directory_iterator(m_root))
-            if (item.path().filename() == log_file_name())
-                return read_file(item.path().string());
-        return {};
-    }
-
     static int count(const std::string& text, const std::string& what)
     {
         int n = 0;
-        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
             ++n;
         return n;
     }
-
-    sfs::path m_root;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -134,12 +85,12 @@ TEST(PathSearch, FindsLastOfSetAndSubRanges)
 TEST_F(PathsTest, FoldersComeInTheNarrowCodePage)
 {
     // "игра" in UTF-8 on disk is e8 e3 f0 e0 in Windows-1251.
-    const std::string utf8_folder = (m_root / "prog" / "\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0").string();
+    const std::string utf8_folder = (root() / "prog" / "\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0").string();
     platform::set_program_path(utf8_folder + "/seekscape");
     PathBuffer path;
     const int length = module_path(path);
     EXPECT_EQ(length, static_cast<int>(path.size()));
-    EXPECT_EQ(path, (m_root / "prog").string() + "/\xE8\xE3\xF0\xE0/seekscape");
+    EXPECT_EQ(path, (root() / "prog").string() + "/\xE8\xE3\xF0\xE0/seekscape");
 
     EXPECT_GT(special_folder(SpecialFolder::app_data, path), 0);
     EXPECT_EQ(path, at("data"));

@@ -6,19 +6,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <list>
 #include <map>
 #include <new>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "FreshLogTest.h"
 #include "platform/FileSystem.h"
-#include "platform/Folders.h"
 
 // The largest single allocation while tracking is on: a corrupt count must never turn into a
 // huge request (on Linux such a request may even succeed and then fill memory).
@@ -90,6 +87,15 @@ void fill(MemBuf& buffer, const std::string& data)
 }
 
 enum class Colour : std::int32_t { red = 1, blue = 0x01020304 };
+
+// Plain values are the types with one fixed form; anything else needs an operator of its own.
+enum class Wide : std::int64_t {};
+static_assert(io::PlainValue<bool> && io::PlainValue<char> && io::PlainValue<char8_t> && io::PlainValue<char16_t> &&
+              io::PlainValue<char32_t> && io::PlainValue<std::int8_t> && io::PlainValue<std::uint16_t> &&
+              io::PlainValue<std::int32_t> && io::PlainValue<std::uint64_t> && io::PlainValue<float> &&
+              io::PlainValue<double> && io::PlainValue<Colour>);
+static_assert(!io::PlainValue<long double> && !io::PlainValue<Wide> && !io::PlainValue<std::string> &&
+              !io::PlainValue<const char*>);
 
 // ---------------------------------------------------------------------------------------------
 
@@ -185,26 +191,22 @@ TEST_P(StreamReads, HandleMarkersAndSpecialLengths)
     EXPECT_EQ(in.rdstate(), c.state);
 }
 
+// Both forms of an empty string leave the value behind it in place.
+void read_empty_string_then_7(io::IStream& in)
+{
+    std::string s = "old";
+    std::int32_t next = 0;
+    in >> s >> next;
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(next, 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamReads,
     ::testing::Values(
-        ReadCase{"NoStringIsEmptyAndTheNextValueFollows", bytes({0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0}),
-                 [](io::IStream& in) {
-                     std::string s = "old";
-                     std::int32_t next = 0;
-                     in >> s >> next;
-                     EXPECT_EQ(s, "");
-                     EXPECT_EQ(next, 7);
-                 },
+        ReadCase{"NoStringIsEmptyAndTheNextValueFollows", bytes({0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0}), read_empty_string_then_7,
                  Stream::goodbit},
-        ReadCase{"ZeroLengthString", bytes({0, 0, 0, 0, 7, 0, 0, 0}),
-                 [](io::IStream& in) {
-                     std::string s = "old";
-                     std::int32_t next = 0;
-                     in >> s >> next;
-                     EXPECT_EQ(s, "");
-                     EXPECT_EQ(next, 7);
-                 },
+        ReadCase{"ZeroLengthString", bytes({0, 0, 0, 0, 7, 0, 0, 0}), read_empty_string_then_7,
                  Stream::goodbit},
         ReadCase{"VectorCountMarker", bytes({0xFE, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}),
                  [](io::IStream& in) {
@@ -262,44 +264,24 @@ void PrintTo(const CutCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// Reads a container of the kind, letting the failure pass; answers how many elements it kept.
+template <class C>
+std::size_t kept_after_failure(io::IStream& in)
+{
+    C c;
+    try {
+        in >> c;
+    } catch (const io::Failure&) {
+    }
+    return c.size();
+}
+
 // Count 5, then only two int32 elements (and the values they map to).
 const CutCase cut_cases[] = {
-    {"Vector",
-     [](io::IStream& in) {
-         std::vector<std::int32_t> c;
-         try {
-             in >> c;
-         } catch (const io::Failure&) {
-         }
-         return c.size();
-     }},
-    {"List",
-     [](io::IStream& in) {
-         std::list<std::int32_t> c;
-         try {
-             in >> c;
-         } catch (const io::Failure&) {
-         }
-         return c.size();
-     }},
-    {"Set",
-     [](io::IStream& in) {
-         std::set<std::int32_t> c;
-         try {
-             in >> c;
-         } catch (const io::Failure&) {
-         }
-         return c.size();
-     }},
-    {"Map",
-     [](io::IStream& in) {
-         std::map<std::int16_t, std::int16_t> c;
-         try {
-             in >> c;
-         } catch (const io::Failure&) {
-         }
-         return c.size();
-     }},
+    {"Vector", &kept_after_failure<std::vector<std::int32_t>>},
+    {"List", &kept_after_failure<std::list<std::int32_t>>},
+    {"Set", &kept_after_failure<std::set<std::int32_t>>},
+    {"Map", &kept_after_failure<std::map<std::int16_t, std::int16_t>>},
 };
 
 class StreamContainers : public ::testing::TestWithParam<CutCase> {};
@@ -467,48 +449,14 @@ TEST(StreamPositions, TellAndSeekFollowTheDirection)
 
 // ---------------------------------------------------------------------------------------------
 
-class FileStreams : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::random_device seed;
-        m_root = sfs::temp_directory_path() / ("stream_test_" + std::to_string(seed()) + std::to_string(seed()));
-        for (const char* name : {"prog", "data", "config", "state", "work"})
-            sfs::create_directories(m_root / name);
-        ::setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (m_root / "state").c_str(), 1);
-        platform::set_program_path((m_root / "prog" / "seekscape").string());
-    }
-
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        std::error_code ignored;
-        sfs::remove_all(m_root, ignored);
-    }
-
-    std::string at(const std::string& relative) const { return (m_root / "work" / relative).string(); }
-
-    static void write_file(const std::string& path, const std::string& content)
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << content;
-    }
-    static std::string read_file(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    sfs::path m_root;
-};
+// Files go to work/.
+class FileStreams : public test_support::FreshLogTest {};
 
 const std::string signature = "velko::io::Stream";
 
 TEST_F(FileStreams, HeaderIsWrittenAndReadBack)
 {
-    const std::string path = at("header.dat");
+    const std::string path = work_path("header.dat");
     {
         io::OFStream out(path);
         EXPECT_TRUE(out.is_open());
@@ -533,7 +481,7 @@ TEST_F(FileStreams, HeaderIsWrittenAndReadBack)
 
 TEST_F(FileStreams, HeaderFlagsAreTakenFromTheFileAndFlag4SkipsTheHeader)
 {
-    const std::string path = at("flags.dat");
+    const std::string path = work_path("flags.dat");
     write_file(path, signature + bytes({0x13, 0, 0, 0, 9}));
     io::IFStream in(path);
     EXPECT_EQ(in.flags(), 0x12);  // bit 0 ignored, the others copied
@@ -557,7 +505,7 @@ TEST_F(FileStreams, HeaderFlagsAreTakenFromTheFileAndFlag4SkipsTheHeader)
 
 TEST_F(FileStreams, ShortReadRaisesIoErrorNamingTheFile)
 {
-    const std::string path = at("short.dat");
+    const std::string path = work_path("short.dat");
     {
         io::OFStream out(path);
         out.write_bytes("abc", 3);
@@ -579,7 +527,7 @@ TEST_F(FileStreams, ShortReadRaisesIoErrorNamingTheFile)
 
 TEST_F(FileStreams, MissingFileRaisesTheSystemMessageAndThePath)
 {
-    const std::string path = at("missing.dat");
+    const std::string path = work_path("missing.dat");
     try {
         io::IFStream in(path);
         FAIL() << "no failure";
@@ -593,7 +541,7 @@ TEST_F(FileStreams, MissingFileRaisesTheSystemMessageAndThePath)
 
 TEST_F(FileStreams, CorruptLengthInAFileFailsWithoutAllocating)
 {
-    const std::string path = at("corrupt.dat");
+    const std::string path = work_path("corrupt.dat");
     {
         io::OFStream out(path);
         out << std::uint32_t{0x7FFFFFFF};
@@ -624,7 +572,7 @@ class LegacyFiles : public FileStreams, public ::testing::WithParamInterface<Leg
 // Files written before streams had a header: read from their start, without failure.
 TEST_P(LegacyFiles, OpenAsLegacyStreamsAtTheirStart)
 {
-    const std::string path = at("legacy.dat");
+    const std::string path = work_path("legacy.dat");
     write_file(path, GetParam().content);
     io::IFStream in(path);
     EXPECT_TRUE(in.good());
@@ -645,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(Contents, LegacyFiles,
 
 TEST_F(FileStreams, TruncatedHeaderFailsNamingTheFile)
 {
-    const std::string path = at("truncated.dat");
+    const std::string path = work_path("truncated.dat");
     write_file(path, signature + bytes({2, 0}));
     try {
         io::IFStream in(path);
@@ -657,8 +605,8 @@ TEST_F(FileStreams, TruncatedHeaderFailsNamingTheFile)
 
 TEST_F(FileStreams, ReopeningResetsTheStream)
 {
-    const std::string first = at("first.dat");
-    const std::string second = at("second.dat");
+    const std::string first = work_path("first.dat");
+    const std::string second = work_path("second.dat");
     write_file(first, "plain");
     {
         io::OFStream out(second);

@@ -235,7 +235,8 @@ TEST(TextConversion, NarrowAndWideString)
     EXPECT_EQ(narrow_string(u""), "");
     EXPECT_EQ(wide_string(""), u"");
     EXPECT_EQ(narrow_string(u"Привет, мир!"), "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!");
-    EXPECT_EQ(narrow_string(u"x\u00E4\u4E2Dy"), "x??y");
+    // U+00E4 has no Windows-1251 byte and keeps its own; U+4E2D has neither.
+    EXPECT_EQ(narrow_string(u"x\u00E4\u4E2Dy"), "x\xE4?y");
     EXPECT_EQ(wide_string("\xCF\xF0\xE8\xE2\xE5\xF2"), u"Привет");
     const std::string bytes = [] {
         std::string all;
@@ -244,6 +245,12 @@ TEST(TextConversion, NarrowAndWideString)
         return all;
     }();
     EXPECT_EQ(narrow_string(wide_string(bytes)), bytes);
+
+    // An 8-bit file widened byte for byte (no code page) narrows back to the same bytes.
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const std::u16string widened(1, static_cast<char16_t>(b));
+        EXPECT_EQ(narrow_string(widened), std::string(1, static_cast<char>(b))) << "byte " << b;
+    }
 }
 
 TEST(LowerCase, EveryByteFollowsTheUnicodeLowerCaseOfItsLetter)

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,62 +14,37 @@
 
 #include <unistd.h>
 
+#include "support/TempFolders.h"
+
 namespace fs = platform::fs;
 namespace stdfs = std::filesystem;
 
 namespace {
 
-// Points the user's folders and the program's folder at a fresh temporary tree, and puts back
-// what was there before.
-class TempTreeTest : public testing::Test {
+// A fresh temporary tree (see TempFolderTest) with data/ for the tests' own files: the layer never
+// uses the data home, so the folder may double as that. The user folders are not made beforehand:
+// the layer makes the overlay folders it writes to itself.
+class TempTreeTest : public test_support::TempFolderTest {
 protected:
+    TempTreeTest() : TempFolderTest("seekscape", UserFolders::not_made) {}
+
     void SetUp() override
     {
-        std::string pattern = stdfs::temp_directory_path().string() + "/seekscape-fs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) {
-            const char* value = std::getenv(name);
-            m_saved_env[name] = value ? std::optional<std::string>(value) : std::nullopt;
-        }
-        ::setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (m_root + "/state").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (m_root + "/share").c_str(), 1);
-        stdfs::create_directories(m_root + "/prog");
-        stdfs::create_directories(m_root + "/data");
-        platform::set_program_path(m_root + "/prog/seekscape");
-        m_saved_cwd = stdfs::current_path().string();
+        TempFolderTest::SetUp();
+        stdfs::create_directories(at("data"));
         fs::clear_lookup_cache();
     }
-
-    void TearDown() override
-    {
-        ::chdir(m_saved_cwd.c_str());
-        platform::set_program_path("");
-        for (const auto& [name, value] : m_saved_env) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-        std::error_code ignored;
-        for (const auto& entry : stdfs::recursive_directory_iterator(m_root, ignored))
-            stdfs::permissions(entry.path(), stdfs::perms::owner_write, stdfs::perm_options::add, ignored);
-        stdfs::remove_all(m_root, ignored);
-    }
-
-    std::string path(const std::string& relative) const { return m_root + "/" + relative; }
 
     // Bypasses the layer: how tests lay out the program folder, which the layer never writes.
     void put(const std::string& relative, const std::string& content) const
     {
-        stdfs::create_directories(stdfs::path(path(relative)).parent_path());
-        std::ofstream(path(relative), std::ios::binary) << content;
+        stdfs::create_directories(stdfs::path(at(relative)).parent_path());
+        std::ofstream(at(relative), std::ios::binary) << content;
     }
 
     std::optional<std::string> raw(const std::string& relative) const
     {
-        std::ifstream in(path(relative), std::ios::binary);
+        std::ifstream in(at(relative), std::ios::binary);
         if (!in)
             return std::nullopt;
         std::ostringstream text;
@@ -82,8 +56,8 @@ protected:
     std::map<std::string, std::string> snapshot(const std::string& relative) const
     {
         std::map<std::string, std::string> result;
-        for (const auto& entry : stdfs::recursive_directory_iterator(path(relative))) {
-            const std::string name = stdfs::relative(entry.path(), path(relative)).string();
+        for (const auto& entry : stdfs::recursive_directory_iterator(at(relative))) {
+            const std::string name = stdfs::relative(entry.path(), at(relative)).string();
             result[name] = entry.is_directory() ? std::string("<folder>") : raw(relative + "/" + name).value_or("?");
         }
         return result;
@@ -112,10 +86,6 @@ protected:
             return std::nullopt;
         return content;
     }
-
-    std::string m_root;
-    std::string m_saved_cwd;
-    std::map<std::string, std::optional<std::string>> m_saved_env;
 };
 
 } // namespace
@@ -199,16 +169,16 @@ TEST_F(TempTreeTest, LookupFindsPathsInAnyLetterCase)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
-        EXPECT_EQ(fs::resolve(path(c.written)), path(c.found));
-        EXPECT_EQ(fs::resolve(path(c.written), true), path(c.found));
-        EXPECT_EQ(fs::exists(path(c.written)), c.content != nullptr);
+        EXPECT_EQ(fs::resolve(at(c.written)), at(c.found));
+        EXPECT_EQ(fs::resolve(at(c.written), true), at(c.found));
+        EXPECT_EQ(fs::exists(at(c.written)), c.content != nullptr);
         if (c.content) {
-            EXPECT_EQ(read_through(path(c.written)), c.content);
+            EXPECT_EQ(read_through(at(c.written)), c.content);
         }
     }
 
     // Relative paths stay relative.
-    ASSERT_EQ(::chdir(path("data").c_str()), 0);
+    ASSERT_EQ(::chdir(at("data").c_str()), 0);
     EXPECT_EQ(fs::resolve("LEVELS\\A.xml"), "levels/a.xml");
     EXPECT_EQ(fs::resolve("..\\DATA\\levels\\A.XML"), "../data/levels/a.xml");
 }
@@ -218,34 +188,34 @@ TEST_F(TempTreeTest, LookupSeesChangesMadeThroughTheLayerAndAfterClearing)
     put("data/dir/keep.txt", "k");
     // An old time stamp lets the folder's listing stay cached.
     const auto old_time = stdfs::file_time_type::clock::now() - std::chrono::hours(1);
-    stdfs::last_write_time(path("data/dir"), old_time);
-    EXPECT_EQ(fs::resolve(path("data/DIR/New.txt")), path("data/dir/New.txt"));
+    stdfs::last_write_time(at("data/dir"), old_time);
+    EXPECT_EQ(fs::resolve(at("data/DIR/New.txt")), at("data/dir/New.txt"));
 
-    write_through(path("data/dir/new.txt"), "n");
-    stdfs::last_write_time(path("data/dir"), old_time);  // as if within one coarse time stamp
-    EXPECT_EQ(fs::resolve(path("data/DIR/NEW.TXT")), path("data/dir/new.txt"));
+    write_through(at("data/dir/new.txt"), "n");
+    stdfs::last_write_time(at("data/dir"), old_time);  // as if within one coarse time stamp
+    EXPECT_EQ(fs::resolve(at("data/DIR/NEW.TXT")), at("data/dir/new.txt"));
 
     int error = 0;
-    ASSERT_TRUE(fs::rename(path("data/dir/new.txt"), path("data/dir/Moved.txt"), error));
-    stdfs::last_write_time(path("data/dir"), old_time);
-    EXPECT_EQ(fs::resolve(path("data/dir/moved.txt")), path("data/dir/Moved.txt"));
-    EXPECT_FALSE(fs::exists(path("data/dir/new.txt")));
+    ASSERT_TRUE(fs::rename(at("data/dir/new.txt"), at("data/dir/Moved.txt"), error));
+    stdfs::last_write_time(at("data/dir"), old_time);
+    EXPECT_EQ(fs::resolve(at("data/dir/moved.txt")), at("data/dir/Moved.txt"));
+    EXPECT_FALSE(fs::exists(at("data/dir/new.txt")));
 
     // Changed outside the layer, under the same time stamp: seen after clearing.
     put("data/dir/Outside.txt", "o");
-    stdfs::last_write_time(path("data/dir"), old_time);
+    stdfs::last_write_time(at("data/dir"), old_time);
     fs::clear_lookup_cache();
-    EXPECT_EQ(fs::resolve(path("data/dir/OUTSIDE.txt")), path("data/dir/Outside.txt"));
+    EXPECT_EQ(fs::resolve(at("data/dir/OUTSIDE.txt")), at("data/dir/Outside.txt"));
 
     // A change of letter case only renames the file.
-    ASSERT_TRUE(fs::rename(path("data/dir/keep.txt"), path("data/dir/KEEP.txt"), error));
-    EXPECT_TRUE(stdfs::exists(path("data/dir/KEEP.txt")));
-    EXPECT_FALSE(stdfs::exists(path("data/dir/keep.txt")));
+    ASSERT_TRUE(fs::rename(at("data/dir/keep.txt"), at("data/dir/KEEP.txt"), error));
+    EXPECT_TRUE(stdfs::exists(at("data/dir/KEEP.txt")));
+    EXPECT_FALSE(stdfs::exists(at("data/dir/keep.txt")));
 }
 
 TEST_F(TempTreeTest, ReadsWritesSeeksAndReportsErrors)
 {
-    const std::string file = path("data/io.bin");
+    const std::string file = at("data/io.bin");
     int error = 0;
     fs::Handle h = fs::open(file, {fs::Access::ReadWrite, fs::Creation::CreateAlways, false}, error);
     ASSERT_NE(h, fs::invalid_handle);
@@ -276,10 +246,10 @@ TEST_F(TempTreeTest, ReadsWritesSeeksAndReportsErrors)
         fs::OpenRequest request;
         int error;
     } failures[] = {
-        {path("data/missing.bin"), {}, ENOENT},
-        {path("data/missing.bin"), {fs::Access::Write, fs::Creation::OpenExisting, false}, ENOENT},
-        {path("data/no/such/folder.bin"), {fs::Access::Write, fs::Creation::CreateAlways, false}, ENOENT},
-        {path("data"), {}, EISDIR},
+        {at("data/missing.bin"), {}, ENOENT},
+        {at("data/missing.bin"), {fs::Access::Write, fs::Creation::OpenExisting, false}, ENOENT},
+        {at("data/no/such/folder.bin"), {fs::Access::Write, fs::Creation::CreateAlways, false}, ENOENT},
+        {at("data"), {}, EISDIR},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.file);
@@ -287,7 +257,7 @@ TEST_F(TempTreeTest, ReadsWritesSeeksAndReportsErrors)
         EXPECT_EQ(fs::open(f.file, f.request, error), fs::invalid_handle);
         EXPECT_EQ(error, f.error);
     }
-    EXPECT_FALSE(stdfs::exists(path("data/missing.bin")));
+    EXPECT_FALSE(stdfs::exists(at("data/missing.bin")));
 
     EXPECT_EQ(fs::read(fs::invalid_handle, buffer, 1, error), -1);
     EXPECT_EQ(error, EBADF);
@@ -306,7 +276,7 @@ TEST_F(TempTreeTest, ErrorMessagesAreTheSystemsWithoutLineBreak)
         }
     }
     int error = 0;
-    EXPECT_EQ(fs::open(path("data/none"), {}, error), fs::invalid_handle);
+    EXPECT_EQ(fs::open(at("data/none"), {}, error), fs::invalid_handle);
     EXPECT_EQ(fs::last_error(), ENOENT);
 }
 
@@ -314,10 +284,10 @@ TEST_F(TempTreeTest, AttributesDescribeFilesFoldersAndLinks)
 {
     put("data/file.txt", "12345");
     put("data/.hidden", "h");
-    stdfs::create_directories(path("data/Folder"));
-    stdfs::create_symlink(path("data/file.txt"), path("data/link"));
+    stdfs::create_directories(at("data/Folder"));
+    stdfs::create_symlink(at("data/file.txt"), at("data/link"));
     put("data/locked.txt", "l");
-    stdfs::permissions(path("data/locked.txt"), stdfs::perms::owner_write | stdfs::perms::group_write |
+    stdfs::permissions(at("data/locked.txt"), stdfs::perms::owner_write | stdfs::perms::group_write |
                                                     stdfs::perms::others_write, stdfs::perm_options::remove);
 
     const struct {
@@ -334,27 +304,27 @@ TEST_F(TempTreeTest, AttributesDescribeFilesFoldersAndLinks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::Attributes a = fs::attributes(path(c.name));
+        const fs::Attributes a = fs::attributes(at(c.name));
         EXPECT_EQ(a.exists, c.exists);
         EXPECT_EQ(a.folder, c.folder);
         EXPECT_EQ(a.read_only, c.read_only);
         EXPECT_EQ(a.hidden, c.hidden);
         EXPECT_EQ(a.symlink, c.symlink);
         EXPECT_EQ(a.size, c.size);
-        EXPECT_EQ(fs::is_folder(path(c.name)), c.folder);
+        EXPECT_EQ(fs::is_folder(at(c.name)), c.folder);
         if (c.exists) {
             EXPECT_GT(a.modified, 0);
         }
     }
 
     int error = 0;
-    EXPECT_TRUE(fs::set_read_only(path("data/file.txt"), true, error));
-    EXPECT_TRUE(fs::attributes(path("data/file.txt")).read_only);
-    EXPECT_EQ(fs::open(path("data/file.txt"), {fs::Access::Write, fs::Creation::OpenExisting, false}, error),
+    EXPECT_TRUE(fs::set_read_only(at("data/file.txt"), true, error));
+    EXPECT_TRUE(fs::attributes(at("data/file.txt")).read_only);
+    EXPECT_EQ(fs::open(at("data/file.txt"), {fs::Access::Write, fs::Creation::OpenExisting, false}, error),
               fs::invalid_handle);
     EXPECT_EQ(error, EACCES);
-    EXPECT_TRUE(fs::set_read_only(path("data/file.txt"), false, error));
-    EXPECT_FALSE(fs::attributes(path("data/file.txt")).read_only);
+    EXPECT_TRUE(fs::set_read_only(at("data/file.txt"), false, error));
+    EXPECT_FALSE(fs::attributes(at("data/file.txt")).read_only);
 }
 
 TEST_F(TempTreeTest, CopyFileKeepsOrReplacesTheTarget)
@@ -363,38 +333,38 @@ TEST_F(TempTreeTest, CopyFileKeepsOrReplacesTheTarget)
     put("data/b.txt", "second");
     int error = 0;
 
-    EXPECT_FALSE(fs::copy_file(path("data/a.txt"), path("data/B.TXT"), false, error));
+    EXPECT_FALSE(fs::copy_file(at("data/a.txt"), at("data/B.TXT"), false, error));
     EXPECT_EQ(error, EEXIST);
     EXPECT_EQ(raw("data/b.txt"), "second");
 
-    EXPECT_TRUE(fs::copy_file(path("data/A.TXT"), path("data/b.txt"), true, error));
+    EXPECT_TRUE(fs::copy_file(at("data/A.TXT"), at("data/b.txt"), true, error));
     EXPECT_EQ(raw("data/b.txt"), "first");
 
-    EXPECT_TRUE(fs::copy_file(path("data/a.txt"), path("data/c.txt"), false, error));
+    EXPECT_TRUE(fs::copy_file(at("data/a.txt"), at("data/c.txt"), false, error));
     EXPECT_EQ(raw("data/c.txt"), "first");
-    EXPECT_EQ(fs::attributes(path("data/c.txt")).modified, fs::attributes(path("data/a.txt")).modified);
+    EXPECT_EQ(fs::attributes(at("data/c.txt")).modified, fs::attributes(at("data/a.txt")).modified);
 
     // Onto itself: refused, and the file keeps its bytes.
-    EXPECT_FALSE(fs::copy_file(path("data/a.txt"), path("data/A.txt"), true, error));
+    EXPECT_FALSE(fs::copy_file(at("data/a.txt"), at("data/A.txt"), true, error));
     EXPECT_EQ(raw("data/a.txt"), "first");
 
-    EXPECT_FALSE(fs::copy_file(path("data/none.txt"), path("data/d.txt"), true, error));
+    EXPECT_FALSE(fs::copy_file(at("data/none.txt"), at("data/d.txt"), true, error));
     EXPECT_EQ(error, ENOENT);
-    EXPECT_FALSE(stdfs::exists(path("data/d.txt")));
+    EXPECT_FALSE(stdfs::exists(at("data/d.txt")));
 }
 
 TEST_F(TempTreeTest, FoldersAreMadeListedAndRemoved)
 {
     int error = 0;
-    EXPECT_TRUE(fs::make_folder(path("data/New"), error));
-    EXPECT_FALSE(fs::make_folder(path("data/new"), error));
+    EXPECT_TRUE(fs::make_folder(at("data/New"), error));
+    EXPECT_FALSE(fs::make_folder(at("data/new"), error));
     EXPECT_EQ(error, EEXIST);
     put("data/New/b.txt", "bb");
     put("data/New/A.txt", "a");
-    stdfs::create_directories(path("data/New/c"));
+    stdfs::create_directories(at("data/New/c"));
 
     std::vector<fs::DirEntry> entries;
-    ASSERT_TRUE(fs::list_folder(path("data\\NEW\\"), entries, error));
+    ASSERT_TRUE(fs::list_folder(at("data\\NEW\\"), entries, error));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name, "A.txt");
     EXPECT_EQ(entries[1].name, "b.txt");
@@ -402,20 +372,20 @@ TEST_F(TempTreeTest, FoldersAreMadeListedAndRemoved)
     EXPECT_EQ(entries[2].name, "c");
     EXPECT_TRUE(entries[2].attributes.folder);
 
-    EXPECT_FALSE(fs::list_folder(path("data/absent"), entries, error));
+    EXPECT_FALSE(fs::list_folder(at("data/absent"), entries, error));
     EXPECT_EQ(error, ENOENT);
-    EXPECT_FALSE(fs::list_folder(path("data/New/b.txt"), entries, error));
+    EXPECT_FALSE(fs::list_folder(at("data/New/b.txt"), entries, error));
     EXPECT_EQ(error, ENOTDIR);
 
-    EXPECT_FALSE(fs::remove_folder(path("data/new"), error));
+    EXPECT_FALSE(fs::remove_folder(at("data/new"), error));
     EXPECT_EQ(error, ENOTEMPTY);
-    EXPECT_TRUE(fs::remove_folder(path("data/new/C"), error));
-    EXPECT_TRUE(fs::remove_file(path("data/new/B.TXT"), error));
-    EXPECT_TRUE(fs::remove_file(path("data/new/a.txt"), error));
-    EXPECT_FALSE(fs::remove_file(path("data/new/a.txt"), error));
+    EXPECT_TRUE(fs::remove_folder(at("data/new/C"), error));
+    EXPECT_TRUE(fs::remove_file(at("data/new/B.TXT"), error));
+    EXPECT_TRUE(fs::remove_file(at("data/new/a.txt"), error));
+    EXPECT_FALSE(fs::remove_file(at("data/new/a.txt"), error));
     EXPECT_EQ(error, ENOENT);
-    EXPECT_TRUE(fs::remove_folder(path("data/new"), error));
-    EXPECT_FALSE(stdfs::exists(path("data/New")));
+    EXPECT_TRUE(fs::remove_folder(at("data/new"), error));
+    EXPECT_FALSE(stdfs::exists(at("data/New")));
 }
 
 // ---- The write overlay of the program folder ----
@@ -424,7 +394,7 @@ TEST_F(TempTreeTest, WritesAimedAtTheProgramFolderLandInTheOverlay)
 {
     put("prog/seekscape", "program");
     put("prog/data/levels.xml", "levels");
-    stdfs::create_directories(path("prog/dumps"));
+    stdfs::create_directories(at("prog/dumps"));
     const auto before = snapshot("prog");
 
     const struct {
@@ -440,26 +410,26 @@ TEST_F(TempTreeTest, WritesAimedAtTheProgramFolderLandInTheOverlay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
-        const std::string target = path("prog") + "/" + c.written;
-        EXPECT_EQ(fs::resolve(target, true), path(c.lands));
+        const std::string target = at("prog") + "/" + c.written;
+        EXPECT_EQ(fs::resolve(target, true), at(c.lands));
         write_through(target, c.written);
         EXPECT_EQ(raw(c.lands), c.written);
         EXPECT_EQ(read_through(target), c.written);
     }
 
     // The program folder spelt in another letter case, and reached by a relative path.
-    write_through(path("PROG/Other.xml"), "other");
+    write_through(at("PROG/Other.xml"), "other");
     EXPECT_EQ(raw("config/seekscape/Other.xml"), "other");
-    ASSERT_EQ(::chdir(path("prog/data").c_str()), 0);
+    ASSERT_EQ(::chdir(at("prog/data").c_str()), 0);
     write_through("..\\relative.xml", "relative");
     EXPECT_EQ(raw("config/seekscape/relative.xml"), "relative");
 
     // A folder that exists nowhere is not made up for a write.
     int error = 0;
-    EXPECT_EQ(fs::open(path("prog/nowhere/x.txt"), {fs::Access::Write, fs::Creation::CreateAlways, false}, error),
+    EXPECT_EQ(fs::open(at("prog/nowhere/x.txt"), {fs::Access::Write, fs::Creation::CreateAlways, false}, error),
               fs::invalid_handle);
     EXPECT_EQ(error, ENOENT);
-    EXPECT_FALSE(stdfs::exists(path("config/seekscape/nowhere")));
+    EXPECT_FALSE(stdfs::exists(at("config/seekscape/nowhere")));
 
     EXPECT_EQ(snapshot("prog"), before);
 }
@@ -469,18 +439,18 @@ TEST_F(TempTreeTest, ReadsPreferTheOverlayAndWritesKeepTheProgramFilesContent)
     put("prog/settings.xml", "program");
     put("prog/data/table.txt", "abc");
     const auto before = snapshot("prog");
-    const std::string settings = path("prog/Settings.XML");
+    const std::string settings = at("prog/Settings.XML");
 
-    EXPECT_EQ(fs::resolve(settings), path("prog/settings.xml"));
+    EXPECT_EQ(fs::resolve(settings), at("prog/settings.xml"));
     EXPECT_EQ(read_through(settings), "program");
     write_through(settings, "overlay!");
-    EXPECT_EQ(fs::resolve(settings), path("config/seekscape/settings.xml"));
+    EXPECT_EQ(fs::resolve(settings), at("config/seekscape/settings.xml"));
     EXPECT_EQ(read_through(settings), "overlay!");
     EXPECT_EQ(fs::attributes(settings).size, 8u);
 
     // Opening a program file for writing without truncating starts from its content.
     int error = 0;
-    const fs::Handle h = fs::open(path("prog/data/TABLE.txt"), {fs::Access::ReadWrite, fs::Creation::OpenExisting, false}, error);
+    const fs::Handle h = fs::open(at("prog/data/TABLE.txt"), {fs::Access::ReadWrite, fs::Creation::OpenExisting, false}, error);
     ASSERT_NE(h, fs::invalid_handle);
     EXPECT_EQ(fs::seek(h, 0, 2, error), 3);
     EXPECT_EQ(fs::write(h, "def", 3, error), 3);
@@ -489,17 +459,17 @@ TEST_F(TempTreeTest, ReadsPreferTheOverlayAndWritesKeepTheProgramFilesContent)
 
     // Opening for reading with OpenAlways makes nothing when the file exists.
     put("prog/read.txt", "r");
-    const fs::Handle r = fs::open(path("prog/read.txt"), {fs::Access::Read, fs::Creation::OpenAlways, false}, error);
+    const fs::Handle r = fs::open(at("prog/read.txt"), {fs::Access::Read, fs::Creation::OpenAlways, false}, error);
     ASSERT_NE(r, fs::invalid_handle);
     fs::close(r, error);
-    EXPECT_FALSE(stdfs::exists(path("config/seekscape/read.txt")));
+    EXPECT_FALSE(stdfs::exists(at("config/seekscape/read.txt")));
 
-    EXPECT_EQ(fs::open(path("prog/missing.txt"), {fs::Access::Write, fs::Creation::OpenExisting, false}, error),
+    EXPECT_EQ(fs::open(at("prog/missing.txt"), {fs::Access::Write, fs::Creation::OpenExisting, false}, error),
               fs::invalid_handle);
     EXPECT_EQ(error, ENOENT);
-    EXPECT_FALSE(stdfs::exists(path("config/seekscape/missing.txt")));
+    EXPECT_FALSE(stdfs::exists(at("config/seekscape/missing.txt")));
 
-    stdfs::remove(path("prog/read.txt"));
+    stdfs::remove(at("prog/read.txt"));
     EXPECT_EQ(snapshot("prog"), before);
 }
 
@@ -507,14 +477,14 @@ TEST_F(TempTreeTest, ListingMergesTheOverlaysWithTheProgramFolder)
 {
     put("prog/a.txt", "a");
     put("prog/B.txt", "bb");
-    stdfs::create_directories(path("prog/sub"));
+    stdfs::create_directories(at("prog/sub"));
     put("config/seekscape/b.txt", "bbbbb");
     put("config/seekscape/c.txt", "ccc");
     put("state/seekscape/game.log", "log");
 
     std::vector<fs::DirEntry> entries;
     int error = 0;
-    ASSERT_TRUE(fs::list_folder(path("prog"), entries, error));
+    ASSERT_TRUE(fs::list_folder(at("prog"), entries, error));
     const struct {
         const char* name;
         std::uint64_t size;
@@ -529,73 +499,95 @@ TEST_F(TempTreeTest, ListingMergesTheOverlaysWithTheProgramFolder)
     }
 
     // A folder made through the layer, with a log in it, lists as one folder.
-    EXPECT_TRUE(fs::make_folder(path("prog/Logs"), error));
-    write_through(path("prog/logs/run.log"), "run");
+    EXPECT_TRUE(fs::make_folder(at("prog/Logs"), error));
+    write_through(at("prog/logs/run.log"), "run");
     EXPECT_EQ(raw("state/seekscape/Logs/run.log"), "run");
-    ASSERT_TRUE(fs::list_folder(path("prog/LOGS"), entries, error));
+    ASSERT_TRUE(fs::list_folder(at("prog/LOGS"), entries, error));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "run.log");
 
-    EXPECT_FALSE(stdfs::exists(path("prog/Logs")));
+    EXPECT_FALSE(stdfs::exists(at("prog/Logs")));
 }
 
 TEST_F(TempTreeTest, TheProgramFoldersFilesAreNeverRemovedRenamedOrChanged)
 {
     put("prog/old.txt", "old");
     put("prog/shared.txt", "program");
-    stdfs::create_directories(path("prog/sub"));
+    stdfs::create_directories(at("prog/sub"));
     put("prog/full/x.txt", "x");
     const auto before = snapshot("prog");
     int error = 0;
 
-    EXPECT_FALSE(fs::remove_file(path("prog/OLD.txt"), error));
+    EXPECT_FALSE(fs::remove_file(at("prog/OLD.txt"), error));
     EXPECT_EQ(error, EACCES);
 
     // The overlay's copy is removed; the program folder's shows again.
-    write_through(path("prog/shared.txt"), "overlay");
-    EXPECT_TRUE(fs::remove_file(path("prog/shared.txt"), error));
-    EXPECT_EQ(read_through(path("prog/shared.txt")), "program");
+    write_through(at("prog/shared.txt"), "overlay");
+    EXPECT_TRUE(fs::remove_file(at("prog/shared.txt"), error));
+    EXPECT_EQ(read_through(at("prog/shared.txt")), "program");
 
     // Renaming a file found only in the program folder copies it and leaves it.
-    EXPECT_TRUE(fs::rename(path("prog/old.txt"), path("prog/new.txt"), error));
+    EXPECT_TRUE(fs::rename(at("prog/old.txt"), at("prog/new.txt"), error));
     EXPECT_EQ(raw("config/seekscape/new.txt"), "old");
-    EXPECT_EQ(read_through(path("prog/new.txt")), "old");
-    EXPECT_TRUE(fs::exists(path("prog/old.txt")));
+    EXPECT_EQ(read_through(at("prog/new.txt")), "old");
+    EXPECT_TRUE(fs::exists(at("prog/old.txt")));
 
     // The save pattern: written aside, renamed over the old one.
-    write_through(path("prog/save.dat"), "first");
-    write_through(path("prog/save.tmp"), "second");
-    EXPECT_TRUE(fs::rename(path("prog/save.tmp"), path("prog/save.dat"), error));
-    EXPECT_EQ(read_through(path("prog/save.dat")), "second");
-    EXPECT_FALSE(fs::exists(path("prog/save.tmp")));
+    write_through(at("prog/save.dat"), "first");
+    write_through(at("prog/save.tmp"), "second");
+    EXPECT_TRUE(fs::rename(at("prog/save.tmp"), at("prog/save.dat"), error));
+    EXPECT_EQ(read_through(at("prog/save.dat")), "second");
+    EXPECT_FALSE(fs::exists(at("prog/save.tmp")));
 
     // Folders.
-    EXPECT_TRUE(fs::make_folder(path("prog/made"), error));
-    EXPECT_TRUE(stdfs::is_directory(path("config/seekscape/made")));
-    EXPECT_FALSE(fs::make_folder(path("prog/SUB"), error));
+    EXPECT_TRUE(fs::make_folder(at("prog/made"), error));
+    EXPECT_TRUE(stdfs::is_directory(at("config/seekscape/made")));
+    EXPECT_FALSE(fs::make_folder(at("prog/SUB"), error));
     EXPECT_EQ(error, EEXIST);
-    EXPECT_FALSE(fs::remove_folder(path("prog/sub"), error));
+    EXPECT_FALSE(fs::remove_folder(at("prog/sub"), error));
     EXPECT_EQ(error, EACCES);
-    EXPECT_FALSE(fs::remove_folder(path("prog/full"), error));
+    EXPECT_FALSE(fs::remove_folder(at("prog/full"), error));
     EXPECT_EQ(error, ENOTEMPTY);
-    EXPECT_TRUE(fs::remove_folder(path("prog/made"), error));
-    EXPECT_FALSE(fs::exists(path("prog/made")));
+    EXPECT_TRUE(fs::remove_folder(at("prog/made"), error));
+    EXPECT_FALSE(fs::exists(at("prog/made")));
 
     // The read-only mark goes on a copy.
-    EXPECT_TRUE(fs::set_read_only(path("prog/old.txt"), true, error));
-    EXPECT_TRUE(fs::attributes(path("prog/old.txt")).read_only);
+    EXPECT_TRUE(fs::set_read_only(at("prog/old.txt"), true, error));
+    EXPECT_TRUE(fs::attributes(at("prog/old.txt")).read_only);
     EXPECT_EQ(raw("config/seekscape/old.txt"), "old");
-    EXPECT_EQ(fs::open(path("prog/old.txt"), {fs::Access::Write, fs::Creation::CreateAlways, false}, error),
+    EXPECT_EQ(fs::open(at("prog/old.txt"), {fs::Access::Write, fs::Creation::CreateAlways, false}, error),
               fs::invalid_handle);
     EXPECT_EQ(error, EACCES);
-    EXPECT_TRUE(fs::set_read_only(path("prog/old.txt"), false, error));
-    write_through(path("prog/old.txt"), "changed");
+    EXPECT_TRUE(fs::set_read_only(at("prog/old.txt"), false, error));
+    write_through(at("prog/old.txt"), "changed");
 
-    EXPECT_TRUE(fs::copy_file(path("prog/full/x.txt"), path("prog/full/y.txt"), false, error));
+    EXPECT_TRUE(fs::copy_file(at("prog/full/x.txt"), at("prog/full/y.txt"), false, error));
     EXPECT_EQ(raw("config/seekscape/full/y.txt"), "x");
-    EXPECT_FALSE(fs::copy_file(path("prog/full/y.txt"), path("prog/full/x.txt"), false, error));
+    EXPECT_FALSE(fs::copy_file(at("prog/full/y.txt"), at("prog/full/x.txt"), false, error));
     EXPECT_EQ(error, EEXIST);
 
     EXPECT_EQ(snapshot("prog"), before);
-    EXPECT_EQ(stdfs::status(path("prog/old.txt")).permissions() & stdfs::perms::owner_write, stdfs::perms::owner_write);
+    EXPECT_EQ(stdfs::status(at("prog/old.txt")).permissions() & stdfs::perms::owner_write, stdfs::perms::owner_write);
+}
+
+TEST_F(TempTreeTest, MappedFilesShowTheWholeFileThroughTheLookupAndOverlay)
+{
+    write_file(at("prog/Data.PAK"), "archive bytes");
+    fs::MappedFile view;
+    int error = 0;
+    // Found case-insensitively in the program folder, as every read is.
+    ASSERT_TRUE(view.map(at("prog/data.pak"), error)) << fs::error_message(error);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.data()), view.size()), "archive bytes");
+
+    fs::MappedFile moved(std::move(view));
+    EXPECT_EQ(view.data(), nullptr);
+    EXPECT_EQ(moved.size(), 13u);
+
+    write_file(at("prog/empty.pak"), "");
+    EXPECT_TRUE(view.map(at("prog/empty.pak"), error));
+    EXPECT_EQ(view.size(), 0u);
+
+    EXPECT_FALSE(view.map(at("prog/missing.pak"), error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(view.data(), nullptr);
 }

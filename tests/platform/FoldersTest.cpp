@@ -2,54 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <optional>
 #include <string>
 
 #include <pwd.h>
 #include <unistd.h>
+
+#include "support/TempFolders.h"
 
 namespace {
 
 // Sets environment variables for one test and puts the old values back.
 class EnvironmentTest : public testing::Test {
 protected:
-    void set(const char* name, const char* value)
-    {
-        remember(name);
-        ::setenv(name, value, 1);
-    }
-
-    void unset(const char* name)
-    {
-        remember(name);
-        ::unsetenv(name);
-    }
+    void set(const char* name, const char* value) { m_environment.set(name, value); }
+    void unset(const char* name) { m_environment.unset(name); }
 
     void TearDown() override
     {
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
+        m_environment.restore();
         platform::set_program_path("");
     }
 
 private:
-    void remember(const char* name)
-    {
-        if (m_saved.count(name))
-            return;
-        const char* value = std::getenv(name);
-        m_saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
-    }
-
-    std::map<std::string, std::optional<std::string>> m_saved;
+    test_support::SavedEnvironment m_environment;
 };
 
 std::string password_home()

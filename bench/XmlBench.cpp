@@ -1,0 +1,220 @@
+// XML reading speed on a generated level-like file of about 1 MB, read from the disk and from an
+// archive: the parser's items, the keyed tree and the node tree, each against the plain reference of
+// reading the file's bytes one at a time through the same file layer.
+// Targets: items within 4x the reference, the trees within 8x.
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "base/XmlTree.h"
+#include "fenwix/XmlNodeReader.h"
+#include "framework/app/PakInterface.h"
+#include "framework/resources/XMLParser.h"
+
+namespace {
+
+namespace sfs = std::filesystem;
+
+// Scenes of hidden objects with their pictures, places and hints, as a level description has them.
+std::string make_level(std::size_t target_size)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                      "<level name=\"Old Lighthouse\" version=\"3\" music=\"data/music/sea.ogg\">\r\n";
+    for (int scene = 0; xml.size() < target_size; ++scene) {
+        const std::string id = std::to_string(scene);
+        xml += "  <scene id=\"" + id + "\" background=\"data/levels/lighthouse/scene" + id +
+               ".jpg\" time=\"600\">\r\n";
+        xml += "    <description>A dusty room full of old things, lit by a single lamp.</description>\r\n";
+        for (int object = 0; object < 40; ++object) {
+            const std::string name = "object" + id + "_" + std::to_string(object);
+            xml += "    <object name=\"" + name + "\" x=\"" + std::to_string(17 * object % 1024) + "\" y=\"" +
+                   std::to_string(29 * object % 768) + "\" layer=\"" + std::to_string(object % 5) +
+                   "\" image=\"data/objects/" + name + ".png\" flags=\"hidden;clickable\">\r\n";
+            xml += "      <area points=\"10;20;30;40;50;60\" />\r\n";
+            xml += "      <hint delay=\"5\">Look behind the lamp &amp; under the rug.</hint>\r\n";
+            xml += "    </object>\r\n";
+        }
+        xml += "  </scene>\r\n";
+    }
+    xml += "</level>\r\n";
+    return xml;
+}
+
+void put_u8(std::string& out, std::uint8_t value) { out += static_cast<char>(value); }
+void put_u32(std::string& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        put_u8(out, static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// An archive holding one entry, in the layer's format.
+std::string make_archive(const std::string& name, const std::string& data)
+{
+    std::string out;
+    put_u32(out, Zest::PakSignature);
+    put_u32(out, Zest::PakVersion);
+    put_u8(out, 0);
+    put_u8(out, static_cast<std::uint8_t>(name.size()));
+    out += name;
+    put_u32(out, static_cast<std::uint32_t>(data.size()));
+    put_u32(out, 0);
+    put_u32(out, 0);
+    put_u8(out, Zest::PakEndMarkerFlag);
+    out += data;
+    for (char& c : out)
+        c = static_cast<char>(static_cast<std::uint8_t>(c) ^ Zest::PakScrambleByte);
+    return out;
+}
+
+void write_file(const sfs::path& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+// The file on disk and in an archive, made once for the whole run and removed at its end.
+class Files {
+public:
+    Files()
+    {
+        std::string pattern = (sfs::temp_directory_path() / "seekscape-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+        m_root = pattern;
+        // Nothing of the run lands in the user's real folders.
+        const std::pair<const char*, const char*> user_folders[] = {
+            {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_STATE_HOME", "state"}};
+        for (const auto& [variable, folder] : user_folders) {
+            sfs::create_directories(m_root / folder);
+            ::setenv(variable, (m_root / folder).c_str(), 1);
+        }
+
+        const std::string level = make_level(1 << 20);
+        m_size = level.size();
+        m_disk = (m_root / "level.xml").string();
+        write_file(m_disk, level);
+
+        const sfs::path archive = m_root / "bench.pak";
+        write_file(archive, make_archive("bench\\level.xml", level));
+        if (!Zest::GetSharedPakInterface()->AddPakFile(archive.string()))
+            throw std::runtime_error("the archive was not added");
+        m_archived = "bench/level.xml";
+    }
+
+    ~Files()
+    {
+        std::error_code ignored;
+        sfs::remove_all(m_root, ignored);
+    }
+
+    const std::string& path(bool archive) const { return archive ? m_archived : m_disk; }
+    std::size_t size() const { return m_size; }
+
+private:
+    sfs::path m_root;
+    std::string m_disk;
+    std::string m_archived;
+    std::size_t m_size = 0;
+};
+
+const Files& files()
+{
+    static const Files instance;
+    return instance;
+}
+
+void finish(benchmark::State& state)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(files().size()));
+}
+
+void BM_ReferenceBytes(benchmark::State& state, bool archive)
+{
+    const std::string& path = files().path(archive);
+    for (auto _ : state) {
+        Zest::PakFile* file = Zest::PakOpenFile(path.c_str(), "rb");
+        if (!file) {
+            state.SkipWithError("cannot open");
+            return;
+        }
+        unsigned char byte;
+        std::uint32_t sum = 0;
+        while (Zest::PakRead(&byte, 1, 1, file) == 1)
+            sum += byte;
+        Zest::PakCloseFile(file);
+        benchmark::DoNotOptimize(sum);
+    }
+    finish(state);
+}
+
+void BM_ParserItems(benchmark::State& state, bool archive)
+{
+    const std::string& path = files().path(archive);
+    std::int64_t items = 0;
+    for (auto _ : state) {
+        Zest::XMLParser parser;
+        if (!parser.OpenFile(path)) {
+            state.SkipWithError("cannot open");
+            return;
+        }
+        Zest::XMLItem item;
+        while (parser.NextItem(&item))
+            ++items;
+        if (parser.HasFailed()) {
+            state.SkipWithError("syntax error");
+            return;
+        }
+    }
+    state.counters["items"] = benchmark::Counter(static_cast<double>(items), benchmark::Counter::kAvgIterations);
+    finish(state);
+}
+
+void BM_XmlTreeLoad(benchmark::State& state, bool archive)
+{
+    const std::string& path = files().path(archive);
+    for (auto _ : state) {
+        velko::XmlTree tree;
+        if (!tree.load(path.c_str()) || tree.values().empty()) {
+            state.SkipWithError("nothing loaded");
+            return;
+        }
+        benchmark::DoNotOptimize(tree.values().size());
+    }
+    finish(state);
+}
+
+void BM_XmlNodeReaderLoad(benchmark::State& state, bool archive)
+{
+    const std::string& path = files().path(archive);
+    for (auto _ : state) {
+        velko::fenwix::xml::XmlNodeReader document;
+        if (!document.load(path) || document.nodes().empty()) {
+            state.SkipWithError("nothing loaded");
+            return;
+        }
+        benchmark::DoNotOptimize(document.nodes().size());
+    }
+    finish(state);
+}
+
+BENCHMARK_CAPTURE(BM_ReferenceBytes, disk, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParserItems, disk, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlTreeLoad, disk, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlNodeReaderLoad, disk, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReferenceBytes, archive, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParserItems, archive, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlTreeLoad, archive, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlNodeReaderLoad, archive, true)->Unit(benchmark::kMillisecond);
+
+} // namespace

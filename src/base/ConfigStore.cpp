@@ -1,0 +1,204 @@
+#include "base/ConfigStore.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "base/File.h"
+#include "base/StringUtils.h"
+#include "framework/resources/XMLParser.h"
+
+namespace velko {
+
+namespace {
+
+// Values and attribute names may hold any of the characters that would end them early; the
+// parser decodes these four entities, so what is written reads back the same.
+void append_escaped(std::string& out, std::string_view text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+}
+
+void append_blanks(std::string& out, std::size_t count) { out.append(count, ' '); }
+
+// A node name holding "/" comes from a nested element ("a/b"); it is written nested again, since
+// "/" cannot stand in an element name.
+std::vector<std::string_view> element_names(std::string_view node)
+{
+    std::vector<std::string_view> names;
+    for (;;) {
+        const auto slash = node.find('/');
+        names.push_back(node.substr(0, slash));
+        if (slash == std::string_view::npos)
+            return names;
+        node.remove_prefix(slash + 1);
+    }
+}
+
+std::string document_text(const ConfigStore::Nodes& nodes)
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n";
+    for (const auto& [node, attributes] : nodes) {
+        if (attributes.empty())
+            continue;
+        const std::vector<std::string_view> names = element_names(node);
+        std::size_t indent = 2;
+        for (std::size_t i = 0; i + 1 < names.size(); ++i, indent += 2) {
+            append_blanks(out, indent);
+            out += '<';
+            out += names[i];
+            out += ">\r\n";
+        }
+        append_blanks(out, indent);
+        out += '<';
+        out += names.back();
+        out += "\r\n";
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            append_blanks(out, indent + 2);
+            append_escaped(out, attributes[i].first);
+            out += "=\"";
+            append_escaped(out, attributes[i].second);
+            out += '"';
+            if (i + 1 == attributes.size())
+                out += "/>";
+            out += "\r\n";
+        }
+        for (std::size_t i = names.size() - 1; i-- > 0;) {
+            indent -= 2;
+            append_blanks(out, indent);
+            out += "</";
+            out += names[i];
+            out += ">\r\n";
+        }
+    }
+    out += "</root>\r\n";
+    return out;
+}
+
+bool write_whole_file(const std::string& path, const std::string& text)
+{
+    File file;
+    if (!file.open(path.c_str(), mode_out | mode_truncate | mode_binary))
+        return false;
+    bool written = true;
+    for (std::size_t done = 0; done < text.size() && written;) {
+        const std::size_t block = std::min<std::size_t>(text.size() - done, 1u << 20);
+        const std::int32_t n = file.write(text.data() + done, static_cast<std::int32_t>(block));
+        written = n == static_cast<std::int32_t>(block);
+        done += block;
+    }
+    written = file.flush() && written;
+    return file.close() && written;
+}
+
+} // namespace
+
+ConfigStore::KeyParts ConfigStore::split_key(std::string_view key)
+{
+    const auto at = key.rfind('@');
+    if (at == std::string_view::npos)
+        return {key, key};
+    if (at == 0)
+        return {key, key.substr(1)};
+    return {key.substr(0, at - 1), key.substr(at + 1)};
+}
+
+void ConfigStore::add_value(fenwix::BasicConfigValue* value)
+{
+    if (value)
+        m_values.push_back(value);
+}
+
+const ConfigStore::Attribute* ConfigStore::find(std::string_view key) const
+{
+    const KeyParts parts = split_key(key);
+    const auto node = m_nodes.find(parts.node);
+    if (node == m_nodes.end())
+        return nullptr;
+    for (const Attribute& attribute : node->second)
+        if (attribute.first == parts.attribute)
+            return &attribute;
+    return nullptr;
+}
+
+ConfigStore::Attribute* ConfigStore::find(std::string_view key)
+{
+    return const_cast<Attribute*>(static_cast<const ConfigStore*>(this)->find(key));
+}
+
+void ConfigStore::insert(std::string_view key, std::string text)
+{
+    const KeyParts parts = split_key(key);
+    auto node = m_nodes.find(parts.node);
+    if (node == m_nodes.end())
+        node = m_nodes.emplace(std::string(parts.node), Attributes()).first;
+    node->second.emplace_back(std::string(parts.attribute), std::move(text));
+}
+
+bool ConfigStore::load(const std::string& path)
+{
+    m_nodes.clear();
+    Zest::XMLParser parser;
+    if (!parser.OpenFile(path))
+        return false;
+    for (;;) {
+        Zest::XMLItem item;
+        if (!parser.NextItem(&item))
+            break;
+        if (item.mKind != Zest::XMLItem::Start || item.mAttributes.empty())
+            continue;
+        // The root element's name is dropped: its children give their own names, nested elements
+        // their names below the root joined by "/", the root's own attributes the root's name.
+        const std::string element = narrow_string(item.mSection + u"/" + item.mValue);
+        const std::string node = element.substr(element.find('/') + 1);
+        Attributes& attributes = m_nodes[node];
+        for (const auto& [name, value] : item.mAttributes)
+            attributes.emplace_back(narrow_string(name), narrow_string(value));
+    }
+    return true;
+}
+
+bool ConfigStore::load_values()
+{
+    bool changed = false;
+    for (fenwix::BasicConfigValue* value : m_values)
+        if (value->load())
+            changed = true;
+    return changed;
+}
+
+bool ConfigStore::save(const std::string& path) const
+{
+    const std::string text = document_text(m_nodes);
+    // Written beside the target and renamed over it: a crash or a full disk never leaves a
+    // half-written file in its place.
+    const std::string temporary = path + ".tmp";
+    if (!write_whole_file(temporary, text) || !File::move(temporary.c_str(), path.c_str())) {
+        File::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+ConfigStore& app_config()
+{
+    // Made by the first config value's constructor, so it outlives every registered value.
+    static ConfigStore store;
+    return store;
+}
+
+ConfigStore& user_config()
+{
+    static ConfigStore store;
+    return store;
+}
+
+} // namespace velko

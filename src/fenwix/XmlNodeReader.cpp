@@ -1,0 +1,209 @@
+#include "fenwix/XmlNodeReader.h"
+
+#include <algorithm>
+#include <exception>
+#include <ostream>
+#include <utility>
+
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "framework/resources/XMLParser.h"
+
+namespace velko::fenwix::xml {
+
+namespace {
+
+Logger s_log_warning("fenwix.xml", Logger::warning_flag);
+Logger s_log_info("fenwix.xml", Logger::info_flag);
+
+NodePtr find_child(const std::vector<NodePtr>& list, const std::string& name)
+{
+    for (const NodePtr& node : list)
+        if (node->name() == name)
+            return node;
+    return nullptr;
+}
+
+} // namespace
+
+Attribute::Attribute(std::string name, std::u16string value) : m_name(std::move(name)), m_value(std::move(value)) {}
+
+Attribute::Attribute(std::string name) : m_name(std::move(name)) {}
+
+int Attribute::int_value() const
+{
+    return int_from_str(std::u16string_view(m_value));
+}
+
+Node::~Node()
+{
+    // Children whose last owner is this tree are emptied here before they die, so every node's
+    // destructor meets an empty list and the depth of the tree never reaches the call stack.
+    Children pending = std::move(m_children);
+    while (!pending.empty()) {
+        NodePtr node = std::move(pending.back());
+        pending.pop_back();
+        if (node && node.use_count() == 1) {
+            for (NodePtr& child : node->m_children)
+                pending.push_back(std::move(child));
+            node->m_children.clear();
+        }
+    }
+}
+
+const Attribute* Node::attribute(const std::string& name) const
+{
+    const auto found = m_attributes.find(name);
+    return found == m_attributes.end() ? nullptr : &found->second;
+}
+
+Attribute* Node::attribute(const std::string& name)
+{
+    const auto found = m_attributes.find(name);
+    return found == m_attributes.end() ? nullptr : &found->second;
+}
+
+bool Node::add_attribute(Attribute attribute)
+{
+    std::string name = attribute.name();
+    return m_attributes.try_emplace(std::move(name), std::move(attribute)).second;
+}
+
+NodePtr read_node(Zest::XMLParser& parser)
+{
+    // The open elements, innermost last: an explicit stack, so nesting depth costs no recursion.
+    std::vector<Node*> open;
+    NodePtr top;
+    Zest::XMLItem item;
+    while (parser.NextItem(&item)) {
+        switch (item.mKind) {
+        case Zest::XMLItem::Start: {
+            auto node = std::make_shared<Node>();
+            node->set_name(narrow_string(item.mValue));
+            for (const auto& [name, value] : item.mAttributes)
+                node->add_attribute(Attribute(narrow_string(name), value));
+            Node* raw = node.get();
+            if (open.empty())
+                top = std::move(node);
+            else
+                open.back()->children().push_back(std::move(node));
+            open.push_back(raw);
+            break;
+        }
+        case Zest::XMLItem::End:
+            if (open.empty())
+                return nullptr;
+            open.pop_back();
+            if (open.empty())
+                return top;
+            break;
+        case Zest::XMLItem::Text:
+            if (!open.empty())
+                open.back()->set_text(item.mValue);
+            break;
+        default:
+            break;
+        }
+    }
+    return top;
+}
+
+XmlNodeReader::XmlNodeReader(const std::string& path)
+{
+    if (!path.empty() && !load(path))
+        s_log_info << "Cannot load XML file '" << path << "'" << std::endl;
+}
+
+bool XmlNodeReader::load(const std::string& path)
+{
+    m_nodes.clear();
+    if (path.empty())
+        return false;
+
+    Zest::XMLParser parser;
+    try {
+        if (!parser.OpenFile(path))
+            return false;
+    } catch (const std::exception& error) {
+        s_log_warning << "'" << path << "': " << error.what() << std::endl;
+        return false;
+    }
+    // The parser could read on after an error; the tree stops at the first one.
+    while (!parser.HasFailed()) {
+        NodePtr node = read_node(parser);
+        if (!node)
+            break;
+        m_nodes.push_back(std::move(node));
+    }
+    if (parser.HasFailed())
+        s_log_warning << "'" << path << "'(" << parser.GetCurrentLineNum()
+                      << "): " << narrow_string(parser.GetErrorText()) << std::endl;
+    return true;
+}
+
+NodePtr XmlNodeReader::node(const std::string& path) const
+{
+    const std::vector<NodePtr>* list = &m_nodes;
+    NodePtr found;
+    for (const std::string& piece : split_node_path(path)) {
+        if (found)
+            list = &found->children();
+        found = find_child(*list, piece);
+        if (!found)
+            return nullptr;
+    }
+    return found;
+}
+
+bool XmlNodeReader::read_attribute(const std::string& path, const std::string& name, std::u16string& out) const
+{
+    const NodePtr found = node(path);
+    if (!found)
+        return false;
+    const Attribute* attribute = found->attribute(name);
+    if (!attribute)
+        return false;
+    out = attribute->value();
+    return true;
+}
+
+NodePtr XmlNodeReader::set_attribute(const std::string& path, const std::string& name, const std::u16string& value)
+{
+    NodePtr target = find_or_create(path);
+    if (target)
+        target->add_attribute(Attribute(name, value));
+    return target;
+}
+
+NodePtr XmlNodeReader::find_or_create(const std::string& path)
+{
+    std::vector<NodePtr>* list = &m_nodes;
+    NodePtr current;
+    for (const std::string& piece : split_node_path(path)) {
+        if (piece.empty())
+            continue;
+        NodePtr next = find_child(*list, piece);
+        if (!next) {
+            next = std::make_shared<Node>();
+            next->set_name(piece);
+            list->push_back(next);
+        }
+        current = std::move(next);
+        list = &current->children();
+    }
+    return current;
+}
+
+std::vector<std::string> split_node_path(const std::string& path)
+{
+    std::vector<std::string> pieces(1);
+    for (const char c : path) {
+        if (c == '/' || c == '\\')
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    }
+    return pieces;
+}
+
+} // namespace velko::fenwix::xml

@@ -1,0 +1,358 @@
+#include "base/ConfigStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "FreshLogTest.h"
+
+namespace {
+
+using velko::ConfigStore;
+using Nodes = ConfigStore::Nodes;
+
+// Config values of this test program; they register with the two stores before main runs.
+velko::fenwix::ConfigValueReadOnly<int> s_count("test/@count", 7);
+velko::fenwix::ConfigValueReadOnly<float> s_speed("test/@speed", 0.032f);
+velko::fenwix::ConfigValueReadOnly<std::string> s_title("test/@title", "Seek");
+velko::fenwix::ConfigValueReadOnly<bool> s_enabled("test/@enabled", true);
+velko::fenwix::UserConfigValueReadOnly<int> s_volume("sound/@volume", 80);
+velko::fenwix::UserConfigValue<bool> s_full_screen("screen/@full_screen", true);
+
+class ConfigStoreTest : public test_support::FreshLogTest {
+protected:
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        velko::app_config().clear();
+        velko::user_config().clear();
+    }
+
+    // Loads text saved as a file into the store.
+    bool load_text(ConfigStore& store, const std::string& text)
+    {
+        const std::string path = work_path("in.cfg.xml");
+        write_file(path, text);
+        return store.load(path);
+    }
+
+    static std::string domain_error_text(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const std::domain_error& e) {
+            return e.what();
+        }
+        return "<no domain error>";
+    }
+};
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+TEST(ConfigStoreKeys, SplitAtTheLastAtDroppingTheCharacterBeforeIt)
+{
+    struct Case {
+        const char* key;
+        const char* node;
+        const char* attribute;
+    };
+    const Case cases[] = {
+        {"screen/@lx", "screen", "lx"},
+        {"a/b/@c", "a/b", "c"},
+        {"debug", "debug", "debug"},    // no "@": the whole key both times
+        {"@lx", "@lx", "lx"},           // a leading "@": the node keeps it
+        {"x@y", "", "y"},               // the character before "@" is dropped, whatever it is
+        {"a@b/@c", "a@b", "c"},         // the last "@" counts
+        {"screen/@", "screen", ""},
+    };
+    for (const Case& c : cases) {
+        const ConfigStore::KeyParts parts = ConfigStore::split_key(c.key);
+        EXPECT_EQ(parts.node, c.node) << c.key;
+        EXPECT_EQ(parts.attribute, c.attribute) << c.key;
+    }
+}
+
+TEST(ConfigStoreKeys, InsertFindAndExistsGoThroughTheMapping)
+{
+    ConfigStore store;
+    store.insert("screen/@lx", "1024");
+    store.insert("screen/@ly", "768");
+    store.insert("debug", "1");
+    const Nodes expected = {{"debug", {{"debug", "1"}}}, {"screen", {{"lx", "1024"}, {"ly", "768"}}}};
+    EXPECT_EQ(store.nodes(), expected);
+
+    EXPECT_TRUE(store.exists("screen/@ly"));
+    EXPECT_TRUE(store.exists("debug"));
+    EXPECT_FALSE(store.exists("screen"));      // a node alone is no key
+    EXPECT_FALSE(store.exists("Screen/@lx"));  // names compare exactly
+    EXPECT_FALSE(store.exists("screen/@LX"));
+    ASSERT_NE(store.find("screen/@lx"), nullptr);
+    EXPECT_EQ(store.find("screen/@lx")->second, "1024");
+
+    // insert never looks for an earlier entry; lookups find the first.
+    store.insert("screen/@lx", "800");
+    EXPECT_EQ(store.nodes().at("screen").size(), 3u);
+    EXPECT_EQ(store.get("screen/@lx"), "1024");
+}
+
+// ---- Typed reads and writes ----------------------------------------------------------------
+
+TEST(ConfigStoreTyped, SetWritesTheFormForMissingOrExistingKeysAndBothReadBack)
+{
+    ConfigStore store;
+    store.set("b/@on", true);
+    store.set("b/@off", false);
+    EXPECT_EQ(store.get("b/@on"), "true");
+    EXPECT_EQ(store.get("b/@off"), "false");
+    store.set("b/@on", true);
+    store.set("b/@off", false);
+    EXPECT_EQ(store.get("b/@on"), "1");
+    EXPECT_EQ(store.get("b/@off"), "0");
+    EXPECT_TRUE(store.get("b/@on", false));
+    EXPECT_FALSE(store.get("b/@off", true));
+
+    store.set("n/@int", -42);
+    store.set("n/@uint", 4294967295u);
+    store.set("n/@float", 0.032f);
+    store.set("n/@whole", 100.0f);
+    store.set("n/@text", std::string(" as it is "));
+    store.set("n/@c_text", "plain");
+    EXPECT_EQ(store.get("n/@int"), "-42");
+    EXPECT_EQ(store.get("n/@uint"), "4294967295");
+    EXPECT_EQ(store.get("n/@float"), "0.032");
+    EXPECT_EQ(store.get("n/@whole"), "100");
+    EXPECT_EQ(store.get("n/@text"), " as it is ");
+    EXPECT_EQ(store.get("n/@c_text"), "plain");
+    EXPECT_EQ(store.get("n/@int", 0), -42);
+    EXPECT_EQ(store.get("n/@uint", 0u), 4294967295u);
+    EXPECT_EQ(store.get("n/@float", 0.0f), 0.032f);
+    EXPECT_EQ(store.get("n/@text", std::string("x")), " as it is ");
+
+    // Setting an existing key replaces its first entry and adds none.
+    store.set("n/@int", 5);
+    EXPECT_EQ(store.nodes().at("n").size(), 6u);
+    EXPECT_EQ(store.get("n/@int", 0), 5);
+}
+
+TEST(ConfigStoreTyped, MissingKeysGiveTheDefaultAndAddNothing)
+{
+    ConfigStore store;
+    EXPECT_TRUE(store.get("a/@b", true));
+    EXPECT_EQ(store.get("a/@b", 12), 12);
+    EXPECT_EQ(store.get("a/@b", 1.5f), 1.5f);
+    EXPECT_EQ(store.get("a/@b", "fallback"), "fallback");
+    EXPECT_EQ(store.get("a/@b"), "");
+    EXPECT_TRUE(store.nodes().empty());
+}
+
+TEST_F(ConfigStoreTest, TextsThatDoNotConvertRaiseTheConversionFailure)
+{
+    ConfigStore store;
+    store.insert("a/@flag", "yes");
+    store.insert("a/@count", " 5");
+    store.insert("a/@size", "-1");
+    store.insert("a/@speed", "fast");
+    EXPECT_EQ(domain_error_text([&] { store.get("a/@flag", false); }), "Cannot convert value to bool");
+    EXPECT_EQ(domain_error_text([&] { store.get("a/@count", 0); }), "Cannot convert value to Int");
+    EXPECT_EQ(domain_error_text([&] { store.get("a/@size", 0u); }), "Cannot convert value to UInt");
+    EXPECT_EQ(domain_error_text([&] { store.get("a/@speed", 0.0f); }), "Cannot convert value to float");
+    EXPECT_EQ(store.get("a/@flag"), "yes");  // the text stays
+}
+
+// ---- Saving --------------------------------------------------------------------------------
+
+TEST_F(ConfigStoreTest, SavesTheFileLayoutByteForByte)
+{
+    ConfigStore store;
+    store.set("screen/@lx", 1024);
+    store.set("screen/@ly", 768);
+    store.set("app/@dt", 0.032f);
+    store.set("debug/@debug_keys", true);
+    const std::string path = work_path("config/app.cfg.xml");
+    std::filesystem::create_directories(work_path("config"));
+    ASSERT_TRUE(store.save(path));
+    EXPECT_EQ(read_file(path),
+              "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+              "<root>\r\n"
+              "  <app\r\n"
+              "    dt=\"0.032\"/>\r\n"
+              "  <debug\r\n"
+              "    debug_keys=\"true\"/>\r\n"
+              "  <screen\r\n"
+              "    lx=\"1024\"\r\n"
+              "    ly=\"768\"/>\r\n"
+              "</root>\r\n");
+    // Written through a temporary file that does not stay behind.
+    EXPECT_EQ(std::vector<std::filesystem::directory_entry>(std::filesystem::directory_iterator(work_path("config")), {})
+                  .size(),
+              1u);
+}
+
+TEST_F(ConfigStoreTest, EscapesTheFourEntitiesAndNestsNamesHoldingSlashes)
+{
+    ConfigStore store;
+    store.set("a/b/@c", 1);
+    store.set("a/b/@say", std::string("\"<&>"));
+    store.set("x/@v", std::string("it's"));
+    const std::string path = work_path("nested.cfg.xml");
+    ASSERT_TRUE(store.save(path));
+    EXPECT_EQ(read_file(path),
+              "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+              "<root>\r\n"
+              "  <a>\r\n"
+              "    <b\r\n"
+              "      c=\"1\"\r\n"
+              "      say=\"&quot;&lt;&amp;&gt;\"/>\r\n"
+              "  </a>\r\n"
+              "  <x\r\n"
+              "    v=\"it's\"/>\r\n"
+              "</root>\r\n");
+}
+
+TEST_F(ConfigStoreTest, AnAttributeNameRepeatedByTheLoadedFileIsSavedTwiceInItsElement)
+{
+    ConfigStore store;
+    ASSERT_TRUE(load_text(store, "<root><s v=\"1\"/><s v=\"2\"/></root>"));
+    const std::string path = work_path("twice.cfg.xml");
+    ASSERT_TRUE(store.save(path));
+    EXPECT_EQ(read_file(path),
+              "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+              "<root>\r\n"
+              "  <s\r\n"
+              "    v=\"1\"\r\n"
+              "    v=\"2\"/>\r\n"
+              "</root>\r\n");
+}
+
+TEST_F(ConfigStoreTest, SavedStoresReadBackEqualWithSpecialCharactersCyrillicAndNesting)
+{
+    // "Игрок" and "Привет" in Windows-1251.
+    const std::string player = "\xc8\xe3\xf0\xee\xea";
+    const std::string hello = "\xcf\xf0\xe8\xe2\xe5\xf2";
+    ConfigStore store;
+    store.set("profiles/@last_logged", player);
+    store.set("profiles/@" + hello, std::string("say \"hi\" <b> & 'bye' &amp;"));
+    store.set("text/@" + hello, std::string("\xe0\xff\x80\xa0\xb9"));
+    store.set("a/b/c/@deep", 3);
+    store.set("a/@top", 1);
+    store.set("a/b/@mid", 2);
+
+    const std::string path = work_path("round.cfg.xml");
+    ASSERT_TRUE(store.save(path));
+    ConfigStore loaded;
+    ASSERT_TRUE(loaded.load(path));
+    EXPECT_EQ(loaded.nodes(), store.nodes());
+    EXPECT_EQ(loaded.get("profiles/@last_logged"), player);
+}
+
+TEST_F(ConfigStoreTest, SaveReplacesAnExistingFileAndFailsWhereNoFileCanBeMade)
+{
+    const std::string path = work_path("user.cfg.xml");
+    write_file(path, "old content that is longer than the new one, to be sure nothing of it stays");
+    ConfigStore store;
+    store.set("s/@v", 1);
+    ASSERT_TRUE(store.save(path));
+    ConfigStore loaded;
+    ASSERT_TRUE(loaded.load(path));
+    EXPECT_EQ(loaded.nodes(), store.nodes());
+
+    // The store does not make folders: the caller does.
+    EXPECT_FALSE(store.save(work_path("missing/user.cfg.xml")));
+    EXPECT_FALSE(std::filesystem::exists(work_path("missing")));
+}
+
+// ---- Loading -------------------------------------------------------------------------------
+
+TEST_F(ConfigStoreTest, LoadingKeepsAttributedElementsUnderTheirNamesBelowTheRoot)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        Nodes nodes;
+    };
+    const Case cases[] = {
+        {"root of any name; its own attributes under its name",
+         "<settings version=\"2\"><screen ly=\"768\" lx=\"1024\"/></settings>",
+         {{"screen", {{"lx", "1024"}, {"ly", "768"}}}, {"settings", {{"version", "2"}}}}},
+        {"an element without attributes adds no node; its children do",
+         "<root><a><b c=\"1\"/></a><empty/></root>",
+         {{"a/b", {{"c", "1"}}}}},
+        {"a repeated element appends to its node, also a repeated attribute name",
+         "<root><s v=\"1\"/><s w=\"2\" v=\"3\"/></root>",
+         {{"s", {{"v", "1"}, {"v", "3"}, {"w", "2"}}}}},
+        {"text and comments leave nothing",
+         "<?xml version=\"1.0\"?><!-- note --><root>text<a x=\"1\">more</a></root>",
+         {{"a", {{"x", "1"}}}}},
+        {"a syntax error keeps what came before it",
+         "<root><a x=\"1\"/><b y=\"2\"/><c z=\"3\" <d w=\"4\"/></root>",
+         {{"a", {{"x", "1"}}}, {"b", {{"y", "2"}}}}},
+    };
+    for (const Case& c : cases) {
+        ConfigStore store;
+        store.set("old/@key", 1);
+        EXPECT_TRUE(load_text(store, c.text)) << c.what;
+        EXPECT_EQ(store.nodes(), c.nodes) << c.what;
+    }
+}
+
+TEST_F(ConfigStoreTest, AFileThatCannotBeOpenedLeavesTheStoreEmpty)
+{
+    ConfigStore store;
+    store.set("old/@key", 1);
+    EXPECT_FALSE(store.load(work_path("absent.cfg.xml")));
+    EXPECT_TRUE(store.nodes().empty());
+}
+
+// ---- Config values -------------------------------------------------------------------------
+
+TEST_F(ConfigStoreTest, ValuesRegisterWithTheirStoreAndReadZeroUntilLoaded)
+{
+    const auto registered = [](const ConfigStore& store, const velko::fenwix::BasicConfigValue& value) {
+        for (const velko::fenwix::BasicConfigValue* v : store.values())
+            if (v == &value)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(registered(velko::app_config(), s_count));
+    EXPECT_TRUE(registered(velko::app_config(), s_title));
+    EXPECT_TRUE(registered(velko::user_config(), s_volume));
+    EXPECT_TRUE(registered(velko::user_config(), s_full_screen));
+    EXPECT_FALSE(registered(velko::app_config(), s_volume));
+
+    // Not the default: nothing has been loaded in this process yet.
+    EXPECT_EQ(s_count.value(), 0);
+    EXPECT_EQ(s_title.value(), "");
+    EXPECT_FALSE(s_enabled.value());
+}
+
+TEST_F(ConfigStoreTest, LoadingValuesWritesMissingDefaultsAndReportsWhetherItDid)
+{
+    velko::ConfigStore& app = velko::app_config();
+    app.set("test/@count", 12);
+    EXPECT_TRUE(app.load_values());
+    EXPECT_EQ(s_count.value(), 12);  // from the store
+    EXPECT_EQ(s_speed.value(), 0.032f);
+    EXPECT_EQ(s_title.value(), "Seek");
+    EXPECT_TRUE(s_enabled.value());
+    EXPECT_EQ(app.get("test/@enabled"), "true");  // a default is written in the form for a missing key
+    EXPECT_EQ(app.get("test/@speed"), "0.032");
+    EXPECT_FALSE(app.load_values());  // complete now
+
+    velko::ConfigStore& user = velko::user_config();
+    EXPECT_TRUE(user.load_values());
+    EXPECT_TRUE(user.load_values());  // user values always count as a change
+    EXPECT_EQ(s_volume.value(), 80);
+    EXPECT_EQ(user.get("screen/@full_screen"), "true");
+}
+
+TEST_F(ConfigStoreTest, AValueWhoseTextDoesNotConvertFailsTheLoading)
+{
+    velko::app_config().insert("test/@count", "many");
+    EXPECT_EQ(domain_error_text([] { velko::app_config().load_values(); }), "Cannot convert value to Int");
+}
+
+} // namespace

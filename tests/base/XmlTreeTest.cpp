@@ -1,0 +1,140 @@
+#include "base/XmlTree.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "FreshLogTest.h"
+
+namespace {
+
+using velko::XmlTree;
+using Values = XmlTree::Values;
+
+class XmlTreeTest : public test_support::FreshLogTest {
+protected:
+    bool load_text(XmlTree& tree, const std::string& text, const std::string& name = "tree.xml")
+    {
+        const std::string path = work_path(name);
+        write_file(path, text);
+        return tree.load(path.c_str());
+    }
+
+    static std::string domain_error_text(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const std::domain_error& e) {
+            return e.what();
+        }
+        return "<no domain error>";
+    }
+};
+
+TEST_F(XmlTreeTest, FlattensAttributesIntoKeys)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        Values values;
+    };
+    const Case cases[] = {
+        {"children below the root drop the root's name; the root's own attributes keep it",
+         "<root version=\"3\"><level prize=\"100\"><plane0 dimensions=\"1024;768\"/></level></root>",
+         {{"level/@prize", "100"}, {"level/plane0/@dimensions", "1024;768"}, {"root/@version", "3"}}},
+        {"siblings of one name without a trailing dot collapse; the later value wins",
+         "<root><a x=\"1\" y=\"2\"/><a x=\"3\" z=\"4\"/></root>",
+         {{"a/@x", "3"}, {"a/@y", "2"}, {"a/@z", "4"}}},
+        {"numbered elements count in document order; one without attributes is not counted",
+         "<root><item. n=\"a\"/><item./><item. n=\"b\"/><item. n=\"c\"/></root>",
+         {{"item.00001/@n", "a"}, {"item.00002/@n", "b"}, {"item.00003/@n", "c"}}},
+        {"a numbered element inside a numbered one is keyed with its parent's number, counted per parent",
+         "<root><item. id=\"1\"><sub. v=\"a\"/><sub. v=\"b\"/></item.>"
+         "<item. id=\"2\"><sub. v=\"c\"/></item.></root>",
+         {{"item.00001/@id", "1"},
+          {"item.00001/sub.00001/@v", "a"},
+          {"item.00001/sub.00002/@v", "b"},
+          {"item.00002/@id", "2"},
+          {"item.00002/sub.00001/@v", "c"}}},
+        {"each path has its own counter",
+         "<root><a><i. v=\"1\"/></a><b><i. v=\"2\"/></b><a><i. v=\"3\"/></a></root>",
+         {{"a/i.00001/@v", "1"}, {"a/i.00002/@v", "3"}, {"b/i.00001/@v", "2"}}},
+        {"a numbered parent without attributes gives no number to its children",
+         "<root><list.><i. v=\"1\"/></list.></root>",
+         {{"list./i.00001/@v", "1"}}},
+        {"text, comments and elements without attributes leave nothing",
+         "<?xml version=\"1.0\"?><!-- c --><data><empty/><t>words</t><a><b c=\"1\"/></a></data>",
+         {{"a/b/@c", "1"}}},
+        {"a syntax error keeps the entries read before it",
+         "<root><a x=\"1\"/><b y=\"2\"/><c z=\"3\" <d w=\"4\"/></root>",
+         {{"a/@x", "1"}, {"b/@y", "2"}}},
+    };
+    for (const Case& c : cases) {
+        XmlTree tree;
+        EXPECT_TRUE(load_text(tree, c.text)) << c.what;
+        EXPECT_EQ(tree.values(), c.values) << c.what;
+    }
+}
+
+TEST_F(XmlTreeTest, NumbersHaveAtLeastFiveDigits)
+{
+    std::string text = "<root>";
+    for (int i = 0; i < 12; ++i)
+        text += "<i. v=\"" + std::to_string(i + 1) + "\"/>";
+    text += "</root>";
+    XmlTree tree;
+    ASSERT_TRUE(load_text(tree, text));
+    EXPECT_EQ(tree.value_string("i.00012/@v"), "12");
+    EXPECT_EQ(tree.value_string("i.00009/@v"), "9");
+}
+
+TEST_F(XmlTreeTest, ExistsOnlyForAttributeKeys)
+{
+    XmlTree tree;
+    ASSERT_TRUE(load_text(tree, "<root><level prize=\"5\"/></root>"));
+    EXPECT_TRUE(tree.exists("level/@prize"));
+    EXPECT_TRUE(tree.exists(std::string("level/@prize")));
+    EXPECT_FALSE(tree.exists("level"));
+    EXPECT_FALSE(tree.exists(std::string("level")));
+    EXPECT_FALSE(tree.exists("level/@Prize"));
+    EXPECT_FALSE(tree.exists(nullptr));
+}
+
+TEST_F(XmlTreeTest, TypedGettersConvertOrGiveTheDefault)
+{
+    XmlTree tree;
+    ASSERT_TRUE(load_text(tree, "<root><v b=\"1\" f=\"0.032\" i=\"-12\" u=\"4000000000\" s=\" text \""
+                                " bad=\"yes\" half=\"4x\"/></root>"));
+    EXPECT_EQ(tree.value_string("v/@s"), " text ");
+    EXPECT_EQ(tree.value_string("v/@none"), "");
+    EXPECT_EQ(tree.value_string("v/@none", "dflt"), "dflt");
+    EXPECT_TRUE(tree.value_bool("v/@b", false));
+    EXPECT_FALSE(tree.value_bool("v/@none", false));
+    EXPECT_EQ(tree.value_float("v/@f", 1.0f), 0.032f);
+    EXPECT_EQ(tree.value_float("v/@none", 1.5f), 1.5f);
+    EXPECT_EQ(tree.get_int("v/@i", 0), -12);
+    EXPECT_EQ(tree.get_int("v/@none", 9), 9);
+    EXPECT_EQ(tree.get_uint("v/@u", 0u), 4000000000u);
+    EXPECT_EQ(tree.get_uint("v/@none", 3u), 3u);
+
+    EXPECT_EQ(domain_error_text([&] { tree.value_bool("v/@bad", true); }), "Cannot convert value to bool");
+    EXPECT_EQ(domain_error_text([&] { tree.get_int("v/@half", 0); }), "Cannot convert value to Int");
+    EXPECT_EQ(domain_error_text([&] { tree.get_uint("v/@i", 0u); }), "Cannot convert value to UInt");
+    EXPECT_EQ(domain_error_text([&] { tree.value_float("v/@bad", 0.0f); }), "Cannot convert value to float");
+}
+
+TEST_F(XmlTreeTest, ASecondLoadStartsFromEmpty)
+{
+    XmlTree tree;
+    ASSERT_TRUE(load_text(tree, "<root><first a=\"1\"/></root>", "one.xml"));
+    ASSERT_TRUE(load_text(tree, "<root><second b=\"2\"/></root>", "two.xml"));
+    EXPECT_EQ(tree.values(), (Values{{"second/@b", "2"}}));
+
+    EXPECT_FALSE(tree.load(work_path("absent.xml").c_str()));
+    EXPECT_TRUE(tree.values().empty());
+    EXPECT_FALSE(tree.load(nullptr));
+}
+
+} // namespace

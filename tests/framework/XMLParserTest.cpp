@@ -1,0 +1,322 @@
+#include "framework/resources/XMLParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Encoding.h"
+#include "base/StringUtils.h"
+#include "framework/app/PakInterface.h"
+#include "PakWriter.h"
+#include "support/TempFolders.h"
+
+namespace {
+
+using Zest::XMLItem;
+using Zest::XMLParser;
+
+// One item as text (UTF-8): "section:" when there is one, then <name [k=v]...>, </name>, 'text' or
+// <?target|instruction?>.
+std::string describe(const XMLItem& item)
+{
+    std::u16string out;
+    if (!item.mSection.empty())
+        out += item.mSection + u":";
+    switch (item.mKind) {
+    case XMLItem::Start:
+        out += u"<" + item.mValue;
+        for (const auto& [name, value] : item.mAttributes)
+            out += u" [" + name + u"=" + value + u"]";
+        out += u">";
+        break;
+    case XMLItem::End:
+        out += u"</" + item.mValue + u">";
+        break;
+    case XMLItem::Text:
+        out += u"'" + item.mValue + u"'";
+        break;
+    case XMLItem::Instruction:
+        out += u"<?" + item.mValue + u"|" + item.mInstruction + u"?>";
+        break;
+    default:
+        out += u"kind " + velko::wide_string(std::to_string(item.mKind));
+        break;
+    }
+    return velko::utf16_to_utf8(out);
+}
+
+std::string utf16(const std::u16string& text, bool big_endian)
+{
+    std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += big_endian ? high : low;
+        bytes += big_endian ? low : high;
+    }
+    return bytes;
+}
+
+const std::string bom = "\xEF\xBB\xBF";
+
+struct ParseCase {
+    const char* name;
+    std::string file;
+    std::vector<std::string> items;
+    std::string error;  // empty: a clean end
+    int line;           // the line number once reading stopped
+};
+
+class XMLParserTest : public test_support::TempFolderTest {
+protected:
+    // Every item up to the end, described.
+    static std::vector<std::string> read_all(XMLParser& parser)
+    {
+        std::vector<std::string> items;
+        XMLItem item;
+        while (parser.NextItem(&item)) {
+            items.push_back(describe(item));
+            if (items.size() > 10000)
+                break;
+        }
+        return items;
+    }
+};
+
+TEST_F(XMLParserTest, ReadsEveryCaseOfTheTable)
+{
+    const std::vector<ParseCase> cases = {
+        // Attribute forms.
+        {"unquoted and quoted values", R"(<a b=1 c="x y"></a>)", {"<a [b=1] [c=x y]>", "a:</a>"}, "", 1},
+        {"single quotes are ordinary", "<a b=1 c='x y'></a>", {"<a [b=1] [c='x] [y'=]>", "a:</a>"}, "", 1},
+        {"spaces around the equals sign", R"(<a b = "1" c= 2 d ="3"/>)", {"<a [b=1] [c=2] [d=3]>", "a:</a>"}, "", 1},
+        {"equals sign inside quotes is kept", R"(<a href="page?x=1&amp;y=2"/>)",
+         {"<a [href=page?x=1&y=2]>", "a:</a>"}, "", 1},
+        {"repeated attribute keeps the last", "<a k=1 k=2 k=3></a>", {"<a [k=3]>", "a:</a>"}, "", 1},
+        {"quoted value keeps its line feed", "<a b=\"1\n2\"/>", {"<a [b=1\n2]>", "a:</a>"}, "", 2},
+        {"control character inside quotes", "<a b=\"\x01\"/>", {"<a [b=\x01]>", "a:</a>"}, "", 1},
+
+        // Self-closing forms.
+        {"slash after the name", "<a/>", {"<a>", "a:</a>"}, "", 1},
+        {"slash after a space", "<a />", {"<a>", "a:</a>"}, "", 1},
+        {"slash after the last quoted value", R"(<img src="pic.png"/>)", {"<img [src=pic.png]>", "img:</img>"}, "", 1},
+        {"slash after an attribute and a space", R"(<img src="pic.png" />)", {"<img [src=pic.png]>", "img:</img>"},
+         "", 1},
+        {"folder value ending in a slash closes the tag", R"(<r><dir path="data/"><x/></r>)",
+         {"<r>", "r:<dir [path=data]>", "r/dir:</dir>", "r:<x>", "r/x:</x>", "r:</r>"}, "", 1},
+        {"valueless attribute before the slash", "<a b/></a>", {"<a [b/=]>", "a:</a>"}, "", 1},
+        {"nesting gives the section paths", "<a><b><c/></b></a>",
+         {"<a>", "a:<b>", "a/b:<c>", "a/b/c:</c>", "a/b:</b>", "a:</a>"}, "", 1},
+
+        // Comments and instructions.
+        {"comment with a space after the opening", "<a><!-- note --><b/></a>", {"<a>", "a:<b>", "a/b:</b>", "a:</a>"},
+         "", 1},
+        {"comment with a line feed after the opening", "<a><!--\n<b>\n--></a>", {"<a>", "a:</a>"}, "", 3},
+        {"comment without whitespace is a start tag", "<a><!--x--></a>", {"<a>", "a:<!--x-->"},
+         "End 'a' Doesn't Match Start '!--x--'", 1},
+        {"declaration is an instruction", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<a/>",
+         {"<?xml| version=\"1.0\" encoding=\"utf-8\"?>", "<a>", "a:</a>"}, "", 2},
+
+        // Text.
+        {"text whitespace folds", "<a>  two \t\r\n  words  </a>", {"<a>", "a:'two words'", "a:</a>"}, "", 2},
+        {"quoted text runs past tags", "<a>say \"x  <b> y\" end</a>", {"<a>", "a:'say \"x  <b> y\" end'", "a:</a>"},
+         "", 1},
+        {"a lone double quote runs to the end", "<a>it\"s</a>\n", {"<a>"}, "Unexpected End of File", 2},
+        {"trailing whitespace ends cleanly", "<a/>\n\n  ", {"<a>", "a:</a>"}, "", 3},
+        {"trailing text ends badly", "<a></a>tail", {"<a>", "a:</a>"}, "Unexpected End of File", 1},
+
+        // Entities: one pass.
+        {"entities decode once", R"(<a b="&amp;lt;" c="&#65;">&lt;&gt;&quot;&apos;&nbsp;&cr;&x</a>)",
+         {"<a [b=&lt;] [c=&]>", "a:'<>\"' \n&x'", "a:</a>"}, "", 1},
+
+        // Errors with their lines.
+        {"less-than inside a tag", "<a>\n<b\n<c>", {"<a>"}, "Unexpected '<'", 3},
+        {"greater-than outside tags", "<a>\n>", {"<a>"}, "Unexpected '>'", 2},
+        {"greater-than inside text", "<a>x > y</a>", {"<a>"}, "Unexpected '>'", 1},
+        {"end tag at top level", "\n\n</a>", {}, "Unexpected End", 3},
+        {"mismatched end tag", "<a>\n</b>", {"<a>"}, "End 'b' Doesn't Match Start 'a'", 2},
+        {"slash inside an end tag name", "<a><b></a/b>", {"<a>", "a:<b>"}, "End 'a/b' Doesn't Match Start 'b'", 1},
+        {"control character outside quotes", "<a>\n\x01</a>", {"<a>"}, "Illegal Character", 2},
+        {"unfinished tag", "<a b=\"1\"\n", {}, "Unexpected End of File", 2},
+        {"unfinished comment", "<!-- x", {}, "Unexpected End of File", 1},
+        {"unfinished instruction", "<?xml x", {}, "Unexpected End of File", 1},
+
+        // Encodings.
+        {"8-bit byte widens without a code page", "<a>\xE9</a>", {"<a>", "a:'\xC3\xA9'", "a:</a>"}, "", 1},
+        {"UTF-8 without a mark reads bytes", "<a>\xC3\xA9</a>", {"<a>", "a:'\xC3\x83\xC2\xA9'", "a:</a>"}, "", 1},
+        {"UTF-8 with a mark", bom + "<a>\xC3\xA9</a>", {"<a>", "a:'\xC3\xA9'", "a:</a>"}, "", 1},
+        {"UTF-8 Cyrillic name and value", bom + "<\xD0\xB8 \xD0\xBA=\"\xD1\x8F\"/>",
+         {"<\xD0\xB8 [\xD0\xBA=\xD1\x8F]>", "\xD0\xB8:</\xD0\xB8>"}, "", 1},
+        {"UTF-16 little-endian", utf16(u"<a k=\"\u00E9\">\u0416</a>\n", false),
+         {"<a [k=\xC3\xA9]>", "a:'\xD0\x96'", "a:</a>"}, "", 2},
+        {"UTF-16 big-endian", utf16(u"<a k=\"\u00E9\">\u0416</a>\n", true),
+         {"<a [k=\xC3\xA9]>", "a:'\xD0\x96'", "a:</a>"}, "", 2},
+        {"UTF-16 unit holding the bytes 0D 0A", utf16(u"<a>\u0A0D</a>", false), {"<a>", "a:'\xE0\xA8\x8D'", "a:</a>"},
+         "", 1},
+        {"UTF-8 surrogate pair", bom + "<a>\xF0\x9F\x98\x80!</a>", {"<a>", "a:'\xF0\x9F\x98\x80!'", "a:</a>"}, "", 1},
+        {"UTF-16 surrogate pair", utf16(u"<a>\U0001F600!</a>", false), {"<a>", "a:'\xF0\x9F\x98\x80!'", "a:</a>"},
+         "", 1},
+        {"UTF-8 encoded surrogate is illegal", bom + "<a/>\xED\xA0\x80", {"<a>", "a:</a>"}, "Illegal Character", 1},
+        {"UTF-8 five-byte form is illegal", bom + "<a/>\xF8\x88\x80\x80\x80", {"<a>", "a:</a>"}, "Illegal Character",
+         1},
+        {"UTF-8 beyond U+10FFFF is illegal", bom + "<a/>\xF4\x90\x80\x80", {"<a>", "a:</a>"}, "Illegal Character", 1},
+        {"UTF-8 overlong form is illegal", bom + "<a/>\xC0\xAF", {"<a>", "a:</a>"}, "Illegal Character", 1},
+        {"UTF-8 cut sequence is illegal", bom + "<a/>\xE2\x82", {"<a>", "a:</a>"}, "Illegal Character", 1},
+        {"illegal sequence inside an item", bom + "<a b=\"\xFF\"/>", {}, "Unexpected End of File", 1},
+        {"UTF-16 lone high surrogate", utf16(u"<a/>", false) + std::string("\x00\xD8x\x00", 4), {"<a>", "a:</a>"},
+         "Illegal Character", 1},
+        {"UTF-16 lone low surrogate", utf16(u"<a/>", false) + std::string("\x00\xDC", 2), {"<a>", "a:</a>"},
+         "Illegal Character", 1},
+        {"UTF-16 high surrogate at the end", utf16(u"<a/>", false) + std::string("\x00\xD8", 2), {"<a>", "a:</a>"},
+         "Illegal Character", 1},
+        {"UTF-16 odd last byte is the end", utf16(u"<a/>", false) + "x", {"<a>", "a:</a>"}, "", 1},
+        {"UTF-16 mark only", utf16(u"", true), {}, "", 1},
+    };
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const ParseCase& test = cases[i];
+        SCOPED_TRACE(test.name);
+        const std::string path = work_path("case" + std::to_string(i) + ".xml");
+        write_file(path, test.file);
+
+        XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(path));
+        EXPECT_EQ(parser.GetCurrentLineNum(), 1);
+        EXPECT_EQ(read_all(parser), test.items);
+        EXPECT_EQ(parser.HasFailed(), !test.error.empty());
+        EXPECT_EQ(velko::utf16_to_utf8(parser.GetErrorText()), test.error);
+        EXPECT_EQ(parser.GetCurrentLineNum(), test.line);
+        EXPECT_EQ(parser.GetFileName(), path);
+    }
+}
+
+TEST_F(XMLParserTest, SurrogatePairArrivesAsTwoUnits)
+{
+    for (const std::string& file : {bom + "<a>\xF0\x9F\x98\x80</a>", utf16(u"<a>\U0001F600</a>", true)}) {
+        const std::string path = work_path("pair.xml");
+        write_file(path, file);
+        XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(path));
+        XMLItem item;
+        ASSERT_TRUE(parser.NextItem(&item));
+        ASSERT_TRUE(parser.NextItem(&item));
+        EXPECT_EQ(item.mKind, XMLItem::Text);
+        EXPECT_EQ(item.mValue, std::u16string(u"\xD83D\xDE00"));
+    }
+}
+
+// Files larger than one block of the reader, with characters cut by the block edges.
+TEST_F(XMLParserTest, LongFilesReadAcrossBlocks)
+{
+    std::u16string text;
+    std::string utf8_body;
+    for (int i = 0; i < 3000; ++i) {
+        text += u"\u00E9\U0001F600";
+        utf8_body += "\xC3\xA9\xF0\x9F\x98\x80";
+    }
+    const std::vector<std::string> files = {
+        bom + "<ab>" + utf8_body + "</ab>",
+        bom + "<abc>" + utf8_body + "</abc>",
+        utf16(u"<ab>" + text + u"</ab>", false),
+        utf16(u"<ab>" + text + u"</ab>", true),
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = work_path("long.xml");
+        write_file(path, files[i]);
+        XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(path));
+        XMLItem item;
+        ASSERT_TRUE(parser.NextItem(&item));
+        ASSERT_TRUE(parser.NextItem(&item));
+        EXPECT_EQ(item.mKind, XMLItem::Text);
+        EXPECT_TRUE(item.mValue == text);
+        ASSERT_TRUE(parser.NextItem(&item));
+        EXPECT_EQ(item.mKind, XMLItem::End);
+        EXPECT_FALSE(parser.NextItem(&item));
+        EXPECT_FALSE(parser.HasFailed()) << velko::utf16_to_utf8(parser.GetErrorText());
+    }
+}
+
+// The disk is read in binary as the archive is: carriage returns inside quotes stay, and UTF-16
+// units are never cut by a line-end translation.
+TEST_F(XMLParserTest, ArchivedFilesReadAsOnDisk)
+{
+    const std::vector<std::string> contents = {
+        "<a b=\"1\r\n2\">x\r\ny</a>\r\n",
+        utf16(u"<a b=\"\u0A0D\r\n\">\u0D0A\u0A0D</a>\r\n", false),
+        utf16(u"<a b=\"\u0A0D\r\n\">\u0D0A\u0A0D</a>\r\n", true),
+    };
+    std::vector<pak_test::PakWriterEntry> entries;
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        entries.push_back({"xmlparsertest\\case" + std::to_string(i) + ".xml", contents[i]});
+    const std::string archive = work_path("test.pak");
+    pak_test::write_pak(archive, entries);
+    ASSERT_TRUE(Zest::GetSharedPakInterface()->AddPakFile(archive));
+
+    const std::vector<std::vector<std::string>> expected = {
+        {"<a [b=1\r\n2]>", "a:'x y'", "a:</a>"},
+        {"<a [b=\xE0\xA8\x8D\r\n]>", "a:'\xE0\xB4\x8A\xE0\xA8\x8D'", "a:</a>"},
+        {"<a [b=\xE0\xA8\x8D\r\n]>", "a:'\xE0\xB4\x8A\xE0\xA8\x8D'", "a:</a>"},
+    };
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string disk = work_path("disk" + std::to_string(i) + ".xml");
+        write_file(disk, contents[i]);
+        for (const std::string& path : {disk, "xmlparsertest/case" + std::to_string(i) + ".xml"}) {
+            XMLParser parser;
+            ASSERT_TRUE(parser.OpenFile(path)) << path;
+            EXPECT_EQ(read_all(parser), expected[i]) << path;
+            EXPECT_FALSE(parser.HasFailed()) << path;
+            EXPECT_EQ(parser.GetCurrentLineNum(), i == 0 ? 4 : 3) << path;
+        }
+    }
+}
+
+TEST_F(XMLParserTest, MissingFileFailsWithItsNameAndLineZero)
+{
+    const std::string path = work_path("missing.xml");
+    XMLParser parser;
+    EXPECT_FALSE(parser.OpenFile(path));
+    EXPECT_TRUE(parser.HasFailed());
+    EXPECT_EQ(velko::utf16_to_utf8(parser.GetErrorText()), "Unable to open file " + path);
+    EXPECT_EQ(parser.GetCurrentLineNum(), 0);
+
+    XMLItem item;
+    EXPECT_FALSE(parser.NextItem(&item));
+    EXPECT_TRUE(parser.HasFailed());
+}
+
+TEST_F(XMLParserTest, UnopenedParserEndsAtOnceWithoutError)
+{
+    XMLParser parser;
+    XMLItem item;
+    EXPECT_FALSE(parser.NextItem(&item));
+    EXPECT_FALSE(parser.HasFailed());
+    EXPECT_TRUE(parser.GetErrorText().empty());
+    EXPECT_EQ(parser.GetCurrentLineNum(), 0);
+}
+
+TEST_F(XMLParserTest, SecondOpenStartsAfresh)
+{
+    const std::string broken = work_path("broken.xml");
+    const std::string good = work_path("good.xml");
+    write_file(broken, "<a>\n</b>");
+    write_file(good, "<c/>");
+
+    XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(broken));
+    XMLItem item;
+    while (parser.NextItem(&item)) {
+    }
+    ASSERT_TRUE(parser.HasFailed());
+
+    ASSERT_TRUE(parser.OpenFile(good));
+    EXPECT_FALSE(parser.HasFailed());
+    EXPECT_TRUE(parser.GetErrorText().empty());
+    EXPECT_EQ(read_all(parser), (std::vector<std::string>{"<c>", "c:</c>"}));
+    EXPECT_FALSE(parser.HasFailed());
+}
+
+} // namespace
