@@ -355,7 +355,7 @@ void format_wide(std::u16string& out, const char16_t* format, va_list* args)
         case u'A':
             spec += static_cast<char>(conversion);
             if (length == Length::L)
-                append_formatted(out, spec.insert(spec.size() - 1, "L"), va_arg(*args, long double));
+                append_formatted(out, spec.insert(spec.size() - 1, 1, 'L'), va_arg(*args, long double));
             else
                 append_formatted(out, spec, va_arg(*args, double));
             break;
