@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/File.h"
+#include "base/Log.h"
 #include "base/StringUtils.h"
 #include "framework/resources/XMLParser.h"
 
@@ -146,6 +147,7 @@ void ConfigStore::insert(std::string_view key, std::string text)
 bool ConfigStore::load(const std::string& path)
 {
     m_nodes.clear();
+    m_path = path;
     Zest::XMLParser parser;
     if (!parser.OpenFile(path))
         return false;
@@ -202,3 +204,13 @@ ConfigStore& user_config()
 }
 
 } // namespace velko
+
+namespace velko::fenwix::detail {
+
+void log_unreadable_value(const ConfigStore& store, const std::string& key, const std::exception& failure)
+{
+    error_log().line() << "'" << store.path() << "': the setting '" << key << "' cannot be read: "
+                       << failure.what() << std::endl;
+}
+
+} // namespace velko::fenwix::detail

@@ -54,6 +54,8 @@ public:
     // the file cannot be opened; the store is then empty. A syntax error ends the reading silently,
     // keeping what was read before it.
     bool load(const std::string& path);
+    // The file last given to load (for messages).
+    const std::string& path() const { return m_path; }
     // Loads every registered value in registration order; true when at least one wrote its default.
     bool load_values();
     // Writes every node as XML, through a temporary file renamed over the target, so a failed write
@@ -100,6 +102,7 @@ private:
 
     std::vector<fenwix::BasicConfigValue*> m_values;
     Nodes m_nodes;
+    std::string m_path;
 };
 
 // The two stores, made on first use (in practice by the first config value of each).
@@ -173,86 +176,102 @@ bool write_missing_default(ConfigStore& store, const std::string& key, const T& 
     store.set(key, default_value);
     return true;
 }
+
+// The store's value for the key; a text that does not convert is logged with its key and file
+// before the conversion failure goes on.
+void log_unreadable_value(const ConfigStore& store, const std::string& key, const std::exception& failure);
+
+template <class T>
+T read_value(const ConfigStore& store, const std::string& key, const T& default_value)
+{
+    try {
+        return store.get(key, default_value);
+    } catch (const std::exception& failure) {
+        log_unreadable_value(store, key, failure);
+        throw;
+    }
+}
 } // namespace detail
 
-// A setting of the application store, read once at start-up. Until then the value is in its zero
-// state (false, 0, empty), not the default.
+namespace detail {
+// What every config value holds: its store, key and default. It registers with its store.
 template <class T>
-class ConfigValueReadOnly : public BasicConfigValue {
+class StoredConfigValue : public BasicConfigValue {
 public:
-    ConfigValueReadOnly(const char* key, T default_value)
-        : m_default(std::move(default_value)), m_key(key ? key : "")
-    {
-        app_config().add_value(this);
-    }
-
-    bool load() override
-    {
-        const bool written = detail::write_missing_default(app_config(), m_key, m_default);
-        m_value = app_config().get(m_key, m_default);
-        return written;
-    }
-
-    T value() const { return m_value; }
     const std::string& key() const { return m_key; }
     const T& default_value() const { return m_default; }
 
-private:
+protected:
+    StoredConfigValue(ConfigStore& store, const char* key, T default_value)
+        : m_store(store), m_default(std::move(default_value)), m_key(key ? key : "")
+    {
+        m_store.add_value(this);
+    }
+
+    bool write_default_() { return write_missing_default(m_store, m_key, m_default); }
+
+    ConfigStore& m_store;
     T m_default;
-    T m_value{};
     std::string m_key;
 };
 
-// A setting of the user store, read once at start-up. Loading always counts as a change.
-template <class T>
-class UserConfigValueReadOnly : public BasicConfigValue {
+// A value read once at start-up and cached. Until then it is in its zero state (false, 0, empty),
+// not the default. A user-store value always counts its loading as a change.
+template <class T, bool user_store>
+class CachedConfigValue : public StoredConfigValue<T> {
 public:
-    UserConfigValueReadOnly(const char* key, T default_value)
-        : m_default(std::move(default_value)), m_key(key ? key : "")
-    {
-        user_config().add_value(this);
-    }
-
     bool load() override
     {
-        detail::write_missing_default(user_config(), m_key, m_default);
-        m_value = user_config().get(m_key, m_default);
-        return true;
+        const bool written = this->write_default_();
+        m_value = read_value(this->m_store, this->m_key, this->m_default);
+        return user_store || written;
     }
 
     T value() const { return m_value; }
-    const std::string& key() const { return m_key; }
-    const T& default_value() const { return m_default; }
+
+protected:
+    using StoredConfigValue<T>::StoredConfigValue;
 
 private:
-    T m_default;
     T m_value{};
-    std::string m_key;
+};
+} // namespace detail
+
+// A setting of the application store, read once at start-up.
+template <class T>
+class ConfigValueReadOnly : public detail::CachedConfigValue<T, false> {
+public:
+    ConfigValueReadOnly(const char* key, T default_value)
+        : detail::CachedConfigValue<T, false>(app_config(), key, std::move(default_value))
+    {
+    }
+};
+
+// A setting of the user store, read once at start-up.
+template <class T>
+class UserConfigValueReadOnly : public detail::CachedConfigValue<T, true> {
+public:
+    UserConfigValueReadOnly(const char* key, T default_value)
+        : detail::CachedConfigValue<T, true>(user_config(), key, std::move(default_value))
+    {
+    }
 };
 
 // A setting of the user store that code reads and writes through user_config() with its key; the
 // value only makes sure the key exists.
 template <class T>
-class UserConfigValue : public BasicConfigValue {
+class UserConfigValue : public detail::StoredConfigValue<T> {
 public:
     UserConfigValue(const char* key, T default_value)
-        : m_default(std::move(default_value)), m_key(key ? key : "")
+        : detail::StoredConfigValue<T>(user_config(), key, std::move(default_value))
     {
-        user_config().add_value(this);
     }
 
     bool load() override
     {
-        detail::write_missing_default(user_config(), m_key, m_default);
+        this->write_default_();
         return true;
     }
-
-    const std::string& key() const { return m_key; }
-    const T& default_value() const { return m_default; }
-
-private:
-    T m_default;
-    std::string m_key;
 };
 
 } // namespace velko::fenwix

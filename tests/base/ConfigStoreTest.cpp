@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FreshLogTest.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ protected:
 
     static std::string domain_error_text(const std::function<void()>& action)
     {
-        try {
-            action();
-        } catch (const std::domain_error& e) {
-            return e.what();
-        }
-        return "<no domain error>";
+        return test_support::error_text<std::domain_error>(action);
     }
 };
 
@@ -349,10 +345,14 @@ TEST_F(ConfigStoreTest, LoadingValuesWritesMissingDefaultsAndReportsWhetherItDid
     EXPECT_EQ(user.get("screen/@full_screen"), "true");
 }
 
-TEST_F(ConfigStoreTest, AValueWhoseTextDoesNotConvertFailsTheLoading)
+TEST_F(ConfigStoreTest, AValueWhoseTextDoesNotConvertFailsTheLoadingNamingFileAndKey)
 {
-    velko::app_config().insert("test/@count", "many");
+    ASSERT_TRUE(load_text(velko::app_config(), "<root><test count=\"many\"/></root>"));
     EXPECT_EQ(domain_error_text([] { velko::app_config().load_values(); }), "Cannot convert value to Int");
+    // The log tells the player's support which file and setting to mend.
+    EXPECT_NE(log_text().find("in.cfg.xml': the setting 'test/@count' cannot be read: Cannot convert value to Int"),
+              std::string::npos)
+        << log_text();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FreshLogTest.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -24,12 +25,7 @@ protected:
 
     static std::string domain_error_text(const std::function<void()>& action)
     {
-        try {
-            action();
-        } catch (const std::domain_error& e) {
-            return e.what();
-        }
-        return "<no domain error>";
+        return test_support::error_text<std::domain_error>(action);
     }
 };
 
