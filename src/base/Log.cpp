@@ -70,6 +70,10 @@ struct BusyScope {
 
 LogStream* g_process_stream = nullptr;  // under the log lock
 
+// The process log's buffer, and its file's descriptor while open, for readers that take no lock.
+std::atomic<const LogFileBuf*> g_process_buffer{nullptr};
+std::atomic<int> g_log_descriptor{-1};
+
 void flush_process_stream_at_exit()
 {
     LogStream* stream = g_process_stream;
@@ -474,6 +478,8 @@ LogFileBuf::~LogFileBuf()
     flush_buffer();
     {
         BusyScope busy;
+        if (g_process_buffer.load() == this)
+            g_log_descriptor.store(-1);
         m_file.close();
     }
     delete[] m_put_area;
@@ -484,6 +490,8 @@ void LogFileBuf::open(const char* name, int mode)
     if (m_file.is_open()) {
         flush_buffer();
         BusyScope busy;
+        if (g_process_buffer.load() == this)
+            g_log_descriptor.store(-1);
         m_file.close();
     }
     m_file_path.clear();
@@ -551,10 +559,13 @@ void LogFileBuf::open_file_()
         BusyScope busy;
         opened = open_located(m_file, m_file_name.c_str(), m_open_mode, Locate::relocate);
     }
-    if (opened)
+    if (opened) {
         m_file_path = m_file.path;
-    else
+        if (g_process_buffer.load() == this)
+            g_log_descriptor.store(m_file.handle());
+    } else {
         m_file_name.clear();  // never retried
+    }
 }
 
 bool LogFileBuf::flush_buffer(int_type c)
@@ -773,6 +784,7 @@ LogStream* process_log_stream()
     std::lock_guard<std::recursive_mutex> lock(log_lock());
     if (!g_process_stream) {
         auto* buffer = new LogFileBuf;
+        g_process_buffer.store(buffer);
         g_process_stream = new LogStream(*buffer, log_file_name().c_str(), mode_out | mode_truncate);
         std::atexit(&flush_process_stream_at_exit);
     }
@@ -795,6 +807,18 @@ const Logger& info_log()
 {
     static auto* logger = new Logger(Logger::StreamProvider(&process_log_stream), Logger::info_flag, 0);
     return *logger;
+}
+
+int detail::log_file_descriptor()
+{
+    return g_log_descriptor.load();
+}
+
+bool detail::info_lines_on()
+{
+    // Thresholds change only while the settings are read; a verbosity-0 line passes at 0 and up.
+    const Records& r = records();
+    return r.global.threshold[Logger::info] >= 0 && r.defaults.threshold[Logger::info] >= 0;
 }
 
 detail::QuietScope::QuietScope()

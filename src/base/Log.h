@@ -239,6 +239,11 @@ public:
     QuietScope& operator=(const QuietScope&) = delete;
 };
 
+// For the crash handler, which may take no lock: the descriptor of the process log's file while it
+// is open (-1 otherwise), and whether the settings let lines of the unnamed info logger through.
+int log_file_descriptor();
+bool info_lines_on();
+
 // For tests only: writes out and closes the log file, puts every record back to its initial
 // settings (records that no logger is bound to are dropped), forgets the file names, the debugger
 // presence and the unnamed loggers' streams, and lets the next line read ".log.ini" again. The

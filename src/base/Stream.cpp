@@ -3,6 +3,9 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "base/ObjectStream.h"
+#include "base/SharedRefs.h"
+
 namespace velko::io {
 
 namespace {
@@ -38,9 +41,6 @@ Failure::Failure(const char* text) noexcept
 
 // ---------------------------------------------------------------------------------------------
 // Stream
-
-// Filled in by the object layer (shared references); nothing to hold until then.
-struct Stream::SharedState {};
 
 Stream::Stream() = default;
 
@@ -85,6 +85,8 @@ void Stream::reset_objects_()
     if (owns_registry()) {
         m_owned_registry.reset();
         m_registry = nullptr;
+    } else if (m_registry != nullptr) {
+        m_registry->reset();
     }
 }
 
@@ -334,6 +336,7 @@ void IStream::read_header_()
 
     clear();
     m_legacy = true;
+    adopt_registry_(new Registry1, &delete_registry);
     set_flags(flags() & ~flag_object_sizes);
     if (start == -1 || seek(start, seek_begin) != start) {
         const TextualErrorInfo error("Failed to open legacy stream.");

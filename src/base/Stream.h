@@ -15,6 +15,7 @@
 #include <set>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -23,6 +24,10 @@
 #include "base/File.h"
 #include "base/FileBuf.h"
 
+namespace velko {
+class AbstractFactory;
+}
+
 namespace velko::io {
 
 // The object-record registry (defined by the object layer). A stream that owns one frees it through
@@ -30,6 +35,17 @@ namespace velko::io {
 class Registry;
 using RegistryDeleter = void (*)(Registry*);
 using RegistryPtr = std::unique_ptr<Registry, RegistryDeleter>;
+
+// The base of every saved class (ObjectStream.h).
+class Object;
+
+namespace stream {
+// Shared pointers met in one stream, with the counter blocks that stand for them (SharedRefs.h).
+class BoostRegistry;
+} // namespace stream
+
+// Shared pointers a stream keeps alive while weak pointers read from it are in use.
+using KeepAliveSet = std::set<std::shared_ptr<Object>>;
 
 // The failure every stream raises.
 class Failure : public Exception {
@@ -149,6 +165,12 @@ public:
     bool owns_registry() const { return m_registry != nullptr && m_owned_registry.get() == m_registry; }
     // Installs the registry, not owned; frees the shared state and an owned registry first.
     void set_registry(Registry* registry);
+    // The registry of the object records; a Registry2 owned by the stream is made when there is none.
+    Registry& object_registry();
+
+    // The shared-pointer registry and the keep-alive set of the shared references, made on first use.
+    stream::BoostRegistry& boost_registry();
+    KeepAliveSet& keep_alive_set();
 
     // Throws an Exception carrying the text, without a report.
     [[noreturn]] static void throw_exception(const char* text);
@@ -160,7 +182,7 @@ protected:
     // Installs a registry the stream owns and frees with the deleter.
     void adopt_registry_(Registry* registry, RegistryDeleter deleter);
     // Frees the shared-pointer registry and the keep-alive set, and an owned registry (it is
-    // made again on first use).
+    // made again on first use); a registry given to the stream is emptied.
     void reset_objects_();
     void free_shared_();
 
@@ -234,6 +256,14 @@ public:
     // Moves the read position (direction 1 begin, 2 current, 4 end); -1 on failure.
     std::int64_t seek(std::int64_t offset, int direction = seek_begin);
 
+    // One object record: the object, the earlier object for a reference, or null. A given factory
+    // replaces the one the stream names (ObjectStream.h reads typed pointers).
+    Object* read_object(AbstractFactory* factory = nullptr);
+    // One plain-data block record: the block (from the factory, or from the Allocator without one,
+    // to be freed by the caller), the earlier block for a reference, or null; its length is stored
+    // through length when given.
+    void* read_pod_pointer(AbstractFactory* factory = nullptr, std::uint32_t* length = nullptr);
+
     // Bytes taken by the header; 0 when none.
     std::int32_t header_length() const { return m_header_length; }
     // The file had no header: its object records use the legacy factory-id encoding.
@@ -278,6 +308,14 @@ public:
     bool write_string(const std::string& text);
     // A container count; counts that do not fit the form fail.
     bool write_count(std::size_t count);
+
+    // One object record under the object's stored class name: the whole record the first time, its
+    // key alone after that, 4 zero bytes for null. Untracked objects are never referenced again.
+    // False once the stream has failed.
+    bool write_object(const Object* object, std::string_view type_name, bool untracked = false);
+    // One plain-data block record: key, type name and length with the bytes the first time.
+    bool write_pod_pointer(const void* block, std::uint32_t length, std::string_view type_name,
+                           bool untracked = false);
 
     std::int64_t tell();
     std::int64_t seek(std::int64_t offset, int direction = seek_begin);

@@ -1,0 +1,32 @@
+#include "base/SkinLanguage.h"
+
+#include <mutex>
+
+namespace velko::fenwix {
+
+namespace {
+
+// The level-loading worker maps image paths while the main thread runs, so reads are guarded.
+std::mutex s_lock;
+
+std::string& language()
+{
+    static std::string value;
+    return value;
+}
+
+} // namespace
+
+void set_skin_language(const char* language_code)
+{
+    std::lock_guard<std::mutex> guard(s_lock);
+    language() = language_code ? language_code : "";
+}
+
+std::string skin_language()
+{
+    std::lock_guard<std::mutex> guard(s_lock);
+    return language();
+}
+
+} // namespace velko::fenwix
