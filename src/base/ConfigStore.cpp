@@ -13,21 +13,6 @@ namespace velko {
 
 namespace {
 
-// Values and attribute names may hold any of the characters that would end them early; the
-// parser decodes these four entities, so what is written reads back the same.
-void append_escaped(std::string& out, std::string_view text)
-{
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
-        }
-    }
-}
-
 void append_blanks(std::string& out, std::size_t count) { out.append(count, ' '); }
 
 // A node name holding "/" comes from a nested element ("a/b"); it is written nested again, since
@@ -64,9 +49,9 @@ std::string document_text(const ConfigStore::Nodes& nodes)
         out += "\r\n";
         for (std::size_t i = 0; i < attributes.size(); ++i) {
             append_blanks(out, indent + 2);
-            append_escaped(out, attributes[i].first);
+            append_xml_escaped(out, attributes[i].first);
             out += "=\"";
-            append_escaped(out, attributes[i].second);
+            append_xml_escaped(out, attributes[i].second);
             out += '"';
             if (i + 1 == attributes.size())
                 out += "/>";

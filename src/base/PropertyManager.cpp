@@ -202,19 +202,6 @@ namespace fs = platform::fs;
 
 std::string sys(const std::string& path) { return cp1251_to_utf8(path); }
 
-// The entities the XML reader decodes; a text without these characters is written as it is.
-void append_escaped(std::string& out, const std::string& text)
-{
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c; break;
-        }
-    }
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -267,14 +254,14 @@ void append_start(std::string& out, const Element& element, std::size_t depth)
 {
     append_indent(out, depth);
     out += '<';
-    append_escaped(out, element_name(element.name));
+    append_xml_escaped(out, element_name(element.name));
     if (element.group) {
         out += "\r\n";
         for (const PropertyPtr& property : element.group->entries()) {
             append_indent(out, depth + 1);
-            append_escaped(out, property->name());
+            append_xml_escaped(out, property->name());
             out += "=\"";
-            append_escaped(out, property->value());
+            append_xml_escaped(out, property->value());
             out += "\"\r\n";
         }
         append_indent(out, depth);
@@ -431,7 +418,7 @@ std::string FenwixPropertyManager::file_text() const
                 out += "\r\n";
                 append_indent(out, frame.depth);
                 out += "</";
-                append_escaped(out, element_name(element.name));
+                append_xml_escaped(out, element_name(element.name));
                 out += '>';
             }
             stack.pop_back();

@@ -201,6 +201,19 @@ std::string to_lower_copy(std::string_view text)
 
 // ---- Numbers in text ----------------------------------------------------------------------
 
+void append_xml_escaped(std::string& out, std::string_view text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+}
+
 std::string int_to_string(std::int32_t value)
 {
     char buffer[16];

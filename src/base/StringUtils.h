@@ -92,6 +92,10 @@ std::string to_lower_copy(std::string_view text);
 
 // ---- Numbers in text ----------------------------------------------------------------------
 
+// Appends text with the four characters that would end an XML value or name early written as the
+// entities the XML reader decodes (&amp; &lt; &gt; &quot;); other text is appended as it is.
+void append_xml_escaped(std::string& out, std::string_view text);
+
 std::string int_to_string(std::int32_t value);
 
 // As the C library reads numbers, but independent of the locale: leading blanks, an optional
