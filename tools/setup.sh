@@ -11,6 +11,8 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev libdw-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # reference for the pixel benchmarks only (nothing in src/ links it)
+  libpixman-1-dev
   # fonts the demo generator draws from
   fonts-noto-color-emoji fonts-dejavu-core
   # only for looking at the window without a display

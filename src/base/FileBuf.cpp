@@ -268,6 +268,8 @@ std::streamsize BasicFileBuf::xsgetn(char* s, std::streamsize n)
         if (n - done >= static_cast<std::streamsize>(m_buf_size)) {
             if (!begin_reading_())
                 break;
+            // The file moves past the (used up) get area: its position must be asked again.
+            set_get_origin_(-1);
             done += read_file_(s + done, n - done);
             break;
         }
@@ -330,6 +332,8 @@ BasicFileBuf::int_type BasicFileBuf::overflow(int_type c)
         return c;
     }
     const char ch = traits::to_char_type(c);
+    // The file moves without the (empty) put area: its position must be asked again.
+    set_put_origin_(-1);
     if (write_file_(&ch, 1) != 1) {
         setp(nullptr, nullptr);
         m_failed = true;
@@ -354,6 +358,7 @@ std::streamsize BasicFileBuf::xsputn(const char* s, std::streamsize n)
         if (n - done >= static_cast<std::streamsize>(m_buf_size)) {
             if (!begin_writing_() || !flush_output_())
                 break;
+            set_put_origin_(-1);
             const std::streamsize want = n - done;
             const std::streamsize put = write_file_(s + done, want);
             done += put;
@@ -421,6 +426,31 @@ int BasicFileBuf::sync()
     if (m_mode == IoMode::reading)
         return give_back_input_() ? 0 : -1;
     return m_failed ? -1 : 0;
+}
+
+// The file sits at the end of pending output's start (pbase) while writing, at the end of the get
+// area while reading; asked once per area instead of once per position.
+bool BasicFileBuf::learn_put_origin_()
+{
+    if (m_mode != IoMode::writing || m_failed || !is_open())
+        return false;
+    const std::int32_t file_pos = m_file->seek(0, seek_current);
+    if (file_pos == -1)
+        return false;
+    set_put_origin_(file_pos);
+    return true;
+}
+
+bool BasicFileBuf::learn_get_origin_()
+{
+    // Behind a put-back character the get area stands in for no place in the file.
+    if (m_mode != IoMode::reading || m_pback || m_failed || !is_open())
+        return false;
+    const std::int32_t file_pos = m_file->seek(0, seek_current);
+    if (file_pos == -1)
+        return false;
+    set_get_origin_(file_pos - (egptr() - eback()));
+    return true;
 }
 
 std::streamsize BasicFileBuf::showmanyc()
@@ -501,7 +531,31 @@ void MemBuf::note_written_() const
 void MemBuf::place_put_(std::size_t at)
 {
     setp(m_block + at, m_block + m_capacity);
+    set_put_origin_(static_cast<std::int64_t>(at));
     m_put_mark = at;
+}
+
+void MemBuf::place_get_(std::size_t at, std::size_t end)
+{
+    setg(m_block, m_block + at, m_block + end);
+    set_get_origin_(0);
+}
+
+// Only the state before anything was placed is left to learn: both positions are 0 there.
+bool MemBuf::learn_put_origin_()
+{
+    if (m_block != nullptr || pptr() != nullptr)
+        return false;
+    set_put_origin_(0);
+    return true;
+}
+
+bool MemBuf::learn_get_origin_()
+{
+    if (m_block != nullptr || gptr() != nullptr)
+        return false;
+    set_get_origin_(0);
+    return true;
 }
 
 std::size_t MemBuf::size() const
@@ -534,7 +588,7 @@ MemBuf::int_type MemBuf::overflow(int_type c)
     *pptr() = traits::to_char_type(c);
     pbump(1);
     note_written_();
-    setg(m_block, m_block + read_pos, m_block + std::max(read_pos, m_written));
+    place_get_(read_pos, std::max(read_pos, m_written));
     return c;
 }
 
@@ -546,7 +600,7 @@ MemBuf::int_type MemBuf::underflow()
     const std::size_t read_pos = gptr() ? static_cast<std::size_t>(gptr() - m_block) : 0;
     if (read_pos >= m_written)
         return traits::eof();
-    setg(m_block, m_block + read_pos, m_block + m_written);
+    place_get_(read_pos, m_written);
     return traits::to_int_type(*gptr());
 }
 
@@ -567,7 +621,7 @@ MemBuf::pos_type MemBuf::seekpos(pos_type pos, std::ios_base::openmode which)
     const auto at = static_cast<std::size_t>(off);
     if (which & std::ios_base::in) {
         // Input never runs past the last byte written.
-        setg(m_block, m_block + at, m_block + std::max(at, m_written));
+        place_get_(at, std::max(at, m_written));
     }
     if (which & std::ios_base::out)
         place_put_(at);

@@ -3,6 +3,7 @@
 // owns its File, and a growable memory buffer.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -13,7 +14,9 @@
 
 namespace velko {
 
-// A stream buffer that can tell what it works on, for error reports.
+// A stream buffer that can tell what it works on, for error reports, and that lets the object
+// records fill in a size field behind the data without seeking: a seek may write out the buffer,
+// and asking a file for its position is a system call, once per record.
 class StreamBufEx : public std::streambuf {
 public:
     ~StreamBufEx() override = default;
@@ -22,6 +25,59 @@ public:
     virtual const ErrorInfo* error_info() const { return nullptr; }
     // The name of what is open.
     virtual std::string name() const { return {}; }
+
+    // The write (read) position, as pubseekoff(0, cur, out (in)) answers it, when the buffer knows
+    // it without moving anything; -1 when it does not (ask pubseekoff then).
+    std::int64_t put_position()
+    {
+        if (m_put_origin < 0 && !learn_put_origin_())
+            return -1;
+        return m_put_origin + (pptr() - pbase());
+    }
+    std::int64_t get_position()
+    {
+        if (m_get_origin < 0 && !learn_get_origin_())
+            return -1;
+        return m_get_origin + (gptr() - eback());
+    }
+
+    // Overwrites n bytes at the position pos that were put earlier and still wait in the put area.
+    // False, with nothing changed, when they are not there (already written out, or the area was
+    // placed anew): seek back and write them instead.
+    bool patch(std::int64_t pos, const void* bytes, std::size_t n)
+    {
+        if (m_put_origin < 0 || pos < m_put_origin ||
+            static_cast<std::uint64_t>(pos - m_put_origin) + n > static_cast<std::uint64_t>(pptr() - pbase()))
+            return false;
+        if (n != 0)
+            std::memcpy(pbase() + (pos - m_put_origin), bytes, n);
+        return true;
+    }
+
+protected:
+    // Every new area has an unknown position until learned or given: these hide the base's, so
+    // that no implementation can move an area and leave a stale position behind.
+    void setp(char* begin, char* end)
+    {
+        std::streambuf::setp(begin, end);
+        m_put_origin = -1;
+    }
+    void setg(char* begin, char* next, char* end)
+    {
+        std::streambuf::setg(begin, next, end);
+        m_get_origin = -1;
+    }
+    // The position of pbase() (eback()) in the stream; only while the area stays where it is.
+    void set_put_origin_(std::int64_t origin) { m_put_origin = origin; }
+    void set_get_origin_(std::int64_t origin) { m_get_origin = origin; }
+    // Learns the position of the current area through set_put_origin_ (set_get_origin_); false
+    // when it cannot be known cheaply. The buffer's own position must not move.
+    virtual bool learn_put_origin_() { return false; }
+    virtual bool learn_get_origin_() { return false; }
+
+private:
+    std::int64_t m_put_origin = -1;
+    std::int64_t m_get_origin = -1;
 };
 
 // A buffered binary file buffer over an AbstractFile it does not own. Every file access goes
@@ -60,6 +116,8 @@ protected:
     int_type pbackfail(int_type c = traits_type::eof()) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
     int_type overflow(int_type c = traits_type::eof()) override;
+    bool learn_put_origin_() override;
+    bool learn_get_origin_() override;
 
     // Writes out pending output (or gives unread input back to the file), then forgets the areas,
     // the put-back and the error state, and frees a buffer allocated here. False when writing
@@ -127,7 +185,7 @@ private:
 
 // A growable in-memory buffer: data from the block's start; the get area ends at the last byte
 // written, the put area runs from the write position to the end of the block.
-class MemBuf : public std::streambuf {
+class MemBuf : public StreamBufEx {
 public:
     static constexpr std::size_t min_capacity = 4096;
 
@@ -149,10 +207,13 @@ protected:
     std::streamsize showmanyc() override;
     int_type underflow() override;
     int_type overflow(int_type c = traits_type::eof()) override;
+    bool learn_put_origin_() override;
+    bool learn_get_origin_() override;
 
 private:
     void note_written_() const;
     void place_put_(std::size_t at);
+    void place_get_(std::size_t at, std::size_t end);
 
     char* m_block = nullptr;
     std::size_t m_capacity = 0;

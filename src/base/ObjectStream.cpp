@@ -131,6 +131,28 @@ void* read_allocated_block(IStream& in, std::uint32_t length)
     return block;
 }
 
+// What tell answers, from the buffer's own count when it keeps one: asking a buffer for its position
+// may move it, and a file buffer asks the system.
+std::int64_t output_position(OStream& out, StreamBufEx* buffer)
+{
+    if (buffer != nullptr && (out.rdstate() & Stream::failbit) == 0) {
+        const std::int64_t position = buffer->put_position();
+        if (position != -1)
+            return position;
+    }
+    return out.tell();
+}
+
+std::int64_t input_position(IStream& in, StreamBufEx* buffer)
+{
+    if (buffer != nullptr && (in.rdstate() & Stream::failbit) == 0) {
+        const std::int64_t position = buffer->get_position();
+        if (position != -1)
+            return position;
+    }
+    return in.tell();
+}
+
 std::string expected_text(const detail::ObjectType& type)
 {
     return detail::class_name(*type.type);
@@ -297,6 +319,13 @@ const std::string& Registry::name_of(const std::type_info& type)
     m_last_type = &type;
     m_last_type_name = &found->second;
     return found->second;
+}
+
+void Registry::cast_buffer_(std::streambuf* buffer)
+{
+    m_buffer = buffer;
+    m_buffer_type = buffer ? &typeid(*buffer) : nullptr;
+    m_extended_buffer = dynamic_cast<StreamBufEx*>(buffer);
 }
 
 void delete_registry(Registry* registry)
@@ -596,19 +625,27 @@ bool OStream::write_object(const Object* object, std::string_view type_name, boo
         trace_open(type_name);
     if (sized) {
         // Where the placeholder went: just behind the header.
-        const std::int64_t after = tell();
+        StreamBufEx* buffer = registry.extended_buffer(rdbuf());
+        const std::int64_t after = output_position(*this, buffer);
         const std::int64_t at = after == -1 ? -1 : after - 4;
         if (usable())
             object->write(*this);
         if (usable()) {
-            // The size is filled in afterwards; a buffer that cannot go back keeps the placeholder,
+            // The size is filled in afterwards: in the buffer while the placeholder still waits
+            // there, else by seeking back; a buffer that cannot go back keeps the placeholder,
             // which a reader can read but not skip.
-            const std::int64_t end = tell();
+            const std::int64_t end = output_position(*this, buffer);
             const std::int64_t size = end - at - 4;
-            if (at == -1 || end == -1 || size < 0 || size >= std::int64_t{no_size} || seek(at) != at) {
+            unsigned char bytes[4];
+            detail::store_le(static_cast<std::uint32_t>(size), bytes);
+            if (at == -1 || end == -1 || size < 0 || size >= std::int64_t{no_size}) {
+                setstate(datalossbit);
+            } else if (buffer != nullptr && buffer->patch(at, bytes, sizeof bytes)) {
+                // Filled in where it waits.
+            } else if (seek(at) != at) {
                 setstate(datalossbit);
             } else {
-                write(static_cast<std::uint32_t>(size));
+                write_bytes(bytes, sizeof bytes);
                 if (seek(end) != end)
                     setstate(failbit);
             }

@@ -210,11 +210,26 @@ public:
     // Nesting depth of the object being read; damaged input must not recurse without end.
     int& read_depth() { return m_read_depth; }
 
+    // The buffer as a StreamBufEx, whose cheap positions and patches the records use; null when it
+    // is none. Cast once per buffer, not once per record.
+    StreamBufEx* extended_buffer(std::streambuf* buffer)
+    {
+        if (buffer != m_buffer || buffer == nullptr || typeid(*buffer) != *m_buffer_type)
+            cast_buffer_(buffer);
+        return m_extended_buffer;
+    }
+
 private:
+    void cast_buffer_(std::streambuf* buffer);
+
     std::unordered_map<const std::type_info*, std::string> m_type_names;
     const std::type_info* m_last_type = nullptr;
     const std::string* m_last_type_name = nullptr;
     int m_read_depth = 0;
+    // The buffer cast last, with its dynamic type: another buffer may come to the same address.
+    std::streambuf* m_buffer = nullptr;
+    const std::type_info* m_buffer_type = nullptr;
+    StreamBufEx* m_extended_buffer = nullptr;
 };
 
 // The tables and the identity rules shared by both factory-id encodings.
