@@ -1,1 +1,288 @@
-// (to be written)
+#include "RecordingImage.h"
+
+#include <sstream>
+
+namespace Zest::test {
+
+const char* ImageOpName(ImageOp op)
+{
+    switch (op) {
+    case ImageOp::FillPolygon: return "FillPolygon";
+    case ImageOp::FillRect: return "FillRect";
+    case ImageOp::DrawRect: return "DrawRect";
+    case ImageOp::ClearRect: return "ClearRect";
+    case ImageOp::DrawLine: return "DrawLine";
+    case ImageOp::DrawAntiAliasedLine: return "DrawAntiAliasedLine";
+    case ImageOp::FillSpans: return "FillSpans";
+    case ImageOp::FillSpansCoverage: return "FillSpansCoverage";
+    case ImageOp::BlitImage: return "BlitImage";
+    case ImageOp::BlitImageF: return "BlitImageF";
+    case ImageOp::BlitImageRotated: return "BlitImageRotated";
+    case ImageOp::BlitImageStretched: return "BlitImageStretched";
+    case ImageOp::BlitImageMatrix: return "BlitImageMatrix";
+    case ImageOp::BlitTrianglesTextured: return "BlitTrianglesTextured";
+    case ImageOp::BlitImageMirrored: return "BlitImageMirrored";
+    case ImageOp::BlitImageStretchedMirrored: return "BlitImageStretchedMirrored";
+    }
+    return "?";
+}
+
+namespace {
+
+std::string RectText(const Rect& r)
+{
+    std::ostringstream out;
+    out << "(" << r.mX << "," << r.mY << "," << r.mWidth << "," << r.mHeight << ")";
+    return out.str();
+}
+
+} // namespace
+
+std::string Describe(const ImageCall& call)
+{
+    std::ostringstream out;
+    out << ImageOpName(call.op) << " rect" << RectText(call.rect) << " src" << RectText(call.sourceRect)
+        << " clip" << RectText(call.clip) << " at(" << call.x1 << "," << call.y1 << ")-(" << call.x2 << ","
+        << call.y2 << ") colour(" << call.color.mRed << "," << call.color.mGreen << "," << call.color.mBlue
+        << "," << call.color.mAlpha << ") mode " << call.drawMode;
+    return out.str();
+}
+
+RecordingImage::RecordingImage(std::int32_t width, std::int32_t height)
+{
+    mWidth = width;
+    mHeight = height;
+}
+
+ImageCall& RecordingImage::Record(ImageOp op)
+{
+    ImageCall& call = mCalls.emplace_back();
+    call.op = op;
+    return call;
+}
+
+std::vector<ImageCall> RecordingImage::CallsOf(ImageOp op) const
+{
+    std::vector<ImageCall> result;
+    for (const ImageCall& call : mCalls)
+        if (call.op == op) result.push_back(call);
+    return result;
+}
+
+std::string RecordingImage::Log() const
+{
+    std::string text;
+    for (const ImageCall& call : mCalls) text += Describe(call) + "\n";
+    return text;
+}
+
+bool RecordingImage::FillPolygon(const PolygonPoint* points, int count, const Rect* clip,
+                                 const Color& color, int drawMode, int offsetX, int offsetY,
+                                 int callerData)
+{
+    {
+        ImageCall& call = Record(ImageOp::FillPolygon);
+        if (points && count > 0) call.points.assign(points, points + count);
+        call.count = count;
+        call.hasClip = clip != nullptr;
+        if (clip) call.clip = *clip;
+        call.color = color;
+        call.drawMode = drawMode;
+        call.x1 = offsetX;
+        call.y1 = offsetY;
+        call.callerData = callerData;
+    }
+    return Image::FillPolygon(points, count, clip, color, drawMode, offsetX, offsetY, callerData);
+}
+
+void RecordingImage::FillRect(const Rect& rect, const Color& color, int drawMode)
+{
+    ImageCall& call = Record(ImageOp::FillRect);
+    call.rect = rect;
+    call.color = color;
+    call.drawMode = drawMode;
+}
+
+void RecordingImage::DrawRect(const Rect& rect, const Color& color, int drawMode)
+{
+    {
+        ImageCall& call = Record(ImageOp::DrawRect);
+        call.rect = rect;
+        call.color = color;
+        call.drawMode = drawMode;
+    }
+    // The reference above dies here: the base's FillRect calls grow the vector.
+    Image::DrawRect(rect, color, drawMode);
+}
+
+void RecordingImage::ClearRect(const Rect& rect)
+{
+    Record(ImageOp::ClearRect).rect = rect;
+}
+
+void RecordingImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color,
+                              int drawMode)
+{
+    ImageCall& call = Record(ImageOp::DrawLine);
+    call.x1 = x1;
+    call.y1 = y1;
+    call.x2 = x2;
+    call.y2 = y2;
+    call.color = color;
+    call.drawMode = drawMode;
+}
+
+void RecordingImage::DrawAntiAliasedLine(double x1, double y1, double x2, double y2,
+                                         const Color& color, int drawMode)
+{
+    ImageCall& call = Record(ImageOp::DrawAntiAliasedLine);
+    call.x1 = x1;
+    call.y1 = y1;
+    call.x2 = x2;
+    call.y2 = y2;
+    call.color = color;
+    call.drawMode = drawMode;
+}
+
+void RecordingImage::FillSpans(const Span* spans, int count, const Color& color, int drawMode)
+{
+    {
+        ImageCall& call = Record(ImageOp::FillSpans);
+        if (spans && count > 0) call.spans.assign(spans, spans + count);
+        call.count = count;
+        call.color = color;
+        call.drawMode = drawMode;
+    }
+    Image::FillSpans(spans, count, color, drawMode);
+}
+
+void RecordingImage::FillSpansCoverage(const Span* spans, int count, const Color& color, int drawMode,
+                                       const std::uint8_t* coverage, int coverX, int coverY,
+                                       int coverStride, int callerData)
+{
+    ImageCall& call = Record(ImageOp::FillSpansCoverage);
+    if (spans && count > 0) call.spans.assign(spans, spans + count);
+    call.count = count;
+    call.color = color;
+    call.drawMode = drawMode;
+    call.coverage = coverage;
+    call.coverX = coverX;
+    call.coverY = coverY;
+    call.coverStride = coverStride;
+    call.callerData = callerData;
+}
+
+void RecordingImage::BlitImage(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
+                               int drawMode)
+{
+    ImageCall& call = Record(ImageOp::BlitImage);
+    call.source = source;
+    call.x1 = x;
+    call.y1 = y;
+    call.sourceRect = sourceRect;
+    call.color = color;
+    call.drawMode = drawMode;
+}
+
+void RecordingImage::BlitImageF(Image* source, float x, float y, const Rect& sourceRect,
+                                const Rect& clip, const Color& color, int drawMode)
+{
+    ImageCall& call = Record(ImageOp::BlitImageF);
+    call.source = source;
+    call.x1 = x;
+    call.y1 = y;
+    call.sourceRect = sourceRect;
+    call.clip = clip;
+    call.color = color;
+    call.drawMode = drawMode;
+}
+
+void RecordingImage::BlitImageRotated(Image* source, float x, float y, const Rect& sourceRect,
+                                      const Rect& clip, const Color& color, int drawMode, double angle,
+                                      float centerX, float centerY)
+{
+    ImageCall& call = Record(ImageOp::BlitImageRotated);
+    call.source = source;
+    call.x1 = x;
+    call.y1 = y;
+    call.sourceRect = sourceRect;
+    call.clip = clip;
+    call.color = color;
+    call.drawMode = drawMode;
+    call.angle = angle;
+    call.centerX = centerX;
+    call.centerY = centerY;
+}
+
+void RecordingImage::BlitImageStretched(Image* source, const Rect& destRect, const Rect& sourceRect,
+                                        const Rect& clip, const Color& color, int drawMode, bool nearest)
+{
+    ImageCall& call = Record(ImageOp::BlitImageStretched);
+    call.source = source;
+    call.rect = destRect;
+    call.sourceRect = sourceRect;
+    call.clip = clip;
+    call.color = color;
+    call.drawMode = drawMode;
+    call.flag = nearest;
+}
+
+void RecordingImage::BlitImageMatrix(Image* source, float x, float y, const Matrix3& matrix,
+                                     const Rect& clip, const Color& color, int drawMode,
+                                     const Rect& sourceRect, bool linearFilter)
+{
+    ImageCall& call = Record(ImageOp::BlitImageMatrix);
+    call.source = source;
+    call.x1 = x;
+    call.y1 = y;
+    call.matrix = matrix;
+    call.clip = clip;
+    call.color = color;
+    call.drawMode = drawMode;
+    call.sourceRect = sourceRect;
+    call.flag = linearFilter;
+}
+
+void RecordingImage::BlitTrianglesTextured(Image* source, const TriVertex* triangles, int count,
+                                           const Rect& clip, const Color& color, int drawMode,
+                                           float offsetX, float offsetY, bool linearFilter)
+{
+    ImageCall& call = Record(ImageOp::BlitTrianglesTextured);
+    call.source = source;
+    if (triangles && count > 0) call.vertices.assign(triangles, triangles + 3 * count);
+    call.count = count;
+    call.clip = clip;
+    call.color = color;
+    call.drawMode = drawMode;
+    call.x1 = offsetX;
+    call.y1 = offsetY;
+    call.flag = linearFilter;
+}
+
+void RecordingImage::BlitImageMirrored(Image* source, int x, int y, const Rect& sourceRect,
+                                       const Color& color, int drawMode)
+{
+    ImageCall& call = Record(ImageOp::BlitImageMirrored);
+    call.source = source;
+    call.x1 = x;
+    call.y1 = y;
+    call.sourceRect = sourceRect;
+    call.color = color;
+    call.drawMode = drawMode;
+}
+
+void RecordingImage::BlitImageStretchedMirrored(Image* source, const Rect& destRect,
+                                                const Rect& sourceRect, const Rect& clip,
+                                                const Color& color, int drawMode, bool nearest)
+{
+    ImageCall& call = Record(ImageOp::BlitImageStretchedMirrored);
+    call.source = source;
+    call.rect = destRect;
+    call.sourceRect = sourceRect;
+    call.clip = clip;
+    call.color = color;
+    call.drawMode = drawMode;
+    call.flag = nearest;
+}
+
+} // namespace Zest::test

@@ -1,1 +1,539 @@
-// (to be written)
+#include "framework/display/MemoryImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZestAppBase.h"
+#include "framework/display/DDInterface.h"
+
+namespace Zest {
+
+namespace {
+
+// 0 transparent, 1 opaque, 2 partial: the blits copy, skip or blend whole runs of one class.
+std::uint8_t AlphaClass(std::uint32_t alpha)
+{
+    return alpha == 0 ? 0 : (alpha == 255 ? 1 : 2);
+}
+
+std::unique_ptr<std::uint32_t[]> AllocateBits(std::size_t pixels)
+{
+    std::unique_ptr<std::uint32_t[]> bits(new std::uint32_t[pixels + 1]);
+    bits[pixels] = kMemoryImageGuardWord;
+    return bits;
+}
+
+template <typename T>
+std::unique_ptr<T[]> CopyArray(const T* source, std::size_t count)
+{
+    if (source == nullptr)
+        return nullptr;
+    std::unique_ptr<T[]> copy(new T[count]);
+    std::copy(source, source + count, copy.get());
+    return copy;
+}
+
+// A negative amount shifts left: channels wider than 8 bits keep their value instead of an
+// undefined shift.
+std::uint32_t ShiftRight(std::uint32_t value, std::int32_t amount)
+{
+    if (amount >= 32 || amount <= -32)
+        return 0;
+    return amount >= 0 ? value >> amount : value << -amount;
+}
+
+void CheckSize(const MemoryImage& image, const char* operation, std::int32_t width,
+               std::int32_t height)
+{
+    if (width < 0 || height < 0)
+        throw std::invalid_argument(std::string("MemoryImage::") + operation + ": negative size " +
+                                    std::to_string(width) + " x " + std::to_string(height) +
+                                    " for image \"" + image.mFilePath + "\"");
+}
+
+} // namespace
+
+MemoryImage::MemoryImage() : MemoryImage(gImageApp) {}
+
+MemoryImage::MemoryImage(ZestAppBase* app) : mApp(app)
+{
+    if (ZestAppBase* live = LiveApp())
+        live->RegisterMemoryImage(this);
+}
+
+MemoryImage::MemoryImage(const MemoryImage& other)
+    : Image(other), mBitsVersion(other.mBitsVersion), mTextureHints(other.mTextureHints),
+      mForced(other.mForced), mHasTrans(other.mHasTrans), mHasAlpha(other.mHasAlpha),
+      mVolatile(other.mVolatile), mWantPurge(other.mWantPurge), mWantPalette(other.mWantPalette),
+      mNeedsAnalysis(other.mNeedsAnalysis), mApp(other.mApp), mNativeFormat(other.mNativeFormat)
+{
+    // The source is changed only for the duration of the copy: pixels it builds here are dropped
+    // again below, so it keeps exactly the stores it had.
+    MemoryImage& source = const_cast<MemoryImage&>(other);
+    const bool buildSourceBits = other.mBits == nullptr && other.mPalette == nullptr;
+    if (buildSourceBits)
+        source.GetBits();
+
+    const std::size_t pixels = PixelCount();
+    if (other.mBits != nullptr)
+        mBits = CopyArray(other.mBits.get(), pixels + 1); // the guard word comes along
+    mPalette = CopyArray(other.mPalette.get(), 256);
+    mPaletteIndices = CopyArray(other.mPaletteIndices.get(), pixels);
+    mNativeAlpha = CopyArray(other.mNativeAlpha.get(), other.mPalette != nullptr ? 256 : pixels);
+    mRLAlpha = CopyArray(other.mRLAlpha.get(), pixels);
+    mRLAdditive = CopyArray(other.mRLAdditive.get(), pixels);
+
+    if (buildSourceBits)
+        source.mBits.reset();
+
+    if (ZestAppBase* live = LiveApp())
+        live->RegisterMemoryImage(this);
+}
+
+MemoryImage::~MemoryImage()
+{
+    if (ZestAppBase* live = LiveApp())
+        live->UnregisterMemoryImage(this);
+}
+
+ZestAppBase* MemoryImage::LiveApp() const
+{
+    return (mApp != nullptr && mApp == gImageApp) ? mApp : nullptr;
+}
+
+// ---- Pixels ---------------------------------------------------------------------------------
+
+std::uint32_t* MemoryImage::GetBits()
+{
+    if (mBits != nullptr)
+        return mBits.get();
+
+    const std::size_t pixels = PixelCount();
+    mBits = AllocateBits(pixels);
+
+    if (mPalette != nullptr && mPaletteIndices != nullptr) {
+        for (std::size_t i = 0; i < pixels; ++i)
+            mBits[i] = mPalette[mPaletteIndices[i]];
+        mPaletteIndices.reset();
+        mPalette.reset();
+        mNativeAlpha.reset();
+        return mBits.get();
+    }
+
+    if (mNativeAlpha != nullptr) {
+        ConvertNativeToBits(mBits.get());
+        return mBits.get();
+    }
+
+    // Textures hold the picture only while a 3D back-end runs, and it alone can read them back;
+    // without one the picture starts empty.
+    std::fill(mBits.get(), mBits.get() + pixels, 0u);
+    return mBits.get();
+}
+
+void MemoryImage::ConvertNativeToBits(std::uint32_t* out) const
+{
+    const std::size_t pixels = PixelCount();
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint32_t v = mNativeAlpha[i];
+        const std::uint32_t a = v >> 24;
+        std::uint32_t channels[3];
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t mask = mNativeFormat.mMask[c];
+            const std::uint32_t field = (((v & mask) << 8) / (a + 1)) & mask;
+            const std::int32_t down = mNativeFormat.mShift[c] + mNativeFormat.mWidth[c];
+            // Wide enough that no shift amount is out of range.
+            channels[c] = std::uint32_t(((std::uint64_t(field) << 8) >> down) & 0xFF);
+        }
+        out[i] = a << 24 | channels[0] << 16 | channels[1] << 8 | channels[2];
+    }
+}
+
+void MemoryImage::SetBits(const std::uint32_t* bits, std::int32_t width, std::int32_t height,
+                          bool analyse)
+{
+    if (bits == mBits.get())
+        return;
+    CheckSize(*this, "SetBits", width, height);
+    const std::size_t pixels =
+        (width > 0 && height > 0) ? std::size_t(width) * std::size_t(height) : 0;
+    if (bits == nullptr && pixels > 0)
+        throw std::invalid_argument("MemoryImage::SetBits: no pixels given for image \"" +
+                                    mFilePath + "\"");
+
+    mPalette.reset();
+    mPaletteIndices.reset();
+
+    if (width != mWidth || height != mHeight || mBits == nullptr) {
+        // The new array is filled before the old one goes: the pixels may come from it.
+        std::unique_ptr<std::uint32_t[]> fresh = AllocateBits(pixels);
+        if (pixels > 0)
+            std::memmove(fresh.get(), bits, pixels * sizeof(std::uint32_t));
+        mBits = std::move(fresh);
+        mWidth = width;
+        mHeight = height;
+    } else {
+        if (pixels > 0)
+            std::memmove(mBits.get(), bits, pixels * sizeof(std::uint32_t));
+        mBits[pixels] = kMemoryImageGuardWord;
+    }
+
+    BitsChanged();
+    if (analyse)
+        AnalyseBits();
+}
+
+void MemoryImage::Create(std::int32_t width, std::int32_t height)
+{
+    CheckSize(*this, "Create", width, height);
+    mBits.reset();
+    // Indices of the old size would be read past their end by the next GetBits.
+    mPalette.reset();
+    mPaletteIndices.reset();
+    mWidth = width;
+    mHeight = height;
+    mHasTrans = true;
+    mHasAlpha = true;
+    BitsChanged();
+}
+
+void MemoryImage::Clear()
+{
+    std::uint32_t* bits = GetBits();
+    if (bits == nullptr)
+        return;
+    std::fill(bits, bits + PixelCount(), 0u);
+    BitsChanged();
+}
+
+void MemoryImage::BitsChanged()
+{
+    ++mBitsVersion;
+    mNeedsAnalysis = true;
+    mNativeAlpha.reset();
+    mRLAlpha.reset();
+    mRLAdditive.reset();
+}
+
+void MemoryImage::AnalyseBits()
+{
+    if (!mNeedsAnalysis || mForced)
+        return;
+
+    auto classify = [this](const std::uint32_t* values, std::size_t count) {
+        mHasTrans = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t alpha = values[i] >> 24;
+            if (alpha == 0)
+                mHasTrans = true;
+            else if (alpha != 255)
+                mHasAlpha = true;
+        }
+    };
+
+    mHasAlpha = false;
+    if (mBits != nullptr)
+        classify(mBits.get(), PixelCount());
+    else if (mPalette != nullptr)
+        classify(mPalette.get(), 256);
+    else
+        mHasTrans = true;
+    mNeedsAnalysis = false;
+}
+
+void MemoryImage::SetImageMode(bool hasTrans, bool hasAlpha)
+{
+    mForced = true;
+    mHasTrans = hasTrans;
+    mHasAlpha = hasAlpha;
+}
+
+void MemoryImage::SetVolatile(bool isVolatile)
+{
+    mVolatile = isVolatile;
+}
+
+// ---- Palette --------------------------------------------------------------------------------
+
+bool BuildPalette(const std::uint32_t* bits, std::int32_t width, std::int32_t height,
+                  std::uint8_t* indices, std::uint32_t* palette)
+{
+    const std::size_t pixels =
+        (width > 0 && height > 0) ? std::size_t(width) * std::size_t(height) : 0;
+    if (pixels == 0)
+        return true;
+
+    // The colours found so far, sorted by value, with their palette indices.
+    std::uint32_t sortedColor[256];
+    std::uint8_t sortedIndex[256];
+    palette[0] = bits[0];
+    indices[0] = 0;
+    sortedColor[0] = bits[0];
+    sortedIndex[0] = 0;
+    int count = 1;
+
+    for (std::size_t i = 1; i < pixels; ++i) {
+        const std::uint32_t color = bits[i];
+        if (color == bits[i - 1]) { // runs of one colour are the common case
+            indices[i] = indices[i - 1];
+            continue;
+        }
+        int low = 0;
+        int high = count - 1;
+        int found = -1;
+        while (low <= high) {
+            const int middle = (low + high) / 2;
+            if (color < sortedColor[middle])
+                high = middle - 1;
+            else if (color > sortedColor[middle])
+                low = middle + 1;
+            else {
+                found = middle;
+                break;
+            }
+        }
+        if (found >= 0) {
+            indices[i] = sortedIndex[found];
+            continue;
+        }
+        if (count == 256)
+            return false;
+        std::memmove(sortedColor + low + 1, sortedColor + low,
+                     std::size_t(count - low) * sizeof(sortedColor[0]));
+        std::memmove(sortedIndex + low + 1, sortedIndex + low, std::size_t(count - low));
+        sortedColor[low] = color;
+        sortedIndex[low] = std::uint8_t(count);
+        palette[count] = color;
+        indices[i] = std::uint8_t(count);
+        ++count;
+    }
+    return true;
+}
+
+bool MemoryImage::Palettize()
+{
+    AnalyseBits();
+    if (mPalette != nullptr)
+        return true;
+
+    const std::uint32_t* bits = GetBits();
+    if (bits == nullptr)
+        return false;
+
+    const std::size_t pixels = PixelCount();
+    std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[pixels]);
+    std::unique_ptr<std::uint32_t[]> palette(new std::uint32_t[256]());
+    if (!BuildPalette(bits, mWidth, mHeight, indices.get(), palette.get())) {
+        mPalette.reset();
+        mPaletteIndices.reset();
+        mWantPalette = false;
+        return false;
+    }
+
+    // Unused entries repeat the first colour, so that the analysis and the native copy, which
+    // read all 256 entries, see only colours of the picture.
+    if (pixels > 0) {
+        const std::uint8_t used = *std::max_element(indices.get(), indices.get() + pixels);
+        std::fill(palette.get() + used + 1, palette.get() + 256, palette[0]);
+    }
+
+    mPalette = std::move(palette);
+    mPaletteIndices = std::move(indices);
+    mBits.reset();
+    mNativeAlpha.reset();
+    mWantPalette = true;
+    return true;
+}
+
+// ---- Derived copies -------------------------------------------------------------------------
+
+std::uint32_t* MemoryImage::GetNativeBits(NativeDisplay* display)
+{
+    if (mNativeAlpha != nullptr)
+        return mNativeAlpha.get();
+    if (display == nullptr)
+        return nullptr;
+
+    AnalyseBits();
+
+    const std::uint32_t* source = nullptr;
+    std::size_t count = 0;
+    if (mPalette != nullptr) {
+        source = mPalette.get();
+        count = 256;
+    } else {
+        source = GetBits();
+        if (source == nullptr)
+            return nullptr;
+        count = PixelCount();
+    }
+
+    const std::uint32_t masks[3] = {display->mRMask, display->mGMask, display->mBMask};
+    const std::int32_t shifts[3] = {display->mRShift, display->mGShift, display->mBShift};
+    const std::int32_t widths[3] = {display->mRWidth, display->mGWidth, display->mBWidth};
+    for (int c = 0; c < 3; ++c) {
+        mNativeFormat.mMask[c] = masks[c];
+        mNativeFormat.mShift[c] = shifts[c];
+        mNativeFormat.mWidth[c] = widths[c];
+    }
+
+    std::unique_ptr<std::uint32_t[]> native(new std::uint32_t[count]);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t g = source[i];
+        const std::uint32_t weight = (g >> 24) + 1;
+        // Premultiplied in place: each channel keeps its 8-bit position.
+        const std::uint32_t premultiplied[3] = {
+            ((g & 0xFF0000u) * weight) >> 8,
+            ((g & 0xFF00u) * weight) >> 8,
+            ((g & 0xFFu) * weight) >> 8,
+        };
+        const std::int32_t top[3] = {24, 16, 8}; // bit above each channel's 8-bit position
+        std::uint32_t value = g & 0xFF000000u;
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t kept = ShiftRight(premultiplied[c], top[c] - widths[c]);
+            value |= ShiftRight(kept, -shifts[c]) & masks[c];
+        }
+        native[i] = value;
+    }
+    mNativeAlpha = std::move(native);
+    return mNativeAlpha.get();
+}
+
+void MemoryImage::BuildRunLengths(std::uint8_t* map, const std::uint8_t* classes) const
+{
+    if (mWidth <= 0 || mHeight <= 0)
+        return;
+    const std::size_t width = std::size_t(mWidth);
+    for (std::int32_t y = 0; y < mHeight; ++y) {
+        const std::uint8_t* rowClasses = classes + std::size_t(y) * width;
+        std::uint8_t* row = map + std::size_t(y) * width;
+        // From the right: each byte counts the pixels left in its run, itself included.
+        std::size_t remaining = 0;
+        for (std::size_t x = width; x-- > 0;) {
+            remaining = (x + 1 < width && rowClasses[x] == rowClasses[x + 1]) ? remaining + 1 : 1;
+            row[x] = std::uint8_t(std::min<std::size_t>(remaining, 255));
+        }
+    }
+}
+
+std::uint8_t* MemoryImage::GetRunLengthAlpha()
+{
+    AnalyseBits();
+    if (mRLAlpha != nullptr)
+        return mRLAlpha.get();
+
+    const std::size_t pixels = PixelCount();
+    std::vector<std::uint8_t> classes(pixels);
+    if (mPalette != nullptr) {
+        for (std::size_t i = 0; i < pixels; ++i)
+            classes[i] = AlphaClass(mPalette[mPaletteIndices[i]] >> 24);
+    } else if (mNativeAlpha != nullptr) {
+        for (std::size_t i = 0; i < pixels; ++i)
+            classes[i] = AlphaClass(mNativeAlpha[i] >> 24);
+    } else {
+        const std::uint32_t* bits = GetBits();
+        if (bits == nullptr)
+            return nullptr;
+        for (std::size_t i = 0; i < pixels; ++i)
+            classes[i] = AlphaClass(bits[i] >> 24);
+    }
+
+    std::unique_ptr<std::uint8_t[]> map(new std::uint8_t[pixels]);
+    BuildRunLengths(map.get(), classes.data());
+    mRLAlpha = std::move(map);
+    return mRLAlpha.get();
+}
+
+std::uint8_t* MemoryImage::GetRunLengthAdditive(NativeDisplay* display)
+{
+    if (mRLAdditive != nullptr)
+        return mRLAdditive.get();
+
+    const std::uint32_t* native = GetNativeBits(display);
+    if (native == nullptr)
+        return nullptr;
+
+    const std::size_t pixels = PixelCount();
+    std::vector<std::uint8_t> classes(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint32_t value = mPalette != nullptr ? native[mPaletteIndices[i]] : native[i];
+        classes[i] = (value & 0xFFFFFFu) != 0 ? 1 : 0;
+    }
+
+    std::unique_ptr<std::uint8_t[]> map(new std::uint8_t[pixels]);
+    BuildRunLengths(map.get(), classes.data());
+    mRLAdditive = std::move(map);
+    return mRLAdditive.get();
+}
+
+// ---- Purging and dropping -------------------------------------------------------------------
+
+void MemoryImage::PurgeBits()
+{
+    mWantPurge = true;
+    ZestAppBase* app = LiveApp();
+    if (app != nullptr && app->Is3DAccelerated()) {
+        if (mTextureData == nullptr)
+            return;
+    } else {
+        if (mBits == nullptr && mPaletteIndices == nullptr)
+            return;
+        // Without a known screen format there is nothing to keep the picture in: the pixels stay.
+        NativeDisplay* display = gZestAppBase != nullptr ? gZestAppBase->mDDInterface : nullptr;
+        if (display == nullptr || display->mBitCount == 0)
+            return;
+        if (GetNativeBits(display) == nullptr)
+            return;
+    }
+
+    mBits.reset();
+    if (mTextureData != nullptr) {
+        // A native copy made from the palette has 256 entries and would be read as one per pixel.
+        if (mPalette != nullptr)
+            mNativeAlpha.reset();
+        mPaletteIndices.reset();
+        mPalette.reset();
+    }
+}
+
+void MemoryImage::DropSoftwareCopies()
+{
+    if (mBits == nullptr && mPaletteIndices == nullptr)
+        GetBits();
+    mNativeAlpha.reset();
+    mRLAdditive.reset();
+    mRLAlpha.reset();
+}
+
+void MemoryImage::DropNativeData()
+{
+    if (mBits == nullptr && mPaletteIndices == nullptr)
+        GetBits();
+    mNativeAlpha.reset();
+    mRLAdditive.reset();
+}
+
+void MemoryImage::DropDeviceData()
+{
+    if (ZestAppBase* app = LiveApp())
+        app->RemoveImageTexture(this);
+}
+
+void MemoryImage::DropAllCopies()
+{
+    DropSoftwareCopies();
+    DropDeviceData();
+}
+
+void MemoryImage::Reinit()
+{
+    if (mWantPalette)
+        Palettize();
+    if (mWantPurge)
+        PurgeBits();
+}
+
+} // namespace Zest

@@ -1,0 +1,81 @@
+#pragma once
+// The framework's application object, one per process: owner of the display, keeper of every
+// living memory image (so that display changes reach them all) and of the shared-image map.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "framework/app/CommonUtils.h"
+#include "framework/display/SharedImage.h"
+
+namespace Zest {
+
+class DDInterface;
+class MemoryImage;
+
+class ZestAppBase;
+
+// The application, set as the last step of its construction; the game reaches its own application
+// class through it. Cleared when that application is destroyed.
+extern ZestAppBase* gZestAppBase;
+// The application as the image classes see it: set as the first step of construction and cleared
+// during destruction, so that images created early reach it and images destroyed late do not
+// reach a dead application.
+extern ZestAppBase* gImageApp;
+
+class ZestAppBase {
+public:
+    ZestAppBase();
+    virtual ~ZestAppBase();
+    ZestAppBase(const ZestAppBase&) = delete;
+    ZestAppBase& operator=(const ZestAppBase&) = delete;
+
+    // Creates the display on first use.
+    virtual void CreateMainWindow();
+
+    // Reinit, DropNativeData and DropAllCopies on every registered image, under the display lock.
+    virtual void ReinitAllImages();
+    virtual void DropAllNativeImageData();
+    virtual void DropAllImageDeviceData();
+
+    // The handle refers to the entry of (path, variant), both compared in upper case (ASCII letters
+    // only, other bytes kept); the entry is made when missing, which created reports. The handle
+    // holds one reference.
+    virtual SharedImageHandle AcquireSharedImage(const std::string& path,
+                                                 const std::string& variant,
+                                                 bool* created = nullptr);
+    // When a handle let go of an entry's last reference: deletes every entry that no handle refers
+    // to, together with its image.
+    void PurgeSharedImages();
+
+    // Whether the display runs 3D; false while there is no display.
+    bool Is3DAccelerated() const;
+    void RegisterMemoryImage(MemoryImage* image);
+    // Nothing when the image is not registered; the display also frees the image's textures.
+    void UnregisterMemoryImage(MemoryImage* image);
+    void RemoveImageTexture(MemoryImage* image);
+
+    // The display's lock; before a display exists (only the main thread runs then), a lock of the
+    // application's own.
+    LockSection& GetDisplayLock();
+
+    using SharedImageKey = std::pair<std::string, std::string>;
+    // Upper-cased (path, variant).
+    static SharedImageKey MakeSharedImageKey(const std::string& path, const std::string& variant);
+
+    DDInterface* mDDInterface = nullptr; // owned; made by CreateMainWindow
+    // Entry i = min(i, 255): additive drawing indexes it with the sum of two 8-bit channels.
+    std::uint8_t AddSaturationTable[512] = {};
+    std::set<MemoryImage*> mMemoryImageSet; // not owned
+    // std::map keeps entry addresses stable, and handles hold them.
+    std::map<SharedImageKey, SharedImage> mSharedImageMap;
+    std::atomic<bool> mCleanupSharedImages{false};
+
+private:
+    LockSection mEarlyLock;
+};
+
+} // namespace Zest
