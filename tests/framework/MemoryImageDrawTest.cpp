@@ -824,8 +824,8 @@ TEST(MemoryDrawGolden, SceneMatchesChecksum)
     const std::vector<std::uint32_t> pixels = DrawScene();
     const std::uint64_t actual = Checksum(pixels);
 
-    // tests/golden/ beside this file's folder.
-    const std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path().parent_path() / "golden" / "memory_draw_scene.txt";
+    // The build names the folder of reviewed goldens (source paths are relative under ccache).
+    const std::filesystem::path golden = std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "memory_draw_scene.txt";
     std::ifstream in(golden);
     std::string line;
     std::uint64_t expected = 0;
