@@ -84,15 +84,21 @@ std::vector<std::uint8_t> MakeTextCoverage()
 
 // ---- Opaque fill of the whole image ----
 
-void FillRectOpaque(benchmark::State& state)
+// The memory image's FillRect of the whole image in one colour at the given alpha.
+void FillRectWholeImage(benchmark::State& state, std::int32_t alpha)
 {
     auto image = MakeImage();
-    const Zest::Color color(0x12, 0x34, 0x56, 255);
+    const Zest::Color color(0x12, 0x34, 0x56, alpha);
     for (auto _ : state) {
         image->FillRect(Zest::Rect(0, 0, kWidth, kHeight), color, 0);
         benchmark::ClobberMemory();
     }
     CountPixels(state);
+}
+
+void FillRectOpaque(benchmark::State& state)
+{
+    FillRectWholeImage(state, 255);
 }
 BENCHMARK(FillRectOpaque);
 
@@ -141,13 +147,7 @@ BENCHMARK(MemsetWholeImage);
 
 void FillRectHalfAlpha(benchmark::State& state)
 {
-    auto image = MakeImage();
-    const Zest::Color color(0x12, 0x34, 0x56, 128);
-    for (auto _ : state) {
-        image->FillRect(Zest::Rect(0, 0, kWidth, kHeight), color, 0);
-        benchmark::ClobberMemory();
-    }
-    CountPixels(state);
+    FillRectWholeImage(state, 128);
 }
 BENCHMARK(FillRectHalfAlpha);
 
@@ -160,18 +160,24 @@ pixman_image_t* SolidImage(std::uint32_t rgb, std::uint32_t alpha)
     return pixman_image_create_solid_fill(&color);
 }
 
-void PixmanOverSolid(benchmark::State& state)
+// pixman OVER of a solid colour onto an opaque image, through the mask when there is one.
+void PixmanOverSolidImage(benchmark::State& state, std::uint32_t rgb, std::uint32_t alpha, pixman_image_t* mask)
 {
     std::vector<std::uint32_t> pixels(std::size_t(kPixels), kOpaqueBackground);
     pixman_image_t* destination = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
-    pixman_image_t* source = SolidImage(0x123456, 128);
+    pixman_image_t* source = SolidImage(rgb, alpha);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, destination, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_composite32(PIXMAN_OP_OVER, source, mask, destination, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::ClobberMemory();
     }
     pixman_image_unref(source);
     pixman_image_unref(destination);
     CountPixels(state);
+}
+
+void PixmanOverSolid(benchmark::State& state)
+{
+    PixmanOverSolidImage(state, 0x123456, 128, nullptr);
 }
 BENCHMARK(PixmanOverSolid);
 
@@ -195,19 +201,10 @@ BENCHMARK(FillSpansCoverageText);
 
 void PixmanOverSolidMaskA8(benchmark::State& state)
 {
-    std::vector<std::uint32_t> pixels(std::size_t(kPixels), kOpaqueBackground);
     std::vector<std::uint8_t> coverage = MakeTextCoverage();
-    pixman_image_t* destination = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
     pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight, reinterpret_cast<std::uint32_t*>(coverage.data()), kWidth);
-    pixman_image_t* source = SolidImage(0x102030, 255);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, source, mask, destination, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(source);
+    PixmanOverSolidImage(state, 0x102030, 255, mask);
     pixman_image_unref(mask);
-    pixman_image_unref(destination);
-    CountPixels(state);
 }
 BENCHMARK(PixmanOverSolidMaskA8);
 

@@ -36,6 +36,49 @@ std::string RectText(const Rect& r)
     return out.str();
 }
 
+// The fields that operations of one kind share, filled into a fresh call.
+
+// The polygon's and the triangles' offset.
+void SetOffset(ImageCall& call, double offsetX, double offsetY)
+{
+    call.x1 = offsetX;
+    call.y1 = offsetY;
+}
+
+void SetEnds(ImageCall& call, double x1, double y1, double x2, double y2)
+{
+    call.x1 = x1;
+    call.y1 = y1;
+    call.x2 = x2;
+    call.y2 = y2;
+}
+
+void SetSpans(ImageCall& call, const Span* spans, int count)
+{
+    if (spans && count > 0) call.spans.assign(spans, spans + count);
+    call.count = count;
+}
+
+// A blit to a point.
+ImageCall& SetBlit(ImageCall& call, Image* source, double x, double y, const Rect& sourceRect)
+{
+    call.source = source;
+    call.x1 = x;
+    call.y1 = y;
+    call.sourceRect = sourceRect;
+    return call;
+}
+
+void SetStretched(ImageCall& call, Image* source, const Rect& destRect, const Rect& sourceRect,
+                  const Rect& clip, bool nearest)
+{
+    call.source = source;
+    call.rect = destRect;
+    call.sourceRect = sourceRect;
+    call.clip = clip;
+    call.flag = nearest;
+}
+
 } // namespace
 
 std::string Describe(const ImageCall& call)
@@ -61,6 +104,14 @@ ImageCall& RecordingImage::Record(ImageOp op)
     return call;
 }
 
+ImageCall& RecordingImage::Record(ImageOp op, const Color& color, int drawMode)
+{
+    ImageCall& call = Record(op);
+    call.color = color;
+    call.drawMode = drawMode;
+    return call;
+}
+
 std::vector<ImageCall> RecordingImage::CallsOf(ImageOp op) const
 {
     std::vector<ImageCall> result;
@@ -81,15 +132,12 @@ bool RecordingImage::FillPolygon(const PolygonPoint* points, int count, const Re
                                  int callerData)
 {
     {
-        ImageCall& call = Record(ImageOp::FillPolygon);
+        ImageCall& call = Record(ImageOp::FillPolygon, color, drawMode);
         if (points && count > 0) call.points.assign(points, points + count);
         call.count = count;
         call.hasClip = clip != nullptr;
         if (clip) call.clip = *clip;
-        call.color = color;
-        call.drawMode = drawMode;
-        call.x1 = offsetX;
-        call.y1 = offsetY;
+        SetOffset(call, offsetX, offsetY);
         call.callerData = callerData;
     }
     return Image::FillPolygon(points, count, clip, color, drawMode, offsetX, offsetY, callerData);
@@ -97,21 +145,14 @@ bool RecordingImage::FillPolygon(const PolygonPoint* points, int count, const Re
 
 void RecordingImage::FillRect(const Rect& rect, const Color& color, int drawMode)
 {
-    ImageCall& call = Record(ImageOp::FillRect);
-    call.rect = rect;
-    call.color = color;
-    call.drawMode = drawMode;
+    Record(ImageOp::FillRect, color, drawMode).rect = rect;
 }
 
 void RecordingImage::DrawRect(const Rect& rect, const Color& color, int drawMode)
 {
-    {
-        ImageCall& call = Record(ImageOp::DrawRect);
-        call.rect = rect;
-        call.color = color;
-        call.drawMode = drawMode;
-    }
-    // The reference above dies here: the base's FillRect calls grow the vector.
+    // Recorded before the base runs: its FillRect calls grow the vector and would leave a held
+    // reference dangling.
+    Record(ImageOp::DrawRect, color, drawMode).rect = rect;
     Image::DrawRect(rect, color, drawMode);
 }
 
@@ -123,36 +164,18 @@ void RecordingImage::ClearRect(const Rect& rect)
 void RecordingImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color,
                               int drawMode)
 {
-    ImageCall& call = Record(ImageOp::DrawLine);
-    call.x1 = x1;
-    call.y1 = y1;
-    call.x2 = x2;
-    call.y2 = y2;
-    call.color = color;
-    call.drawMode = drawMode;
+    SetEnds(Record(ImageOp::DrawLine, color, drawMode), x1, y1, x2, y2);
 }
 
 void RecordingImage::DrawAntiAliasedLine(double x1, double y1, double x2, double y2,
                                          const Color& color, int drawMode)
 {
-    ImageCall& call = Record(ImageOp::DrawAntiAliasedLine);
-    call.x1 = x1;
-    call.y1 = y1;
-    call.x2 = x2;
-    call.y2 = y2;
-    call.color = color;
-    call.drawMode = drawMode;
+    SetEnds(Record(ImageOp::DrawAntiAliasedLine, color, drawMode), x1, y1, x2, y2);
 }
 
 void RecordingImage::FillSpans(const Span* spans, int count, const Color& color, int drawMode)
 {
-    {
-        ImageCall& call = Record(ImageOp::FillSpans);
-        if (spans && count > 0) call.spans.assign(spans, spans + count);
-        call.count = count;
-        call.color = color;
-        call.drawMode = drawMode;
-    }
+    SetSpans(Record(ImageOp::FillSpans, color, drawMode), spans, count);
     Image::FillSpans(spans, count, color, drawMode);
 }
 
@@ -160,11 +183,8 @@ void RecordingImage::FillSpansCoverage(const Span* spans, int count, const Color
                                        const std::uint8_t* coverage, int coverX, int coverY,
                                        int coverStride, int callerData)
 {
-    ImageCall& call = Record(ImageOp::FillSpansCoverage);
-    if (spans && count > 0) call.spans.assign(spans, spans + count);
-    call.count = count;
-    call.color = color;
-    call.drawMode = drawMode;
+    ImageCall& call = Record(ImageOp::FillSpansCoverage, color, drawMode);
+    SetSpans(call, spans, count);
     call.coverage = coverage;
     call.coverX = coverX;
     call.coverY = coverY;
@@ -175,40 +195,21 @@ void RecordingImage::FillSpansCoverage(const Span* spans, int count, const Color
 void RecordingImage::BlitImage(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
                                int drawMode)
 {
-    ImageCall& call = Record(ImageOp::BlitImage);
-    call.source = source;
-    call.x1 = x;
-    call.y1 = y;
-    call.sourceRect = sourceRect;
-    call.color = color;
-    call.drawMode = drawMode;
+    SetBlit(Record(ImageOp::BlitImage, color, drawMode), source, x, y, sourceRect);
 }
 
 void RecordingImage::BlitImageF(Image* source, float x, float y, const Rect& sourceRect,
                                 const Rect& clip, const Color& color, int drawMode)
 {
-    ImageCall& call = Record(ImageOp::BlitImageF);
-    call.source = source;
-    call.x1 = x;
-    call.y1 = y;
-    call.sourceRect = sourceRect;
-    call.clip = clip;
-    call.color = color;
-    call.drawMode = drawMode;
+    SetBlit(Record(ImageOp::BlitImageF, color, drawMode), source, x, y, sourceRect).clip = clip;
 }
 
 void RecordingImage::BlitImageRotated(Image* source, float x, float y, const Rect& sourceRect,
                                       const Rect& clip, const Color& color, int drawMode, double angle,
                                       float centerX, float centerY)
 {
-    ImageCall& call = Record(ImageOp::BlitImageRotated);
-    call.source = source;
-    call.x1 = x;
-    call.y1 = y;
-    call.sourceRect = sourceRect;
+    ImageCall& call = SetBlit(Record(ImageOp::BlitImageRotated, color, drawMode), source, x, y, sourceRect);
     call.clip = clip;
-    call.color = color;
-    call.drawMode = drawMode;
     call.angle = angle;
     call.centerX = centerX;
     call.centerY = centerY;
@@ -217,29 +218,17 @@ void RecordingImage::BlitImageRotated(Image* source, float x, float y, const Rec
 void RecordingImage::BlitImageStretched(Image* source, const Rect& destRect, const Rect& sourceRect,
                                         const Rect& clip, const Color& color, int drawMode, bool nearest)
 {
-    ImageCall& call = Record(ImageOp::BlitImageStretched);
-    call.source = source;
-    call.rect = destRect;
-    call.sourceRect = sourceRect;
-    call.clip = clip;
-    call.color = color;
-    call.drawMode = drawMode;
-    call.flag = nearest;
+    SetStretched(Record(ImageOp::BlitImageStretched, color, drawMode), source, destRect, sourceRect, clip,
+                 nearest);
 }
 
 void RecordingImage::BlitImageMatrix(Image* source, float x, float y, const Matrix3& matrix,
                                      const Rect& clip, const Color& color, int drawMode,
                                      const Rect& sourceRect, bool linearFilter)
 {
-    ImageCall& call = Record(ImageOp::BlitImageMatrix);
-    call.source = source;
-    call.x1 = x;
-    call.y1 = y;
+    ImageCall& call = SetBlit(Record(ImageOp::BlitImageMatrix, color, drawMode), source, x, y, sourceRect);
     call.matrix = matrix;
     call.clip = clip;
-    call.color = color;
-    call.drawMode = drawMode;
-    call.sourceRect = sourceRect;
     call.flag = linearFilter;
 }
 
@@ -247,42 +236,27 @@ void RecordingImage::BlitTrianglesTextured(Image* source, const TriVertex* trian
                                            const Rect& clip, const Color& color, int drawMode,
                                            float offsetX, float offsetY, bool linearFilter)
 {
-    ImageCall& call = Record(ImageOp::BlitTrianglesTextured);
+    ImageCall& call = Record(ImageOp::BlitTrianglesTextured, color, drawMode);
     call.source = source;
     if (triangles && count > 0) call.vertices.assign(triangles, triangles + 3 * count);
     call.count = count;
     call.clip = clip;
-    call.color = color;
-    call.drawMode = drawMode;
-    call.x1 = offsetX;
-    call.y1 = offsetY;
+    SetOffset(call, offsetX, offsetY);
     call.flag = linearFilter;
 }
 
 void RecordingImage::BlitImageMirrored(Image* source, int x, int y, const Rect& sourceRect,
                                        const Color& color, int drawMode)
 {
-    ImageCall& call = Record(ImageOp::BlitImageMirrored);
-    call.source = source;
-    call.x1 = x;
-    call.y1 = y;
-    call.sourceRect = sourceRect;
-    call.color = color;
-    call.drawMode = drawMode;
+    SetBlit(Record(ImageOp::BlitImageMirrored, color, drawMode), source, x, y, sourceRect);
 }
 
 void RecordingImage::BlitImageStretchedMirrored(Image* source, const Rect& destRect,
                                                 const Rect& sourceRect, const Rect& clip,
                                                 const Color& color, int drawMode, bool nearest)
 {
-    ImageCall& call = Record(ImageOp::BlitImageStretchedMirrored);
-    call.source = source;
-    call.rect = destRect;
-    call.sourceRect = sourceRect;
-    call.clip = clip;
-    call.color = color;
-    call.drawMode = drawMode;
-    call.flag = nearest;
+    SetStretched(Record(ImageOp::BlitImageStretchedMirrored, color, drawMode), source, destRect, sourceRect,
+                 clip, nearest);
 }
 
 } // namespace Zest::test

@@ -127,6 +127,8 @@ public:
 
 private:
     ImageCall& Record(ImageOp op);
+    // The colour and mode every painting operation takes.
+    ImageCall& Record(ImageOp op, const Color& color, int drawMode);
 
     std::vector<ImageCall> mCalls;
 };

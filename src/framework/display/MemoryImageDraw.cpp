@@ -471,6 +471,27 @@ bool EndpointsUsable(const MemoryImage& image, double x1, double y1, double x2, 
     return near(x1, image.mWidth) && near(x2, image.mWidth) && near(y1, image.mHeight) && near(y2, image.mHeight);
 }
 
+// The course both kinds of line take: a straight line is a fill of its pixels in any draw mode; a
+// slanted one goes to drawSlanted(canvas, paint) when its routine draws in this mode and its
+// endpoints are usable.
+template <typename DrawSlanted>
+void DrawLineOn(MemoryImage& image, double x1, double y1, double x2, double y2, const Color& color, int drawMode,
+                bool slantedDraws, DrawSlanted drawSlanted)
+{
+    if (const std::optional<Rect> fill = StraightLineRect(x1, y1, x2, y2)) {
+        image.FillRect(*fill, color, drawMode);
+        return;
+    }
+    if (!slantedDraws)
+        return;
+    Pixel* bits = image.GetBits();
+    if (bits == nullptr)
+        return;
+    if (EndpointsUsable(image, x1, y1, x2, y2))
+        drawSlanted(Canvas{bits, image.mWidth, image.mHeight}, MakePaint(color));
+    image.BitsChanged();
+}
+
 // How the first error term of a stepped line takes the start's position inside its pixel.
 enum class StartFraction {
     Minor,     // the fraction of the minor-axis start
@@ -644,19 +665,9 @@ void MemoryImage::ClearRect(const Rect& rect)
 
 void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode)
 {
-    if (const std::optional<Rect> fill = StraightLineRect(x1, y1, x2, y2)) {
-        FillRect(*fill, color, drawMode);
-        return;
-    }
     // Slanted lines have a normal and an additive routine; other modes draw nothing.
-    if (drawMode != 0 && drawMode != 1)
-        return;
-    Pixel* bits = GetBits();
-    if (bits == nullptr)
-        return;
-    if (EndpointsUsable(*this, x1, y1, x2, y2)) {
-        const Canvas canvas{bits, mWidth, mHeight};
-        const Paint paint = MakePaint(color);
+    const bool slantedDraws = drawMode == 0 || drawMode == 1;
+    DrawLineOn(*this, x1, y1, x2, y2, color, drawMode, slantedDraws, [&](const Canvas& canvas, const Paint& paint) {
         if (drawMode == 1) {
             // Saturating add of the colour scaled by its alpha; the pixel becomes opaque.
             const std::uint32_t addRed = paint.mRed * paint.mAlpha / 255;
@@ -696,26 +707,14 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Col
                 d = sourcePart + red + green + blue;
             });
         }
-    }
-    BitsChanged();
+    });
 }
 
 void MemoryImage::DrawAntiAliasedLine(double x1, double y1, double x2, double y2, const Color& color,
                                       int drawMode)
 {
-    if (const std::optional<Rect> fill = StraightLineRect(x1, y1, x2, y2)) {
-        FillRect(*fill, color, drawMode);
-        return;
-    }
     // What a slanted anti-aliased line should add is not settled: it draws only in normal mode.
-    if (drawMode != 0)
-        return;
-    Pixel* bits = GetBits();
-    if (bits == nullptr)
-        return;
-    if (EndpointsUsable(*this, x1, y1, x2, y2)) {
-        const Canvas canvas{bits, mWidth, mHeight};
-        const Paint paint = MakePaint(color);
+    DrawLineOn(*this, x1, y1, x2, y2, color, drawMode, drawMode == 0, [&](const Canvas& canvas, const Paint& paint) {
         StepAntiAliasedLine(x1, y1, x2, y2, mWidth, mHeight, [&](std::int64_t x, std::int64_t y, std::uint32_t coverage) {
             if (!canvas.Inside(x, y))
                 return;
@@ -725,8 +724,7 @@ void MemoryImage::DrawAntiAliasedLine(double x1, double y1, double x2, double y2
                 d = Over(d, paint.mRGB, sa);
             }
         });
-    }
-    BitsChanged();
+    });
 }
 
 void MemoryImage::FillSpansCoverage(const Span* spans, int count, const Color& color, int /*drawMode*/,

@@ -45,6 +45,27 @@ Rect WholeImage(const Image& image)
     return Rect(0, 0, image.mWidth, image.mHeight);
 }
 
+// One axis of the line clip: orders the ends along a, then cuts the line to low <= a < high,
+// moving b along it. False when the line lies wholly outside.
+bool ClipLineAxis(double& a1, double& b1, double& a2, double& b2, double low, double high)
+{
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    if (a1 < low) {
+        if (a2 < low) return false;
+        b1 += (b2 - b1) / (a2 - a1) * (low - a1);
+        a1 = low;
+    }
+    if (a2 >= high) {
+        if (a1 >= high) return false;
+        b2 += (b2 - b1) / (a2 - a1) * ((high - 1) - a2);
+        a2 = high - 1;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- Construction and state ---------------------------------------------------------------
@@ -159,36 +180,7 @@ bool Graphics::DrawLineClip(double& x1, double& y1, double& x2, double& y2) cons
     const double right = double(mClipRect.mX) + double(mClipRect.mWidth);
     const double bottom = double(mClipRect.mY) + double(mClipRect.mHeight);
 
-    if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    if (x1 < left) {
-        if (x2 < left) return false;
-        y1 += (y2 - y1) / (x2 - x1) * (left - x1);
-        x1 = left;
-    }
-    if (x2 >= right) {
-        if (x1 >= right) return false;
-        y2 += (y2 - y1) / (x2 - x1) * ((right - 1) - x2);
-        x2 = right - 1;
-    }
-
-    if (y1 > y2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    if (y1 < top) {
-        if (y2 < top) return false;
-        x1 += (x2 - x1) / (y2 - y1) * (top - y1);
-        y1 = top;
-    }
-    if (y2 >= bottom) {
-        if (y1 >= bottom) return false;
-        x2 += (x2 - x1) / (y2 - y1) * ((bottom - 1) - y2);
-        y2 = bottom - 1;
-    }
-    return true;
+    return ClipLineAxis(x1, y1, x2, y2, left, right) && ClipLineAxis(y1, x1, y2, x2, top, bottom);
 }
 
 void Graphics::DrawString(const std::u16string& text, int x, int y)
