@@ -3,10 +3,12 @@
 // documents this way on every editor action. Target: within 2x the plain stream.
 //
 // Two object sizes: four plain fields (the case the target names: records cost the most there), and
-// a dozen fields with a name, as the game's scene objects have.
+// a dozen fields with a name, as the game's scene objects have. The small objects also go to a file,
+// as a save file does (there the size field must not cost a seek, which writes out the buffer).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +190,41 @@ void BM_ReadPlainFieldsOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * object_count);
 }
 
+std::string bench_file()
+{
+    return (std::filesystem::temp_directory_path() / "seekscape_object_stream_bench.bin").string();
+}
+
+template <class Item>
+void BM_WriteObjectsToFile(benchmark::State& state)
+{
+    const auto items = make_items<Item>();
+    const std::string path = bench_file();
+    for (auto _ : state) {
+        io::OFStream out(path);
+        for (const auto& item : items)
+            io::write_object(out, item.get());
+        out.close();
+    }
+    std::filesystem::remove(path);
+    state.SetItemsProcessed(state.iterations() * object_count);
+}
+
+template <class Item>
+void BM_WritePlainToFile(benchmark::State& state)
+{
+    const auto items = make_items<Item>();
+    const std::string path = bench_file();
+    for (auto _ : state) {
+        io::OFStream out(path);
+        for (const auto& item : items)
+            item->write(out);
+        out.close();
+    }
+    std::filesystem::remove(path);
+    state.SetItemsProcessed(state.iterations() * object_count);
+}
+
 BENCHMARK_TEMPLATE(BM_WriteObjects, SmallItem);
 BENCHMARK_TEMPLATE(BM_WritePlain, SmallItem);
 BENCHMARK_TEMPLATE(BM_ReadObjects, SmallItem);
@@ -198,5 +235,7 @@ BENCHMARK_TEMPLATE(BM_WritePlain, SceneItem);
 BENCHMARK_TEMPLATE(BM_ReadObjects, SceneItem);
 BENCHMARK_TEMPLATE(BM_ReadPlainIntoNewObjects, SceneItem);
 BENCHMARK_TEMPLATE(BM_ReadPlainFieldsOnly, SceneItem);
+BENCHMARK_TEMPLATE(BM_WriteObjectsToFile, SmallItem);
+BENCHMARK_TEMPLATE(BM_WritePlainToFile, SmallItem);
 
 } // namespace

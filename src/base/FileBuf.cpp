@@ -528,8 +528,12 @@ void MemBuf::note_written_() const
         m_written = std::max(m_written, at);
 }
 
+// Callers have noted what was written. Beyond the last byte written the block holds whatever the
+// allocator left there: a write after a gap must not expose it, so the gap is zeroed first.
 void MemBuf::place_put_(std::size_t at)
 {
+    if (at > m_written)
+        std::memset(m_block + m_written, 0, at - m_written);
     setp(m_block + at, m_block + m_capacity);
     set_put_origin_(static_cast<std::int64_t>(at));
     m_put_mark = at;
@@ -579,8 +583,7 @@ MemBuf::int_type MemBuf::overflow(int_type c)
             setp(nullptr, nullptr);
             return traits::eof();
         }
-        // Zeroed, so that a write after a gap never exposes stale memory.
-        std::memset(block + m_capacity, 0, grown - m_capacity);
+        // Not zeroed: the pages a snapshot never reaches are never touched (see place_put_).
         m_block = block;
         m_capacity = grown;
     }

@@ -19,6 +19,9 @@ namespace velko {
 // and asking a file for its position is a system call, once per record.
 class StreamBufEx : public std::streambuf {
 public:
+    // The most bytes reserve_put makes room for, and take_direct takes.
+    static constexpr std::size_t max_direct = 1 << 20;
+
     ~StreamBufEx() override = default;
 
     // The detail of the last failure of the underlying file; null when there is none.
@@ -41,6 +44,25 @@ public:
         return m_get_origin + (gptr() - eback());
     }
 
+    // Room for n bytes in the put area, to be filled and then put with commit_put, as sputc puts a
+    // byte there; null when they do not fit (sputn then).
+    char* reserve_put(std::size_t n)
+    {
+        return n <= max_direct && static_cast<std::size_t>(epptr() - pptr()) >= n ? pptr() : nullptr;
+    }
+    void commit_put(std::size_t n) { pbump(static_cast<int>(n)); }
+
+    // The next n bytes of the get area, taken as sbumpc takes one; null, with nothing taken, when
+    // fewer wait there (sgetn then).
+    const char* take_direct(std::size_t n)
+    {
+        if (n > max_direct || static_cast<std::size_t>(egptr() - gptr()) < n)
+            return nullptr;
+        const char* bytes = gptr();
+        gbump(static_cast<int>(n));
+        return bytes;
+    }
+
     // Overwrites n bytes at the position pos that were put earlier and still wait in the put area.
     // False, with nothing changed, when they are not there (already written out, or the area was
     // placed anew): seek back and write them instead.
@@ -56,7 +78,8 @@ public:
 
 protected:
     // Every new area has an unknown position until learned or given: these hide the base's, so
-    // that no implementation can move an area and leave a stale position behind.
+    // that no implementation can move an area and leave a stale position behind. One that moves
+    // its file past an area it keeps forgets the position with set_put_origin_(-1) (or get).
     void setp(char* begin, char* end)
     {
         std::streambuf::setp(begin, end);

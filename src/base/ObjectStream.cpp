@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <new>
+#include <type_traits>
 
 #include "base/Log.h"
 
@@ -153,6 +156,40 @@ std::int64_t input_position(IStream& in, StreamBufEx* buffer)
     return in.tell();
 }
 
+std::uint32_t little_endian(std::uint32_t value)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        value = (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+    return value;
+}
+
+// A little-endian uint32 stored with one move, where the stream's byte-wise form would stall the
+// wider load that copies it on.
+void store_u32(char* out, std::uint32_t value)
+{
+    value = little_endian(value);
+    std::memcpy(out, &value, sizeof value);
+}
+
+std::uint32_t load_u32(const char* in)
+{
+    std::uint32_t value;
+    std::memcpy(&value, in, sizeof value);
+    return little_endian(value);
+}
+
+// in.read(value), straight from the get area when the bytes wait there.
+bool read_u32(IStream& in, StreamBufEx* buffer, std::uint32_t& value)
+{
+    if (buffer != nullptr && in.usable()) {
+        if (const char* bytes = buffer->take_direct(sizeof value)) {
+            value = load_u32(bytes);
+            return true;
+        }
+    }
+    return in.read(value);
+}
+
 std::string expected_text(const detail::ObjectType& type)
 {
     return detail::class_name(*type.type);
@@ -189,15 +226,90 @@ int ObjectStreamError::write(char* buffer, int size) const
 
 namespace detail {
 
+static_assert(std::is_trivially_destructible_v<KeyEntry> && std::is_trivially_copyable_v<KeyEntry>,
+              "entries are made in raw chunk storage and never destroyed");
+
+namespace {
+constexpr std::size_t chunk_bits = 10;
+constexpr std::size_t chunk_size = std::size_t{1} << chunk_bits;
+} // namespace
+
+// Entries are made in place as their keys arrive; the used bits tell which exist.
+struct KeyTable::Chunk {
+    std::uint64_t used[chunk_size / 64];
+    alignas(KeyEntry) unsigned char storage[chunk_size * sizeof(KeyEntry)];
+};
+
+namespace {
+
+// The table memory of the streams finished on this thread, kept for the next streams: undo
+// snapshots write and read a fresh stream on every editor action, and fresh memory costs a page
+// fault per page. Bounded, so that one huge stream does not keep its memory for good.
+constexpr std::size_t max_spare_chunks = 32;
+constexpr std::size_t max_spare_index_bytes = std::size_t{2} << 20;
+
+struct SpareTables {
+    std::vector<std::unique_ptr<KeyTable::Chunk>> chunks;
+    std::vector<const void*> addresses;
+    std::vector<std::uint32_t> slots;
+    ~SpareTables();
+};
+
+// Set once the thread's spares are gone: tables destroyed later (by the thread's other objects,
+// or static ones at exit) free their memory themselves.
+thread_local bool t_spares_gone = false;
+
+SpareTables::~SpareTables()
+{
+    t_spares_gone = true;
+}
+
+SpareTables* spares()
+{
+    if (t_spares_gone)
+        return nullptr;
+    thread_local SpareTables tables;
+    return &tables;
+}
+
+} // namespace
+
+KeyTable::~KeyTable()
+{
+    clear();
+}
+
+KeyEntry* KeyTable::dense_(std::size_t index) const
+{
+    Chunk& chunk = *m_chunks[index >> chunk_bits];
+    return std::launder(reinterpret_cast<KeyEntry*>(chunk.storage + (index & (chunk_size - 1)) * sizeof(KeyEntry)));
+}
+
+bool KeyTable::used_(std::size_t index) const
+{
+    const std::size_t at = index & (chunk_size - 1);
+    return (m_chunks[index >> chunk_bits]->used[at / 64] >> (at % 64) & 1u) != 0;
+}
+
+void KeyTable::add_chunk_()
+{
+    std::unique_ptr<Chunk> chunk;
+    if (SpareTables* spare = spares(); spare != nullptr && !spare->chunks.empty()) {
+        chunk = std::move(spare->chunks.back());
+        spare->chunks.pop_back();
+    } else {
+        chunk.reset(new Chunk);  // the storage stays as it comes
+    }
+    std::fill(std::begin(chunk->used), std::end(chunk->used), std::uint64_t{0});
+    m_chunks.push_back(std::move(chunk));
+}
+
 KeyEntry* KeyTable::find(std::uint32_t key)
 {
     if (key >= first_dense) {
         const std::size_t index = key - first_dense;
-        if (index < m_dense_size) {
-            Slot& slot = dense_(index);
-            if (slot.used)
-                return &slot.entry;
-        }
+        if (index < m_dense_size && used_(index))
+            return dense_(index);
     }
     if (m_sparse.empty())
         return nullptr;
@@ -213,16 +325,19 @@ KeyEntry* KeyTable::insert(std::uint32_t key, const KeyEntry& entry)
         // apart cannot make it huge.
         if (index < m_dense_size || index < 2 * m_dense_used + dense_slack) {
             while (index >= m_chunks.size() * chunk_size)
-                m_chunks.push_back(std::make_unique<Slot[]>(chunk_size));
+                add_chunk_();
             m_dense_size = std::max(m_dense_size, index + 1);
             if (!m_sparse.empty())
                 m_sparse.erase(key);
-            Slot& slot = dense_(index);
-            if (!slot.used)
+            const std::size_t at = index & (chunk_size - 1);
+            std::uint64_t& used = m_chunks[index >> chunk_bits]->used[at / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+            if ((used & bit) == 0) {
+                used |= bit;
                 ++m_dense_used;
-            slot.entry = entry;
-            slot.used = true;
-            return &slot.entry;
+            }
+            Chunk& chunk = *m_chunks[index >> chunk_bits];
+            return ::new (chunk.storage + at * sizeof(KeyEntry)) KeyEntry(entry);
         }
     }
     KeyEntry& stored = m_sparse[key];
@@ -234,8 +349,9 @@ void KeyTable::erase(std::uint32_t key)
 {
     if (key >= first_dense) {
         const std::size_t index = key - first_dense;
-        if (index < m_dense_size && dense_(index).used) {
-            dense_(index) = Slot{};
+        if (index < m_dense_size && used_(index)) {
+            const std::size_t at = index & (chunk_size - 1);
+            m_chunks[index >> chunk_bits]->used[at / 64] &= ~(std::uint64_t{1} << (at % 64));
             --m_dense_used;
             return;
         }
@@ -245,57 +361,86 @@ void KeyTable::erase(std::uint32_t key)
 
 void KeyTable::clear()
 {
+    if (SpareTables* spare = m_chunks.empty() ? nullptr : spares()) {
+        for (auto& chunk : m_chunks) {
+            if (spare->chunks.size() >= max_spare_chunks)
+                break;
+            spare->chunks.push_back(std::move(chunk));
+        }
+    }
     m_chunks.clear();
     m_dense_size = 0;
     m_dense_used = 0;
     m_sparse.clear();
 }
 
-std::size_t AddressKeys::slot_of_(const void* address, int shift)
+namespace {
+constexpr std::size_t min_slots = 1024;
+constexpr std::size_t max_first_slots = std::size_t{1} << 15;
+} // namespace
+
+AddressKeys::~AddressKeys()
 {
-    // Fibonacci hashing: the top bits of the product depend on every bit of the address.
-    const std::uint64_t bits = reinterpret_cast<std::uintptr_t>(address);
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift);
+    release_();
 }
 
-std::uint32_t AddressKeys::find(const void* address) const
+void AddressKeys::release_()
 {
-    if (m_slots.empty())
-        return 0;
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t at = slot_of_(address, m_shift);; at = (at + 1) & mask) {
-        const Slot& slot = m_slots[at];
-        if (slot.address == address)
-            return slot.key;
-        if (slot.address == nullptr)
-            return 0;
-    }
+    const std::size_t bytes = m_addresses.capacity() * sizeof(const void*) + m_slots.capacity() * sizeof(std::uint32_t);
+    if (bytes == 0 || bytes > max_spare_index_bytes)
+        return;
+    SpareTables* spare = spares();
+    if (spare == nullptr || m_slots.capacity() <= spare->slots.capacity())
+        return;
+    m_addresses.clear();
+    m_slots.clear();
+    spare->addresses.swap(m_addresses);
+    spare->slots.swap(m_slots);
 }
 
-void AddressKeys::insert(const void* address, std::uint32_t key)
+void AddressKeys::grow_()
 {
-    // At most half full, so that probes stay short.
-    if ((m_size + 1) * 2 > m_slots.size()) {
-        std::vector<Slot> old = std::move(m_slots);
-        m_slots.assign(old.empty() ? std::size_t{256} : old.size() * 2, Slot{});
-        m_shift = 64 - std::countr_zero(m_slots.size());
-        m_size = 0;
-        for (const Slot& slot : old)
-            if (slot.address != nullptr)
-                insert(slot.address, slot.key);
+    std::size_t size = m_slots.size() * 2;
+    if (m_slots.empty()) {
+        SpareTables* spare = m_addresses.empty() ? spares() : nullptr;
+        if (spare != nullptr && spare->slots.capacity() > m_slots.capacity()) {
+            spare->addresses.swap(m_addresses);
+            spare->slots.swap(m_slots);
+        }
+        // As large as the memory at hand allows (within bounds): the stream before was likely of
+        // about the same size.
+        size = std::max(min_slots, std::min(std::bit_floor(m_slots.capacity()), max_first_slots));
     }
+    m_slots.assign(size, 0);
+    m_shift = 64 - std::countr_zero(m_slots.size());
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t at = slot_of_(address, m_shift);
-    while (m_slots[at].address != nullptr)
+    for (std::size_t index = 0; index < m_addresses.size(); ++index) {
+        std::size_t at = home_(m_addresses[index]);
+        while (m_slots[at] != 0)
+            at = (at + 1) & mask;
+        m_slots[at] = static_cast<std::uint32_t>(index + 1);
+    }
+    m_missed = nullptr;
+}
+
+void AddressKeys::insert_slow_(const void* address)
+{
+    if ((m_addresses.size() + 1) * 2 > m_slots.size())
+        grow_();
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = home_(address);
+    while (m_slots[at] != 0)
         at = (at + 1) & mask;
-    m_slots[at] = Slot{address, key};
-    ++m_size;
+    m_missed = nullptr;
+    m_addresses.push_back(address);
+    m_slots[at] = static_cast<std::uint32_t>(m_addresses.size());
 }
 
 void AddressKeys::clear()
 {
+    m_addresses.clear();
     m_slots.clear();
-    m_size = 0;
+    m_missed = nullptr;
 }
 
 } // namespace detail
@@ -309,10 +454,8 @@ void Registry::reset()
     reset_factories();
 }
 
-const std::string& Registry::name_of(const std::type_info& type)
+const std::string& Registry::look_up_name_(const std::type_info& type)
 {
-    if (&type == m_last_type)
-        return *m_last_type_name;
     auto found = m_type_names.find(&type);
     if (found == m_type_names.end())
         found = m_type_names.emplace(&type, stored_name(type)).first;
@@ -335,6 +478,7 @@ void delete_registry(Registry* registry)
 
 BasicRegistry::BasicRegistry()
 {
+    m_basic = this;
     m_names.reserve(100);
 }
 
@@ -342,7 +486,6 @@ void BasicRegistry::reset_objects()
 {
     m_keys.clear();
     m_written.clear();
-    m_next_key = 2;
     m_next_order = 0;
 }
 
@@ -351,11 +494,49 @@ void BasicRegistry::reset_factories()
     m_factories.clear();
     m_names.clear();
     m_last_name.clear();
+    m_last_own_name = nullptr;
     m_last_id = 0;
+    m_last_id_size = 0;
 }
 
 bool BasicRegistry::write_header(OStream& out, const void* address, std::string_view name, bool untracked,
                                  const std::uint32_t* trailer)
+{
+    return write_header(out, extended_buffer(out.rdbuf()), address, name, untracked, trailer);
+}
+
+// The common record first: an object not written before, of a class named before, whose header
+// fits the put area; everything else takes write_header_.
+bool BasicRegistry::write_header(OStream& out, StreamBufEx* buffer, const void* address, std::string_view name,
+                                 bool untracked, const std::uint32_t* trailer)
+{
+    if (address == nullptr || untracked || buffer == nullptr || name.empty())
+        return write_header_(out, address, name, untracked, trailer);
+    if (const std::uint32_t known = m_written.find(address); known != 0) {
+        out.write(known);
+        return false;
+    }
+    const std::uint32_t id = known_id_(name);
+    const std::size_t size = 4 + m_last_id_size + (trailer ? 4 : 0);
+    char* room = id != 0 && out.usable() ? buffer->reserve_put(size) : nullptr;
+    if (room == nullptr)
+        return write_header_(out, address, name, untracked, trailer);
+    // Straight into the put area, from registers.
+    store_u32(room, m_written.next_key());
+    if (m_last_id_size == 4)
+        std::memcpy(room + 4, m_last_id_bytes, 4);
+    else
+        std::memcpy(room + 4, m_last_id_bytes, m_last_id_size);
+    if (trailer)
+        store_u32(room + 4 + m_last_id_size, *trailer);
+    buffer->commit_put(size);
+    // Entered before the data, so that the object's own data can refer to it.
+    m_written.insert(address);
+    return true;
+}
+
+bool BasicRegistry::write_header_(OStream& out, const void* address, std::string_view name, bool untracked,
+                                  const std::uint32_t* trailer)
 {
     if (address == nullptr) {
         out.write(null_key);
@@ -373,43 +554,49 @@ bool BasicRegistry::write_header(OStream& out, const void* address, std::string_
     // Checked before anything is written: a caller that catches the error keeps a sound stream.
     if (name.empty())
         empty_name_();
-    const std::uint32_t key = m_next_key;
+    const std::uint32_t key = m_written.next_key();
     if (const std::uint32_t id = known_id_(name); id != 0) {
         // One write: most records are of a class named before.
         unsigned char bytes[16];
         detail::store_le(key, bytes);
-        std::size_t size = 4 + encode_id_(id, bytes + 4);
-        if (trailer) {
-            detail::store_le(*trailer, bytes + size);
-            size += 4;
-        }
+        std::memcpy(bytes + 4, m_last_id_bytes, m_last_id_size);
+        const std::size_t size = 4 + m_last_id_size + (trailer ? 4 : 0);
+        if (trailer)
+            detail::store_le(*trailer, bytes + 4 + m_last_id_size);
         if (!out.write_bytes(bytes, size)) {
             s_log_error << "Failed to write factory id." << std::endl;
             return false;
         }
-        remember_(name, id);
     } else if (!out.write(key) || !write_factory(out, name) || (trailer && !out.write(*trailer))) {
         return false;
     }
     // Entered before the data, so that the object's own data can refer to it.
-    m_written.insert(address, key);
-    ++m_next_key;
+    m_written.insert(address);
     return true;
 }
 
-std::uint32_t BasicRegistry::known_id_(std::string_view name) const
+std::uint32_t BasicRegistry::look_up_id_(std::string_view name)
 {
-    if (m_last_id != 0 && name == m_last_name)
-        return m_last_id;
+    if (m_last_id != 0) {
+        if (name == m_last_name) {
+            m_last_own_name = is_own_name(name) ? name.data() : nullptr;
+            return m_last_id;
+        }
+    }
     auto found = m_names.find(name);
-    return found != m_names.end() ? found->second : 0;
+    if (found == m_names.end())
+        return 0;
+    remember_(name, found->second);
+    return found->second;
 }
 
 void BasicRegistry::remember_(std::string_view name, std::uint32_t id)
 {
     if (id != m_last_id) {
         m_last_name.assign(name);
+        m_last_own_name = is_own_name(name) ? name.data() : nullptr;
         m_last_id = id;
+        m_last_id_size = encode_id_(id, m_last_id_bytes);
     }
 }
 
@@ -425,12 +612,9 @@ bool BasicRegistry::write_factory(OStream& out, std::string_view name)
             return false;
         }
         m_names.emplace(std::string(name), id);
-    } else {
-        unsigned char bytes[8];
-        if (!out.write_bytes(bytes, encode_id_(id, bytes))) {
-            s_log_error << "Failed to write factory id." << std::endl;
-            return false;
-        }
+    } else if (!out.write_bytes(m_last_id_bytes, m_last_id_size)) {
+        s_log_error << "Failed to write factory id." << std::endl;
+        return false;
     }
     remember_(name, id);
     return true;
@@ -439,7 +623,7 @@ bool BasicRegistry::write_factory(OStream& out, std::string_view name)
 Registry::Header BasicRegistry::read_header(IStream& in, bool warn)
 {
     Header header;
-    if (!in.read(header.key) || header.key == null_key)
+    if (!read_u32(in, extended_buffer(in.rdbuf()), header.key) || header.key == null_key)
         return header;
     if (header.key != untracked_key) {
         if (KeyEntry* entry = m_keys.find(header.key)) {
@@ -568,7 +752,7 @@ void Registry1::empty_name_()
 AbstractFactory* Registry2::read_factory(IStream& in, bool warn)
 {
     std::uint32_t value = 0;
-    if (!in.read(value))
+    if (!read_u32(in, extended_buffer(in.rdbuf()), value))
         return nullptr;
     if (value != 0)
         return factory_by_id_(in, value);
@@ -608,54 +792,76 @@ Registry& Stream::object_registry()
     return *m_registry;
 }
 
-bool OStream::write_object(const Object* object, std::string_view type_name, bool untracked)
+namespace {
+
+bool write_record(OStream& out, Registry& registry, const Object* object, std::string_view type_name,
+                  bool untracked)
 {
-    Registry& registry = object_registry();
+    // The state is looked at often: reached once through the virtual base.
+    Stream& stream = out;
     // The whole object's address: the same object written through any of its bases is one object.
     const void* address = object ? dynamic_cast<const void*>(object) : nullptr;
+    BasicRegistry* basic = registry.basic();
+    if (basic != nullptr && address != nullptr)
+        basic->prefetch_key(address);
     const bool tracing = s_tracing.load(std::memory_order_relaxed);
-    const bool sized = (flags() & flag_object_sizes) != 0;
+    const bool sized = (stream.flags() & Stream::flag_object_sizes) != 0;
     const std::uint32_t placeholder = no_size;
-    if (!registry.write_header(*this, address, type_name, untracked, sized ? &placeholder : nullptr)) {
+    const std::uint32_t* trailer = sized ? &placeholder : nullptr;
+    StreamBufEx* buffer = registry.extended_buffer(stream.rdbuf());
+    if (!(basic ? basic->write_header(out, buffer, address, type_name, untracked, trailer)
+                : registry.write_header(out, address, type_name, untracked, trailer))) {
         if (tracing)
             trace_line("<reference/>");
-        return usable();
+        return stream.usable();
     }
     if (tracing)
         trace_open(type_name);
     if (sized) {
         // Where the placeholder went: just behind the header.
-        StreamBufEx* buffer = registry.extended_buffer(rdbuf());
-        const std::int64_t after = output_position(*this, buffer);
+        const std::int64_t after = output_position(out, buffer);
         const std::int64_t at = after == -1 ? -1 : after - 4;
-        if (usable())
-            object->write(*this);
-        if (usable()) {
+        if (stream.usable())
+            object->write(out);
+        if (stream.usable()) {
             // The size is filled in afterwards: in the buffer while the placeholder still waits
             // there, else by seeking back; a buffer that cannot go back keeps the placeholder,
             // which a reader can read but not skip.
-            const std::int64_t end = output_position(*this, buffer);
+            const std::int64_t end = output_position(out, buffer);
             const std::int64_t size = end - at - 4;
-            unsigned char bytes[4];
-            detail::store_le(static_cast<std::uint32_t>(size), bytes);
+            char bytes[4];
+            store_u32(bytes, static_cast<std::uint32_t>(size));
             if (at == -1 || end == -1 || size < 0 || size >= std::int64_t{no_size}) {
-                setstate(datalossbit);
+                stream.setstate(Stream::datalossbit);
             } else if (buffer != nullptr && buffer->patch(at, bytes, sizeof bytes)) {
                 // Filled in where it waits.
-            } else if (seek(at) != at) {
-                setstate(datalossbit);
+            } else if (out.seek(at) != at) {
+                stream.setstate(Stream::datalossbit);
             } else {
-                write_bytes(bytes, sizeof bytes);
-                if (seek(end) != end)
-                    setstate(failbit);
+                out.write_bytes(bytes, sizeof bytes);
+                if (out.seek(end) != end)
+                    stream.setstate(Stream::failbit);
             }
         }
     } else {
-        object->write(*this);
+        object->write(out);
     }
     if (tracing)
         trace_line("</object>");
-    return usable();
+    return stream.usable();
+}
+
+} // namespace
+
+bool OStream::write_object(const Object* object, std::string_view type_name, bool untracked)
+{
+    return write_record(*this, object_registry(), object, type_name, untracked);
+}
+
+bool detail::write_object_as(OStream& out, const Object* object, const std::type_info& type)
+{
+    Registry& registry = out.object_registry();
+    return write_record(out, registry, object, registry.name_of(type), false);
 }
 
 bool OStream::write_pod_pointer(const void* block, std::uint32_t length, std::string_view type_name,
@@ -803,12 +1009,13 @@ ObjectRead read_object_record(IStream& in, AbstractFactory* given, const ObjectT
     }
 
     const bool sized = (in.flags() & Stream::flag_object_sizes) != 0;
+    StreamBufEx* buffer = registry.extended_buffer(in.rdbuf());
     std::uint32_t size = no_size;
     std::int64_t start = -1;
     if (sized) {
-        if (!in.read(size))
+        if (!read_u32(in, buffer, size))
             return result;
-        start = in.tell();
+        start = input_position(in, buffer);
     }
     if (!factory->makes_objects()) {
         fail(in, "Object " + key_text(header.key) + " names the class '" + factory->name() +
@@ -847,7 +1054,7 @@ ObjectRead read_object_record(IStream& in, AbstractFactory* given, const ObjectT
         object->read(in);
         // A read that failed already said why; the position then tells nothing more.
         if (sized && size != no_size && start != -1 && in.usable()) {
-            const std::int64_t end = in.tell();
+            const std::int64_t end = input_position(in, buffer);
             const std::int64_t expected = start + static_cast<std::int64_t>(size);
             if (end != expected) {
                 const std::string line = "Object: " + factory->name() + " - " +

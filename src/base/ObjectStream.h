@@ -72,15 +72,16 @@ struct KeyEntry {
     // How the pointers read hold an object; one object is never held both ways.
     enum class Holder : std::uint8_t { none, counted, shared };
 
+    // The small fields first, so that no padding makes an entry larger than 56 bytes.
     Kind kind = Kind::object;
     Holder holder = Holder::none;
     bool counter = false;                // blocks: a counter block of a counted pointer
+    std::uint32_t length = 0;            // blocks
     void* address = nullptr;             // the object's address as its factory answered it; the block
     Object* object = nullptr;            // objects
     AbstractFactory* factory = nullptr;  // objects: their factory, which destroys them
     Object* owner = nullptr;             // counter blocks: the object counted
     PtrRefs* refs = nullptr;             // objects: their counter block; counter blocks: the block
-    std::uint32_t length = 0;            // blocks
     std::uint64_t order = 0;             // the order entries were made in (set by the registry)
 };
 
@@ -88,9 +89,16 @@ namespace detail {
 
 // Keys by number: the keys this system writes are dense from 2 and go to an array of fixed chunks
 // (no allocation per key); the others (addresses, in streams written elsewhere) to a hash map.
-// Entries never move.
+// Entries never move. A chunk's entries are made only as keys arrive, and the chunks of a table
+// emptied go to the next table made on the same thread: a stream reads thousands of objects (an
+// undo snapshot on every editor action), and fresh memory costs a page fault per page.
 class KeyTable {
 public:
+    KeyTable() = default;
+    KeyTable(const KeyTable&) = delete;
+    KeyTable& operator=(const KeyTable&) = delete;
+    ~KeyTable();
+
     KeyEntry* find(std::uint32_t key);
     KeyEntry* insert(std::uint32_t key, const KeyEntry& entry);
     void erase(std::uint32_t key);
@@ -100,52 +108,99 @@ public:
     void for_each(F f)
     {
         for (std::size_t index = 0; index < m_dense_size; ++index) {
-            Slot& slot = dense_(index);
-            if (slot.used)
-                f(slot.entry);
+            if (used_(index))
+                f(*dense_(index));
         }
         for (auto& item : m_sparse)
             f(item.second);
     }
 
+    // A fixed block of entries (kept for reuse on the thread, hence named here).
+    struct Chunk;
+
 private:
-    struct Slot {
-        KeyEntry entry;
-        bool used = false;
-    };
     static constexpr std::uint32_t first_dense = 2;
     static constexpr std::size_t dense_slack = 4096;
-    static constexpr std::size_t chunk_bits = 10;
-    static constexpr std::size_t chunk_size = std::size_t{1} << chunk_bits;
 
-    Slot& dense_(std::size_t index) { return m_chunks[index >> chunk_bits][index & (chunk_size - 1)]; }
+    KeyEntry* dense_(std::size_t index) const;
+    bool used_(std::size_t index) const;
+    void add_chunk_();
 
-    std::vector<std::unique_ptr<Slot[]>> m_chunks;
+    std::vector<std::unique_ptr<Chunk>> m_chunks;
     std::size_t m_dense_size = 0;  // slots in use or skipped, from key 2
     std::size_t m_dense_used = 0;
     std::unordered_map<std::uint32_t, KeyEntry> m_sparse;
 };
 
-// The keys given to the addresses written: open addressing in one array, as a stream may write
-// many thousands of objects (an undo snapshot on every editor action).
+// The keys given to the addresses written, numbered from 2 in the order entered. A stream may write
+// many thousands of objects (an undo snapshot on every editor action): the addresses are kept in
+// that order, with an open-addressing index of 4-byte slots into them, small enough to rebuild
+// cheaply as it grows.
 class AddressKeys {
 public:
-    // The key of the address; 0 when it has none.
-    std::uint32_t find(const void* address) const;
-    // Enters an address (not null) that has no key yet.
-    void insert(const void* address, std::uint32_t key);
+    static constexpr std::uint32_t first_key = 2;
+
+    AddressKeys() = default;
+    AddressKeys(const AddressKeys&) = delete;
+    AddressKeys& operator=(const AddressKeys&) = delete;
+    ~AddressKeys();
+
+    // Starts loading the slot where the address is looked for, ahead of find.
+    void prefetch(const void* address) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(m_slots.data() + home_(address));
+    }
+    // The key of the address; 0 when it has none. A miss is remembered, so that entering that
+    // address next takes the free slot found without probing again.
+    std::uint32_t find(const void* address)
+    {
+        if (m_slots.empty())
+            return 0;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = home_(address);; at = (at + 1) & mask) {
+            const std::uint32_t slot = m_slots[at];
+            if (slot == 0) {
+                m_missed = address;
+                m_missed_slot = at;
+                return 0;
+            }
+            if (m_addresses[slot - 1] == address)
+                return first_key + (slot - 1);
+        }
+    }
+    // The key the next address entered receives.
+    std::uint32_t next_key() const { return static_cast<std::uint32_t>(first_key + m_addresses.size()); }
+    // Enters an address (not null) that has no key yet, under next_key().
+    void insert(const void* address)
+    {
+        // At most half full, so that probes stay short.
+        if (address != m_missed || (m_addresses.size() + 1) * 2 > m_slots.size()) {
+            insert_slow_(address);
+            return;
+        }
+        m_missed = nullptr;
+        m_addresses.push_back(address);
+        m_slots[m_missed_slot] = static_cast<std::uint32_t>(m_addresses.size());
+    }
     void clear();
 
 private:
-    struct Slot {
-        const void* address = nullptr;
-        std::uint32_t key = 0;
-    };
-    static std::size_t slot_of_(const void* address, int shift);
+    // Fibonacci hashing: the top bits of the product depend on every bit of the address.
+    std::size_t home_(const void* address) const
+    {
+        const std::uint64_t bits = reinterpret_cast<std::uintptr_t>(address);
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+    void insert_slow_(const void* address);
+    void grow_();
+    void release_();
 
-    std::vector<Slot> m_slots;  // a power of two
-    std::size_t m_size = 0;
+    std::vector<const void*> m_addresses;  // by key, from first_key
+    std::vector<std::uint32_t> m_slots;    // index in m_addresses + 1, 0 for free; a power of two in size
     int m_shift = 64;
+    const void* m_missed = nullptr;  // the address find missed last, with the free slot it found
+    std::size_t m_missed_slot = 0;
 };
 
 // Stored names are looked up often while writing: hashed as views, so that no string is made.
@@ -155,6 +210,8 @@ struct NameHash {
 };
 
 } // namespace detail
+
+class BasicRegistry;
 
 // The registry of one stream: identities (key table, written keys) and factory ids.
 class Registry {
@@ -204,8 +261,17 @@ public:
     // Marks the entries made since the mark as lost: they stay in the table, but are never answered.
     virtual void lose_keys_since(std::uint64_t mark) = 0;
 
-    // The stored name of a class, looked up once per stream.
-    const std::string& name_of(const std::type_info& type);
+    // The stored name of a class, looked up once per stream. The text stays where it is for the
+    // registry's life.
+    const std::string& name_of(const std::type_info& type)
+    {
+        return &type == m_last_type ? *m_last_type_name : look_up_name_(type);
+    }
+    // The text is the stored name this registry answered last, not a copy of it.
+    bool is_own_name(std::string_view name) const
+    {
+        return m_last_type_name != nullptr && name.data() == m_last_type_name->data();
+    }
 
     // Nesting depth of the object being read; damaged input must not recurse without end.
     int& read_depth() { return m_read_depth; }
@@ -214,13 +280,21 @@ public:
     // is none. Cast once per buffer, not once per record.
     StreamBufEx* extended_buffer(std::streambuf* buffer)
     {
-        if (buffer != m_buffer || buffer == nullptr || typeid(*buffer) != *m_buffer_type)
+        if (buffer != m_buffer || buffer == nullptr || &typeid(*buffer) != m_buffer_type)
             cast_buffer_(buffer);
         return m_extended_buffer;
     }
 
+    // This registry as the tables both encodings share, when it is built on them (the records then
+    // write their headers without a virtual call); null otherwise.
+    BasicRegistry* basic() const { return m_basic; }
+
+protected:
+    BasicRegistry* m_basic = nullptr;
+
 private:
     void cast_buffer_(std::streambuf* buffer);
+    const std::string& look_up_name_(const std::type_info& type);
 
     std::unordered_map<const std::type_info*, std::string> m_type_names;
     const std::type_info* m_last_type = nullptr;
@@ -242,7 +316,7 @@ public:
     void reset_objects() override;
     void reset_factories() override;
     bool write_header(OStream& out, const void* address, std::string_view name, bool untracked,
-                      const std::uint32_t* trailer = nullptr) override;
+                      const std::uint32_t* trailer = nullptr) final;
     Header read_header(IStream& in, bool warn) override;
     KeyEntry* register_object(std::uint32_t key, const KeyEntry& entry) override;
     void forget_key(std::uint32_t key) override;
@@ -254,6 +328,12 @@ public:
 
     // The number of classes read so far.
     std::size_t factories_read() const { return m_factories.size(); }
+
+    // write_header, given the stream's buffer as extended_buffer answers it.
+    bool write_header(OStream& out, StreamBufEx* buffer, const void* address, std::string_view name, bool untracked,
+                      const std::uint32_t* trailer);
+    // Starts loading what write_header looks the address up in, ahead of it.
+    void prefetch_key(const void* address) const { m_written.prefetch(address); }
 
 protected:
     // The encodings: the length field(s) and the name of a class named for the first time, and the
@@ -269,8 +349,17 @@ protected:
     AbstractFactory* read_name_(IStream& in, std::uint32_t length, bool warn);
 
 private:
-    // The id of a class named before in this stream; 0 when new.
-    std::uint32_t known_id_(std::string_view name) const;
+    // The id of a class named before, making it the class whose encoded id is at hand; 0 when new.
+    // The same stored name again is known by its place, without comparing the text.
+    std::uint32_t known_id_(std::string_view name)
+    {
+        if (m_last_id != 0 && name.data() == m_last_own_name && name.size() == m_last_name.size())
+            return m_last_id;
+        return look_up_id_(name);
+    }
+    std::uint32_t look_up_id_(std::string_view name);
+    bool write_header_(OStream& out, const void* address, std::string_view name, bool untracked,
+                       const std::uint32_t* trailer);
     void remember_(std::string_view name, std::uint32_t id);
 
 private:
@@ -278,11 +367,13 @@ private:
     std::vector<AbstractFactory*> m_factories;
     detail::AddressKeys m_written;
     std::unordered_map<std::string, std::uint32_t, detail::NameHash, std::equal_to<>> m_names;
-    std::uint32_t m_next_key = 2;
     std::uint64_t m_next_order = 0;
-    // The class written last, whose id is most often asked for again.
+    // The class written last, whose id is most often asked for again, with its id encoded.
     std::string m_last_name;
+    const char* m_last_own_name = nullptr;  // the text of m_last_name when it is a name this registry keeps
     std::uint32_t m_last_id = 0;
+    unsigned char m_last_id_bytes[8] = {};
+    std::size_t m_last_id_size = 0;
 };
 
 // Legacy streams (no header): a new class is its name length (at least 1) and name, a known one
@@ -352,14 +443,16 @@ void fail(IStream& in, const std::string& message);
 std::string class_name(const Object* object);
 std::string class_name(const std::type_info& type);
 
+// OStream::write_object under the stored name of the class given.
+bool write_object_as(OStream& out, const Object* object, const std::type_info& type);
+
 } // namespace detail
 
 // Writes the object under the stored name of its dynamic class (of T when null).
 template <class T>
 bool write_object(OStream& out, const T* object)
 {
-    const std::type_info& type = object ? typeid(*object) : typeid(T);
-    return out.write_object(object, out.object_registry().name_of(type));
+    return detail::write_object_as(out, object, object ? typeid(*object) : typeid(T));
 }
 
 // Reads an object that must be a T; anything else fails the stream and reads as null.

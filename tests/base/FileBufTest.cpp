@@ -6,10 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FreshLogTest.h"
+#include "RecordBytes.h"
+#include "base/ObjectStream.h"
 
 namespace {
 
@@ -18,7 +22,7 @@ using namespace velko;
 using traits = std::char_traits<char>;
 
 // An AbstractFile in memory that counts the calls reaching it; writes beyond write_limit bytes
-// in all fail.
+// in all fail, and every seek fails while it is not seekable (a pipe).
 class MemoryFile : public AbstractFile {
 public:
     explicit MemoryFile(std::string content = {}) : data(std::move(content)) {}
@@ -56,6 +60,9 @@ public:
     }
     std::int32_t seek(std::int32_t offset, int direction) override
     {
+        ++seeks;
+        if (!seekable)
+            return -1;
         std::int64_t base = 0;
         if (direction == seek_current)
             base = pos;
@@ -72,8 +79,10 @@ public:
     std::int64_t pos = 0;
     std::int64_t written = 0;
     std::int64_t write_limit = -1;
+    bool seekable = true;
     int reads = 0;
     int writes = 0;
+    int seeks = 0;
 };
 
 std::string pattern(std::size_t n)
@@ -360,5 +369,212 @@ TEST(MemBuf, SeeksWithinTheBlock)
     ASSERT_EQ(buffer.pubseekpos(10, in), 10);
     EXPECT_EQ(buffer.sbumpc(), '#');
 }
+
+TEST(MemBuf, AWriteAfterAGapReadsZerosInTheGap)
+{
+    // Freed memory of the block's size, likely handed out again: the gap must not show it.
+    std::make_unique<std::string>(MemBuf::min_capacity, 'Z').reset();
+    MemBuf buffer;
+    buffer.sputn("head", 4);
+    ASSERT_EQ(buffer.pubseekpos(3000, std::ios_base::out), 3000);
+    EXPECT_EQ(buffer.sputc('x'), 'x');
+    ASSERT_EQ(buffer.size(), 3001u);
+    EXPECT_EQ(std::string(buffer.data(), 4), "head");
+    EXPECT_EQ(std::string(buffer.data() + 4, 2996), std::string(2996, '\0'));
+    EXPECT_EQ(buffer.data()[3000], 'x');
+}
+
+// ---------------------------------------------------------------------------------------------
+// Positions known without asking the file, and bytes patched while still in the put area.
+
+struct PositionCase {
+    const char* name;
+    int kind;  // 0 MemBuf, 1 BasicFileBuf, 2 with a buffer of 8 bytes, 3 unbuffered
+};
+
+void PrintTo(const PositionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CheapPositions : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(CheapPositions, AgreeWithSeekoffThroughWritesReadsPutBackAndSeeks)
+{
+    const PositionCase& c = GetParam();
+    MemoryFile file(pattern(100));
+    ASSERT_TRUE(file.open("memory", mode_in | mode_out | mode_binary));
+    std::unique_ptr<StreamBufEx> owned;
+    char user[8];
+    if (c.kind == 0) {
+        owned = std::make_unique<MemBuf>();
+        owned->sputn(pattern(100).data(), 100);
+        owned->pubseekpos(0);
+    } else {
+        auto file_buffer = std::make_unique<BasicFileBuf>(&file);
+        if (c.kind == 2)
+            file_buffer->pubsetbuf(user, sizeof user);
+        else if (c.kind == 3)
+            file_buffer->pubsetbuf(nullptr, 0);
+        owned = std::move(file_buffer);
+    }
+    StreamBufEx& buffer = *owned;
+    const std::string long_text = pattern(50);
+    char back[64];
+
+    // Each step, and the position that must be known after it: the write position while writing
+    // ('p'), the read position while reading ('g'); after a seek a file buffer knows neither.
+    struct Step {
+        const char* name;
+        char known;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"small write", 'p', [&] { buffer.sputn("abc", 3); }},
+        {"write beyond the buffer", 'p', [&] { buffer.sputn(long_text.data(), 50); }},
+        {"one byte", 'p', [&] { buffer.sputc('x'); }},
+        {"seek", ' ', [&] { buffer.pubseekpos(10); }},
+        {"small read", 'g', [&] { buffer.sgetn(back, 4); }},
+        {"read beyond the buffer", 'g', [&] { buffer.sgetn(back, 40); }},
+        {"put back", ' ', [&] { buffer.sputbackc('Q'); }},
+        {"read the put-back byte", ' ', [&] { buffer.sbumpc(); }},
+        {"seek back", ' ', [&] { buffer.pubseekoff(-5, std::ios_base::cur); }},
+        {"write after reading", 'p', [&] { buffer.sputn("zz", 2); }},
+        {"sync", 'p', [&] { buffer.pubsync(); }},
+        {"write after sync", 'p', [&] { buffer.sputn("yy", 2); }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        // The cheap forms first: asking seekoff may move a memory buffer's areas.
+        const std::int64_t put = buffer.put_position();
+        const std::int64_t get = buffer.get_position();
+        if (step.known == 'p') {
+            EXPECT_NE(put, -1) << step.name;
+        } else if (step.known == 'g') {
+            EXPECT_NE(get, -1) << step.name;
+        }
+        if (put != -1) {
+            EXPECT_EQ(put, std::streamoff(buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::out))) << step.name;
+        }
+        if (get != -1) {
+            EXPECT_EQ(get, std::streamoff(buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in))) << step.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, CheapPositions,
+                         ::testing::Values(PositionCase{"MemBuf", 0}, PositionCase{"FileBuf", 1},
+                                           PositionCase{"SmallFileBuf", 2}, PositionCase{"Unbuffered", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BasicFileBuf, PatchesBytesStillInThePutAreaAndAsksTheFileOncePerArea)
+{
+    MemoryFile file;
+    ASSERT_TRUE(file.open("memory", mode_out | mode_binary));
+    BasicFileBuf buffer(&file);
+    char user[16];
+    buffer.pubsetbuf(user, sizeof user);
+
+    ASSERT_EQ(buffer.sputn("0123456789", 10), 10);
+    const int seeks = file.seeks;
+    EXPECT_EQ(buffer.put_position(), 10);
+    EXPECT_EQ(buffer.put_position(), 10);
+    EXPECT_LE(file.seeks, seeks + 1);
+    EXPECT_TRUE(buffer.patch(2, "AB", 2));
+    EXPECT_FALSE(buffer.patch(9, "XY", 2));  // one of them not put yet
+    EXPECT_FALSE(buffer.patch(-1, "XY", 2));
+
+    // The first 16 bytes go out to the file: they can no longer be patched in the buffer.
+    ASSERT_EQ(buffer.sputn("abcdefghij", 10), 10);
+    ASSERT_EQ(file.data, "01AB456789abcdef");
+    EXPECT_EQ(buffer.put_position(), 20);
+    EXPECT_FALSE(buffer.patch(3, "C", 1));
+    EXPECT_TRUE(buffer.patch(17, "Z", 1));
+    EXPECT_EQ(buffer.pubsync(), 0);
+    EXPECT_EQ(file.data, "01AB456789abcdefgZij");
+}
+
+TEST(MemBuf, PatchesWhatWasPutSincePlacingTheWritePosition)
+{
+    MemBuf buffer;
+    ASSERT_EQ(buffer.sputn("0123456789", 10), 10);
+    EXPECT_EQ(buffer.put_position(), 10);
+    EXPECT_TRUE(buffer.patch(0, "AB", 2));
+    EXPECT_FALSE(buffer.patch(9, "XY", 2));
+    ASSERT_EQ(buffer.pubseekpos(4, std::ios_base::out), 4);
+    EXPECT_FALSE(buffer.patch(2, "C", 1));  // put before the position was placed: seek instead
+    EXPECT_EQ(buffer.sputc('-'), '-');
+    EXPECT_TRUE(buffer.patch(4, "+", 1));
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), "AB23+56789");
+
+    // Direct access stays inside the areas.
+    EXPECT_EQ(buffer.reserve_put(MemBuf::min_capacity), nullptr);
+    ASSERT_EQ(buffer.pubseekpos(8, std::ios_base::in), 8);
+    EXPECT_EQ(buffer.take_direct(3), nullptr);
+    const char* two = buffer.take_direct(2);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(std::string(two, 2), "89");
+    EXPECT_EQ(buffer.get_position(), 10);
+}
+
+// The size field of an object record is filled in where it waits in the buffer, by seeking back
+// once the buffer wrote it out, and not at all when the file cannot seek.
+struct SizeFieldCase {
+    const char* name;
+    bool seekable;
+    std::streamsize buffer_size;  // 0: the default; -1: unbuffered
+    bool size_known;
+};
+
+void PrintTo(const SizeFieldCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SizeField : public ::testing::TestWithParam<SizeFieldCase> {};
+
+class Sample : public io::Object {
+public:
+    void write(io::OStream& out) const override { out << value << text; }
+    void read(io::IStream& in) override { in >> value >> text; }
+    std::int32_t value = 7;
+    std::string text = "a text longer than a small buffer";
+};
+
+TEST_P(SizeField, IsFilledInOrLeftUnknown)
+{
+    using namespace test_records;
+    const SizeFieldCase& c = GetParam();
+    MemoryFile file;
+    file.seekable = c.seekable;
+    ASSERT_TRUE(file.open("memory", mode_out | mode_binary));
+    BasicFileBuf buffer(&file);
+    std::vector<char> user(static_cast<std::size_t>(std::max<std::streamsize>(c.buffer_size, 1)));
+    if (c.buffer_size > 0)
+        buffer.pubsetbuf(user.data(), c.buffer_size);
+    else if (c.buffer_size < 0)
+        buffer.pubsetbuf(nullptr, 0);
+
+    const std::string name = "class velko::test::Sample";
+    const Sample sample;
+    {
+        io::OStream out(&buffer);
+        out.exceptions(io::Stream::badbit);
+        EXPECT_TRUE(out.write_object(&sample, name));
+        EXPECT_TRUE(out.write_object(&sample, name));  // a reference: its key alone
+        EXPECT_EQ(out.rdstate(), c.size_known ? io::Stream::goodbit : io::Stream::datalossbit);
+    }
+    ASSERT_EQ(buffer.pubsync(), 0);
+    const std::string data = i32(7) + str(sample.text);
+    const std::string size = c.size_known ? u32(static_cast<std::uint32_t>(data.size())) : u32(0xFFFFFFFF);
+    EXPECT_EQ(file.data, u32(2) + new_name(name) + size + data + u32(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, SizeField,
+                         ::testing::Values(SizeFieldCase{"InThePutArea", true, 0, true},
+                                           SizeFieldCase{"WrittenOutAlready", true, 16, true},
+                                           SizeFieldCase{"Unbuffered", true, -1, true},
+                                           SizeFieldCase{"NotSeekable", false, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
