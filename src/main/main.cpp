@@ -28,10 +28,12 @@ int run()
     s_log_info << "Application configuration: " << config.app_config_path() << std::endl;
     s_log_info << "User configuration: " << config.user_config_path() << std::endl;
 
-    s_log_info << "No game window yet: this build holds the platform layer and the core library only"
+    s_log_info << "No game window yet: this build holds the platform layer, the core library and the "
+                  "framework's lower parts"
                << std::endl;
-    std::cout << "Seekscape cannot open its game window yet: this build holds the platform layer and\n"
-                 "the core library only (logs, files, paths, binary streams, XML and configuration).\n"
+    std::cout << "Seekscape cannot open its game window yet: this build holds the platform layer, the\n"
+                 "core library (logs, files, streams, XML, configuration, properties, crash handler) and\n"
+                 "the framework's archive layer and in-memory images and drawing.\n"
                  "It has read its configuration and written it back. Its log is in "
               << platform::overlay_folder_for(velko::log_file_name()) << "/" << velko::log_file_name()
               << "\n";
