@@ -82,6 +82,17 @@ protected:
         }
         return items;
     }
+
+    // Writes the file, opens it and reads the item after its first start tag (the text inside it).
+    void open_and_skip_start(XMLParser& parser, const std::string& name, const std::string& content,
+                             XMLItem& item)
+    {
+        const std::string path = work_path(name);
+        write_file(path, content);
+        ASSERT_TRUE(parser.OpenFile(path));
+        ASSERT_TRUE(parser.NextItem(&item));
+        ASSERT_TRUE(parser.NextItem(&item));
+    }
 };
 
 TEST_F(XMLParserTest, ReadsEveryCaseOfTheTable)
@@ -194,13 +205,9 @@ TEST_F(XMLParserTest, ReadsEveryCaseOfTheTable)
 TEST_F(XMLParserTest, SurrogatePairArrivesAsTwoUnits)
 {
     for (const std::string& file : {bom + "<a>\xF0\x9F\x98\x80</a>", utf16(u"<a>\U0001F600</a>", true)}) {
-        const std::string path = work_path("pair.xml");
-        write_file(path, file);
         XMLParser parser;
-        ASSERT_TRUE(parser.OpenFile(path));
         XMLItem item;
-        ASSERT_TRUE(parser.NextItem(&item));
-        ASSERT_TRUE(parser.NextItem(&item));
+        ASSERT_NO_FATAL_FAILURE(open_and_skip_start(parser, "pair.xml", file, item));
         EXPECT_EQ(item.mKind, XMLItem::Text);
         EXPECT_EQ(item.mValue, std::u16string(u"\xD83D\xDE00"));
     }
@@ -223,13 +230,9 @@ TEST_F(XMLParserTest, LongFilesReadAcrossBlocks)
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(i);
-        const std::string path = work_path("long.xml");
-        write_file(path, files[i]);
         XMLParser parser;
-        ASSERT_TRUE(parser.OpenFile(path));
         XMLItem item;
-        ASSERT_TRUE(parser.NextItem(&item));
-        ASSERT_TRUE(parser.NextItem(&item));
+        ASSERT_NO_FATAL_FAILURE(open_and_skip_start(parser, "long.xml", files[i], item));
         EXPECT_EQ(item.mKind, XMLItem::Text);
         EXPECT_TRUE(item.mValue == text);
         ASSERT_TRUE(parser.NextItem(&item));
