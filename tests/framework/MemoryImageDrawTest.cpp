@@ -4,20 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "GoldenPng.h"
 #include "framework/display/MemoryImage.h"
 
 namespace {
@@ -684,87 +681,6 @@ TEST(MemoryDrawing, DrawsMarkThePixelsChanged)
 
 // ---- Golden scene ----
 
-// FNV-1a over the pixels as little-endian bytes.
-std::uint64_t Checksum(const std::vector<std::uint32_t>& pixels)
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    for (std::uint32_t p : pixels) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (p >> shift) & 0xFF;
-            hash *= 1099511628211ull;
-        }
-    }
-    return hash;
-}
-
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0)
-{
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-// A picture to look at when the scene no longer matches: RGBA PNG, stored (uncompressed) deflate
-// blocks, so that the test needs no image library.
-void WritePng(const std::filesystem::path& path, const std::vector<std::uint32_t>& pixels, std::uint32_t width, std::uint32_t height)
-{
-    std::vector<std::uint8_t> raw;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        raw.push_back(0); // no row filter
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint32_t p = pixels[std::size_t(y) * width + x];
-            raw.insert(raw.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p), std::uint8_t(p >> 24)});
-        }
-    }
-    std::vector<std::uint8_t> zlib = {0x78, 0x01};
-    std::uint32_t a = 1, b = 0;
-    for (std::uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-        const std::size_t length = std::min<std::size_t>(65535, raw.size() - at);
-        zlib.push_back(at + length >= raw.size() ? 1 : 0);
-        zlib.insert(zlib.end(), {std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(~length), std::uint8_t(~length >> 8)});
-        zlib.insert(zlib.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + length));
-        if (length == 0)
-            break;
-    }
-    const std::uint32_t adler = b << 16 | a;
-    zlib.insert(zlib.end(), {std::uint8_t(adler >> 24), std::uint8_t(adler >> 16), std::uint8_t(adler >> 8), std::uint8_t(adler)});
-
-    std::ofstream out(path, std::ios::binary);
-    const auto big32 = [](std::uint32_t v) { return std::vector<std::uint8_t>{std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; };
-    const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-        std::vector<std::uint8_t> body(type, type + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        for (std::uint8_t byte : big32(std::uint32_t(data.size())))
-            out.put(char(byte));
-        out.write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));
-        for (std::uint8_t byte : big32(Crc32(body.data(), body.size())))
-            out.put(char(byte));
-    };
-    out.write("\x89PNG\r\n\x1a\n", 8);
-    std::vector<std::uint8_t> header = big32(width);
-    for (std::uint8_t byte : big32(height))
-        header.push_back(byte);
-    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA
-    chunk("IHDR", header);
-    chunk("IDAT", zlib);
-    chunk("IEND", {});
-}
-
 // Every kind of memory draw over destinations of alpha 0 (left third), 128 (middle) and 255
 // (right), each band with a colour gradient.
 std::vector<std::uint32_t> DrawScene()
@@ -812,44 +728,12 @@ std::vector<std::uint32_t> DrawScene()
     return image.Pixels();
 }
 
-std::filesystem::path OutputFolder()
-{
-    if (const char* folder = std::getenv("SEEKSCAPE_TEST_OUTPUT_DIR"); folder != nullptr && *folder != '\0')
-        return folder;
-    return std::filesystem::temp_directory_path() / "seekscape-test-output";
-}
-
 TEST(MemoryDrawGolden, SceneMatchesChecksum)
 {
     const std::vector<std::uint32_t> pixels = DrawScene();
-    const std::uint64_t actual = Checksum(pixels);
-
     // The build names the folder of reviewed goldens (source paths are relative under ccache).
-    const std::filesystem::path golden = std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "memory_draw_scene.txt";
-    std::ifstream in(golden);
-    std::string line;
-    std::uint64_t expected = 0;
-    int width = 0, height = 0;
-    bool found = false;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        fields >> width >> height >> std::hex >> expected;
-        found = !fields.fail();
-        break;
-    }
-    std::ostringstream hex;
-    hex << std::hex << actual;
-    if (found && width == 64 && height == 64 && expected == actual)
-        return;
-
-    std::error_code error;
-    std::filesystem::create_directories(OutputFolder(), error);
-    const std::filesystem::path dump = OutputFolder() / "memory_draw_scene.png";
-    WritePng(dump, pixels, 64, 64);
-    ADD_FAILURE() << (found ? "scene differs from " : "no checksum readable in ") << golden << "\nthis run: 64 64 "
-                  << hex.str() << "\npicture of this run: " << dump;
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "memory_draw_scene.txt",
+                                             pixels, pixels, 64, 64, "memory_draw_scene.png"));
 }
 
 } // namespace

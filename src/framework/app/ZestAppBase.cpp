@@ -1,5 +1,6 @@
 #include "framework/app/ZestAppBase.h"
 
+#include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/Image.h"
 #include "framework/display/MemoryImage.h"
@@ -110,10 +111,19 @@ ZestAppBase::SharedImageKey ZestAppBase::MakeSharedImageKey(const std::string& p
 SharedImageHandle ZestAppBase::AcquireSharedImage(const std::string& path,
                                                   const std::string& variant, bool* created)
 {
+    const bool blank = !path.empty() && path[0] == '!';
+    // A blank image is made on the display, which is made first when there is none yet (without
+    // a window: only the display object).
+    if (blank && mDDInterface == nullptr)
+        ZestAppBase::CreateMainWindow();
+
     CriticalSectionLock lock(GetDisplayLock());
     const auto [entry, inserted] = mSharedImageMap.try_emplace(MakeSharedImageKey(path, variant));
     if (created != nullptr)
         *created = inserted;
+    // Made under the lock, so that no other thread finds the new entry still without its image.
+    if (inserted && blank)
+        entry->second.mImage = new DDImage(mDDInterface);
     return SharedImageHandle(&entry->second);
 }
 

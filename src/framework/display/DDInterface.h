@@ -1,10 +1,16 @@
 #pragma once
-// The display of the application: the screen's pixel format and the display lock that serialises
-// every change of the display's, the application's and the shared images' sets. Surfaces,
-// presentation and the 3D back-end build on this object.
+// The display of the application: the screen's pixel format, its surfaces, its display images and
+// the display lock that serialises every change of the display's, the application's and the
+// shared images' sets. Presentation and the 3D back-end build on this object.
 #include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "framework/app/CommonUtils.h"
+#include "framework/graphics/Rect.h"
+#include "platform/Surfaces.h"
 
 namespace Zest {
 
@@ -52,6 +58,19 @@ public:
     std::int32_t mBShift = 0;
 };
 
+class DDImage;
+class Image;
+
+// The DirectX name of a result ("DDERR_INVALIDPIXELFORMAT"), or its lower-case hexadecimal digits
+// without prefix or leading zeros when it has none.
+std::string GetDirectXErrorName(std::int32_t result);
+
+// True when the masks of the screen order blue < green < red; refreshed on every surface creation.
+// The fixed-layout drawing loops depend on it.
+extern bool gRGBPixelOrder;
+
+// The display: the surface maker, the primary and drawing surfaces, the screen's pixel format with
+// the saturation tables of additive drawing, the set of display images and the display lock.
 class DDInterface : public NativeDisplay {
 public:
     explicit DDInterface(ZestAppBase* app);
@@ -59,13 +78,91 @@ public:
     DDInterface(const DDInterface&) = delete;
     DDInterface& operator=(const DDInterface&) = delete;
 
+    // One surface, under the display lock; refreshes gRGBPixelOrder from the primary. A primary of
+    // neither 16 nor 32 bits makes the new surface useless: it is released, out is null and the
+    // result is kErrInvalidPixelFormat. Without a surface maker, or without a primary once the
+    // surface is made (out may be mPrimary itself), out is null and the result kErrInvalidObject.
+    platform::Result CreateSurface(const platform::SurfaceRequest& request,
+                                   platform::SurfacePtr& out);
+    // Zeroes every pixel row of the surface; nothing for a null surface or a failed lock.
+    void ClearSurface(platform::Surface* surface);
+
+    DDImage* GetScreenImage() const { return mScreenImage; }
+
+    // The image set, under the display lock; the DDImage constructor and destructor call them.
+    void AddImage(DDImage* image);
+    void RemoveImage(DDImage* image);
+
     // Frees the image's 3D textures; an image has none while no 3D back-end runs.
     void RemoveImageTexture(MemoryImage* image);
+
+    // Stores the cursor image under the display lock; true when it differs from the stored one.
+    bool ChangeCursorImage(Image* image);
+
+    // False for a success; otherwise mLastError = "op: NAME" and true.
+    bool ReportError(platform::Result result, const char* operation);
+
+    // Reads the primary's pixel format into the display: 6 for a bit count other than 16 or 32,
+    // for a channel wider than 8 bits and without a primary (nothing changes then); else stores
+    // the format, derives shifts and widths, rebuilds the saturation tables, refreshes
+    // gRGBPixelOrder and returns 0. Initialisation runs it once the primary exists.
+    int ReadPixelFormat();
+
+    // Releases what initialisation made, in order: cursor-area images and surfaces, the screen
+    // image, the drawing surface, back buffer and primary, the surface maker. Not ready afterwards.
+    void Cleanup();
 
     ZestAppBase* mOwnerApp = nullptr; // not owned
     bool mUse3D = false;
     // Re-entrant; taken through CriticalSectionLock.
     LockSection mDisplayLock;
+    bool mPresenting = false;
+
+    std::unique_ptr<platform::DirectDraw> mDirectDraw;
+    platform::SurfacePtr mPrimary;
+    platform::SurfacePtr mBackBuffer;
+    platform::SurfacePtr mDrawSurface;
+
+    std::int32_t mBufferWidth = 0;
+    std::int32_t mBufferHeight = 0;
+    Ratio mBufferAspect;
+    std::int32_t mDesktopWidth = 0;
+    std::int32_t mDesktopHeight = 0;
+    Ratio mDesktopAspect;
+    bool mAspectAdjusted = false;
+    std::int32_t mDisplayWidth = 0;
+    std::int32_t mDisplayHeight = 0;
+    Ratio mDisplayAspect;
+    Rect mTargetRect;
+    std::int32_t mModeBits = 0;
+    std::uint32_t mRefreshHz = 60;
+    std::uint32_t mFrameMillis = 16;
+    std::int32_t mBeamSyncFailures = 0;
+
+    // Red, green, blue: entry i = min(i, 2^width - 1), 2 * (2^width - 1) + 1 entries each. Empty
+    // until a pixel format is read.
+    std::vector<std::int32_t> ChannelSaturationTables[3];
+
+    bool mReady = false;
+    bool mWindowedMode = false;
+    DDImage* mScreenImage = nullptr; // owned
+    std::set<DDImage*> mImageSet;    // not owned
+    bool mScreenInVideoMemory = false;
+
+    std::int32_t mCursorAreaWidth = 64;
+    std::int32_t mCursorAreaHeight = 64;
+    std::int32_t mMouseX = 0;
+    std::int32_t mMouseY = 0;
+    std::int32_t mCursorAreaX = 0;
+    std::int32_t mCursorAreaY = 0;
+    Image* mCursorImage = nullptr; // not owned
+    bool mCursorShown = false;
+    platform::SurfacePtr mOldCursorArea;
+    platform::SurfacePtr mNewCursorArea;
+    DDImage* mOldCursorAreaImage = nullptr; // owned
+    DDImage* mNewCursorAreaImage = nullptr; // owned
+
+    std::string mLastError;
 };
 
 } // namespace Zest

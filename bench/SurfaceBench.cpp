@@ -1,0 +1,380 @@
+// Blits of memory images into a display image's 1024 x 768 surface, in XRGB8888 and RGB565, one
+// core, each against references doing the same operation on the same pixels:
+// - method K, an opaque full-screen source: memcpy of the destination's bytes, pixman SRC
+//   (a8r8g8b8 to x8r8g8b8 / r5g6b5) and SDL_BlitSurface with SDL_BLENDMODE_NONE;
+// - method N, a 512 x 512 sprite (runs of 40 % transparent, 20 % partial and 40 % opaque pixels)
+//   tiled over the screen: pixman OVER and SDL_BLENDMODE_BLEND;
+// - additive, the same sprite: pixman ADD and SDL_BLENDMODE_ADD;
+// - multiply, the same sprite: SDL_BLENDMODE_MOD.
+// pixman gets the premultiplied source, SDL the straight one. Every case reports the destination
+// pixels (items_per_second) and bytes (bytes_per_second) it covers per second; the ratio of
+// throughputs is ours over the reference's.
+// Targets: K >= 0.67x memcpy (aim 0.9), >= 1.0x pixman SRC and SDL NONE; N >= 1.0x pixman OVER
+// and SDL BLEND; additive >= 1.0x pixman ADD and SDL ADD; multiply >= 1.0x SDL MOD.
+#include <benchmark/benchmark.h>
+
+#include <pixman.h>
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "framework/app/ZestAppBase.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
+#include "framework/display/MemoryImage.h"
+#include "platform/Surfaces.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr std::int64_t kPixels = std::int64_t(kWidth) * kHeight;
+constexpr int kSprite = 512;
+
+enum class Layout { Xrgb8888, Rgb565 };
+
+int BytesPerPixel(Layout layout)
+{
+    return layout == Layout::Xrgb8888 ? 4 : 2;
+}
+
+void Count(benchmark::State& state, Layout layout)
+{
+    state.SetItemsProcessed(state.iterations() * kPixels);
+    state.SetBytesProcessed(state.iterations() * kPixels * BytesPerPixel(layout));
+}
+
+// ---- Pictures ----
+
+// An opaque full-screen picture with some variety in every channel; the copied source is the
+// background's negative, so that the copy changes every pixel.
+std::vector<std::uint32_t> ScreenPixels(bool negative = false)
+{
+    const std::uint32_t flip = negative ? 0x00FFFFFFu : 0;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kPixels));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels[std::size_t(y) * kWidth + std::size_t(x)] =
+                0xFF000000u | (flip ^ std::uint32_t((x * 255 / kWidth) << 16 | (y * 255 / kHeight) << 8 | ((x ^ y) & 0xFF)));
+    return pixels;
+}
+
+// Runs along each row, a period of 40 pixels shifted from row to row: 16 transparent, 8 partial
+// (alpha 24 to 232), 16 opaque.
+std::vector<std::uint32_t> SpritePixels()
+{
+    std::vector<std::uint32_t> pixels(std::size_t(kSprite) * kSprite);
+    for (int y = 0; y < kSprite; ++y)
+        for (int x = 0; x < kSprite; ++x) {
+            const int phase = (x + y * 7) % 40;
+            const std::uint32_t colour = std::uint32_t((x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x + y) & 0xFF));
+            std::uint32_t alpha = 0;
+            if (phase >= 24)
+                alpha = 255;
+            else if (phase >= 16)
+                alpha = std::uint32_t(24 + (phase - 16) * 26 + (y & 7));
+            pixels[std::size_t(y) * kSprite + std::size_t(x)] = alpha << 24 | colour;
+        }
+    return pixels;
+}
+
+std::vector<std::uint32_t> Premultiplied(const std::vector<std::uint32_t>& pixels)
+{
+    std::vector<std::uint32_t> out(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::uint32_t p = pixels[i], a = p >> 24;
+        const auto channel = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255 << shift; };
+        out[i] = a << 24 | channel(16) | channel(8) | channel(0);
+    }
+    return out;
+}
+
+// The tiles of the sprite that cover the screen: x, y, height.
+struct Tile {
+    int mX, mY, mHeight;
+};
+constexpr Tile kTiles[] = {{0, 0, 512}, {512, 0, 512}, {0, 512, 256}, {512, 512, 256}};
+
+// ---- Our side: a display of the layout and a display image's surface ----
+
+class Screen {
+public:
+    explicit Screen(Layout layout)
+    {
+        const platform::PixelFormat format =
+            layout == Layout::Xrgb8888 ? platform::PixelFormat::Xrgb8888() : platform::PixelFormat::Rgb565();
+        mApp.CreateMainWindow();
+        Zest::DDInterface& display = *mApp.mDDInterface;
+        display.mDirectDraw = std::make_unique<platform::DirectDraw>(format);
+        platform::SurfaceRequest primary;
+        primary.mWidth = kWidth;
+        primary.mHeight = kHeight;
+        primary.mCaps = platform::kCapsPrimarySurface;
+        if (display.mDirectDraw->CreateSurface(primary, display.mPrimary) != platform::kResultOk ||
+            display.ReadPixelFormat() != 0)
+            throw std::runtime_error("no display of the layout");
+        mImage = std::make_unique<Zest::DDImage>(&display);
+        const std::vector<std::uint32_t> background = ScreenPixels();
+        mImage->SetBits(background.data(), kWidth, kHeight, true);
+        if (!mImage->EnsureSurface())
+            throw std::runtime_error("no surface for the screen image");
+        mFirstPixels = Bytes();
+    }
+    ~Screen() { mImage.reset(); }
+
+    Zest::DDImage& Image() { return *mImage; }
+
+    // A routine that quietly draws nothing would look fast: the cases check that it drew.
+    bool Changed() const { return Bytes() != mFirstPixels; }
+
+private:
+    std::vector<std::uint8_t> Bytes() const
+    {
+        const platform::Surface& surface = *mImage->mSurface;
+        const std::uint8_t* pixels = surface.Pixels();
+        return {pixels, pixels + std::size_t(surface.GetPitch()) * std::size_t(surface.GetHeight())};
+    }
+
+    Zest::ZestAppBase mApp;
+    std::unique_ptr<Zest::DDImage> mImage;
+    std::vector<std::uint8_t> mFirstPixels;
+};
+
+std::unique_ptr<Zest::MemoryImage> MakeSource(const std::vector<std::uint32_t>& pixels, int width, int height)
+{
+    auto image = std::make_unique<Zest::MemoryImage>(nullptr);
+    image->SetBits(pixels.data(), width, height, true);
+    return image;
+}
+
+enum class Mode { Normal, Additive, Multiply };
+
+void OurSpriteBlit(benchmark::State& state, Layout layout, Mode mode)
+{
+    Screen screen(layout);
+    auto sprite = MakeSource(SpritePixels(), kSprite, kSprite);
+    Zest::DDImage& image = screen.Image();
+    for (auto _ : state) {
+        for (const Tile& t : kTiles) {
+            const Zest::Rect source(0, 0, kSprite, t.mHeight);
+            if (mode == Mode::Normal)
+                image.SurfaceBlitNormal(sprite.get(), t.mX, t.mY, source, Zest::Color::White);
+            else if (mode == Mode::Additive)
+                image.SurfaceBlitAdditive(sprite.get(), t.mX, t.mY, source, Zest::Color::White);
+            else
+                image.SurfaceBlitMultiply(sprite.get(), t.mX, t.mY, source, Zest::Color::White);
+        }
+        benchmark::ClobberMemory();
+    }
+    if (!screen.Changed())
+        state.SkipWithError("the blit drew nothing");
+    Count(state, layout);
+}
+
+// ---- Method K: an opaque full-screen source ----
+
+void OurCopyK(benchmark::State& state, Layout layout)
+{
+    Screen screen(layout);
+    auto source = MakeSource(ScreenPixels(true), kWidth, kHeight);
+    for (auto _ : state) {
+        screen.Image().SurfaceBlitNormal(source.get(), 0, 0, Zest::Rect(0, 0, kWidth, kHeight), Zest::Color::White);
+        benchmark::ClobberMemory();
+    }
+    if (!screen.Changed())
+        state.SkipWithError("the blit drew nothing");
+    Count(state, layout);
+}
+BENCHMARK_CAPTURE(OurCopyK, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(OurCopyK, rgb565, Layout::Rgb565);
+
+// Bandwidth of the C library's copy of the destination's bytes.
+void MemcpyScreen(benchmark::State& state, Layout layout)
+{
+    const std::size_t bytes = std::size_t(kPixels) * std::size_t(BytesPerPixel(layout));
+    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    Count(state, layout);
+}
+BENCHMARK_CAPTURE(MemcpyScreen, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(MemcpyScreen, rgb565, Layout::Rgb565);
+
+// ---- pixman ----
+
+pixman_format_code_t PixmanFormat(Layout layout)
+{
+    return layout == Layout::Xrgb8888 ? PIXMAN_x8r8g8b8 : PIXMAN_r5g6b5;
+}
+
+// A pixman destination holding the background picture our screen starts from.
+class PixmanScreen {
+public:
+    explicit PixmanScreen(Layout layout)
+        : mBytes(std::size_t(kPixels) * std::size_t(BytesPerPixel(layout)) / 4)
+    {
+        mImage = pixman_image_create_bits(PixmanFormat(layout), kWidth, kHeight, mBytes.data(),
+                                          kWidth * BytesPerPixel(layout));
+        std::vector<std::uint32_t> background = ScreenPixels();
+        pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, background.data(), kWidth * 4);
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, mImage, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_unref(source);
+    }
+    ~PixmanScreen() { pixman_image_unref(mImage); }
+    pixman_image_t* Image() const { return mImage; }
+
+private:
+    std::vector<std::uint32_t> mBytes;
+    pixman_image_t* mImage = nullptr;
+};
+
+void PixmanSrcScreen(benchmark::State& state, Layout layout)
+{
+    PixmanScreen screen(layout);
+    std::vector<std::uint32_t> pixels = ScreenPixels(true);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, screen.Image(), 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(source);
+    Count(state, layout);
+}
+BENCHMARK_CAPTURE(PixmanSrcScreen, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(PixmanSrcScreen, rgb565, Layout::Rgb565);
+
+void PixmanSpriteBlit(benchmark::State& state, Layout layout, pixman_op_t op)
+{
+    PixmanScreen screen(layout);
+    std::vector<std::uint32_t> pixels = Premultiplied(SpritePixels());
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, pixels.data(), kSprite * 4);
+    for (auto _ : state) {
+        for (const Tile& t : kTiles)
+            pixman_image_composite32(op, source, nullptr, screen.Image(), 0, 0, 0, 0, t.mX, t.mY, kSprite, t.mHeight);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(source);
+    Count(state, layout);
+}
+
+// ---- SDL ----
+
+std::uint32_t SdlFormat(Layout layout)
+{
+    return layout == Layout::Xrgb8888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
+}
+
+void SdlBlit(benchmark::State& state, Layout layout, std::vector<std::uint32_t> pixels, int width, int height,
+             SDL_BlendMode mode, bool tiled)
+{
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, BytesPerPixel(layout) * 8, SdlFormat(layout));
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                             SDL_PIXELFORMAT_ARGB8888);
+    if (screen == nullptr || source == nullptr) {
+        state.SkipWithError(SDL_GetError());
+        SDL_FreeSurface(source);
+        SDL_FreeSurface(screen);
+        return;
+    }
+    std::vector<std::uint32_t> background = ScreenPixels();
+    SDL_Surface* start = SDL_CreateRGBSurfaceWithFormatFrom(background.data(), kWidth, kHeight, 32, kWidth * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+    if (start != nullptr) {
+        SDL_SetSurfaceBlendMode(start, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(start, nullptr, screen, nullptr);
+        SDL_FreeSurface(start);
+    }
+    SDL_SetSurfaceBlendMode(source, mode);
+    for (auto _ : state) {
+        if (tiled) {
+            for (const Tile& t : kTiles) {
+                SDL_Rect from{0, 0, kSprite, t.mHeight};
+                SDL_Rect to{t.mX, t.mY, kSprite, t.mHeight};
+                SDL_BlitSurface(source, &from, screen, &to);
+            }
+        } else {
+            SDL_BlitSurface(source, nullptr, screen, nullptr);
+        }
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(source);
+    SDL_FreeSurface(screen);
+    Count(state, layout);
+}
+
+void SdlNoneScreen(benchmark::State& state, Layout layout)
+{
+    SdlBlit(state, layout, ScreenPixels(true), kWidth, kHeight, SDL_BLENDMODE_NONE, false);
+}
+BENCHMARK_CAPTURE(SdlNoneScreen, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(SdlNoneScreen, rgb565, Layout::Rgb565);
+
+// ---- Method N: the sprite, colour white ----
+
+void OurSpriteN(benchmark::State& state, Layout layout)
+{
+    OurSpriteBlit(state, layout, Mode::Normal);
+}
+BENCHMARK_CAPTURE(OurSpriteN, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(OurSpriteN, rgb565, Layout::Rgb565);
+
+void PixmanSpriteOver(benchmark::State& state, Layout layout)
+{
+    PixmanSpriteBlit(state, layout, PIXMAN_OP_OVER);
+}
+BENCHMARK_CAPTURE(PixmanSpriteOver, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(PixmanSpriteOver, rgb565, Layout::Rgb565);
+
+void SdlSpriteBlend(benchmark::State& state, Layout layout)
+{
+    SdlBlit(state, layout, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_BLEND, true);
+}
+BENCHMARK_CAPTURE(SdlSpriteBlend, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(SdlSpriteBlend, rgb565, Layout::Rgb565);
+
+// ---- Additive ----
+
+void OurSpriteAdditive(benchmark::State& state, Layout layout)
+{
+    OurSpriteBlit(state, layout, Mode::Additive);
+}
+BENCHMARK_CAPTURE(OurSpriteAdditive, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(OurSpriteAdditive, rgb565, Layout::Rgb565);
+
+void PixmanSpriteAdd(benchmark::State& state, Layout layout)
+{
+    PixmanSpriteBlit(state, layout, PIXMAN_OP_ADD);
+}
+BENCHMARK_CAPTURE(PixmanSpriteAdd, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(PixmanSpriteAdd, rgb565, Layout::Rgb565);
+
+void SdlSpriteAdd(benchmark::State& state, Layout layout)
+{
+    SdlBlit(state, layout, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_ADD, true);
+}
+BENCHMARK_CAPTURE(SdlSpriteAdd, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(SdlSpriteAdd, rgb565, Layout::Rgb565);
+
+// ---- Multiply ----
+
+void OurSpriteMultiply(benchmark::State& state, Layout layout)
+{
+    OurSpriteBlit(state, layout, Mode::Multiply);
+}
+BENCHMARK_CAPTURE(OurSpriteMultiply, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(OurSpriteMultiply, rgb565, Layout::Rgb565);
+
+void SdlSpriteMod(benchmark::State& state, Layout layout)
+{
+    SdlBlit(state, layout, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_MOD, true);
+}
+BENCHMARK_CAPTURE(SdlSpriteMod, xrgb8888, Layout::Xrgb8888);
+BENCHMARK_CAPTURE(SdlSpriteMod, rgb565, Layout::Rgb565);
+
+} // namespace

@@ -1,0 +1,132 @@
+#pragma once
+// A memory image that can also live in a surface of the display it was made for, in the screen's
+// 16- or 32-bit format. Each drawing call decides where it draws: into the ARGB bits (when the
+// picture has partial alpha or transparency, or the display runs 3D), or into the locked surface
+// through the per-format routines, after which the memory stores are dropped: the surface then
+// holds the newer picture until GetBits reads it back.
+#include <cstdint>
+
+#include "framework/display/MemoryImage.h"
+#include "platform/Surfaces.h"
+
+namespace Zest {
+
+class DDInterface;
+
+class DDImage : public MemoryImage {
+public:
+    // Registers with the display (and, through MemoryImage, with the display's application).
+    explicit DDImage(DDInterface* display);
+    // Releases the surface without reading it back and unregisters from the display.
+    ~DDImage() override;
+
+    // ---- Drawing, routed to memory or to the surface (DDImage.cpp) ----
+    bool FillPolygon(const PolygonPoint* points, int count, const Rect* clip, const Color& color,
+                     int drawMode, int offsetX, int offsetY, int callerData) override;
+    void FillRect(const Rect& rect, const Color& color, int drawMode) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color,
+                  int drawMode) override;
+    void DrawAntiAliasedLine(double x1, double y1, double x2, double y2, const Color& color,
+                             int drawMode) override;
+    // Into the surface (DDImageSurfaceDraw.cpp).
+    void FillSpansCoverage(const Span* spans, int count, const Color& color, int drawMode,
+                           const std::uint8_t* coverage, int coverX, int coverY, int coverStride,
+                           int callerData) override;
+
+    // ---- Pixel stores ----
+    void PurgeBits() override;
+    void DropAllCopies() override;
+    void Reinit() override;
+    // As for a memory image, then the surface is released without reading it back.
+    void BitsChanged() override;
+    // Nothing while a surface exists.
+    void AnalyseBits() override;
+    void DropNativeData() override;
+    // New size, no pixels; unlike a memory image it keeps the transparency flags.
+    void Create(std::int32_t width, std::int32_t height) override;
+    // With a surface and no bits: reads the surface back (pixels equal to its colour key come back
+    // as transparent black, 0). Null for an image that skips software drawing or when the lock
+    // fails.
+    std::uint32_t* GetBits() override;
+    bool Palettize() override;
+
+    // A surface of the other memory kind from the next use on (the picture is kept in memory).
+    void SetVideoMemory(bool videoMemory);
+    // Makes the surface; true only for an image that skips software drawing.
+    bool CheckSurface();
+
+    // ---- Surface fills and lines (DDImageSurfaceDraw.cpp). Nothing is clipped. ----
+    void SurfaceFillRect(const Rect& rect, const Color& color);
+    void SurfaceFillRectAdditive(const Rect& rect, const Color& color);
+    void SurfaceDrawLine(double x1, double y1, double x2, double y2, const Color& color);
+    void SurfaceDrawLineAdditive(double x1, double y1, double x2, double y2, const Color& color);
+    void SurfaceDrawAntiAliasedLine(double x1, double y1, double x2, double y2,
+                                    const Color& color);
+    // Draws nothing: a slanted additive anti-aliased line has no surface form.
+    void SurfaceDrawAntiAliasedLineAdditive(double x1, double y1, double x2, double y2,
+                                            const Color& color);
+
+    // ---- Blits of a memory image into the surface (DDImageSurfaceBlit.cpp). The rectangle
+    // lies inside both images. ----
+    void SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceRect,
+                           const Color& color);
+    void SurfaceBlitAdditive(Image* source, int x, int y, const Rect& sourceRect,
+                             const Color& color);
+    void SurfaceBlitMultiply(Image* source, int x, int y, const Rect& sourceRect,
+                             const Color& color);
+
+    // ---- The surface ----
+    // Nested: only the outermost lock locks, only the matching outermost unlock unlocks. Both
+    // are false for the 3D screen image; LockSurface makes the surface when there is none.
+    bool LockSurface();
+    bool UnlockSurface();
+    // Adopts a surface made by the display (screen and cursor areas): size from the surface.
+    void SetSurface(const platform::SurfacePtr& surface);
+    // Uploads the pixels into a new surface, transparent pixels as the colour key. False for an
+    // image with partial alpha, a failed creation or lock, and bit counts other than 16 and 32.
+    bool EnsureSurface();
+    // The surface, made first when there is none (null when it cannot be made).
+    platform::Surface* GetSurface();
+    // Keeps the picture in memory (reading the surface back when it is the only copy), then
+    // releases the surface.
+    void ReleaseSurface();
+    // Frees the ARGB bits, the native copy, both run-length maps and the palette: after a draw into
+    // the surface, the surface holds the newer picture.
+    void DiscardPixelCopies();
+    // The display runs 3D and this image's surface is the display's drawing surface.
+    bool Is3DScreenImage() const;
+    // The test of the memory case: partial alpha, transparency, or a display running 3D.
+    bool DrawsInSoftware() const;
+
+    DDInterface* mDisplay = nullptr; // not owned
+    platform::SurfacePtr mSurface;
+    bool mSurfaceAdopted = false;
+    bool mSkipSoftware = false;
+    bool mVideoMemory = false;
+    bool mWantSurface = false;
+    std::int32_t mLockCount = 0;
+    // Filled by the outermost lock; valid while mLockCount is above 0.
+    platform::SurfaceDesc mLockDesc;
+
+private:
+    // The display while it is alive: a display of an application goes with the application.
+    DDInterface* LiveDisplay() const;
+    // Whether the application's display runs 3D.
+    bool Runs3D() const;
+    // Lets go of the surface (unlocking it first) without reading it back.
+    void DropSurface();
+    // After a surface routine, given mRoutineLocks from before it: drops the memory stores only
+    // when the routine locked a surface of a layout the routines draw.
+    void DiscardIfDrawn(std::uint32_t locksBefore);
+    // The coverage fill into the locked surface.
+    void SurfaceFillSpansCoverage(const Span* spans, int count, const Color& color,
+                                  const std::uint8_t* coverage, int coverX, int coverY,
+                                  int coverStride);
+
+    // Set while EnsureSurface uploads: its lock is not a draw.
+    bool mUploading = false;
+    // Successful LockSurface calls other than the upload's; a routine that raised it has drawn.
+    std::uint32_t mRoutineLocks = 0;
+};
+
+} // namespace Zest
