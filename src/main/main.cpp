@@ -1,17 +1,59 @@
 // The program's entry point. While the game's window and screens are not built, the program starts
-// what stands (logging, folders, configuration), says what it cannot do yet and ends.
+// what stands (logging, folders, configuration, the objects catalogue), says what it cannot do yet
+// and ends.
+#include <cstddef>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
+#include "Core/ObjsDataReader.h"
 #include "base/Error.h"
 #include "base/Log.h"
+#include "base/StringUtils.h"
 #include "fenwix/AppConfig.h"
+#include "framework/resources/XMLParser.h"
 #include "platform/Folders.h"
 
 namespace {
 
 velko::Logger s_log_info("Seekscape", velko::Logger::info_flag);
+velko::Logger s_log_error("Seekscape", velko::Logger::error_flag);
+
+// The catalogue's reader keeps what precedes a syntax error; at start-up a damaged file is named
+// with its line instead, so that data mistakes are found where they are.
+void check_xml_syntax(const std::string& path)
+{
+    Zest::XMLParser parser;
+    if (!parser.OpenFile(path))
+        return;  // the reader reports a missing file itself
+    Zest::XMLItem item;
+    while (parser.NextItem(&item)) {
+    }
+    if (parser.HasFailed()) {
+        const std::string message = path + "(" + std::to_string(parser.GetCurrentLineNum()) +
+                                    "): " + velko::narrow_string(parser.GetErrorText());
+        s_log_error << message << std::endl;
+        throw std::runtime_error(message);
+    }
+}
+
+// Reads every object description once, as the game does at its start.
+std::size_t read_objects_data()
+{
+    using velko::game::core::ObjsDataReader;
+    const std::string objects = ObjsDataReader::objects_folder();
+    for (const char* file : {"/Static.xml", "/Animated.xml", "/Compound.xml"})
+        check_xml_syntax(objects + file);
+    check_xml_syntax(ObjsDataReader::objects_images_folder() + "/shadows/shadows.xml");
+
+    ObjsDataReader reader;
+    reader.read_all();
+    const auto& data = reader.data().contents();
+    s_log_info << "Objects data: " << data.objs.size() << " objects, " << data.presentations.size()
+               << " presentations, " << data.shadows.size() << " shadows" << std::endl;
+    return data.objs.size();
+}
 
 int run()
 {
@@ -28,6 +70,8 @@ int run()
     s_log_info << "Application configuration: " << config.app_config_path() << std::endl;
     s_log_info << "User configuration: " << config.user_config_path() << std::endl;
 
+    const std::size_t objects = read_objects_data();
+
     s_log_info << "No game window yet: this build holds the platform layer, the core library and the "
                   "framework's lower parts"
                << std::endl;
@@ -36,7 +80,8 @@ int run()
                  "the framework's archive layer and in-memory images and drawing.\n"
                  "It has read its configuration and written it back. Its log is in "
               << platform::overlay_folder_for(velko::log_file_name()) << "/" << velko::log_file_name()
-              << "\n";
+              << "\n"
+              << "It has read the catalogue of " << objects << " objects.\n";
 
     config.save_user_configuration();
     return 0;

@@ -1,0 +1,365 @@
+#include "Core/ObjsDataReader.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "base/ConfigStore.h"
+#include "base/Error.h"
+#include "base/File.h"
+#include "base/Log.h"
+#include "base/Stream.h"
+#include "base/StringUtils.h"
+#include "base/XmlTree.h"
+#include "logic/AnimatedObjData.h"
+#include "logic/CompoundObjData.h"
+#include "logic/DynamicObjData.h"
+#include "logic/ObjData.h"
+#include "logic/ShadowData.h"
+#include "logic/SkinServices.h"
+#include "logic/StaticObjData.h"
+
+namespace velko::game::core {
+
+namespace {
+
+using logic::AnimatedObjData;
+using logic::CompoundObjData;
+using logic::DynamicObjData;
+using logic::ObjData;
+using logic::PresentationData;
+using logic::ShadowData;
+using logic::StaticObjData;
+
+fenwix::ConfigValueReadOnly<std::string> s_objects_folder("data/@objects_folder", "data\\Logic\\Objects");
+fenwix::ConfigValueReadOnly<std::string> s_objects_images_folder("data/@objects_images_folder",
+                                                                  "data\\Gui\\Objects");
+// Makes the reader write its mask file when it ends (the mask cache uses it).
+fenwix::ConfigValueReadOnly<bool> s_cheating("debug/@cheating", false);
+
+std::string entry_name(int index)
+{
+    return "obj" + int_to_string(index);
+}
+
+// A name with a three-letter extension goes to the skin without it: the image loader finds the file.
+void strip_short_extension(std::string& path)
+{
+    if (path.size() >= 4 && path[path.size() - 4] == '.')
+        path.resize(path.size() - 4);
+}
+
+bool empty_image(const Zest::SharedImageHandle& image)
+{
+    return image.GetImage() == nullptr;
+}
+
+Zest::SharedImageHandle skin_image(const std::string& path, bool no_cache)
+{
+    const logic::SkinServicesPtr resources = logic::skin();
+    if (!resources)
+        return {};
+    return resources->image_file(path, no_cache);
+}
+
+// Loads an objects file; throws "Cannot open" + path, reported from the reading function's place.
+void load_tree(XmlTree& tree, const std::string& path, int line, const char* function)
+{
+    if (!tree.load(path.c_str()))
+        throw_runtime_error(SourceLocation{"Core\\ObjsDataReader", line, function}, "Cannot open" + path);
+}
+
+// Runs a file's entry loop; a failure is logged with the file and the entry before it goes on.
+template <class Loop>
+void read_file_entries(const std::string& path, Loop loop)
+{
+    std::string entry;
+    try {
+        loop(entry);
+    } catch (const std::exception& failure) {
+        error_log() << path << ": entry " << entry << ": " << failure.what() << std::endl;
+        throw;
+    }
+}
+
+} // namespace
+
+ObjsDataReader::ObjsDataReader()
+{
+    m_data.contents().representation_exists = [this](const char* name, Representation representation) {
+        return has_representation(name ? name : "", representation);
+    };
+}
+
+ObjsDataReader::~ObjsDataReader()
+{
+    // Handles held elsewhere must not call into a reader that is gone.
+    m_data.contents().representation_exists = nullptr;
+}
+
+std::string ObjsDataReader::objects_folder()
+{
+    return s_objects_folder.value();
+}
+
+std::string ObjsDataReader::objects_images_folder()
+{
+    return s_objects_images_folder.value();
+}
+
+void ObjsDataReader::read_all()
+{
+    read_scalings();
+    read_static_objs();
+    read_animated_objs();
+    read_compound_objs();
+    read_shadows();
+}
+
+template <class Record>
+Record& ObjsDataReader::record_for_(const std::string& name, const std::string& where)
+{
+    logic::ObjDataPtr& slot = m_data.contents().objs[name];
+    if (auto* record = dynamic_cast<Record*>(slot.get()))
+        return *record;
+    // Reloading a record of another kind in place would leave it half one kind, half the other.
+    if (slot) {
+        error_log() << where << ": object \"" << name << "\" was filed as another kind; it is replaced"
+                    << std::endl;
+    }
+    auto fresh = std::make_shared<Record>();
+    Record& record = *fresh;
+    slot = std::move(fresh);
+    return record;
+}
+
+void ObjsDataReader::read_static_objs()
+{
+    const std::string path = objects_folder() + "/Static.xml";
+    XmlTree tree;
+    load_tree(tree, path, 113, "velko::game::core::ObjsDataReader::read_static_objs");
+    read_file_entries(path, [&](std::string& entry) {
+        for (int i = 0;; ++i) {
+            entry = entry_name(i);
+            if (read_static_obj(tree, entry).empty())
+                break;
+        }
+    });
+}
+
+void ObjsDataReader::read_level_objs(const std::string& level_path)
+{
+    const std::string path = level_path + "_objs.xml";
+    XmlTree tree;
+    if (!tree.load(path.c_str()))
+        return;
+    read_file_entries(path, [&](std::string& entry) {
+        for (int i = 0;; ++i) {
+            entry = entry_name(i);
+            if (read_static_obj(tree, entry).empty())
+                break;
+        }
+    });
+}
+
+std::string ObjsDataReader::read_static_obj(const XmlTree& tree, const std::string& entry)
+{
+    const std::string key = entry + "/name/@value";
+    if (!tree.exists(key))
+        return {};
+    const std::string name = tree.value_string(key.c_str());
+    StaticObjData& record = record_for_<StaticObjData>(name, entry);
+    record.load(tree, entry);
+    read_presentation(tree, entry + "/presentation");
+    return name;
+}
+
+std::string ObjsDataReader::read_dynamic_obj(const XmlTree& tree, const std::string& entry)
+{
+    const std::string key = entry + "/name/@value";
+    if (!tree.exists(key))
+        return {};
+    const std::string name = tree.value_string(key.c_str());
+    record_for_<DynamicObjData>(name, entry).load(tree, entry);
+    return name;
+}
+
+std::string ObjsDataReader::read_presentation_of(const std::string& name, const XmlTree& tree,
+                                                 const std::string& node)
+{
+    const auto record = std::dynamic_pointer_cast<DynamicObjData>(m_data.data(name));
+    const std::string filed = read_presentation(tree, node);
+    // The callers read the dynamic object first; anything else has no list to append to.
+    if (record)
+        record->add_presentation(filed);
+    else
+        expect_failed(("is_dynamic(" + name + ")").c_str());
+    return filed;
+}
+
+std::string ObjsDataReader::read_presentation(const XmlTree& tree, const std::string& node)
+{
+    auto fresh = std::make_shared<PresentationData>();
+    if (!fresh->load(tree, node))
+        expect_failed("loaded");
+
+    auto& presentations = m_data.contents().presentations;
+    logic::PresentationDataPtr& slot = presentations[fresh->file_name];
+    // Holders of the filed record see the new values.
+    if (slot)
+        *slot = *fresh;
+    else
+        slot = std::move(fresh);
+
+    // The file gives the junction point at the picture's original size.
+    const auto scaling = m_scalings.find(slot->file_name);
+    if (scaling != m_scalings.end()) {
+        slot->junction_point.x *= scaling->second;
+        slot->junction_point.y *= scaling->second;
+    }
+    return slot->file_name;
+}
+
+void ObjsDataReader::read_animated_objs()
+{
+    const std::string path = objects_folder() + "/Animated.xml";
+    XmlTree tree;
+    load_tree(tree, path, 173, "velko::game::core::ObjsDataReader::read_animated_objs");
+    read_file_entries(path, [&](std::string& entry) {
+        for (int i = 0;; ++i) {
+            entry = entry_name(i);
+            const std::string key = entry + "/name/@value";
+            if (!tree.exists(key))
+                break;
+            AnimatedObjData& record = record_for_<AnimatedObjData>(tree.value_string(key.c_str()), entry);
+            record.load(tree, entry);
+            const std::size_t count = record.states.states.size();
+            for (std::size_t j = 0; j < count; ++j) {
+                const std::string state = entry + "/AnimatedObj/state" + std::to_string(j);
+                read_presentation(tree, state + "/presentation");
+                if (tree.exists(state + "/animation/@file_name"))
+                    read_presentation(tree, state + "/animation");
+            }
+        }
+    });
+}
+
+void ObjsDataReader::read_compound_objs()
+{
+    const std::string path = objects_folder() + "/Compound.xml";
+    XmlTree tree;
+    load_tree(tree, path, 221, "velko::game::core::ObjsDataReader::read_compound_objs");
+    read_file_entries(path, [&](std::string& entry) {
+        for (int i = 0;; ++i) {
+            entry = entry_name(i);
+            const std::string key = entry + "/name/@value";
+            if (!tree.exists(key))
+                break;
+            CompoundObjData& record = record_for_<CompoundObjData>(tree.value_string(key.c_str()), entry);
+            record.load(tree, entry);
+            read_presentation(tree, entry + "/CompoundObj/presentation");
+            const std::size_t count = record.states.size();
+            for (std::size_t j = 0; j < count; ++j)
+                read_presentation(tree, entry + "/CompoundObj/state" + std::to_string(j) + "/presentation");
+        }
+    });
+}
+
+void ObjsDataReader::read_shadows()
+{
+    const std::string path = objects_images_folder() + "/shadows/shadows.xml";
+    XmlTree tree;
+    load_tree(tree, path, 315, "velko::game::core::ObjsDataReader::read_shadows");
+    read_file_entries(path, [&](std::string& entry) {
+        auto& shadows = m_data.contents().shadows;
+        for (int i = 0;; ++i) {
+            entry = entry_name(i);
+            const std::string key = entry + "/@file_name";
+            if (!tree.exists(key))
+                break;
+            const std::string name = tree.value_string(key.c_str());
+            logic::ShadowDataPtr& slot = shadows[name];
+            if (!slot)
+                slot = std::make_shared<ShadowData>();
+            slot->file_name = name;
+            const auto [x, y] = parse_int_pair(tree.value_string((entry + "/@junction_point").c_str()));
+            slot->junction_point = {static_cast<float>(x), static_cast<float>(y)};
+            const std::string rows = entry + "/@num_rows";
+            if (tree.exists(rows))
+                slot->num_rows = tree.get_uint(rows.c_str(), slot->num_rows);
+        }
+    });
+}
+
+void ObjsDataReader::read_scalings()
+{
+    const std::string path = objects_folder() + "/" + "scalings.dat";
+    if (!File::exists(path.c_str())) {
+        m_scalings.clear();
+        return;
+    }
+    io::IFStream in(path);
+    std::uint8_t version = 0;
+    in >> version;
+    m_scalings.clear();
+    std::uint32_t count = 0;
+    in >> count;
+    // The count is not trusted for room: a damaged file ends at its last byte.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string name;
+        float factor = 0.0f;
+        in >> name >> factor;
+        m_scalings[name] = factor;
+    }
+}
+
+Zest::SharedImageHandle ObjsDataReader::load_image(const std::string& name, bool no_cache) const
+{
+    if (!logic::accept_image_name(name))
+        return {};
+    std::string path = objects_images_folder() + "/" + name;
+    strip_short_extension(path);
+    Zest::SharedImageHandle image = skin_image(path, no_cache);
+    if (empty_image(image))
+        expect_failed(("Could not load image: " + path).c_str());
+    return image;
+}
+
+Zest::SharedImageHandle ObjsDataReader::shadow_image(const std::string& name, bool no_cache) const
+{
+    if (!logic::accept_image_name(name))
+        return {};
+    return skin_image(objects_images_folder() + "/shadows/" + name, no_cache);
+}
+
+Zest::SharedImageHandle ObjsDataReader::image_representation(const std::string& name,
+                                                             Representation representation, bool no_cache) const
+{
+    const char* folder = nullptr;
+    switch (representation) {
+    case PresentationData::representation_contour:
+        error_log() << "ObjsDataReader::image_representation(" << name << ", representation_contour" << std::endl;
+        return load_image(name, false);
+    case PresentationData::representation_icons:
+        folder = "Representations/Icons/";
+        break;
+    case PresentationData::representation_parts:
+        folder = "Representations/Parts/";
+        break;
+    }
+    if (folder == nullptr || !logic::accept_image_name(name))
+        return {};
+    std::string path = folder + name;
+    strip_short_extension(path);
+    return skin_image(objects_images_folder() + "/" + path, no_cache);
+}
+
+bool ObjsDataReader::has_representation(const std::string& name, Representation representation) const
+{
+    if (representation == PresentationData::representation_contour)
+        return true;
+    return !empty_image(image_representation(name, representation, true));
+}
+
+} // namespace velko::game::core

@@ -1,0 +1,87 @@
+#pragma once
+// Loads the object data files into the objects data catalogue, reads the objects a level adds, and
+// hands out the pictures of objects, shadows and representations, asked of the resources skin.
+//
+// Files: objects folder + "/Static.xml", "/Animated.xml", "/Compound.xml" and "/scalings.dat";
+// images folder + "/shadows/shadows.xml"; a level's own objects in level path + "_objs.xml". Each XML
+// file is a root whose entries obj0, obj1, ... end at the first index without the tested key.
+//
+// Reads change the catalogue and run on the main thread only. The picture functions and the
+// catalogue's lookups are also called by the level-loading worker: they change nothing.
+#include <map>
+#include <string>
+
+#include "framework/display/SharedImage.h"
+#include "logic/ObjsDataManager.h"
+#include "logic/PresentationData.h"
+
+namespace velko {
+class XmlTree;
+}
+
+namespace velko::game::core {
+
+class ObjsDataReader {
+public:
+    using Representation = logic::PresentationData::Representation;
+    // Scaling factor of an image, by presentation file name.
+    using Scalings = std::map<std::string, float>;
+
+    // An empty catalogue, with this reader's representation check installed.
+    ObjsDataReader();
+    // Takes the check out of the catalogue, which may outlive the reader through other handles.
+    ~ObjsDataReader();
+    ObjsDataReader(const ObjsDataReader&) = delete;
+    ObjsDataReader& operator=(const ObjsDataReader&) = delete;
+
+    const logic::ObjsDataManager& data() const { return m_data; }
+
+    // Scalings, static, animated and compound objects, shadows. Never empties the catalogue: names
+    // met again are reloaded in place, all others stay. Throws when an XML file does not load.
+    void read_all();
+
+    void read_static_objs();
+    void read_animated_objs();
+    void read_compound_objs();
+    void read_shadows();
+    // Empties the scalings and refills them from the file when it exists. A damaged file throws
+    // the stream's failure.
+    void read_scalings();
+
+    // The level's own static objects, when its file loads; nothing otherwise.
+    void read_level_objs(const std::string& level_path);
+
+    // Files the static object of the entry (and its presentation); empty when the entry has no name.
+    std::string read_static_obj(const XmlTree& tree, const std::string& entry);
+    // Files the dynamic object of the entry (no presentation); empty when the entry has no name.
+    std::string read_dynamic_obj(const XmlTree& tree, const std::string& entry);
+    // Files the presentation at the node and appends its name to the dynamic object's list.
+    std::string read_presentation_of(const std::string& name, const XmlTree& tree, const std::string& node);
+    // Files the presentation at the node (copied into a record of the same name already filed, so
+    // that holders see it) and answers the name it is filed under.
+    std::string read_presentation(const XmlTree& tree, const std::string& node);
+
+    // Pictures; an empty handle when nothing can be had. no_cache keeps the skin from caching it.
+    Zest::SharedImageHandle load_image(const std::string& name, bool no_cache) const;
+    Zest::SharedImageHandle shadow_image(const std::string& name, bool no_cache) const;
+    Zest::SharedImageHandle image_representation(const std::string& name, Representation representation,
+                                                 bool no_cache) const;
+    // Always true for the contour, which is drawn from the object's own picture.
+    bool has_representation(const std::string& name, Representation representation) const;
+
+    const Scalings& scalings() const { return m_scalings; }
+
+    // The configured folders.
+    static std::string objects_folder();
+    static std::string objects_images_folder();
+
+private:
+    // The record filed under the name when it has the kind of Record, else a fresh one filed there.
+    template <class Record>
+    Record& record_for_(const std::string& name, const std::string& where);
+
+    logic::ObjsDataManager m_data;
+    Scalings m_scalings;
+};
+
+} // namespace velko::game::core

@@ -1,0 +1,106 @@
+#include "logic/Place.h"
+
+#include "base/Error.h"
+#include "base/Stream.h"
+#include "logic/RecordStreams.h"
+
+namespace velko::game::logic {
+
+Place::Place(std::int32_t id, const Position& position) : m_id(id), m_positions{position} {}
+
+Place::Place(std::int32_t id, const std::string& dyn_obj_name, std::size_t states, const Position& position)
+    : m_id(id), m_dyn_obj_name(dyn_obj_name), m_positions(states, position)
+{
+}
+
+bool Place::operator==(const Place& other) const
+{
+    return m_id == other.m_id && m_dyn_obj_name == other.m_dyn_obj_name && m_obj_name == other.m_obj_name &&
+           m_light_on == other.m_light_on && m_title == other.m_title && m_offset.x == other.m_offset.x &&
+           m_offset.y == other.m_offset.y && m_keys == other.m_keys && m_positions == other.m_positions &&
+           m_index == other.m_index && m_flag1 == other.m_flag1 && m_flag2 == other.m_flag2;
+}
+
+void Place::follow_dyn_obj(const std::string& name, std::size_t states)
+{
+    EXPECT(!m_positions.empty());
+    if (m_dyn_obj_name != name)
+        m_dyn_obj_name = name;
+    if (m_positions.empty())
+        return;
+    m_positions.resize(states, m_positions.front());
+}
+
+void Place::unfollow_dyn_obj()
+{
+    EXPECT(!m_positions.empty());
+    m_dyn_obj_name.clear();
+    m_positions.assign(1, Position());
+}
+
+void Place::write(io::OStream& out) const
+{
+    out.write(version);
+    out.write_string(m_dyn_obj_name);
+    detail::write_records(out, m_positions);
+    out.write_string(m_obj_name);
+    out.write_string(m_title);
+    out.write(m_offset.x);
+    out.write(m_offset.y);
+    m_keys.write(out);
+    out.write(m_light_on);
+    out.write(m_index);
+    out.write(m_flag1);
+    out.write(m_flag2);
+    out.write(m_id);
+}
+
+void Place::read(io::IStream& in)
+{
+    // Read aside, from the defaults: what an older version lacks keeps them, and a failed read
+    // leaves this place as it was.
+    Place read;
+    unsigned char stored_version = 0;
+    in.read(stored_version);
+    in.read_string(read.m_dyn_obj_name);
+    detail::read_records(in, read.m_positions, Position::min_stream_bytes);
+    in.read_string(read.m_obj_name);
+    in.read_string(read.m_title);
+    in.read(read.m_offset.x);
+    in.read(read.m_offset.y);
+    read.m_keys.read(in);
+    if (stored_version >= 1)
+        in.read(read.m_light_on);
+    if (stored_version >= 2)
+        in.read(read.m_index);
+    if (stored_version >= 3) {
+        in.read(read.m_flag1);
+        in.read(read.m_flag2);
+    }
+    if (stored_version >= 4)
+        in.read(read.m_id);
+    if (in.usable())
+        *this = std::move(read);
+}
+
+void write_places(io::OStream& out, const std::list<Place>& places)
+{
+    detail::write_records(out, places);
+}
+
+void read_places(io::IStream& in, std::list<Place>& places)
+{
+    detail::read_records(in, places, Place::min_stream_bytes);
+}
+
+void write_places(io::OStream& out, const std::vector<Place>& places)
+{
+    detail::write_records(out, places);
+}
+
+void read_places(io::IStream& in, std::vector<Place>& places)
+{
+    detail::read_records(in, places, Place::min_stream_bytes);
+}
+
+} // namespace velko::game::logic

@@ -1,0 +1,40 @@
+#pragma once
+// What the level model and the objects data reader ask of a skin: pictures by file and keyed values.
+// The skins themselves live in the wrapper layer above; it installs the two the game uses (the
+// resources skin and the common skin) at start-up, and tests install doubles.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/display/SharedImage.h"
+
+namespace velko::game::logic {
+
+class SkinServices {
+public:
+    virtual ~SkinServices() = default;
+
+    // The picture at the path (names may come without their extension: finding the file is the
+    // loader's job); an empty handle when nothing loads. The picture stays in the skin's cache
+    // unless no_cache is true. Never throws.
+    virtual Zest::SharedImageHandle image_file(const std::string& path, bool no_cache) = 0;
+    // Whether the skin has the value path/@name.
+    virtual bool value_exist_at(const std::string& path, const std::string& name) const = 0;
+    // The value path/@name as a float; callers test its existence first.
+    virtual float float_value(const std::string& path, const std::string& name) const = 0;
+    // The value path/@name read as a float and truncated toward zero.
+    virtual std::int32_t int_value(const std::string& path, const std::string& name) const = 0;
+};
+
+using SkinServicesPtr = std::shared_ptr<SkinServices>;
+
+// The installed skins. Safe from any thread: the level-loading worker asks for pictures while the
+// main thread waits. A caller keeps the skin it got alive, so uninstalling never pulls a skin from
+// under a load in progress. Null when none is installed.
+void install_skin(SkinServicesPtr skin);
+void install_common_skin(SkinServicesPtr skin);
+void uninstall_skins();
+SkinServicesPtr skin();
+SkinServicesPtr common_skin();
+
+} // namespace velko::game::logic
