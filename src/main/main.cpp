@@ -72,12 +72,13 @@ int run()
 
     const std::size_t objects = read_objects_data();
 
-    s_log_info << "No game window yet: this build holds the platform layer, the core library and the "
-                  "framework's lower parts"
+    s_log_info << "No game window yet: this build holds the platform layer, the core library, the "
+                  "framework's lower parts and the level model's records"
                << std::endl;
     std::cout << "Seekscape cannot open its game window yet: this build holds the platform layer, the\n"
                  "core library (logs, files, streams, XML, configuration, properties, crash handler) and\n"
-                 "the framework's archive layer and in-memory images and drawing.\n"
+                 "the framework's archive layer, images, display surfaces and their drawing, and the\n"
+                 "level model's records with the objects catalogue.\n"
                  "It has read its configuration and written it back. Its log is in "
               << platform::overlay_folder_for(velko::log_file_name()) << "/" << velko::log_file_name()
               << "\n"
