@@ -70,18 +70,28 @@ void load_tree(XmlTree& tree, const std::string& path, int line, const char* fun
         throw_runtime_error(SourceLocation{"Core\\ObjsDataReader", line, function}, "Cannot open" + path);
 }
 
-// Runs a file's entry loop; a failure is logged with the file and the entry before it goes on.
-template <class Loop>
-void read_file_entries(const std::string& path, Loop loop)
+// Reads the file's entries obj0, obj1, ... up to the first without the key below it, or the first
+// the reader turns down; the reader gets the entry and the key's value. A failure is logged with
+// the file and the entry before it goes on.
+template <class Read>
+void read_file_entries(const XmlTree& tree, const std::string& path, const char* key_below, Read read)
 {
     std::string entry;
     try {
-        loop(entry);
+        for (int i = 0;; ++i) {
+            entry = entry_name(i);
+            const std::string key = entry + key_below;
+            if (!tree.exists(key) || !read(entry, tree.value_string(key.c_str())))
+                break;
+        }
     } catch (const std::exception& failure) {
         error_log() << path << ": entry " << entry << ": " << failure.what() << std::endl;
         throw;
     }
 }
+
+// The key every object entry is tested for.
+constexpr const char* k_name_key = "/name/@value";
 
 } // namespace
 
@@ -139,12 +149,8 @@ void ObjsDataReader::read_static_objs()
     const std::string path = objects_folder() + "/Static.xml";
     XmlTree tree;
     load_tree(tree, path, 113, "velko::game::core::ObjsDataReader::read_static_objs");
-    read_file_entries(path, [&](std::string& entry) {
-        for (int i = 0;; ++i) {
-            entry = entry_name(i);
-            if (read_static_obj(tree, entry).empty())
-                break;
-        }
+    read_file_entries(tree, path, k_name_key, [&](const std::string& entry, const std::string&) {
+        return !read_static_obj(tree, entry).empty();
     });
 }
 
@@ -154,18 +160,14 @@ void ObjsDataReader::read_level_objs(const std::string& level_path)
     XmlTree tree;
     if (!tree.load(path.c_str()))
         return;
-    read_file_entries(path, [&](std::string& entry) {
-        for (int i = 0;; ++i) {
-            entry = entry_name(i);
-            if (read_static_obj(tree, entry).empty())
-                break;
-        }
+    read_file_entries(tree, path, k_name_key, [&](const std::string& entry, const std::string&) {
+        return !read_static_obj(tree, entry).empty();
     });
 }
 
 std::string ObjsDataReader::read_static_obj(const XmlTree& tree, const std::string& entry)
 {
-    const std::string key = entry + "/name/@value";
+    const std::string key = entry + k_name_key;
     if (!tree.exists(key))
         return {};
     const std::string name = tree.value_string(key.c_str());
@@ -177,7 +179,7 @@ std::string ObjsDataReader::read_static_obj(const XmlTree& tree, const std::stri
 
 std::string ObjsDataReader::read_dynamic_obj(const XmlTree& tree, const std::string& entry)
 {
-    const std::string key = entry + "/name/@value";
+    const std::string key = entry + k_name_key;
     if (!tree.exists(key))
         return {};
     const std::string name = tree.value_string(key.c_str());
@@ -226,22 +228,17 @@ void ObjsDataReader::read_animated_objs()
     const std::string path = objects_folder() + "/Animated.xml";
     XmlTree tree;
     load_tree(tree, path, 173, "velko::game::core::ObjsDataReader::read_animated_objs");
-    read_file_entries(path, [&](std::string& entry) {
-        for (int i = 0;; ++i) {
-            entry = entry_name(i);
-            const std::string key = entry + "/name/@value";
-            if (!tree.exists(key))
-                break;
-            AnimatedObjData& record = record_for_<AnimatedObjData>(tree.value_string(key.c_str()), entry);
-            record.load(tree, entry);
-            const std::size_t count = record.states.states.size();
-            for (std::size_t j = 0; j < count; ++j) {
-                const std::string state = entry + "/AnimatedObj/state" + std::to_string(j);
-                read_presentation(tree, state + "/presentation");
-                if (tree.exists(state + "/animation/@file_name"))
-                    read_presentation(tree, state + "/animation");
-            }
+    read_file_entries(tree, path, k_name_key, [&](const std::string& entry, const std::string& name) {
+        AnimatedObjData& record = record_for_<AnimatedObjData>(name, entry);
+        record.load(tree, entry);
+        const std::size_t count = record.states.states.size();
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::string state = entry + "/AnimatedObj/state" + std::to_string(j);
+            read_presentation(tree, state + "/presentation");
+            if (tree.exists(state + "/animation/@file_name"))
+                read_presentation(tree, state + "/animation");
         }
+        return true;
     });
 }
 
@@ -250,19 +247,14 @@ void ObjsDataReader::read_compound_objs()
     const std::string path = objects_folder() + "/Compound.xml";
     XmlTree tree;
     load_tree(tree, path, 221, "velko::game::core::ObjsDataReader::read_compound_objs");
-    read_file_entries(path, [&](std::string& entry) {
-        for (int i = 0;; ++i) {
-            entry = entry_name(i);
-            const std::string key = entry + "/name/@value";
-            if (!tree.exists(key))
-                break;
-            CompoundObjData& record = record_for_<CompoundObjData>(tree.value_string(key.c_str()), entry);
-            record.load(tree, entry);
-            read_presentation(tree, entry + "/CompoundObj/presentation");
-            const std::size_t count = record.states.size();
-            for (std::size_t j = 0; j < count; ++j)
-                read_presentation(tree, entry + "/CompoundObj/state" + std::to_string(j) + "/presentation");
-        }
+    read_file_entries(tree, path, k_name_key, [&](const std::string& entry, const std::string& name) {
+        CompoundObjData& record = record_for_<CompoundObjData>(name, entry);
+        record.load(tree, entry);
+        read_presentation(tree, entry + "/CompoundObj/presentation");
+        const std::size_t count = record.states.size();
+        for (std::size_t j = 0; j < count; ++j)
+            read_presentation(tree, entry + "/CompoundObj/state" + std::to_string(j) + "/presentation");
+        return true;
     });
 }
 
@@ -271,24 +263,17 @@ void ObjsDataReader::read_shadows()
     const std::string path = objects_images_folder() + "/shadows/shadows.xml";
     XmlTree tree;
     load_tree(tree, path, 315, "velko::game::core::ObjsDataReader::read_shadows");
-    read_file_entries(path, [&](std::string& entry) {
-        auto& shadows = m_data.contents().shadows;
-        for (int i = 0;; ++i) {
-            entry = entry_name(i);
-            const std::string key = entry + "/@file_name";
-            if (!tree.exists(key))
-                break;
-            const std::string name = tree.value_string(key.c_str());
-            logic::ShadowDataPtr& slot = shadows[name];
-            if (!slot)
-                slot = std::make_shared<ShadowData>();
-            slot->file_name = name;
-            const auto [x, y] = parse_int_pair(tree.value_string((entry + "/@junction_point").c_str()));
-            slot->junction_point = {static_cast<float>(x), static_cast<float>(y)};
-            const std::string rows = entry + "/@num_rows";
-            if (tree.exists(rows))
-                slot->num_rows = tree.get_uint(rows.c_str(), slot->num_rows);
-        }
+    read_file_entries(tree, path, "/@file_name", [&](const std::string& entry, const std::string& name) {
+        logic::ShadowDataPtr& slot = m_data.contents().shadows[name];
+        if (!slot)
+            slot = std::make_shared<ShadowData>();
+        slot->file_name = name;
+        const auto [x, y] = parse_int_pair(tree.value_string((entry + "/@junction_point").c_str()));
+        slot->junction_point = {static_cast<float>(x), static_cast<float>(y)};
+        const std::string rows = entry + "/@num_rows";
+        if (tree.exists(rows))
+            slot->num_rows = tree.get_uint(rows.c_str(), slot->num_rows);
+        return true;
     });
 }
 

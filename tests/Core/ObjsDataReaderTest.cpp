@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -23,6 +22,7 @@
 #include "logic/SkinServices.h"
 #include "logic/StaticObjData.h"
 #include "support/ErrorText.h"
+#include "support/StoredBytes.h"
 
 namespace {
 
@@ -32,20 +32,8 @@ using logic::PresentationData;
 using Request = test_support::SkinDouble::Request;
 using Names = std::vector<std::string>;
 
-std::string u32(std::uint32_t value)
-{
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>(value >> (8 * i));
-    return bytes;
-}
-
-std::string f32(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, 4);
-    return u32(bits);
-}
+using test_support::f32;
+using test_support::u32;
 
 std::string xml(const std::string& entries)
 {

@@ -4,27 +4,13 @@
 #include <string>
 
 #include "base/FileBuf.h"
+#include "support/StoredBytes.h"
 
 namespace test_records {
 
-inline std::string u32(std::uint32_t value)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-inline std::string i32(std::int32_t value)
-{
-    return u32(static_cast<std::uint32_t>(value));
-}
-
-// A stored string: length, then the bytes.
-inline std::string str(const std::string& text)
-{
-    return u32(static_cast<std::uint32_t>(text.size())) + text;
-}
+using test_support::i32;
+using test_support::str;
+using test_support::u32;
 
 // A class named for the first time in a stream with a header (uint32 0, length, name).
 inline std::string new_name(const std::string& name)

@@ -27,6 +27,7 @@ using Zest::MemoryImage;
 using Zest::Rect;
 using Zest::testing::DisplayTestWorld;
 using Zest::testing::SetSurfacePixel;
+using Zest::testing::SizedRequest;
 using Zest::testing::SurfaceLayout;
 using Zest::testing::SurfacePixel;
 using u32 = std::uint32_t;
@@ -46,32 +47,12 @@ u32 Spread555(u32 v) { return (v * 0x10001u) & 0x03E07C1Fu; }
 u32 Fold(u32 y) { return (y | (y >> 16)) & 0xFFFFu; }
 u32 ChannelOf(u32 argb, int c) { return (argb >> (16 - 8 * c)) & 0xFF; }
 
-struct Model {
-    u32 mMask[3];
-    int mShift[3];
-    int mWidth[3];
-    int mBits;
+struct Model : Zest::testing::ChannelLayout {
     bool mRgbOrder;
 
     Model(const Zest::DDInterface& d, const platform::PixelFormat& f)
-        : mMask{f.mRMask, f.mGMask, f.mBMask}, mShift{d.mRShift, d.mGShift, d.mBShift},
-          mWidth{d.mRWidth, d.mGWidth, d.mBWidth}, mBits(f.mBitCount),
-          mRgbOrder(Zest::gRGBPixelOrder)
+        : ChannelLayout(d, f), mRgbOrder(Zest::gRGBPixelOrder)
     {
-    }
-
-    u32 Max(int c) const { return (1u << mWidth[c]) - 1; }
-    u32 Field(u32 v, int c) const { return (v & mMask[c]) >> mShift[c]; }
-    u32 Stored(u32 v) const { return mBits == 16 ? v & 0xFFFF : v; }
-
-    // Colour premultiplied by (alpha + 1) / 256, each channel's top bits in place, alpha on top.
-    u32 Native(u32 argb) const
-    {
-        const u32 a = argb >> 24;
-        u32 value = a << 24;
-        for (int c = 0; c < 3; ++c)
-            value |= (((ChannelOf(argb, c) * (a + 1)) >> 8) >> (8 - mWidth[c])) << mShift[c];
-        return value;
     }
 
     // Straight from the pixel, not premultiplied.
@@ -682,11 +663,8 @@ TEST(SurfaceBlitStops, NothingIsDrawnIntoA24BitSurfaceOrFromANonMemorySource)
 {
     DisplayTestWorld world(Zest::testing::kLayoutXrgb8888.mFormat);
     platform::DirectDraw maker(platform::PixelFormat::Rgb888());
-    platform::SurfaceRequest request;
-    request.mWidth = kDestWidth;
-    request.mHeight = kDestHeight;
     platform::SurfacePtr surface;
-    ASSERT_EQ(maker.CreateSurface(request, surface), platform::kResultOk);
+    ASSERT_EQ(maker.CreateSurface(SizedRequest(kDestWidth, kDestHeight), surface), platform::kResultOk);
     DDImage dest24(&world.Display());
     dest24.SetSurface(surface);
     auto dest32 = MakeDest(world);

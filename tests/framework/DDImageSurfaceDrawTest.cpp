@@ -27,6 +27,7 @@ using testing::kLayout565;
 using testing::kLayoutBgr565;
 using testing::kLayoutXrgb8888;
 using testing::SetSurfacePixel;
+using testing::SizedRequest;
 using testing::SurfaceLayout;
 using testing::SurfacePixel;
 
@@ -477,10 +478,7 @@ TEST(DDImageSurfaceCoverage, TheThreeDScreenImageBlitsABoxAndLeavesTheSpansAlone
 {
     DisplayTestWorld world(kLayout565.mFormat);
     DDInterface& display = world.Display();
-    platform::SurfaceRequest request;
-    request.mWidth = 16;
-    request.mHeight = 16;
-    ASSERT_EQ(display.CreateSurface(request, display.mDrawSurface), platform::kResultOk);
+    ASSERT_EQ(display.CreateSurface(SizedRequest(16, 16), display.mDrawSurface), platform::kResultOk);
     BlitRecordingImage screen(&display);
     screen.SetSurface(display.mDrawSurface);
     display.mUse3D = true;
@@ -521,11 +519,8 @@ TEST(DDImageSurfaceDrawLimits, A24BitSurfaceDrawsNothing)
 {
     DisplayTestWorld world(kLayout565.mFormat);
     platform::DirectDraw maker(platform::PixelFormat::Rgb888());
-    platform::SurfaceRequest request;
-    request.mWidth = 8;
-    request.mHeight = 4;
     platform::SurfacePtr surface;
-    ASSERT_EQ(maker.CreateSurface(request, surface), platform::kResultOk);
+    ASSERT_EQ(maker.CreateSurface(SizedRequest(8, 4), surface), platform::kResultOk);
     const std::size_t bytes = std::size_t(surface->GetPitch()) * 4;
     std::fill(surface->Pixels(), surface->Pixels() + bytes, std::uint8_t(0x5A));
     const std::vector<std::uint8_t> before(surface->Pixels(), surface->Pixels() + bytes);

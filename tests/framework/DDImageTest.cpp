@@ -24,6 +24,7 @@ using testing::DisplayTestWorld;
 using testing::kAllLayouts;
 using testing::kLayout565;
 using testing::kLayoutXrgb8888;
+using testing::SizedRequest;
 using testing::SurfaceLayout;
 using testing::SurfacePixel;
 
@@ -74,15 +75,23 @@ std::string LayoutName(const ::testing::TestParamInfo<SurfaceLayout>& info)
 
 // ---- Upload and read-back -------------------------------------------------------------------
 
-class DDImageUpload : public ::testing::TestWithParam<SurfaceLayout> {};
+// A display of the layout; each case uploads a 4 x 2 picture.
+class DDImageUpload : public ::testing::TestWithParam<SurfaceLayout> {
+protected:
+    std::unique_ptr<DDImage> MakeImage(const std::vector<std::uint32_t>& argb)
+    {
+        return world.MakeImage(argb, 4, 2);
+    }
+
+    const platform::PixelFormat format = GetParam().mFormat;
+    DisplayTestWorld world{format};
+};
 
 TEST_P(DDImageUpload, OpaquePixelsUploadAsTopBitsAndReadBackTruncated)
 {
-    const platform::PixelFormat format = GetParam().mFormat;
-    DisplayTestWorld world(format);
     const std::vector<std::uint32_t> argb = {0xFF123456, 0xFFFFFFFF, 0xFF808080, 0xFF0F1E2D,
                                              0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
-    auto image = world.MakeImage(argb, 4, 2);
+    auto image = MakeImage(argb);
 
     ASSERT_TRUE(image->EnsureSurface());
     ASSERT_NE(image->mSurface, nullptr);
@@ -105,13 +114,11 @@ TEST_P(DDImageUpload, OpaquePixelsUploadAsTopBitsAndReadBackTruncated)
 
 TEST_P(DDImageUpload, KeyAvoidsEveryVisibleColourAndKeyedPixelsReadBackTransparent)
 {
-    const platform::PixelFormat format = GetParam().mFormat;
-    DisplayTestWorld world(format);
     // The first transparent pixel converts to black, as does an opaque black pixel: the key must
     // move to a value that no visible pixel has.
     const std::vector<std::uint32_t> argb = {0xFF000000, 0x00000000, 0xFF000008, 0xFF080000,
                                              0xFF000800, 0x00FFFFFF, 0xFFFFFFFF, 0xFF000018};
-    auto image = world.MakeImage(argb, 4, 2);
+    auto image = MakeImage(argb);
     ASSERT_TRUE(image->mHasTrans);
 
     ASSERT_TRUE(image->EnsureSurface());
@@ -236,11 +243,8 @@ TEST(DDImageReadBack, SkippingImagesAndOtherBitCounts)
 
     // A 24-bit surface adopted from elsewhere reads back as zeros.
     platform::DirectDraw maker(platform::PixelFormat::Rgb888());
-    platform::SurfaceRequest request;
-    request.mWidth = 3;
-    request.mHeight = 2;
     platform::SurfacePtr surface;
-    ASSERT_EQ(maker.CreateSurface(request, surface), platform::kResultOk);
+    ASSERT_EQ(maker.CreateSurface(SizedRequest(3, 2), surface), platform::kResultOk);
     std::fill(surface->Pixels(), surface->Pixels() + surface->GetPitch() * 2, std::uint8_t(0x5A));
     DDImage image(&world.Display());
     image.SetSurface(surface);
@@ -322,10 +326,7 @@ TEST(DDImageLock, TheThreeDScreenImageIsNeverLocked)
 {
     DisplayTestWorld world(kLayout565.mFormat);
     DDInterface& display = world.Display();
-    platform::SurfaceRequest request;
-    request.mWidth = 8;
-    request.mHeight = 8;
-    ASSERT_EQ(display.CreateSurface(request, display.mDrawSurface), platform::kResultOk);
+    ASSERT_EQ(display.CreateSurface(SizedRequest(8, 8), display.mDrawSurface), platform::kResultOk);
     DDImage screen(&display);
     screen.SetSurface(display.mDrawSurface);
 
@@ -447,6 +448,51 @@ TEST(DDImageRouting, StraightLinesOntoASurfaceAreFills)
     }
 }
 
+TEST(DDImageRouting, SlantedLinesOntoASurfaceUseTheRoutineOfTheirKindAndMode)
+{
+    DisplayTestWorld world(kLayout565.mFormat);
+    const Color color(255, 64, 0);
+    const auto surfacePixels = [](DDImage& image) {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                pixels.push_back(SurfacePixel(image, x, y));
+        return pixels;
+    };
+    struct Case {
+        const char* mName;
+        bool mAntiAliased;
+        int mDrawMode;
+        std::function<void(DDImage&)> mRoutine;
+    };
+    const Case cases[] = {
+        {"line", false, 0, [&](DDImage& i) { i.SurfaceDrawLine(0.5, 0, 6, 3.5, color); }},
+        {"additive line", false, 1, [&](DDImage& i) { i.SurfaceDrawLineAdditive(0.5, 0, 6, 3.5, color); }},
+        {"anti-aliased line", true, 0, [&](DDImage& i) { i.SurfaceDrawAntiAliasedLine(0.5, 0, 6, 3.5, color); }},
+    };
+    std::vector<std::vector<std::uint32_t>> drawn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto routed = world.MakeFilledImage(0xFF606060, 8, 8);
+        auto direct = world.MakeFilledImage(0xFF606060, 8, 8);
+        ASSERT_TRUE(routed->EnsureSurface());
+        ASSERT_TRUE(direct->EnsureSurface());
+        if (c.mAntiAliased)
+            routed->DrawAntiAliasedLine(0.5, 0, 6, 3.5, color, c.mDrawMode);
+        else
+            routed->DrawLine(0.5, 0, 6, 3.5, color, c.mDrawMode);
+        c.mRoutine(*direct);
+        EXPECT_EQ(routed->mBits, nullptr) << "drawn into the surface, so the stores go";
+        drawn.push_back(surfacePixels(*routed));
+        EXPECT_EQ(drawn.back(), surfacePixels(*direct));
+    }
+    // The three routines draw this line differently, so the comparisons tell them apart.
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_NE(drawn[0], drawn[1]);
+    EXPECT_NE(drawn[0], drawn[2]);
+    EXPECT_NE(drawn[1], drawn[2]);
+}
+
 TEST(DDImageRouting, ClearRectOnASurfaceOnlyImageReadsBackClearsAndReleases)
 {
     DisplayTestWorld world(kLayoutXrgb8888.mFormat);
@@ -514,11 +560,8 @@ TEST(DDImageStores, PurgeKeepsThePictureInTheSurfaceAndDropsBringItBack)
 TEST(DDImageStores, AdoptedSurfacesAreLeftAlone)
 {
     DisplayTestWorld world(kLayout565.mFormat);
-    platform::SurfaceRequest request;
-    request.mWidth = 4;
-    request.mHeight = 4;
     platform::SurfacePtr surface;
-    ASSERT_EQ(world.Display().CreateSurface(request, surface), platform::kResultOk);
+    ASSERT_EQ(world.Display().CreateSurface(SizedRequest(4, 4), surface), platform::kResultOk);
     DDImage screen(&world.Display());
     screen.SetSurface(surface);
     screen.PurgeBits();

@@ -18,21 +18,14 @@ namespace {
 
 using namespace Zest;
 using Zest::testing::DisplayTestWorld;
+using Zest::testing::SizedRequest;
 using Zest::testing::SurfaceLayout;
 using platform::PixelFormat;
-
-platform::SurfaceRequest Request(std::int32_t width, std::int32_t height)
-{
-    platform::SurfaceRequest request;
-    request.mWidth = width;
-    request.mHeight = height;
-    return request;
-}
 
 // Swaps the display's primary for one of another format, as a new initialisation would.
 void ReplacePrimary(DDInterface& display, const PixelFormat& format)
 {
-    platform::SurfaceRequest request = Request(8, 8);
+    platform::SurfaceRequest request = SizedRequest(8, 8);
     request.mHasFormat = true;
     request.mFormat = format;
     request.mCaps = platform::kCapsPrimarySurface;
@@ -177,7 +170,7 @@ TEST(DDInterfaceSurfaces, CreateSurfaceTakesTheDisplayFormatAndRefreshesThePixel
         DisplayTestWorld world(c.layout.mFormat);
         gRGBPixelOrder = !c.rgbOrder;
         platform::SurfacePtr surface;
-        ASSERT_EQ(world.Display().CreateSurface(Request(5, 3), surface), platform::kResultOk);
+        ASSERT_EQ(world.Display().CreateSurface(SizedRequest(5, 3), surface), platform::kResultOk);
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->GetFormat(), c.layout.mFormat);
         EXPECT_EQ(surface->GetWidth(), 5);
@@ -214,7 +207,7 @@ TEST(DDInterfaceSurfaces, FailedCreationsLeaveNoSurface)
         platform::SurfacePtr surface = std::make_shared<platform::Surface>(
             1, 1, PixelFormat::Rgb565(), 0); // must be replaced by null
         const platform::SurfaceRequest request =
-            c.setup == kBadSize ? Request(0, 4) : Request(4, 4);
+            c.setup == kBadSize ? SizedRequest(0, 4) : SizedRequest(4, 4);
         EXPECT_EQ(display.CreateSurface(request, surface), c.expected);
         EXPECT_EQ(surface, nullptr);
         if (c.setup == k24BitPrimary) {
@@ -232,7 +225,7 @@ TEST(DDInterfaceSurfaces, PrimaryIsTestedRightAfterItsOwnCreation)
         app.CreateMainWindow();
         DDInterface& display = *app.mDDInterface;
         display.mDirectDraw = std::make_unique<platform::DirectDraw>(format);
-        platform::SurfaceRequest request = Request(16, 16);
+        platform::SurfaceRequest request = SizedRequest(16, 16);
         request.mCaps = platform::kCapsPrimarySurface;
         const platform::Result result = display.CreateSurface(request, display.mPrimary);
         if (format.mBitCount == 16) {
@@ -252,7 +245,7 @@ TEST(DDInterfaceSurfaces, ClearSurfaceZeroesThePixelsOfEachRow)
         SCOPED_TRACE(format.mBitCount);
         DisplayTestWorld world(format);
         platform::SurfacePtr surface;
-        ASSERT_EQ(world.Display().CreateSurface(Request(3, 4), surface), platform::kResultOk);
+        ASSERT_EQ(world.Display().CreateSurface(SizedRequest(3, 4), surface), platform::kResultOk);
         const std::int32_t pitch = surface->GetPitch();
         const std::size_t rowBytes = std::size_t(format.mBitCount / 8) * 3;
         std::memset(surface->Pixels(), 0xEE, std::size_t(pitch) * 4);
@@ -410,7 +403,7 @@ struct OwnedImages {
 void Populate(DDInterface& display, OwnedImages& destroyed)
 {
     auto make = [&display](platform::SurfacePtr& surface) {
-        ASSERT_EQ(display.CreateSurface(Request(64, 64), surface), platform::kResultOk);
+        ASSERT_EQ(display.CreateSurface(SizedRequest(64, 64), surface), platform::kResultOk);
     };
     make(display.mBackBuffer);
     make(display.mDrawSurface);
@@ -473,7 +466,7 @@ TEST(DDInterfaceLife, DestructionDeletesTheOwnedImagesOnly)
     {
         auto display = std::make_unique<DDInterface>(nullptr);
         display->mDirectDraw = std::make_unique<platform::DirectDraw>(PixelFormat::Rgb565());
-        ASSERT_EQ(display->CreateSurface(Request(64, 64), display->mPrimary), platform::kResultOk);
+        ASSERT_EQ(display->CreateSurface(SizedRequest(64, 64), display->mPrimary), platform::kResultOk);
         ASSERT_EQ(display->ReadPixelFormat(), 0);
         Populate(*display, destroyed);
         other = std::make_unique<TrackedImage>(display.get(), otherDestroyed);

@@ -36,6 +36,36 @@ std::unique_ptr<DDImage> DisplayTestWorld::MakeFilledImage(std::uint32_t argb, i
                      width, height);
 }
 
+platform::SurfaceRequest SizedRequest(std::int32_t width, std::int32_t height)
+{
+    platform::SurfaceRequest request;
+    request.mWidth = width;
+    request.mHeight = height;
+    return request;
+}
+
+ChannelLayout::ChannelLayout(const DDInterface& d)
+    : mMask{d.mRMask, d.mGMask, d.mBMask}, mShift{d.mRShift, d.mGShift, d.mBShift},
+      mWidth{d.mRWidth, d.mGWidth, d.mBWidth}, mBits(d.mBitCount)
+{
+}
+
+ChannelLayout::ChannelLayout(const DDInterface& d, const platform::PixelFormat& f)
+    : mMask{f.mRMask, f.mGMask, f.mBMask}, mShift{d.mRShift, d.mGShift, d.mBShift},
+      mWidth{d.mRWidth, d.mGWidth, d.mBWidth}, mBits(f.mBitCount)
+{
+}
+
+std::uint32_t ChannelLayout::Native(std::uint32_t argb) const
+{
+    const std::uint32_t weight = (argb >> 24) + 1;
+    const std::uint32_t channel[3] = {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF};
+    std::uint32_t value = argb & 0xFF000000u;
+    for (int c = 0; c < 3; ++c)
+        value |= (((channel[c] * weight) >> 8) >> (8 - mWidth[c])) << mShift[c];
+    return value;
+}
+
 namespace {
 
 std::uint8_t* PixelAddress(DDImage& image, int x, int y, int& bytes)

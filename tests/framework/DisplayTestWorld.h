@@ -52,6 +52,31 @@ public:
     ZestAppBase app;
 };
 
+// A request for a plain surface of the size.
+platform::SurfaceRequest SizedRequest(std::int32_t width, std::int32_t height);
+
+// The channel layout the pixel models of the tests work in: masks, shifts and widths of red, green
+// and blue, and the bit count.
+struct ChannelLayout {
+    std::uint32_t mMask[3];
+    std::int32_t mShift[3];
+    std::int32_t mWidth[3];
+    std::int32_t mBits;
+
+    // All as the display read them from its primary.
+    explicit ChannelLayout(const DDInterface& display);
+    // Masks and bit count as the format states them; shifts and widths as the display read them.
+    ChannelLayout(const DDInterface& display, const platform::PixelFormat& format);
+
+    std::uint32_t Max(int c) const { return (1u << mWidth[c]) - 1; }
+    std::uint32_t Field(std::uint32_t raw, int c) const { return (raw & mMask[c]) >> mShift[c]; }
+    // What a pixel write leaves: 16-bit pixels keep their low half only.
+    std::uint32_t Stored(std::uint32_t value) const { return mBits == 16 ? value & 0xFFFF : value; }
+    // The native word of an ARGB pixel: colour premultiplied by (alpha + 1) / 256, the top bits of
+    // each channel in the layout, the alpha in bits 24-31.
+    std::uint32_t Native(std::uint32_t argb) const;
+};
+
 // The raw surface pixel (16 or 32 bits) at (x, y) of the image's surface; the image must have one
 // and must not be locked.
 std::uint32_t SurfacePixel(DDImage& image, int x, int y);

@@ -38,39 +38,11 @@ constexpr int kSceneSize = 64;
 
 // ---- Helpers ----
 
-// The display's view of the surface layout: masks, shifts and widths of red, green and blue.
-struct Channels {
-    std::uint32_t mMask[3];
-    std::int32_t mShift[3];
-    std::int32_t mWidth[3];
-    std::int32_t mBits;
+// The display's view of the surface layout.
+struct Channels : Zest::testing::ChannelLayout {
+    using ChannelLayout::ChannelLayout;
 
-    explicit Channels(const Zest::DDInterface& d)
-        : mMask{d.mRMask, d.mGMask, d.mBMask}, mShift{d.mRShift, d.mGShift, d.mBShift},
-          mWidth{d.mRWidth, d.mGWidth, d.mBWidth}, mBits(d.mBitCount)
-    {
-    }
-
-    std::uint32_t Max(int c) const { return (1u << mWidth[c]) - 1; }
-    std::uint32_t Field(std::uint32_t raw, int c) const { return (raw & mMask[c]) >> mShift[c]; }
     std::uint32_t ColourBits() const { return mMask[0] | mMask[1] | mMask[2]; }
-    // What a pixel write leaves: 16-bit pixels keep their low half only.
-    std::uint32_t Stored(std::uint32_t value) const
-    {
-        return mBits == 16 ? value & 0xFFFF : value;
-    }
-
-    // The native word of an ARGB pixel: colour premultiplied by (alpha + 1) / 256, the top bits of
-    // each channel in the display's layout, the alpha in bits 24-31.
-    std::uint32_t Native(std::uint32_t argb) const
-    {
-        const std::uint32_t weight = (argb >> 24) + 1;
-        const std::uint32_t channel[3] = {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF};
-        std::uint32_t value = argb & 0xFF000000u;
-        for (int c = 0; c < 3; ++c)
-            value |= (((channel[c] * weight) >> 8) >> (8 - mWidth[c])) << mShift[c];
-        return value;
-    }
 
     // A raw surface pixel as opaque ARGB for looking at, each field scaled to 0-255.
     std::uint32_t ToArgb(std::uint32_t raw) const

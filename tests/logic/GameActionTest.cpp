@@ -30,6 +30,32 @@ struct Bench {
                 extra(action);
         });
     }
+
+    // Extra parts for add. Removes the named handler.
+    std::function<void(const GameAction&)> remover(const std::string& name)
+    {
+        return [this, name](const GameAction&) { sender.remove(handles[name]); };
+    }
+    // Subscribes the named handler (of type 9) the first time it runs.
+    std::function<void(const GameAction&)> subscriber(const std::string& name)
+    {
+        return [this, name](const GameAction&) {
+            if (!handles.count(name))
+                add(action_take_obj, name);
+        };
+    }
+    // Sends the action once more from inside its own dispatch, but not deeper.
+    std::function<void(const GameAction&)> resender()
+    {
+        auto depth = std::make_shared<int>(0);
+        return [this, depth](const GameAction& action) {
+            if (*depth > 0)
+                return;
+            ++*depth;
+            sender.send(action);
+            --*depth;
+        };
+    }
 };
 
 struct DispatchCase {
@@ -69,7 +95,7 @@ const DispatchCase k_dispatch_cases[] = {
     {"no_handlers", [](Bench& b) { b.add(10, "other"); }, 1, "", 0},
     {"removes_itself",
      [](Bench& b) {
-         b.add(9, "A", [&b](const GameAction&) { b.sender.remove(b.handles["A"]); });
+         b.add(9, "A", b.remover("A"));
          b.add(9, "B");
          b.add(9, "C");
      },
@@ -77,59 +103,39 @@ const DispatchCase k_dispatch_cases[] = {
     {"last_removes_itself",
      [](Bench& b) {
          b.add(9, "A");
-         b.add(9, "B", [&b](const GameAction&) { b.sender.remove(b.handles["B"]); });
+         b.add(9, "B", b.remover("B"));
      },
      2, "A B A ", 1},
     {"removes_next",
      [](Bench& b) {
-         b.add(9, "A", [&b](const GameAction&) { b.sender.remove(b.handles["B"]); });
+         b.add(9, "A", b.remover("B"));
          b.add(9, "B");
          b.add(9, "C");
      },
      2, "A C A C ", 2},
     {"subscribes_during_dispatch",
      [](Bench& b) {
-         b.add(9, "A", [&b](const GameAction&) {
-             if (!b.handles.count("D"))
-                 b.add(9, "D");
-         });
+         b.add(9, "A", b.subscriber("D"));
          b.add(9, "B");
      },
      2, "A B D A B D ", 3},
     {"last_subscribes_during_dispatch",
      [](Bench& b) {
          b.add(9, "A");
-         b.add(9, "B", [&b](const GameAction&) {
-             if (!b.handles.count("D"))
-                 b.add(9, "D");
-         });
+         b.add(9, "B", b.subscriber("D"));
      },
      1, "A B D ", 3},
     {"nested_send_of_same_type",
      [](Bench& b) {
-         auto depth = std::make_shared<int>(0);
-         b.add(9, "A", [&b, depth](const GameAction& action) {
-             if (*depth > 0)
-                 return;
-             ++*depth;
-             b.sender.send(action);
-             --*depth;
-         });
+         b.add(9, "A", b.resender());
          b.add(9, "B");
      },
      1, "A A B B ", 2},
     {"nested_dispatch_removes_a_handler",
      [](Bench& b) {
-         auto depth = std::make_shared<int>(0);
-         b.add(9, "A", [&b, depth](const GameAction& action) {
-             if (*depth > 0)
-                 return;
-             ++*depth;
-             b.sender.send(action);
-             --*depth;
-         });
+         b.add(9, "A", b.resender());
          // Runs inside the nested dispatch first: the outer one must skip C as well.
-         b.add(9, "B", [&b](const GameAction&) { b.sender.remove(b.handles["C"]); });
+         b.add(9, "B", b.remover("C"));
          b.add(9, "C");
          b.add(9, "D");
      },
@@ -137,7 +143,7 @@ const DispatchCase k_dispatch_cases[] = {
     {"nested_send_of_other_type",
      [](Bench& b) {
          b.add(9, "A", [&b](const GameAction&) { b.sender.send(GameAction(action_foul)); });
-         b.add(6, "F", [&b](const GameAction&) { b.sender.remove(b.handles["B"]); });
+         b.add(6, "F", b.remover("B"));
          b.add(9, "B");
          b.add(9, "C");
      },

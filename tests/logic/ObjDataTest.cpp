@@ -64,6 +64,17 @@ AnimatedObjData::State state_of(const std::string& presentation)
 
 // ---- Presentations ------------------------------------------------------------------------
 
+// The presentation has a light source of these values, field by field.
+void expect_light_source(const PresentationData& p, const PresentationData::LightSource& expected)
+{
+    ASSERT_NE(p.light_source, nullptr);
+    EXPECT_EQ(p.light_source->fire_presentation, expected.fire_presentation);
+    EXPECT_EQ(p.light_source->fire_point, expected.fire_point);
+    EXPECT_EQ(p.light_source->lighting_image, expected.lighting_image);
+    EXPECT_EQ(p.light_source->turn_on_obj_key, expected.turn_on_obj_key);
+    EXPECT_EQ(p.light_source->turn_off_available, expected.turn_off_available);
+}
+
 struct PresentationCase {
     const char* name;
     const char* element;  // the whole <p> element
@@ -110,27 +121,13 @@ const PresentationCase presentation_cases[] = {
     {"KeysStopAtTheFirstGap", R"(<p file_name="k.png" key0="x" key1="y" key3="z"/>)", true,
      [](const PresentationData& p) { EXPECT_TRUE(p.keys == (KeysSet{"x", "y"})); }, nullptr},
     {"LightSourceFromOneAttribute", R"(<p file_name="l.png"><light_source turn_off_available="true"/></p>)", true,
-     [](const PresentationData& p) {
-         ASSERT_NE(p.light_source, nullptr);
-         EXPECT_EQ(p.light_source->fire_presentation, "");
-         EXPECT_EQ(p.light_source->fire_point, (velko::math::Vector2{0, 0}));
-         EXPECT_EQ(p.light_source->lighting_image, "");
-         EXPECT_EQ(p.light_source->turn_on_obj_key, "");
-         EXPECT_TRUE(p.light_source->turn_off_available);
-     },
+     [](const PresentationData& p) { expect_light_source(p, {"", {0, 0}, "", "", true}); },
      nullptr},
     {"FullLightSource",
      R"(<p file_name="l.png"><light_source fire_presentation="fire.png" fire_point="7;8" lighting_image="glow.png"
          turn_on_obj_key="match"/></p>)",
      true,
-     [](const PresentationData& p) {
-         ASSERT_NE(p.light_source, nullptr);
-         EXPECT_EQ(p.light_source->fire_presentation, "fire.png");
-         EXPECT_EQ(p.light_source->fire_point, (velko::math::Vector2{7, 8}));
-         EXPECT_EQ(p.light_source->lighting_image, "glow.png");
-         EXPECT_EQ(p.light_source->turn_on_obj_key, "match");
-         EXPECT_FALSE(p.light_source->turn_off_available);
-     },
+     [](const PresentationData& p) { expect_light_source(p, {"fire.png", {7, 8}, "glow.png", "match", false}); },
      nullptr},
     {"CyclicWithoutItsData", R"(<p file_name="c.png" out_type="cyclic"/>)", true,
      [](const PresentationData& p) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -96,44 +97,44 @@ protected:
 
 using Names = std::vector<std::string>;
 
+// A search of the catalogue bound to what it looks for; the flags come with each call.
+using Search = std::function<std::vector<ObjDataPtr>(const ObjsDataManager&, bool, bool)>;
+
+Search with_keys(const KeysSet& keys)
+{
+    return [keys](const ObjsDataManager& data, bool r, bool i) { return data.objs_with_keys(keys, r, i); };
+}
+
+Search by_title(const std::string& title_key)
+{
+    return [title_key](const ObjsDataManager& data, bool r, bool i) { return data.objs_by_title(title_key, r, i); };
+}
+
+Search by_presentation(const std::string& name)
+{
+    return [name](const ObjsDataManager& data, bool r, bool i) { return data.objs_by_presentation(name, r, i); };
+}
+
 TEST_F(ObjsDataManagerTest, SearchesWalkInNameOrderUnderEachFlag)
 {
     struct Case {
         const char* what;
-        std::vector<ObjDataPtr> (*search)(const ObjsDataManager&, bool, bool);
+        Search search;
         bool only_randomable;
         bool no_items;
         Names expected;
     };
-    const auto no_keys = [](const ObjsDataManager& data, bool r, bool i) { return data.objs_with_keys({}, r, i); };
-    const auto fruit = [](const ObjsDataManager& data, bool r, bool i) {
-        return data.objs_with_keys({"fruit"}, r, i);
-    };
-    const auto fruit_red = [](const ObjsDataManager& data, bool r, bool i) {
-        return data.objs_with_keys({"red", "fruit"}, r, i);
-    };
-    const auto bell = [](const ObjsDataManager& data, bool r, bool i) { return data.objs_with_keys({"bell"}, r, i); };
-    const auto fixed = [](const ObjsDataManager& data, bool r, bool i) {
-        return data.objs_with_keys({"fixed"}, r, i);
-    };
-    const auto apple_title = [](const ObjsDataManager& data, bool r, bool i) {
-        return data.objs_by_title("obj/apple", r, i);
-    };
-    const auto clock_title = [](const ObjsDataManager& data, bool r, bool i) {
-        return data.objs_by_title("obj/clock", r, i);
-    };
-    const auto near_title = [](const ObjsDataManager& data, bool r, bool i) {
-        return data.objs_by_title("obj/appl", r, i);
-    };
-    const auto apple_shown = [](const ObjsDataManager& data, bool r, bool i) {
-        return data.objs_by_presentation("apple.png", r, i);
-    };
-    const auto door_shown = [](const ObjsDataManager& data, bool r, bool i) {
-        return data.objs_by_presentation("door_0.png", r, i);
-    };
-    const auto vase_shown = [](const ObjsDataManager& data, bool r, bool i) {
-        return data.objs_by_presentation("vase.png", r, i);
-    };
+    const Search no_keys = with_keys({});
+    const Search fruit = with_keys({"fruit"});
+    const Search fruit_red = with_keys({"red", "fruit"});
+    const Search bell = with_keys({"bell"});
+    const Search fixed = with_keys({"fixed"});
+    const Search apple_title = by_title("obj/apple");
+    const Search clock_title = by_title("obj/clock");
+    const Search near_title = by_title("obj/appl");
+    const Search apple_shown = by_presentation("apple.png");
+    const Search door_shown = by_presentation("door_0.png");
+    const Search vase_shown = by_presentation("vase.png");
     const Case cases[] = {
         // Dynamic records never carry keys; a static record without its presentation neither.
         {"no keys", no_keys, false, false, {"Banana", "apple", "apple2", "clock", "vase"}},

@@ -27,6 +27,23 @@ void expect_sentinel_next(velko::io::IStream& in)
     EXPECT_EQ(sentinel, 0x5A5A5A5A);
 }
 
+// The record writes exactly the bytes, and reads them back as an equal record that takes no more;
+// answers the record read.
+template <class Record>
+Record expect_stream_form(const Record& record, const std::string& bytes)
+{
+    Output output;
+    record.write(output.out);
+    EXPECT_EQ(output.bytes(), bytes);
+
+    Input input(bytes + k_sentinel);
+    Record read;
+    read.read(input.in);
+    EXPECT_EQ(read, record);
+    expect_sentinel_next(input.in);
+    return read;
+}
+
 Position sample_position()
 {
     Position position(1, 2, {10.5f, -3.0f}, 4, true);
@@ -81,15 +98,7 @@ TEST(Position, DefaultsAndStreamForm)
     EXPECT_FALSE(position.visible());
     EXPECT_TRUE(position.presentation_name().empty());
 
-    Output output;
-    sample_position().write(output.out);
-    EXPECT_EQ(output.bytes(), sample_position_bytes());
-
-    Input input(sample_position_bytes() + k_sentinel);
-    Position read;
-    read.read(input.in);
-    EXPECT_EQ(read, sample_position());
-    expect_sentinel_next(input.in);
+    expect_stream_form(sample_position(), sample_position_bytes());
 }
 
 TEST(Position, VersionZeroHasNoPresentationName)
@@ -156,17 +165,9 @@ TEST(Place, DefaultsAndConstructors)
 
 TEST(Place, GoldenVersionFour)
 {
-    Output output;
-    sample_place().write(output.out);
-    EXPECT_EQ(output.bytes(), sample_place_bytes());
-
-    Input input(sample_place_bytes() + k_sentinel);
-    Place read;
-    read.read(input.in);
-    EXPECT_EQ(read, sample_place());
+    const Place read = expect_stream_form(sample_place(), sample_place_bytes());
     EXPECT_EQ(read.id(), 7);
     EXPECT_FALSE(read.flag1());
-    expect_sentinel_next(input.in);
 }
 
 TEST(Place, OlderVersionsReadWithDefaults)
@@ -307,15 +308,7 @@ TEST(ObjPlacement, StreamForm)
     const std::string expected = u8(0) + str("mug") + str("Mug") + floats({0.5f, -1.0f}) + sample_position_bytes() +
                                  str("chest") + i32(2) + sample_position_bytes() + default_position_bytes() +
                                  u8(1) + i32(-4);
-    Output output;
-    placement.write(output.out);
-    EXPECT_EQ(output.bytes(), expected);
-
-    Input input(expected + k_sentinel);
-    ObjPlacement read;
-    read.read(input.in);
-    EXPECT_EQ(read, placement);
-    expect_sentinel_next(input.in);
+    expect_stream_form(placement, expected);
 
     EXPECT_NE(ObjPlacement(), placement);
     const GeneratedObjs generated{{placement}, nullptr};

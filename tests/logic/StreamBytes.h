@@ -1,37 +1,20 @@
 #pragma once
 // Hand-written stream bytes for the level records, and streams over them.
-#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 
 #include "base/Stream.h"
+#include "support/StoredBytes.h"
 
 namespace logic_bytes {
 
-inline std::string u8(unsigned value)
-{
-    return std::string(1, static_cast<char>(value & 0xFF));
-}
-
-inline std::string u32(std::uint32_t value)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-inline std::string i32(std::int32_t value)
-{
-    return u32(static_cast<std::uint32_t>(value));
-}
-
-inline std::string f32(float value)
-{
-    return u32(std::bit_cast<std::uint32_t>(value));
-}
+using test_support::f32;
+using test_support::i32;
+using test_support::str;
+using test_support::u32;
+using test_support::u8;
 
 inline std::string floats(std::initializer_list<float> values)
 {
@@ -39,11 +22,6 @@ inline std::string floats(std::initializer_list<float> values)
     for (float value : values)
         bytes += f32(value);
     return bytes;
-}
-
-inline std::string str(const std::string& text)
-{
-    return u32(static_cast<std::uint32_t>(text.size())) + text;
 }
 
 // A default drawing record as stored at version 6: render values, angle 0, scale 1, flag, the

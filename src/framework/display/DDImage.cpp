@@ -536,34 +536,26 @@ void DDImage::FillRect(const Rect& rect, const Color& color, int drawMode)
 
 void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode)
 {
-    if (Is3DScreenImage())
-        return; // the 3D back-end's line goes here
-    if (DrawsInSoftware()) {
-        MemoryImage::DrawLine(x1, y1, x2, y2, color, drawMode);
-        return;
-    }
-    if (const std::optional<Rect> fill = detail::StraightLineRect(x1, y1, x2, y2)) {
-        FillRect(*fill, color, drawMode);
-        return;
-    }
-    AnalyseBits();
-    const std::uint32_t before = mRoutineLocks;
-    {
-        if (drawMode == 0)
-            SurfaceDrawLine(x1, y1, x2, y2, color);
-        else if (drawMode == 1)
-            SurfaceDrawLineAdditive(x1, y1, x2, y2, color);
-    }
-    DiscardIfDrawn(before);
+    RouteLine(x1, y1, x2, y2, color, drawMode, false);
 }
 
 void DDImage::DrawAntiAliasedLine(double x1, double y1, double x2, double y2, const Color& color,
                                   int drawMode)
 {
+    RouteLine(x1, y1, x2, y2, color, drawMode, true);
+}
+
+void DDImage::RouteLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
+                        bool antiAliased)
+{
     if (Is3DScreenImage())
         return; // the 3D back-end's line goes here
     if (DrawsInSoftware()) {
-        MemoryImage::DrawAntiAliasedLine(x1, y1, x2, y2, color, drawMode);
+        // Qualified, so that the memory image draws rather than this override.
+        if (antiAliased)
+            MemoryImage::DrawAntiAliasedLine(x1, y1, x2, y2, color, drawMode);
+        else
+            MemoryImage::DrawLine(x1, y1, x2, y2, color, drawMode);
         return;
     }
     if (const std::optional<Rect> fill = detail::StraightLineRect(x1, y1, x2, y2)) {
@@ -571,13 +563,16 @@ void DDImage::DrawAntiAliasedLine(double x1, double y1, double x2, double y2, co
         return;
     }
     AnalyseBits();
+    using SurfaceLine = void (DDImage::*)(double, double, double, double, const Color&);
+    const SurfaceLine normal =
+        antiAliased ? &DDImage::SurfaceDrawAntiAliasedLine : &DDImage::SurfaceDrawLine;
+    const SurfaceLine additive =
+        antiAliased ? &DDImage::SurfaceDrawAntiAliasedLineAdditive : &DDImage::SurfaceDrawLineAdditive;
     const std::uint32_t before = mRoutineLocks;
-    {
-        if (drawMode == 0)
-            SurfaceDrawAntiAliasedLine(x1, y1, x2, y2, color);
-        else if (drawMode == 1)
-            SurfaceDrawAntiAliasedLineAdditive(x1, y1, x2, y2, color);
-    }
+    if (drawMode == 0)
+        (this->*normal)(x1, y1, x2, y2, color);
+    else if (drawMode == 1)
+        (this->*additive)(x1, y1, x2, y2, color);
     DiscardIfDrawn(before);
 }
 

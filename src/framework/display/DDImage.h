@@ -118,6 +118,10 @@ private:
     // After a surface routine, given mRoutineLocks from before it: drops the memory stores only
     // when the routine locked a surface of a layout the routines draw.
     void DiscardIfDrawn(std::uint32_t locksBefore);
+    // Both line draws: nothing on the 3D screen image, memory drawing, a straight line as a fill,
+    // or the surface routine of the mode.
+    void RouteLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
+                   bool antiAliased);
     // The coverage fill into the locked surface.
     void SurfaceFillSpansCoverage(const Span* spans, int count, const Color& color,
                                   const std::uint8_t* coverage, int coverX, int coverY,
