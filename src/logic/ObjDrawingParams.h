@@ -86,8 +86,8 @@ struct ObjDrawingParams {
     void reset();
 
     const Point2& corner(int i) const { return corners[static_cast<std::size_t>(i & 3)]; }
-    // Edge k as origin and direction (edges 0 and 3 start at their lower corner, 1 and 2 at their
-    // higher one).
+    // Edge k as origin and direction: edge 0 runs from corner 0 to 1, edge 1 from 2 to 1, edge 2
+    // from 3 to 2, edge 3 from 3 to 0.
     Line2 edge_line(int k) const;
     // A rectangle within 0.1 units.
     bool is_rectangle() const;

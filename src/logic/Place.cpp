@@ -26,9 +26,8 @@ void Place::follow_dyn_obj(const std::string& name, std::size_t states)
     EXPECT(!m_positions.empty());
     if (m_dyn_obj_name != name)
         m_dyn_obj_name = name;
-    if (m_positions.empty())
-        return;
-    m_positions.resize(states, m_positions.front());
+    const Position first = m_positions.empty() ? Position() : m_positions.front();
+    m_positions.resize(states, first);
 }
 
 void Place::unfollow_dyn_obj()

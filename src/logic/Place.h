@@ -57,7 +57,8 @@ public:
     void set_flag2(bool flag) { m_flag2 = flag; }
 
     // Ties the place to a dynamic object of that name and number of states: one position per
-    // state, new ones copies of the first. Needs a position (asserted; then nothing is copied).
+    // state, new ones copies of the first. Needs a position (asserted; without one the states get
+    // default positions, so that every state still has one).
     void follow_dyn_obj(const std::string& name, std::size_t states);
     // Unties it: no name and one default position.
     void unfollow_dyn_obj();

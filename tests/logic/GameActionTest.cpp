@@ -140,6 +140,15 @@ const DispatchCase k_dispatch_cases[] = {
          b.add(9, "D");
      },
      1, "A A B D B D ", 3},
+    {"nested_dispatch_removes_the_outer_next",
+     [](Bench& b) {
+         b.add(9, "A", b.resender());
+         // The outer dispatch waits at B while the nested one removes it: the outer goes on at C.
+         b.add(9, "B", b.remover("B"));
+         b.add(9, "C");
+         b.add(9, "D");
+     },
+     1, "A A B C D C D ", 3},
     {"nested_send_of_other_type",
      [](Bench& b) {
          b.add(9, "A", [&b](const GameAction&) { b.sender.send(GameAction(action_foul)); });

@@ -424,6 +424,21 @@ TEST_F(RecordsTest, DynamicRecordsNeverCarryKeysAndTraceTheQuestion)
     EXPECT_EQ(log_count(std::string("\x00\n", 2)), 2) << "randomable";
     EXPECT_EQ(log_count("Dumping keys..."), 2);
     EXPECT_EQ(log_count("zz_key"), 1);
+
+    // Five lines on the unnamed info channel, the flags as the characters 0 and 1, then the dump.
+    const std::string before = log_text();
+    door.randomable = false;
+    door.item = false;
+    door.group = "Others";
+    EXPECT_FALSE(door.contain_keys(data, KeysSet{"k"}));
+    const std::string nul(1, '\0');
+    EXPECT_EQ(log_text().substr(before.size()), "[] DynamicObjData::contain_keys\n"
+                                                "[] door\n"
+                                                "[] Others\n"
+                                                "[] " + nul + "\n"
+                                                "[] " + nul + "\n"
+                                                "[Logic.KeysHolder] Dumping keys...\n"
+                                                "[Logic.KeysHolder] k\n");
 }
 
 // ---- Saving -------------------------------------------------------------------------------

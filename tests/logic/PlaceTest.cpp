@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "StreamBytes.h"
+#include "base/FreshLogTest.h"
 #include "logic/NecessaryAction.h"
 #include "logic/ObjPlacement.h"
 #include "logic/Position.h"
@@ -226,6 +227,24 @@ TEST(Place, FollowingADynamicObject)
     place.unfollow_dyn_obj();
     EXPECT_TRUE(place.dyn_obj_name().empty());
     EXPECT_EQ(place.positions(), std::vector<Position>{Position()});
+}
+
+class PlaceLogTest : public test_support::FreshLogTest {};
+
+TEST_F(PlaceLogTest, TyingAPlaceWithoutPositionsIsReportedAndGoesOn)
+{
+    // Every state still gets a position: the place's followers index them by state.
+    Place place;
+    place.follow_dyn_obj("chest", 3);
+    EXPECT_EQ(place.dyn_obj_name(), "chest");
+    EXPECT_EQ(place.positions(), std::vector<Position>(3, Position()));
+
+    Place untied;
+    untied.unfollow_dyn_obj();
+    EXPECT_TRUE(untied.dyn_obj_name().empty());
+    EXPECT_EQ(untied.positions(), std::vector<Position>{Position()});
+    EXPECT_EQ(log_text(), "[] error: EXPECT: !m_positions.empty()\n"
+                          "[] error: EXPECT: !m_positions.empty()\n");
 }
 
 TEST(Places, ListsRoundTripAndAcceptTheCountMarker)
