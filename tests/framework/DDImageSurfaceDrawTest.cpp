@@ -228,6 +228,9 @@ TEST_P(DDImageSurfaceDraw, FillsByFormula)
     const Case cases[] = {
         {"opaque", Color(10, 200, 77, 255), 0},
         {"translucent", Color(200, 100, 50, 128), 0},
+        // Channels for which (c × a + 128) >> 8 and (c × a + 127) >> 8 give different fields in
+        // every layout.
+        {"translucent, rounding", Color(131, 67, 35, 128), 0},
         {"nearly clear", Color(255, 255, 255, 1), 0},
         {"clear", Color(255, 0, 255, 0), 0},
         {"additive", Color(255, 128, 40, 255), 1},
@@ -288,38 +291,52 @@ TEST_P(DDImageSurfaceDraw, LinesStepByTheirStartAndBlendByFormula)
     DisplayTestWorld world(Format());
     const bool is16 = Format().mBitCount == 16;
     // (0, 0.5) to (10, 3.5): one pixel per column. The row steps come at columns 2, 5, 8 when the
-    // line uses the half-pixel start, at 2, 6, 9 when it steps as if from the grid.
+    // line uses the half-pixel start, at 2, 6, 9 when it steps as if from the grid. Transposed,
+    // (0.5, 0) to (3.5, 10), the same holds with rows and columns swapped.
     const std::vector<int> fromHalf = {2, 5, 8};
     const std::vector<int> fromGrid = {2, 6, 9};
     struct Case {
         const char* mName;
         Color mColor;
         bool mAdditive;
+        bool mTransposed;
         std::vector<int> mSteps;
     };
     const Case cases[] = {
-        {"opaque", Color(30, 140, 250, 255), false, fromHalf},
-        // A translucent line into 32 bits takes the fraction of the start x (0 here).
-        {"translucent", Color(250, 20, 100, 128), false, is16 ? fromHalf : fromGrid},
-        {"additive", Color(120, 60, 200, 255), true, is16 ? fromHalf : fromGrid},
+        {"opaque", Color(30, 140, 250, 255), false, false, fromHalf},
+        {"opaque, y major", Color(30, 140, 250, 255), false, true, fromHalf},
+        // A translucent line into 32 bits takes the fraction of the start x (0 here) when x is the
+        // major axis, and of the minor start (x = 0.5) otherwise. The colour's channels tell the
+        // rounding term 128 from 127 in every layout.
+        {"translucent", Color(131, 67, 35, 128), false, false, is16 ? fromHalf : fromGrid},
+        {"translucent, y major", Color(131, 67, 35, 128), false, true, fromHalf},
+        {"additive", Color(120, 60, 200, 255), true, false, is16 ? fromHalf : fromGrid},
+        {"additive, y major", Color(121, 61, 201, 255), true, true, is16 ? fromHalf : fromGrid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        auto image = SurfaceImage(world, Format(), 12, 6);
+        const int width = c.mTransposed ? 6 : 12;
+        const int height = c.mTransposed ? 12 : 6;
+        auto image = SurfaceImage(world, Format(), width, height);
+        const double x1 = c.mTransposed ? 0.5 : 0, y1 = c.mTransposed ? 0 : 0.5;
+        const double x2 = c.mTransposed ? 3.5 : 10, y2 = c.mTransposed ? 10 : 3.5;
         if (c.mAdditive)
-            image->SurfaceDrawLineAdditive(0, 0.5, 10, 3.5, c.mColor);
+            image->SurfaceDrawLineAdditive(x1, y1, x2, y2, c.mColor);
         else
-            image->SurfaceDrawLine(0, 0.5, 10, 3.5, c.mColor);
+            image->SurfaceDrawLine(x1, y1, x2, y2, c.mColor);
         const Rgb rgb{{u32(c.mColor.mRed), u32(c.mColor.mGreen), u32(c.mColor.mBlue)}};
         const u32 a = u32(c.mColor.mAlpha);
-        int row = 0;
-        for (int x = 0; x < 12; ++x) {
-            if (std::find(c.mSteps.begin(), c.mSteps.end(), x) != c.mSteps.end())
-                ++row;
-            for (int y = 0; y < 6; ++y) {
+        // Along the major axis (m), across it (n).
+        int minor = 0;
+        for (int m = 0; m < 12; ++m) {
+            if (std::find(c.mSteps.begin(), c.mSteps.end(), m) != c.mSteps.end())
+                ++minor;
+            for (int n = 0; n < 6; ++n) {
+                const int x = c.mTransposed ? n : m;
+                const int y = c.mTransposed ? m : n;
                 const u32 d = Background(Format(), x, y);
                 u32 expected = d;
-                if (x <= 10 && y == row) {
+                if (m <= 10 && n == minor) {
                     if (c.mAdditive)
                         expected = RefAdditive(Format(), rgb, a, d);
                     else if (a == 255)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -205,6 +206,28 @@ TEST(DDImageUploadKey, CollisionsMoveTheKeyToTheLowestFreeValue)
     }
 }
 
+TEST(DDImageUploadKey, ForcedFlagsKeepTheRawWordOfTheFirstTransparentPixelOn32Bits)
+{
+    // Transparency forced without alpha: the first pixel below 255 is partial. Its raw word is the
+    // key; converted pixels have alpha byte 0, so none can equal it and none moves it, not even
+    // the opaque pixel of the same colour.
+    DisplayTestWorld world(kLayoutXrgb8888.mFormat);
+    auto image = world.MakeImage({0x80123456, 0xFF123456, 0x00000000, 0xFF000000}, 2, 2);
+    image->SetImageMode(true, false);
+    ASSERT_TRUE(image->EnsureSurface());
+    EXPECT_EQ(image->mSurface->GetColorKeyLow(), 0x80123456u);
+    EXPECT_EQ(image->mSurface->GetColorKeyHigh(), 0x80123456u);
+    const std::uint32_t expected[4] = {0x80123456, 0x00123456, 0x80123456, 0x00000000};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(SurfacePixel(*image, i % 2, i / 2), expected[i]) << "pixel " << i;
+
+    image->DiscardPixelCopies();
+    const std::uint32_t* bits = image->GetBits();
+    ASSERT_NE(bits, nullptr);
+    const std::vector<std::uint32_t> back = {0, 0xFF123456, 0, 0xFF000000};
+    EXPECT_EQ(std::vector<std::uint32_t>(bits, bits + 4), back);
+}
+
 TEST(DDImageUploadKey, PartialAlphaNeverGetsASurface)
 {
     DisplayTestWorld world(kLayout565.mFormat);
@@ -320,6 +343,22 @@ TEST(DDImageLock, EveryRoutineLeavesTheLockCountAsItFoundIt)
             }
         }
     }
+}
+
+TEST(DDImageLock, AFailedReadBackAllocationLeavesTheSurfaceUnlocked)
+{
+    DisplayTestWorld world(kLayout565.mFormat);
+    platform::SurfacePtr surface;
+    ASSERT_EQ(world.Display().CreateSurface(SizedRequest(4, 4), surface), platform::kResultOk);
+    DDImage image(&world.Display());
+    image.SetSurface(surface);
+    // A size no memory holds: the read-back's array cannot be allocated once the surface is locked.
+    image.mWidth = 1 << 20;
+    image.mHeight = 1 << 20;
+    EXPECT_THROW(image.GetBits(), std::bad_alloc);
+    EXPECT_EQ(image.mLockCount, 0);
+    EXPECT_FALSE(surface->IsLocked());
+    EXPECT_EQ(image.mBits, nullptr);
 }
 
 TEST(DDImageLock, TheThreeDScreenImageIsNeverLocked)
@@ -555,6 +594,25 @@ TEST(DDImageStores, PurgeKeepsThePictureInTheSurfaceAndDropsBringItBack)
     image->DropAllCopies();
     EXPECT_EQ(image->mSurface, nullptr);
     EXPECT_EQ(std::vector<std::uint32_t>(image->GetBits(), image->GetBits() + 4), argb);
+}
+
+TEST(DDImageStores, PurgeUnderThreeDReadsTheSurfaceBackAndLetsItGo)
+{
+    DisplayTestWorld world(kLayout565.mFormat);
+    // Colours that 565 holds exactly, one hole.
+    const std::vector<std::uint32_t> argb = {0xFFF80000, 0x00000000, 0xFF0000F8, 0xFFF8FCF8};
+    auto image = world.MakeImage(argb, 2, 2);
+    ASSERT_TRUE(image->EnsureSurface());
+    image->DiscardPixelCopies(); // the surface is the only copy
+
+    world.Display().mUse3D = true;
+    image->PurgeBits();
+    EXPECT_TRUE(image->mWantPurge);
+    EXPECT_EQ(image->mSurface, nullptr) << "3D mode keeps no surface";
+    // The picture went from the surface back into memory (holes included); without textures to
+    // hold it, the memory purge keeps the pixels.
+    ASSERT_NE(image->mBits, nullptr);
+    EXPECT_EQ(std::vector<std::uint32_t>(image->mBits.get(), image->mBits.get() + 4), argb);
 }
 
 TEST(DDImageStores, AdoptedSurfacesAreLeftAlone)

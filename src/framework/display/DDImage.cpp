@@ -68,6 +68,25 @@ private:
     std::vector<std::uint64_t> mWords;
 };
 
+// Unlocks a successful lock on every way out, so that a failed allocation during an upload or a
+// read-back does not leave the surface locked for good.
+class HeldLock {
+public:
+    explicit HeldLock(DDImage& image) : mImage(image), mHeld(image.LockSurface()) {}
+    ~HeldLock()
+    {
+        if (mHeld)
+            mImage.UnlockSurface();
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    bool Held() const { return mHeld; }
+
+private:
+    DDImage& mImage;
+    bool mHeld;
+};
+
 std::unique_ptr<std::uint32_t[]> AllocateBits(std::size_t pixels)
 {
     std::unique_ptr<std::uint32_t[]> bits(new std::uint32_t[pixels + 1]);
@@ -252,7 +271,8 @@ bool DDImage::EnsureSurface()
         ~UploadScope() { mFlag = false; }
     } upload(mUploading);
 
-    if (!LockSurface())
+    const HeldLock held(*this);
+    if (!held.Held())
         return false;
 
     const PixelConverter convert(mLockDesc.mFormat, *mDisplay);
@@ -306,8 +326,9 @@ bool DDImage::EnsureSurface()
             const std::size_t count = width * height;
             for (std::size_t i = 0; i < count; ++i) {
                 if ((bits[i] >> 24) < 255) {
-                    // Only the colour: with forced flags the pixel may carry an alpha.
-                    key = bits[i] & 0xFFFFFFu;
+                    // The raw word: with forced flags its alpha may be above 0, and then no
+                    // converted pixel (alpha byte 0) can equal it.
+                    key = bits[i];
                     break;
                 }
             }
@@ -337,11 +358,8 @@ bool DDImage::EnsureSurface()
             }
         }
     } else {
-        UnlockSurface();
         return false;
     }
-
-    UnlockSurface();
     return true;
 }
 
@@ -353,7 +371,10 @@ std::uint32_t* DDImage::GetBits()
         return mBits.get();
     if (mSurface == nullptr)
         return MemoryImage::GetBits();
-    if (mSkipSoftware || !LockSurface())
+    if (mSkipSoftware)
+        return nullptr;
+    const HeldLock held(*this);
+    if (!held.Held())
         return nullptr;
 
     const std::size_t width = std::size_t(std::max(mWidth, 0));
@@ -395,7 +416,6 @@ std::uint32_t* DDImage::GetBits()
         std::fill(bits.get(), bits.get() + width * height, 0u);
     }
     mBits = std::move(bits);
-    UnlockSurface();
     return mBits.get();
 }
 
