@@ -38,6 +38,12 @@ ZestAppBase::~ZestAppBase()
 
 void ZestAppBase::CreateMainWindow()
 {
+    EnsureDisplay();
+}
+
+void ZestAppBase::EnsureDisplay()
+{
+    CriticalSectionLock lock(mEarlyLock);
     if (mDDInterface == nullptr)
         mDDInterface = new DDInterface(this);
 }
@@ -112,10 +118,10 @@ SharedImageHandle ZestAppBase::AcquireSharedImage(const std::string& path,
                                                   const std::string& variant, bool* created)
 {
     const bool blank = !path.empty() && path[0] == '!';
-    // A blank image is made on the display, which is made first when there is none yet (without
-    // a window: only the display object).
-    if (blank && mDDInterface == nullptr)
-        ZestAppBase::CreateMainWindow();
+    // A blank image is made on the display, which is made first when there is none yet: only the
+    // display object, never a window (this may run on the loading thread).
+    if (blank)
+        EnsureDisplay();
 
     CriticalSectionLock lock(GetDisplayLock());
     const auto [entry, inserted] = mSharedImageMap.try_emplace(MakeSharedImageKey(path, variant));

@@ -75,6 +75,9 @@ public:
     std::atomic<bool> mCleanupSharedImages{false};
 
 private:
+    // Makes the display object (no window) when there is none.
+    void EnsureDisplay();
+
     LockSection mEarlyLock;
 };
 
