@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "framework/app/ZestAppBase.h"
@@ -315,66 +316,35 @@ void SdlNoneScreen(benchmark::State& state, Layout layout)
 BENCHMARK_CAPTURE(SdlNoneScreen, xrgb8888, Layout::Xrgb8888);
 BENCHMARK_CAPTURE(SdlNoneScreen, rgb565, Layout::Rgb565);
 
-// ---- Method N: the sprite, colour white ----
+// ---- The sprite cases: method N (colour white), additive and multiply ----
 
-void OurSpriteN(benchmark::State& state, Layout layout)
-{
-    OurSpriteBlit(state, layout, Mode::Normal);
-}
-BENCHMARK_CAPTURE(OurSpriteN, xrgb8888, Layout::Xrgb8888);
-BENCHMARK_CAPTURE(OurSpriteN, rgb565, Layout::Rgb565);
+// Each case runs in both layouts, named "<case>/xrgb8888" and "<case>/rgb565".
+struct SpriteCase {
+    const char* mName;
+    void (*mRun)(benchmark::State&, Layout);
+};
 
-void PixmanSpriteOver(benchmark::State& state, Layout layout)
-{
-    PixmanSpriteBlit(state, layout, PIXMAN_OP_OVER);
-}
-BENCHMARK_CAPTURE(PixmanSpriteOver, xrgb8888, Layout::Xrgb8888);
-BENCHMARK_CAPTURE(PixmanSpriteOver, rgb565, Layout::Rgb565);
+const SpriteCase kSpriteCases[] = {
+    {"OurSpriteN", [](benchmark::State& s, Layout l) { OurSpriteBlit(s, l, Mode::Normal); }},
+    {"PixmanSpriteOver", [](benchmark::State& s, Layout l) { PixmanSpriteBlit(s, l, PIXMAN_OP_OVER); }},
+    {"SdlSpriteBlend",
+     [](benchmark::State& s, Layout l) { SdlBlit(s, l, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_BLEND, true); }},
+    {"OurSpriteAdditive", [](benchmark::State& s, Layout l) { OurSpriteBlit(s, l, Mode::Additive); }},
+    {"PixmanSpriteAdd", [](benchmark::State& s, Layout l) { PixmanSpriteBlit(s, l, PIXMAN_OP_ADD); }},
+    {"SdlSpriteAdd",
+     [](benchmark::State& s, Layout l) { SdlBlit(s, l, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_ADD, true); }},
+    {"OurSpriteMultiply", [](benchmark::State& s, Layout l) { OurSpriteBlit(s, l, Mode::Multiply); }},
+    {"SdlSpriteMod",
+     [](benchmark::State& s, Layout l) { SdlBlit(s, l, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_MOD, true); }},
+};
 
-void SdlSpriteBlend(benchmark::State& state, Layout layout)
-{
-    SdlBlit(state, layout, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_BLEND, true);
-}
-BENCHMARK_CAPTURE(SdlSpriteBlend, xrgb8888, Layout::Xrgb8888);
-BENCHMARK_CAPTURE(SdlSpriteBlend, rgb565, Layout::Rgb565);
-
-// ---- Additive ----
-
-void OurSpriteAdditive(benchmark::State& state, Layout layout)
-{
-    OurSpriteBlit(state, layout, Mode::Additive);
-}
-BENCHMARK_CAPTURE(OurSpriteAdditive, xrgb8888, Layout::Xrgb8888);
-BENCHMARK_CAPTURE(OurSpriteAdditive, rgb565, Layout::Rgb565);
-
-void PixmanSpriteAdd(benchmark::State& state, Layout layout)
-{
-    PixmanSpriteBlit(state, layout, PIXMAN_OP_ADD);
-}
-BENCHMARK_CAPTURE(PixmanSpriteAdd, xrgb8888, Layout::Xrgb8888);
-BENCHMARK_CAPTURE(PixmanSpriteAdd, rgb565, Layout::Rgb565);
-
-void SdlSpriteAdd(benchmark::State& state, Layout layout)
-{
-    SdlBlit(state, layout, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_ADD, true);
-}
-BENCHMARK_CAPTURE(SdlSpriteAdd, xrgb8888, Layout::Xrgb8888);
-BENCHMARK_CAPTURE(SdlSpriteAdd, rgb565, Layout::Rgb565);
-
-// ---- Multiply ----
-
-void OurSpriteMultiply(benchmark::State& state, Layout layout)
-{
-    OurSpriteBlit(state, layout, Mode::Multiply);
-}
-BENCHMARK_CAPTURE(OurSpriteMultiply, xrgb8888, Layout::Xrgb8888);
-BENCHMARK_CAPTURE(OurSpriteMultiply, rgb565, Layout::Rgb565);
-
-void SdlSpriteMod(benchmark::State& state, Layout layout)
-{
-    SdlBlit(state, layout, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_MOD, true);
-}
-BENCHMARK_CAPTURE(SdlSpriteMod, xrgb8888, Layout::Xrgb8888);
-BENCHMARK_CAPTURE(SdlSpriteMod, rgb565, Layout::Rgb565);
+const bool kSpriteCasesRegistered = [] {
+    for (const SpriteCase& c : kSpriteCases)
+        for (Layout layout : {Layout::Xrgb8888, Layout::Rgb565})
+            benchmark::RegisterBenchmark(
+                (std::string(c.mName) + (layout == Layout::Xrgb8888 ? "/xrgb8888" : "/rgb565")).c_str(),
+                c.mRun, layout);
+    return true;
+}();
 
 } // namespace

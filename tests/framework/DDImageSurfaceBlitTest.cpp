@@ -796,3 +796,101 @@ TEST(SurfaceBlitColourRange, OutOfRangeChannelsDrawAsClamped)
             EXPECT_NE(SurfaceWords(*withStray), before);
         }
 }
+
+// ---- Long rows: vector steps across runs, jumps over long runs, streamed copies ----
+
+namespace {
+
+constexpr int kLongWidth = 640;
+constexpr int kLongHeight = 4;
+
+// Runs of every length from 1 to 37, one after another, of the classes transparent (coloured),
+// partial, opaque, opaque black and partial black; row 1 holds a transparent run of 300 pixels
+// and row 2 an opaque black one of 300, long enough to be jumped over.
+std::vector<u32> LongRowPixels()
+{
+    std::vector<u32> pixels;
+    for (int y = 0; y < kLongHeight; ++y) {
+        int x = 0;
+        for (int k = 0; x < kLongWidth; ++k) {
+            const int length = (y == 1 || y == 2) && k == 3 ? 300 : 1 + (k * 7 + y) % 37;
+            const int kind = (y == 1 || y == 2) && k == 3 ? (y == 1 ? 0 : 3) : (k + y) % 5;
+            for (int i = 0; i < length && x < kLongWidth; ++i, ++x) {
+                const u32 colour = Argb(0, u32(x * 5 % 256), u32((x + 40 * y) % 256), u32(255 - x % 200));
+                const u32 partial = u32(1 + (x * 37) % 254) << 24;
+                const u32 kinds[5] = {colour, partial | colour, 0xFF000000u | colour, 0xFF000000u,
+                                      partial};
+                pixels.push_back(kinds[kind]);
+            }
+        }
+    }
+    return pixels;
+}
+
+} // namespace
+
+// Rows from 1 to 640 pixels, starting anywhere in a run, give the model's pixels: every step
+// width, every tail, every run cut by the rectangle.
+TEST(SurfaceBlitLongRows, RunWalkAndAdditiveMatchTheModelForEveryRowLength)
+{
+    const Rect rects[] = {{3, 0, 1, 4},   {0, 0, 3, 4},   {5, 0, 7, 4},    {2, 0, 8, 4},
+                          {9, 0, 15, 4},  {1, 0, 16, 4},  {11, 0, 17, 4},  {4, 0, 33, 4},
+                          {20, 0, 64, 4}, {6, 0, 130, 4}, {0, 0, 640, 4},  {90, 0, 333, 4},
+                          {100, 0, 300, 4}, {350, 0, 290, 4}};
+    const std::vector<u32> pixels = LongRowPixels();
+    for (const SurfaceLayout& layout : {Zest::testing::kLayoutXrgb8888, kLayoutXbgr8888, Zest::testing::kLayout565})
+        for (Routine routine : {Routine::Normal, Routine::Additive})
+            for (const Rect& rect : rects) {
+                SCOPED_TRACE(std::string(layout.mName) + ", routine " + std::to_string(int(routine)) +
+                             ", x " + std::to_string(rect.mX) + ", width " + std::to_string(rect.mWidth));
+                DisplayTestWorld world(layout.mFormat);
+                auto source = MakeSource(pixels, kLongWidth, kLongHeight, SourceKind::Argb);
+                auto dest = MakeDest(world, kLongWidth + 10, kLongHeight + 2);
+                const Model model(world.Display(), layout.mFormat);
+                const std::vector<u32> before = SurfaceWords(*dest);
+
+                Blit(routine, *dest, source.get(), Color::White, rect, 7, 1);
+
+                ExpectSurface(*dest, before, pixels, kLongWidth, kLongHeight, rect, 7, 1, [&](u32 s, u32 d) {
+                    const u32 n = model.Native(s);
+                    return routine == Routine::Additive ? model.Add(n, d, Color::White)
+                                                        : model.Runs(n, d, Color::White);
+                });
+            }
+}
+
+// Copies of more than 2 MiB go past the caches: whole rows in one piece, rows apart by a pitch,
+// and the 16-bit packing all give the native words.
+TEST(SurfaceBlitLongRows, LargeCopiesGiveTheNativeWords)
+{
+    constexpr int kWidth = 1100;
+    constexpr int kHeight = 700;
+    std::vector<u32> pixels;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels.push_back(Argb(255, u32(x % 256), u32(y % 256), u32((x * 3 + y) % 256)));
+    struct Copy {
+        const char* mName;
+        Rect mRect;
+        int mX, mY;
+    };
+    const Copy copies[] = {
+        {"whole image", {0, 0, kWidth, kHeight}, 0, 0},
+        {"rows apart by a pitch", {5, 3, 1000, 600}, 7, 2},
+        {"odd start and width", {1, 1, 1097, 699}, 3, 0},
+    };
+    for (const SurfaceLayout& layout : {Zest::testing::kLayoutXrgb8888, Zest::testing::kLayout565})
+        for (const Copy& copy : copies) {
+            SCOPED_TRACE(std::string(layout.mName) + ", " + copy.mName);
+            DisplayTestWorld world(layout.mFormat);
+            auto source = MakeSource(pixels, kWidth, kHeight, SourceKind::Argb);
+            auto dest = MakeDest(world, kWidth, kHeight);
+            const Model model(world.Display(), layout.mFormat);
+            const std::vector<u32> before = SurfaceWords(*dest);
+
+            dest->SurfaceBlitNormal(source.get(), copy.mX, copy.mY, copy.mRect, Color::White);
+
+            ExpectSurface(*dest, before, pixels, kWidth, kHeight, copy.mRect, copy.mX, copy.mY,
+                          [&](u32 s, u32 d) { return model.Copy(model.Native(s), d, false); });
+        }
+}

@@ -129,7 +129,8 @@ private:
 
     // Set while EnsureSurface uploads: its lock is not a draw.
     bool mUploading = false;
-    // Successful LockSurface calls other than the upload's; a routine that raised it has drawn.
+    // Successful LockSurface calls other than the upload's, and surface-to-surface copies; a
+    // routine that raised it has drawn.
     std::uint32_t mRoutineLocks = 0;
 };
 

@@ -1,7 +1,9 @@
 // Blits of memory images into the 16- or 32-bit surface of a display image: normal (four methods:
 // straight from the pixels, surface to surface, copy of the native words, and the run walk),
 // additive and multiplied. Every routine picks one specialised loop per call (pixel size, source
-// kind, channel layout, colour class), so no inner loop tests a feature.
+// kind, channel layout, colour class), so no inner loop tests a feature. The busiest loops (copies
+// and packs of native words, the white run walk and additive on 32 bits) go in vector steps, AVX2
+// where the processor has it; they give the same pixels as the word-by-word formulas.
 #include "framework/display/DDImage.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "framework/display/DDInterface.h"
@@ -69,16 +72,302 @@ constexpr uint32_t SourceChannel(uint32_t s, int c) { return (s >> (16 - 8 * c))
 // table. Inside the range nothing changes.
 uint32_t ColourChannel(std::int32_t value) { return uint32_t(std::clamp(value, 0, 255)); }
 
-// Copies words in 64-byte blocks that the compiler moves with vector registers: for the short
-// runs of the run walk a library call costs more.
-inline void CopyWords(uint32_t* d, const uint32_t* s, std::size_t count)
+// ---- Vector steps ------------------------------------------------------------------------------
+
+// The vector loops are written once over the compiler's generic vectors for N words a step and
+// built twice: N = 8 for processors with AVX2 (asked once per process), N = 4 for the x86-64
+// baseline. Both compute the same integers as the word-by-word formulas, so the pixels do not
+// depend on the machine. Vectors go by reference: 32-byte vectors passed by value would change
+// the calling convention between the two builds.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZEST_BLIT_AVX2 1
+#else
+#define ZEST_BLIT_AVX2 0
+#endif
+#define ZEST_BLIT_KERNEL inline __attribute__((always_inline))
+
+template <int N>
+struct Lanes {
+    typedef uint32_t Words __attribute__((vector_size(4 * N)));
+    typedef uint16_t Halves __attribute__((vector_size(4 * N)));
+    typedef uint8_t Bytes __attribute__((vector_size(4 * N)));
+};
+
+template <class Vector, class T>
+ZEST_BLIT_KERNEL void Load(Vector& v, const T* p)
 {
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16)
-        std::memcpy(d + i, s + i, 64);
-    for (; i < count; ++i)
-        d[i] = s[i];
+    std::memcpy(&v, p, sizeof v);
 }
+
+template <class T, class Vector>
+ZEST_BLIT_KERNEL void Store(T* p, const Vector& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The steps below give every pixel its own result from its own source word: where the run walk
+// would skip a pixel's run, the step leaves that pixel as it is, so a step may cover pixels of
+// several runs. Vector works on N words in place, Word on one; Skips says which source words
+// belong to skipped runs.
+
+// Colour white over a 32-bit destination: alpha 0 leaves d; else n + each channel of d weighted
+// by 256 - a, which is n itself for alpha 255 (every channel times 1, shifted out). The channels
+// as 16-bit lanes: every product fits 16 bits, and the masks of the formula keep exactly the bits
+// that the lanes keep.
+struct WhiteOverStep {
+    template <class Words>
+    ZEST_BLIT_KERNEL void Vector(Words& d, const Words& n) const
+    {
+        typedef uint16_t Halves __attribute__((vector_size(sizeof(Words))));
+        const Words a = n >> 24;
+        const Words w = 256 - a;
+        const Halves weight = Halves(w | (w << 16));
+        const Halves rb = (Halves(d & 0x00FF00FFu) * weight) >> 8;
+        const Halves g = (Halves((d >> 8) & 0xFFu) * weight) >> 8;
+        const Words blended = n + Words(rb) + (Words(g) << 8);
+        const Words keep = Words(a == 0);
+        d = (d & keep) | (blended & ~keep);
+    }
+    static uint32_t Word(uint32_t n, uint32_t d) { return Skips(n) ? d : Partial(n, d); }
+    static bool Skips(uint32_t n) { return (n >> 24) == 0; }
+    static uint32_t Partial(uint32_t n, uint32_t d)
+    {
+        const uint32_t w = 256 - (n >> 24);
+        return n + ((((d & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu) +
+               ((((d & 0x0000FF00u) * w) >> 8) & 0x0000FF00u);
+    }
+};
+
+// The 8-bit layout's white additive: black native colour leaves d; else saturating byte adds
+// (d + min(n, 255 - d)), which give what the display's saturation tables give, and alpha 0.
+struct AddBytesStep {
+    template <class Words>
+    ZEST_BLIT_KERNEL void Vector(Words& d, const Words& n) const
+    {
+        typedef uint8_t Bytes __attribute__((vector_size(sizeof(Words))));
+        const Bytes to = Bytes(d);
+        const Bytes from = Bytes(n);
+        const Bytes room = ~to;
+        const Words sum = Words(to + (from < room ? from : room)) & 0x00FFFFFFu;
+        const Words keep = Words((n & 0x00FFFFFFu) == 0);
+        d = (d & keep) | (sum & ~keep);
+    }
+    static uint32_t Word(uint32_t n, uint32_t d) { return Skips(n) ? d : Add(n, d); }
+    static bool Skips(uint32_t n) { return (n & 0x00FFFFFFu) == 0; }
+    static uint32_t Add(uint32_t n, uint32_t d)
+    {
+        return SaturatingAdd888(d & 0x00FFFFFFu, n & 0x00FFFFFFu);
+    }
+};
+
+// The step's result for the N words at d and s, from the destination as it stands.
+template <int N, class Step>
+ZEST_BLIT_KERNEL void Compute(typename Lanes<N>::Words& result, const uint32_t* d,
+                              const uint32_t* s, const Step& step)
+{
+    typename Lanes<N>::Words from;
+    Load(result, d);
+    Load(from, s);
+    step.Vector(result, from);
+}
+
+// count >= 1 words, N a step, halving N for what is left below N. The last N words are worked out
+// first from the destination as it stands and stored last: where they overlap the steps before,
+// both give the same words (no step is applied twice to a word), and nothing outside is touched.
+template <int N, class Step>
+ZEST_BLIT_KERNEL void RunSteps(uint32_t* __restrict d, const uint32_t* __restrict s, int count,
+                               const Step& step)
+{
+    if constexpr (N == 1) {
+        for (int i = 0; i < count; ++i)
+            d[i] = Step::Word(s[i], d[i]);
+    } else {
+        if (count < N)
+            return RunSteps<N / 2>(d, s, count, step);
+        typename Lanes<N>::Words last, to;
+        Compute<N>(last, d + count - N, s + count - N, step);
+        for (int i = 0; i + N < count; i += N) {
+            Compute<N>(to, d + i, s + i, step);
+            Store(d + i, to);
+        }
+        Store(d + count - N, last);
+    }
+}
+
+// A row N pixels a step across the runs, in stretches of kStretch steps; the map is only looked
+// at between stretches, to jump over a skipped run that covers at least a stretch. Deciding at
+// every step costs more than the shorter runs would save: their cache lines are read for the
+// pixels around them anyway.
+template <int N, class Step>
+ZEST_BLIT_KERNEL void StepRow(uint32_t* __restrict d, const uint32_t* __restrict s,
+                              const uint8_t* m, int width, std::ptrdiff_t pitch,
+                              const Step& step)
+{
+    constexpr int kStretch = 16 * N;
+    if (width < 2 * N)
+        return RunSteps<N>(d, s, width, step);
+    typename Lanes<N>::Words last, to;
+    Compute<N>(last, d + width - N, s + width - N, step);
+    // Steps start below width - N: the last N words are stored from last.
+    for (int i = 0; i < width - N;) {
+        const int skipped = m[i] & -int(Step::Skips(s[i]));
+        if (skipped >= kStretch) {
+            i += skipped;
+            continue;
+        }
+        for (const int end = std::min(i + kStretch, width - N); i < end; i += N) {
+            // The same pixels of the next row: each row starts on pages that the processor's own
+            // prefetching has not reached. A prefetch past the surface does no harm.
+            __builtin_prefetch(
+                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(d + i) + pitch), 1);
+            Compute<N>(to, d + i, s + i, step);
+            Store(d + i, to);
+        }
+    }
+    Store(d + width - N, last);
+}
+
+// The low halves of the 2N native words at s.
+template <int N>
+ZEST_BLIT_KERNEL void PackStep(typename Lanes<N>::Halves& halves, const uint32_t* s)
+{
+    typedef typename Lanes<N>::Halves Halves;
+    static_assert(N == 4 || N == 8);
+    typename Lanes<N>::Words low, high;
+    Load(low, s);
+    Load(high, s + N);
+    if constexpr (N == 4)
+        halves = __builtin_shuffle(Halves(low), Halves(high), Halves{0, 2, 4, 6, 8, 10, 12, 14});
+    else
+        halves = __builtin_shuffle(Halves(low), Halves(high),
+                                   Halves{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28,
+                                          30});
+}
+
+// The low halves of count native words, 2N a step (count >= 2N: the last step overlaps).
+template <int N>
+ZEST_BLIT_KERNEL void PackSteps(uint16_t* __restrict d, const uint32_t* __restrict s, int count)
+{
+    typename Lanes<N>::Halves halves;
+    for (int i = 0; i + 2 * N < count; i += 2 * N) {
+        PackStep<N>(halves, s + i);
+        Store(d + i, halves);
+    }
+    PackStep<N>(halves, s + count - 2 * N);
+    Store(d + count - 2 * N, halves);
+}
+
+template <int N>
+ZEST_BLIT_KERNEL void PackRow(uint16_t* __restrict d, const uint32_t* __restrict s, int count)
+{
+    if (count >= 2 * N) {
+        PackSteps<N>(d, s, count);
+    } else if (N > 4 && count >= 8) {
+        PackSteps<4>(d, s, count);
+    } else {
+        for (int i = 0; i < count; ++i)
+            d[i] = uint16_t(s[i]);
+    }
+}
+
+// A copy into at least kStreamBytes goes past the processor's caches with streaming stores: it
+// would push out most of a core's cache, and its bytes are not read back soon.
+constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
+
+// Streaming stores of 16 bytes (the x86-64 baseline) or 32 (AVX2), a cache line at a time. Macros,
+// not templates: the compiler's streaming-store built-ins cannot be named inside a template.
+#if ZEST_BLIT_AVX2
+#define ZEST_STREAM_COPY(d, s, bytes, Vector, store)                                            \
+    do {                                                                                       \
+        const std::size_t head =                                                               \
+            std::min(bytes, (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64);             \
+        std::memcpy(d, s, head);                                                               \
+        std::size_t i = head;                                                                  \
+        constexpr int kPerLine = 64 / int(sizeof(Vector));                                     \
+        for (; i + 64 <= bytes; i += 64) {                                                     \
+            /* the source a kilobyte ahead: the copy waits on its loads, not on the stores */  \
+            __builtin_prefetch(                                                                \
+                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(s + i) + 1024)); \
+            for (int k = 0; k < kPerLine; ++k) {                                               \
+                Vector v;                                                                      \
+                std::memcpy(&v, s + i + sizeof(Vector) * std::size_t(k), sizeof v);            \
+                store(reinterpret_cast<Vector*>(d + i) + k, v);                                \
+            }                                                                                  \
+        }                                                                                      \
+        std::memcpy(d + i, s + i, bytes - i);                                                  \
+    } while (false)
+
+// The same for the low halves of count native words, 2N a step; the ends, which share cache
+// lines with other pixels, with plain stores.
+#define ZEST_STREAM_PACK(d, s, count, N, Vector, store)                                         \
+    do {                                                                                       \
+        int i = std::min(count, int((64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64 / 2));  \
+        PackRow<N>(d, s, i);                                                                   \
+        for (; i + 32 <= count; i += 32) {                                                     \
+            __builtin_prefetch(                                                                \
+                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(s + i) + 1024)); \
+            for (int k = 0; k < 32; k += 2 * N) {                                              \
+                typename Lanes<N>::Halves halves;                                              \
+                PackStep<N>(halves, s + i + k);                                                \
+                Vector v;                                                                      \
+                std::memcpy(&v, &halves, sizeof v);                                            \
+                store(reinterpret_cast<Vector*>(d + i + k), v);                                \
+            }                                                                                  \
+        }                                                                                      \
+        PackRow<N>(d + i, s + i, count - i);                                                   \
+    } while (false)
+
+void StreamCopy(uint8_t* d, const uint8_t* s, std::size_t bytes)
+{
+    typedef long long Quads2 __attribute__((vector_size(16)));
+    ZEST_STREAM_COPY(d, s, bytes, Quads2, __builtin_ia32_movntdq);
+}
+
+void StreamPack(uint16_t* d, const uint32_t* s, int count)
+{
+    typedef long long Quads2 __attribute__((vector_size(16)));
+    ZEST_STREAM_PACK(d, s, count, 4, Quads2, __builtin_ia32_movntdq);
+}
+
+__attribute__((target("avx2"))) void StreamCopyAvx2(uint8_t* d, const uint8_t* s, std::size_t bytes)
+{
+    typedef long long Quads4 __attribute__((vector_size(32)));
+    ZEST_STREAM_COPY(d, s, bytes, Quads4, __builtin_ia32_movntdq256);
+}
+
+__attribute__((target("avx2"))) void StreamPackAvx2(uint16_t* d, const uint32_t* s, int count)
+{
+    typedef long long Quads4 __attribute__((vector_size(32)));
+    ZEST_STREAM_PACK(d, s, count, 8, Quads4, __builtin_ia32_movntdq256);
+}
+#undef ZEST_STREAM_COPY
+#undef ZEST_STREAM_PACK
+
+// Orders the streaming stores before whatever follows: once per blit, as it waits for them all.
+void StreamFence()
+{
+    __builtin_ia32_sfence();
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#else
+void StreamFence() {}
+
+void StreamCopy(uint8_t* d, const uint8_t* s, std::size_t bytes)
+{
+    std::memcpy(d, s, bytes);
+}
+
+void StreamPack(uint16_t* d, const uint32_t* s, int count)
+{
+    for (int i = 0; i < count; ++i)
+        d[i] = uint16_t(s[i]);
+}
+#endif
 
 // ---- Where the pixels are ---------------------------------------------------------------------
 
@@ -246,13 +535,32 @@ void BlendRows(const Target& target, const Area& area, const Source& source, con
 }
 
 // The native words as they are; with kSkipTransparent the words of alpha 0 are left out.
-template <class Pixel, bool kSkipTransparent, class Row>
-void CopyRow(Pixel* __restrict d, const Row s, const int width)
+template <int N, class Pixel, bool kSkipTransparent, class Row>
+ZEST_BLIT_KERNEL void CopyRow(Pixel* __restrict d, const Row s, const std::size_t width,
+                              bool stream)
 {
     if constexpr (!kSkipTransparent && sizeof(Pixel) == 4 && kWordRow<Row>) {
-        std::memcpy(d, s.mAt, std::size_t(width) * 4);
+        uint8_t* to = reinterpret_cast<uint8_t*>(d);
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(s.mAt);
+        if (!stream)
+            std::memcpy(to, from, width * 4);
+#if ZEST_BLIT_AVX2
+        else if (N == 8)
+            StreamCopyAvx2(to, from, width * 4);
+#endif
+        else
+            StreamCopy(to, from, width * 4);
+    } else if constexpr (!kSkipTransparent && kWordRow<Row>) {
+        if (!stream)
+            PackRow<N>(d, s.mAt, int(width));
+#if ZEST_BLIT_AVX2
+        else if (N == 8)
+            StreamPackAvx2(d, s.mAt, int(width));
+#endif
+        else
+            StreamPack(d, s.mAt, int(width));
     } else {
-        for (int i = 0; i < width; ++i) {
+        for (std::size_t i = 0; i < width; ++i) {
             const uint32_t n = s[i];
             if constexpr (kSkipTransparent)
                 d[i] = (n >> 24) != 0 ? Pixel(n) : d[i];
@@ -262,126 +570,186 @@ void CopyRow(Pixel* __restrict d, const Row s, const int width)
     }
 }
 
-template <class Pixel, bool kSkipTransparent, class Source>
-void CopyRows(const Target& target, const Area& area, const Source& source)
+template <int N, class Pixel, bool kSkipTransparent, class Source>
+ZEST_BLIT_KERNEL void CopyRowsN(const Target& target, const Area& area, const Source& source)
 {
-    if constexpr (!kSkipTransparent && sizeof(Pixel) == 4 && Source::kDirect) {
-        // Whole rows on both sides follow each other without gaps: one copy.
-        if (target.mPitch == std::ptrdiff_t(area.mWidth) * 4 && source.mStride == area.mWidth) {
-            std::memcpy(target.Row<Pixel>(area.mDestX, area.mDestY),
-                        source.At(area.mSourceX, area.mSourceY).mAt,
-                        std::size_t(area.mWidth) * std::size_t(area.mHeight) * 4);
+    const bool stream = std::size_t(area.mWidth) * std::size_t(area.mHeight) * sizeof(Pixel) >=
+                        kStreamBytes;
+    if constexpr (!kSkipTransparent && Source::kDirect) {
+        // Whole rows on both sides follow each other without gaps: one copy (a pack counts its
+        // words in an int).
+        const std::size_t words = std::size_t(area.mWidth) * std::size_t(area.mHeight);
+        if (target.mPitch == std::ptrdiff_t(area.mWidth * sizeof(Pixel)) &&
+            source.mStride == area.mWidth &&
+            (sizeof(Pixel) == 4 || words <= std::size_t(std::numeric_limits<int>::max()))) {
+            CopyRow<N, Pixel, false>(target.Row<Pixel>(area.mDestX, area.mDestY),
+                                     source.At(area.mSourceX, area.mSourceY),
+                                     words, stream);
+            if (stream)
+                StreamFence();
             return;
         }
     }
     for (int j = 0; j < area.mHeight; ++j)
-        CopyRow<Pixel, kSkipTransparent>(target.Row<Pixel>(area.mDestX, area.mDestY + j),
-                                         source.At(area.mSourceX, area.mSourceY + j), area.mWidth);
+        CopyRow<N, Pixel, kSkipTransparent>(target.Row<Pixel>(area.mDestX, area.mDestY + j),
+                                            source.At(area.mSourceX, area.mSourceY + j),
+                                            std::size_t(area.mWidth), stream);
+    if (stream)
+        StreamFence();
 }
 
 // The length of the run at i, within the row's remaining pixels (a map byte is never 0; a stray
 // 0 still moves on).
-inline int RunLength(uint8_t mapByte, int remaining)
+ZEST_BLIT_KERNEL int RunLength(uint8_t mapByte, int remaining)
 {
     return std::max(1, std::min(int(mapByte), remaining));
 }
 
+// Ops that give every pixel of a 32-bit word row its own result in vector steps name the step.
+template <class Op>
+constexpr bool kRowStep = requires { typename Op::RowStep; };
+
 // One row of the run walk. Locals only: the stores into the surface cannot alias them, so nothing
 // is reloaded between runs.
-template <class Pixel, bool kOpaqueRuns, class Row, class Op>
-void AlphaRunsRow(Pixel* __restrict d, const Row s, const uint8_t* m, const int width, const Op op)
+template <int N, class Pixel, bool kOpaqueRuns, class Row, class Op>
+ZEST_BLIT_KERNEL void AlphaRunsRow(Pixel* __restrict d, const Row s, const uint8_t* m,
+                                   const int width, std::ptrdiff_t pitch, const Op op)
 {
-    for (int i = 0; i < width;) {
-        const int end = i + RunLength(m[i], width - i);
-        const uint32_t a = s[i] >> 24;
-        if (a == 0) {
-            // Nothing to draw.
-        } else if (kOpaqueRuns && a == 255) {
-            if constexpr (Op::kFullIsWord && sizeof(Pixel) == 4 && kWordRow<Row>) {
-                CopyWords(d + i, s.mAt + i, std::size_t(end - i));
-            } else {
+    if constexpr (kRowStep<Op> && kOpaqueRuns && sizeof(Pixel) == 4 && kWordRow<Row>) {
+        StepRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
+    } else {
+        for (int i = 0; i < width;) {
+            const int end = i + RunLength(m[i], width - i);
+            const uint32_t a = s[i] >> 24;
+            if (a == 0) {
+                // Nothing to draw.
+            } else if (kOpaqueRuns && a == 255) {
                 for (int k = i; k < end; ++k)
                     d[k] = Pixel(op.Full(s[k]));
+            } else {
+                for (int k = i; k < end; ++k)
+                    d[k] = Pixel(op.Partial(s[k], d[k]));
             }
-        } else {
-            for (int k = i; k < end; ++k)
-                d[k] = Pixel(op.Partial(s[k], d[k]));
+            i = end;
         }
-        i = end;
     }
 }
 
 // Runs of like alpha class: transparent runs are skipped; opaque runs are drawn by Full without
-// reading the destination (copied when Full is the word itself) when kOpaqueRuns holds, else
-// blended like the partial runs.
+// reading the destination when kOpaqueRuns holds, else blended like the partial runs. An op with
+// a row step gives the same pixels in vector steps.
+template <int N, class Pixel, bool kOpaqueRuns, class Source, class Op>
+ZEST_BLIT_KERNEL void AlphaRunsN(const Target& target, const Area& area, const Source& source,
+                                 const uint8_t* map, std::ptrdiff_t mapStride, const Op& op)
+{
+    for (int j = 0; j < area.mHeight; ++j) {
+        AlphaRunsRow<N, Pixel, kOpaqueRuns>(
+            target.Row<Pixel>(area.mDestX, area.mDestY + j),
+            source.At(area.mSourceX, area.mSourceY + j),
+            map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX, area.mWidth,
+            target.mPitch, op);
+    }
+}
+
+// One row of runs of black and not black native colour: the black runs are skipped.
+template <int N, class Pixel, class Row, class Op>
+ZEST_BLIT_KERNEL void ColourRunsRow(Pixel* __restrict d, const Row s, const uint8_t* m,
+                                    const int width, std::ptrdiff_t pitch, const Op op)
+{
+    if constexpr (kRowStep<Op> && sizeof(Pixel) == 4 && kWordRow<Row>) {
+        StepRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
+    } else {
+        for (int i = 0; i < width;) {
+            const int end = i + RunLength(m[i], width - i);
+            if ((s[i] & 0x00FFFFFFu) != 0) {
+                for (int k = i; k < end; ++k)
+                    d[k] = Pixel(op.Apply(s[k], d[k]));
+            }
+            i = end;
+        }
+    }
+}
+
+template <int N, class Pixel, class Source, class Op>
+ZEST_BLIT_KERNEL void ColourRunsN(const Target& target, const Area& area, const Source& source,
+                                  const uint8_t* map, std::ptrdiff_t mapStride, const Op& op)
+{
+    for (int j = 0; j < area.mHeight; ++j) {
+        ColourRunsRow<N, Pixel>(target.Row<Pixel>(area.mDestX, area.mDestY + j),
+                                source.At(area.mSourceX, area.mSourceY + j),
+                                map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX,
+                                area.mWidth, target.mPitch, op);
+    }
+}
+
+// ---- The two builds of the vector loops ----
+
+// Only the loops with vector steps are built for AVX2: word rows (not palette lookups) whose
+// copies, packs or ops have vector forms.
+template <class Source>
+constexpr bool kWordSource = Source::kDirect;
+
+#if ZEST_BLIT_AVX2
+template <class Pixel, bool kSkipTransparent, class Source>
+__attribute__((target("avx2"))) void CopyRowsAvx2(const Target& target, const Area& area,
+                                                  const Source& source)
+{
+    CopyRowsN<8, Pixel, kSkipTransparent>(target, area, source);
+}
+
+template <class Pixel, bool kOpaqueRuns, class Source, class Op>
+__attribute__((target("avx2"))) void AlphaRunsAvx2(const Target& target, const Area& area,
+                                                   const Source& source, const uint8_t* map,
+                                                   std::ptrdiff_t mapStride, const Op& op)
+{
+    AlphaRunsN<8, Pixel, kOpaqueRuns>(target, area, source, map, mapStride, op);
+}
+
+template <class Pixel, class Source, class Op>
+__attribute__((target("avx2"))) void ColourRunsAvx2(const Target& target, const Area& area,
+                                                    const Source& source, const uint8_t* map,
+                                                    std::ptrdiff_t mapStride, const Op& op)
+{
+    ColourRunsN<8, Pixel>(target, area, source, map, mapStride, op);
+}
+#endif
+
+template <class Pixel, bool kSkipTransparent, class Source>
+void CopyRows(const Target& target, const Area& area, const Source& source)
+{
+#if ZEST_BLIT_AVX2
+    if constexpr (!kSkipTransparent && kWordSource<Source>) {
+        if (HasAvx2())
+            return CopyRowsAvx2<Pixel, kSkipTransparent>(target, area, source);
+    }
+#endif
+    CopyRowsN<4, Pixel, kSkipTransparent>(target, area, source);
+}
+
 template <class Pixel, bool kOpaqueRuns, class Source, class Op>
 void AlphaRuns(const Target& target, const Area& area, const Source& source, const uint8_t* map,
                std::ptrdiff_t mapStride, const Op& op)
 {
-    for (int j = 0; j < area.mHeight; ++j)
-        AlphaRunsRow<Pixel, kOpaqueRuns>(
-            target.Row<Pixel>(area.mDestX, area.mDestY + j),
-            source.At(area.mSourceX, area.mSourceY + j),
-            map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX, area.mWidth, op);
-}
-
-// Ops that saturate every byte of a 32-bit word alike (the 8-bit layout) say so.
-template <class Op>
-constexpr bool kBytewise = requires { Op::kBytewise; };
-
-// The 8-bit layout's white additive over a run of words. Where the compiler has vector types,
-// four words at a time as sixteen bytes: a byte that wrapped is below its destination byte and
-// becomes 0xFF, then the alpha bytes (byte 3 of each word on a little-endian machine) are cleared.
-// The rest word by word.
-void AddBytesSaturating(uint32_t* __restrict d, const uint32_t* s, int count)
-{
-    int k = 0;
-#if defined(__GNUC__)
-    if constexpr (std::endian::native == std::endian::little) {
-        typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-        const Bytes16 keep = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0,
-                              0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
-        for (; k + 4 <= count; k += 4) {
-            Bytes16 to, from;
-            std::memcpy(&to, d + k, 16);
-            std::memcpy(&from, s + k, 16);
-            const Bytes16 sum = to + from;
-            const Bytes16 result = (sum | Bytes16(sum < to)) & keep;
-            std::memcpy(d + k, &result, 16);
-        }
+#if ZEST_BLIT_AVX2
+    if constexpr (kOpaqueRuns && sizeof(Pixel) == 4 && kWordSource<Source> && kRowStep<Op>) {
+        if (HasAvx2())
+            return AlphaRunsAvx2<Pixel, kOpaqueRuns>(target, area, source, map, mapStride, op);
     }
 #endif
-    for (; k < count; ++k)
-        d[k] = SaturatingAdd888(d[k] & 0x00FFFFFFu, s[k] & 0x00FFFFFFu);
-}
-
-// One row of runs of black and not black native colour: the black runs are skipped.
-template <class Pixel, class Row, class Op>
-void ColourRunsRow(Pixel* __restrict d, const Row s, const uint8_t* m, const int width, const Op op)
-{
-    for (int i = 0; i < width;) {
-        const int end = i + RunLength(m[i], width - i);
-        if ((s[i] & 0x00FFFFFFu) != 0) {
-            if constexpr (kBytewise<Op> && kWordRow<Row>) {
-                AddBytesSaturating(d + i, s.mAt + i, end - i);
-            } else {
-                for (int k = i; k < end; ++k)
-                    d[k] = Pixel(op.Apply(s[k], d[k]));
-            }
-        }
-        i = end;
-    }
+    AlphaRunsN<4, Pixel, kOpaqueRuns>(target, area, source, map, mapStride, op);
 }
 
 template <class Pixel, class Source, class Op>
 void ColourRuns(const Target& target, const Area& area, const Source& source, const uint8_t* map,
                 std::ptrdiff_t mapStride, const Op& op)
 {
-    for (int j = 0; j < area.mHeight; ++j)
-        ColourRunsRow<Pixel>(target.Row<Pixel>(area.mDestX, area.mDestY + j),
-                             source.At(area.mSourceX, area.mSourceY + j),
-                             map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX,
-                             area.mWidth, op);
+#if ZEST_BLIT_AVX2
+    if constexpr (sizeof(Pixel) == 4 && kWordSource<Source> && kRowStep<Op>) {
+        if (HasAvx2())
+            return ColourRunsAvx2<Pixel>(target, area, source, map, mapStride, op);
+    }
+#endif
+    ColourRunsN<4, Pixel>(target, area, source, map, mapStride, op);
 }
 
 // ---- Method V: straight from the ARGB pixels, not premultiplied -------------------------------
@@ -404,7 +772,9 @@ struct Direct555 {
     }
 };
 
-struct DirectMasks16 {
+// Other masks: the sizes differ only in where the source term is scaled, as their formulas say.
+template <int kBits>
+struct DirectMasks {
     uint32_t mMask[3];
     uint32_t Apply(uint32_t s, uint32_t d) const
     {
@@ -412,12 +782,15 @@ struct DirectMasks16 {
         uint32_t result = 0;
         for (int c = 0; c < 3; ++c) {
             const uint32_t m = mMask[c];
-            const uint32_t source = (SourceChannel(s, c) * sa * m) >> 8;
+            const uint32_t source = kBits == 16 ? (SourceChannel(s, c) * sa * m) >> 8
+                                                : m * ((SourceChannel(s, c) * sa) >> 8);
             result += ((((d & m) * (256 - sa)) + source + (m >> 1)) >> 8) & m;
         }
         return result;
     }
 };
+using DirectMasks16 = DirectMasks<16>;
+using DirectMasks32 = DirectMasks<32>;
 
 struct DirectOrdered32 {
     uint32_t Apply(uint32_t s, uint32_t d) const
@@ -429,26 +802,10 @@ struct DirectOrdered32 {
     }
 };
 
-struct DirectMasks32 {
-    uint32_t mMask[3];
-    uint32_t Apply(uint32_t s, uint32_t d) const
-    {
-        const uint32_t sa = s >> 24;
-        uint32_t result = 0;
-        for (int c = 0; c < 3; ++c) {
-            const uint32_t m = mMask[c];
-            const uint32_t source = m * ((SourceChannel(s, c) * sa) >> 8);
-            result += ((((d & m) * (256 - sa)) + source + (m >> 1)) >> 8) & m;
-        }
-        return result;
-    }
-};
-
 // ---- Method N: premultiplied native words over the destination --------------------------------
 
 // Colour White: the source side is the premultiplied word itself, only the destination is weighted.
 struct RunsWhite565 {
-    static constexpr bool kFullIsWord = true;
     uint32_t Full(uint32_t n) const { return n; }
     uint32_t Partial(uint32_t n, uint32_t d) const
     {
@@ -458,7 +815,6 @@ struct RunsWhite565 {
 };
 
 struct RunsWhite555 {
-    static constexpr bool kFullIsWord = true;
     uint32_t Full(uint32_t n) const { return n; }
     uint32_t Partial(uint32_t n, uint32_t d) const
     {
@@ -468,7 +824,6 @@ struct RunsWhite555 {
 };
 
 struct RunsWhiteMasks16 {
-    static constexpr bool kFullIsWord = true;
     uint32_t mMask[3];
     uint32_t Full(uint32_t n) const { return n; }
     uint32_t Partial(uint32_t n, uint32_t d) const
@@ -482,18 +837,9 @@ struct RunsWhiteMasks16 {
 };
 
 struct RunsWhite32 {
-    static constexpr bool kFullIsWord = true;
+    using RowStep = WhiteOverStep;
     uint32_t Full(uint32_t n) const { return n; }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        // The packed products taken channel by channel (the masks keep exactly these bits):
-        // every product fits 16 bits, which lets the compiler multiply 16-bit lanes.
-        const uint16_t w = uint16_t(256 - (n >> 24));
-        const uint32_t r = uint16_t(uint16_t((d >> 16) & 0xFFu) * w) >> 8;
-        const uint32_t g = uint16_t(uint16_t((d >> 8) & 0xFFu) * w) >> 8;
-        const uint32_t b = uint16_t(uint16_t(d & 0xFFu) * w) >> 8;
-        return n + ((r << 16) | (g << 8) | b);
-    }
+    uint32_t Partial(uint32_t n, uint32_t d) const { return WhiteOverStep::Partial(n, d); }
 };
 
 // Other colours: fw[a] = 256 - (a * ca) / 255, the destination's weight under a pixel of alpha a.
@@ -517,7 +863,6 @@ struct ColourWeights {
 template <uint32_t kFieldMask, uint32_t (*kSpreadWord)(uint32_t),
           uint32_t (*kSpreadPixel)(uint32_t)>
 struct RunsGrey16 {
-    static constexpr bool kFullIsWord = false;
     const uint32_t* mDestWeight;
     uint32_t mFactor; // f >> 3
     uint32_t Full(uint32_t n) const { return Fold(((kSpreadWord(n) * mFactor) >> 5) & kFieldMask); }
@@ -531,7 +876,6 @@ using RunsGrey565 = RunsGrey16<0x07E0F81Fu, SpreadN565, Spread565>;
 using RunsGrey555 = RunsGrey16<0x03E07C1Fu, SpreadN555, Spread555>;
 
 struct RunsGrey32 {
-    static constexpr bool kFullIsWord = false;
     const uint32_t* mDestWeight;
     uint32_t mFactor;
     uint32_t Full(uint32_t n) const
@@ -547,7 +891,6 @@ struct RunsGrey32 {
 };
 
 struct RunsColourMasks {
-    static constexpr bool kFullIsWord = false;
     const uint32_t* mDestWeight;
     uint32_t mMask[3];
     uint32_t mFactor[3];
@@ -590,16 +933,19 @@ struct Channels {
 
 // A fixed layout, for which the compiler folds every mask and shift.
 struct Layout888 {
+    using Pixel = uint32_t;
     static constexpr uint32_t kMask[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
     static constexpr int kShift[3] = {16, 8, 0};
     static constexpr int kWidth[3] = {8, 8, 8};
 };
 struct Layout565 {
+    using Pixel = uint16_t;
     static constexpr uint32_t kMask[3] = {0xF800u, 0x07E0u, 0x001Fu};
     static constexpr int kShift[3] = {11, 5, 0};
     static constexpr int kWidth[3] = {5, 6, 5};
 };
 struct Layout555 {
+    using Pixel = uint16_t;
     static constexpr uint32_t kMask[3] = {0x7C00u, 0x03E0u, 0x001Fu};
     static constexpr int kShift[3] = {10, 5, 0};
     static constexpr int kWidth[3] = {5, 5, 5};
@@ -617,11 +963,8 @@ bool IsLayout(const Channels& channels)
 }
 
 struct AddWhite888 {
-    static constexpr bool kBytewise = true;
-    uint32_t Apply(uint32_t n, uint32_t d) const
-    {
-        return SaturatingAdd888(d & 0x00FFFFFFu, n & 0x00FFFFFFu);
-    }
+    using RowStep = AddBytesStep;
+    uint32_t Apply(uint32_t n, uint32_t d) const { return AddBytesStep::Add(n, d); }
 };
 struct AddWhite565 {
     uint32_t Apply(uint32_t n, uint32_t d) const { return SaturatingAdd565(d, n & 0xFFFFu); }
@@ -740,6 +1083,84 @@ bool TablesCover(const DDInterface& display, const Channels& channels)
     return true;
 }
 
+// What methods K and N start from: the surface made and locked, the part of the rectangle inside
+// it, and the source's native words. The lock goes with the frame.
+struct NativeFrame {
+    DDImage& mImage;
+    SurfaceLocks mLocks;
+    Target mTarget;
+    Area mArea;
+    SourceStores mStores;
+
+    explicit NativeFrame(DDImage& image) : mImage(image), mLocks(image) {}
+
+    // False when nothing is to be drawn.
+    bool Open(MemoryImage& source, int x, int y, const Rect& sourceRect)
+    {
+        mImage.GetSurface();
+        return mLocks.Lock() && ReadTarget(mImage, source, x, y, sourceRect, mTarget, mArea) &&
+               NativeStores(source, mImage.mDisplay, mStores);
+    }
+};
+
+// What the additive and the multiplied blit share: the source's native words and colour-run map,
+// and the destination locked twice (nested), with its channels. The locks go with the frame.
+struct ColourRunsFrame {
+    DDImage& mImage;
+    SurfaceLocks mLocks;
+    SourceStores mStores;
+    Target mTarget;
+    Area mArea;
+    Channels mChannels{};
+    const uint8_t* mMap = nullptr;
+
+    explicit ColourRunsFrame(DDImage& image) : mImage(image), mLocks(image) {}
+
+    // False when nothing is to be drawn.
+    bool Open(Image* source, int x, int y, const Rect& sourceRect)
+    {
+        if (source == nullptr)
+            return false;
+        source->mUsedAsSource = true;
+        if (mImage.mSkipSoftware)
+            return false;
+        auto* memorySource = dynamic_cast<MemoryImage*>(source);
+        if (memorySource == nullptr || mImage.mDisplay == nullptr || !mLocks.Lock() ||
+            !NativeStores(*memorySource, mImage.mDisplay, mStores))
+            return false;
+        memorySource->AnalyseBits();
+        if (!mLocks.Lock() ||
+            !ReadTarget(mImage, *memorySource, x, y, sourceRect, mTarget, mArea) ||
+            !ReadChannels(mTarget, *mImage.mDisplay, mChannels))
+            return false;
+        mMap = memorySource->GetRunLengthAdditive(mImage.mDisplay);
+        return mMap != nullptr;
+    }
+
+    // The surface has the fixed layout, pixel size included.
+    template <class Layout>
+    bool Is() const
+    {
+        return mTarget.mBitCount == int(8 * sizeof(typename Layout::Pixel)) &&
+               IsLayout<Layout>(mChannels);
+    }
+
+    template <class Pixel, class Op>
+    void DrawAs(const Op& op) const
+    {
+        DrawColourRuns<Pixel>(mTarget, mArea, mStores, mMap, op);
+    }
+
+    template <class Op>
+    void Draw(const Op& op) const
+    {
+        if (mTarget.mBitCount == 16)
+            DrawAs<uint16_t>(op);
+        else
+            DrawAs<uint32_t>(op);
+    }
+};
+
 } // namespace
 
 // ---- The routines -----------------------------------------------------------------------------
@@ -821,7 +1242,11 @@ void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceR
                                              sourceRect.mY + sourceRect.mHeight};
         const std::uint32_t flags =
             platform::kBltWait | (memorySource->mHasTrans ? platform::kBltKeySrc : 0u);
-        surface->Blt(&destRect, displaySource->mSurface.get(), &fromRect, flags);
+        // The copy takes no lock of ours, yet the surface now holds the newer picture: it counts
+        // as a draw, so the routing drops the memory stores after it.
+        if (surface->Blt(&destRect, displaySource->mSurface.get(), &fromRect, flags) ==
+            platform::kResultOk)
+            ++mRoutineLocks;
         if (mLockCount > 0)
             surface->Lock(mLockDesc);
         return;
@@ -832,16 +1257,13 @@ void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceR
 
     if (!memorySource->mHasAlpha && white) {
         // Method K: the native words as they are.
-        GetSurface();
-        SurfaceLocks locks(*this);
-        Target target;
-        Area area;
-        SourceStores stores;
-        if (!locks.Lock() || !ReadTarget(*this, *memorySource, x, y, sourceRect, target, area) ||
-            !NativeStores(*memorySource, mDisplay, stores))
+        NativeFrame frame(*this);
+        if (!frame.Open(*memorySource, x, y, sourceRect))
             return;
+        const Target& target = frame.mTarget;
+        const Area& area = frame.mArea;
         const bool skipTransparent = memorySource->mHasTrans;
-        stores.Visit([&](const auto& rows) {
+        frame.mStores.Visit([&](const auto& rows) {
             if (target.mBitCount == 16) {
                 if (skipTransparent)
                     CopyRows<uint16_t, true>(target, area, rows);
@@ -858,14 +1280,12 @@ void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceR
     }
 
     // Method N: the run walk over the alpha classes.
-    GetSurface();
-    SurfaceLocks locks(*this);
-    Target target;
-    Area area;
-    SourceStores stores;
-    if (!locks.Lock() || !ReadTarget(*this, *memorySource, x, y, sourceRect, target, area) ||
-        !NativeStores(*memorySource, mDisplay, stores))
+    NativeFrame frame(*this);
+    if (!frame.Open(*memorySource, x, y, sourceRect))
         return;
+    const Target& target = frame.mTarget;
+    const Area& area = frame.mArea;
+    const SourceStores& stores = frame.mStores;
     const uint8_t* map = memorySource->GetRunLengthAlpha();
     if (map == nullptr)
         return;
@@ -913,61 +1333,30 @@ void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceR
 void DDImage::SurfaceBlitAdditive(Image* source, int x, int y, const Rect& sourceRect,
                                   const Color& color)
 {
-    if (source == nullptr)
+    ColourRunsFrame frame(*this);
+    if (!frame.Open(source, x, y, sourceRect))
         return;
-    source->mUsedAsSource = true;
-    if (mSkipSoftware)
-        return;
-    auto* memorySource = dynamic_cast<MemoryImage*>(source);
-    if (memorySource == nullptr || mDisplay == nullptr)
-        return;
-
-    SurfaceLocks locks(*this);
-    if (!locks.Lock())
-        return;
-    SourceStores stores;
-    if (!NativeStores(*memorySource, mDisplay, stores))
-        return;
-    memorySource->AnalyseBits();
-    Target target;
-    Area area;
-    Channels channels;
-    if (!locks.Lock() || !ReadTarget(*this, *memorySource, x, y, sourceRect, target, area) ||
-        !ReadChannels(target, *mDisplay, channels))
-        return;
-    const uint8_t* map = memorySource->GetRunLengthAdditive(mDisplay);
-    if (map == nullptr)
-        return;
+    const Channels& channels = frame.mChannels;
 
     const bool white = color == Color::White;
     const uint32_t ca = ColourChannel(color.mAlpha);
     const uint32_t factor[3] = {ColourChannel(color.mRed) * ca / 255,
                                 ColourChannel(color.mGreen) * ca / 255,
                                 ColourChannel(color.mBlue) * ca / 255};
-    const bool is16 = target.mBitCount == 16;
-
     const uint16_t factor16[3] = {uint16_t(factor[0]), uint16_t(factor[1]), uint16_t(factor[2])};
-    if (!is16 && IsLayout<Layout888>(channels)) {
+    const auto fixed = [&]<class Layout>(Layout, const auto& whiteOp) {
         if (white)
-            DrawColourRuns<uint32_t>(target, area, stores, map, AddWhite888{});
+            frame.DrawAs<typename Layout::Pixel>(whiteOp);
         else
-            DrawColourRuns<uint32_t>(
-                target, area, stores, map,
-                AddColourFixed<Layout888>{{factor16[0], factor16[1], factor16[2]}});
-    } else if (is16 && IsLayout<Layout565>(channels)) {
-        if (white)
-            DrawColourRuns<uint16_t>(target, area, stores, map, AddWhite565{});
-        else
-            DrawColourRuns<uint16_t>(
-                target, area, stores, map,
-                AddColourFixed<Layout565>{{factor16[0], factor16[1], factor16[2]}});
-    } else if (is16 && IsLayout<Layout555>(channels)) {
-        if (white)
-            DrawColourRuns<uint16_t>(target, area, stores, map, AddWhite555{});
-        else
-            DrawColourRuns<uint16_t>(
-                target, area, stores, map,
-                AddColourFixed<Layout555>{{factor16[0], factor16[1], factor16[2]}});
+            frame.DrawAs<typename Layout::Pixel>(
+                AddColourFixed<Layout>{{factor16[0], factor16[1], factor16[2]}});
+    };
+    if (frame.Is<Layout888>()) {
+        fixed(Layout888{}, AddWhite888{});
+    } else if (frame.Is<Layout565>()) {
+        fixed(Layout565{}, AddWhite565{});
+    } else if (frame.Is<Layout555>()) {
+        fixed(Layout555{}, AddWhite555{});
     } else {
         // A surface whose fields reach past the display's tables is not drawn.
         if (!TablesCover(*mDisplay, channels))
@@ -975,16 +1364,10 @@ void DDImage::SurfaceBlitAdditive(Image* source, int x, int y, const Rect& sourc
         const std::int32_t* tables[3] = {mDisplay->ChannelSaturationTables[0].data(),
                                          mDisplay->ChannelSaturationTables[1].data(),
                                          mDisplay->ChannelSaturationTables[2].data()};
-        const auto draw = [&](const auto& op) {
-            if (is16)
-                DrawColourRuns<uint16_t>(target, area, stores, map, op);
-            else
-                DrawColourRuns<uint32_t>(target, area, stores, map, op);
-        };
         if (white)
-            draw(AddTables<true>{channels, {tables[0], tables[1], tables[2]}, {}});
+            frame.Draw(AddTables<true>{channels, {tables[0], tables[1], tables[2]}, {}});
         else
-            draw(AddTables<false>{channels,
+            frame.Draw(AddTables<false>{channels,
                                   {tables[0], tables[1], tables[2]},
                                   {factor[0], factor[1], factor[2]}});
     }
@@ -993,43 +1376,19 @@ void DDImage::SurfaceBlitAdditive(Image* source, int x, int y, const Rect& sourc
 void DDImage::SurfaceBlitMultiply(Image* source, int x, int y, const Rect& sourceRect,
                                   const Color& /*color: a multiplied blit is not modulated*/)
 {
-    if (source == nullptr)
+    ColourRunsFrame frame(*this);
+    if (!frame.Open(source, x, y, sourceRect))
         return;
-    source->mUsedAsSource = true;
-    if (mSkipSoftware)
-        return;
-    auto* memorySource = dynamic_cast<MemoryImage*>(source);
-    if (memorySource == nullptr || mDisplay == nullptr)
-        return;
+    const Channels& channels = frame.mChannels;
 
-    SurfaceLocks locks(*this);
-    if (!locks.Lock())
-        return;
-    SourceStores stores;
-    if (!NativeStores(*memorySource, mDisplay, stores))
-        return;
-    memorySource->AnalyseBits();
-    Target target;
-    Area area;
-    Channels channels;
-    if (!locks.Lock() || !ReadTarget(*this, *memorySource, x, y, sourceRect, target, area) ||
-        !ReadChannels(target, *mDisplay, channels))
-        return;
-    const uint8_t* map = memorySource->GetRunLengthAdditive(mDisplay);
-    if (map == nullptr)
-        return;
-
-    const bool is16 = target.mBitCount == 16;
-    if (!is16 && IsLayout<Layout888>(channels))
-        DrawColourRuns<uint32_t>(target, area, stores, map, MultiplyFixed<Layout888>{});
-    else if (is16 && IsLayout<Layout565>(channels))
-        DrawColourRuns<uint16_t>(target, area, stores, map, MultiplyFixed<Layout565>{});
-    else if (is16 && IsLayout<Layout555>(channels))
-        DrawColourRuns<uint16_t>(target, area, stores, map, MultiplyFixed<Layout555>{});
-    else if (is16)
-        DrawColourRuns<uint16_t>(target, area, stores, map, MultiplyMasks{channels});
+    if (frame.Is<Layout888>())
+        frame.DrawAs<uint32_t>(MultiplyFixed<Layout888>{});
+    else if (frame.Is<Layout565>())
+        frame.DrawAs<uint16_t>(MultiplyFixed<Layout565>{});
+    else if (frame.Is<Layout555>())
+        frame.DrawAs<uint16_t>(MultiplyFixed<Layout555>{});
     else
-        DrawColourRuns<uint32_t>(target, area, stores, map, MultiplyMasks{channels});
+        frame.Draw(MultiplyMasks{channels});
 }
 
 } // namespace Zest
