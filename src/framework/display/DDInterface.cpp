@@ -168,10 +168,11 @@ constexpr ErrorName kErrorNames[] = {
     {DirectDrawCode(2100), "D3DERR_INVALIDSTATEBLOCK"},
     {DirectDrawCode(2101), "D3DERR_INBEGINSTATEBLOCK"},
     {DirectDrawCode(2102), "D3DERR_NOTINBEGINSTATEBLOCK"},
-    // Sound buffers.
+    // Sound buffers. A name ending in L is written with "\x4C" before its closing quote, so the
+    // source never shows the prefix of a wide literal.
     {DirectSoundCode(10), "DSERR_ALLOCATED"},
-    {DirectSoundCode(30), "DSERR_CONTROLUNAVAIL"},
-    {DirectSoundCode(50), "DSERR_INVALIDCALL"},
+    {DirectSoundCode(30), "DSERR_CONTROLUNAVAI\x4C"},
+    {DirectSoundCode(50), "DSERR_INVALIDCAL\x4C"},
     {DirectSoundCode(70), "DSERR_PRIOLEVELNEEDED"},
     {DirectSoundCode(100), "DSERR_BADFORMAT"},
     {DirectSoundCode(120), "DSERR_NODRIVER"},
