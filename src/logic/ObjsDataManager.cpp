@@ -139,6 +139,12 @@ std::string ObjsDataManager::presentation_name(const std::string& name) const
     return record->presentation_name();
 }
 
+std::string ObjsDataManager::title_key(const std::string& presentation_name) const
+{
+    const PresentationDataPtr shown = presentation(presentation_name);
+    return shown ? shown->title_key : std::string();
+}
+
 std::vector<std::string> ObjsDataManager::shadow_names() const
 {
     std::vector<std::string> names;

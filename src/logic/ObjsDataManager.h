@@ -69,6 +69,8 @@ public:
     std::string presentation_title(const std::string& name) const;
     // The object's presentation name; empty, with a failed expectation, when it is not filed.
     std::string presentation_name(const std::string& name) const;
+    // The title key of the presentation of that name; empty when it is not filed.
+    std::string title_key(const std::string& presentation_name) const;
     std::vector<std::string> shadow_names() const;
 
     // For the reader, which fills the catalogue.

@@ -1,0 +1,167 @@
+#pragma once
+// The task generator of a play mode. Configured from the level's XML, it checks that the objects
+// data can supply its task and that a marking can hold it, and when a level starts it chooses which
+// objects stand at which places and which of them form the task, handing back the placements with a
+// filled tasks list. One kind per play mode derives from it.
+//
+// Every random choice draws from the process-wide generator (modulo the number of choices); the
+// order of the draws is part of the behaviour, as is the order lists take when a drawn element is
+// replaced by the last one.
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/ObjectStream.h"
+#include "logic/ObjPlacement.h"
+#include "logic/Place.h"
+
+namespace velko::fenwix::xml {
+class XmlNodeReader;
+}
+
+namespace velko::game::logic {
+
+class Game;
+class KeysSet;
+class ObjData;
+class ObjsDataManager;
+struct PresentationData;
+
+using ObjDataPtr = std::shared_ptr<ObjData>;
+using PresentationDataPtr = std::shared_ptr<PresentationData>;
+using Places = std::vector<Place>;
+
+class NecessaryObjects : public io::Object {
+public:
+    static constexpr unsigned char version = 0;
+
+    NecessaryObjects() = default;
+    NecessaryObjects(const NecessaryObjects&) = default;
+    NecessaryObjects& operator=(const NecessaryObjects&) = default;
+
+    // Version byte, num, output_group; the kinds append their own data.
+    void write(io::OStream& out) const override;
+    // A failed read leaves the fields as they were.
+    void read(io::IStream& in) override;
+    ~NecessaryObjects() override;
+
+    // True when the places can hold the task; changes nothing.
+    virtual bool check_marking(const Game& game, const Places& places) const = 0;
+    // Chooses the task and its placements from the game's objects data. The places are the
+    // generator's own copy.
+    virtual GeneratedObjs generate_objs(const Game& game, Places places, float random_filling_percentage,
+                                        float not_everpresent_objects_percentage) const = 0;
+    // Every object the task names has a non-item record.
+    virtual bool check_objs_exist(const ObjsDataManager& data) const = 0;
+    // Writes "num" and "output_group" at the path, creating the node.
+    virtual void save_xml(fenwix::xml::XmlNodeReader& document, const std::string& path) const;
+    // Reads "num" and "output_group" from the node at the path; both stay as they were unless both
+    // are there.
+    virtual void load_xml(const fenwix::xml::XmlNodeReader& document, const std::string& path);
+    // The base keeps no score groups: both do nothing.
+    virtual void save_score_groups(const ObjsDataManager& data, fenwix::xml::XmlNodeReader& document,
+                                   const std::string& path, const std::list<Place>& places) const;
+    virtual void load_score_groups(const ObjsDataManager& data, const fenwix::xml::XmlNodeReader& document,
+                                   const std::string& path, std::list<Place>& places) const;
+
+    std::int32_t num() const { return m_num; }
+    void set_num(std::int32_t num) { m_num = num; }
+    std::int32_t output_group() const { return m_output_group; }
+    void set_output_group(std::int32_t size) { m_output_group = size; }
+
+protected:
+    std::int32_t m_num = 0;           // task items to generate
+    std::int32_t m_output_group = 0;  // items the tasks list shows at a time
+};
+
+// ---- Shared helpers of the kinds ----------------------------------------------------------
+
+// One draw among n choices (n > 0).
+std::size_t random_index(std::size_t n);
+
+// Up to n elements drawn without replacement, in draw order; n <= 0 draws nothing.
+template <class T>
+std::vector<T> random_sample(std::vector<T> pool, std::int64_t n)
+{
+    std::vector<T> result;
+    while (!pool.empty() && static_cast<std::int64_t>(result.size()) < n) {
+        const std::size_t i = random_index(pool.size());
+        result.push_back(pool[i]);
+        if (i + 1 != pool.size())
+            pool[i] = std::move(pool.back());
+        pool.pop_back();
+    }
+    return result;
+}
+
+// Object records by name, in name order.
+using ObjDataMap = std::map<std::string, ObjDataPtr>;
+
+// The randomable non-item objects that carry the keys.
+ObjDataMap candidates_with_keys(const ObjsDataManager& data, const KeysSet& keys);
+// Every randomable non-item object.
+ObjDataMap filler_candidates(const ObjsDataManager& data);
+std::vector<ObjDataPtr> map_values(const ObjDataMap& objs);
+
+struct PlaceChoice {
+    bool found = false;
+    std::int32_t place_index = -1;  // meaningless unless found
+    std::string obj_name;
+};
+
+// Among the free places that some candidate fits, one at random, then one of the candidates that
+// fit it. The places are not changed.
+PlaceChoice pick_random_place(const ObjsDataManager& data, const std::vector<ObjDataPtr>& candidates,
+                              const Places& places);
+// The same over the non-item objects of the title.
+PlaceChoice pick_random_place_by_title(const ObjsDataManager& data, const Places& places, const std::string& title);
+// The same over the non-item objects of the presentation.
+PlaceChoice pick_random_place_by_presentation(const ObjsDataManager& data, const Places& places,
+                                              const std::string& presentation_name);
+
+struct FillerChoice {
+    std::int32_t place_index = -1;
+    std::int32_t candidate_index = -1;
+};
+
+// Draws candidates until one fits some place, drawing one of those places and writing the
+// candidate's name into it; candidates that fit nowhere are dropped. -1, -1 when none fits.
+// The places hold no fixed objects any more.
+FillerChoice pick_random_filler(const ObjsDataManager& data, std::vector<ObjDataPtr>& candidates, Places& places);
+
+struct PlacedFiller {
+    ObjDataPtr obj_data;
+    Place place;
+};
+
+// Places one random filler: appends count placements (windows 0 .. count - 1) and takes the place
+// and the candidate out of their lists. Nothing when no candidate fits a place.
+std::optional<PlacedFiller> place_random_filler(const ObjsDataManager& data, std::vector<ObjPlacement>& placements,
+                                                std::vector<ObjDataPtr>& candidates, Places& places,
+                                                std::int32_t count);
+
+// The presentation the object shows; null (logged) when the object or its presentation is unknown.
+PresentationDataPtr data_of_final_presentation(const ObjsDataManager& data, const std::string& obj_name);
+// Its title key and file name; empty when data_of_final_presentation has none.
+std::string final_presentation_title(const ObjsDataManager& data, const std::string& obj_name);
+std::string final_presentation_file_name(const ObjsDataManager& data, const std::string& obj_name);
+
+// Take out the objects whose presentation has the title (a missing presentation has none), or whose
+// presentation name is the one given; each is replaced by the last object, walking from the end.
+void remove_objs_with_title(const ObjsDataManager& data, std::vector<ObjDataPtr>& objs, const std::string& title);
+void remove_objs_with_presentation(std::vector<ObjDataPtr>& objs, const std::string& presentation_name);
+
+// Removes at random some placements that are neither always present (flag) nor wanted by the tasks
+// list, keeping percentage % of those not always present.
+void drop_not_everpresent_objs(GeneratedObjs& generated, const std::vector<bool>& everpresent, float percentage,
+                               const ObjsDataManager& data);
+
+// Places with no object fixed.
+std::int32_t count_free_places(const Places& places);
+
+} // namespace velko::game::logic

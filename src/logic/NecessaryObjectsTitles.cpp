@@ -1,0 +1,364 @@
+#include "logic/NecessaryObjectsTitles.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "base/Encoding.h"
+#include "base/Error.h"
+#include "base/Factory.h"
+#include "base/Profiler.h"
+#include "base/Stream.h"
+#include "base/StringUtils.h"
+#include "fenwix/XmlNodeReader.h"
+#include "logic/Game.h"
+#include "logic/ObjData.h"
+#include "logic/ObjsDataManager.h"
+#include "logic/PresentationData.h"
+#include "logic/RecordStreams.h"
+#include "logic/TasksListTitles.h"
+#include "logic/TitlesFeasibility.h"
+
+namespace velko::game::logic {
+
+namespace {
+
+velko::Factory<NecessaryObjectsTitles> s_factory("class velko::game::logic::NecessaryObjectsTitles");
+
+const std::string& no_obj_of_title_text()
+{
+    static const std::string text = utf8_to_cp1251("Не найден объект c item = false и title_key = ");
+    return text;
+}
+
+// The narrow value of the element's attribute; nothing when it is missing.
+std::optional<std::string> attribute_text(const fenwix::xml::Node& node, const std::string& name)
+{
+    const fenwix::xml::Attribute* attribute = node.attribute(name);
+    if (!attribute)
+        return std::nullopt;
+    return narrow_string(attribute->value());
+}
+
+// Sets the attribute, replacing a value the element already has.
+void put_attribute(fenwix::xml::Node& node, const std::string& name, const std::string& value)
+{
+    node.attributes().insert_or_assign(name, fenwix::xml::Attribute(name, wide_string(value)));
+}
+
+template <class PlaceList>
+auto find_place_by_title_(const ObjsDataManager& data, PlaceList& places, const std::string& title)
+    -> decltype(&*places.begin())
+{
+    for (auto& place : places) {
+        const ObjDataPtr obj = data.data(place.obj_name());
+        if (!obj) {
+            expect_failed(("objs_data_manager.exist(" + place.obj_name() + ")").c_str());
+            continue;
+        }
+        const PresentationDataPtr presentation = data.presentation(obj->presentation_name());
+        if (!presentation) {
+            expect_failed("objs_data_manager.presentation_exists(presentation_name)");
+            continue;
+        }
+        if (presentation->title_key == title)
+            return &place;
+    }
+    return nullptr;
+}
+
+void expect_place_with_title(const std::string& title)
+{
+    expect_failed(("Could not find place with title = " + title).c_str());
+}
+
+template <class T>
+void remove_by_last(std::vector<T>& items, std::size_t i)
+{
+    if (i + 1 != items.size())
+        items[i] = std::move(items.back());
+    items.pop_back();
+}
+
+} // namespace
+
+// ---- Stream and XML forms --------------------------------------------------------------------
+
+void NecessaryObjectsTitles::write(io::OStream& out) const
+{
+    NecessaryObjects::write(out);
+    out.write(version);
+    if (!out.write_count(m_titles.size()))
+        return;
+    for (const std::string& title : m_titles) {
+        if (!out.usable())
+            break;
+        out.write_string(title);
+    }
+}
+
+void NecessaryObjectsTitles::read(io::IStream& in)
+{
+    NecessaryObjects::read(in);
+    unsigned char stored_version = 0;
+    if (!in.read(stored_version))
+        return;
+    std::uint32_t count = 0;
+    if (!in.read_count(count, true))
+        return;
+    std::vector<std::string> titles;
+    // Each stored title takes at least its 4-byte length.
+    titles.reserve(detail::reservable(in, count, sizeof(std::uint32_t)));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string title;
+        if (!in.read_string(title))
+            break;
+        titles.push_back(std::move(title));
+    }
+    m_titles = std::move(titles);
+}
+
+void NecessaryObjectsTitles::save_xml(fenwix::xml::XmlNodeReader& document, const std::string& path) const
+{
+    NecessaryObjects::save_xml(document, path);
+    const fenwix::xml::NodePtr parent = document.find_or_create(path);
+    if (!parent) {
+        expect_failed("parent");
+        return;
+    }
+    for (const std::string& title : m_titles) {
+        auto child = std::make_shared<fenwix::xml::Node>();
+        child->set_name("obj");
+        put_attribute(*child, "title_key", title);
+        parent->children().push_back(std::move(child));
+    }
+}
+
+void NecessaryObjectsTitles::load_xml(const fenwix::xml::XmlNodeReader& document, const std::string& path)
+{
+    NecessaryObjects::load_xml(document, path);
+    m_titles.clear();
+    const fenwix::xml::NodePtr node = document.node(path);
+    if (!node)
+        return;
+    for (std::int32_t i = 0;; ++i) {
+        std::optional<std::string> title = attribute_text(*node, "obj" + int_to_string(i));
+        if (!title)
+            break;
+        m_titles.push_back(std::move(*title));
+    }
+    for (const fenwix::xml::NodePtr& child : node->children()) {
+        if (!child || child->name() != "obj")
+            continue;
+        if (std::optional<std::string> title = attribute_text(*child, "title_key"))
+            m_titles.push_back(std::move(*title));
+    }
+}
+
+bool NecessaryObjectsTitles::check_objs_exist(const ObjsDataManager& data) const
+{
+    for (const std::string& title : m_titles) {
+        if (data.objs_by_title(title, false, true).empty()) {
+            expect_failed((no_obj_of_title_text() + title).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Score groups ----------------------------------------------------------------------------
+
+const Place* find_place_by_title(const ObjsDataManager& data, const std::list<Place>& places, const std::string& title)
+{
+    return find_place_by_title_(data, places, title);
+}
+
+Place* find_place_by_title(const ObjsDataManager& data, std::list<Place>& places, const std::string& title)
+{
+    return find_place_by_title_(data, places, title);
+}
+
+void set_score_group_by_title(const ObjsDataManager& data, std::list<Place>& places, const std::string& title,
+                              std::int32_t score_group)
+{
+    if (Place* place = find_place_by_title(data, places, title))
+        place->set_index(score_group);
+    else
+        expect_place_with_title(title);
+}
+
+void NecessaryObjectsTitles::load_score_groups(const ObjsDataManager& data, const fenwix::xml::XmlNodeReader& document,
+                                               const std::string& path, std::list<Place>& places) const
+{
+    const fenwix::xml::NodePtr node = document.node(path);
+    if (!node)
+        return;
+    for (const fenwix::xml::NodePtr& child : node->children()) {
+        if (!child || child->name() != "obj")
+            continue;
+        const fenwix::xml::Attribute* title = child->attribute("title_key");
+        const fenwix::xml::Attribute* score_group = child->attribute("score_group");
+        if (title && score_group)
+            set_score_group_by_title(data, places, narrow_string(title->value()), score_group->int_value());
+    }
+}
+
+void NecessaryObjectsTitles::save_score_groups(const ObjsDataManager& data, fenwix::xml::XmlNodeReader& document,
+                                               const std::string& path, const std::list<Place>& places) const
+{
+    const fenwix::xml::NodePtr node = document.node(path);
+    if (!node)
+        return;
+    for (const fenwix::xml::NodePtr& child : node->children()) {
+        if (!child || child->name() != "obj")
+            continue;
+        const std::optional<std::string> title = attribute_text(*child, "title_key");
+        if (!title)
+            continue;
+        if (const Place* place = find_place_by_title(data, places, *title))
+            put_attribute(*child, "score_group", int_to_string(place->index()));
+        else
+            expect_place_with_title(*title);
+    }
+}
+
+void erase_objs_of_title(const ObjsDataManager& data, ObjDataMap& objs, const std::string& title)
+{
+    for (const ObjDataPtr& obj : data.objs_by_title(title, false, false))
+        objs.erase(obj->name);
+}
+
+// ---- Marking check and generation ------------------------------------------------------------
+
+bool NecessaryObjectsTitles::check_marking(const Game& game, const Places& places) const
+{
+    const ObjsDataManager& data = game.objs_data_manager();
+    std::vector<std::string> needed = m_titles;
+    Places free;
+    ObjDataMap fillers = filler_candidates(data);
+    for (const Place& place : places) {
+        if (place.obj_name().empty()) {
+            free.push_back(place);
+            continue;
+        }
+        // An object whose presentation is unknown (logged) shows the empty title.
+        const std::string title = final_presentation_title(data, place.obj_name());
+        const auto wanted = std::find(needed.begin(), needed.end(), title);
+        if (wanted != needed.end()) {
+            needed.erase(wanted);
+            erase_objs_of_title(data, fillers, title);
+        } else {
+            fillers.erase(place.obj_name());
+        }
+    }
+    std::vector<std::vector<ObjDataPtr>> required;
+    required.reserve(needed.size());
+    for (const std::string& title : needed)
+        required.push_back(data.objs_by_title(title, true, true));
+    // Task items the fillers must supply; more titles than num makes it negative, which never fits.
+    const std::int64_t extra = std::int64_t{m_num} - static_cast<std::int64_t>(m_titles.size());
+    const auto a = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(extra, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return titles_feasibility(data, required, map_values(fillers), a, free);
+}
+
+GeneratedObjs NecessaryObjectsTitles::generate_objs(const Game& game, Places places, float random_filling_percentage,
+                                                    float not_everpresent_objects_percentage) const
+{
+    ProfileScope scope("NecessaryObjectsTitles::generate_objs");
+    const ObjsDataManager& data = game.objs_data_manager();
+
+    const std::vector<std::string> drawn = random_sample(m_titles, m_num);
+    const std::size_t places_count = places.size();
+    auto tasks_list = std::make_shared<TasksListTitles>();
+    tasks_list->set_output_group_size(static_cast<std::uint32_t>(m_output_group));
+    GeneratedObjs generated;
+    generated.tasks_list = tasks_list;
+    std::vector<ObjPlacement>& placements = generated.placements;
+    ObjDataMap fillers = filler_candidates(data);
+
+    // The task's titles: a fixed object showing the title first, else a random place.
+    for (const std::string& title : drawn) {
+        if (places.empty())
+            break;
+        std::string obj_name;
+        std::size_t place_index = places.size();
+        for (std::size_t p = 0; p < places.size(); ++p) {
+            if (places[p].obj_name().empty())
+                continue;
+            if (final_presentation_title(data, places[p].obj_name()) == title) {
+                obj_name = places[p].obj_name();
+                place_index = p;
+                break;
+            }
+        }
+        if (obj_name.empty()) {
+            if (count_free_places(places) == 0)
+                continue;
+            const PlaceChoice choice = pick_random_place_by_title(data, places, title);
+            if (!choice.found || choice.obj_name.empty() || choice.place_index < 0 ||
+                static_cast<std::size_t>(choice.place_index) >= places.size())
+                continue;
+            obj_name = choice.obj_name;
+            place_index = static_cast<std::size_t>(choice.place_index);
+        }
+        tasks_list->add_title(title);
+        placements.emplace_back(obj_name, places[place_index], 0);
+        erase_objs_of_title(data, fillers, title);
+        remove_by_last(places, place_index);
+    }
+
+    // The other fixed objects stand where the marking puts them.
+    for (std::size_t p = 0; p < places.size();) {
+        if (places[p].obj_name().empty()) {
+            ++p;
+            continue;
+        }
+        placements.emplace_back(places[p].obj_name(), places[p], 0);
+        fillers.erase(places[p].obj_name());
+        remove_by_last(places, p);
+    }
+
+    std::vector<ObjDataPtr> filler_list = map_values(fillers);
+    if (!filler_list.empty()) {
+        // Titles that found no place are made up by fillers, each adding its own title.
+        while (!places.empty() && tasks_list->size() < static_cast<std::uint64_t>(std::max(m_num, 0))) {
+            if (const std::optional<PlacedFiller> placed =
+                    place_random_filler(data, placements, filler_list, places, 1)) {
+                const std::string title = final_presentation_title(data, placed->obj_data->name);
+                tasks_list->add_title(title);
+                remove_objs_with_title(data, filler_list, title);
+            }
+            if (filler_list.empty())
+                break;
+        }
+        // Decoration up to the filling share of the places.
+        const float filling = random_filling_percentage * 0.01f;
+        while (!places.empty() && !filler_list.empty()) {
+            const std::size_t used = places_count - places.size();
+            if (!(filling > static_cast<float>(used) / static_cast<float>(places_count)))
+                break;
+            if (!place_random_filler(data, placements, filler_list, places, 1))
+                break;
+        }
+    }
+
+    // Untakeable objects are always present; a fixed object without presentation data counts so too.
+    std::vector<bool> everpresent;
+    everpresent.reserve(placements.size());
+    for (const ObjPlacement& placement : placements) {
+        const PresentationDataPtr presentation = data_of_final_presentation(data, placement.obj_name);
+        if (!presentation) {
+            expect_failed("pres_data");
+            everpresent.push_back(true);
+            continue;
+        }
+        everpresent.push_back(!presentation->takeable);
+    }
+    drop_not_everpresent_objs(generated, everpresent, not_everpresent_objects_percentage, data);
+    return generated;
+}
+
+} // namespace velko::game::logic

@@ -1,0 +1,136 @@
+#pragma once
+// The task of one hidden-object level: the numbered items the player must complete, which are done,
+// which the on-screen list shows now (output group 0) and which belong to the running bonus group
+// (output group 1). One derived kind per play mode says what an item is and which object completes it.
+//
+// Connected to a game, the list listens to taken objects (action 9), marks the item the object
+// completes done and announces its removal from a shown group (action 33).
+//
+//     auto list = std::make_shared<TasksListTitles>();
+//     list->add_title("menu/objs/key");
+//     list->set_output_group_size(3);
+//     list->connect(game);
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/ObjectStream.h"
+#include "logic/GameAction.h"
+#include "logic/NecessaryAction.h"
+#include "logic/Obj.h"
+
+namespace velko::game::logic {
+
+class DynamicObj;
+class Game;
+class ObjsDataManager;
+struct ObjPlacement;
+
+class TasksList : public io::Object {
+public:
+    static constexpr unsigned char version = 0;
+
+    using Items = std::set<std::uint32_t>;
+    using ItemList = std::vector<std::uint32_t>;
+    using TipObjs = std::vector<ObjPtr>;
+
+    TasksList() = default;
+    // Copies every field but the connection: a copy starts unconnected, so that neither copy can
+    // drop the other's subscriptions.
+    TasksList(const TasksList& other);
+    TasksList& operator=(const TasksList&) = delete;
+
+    // The base form: version, output group size, the four sets, refill flag, necessary action,
+    // spare text. Each kind writes its own version byte before it and its own fields after it.
+    void write(io::OStream& out) const override;
+    void read(io::IStream& in) override;
+    // Drops the subscriptions.
+    ~TasksList() override;
+
+    // The object completes an item that is displayed (shown or in output group 1 current).
+    virtual bool contains(const Obj& obj) = 0;
+    // The objects of the list that a tip points at; empty when there is nothing to point at.
+    virtual TipObjs tip_objs(const ObjList& objs) = 0;
+    // The placement's object is wanted by some item, done or not.
+    virtual bool is_task_obj(const ObjPlacement& placement, const std::vector<ObjPlacement>& placements,
+                             const ObjsDataManager& data) const = 0;
+    virtual std::uint32_t size() const = 0;
+    // The item this take completes, or -1.
+    virtual std::int32_t take(const Obj& obj) = 0;
+    // The not-done items the object could complete, ascending.
+    virtual ItemList candidate_items(const Obj& obj) const = 0;
+
+    // Items not done.
+    std::int32_t num_left() const;
+    // Item i is done; -1 stands for the necessary action, done when absent.
+    bool is_done(std::int32_t i) const;
+    // Output group 0, refilled first when the list was marked changed.
+    const Items& visible_items();
+    void mark_changed() { m_refill = true; }
+    bool refill_pending() const { return m_refill; }
+    void set_output_group_size(std::uint32_t n) { m_output_group_size = n; }
+    std::uint32_t output_group_size() const { return m_output_group_size; }
+    // In visible_items (which may refill) or in output group 1 current.
+    bool is_shown(std::uint32_t i);
+    // Takes the item out of both displayed groups without marking it done.
+    void hide_item(std::uint32_t i);
+    // 0: visible_items; 1: output group 1 current; anything else logs and gives an empty set.
+    const Items& output_group(std::int32_t index);
+    const Items& output_group_1_cur() const { return m_output_group_1_cur; }
+    const Items& output_group_1_all() const { return m_output_group_1_all; }
+    // Draws a new bonus group of n items neither done nor shown; false, both sets empty, when there
+    // are fewer.
+    bool make_output_group_1(std::uint32_t n);
+    void clear_output_group_1();
+    const Items& done_items() const { return m_done; }
+    // The displayed item a click on the object is about to complete (output group 1 current first,
+    // lowest first); -1 when none.
+    std::int32_t item_for_obj(const Obj& obj) const;
+
+    // Obtains the game's packet sender (action 32) and listens to taken objects (action 9).
+    void connect(Game& game);
+    bool connected() const { return m_client.connected(); }
+    // Handler of action 9.
+    void on_take_obj(const GameAction& action);
+
+    const NecessaryAction& necessary_action() const { return m_necessary_action; }
+    void set_necessary_action(const NecessaryAction& action) { m_necessary_action = action; }
+    // A dynamic object moved to its next state: the necessary action on it is done.
+    void on_dyn_obj_state(const DynamicObj& obj);
+
+    const std::string& spare_text() const { return m_spare_text; }
+
+protected:
+    // The base form as read, kept apart until the kind's own fields have been read too, so that a
+    // failed read leaves the list as it was.
+    struct BaseForm {
+        std::uint32_t output_group_size = 0;
+        Items shown;
+        Items output_group_1_cur;
+        Items output_group_1_all;
+        Items done;
+        bool refill = true;
+        NecessaryAction necessary_action;
+        std::string spare_text;
+    };
+    static BaseForm read_base_(io::IStream& in);
+    void assign_base_(BaseForm&& form);
+    // For the kinds' read, once their items are known: drops every index of the sets that names no
+    // item (a damaged save must not make the list read past its items).
+    void drop_unknown_items_();
+
+private:
+    GamePacketClient m_client;  // not saved, not copied
+    std::uint32_t m_output_group_size = 0;
+    Items m_shown;
+    Items m_done;
+    bool m_refill = true;
+    NecessaryAction m_necessary_action;
+    std::string m_spare_text;
+    Items m_output_group_1_cur;
+    Items m_output_group_1_all;
+};
+
+} // namespace velko::game::logic
