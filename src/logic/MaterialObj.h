@@ -14,7 +14,7 @@ class ObjData;
 class MaterialObj : public Obj {
 public:
     MaterialObj() = default;
-    // Copies every field; the copy is detached.
+    // Copies every field, the game pointer too.
     MaterialObj(const MaterialObj&) = default;
 
     // The presentation shown now: a key of the objects data's presentations.

@@ -127,11 +127,13 @@ void TasksList::assign_base_(BaseForm&& form)
 
 void TasksList::read(io::IStream& in)
 {
+    // The kind's items follow the base form, so the indexes can only be checked once the kind has
+    // read them (drop_unknown_items_): checked here, against the items the list held before, a
+    // restored list would lose its progress.
     BaseForm form = read_base_(in);
     if (!in.usable())
         return;
     assign_base_(std::move(form));
-    drop_unknown_items_();
 }
 
 void TasksList::drop_unknown_items_()

@@ -45,6 +45,8 @@ public:
     // The base form: version, output group size, the four sets, refill flag, necessary action,
     // spare text. Each kind writes its own version byte before it and its own fields after it.
     void write(io::OStream& out) const override;
+    // Reads the base form; a failed read leaves the list as it was. The indexes are not checked
+    // here: a kind calls drop_unknown_items_ once it has read its own items.
     void read(io::IStream& in) override;
     // Drops the subscriptions.
     ~TasksList() override;

@@ -369,6 +369,58 @@ private:
     std::uint32_t m_size;
 };
 
+// A kind that reads as the kinds of the other modes do: its version, the base through
+// TasksList::read, then its own items (here only their number), then the index check.
+class CountedList : public AnyObjList {
+public:
+    explicit CountedList(std::uint32_t size) : AnyObjList(size) {}
+    std::uint32_t size() const override { return m_count; }
+    void write(io::OStream& out) const override
+    {
+        out << std::uint8_t{0};
+        TasksList::write(out);
+        out.write(m_count);
+    }
+    void read(io::IStream& in) override
+    {
+        std::uint8_t stored_version = 0;
+        in >> stored_version;
+        TasksList::read(in);
+        std::uint32_t count = 0;
+        if (in.read(count))
+            m_count = count;
+        drop_unknown_items_();
+    }
+    void set_count(std::uint32_t count) { m_count = count; }
+
+private:
+    std::uint32_t m_count = 0;
+};
+
+TEST_F(TasksListTest, AKindReadingTheBaseFirstKeepsItsProgress)
+{
+    Saved saved;
+    saved.shown = {1, 4};
+    saved.group_1_cur = {0};
+    saved.group_1_all = {0, 2};
+    saved.done = {2, 3};
+    // The kind's own field in place of the titles: four items.
+    const std::string bytes = saved.bytes().substr(0, saved.bytes().size() - 4) + u32(4);
+
+    CountedList restored(0);  // as the factory makes it: no items yet
+    logic_bytes::Input input(bytes);
+    restored.read(input.in);
+    ASSERT_TRUE(input.in.good());
+    EXPECT_EQ(restored.size(), 4u);
+    // Only the index that names no item of the four is dropped.
+    EXPECT_EQ(restored.visible_items(), Items{1});
+    EXPECT_EQ(restored.output_group_1_cur(), Items{0});
+    EXPECT_EQ(restored.output_group_1_all(), (Items{0, 2}));
+    EXPECT_EQ(restored.done_items(), (Items{2, 3}));
+    EXPECT_EQ(restored.num_left(), 2);
+    EXPECT_EQ(log_text(), "[] error: EXPECT: item < size()\n");
+}
+
 TEST_F(TasksListTest, BadTakesAreLoggedAndAnObjectWithoutGameStaysDoneUnannounced)
 {
     AnyObjList list(2);
