@@ -33,6 +33,61 @@ public:
                            const std::uint8_t* coverage, int coverX, int coverY, int coverStride,
                            int callerData) override;
 
+    // ---- Rotated blits (MemoryImageRotate.cpp / DDImageRotate.cpp) ----
+    // Into memory when the picture has alpha or transparency or the display runs 3D, else straight
+    // into the surface in its 16- or 32-bit format.
+    void BlitImageRotated(Image* source, float x, float y, const Rect& sourceRect,
+                          const Rect& clip, const Color& color, int drawMode, double angle,
+                          float centerX, float centerY) override;
+    // ---- end of rotated blits ----
+
+    // ---- Plain, additive and mirrored blits (MemoryImageBlit.cpp / DDImageBlit.cpp) ----
+    // Clipped to the image, then drawn in memory (transparency, partial alpha, a display running
+    // 3D) or into the surface by the routine of the draw mode.
+    void BlitImage(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
+                   int drawMode) override;
+    // Sub-pixel positions are sampled by the rotated blit at angle 0.
+    void BlitImageF(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip,
+                    const Color& color, int drawMode) override;
+    // Flipped left to right, always into the surface (an image that cannot have one is not
+    // drawn). What reaches past the surface is cut off.
+    void BlitImageMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
+                           int drawMode) override;
+    // The run walk of the normal surface blit and the additive surface blit, with the leftmost
+    // source column on the rightmost destination column.
+    void SurfaceBlitMirroredNormal(Image* source, int x, int y, const Rect& sourceRect,
+                                   const Color& color);
+    void SurfaceBlitMirroredAdditive(Image* source, int x, int y, const Rect& sourceRect,
+                                     const Color& color);
+    // ---- end of plain blits ----
+
+    // ---- Stretched blits (StretchBlit.cpp) ----
+    // Nearest: the surfaces' own stretch for a plain display-image source, else the surface
+    // stretch. Filtered: into the ARGB pixels, or resampled aside and blitted into the surface.
+    void BlitImageStretched(Image* source, const Rect& destRect, const Rect& sourceRect,
+                            const Rect& clip, const Color& color, int drawMode,
+                            bool nearest) override;
+    // Always the nearest surface stretch, columns written from the right.
+    void BlitImageStretchedMirrored(Image* source, const Rect& destRect, const Rect& sourceRect,
+                                    const Rect& clip, const Color& color, int drawMode,
+                                    bool nearest) override;
+    // sd of the source's native words onto dc of the locked surface, 16.16 steps; any draw mode
+    // but 0 adds.
+    void SurfaceStretch(MemoryImage& source, const Rect& dc, const RectD& sd, const Color& color,
+                        int drawMode, bool mirrored);
+    // ---- end of stretched blits ----
+
+    // ---- Transformed and triangle draws (ImageTransformed.cpp) ----
+    // Into the locked surface in its own format (never the memory case); a surface layout the
+    // rasterizer has no fills for is left alone, and so are the memory stores.
+    void BlitImageMatrix(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip,
+                         const Color& color, int drawMode, const Rect& sourceRect,
+                         bool linearFilter) override;
+    void BlitTrianglesTextured(Image* source, const TriVertex* triangles, int count,
+                               const Rect& clip, const Color& color, int drawMode, float offsetX,
+                               float offsetY, bool linearFilter) override;
+    // ---- end of transformed draws ----
+
     // ---- Pixel stores ----
     void PurgeBits() override;
     void DropAllCopies() override;

@@ -43,6 +43,78 @@ public:
                            const std::uint8_t* coverage, int coverX, int coverY, int coverStride,
                            int callerData) override;
 
+    // ---- Rotated blits (MemoryImageRotate.cpp / DDImageRotate.cpp) ----
+    // Bilinear, into the ARGB pixels. A source rectangle outside the source, a source that is not a
+    // memory image or has no pixels, and a turned rectangle that misses the clip draw nothing.
+    void BlitImageRotated(Image* source, float x, float y, const Rect& sourceRect,
+                          const Rect& clip, const Color& color, int drawMode, double angle,
+                          float centerX, float centerY) override;
+    // The destination area of a rotated blit cut to the clip; false when it is empty. Reads no
+    // image.
+    static bool GetRotatedBounds(const float& x, const float& y, const Rect& sourceRect,
+                                 const Rect& clip, double angle, RectD& bounds, float centerX,
+                                 float centerY);
+    // ---- end of rotated blits ----
+
+    // ---- Plain, additive and mirrored blits (MemoryImageBlit.cpp / DDImageBlit.cpp) ----
+    // Draw mode 0 blends normally, 1 adds; other modes draw nothing. A source rectangle that does
+    // not lie inside the source draws nothing; what reaches past this image is cut off.
+    void BlitImage(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
+                   int drawMode) override;
+    // Sub-pixel positions are sampled by this image's rotated blit at angle 0.
+    void BlitImageF(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip,
+                    const Color& color, int drawMode) override;
+    // Source over the ARGB pixels, composing the alpha; ends with BitsChanged.
+    void BlitNormal(Image* source, int x, int y, const Rect& sourceRect, const Color& color);
+    // Saturating add of the (alpha- and colour-weighted) source; the alpha bytes stay. Ends with
+    // BitsChanged.
+    void BlitAdditive(Image* source, int x, int y, const Rect& sourceRect, const Color& color);
+    // ---- end of plain blits ----
+
+    // ---- Stretched blits (StretchBlit.cpp) ----
+    // Nearest-pixel or filtered into the ARGB pixels. A source rectangle outside the source draws
+    // nothing; the clip is held to this image.
+    void BlitImageStretched(Image* source, const Rect& destRect, const Rect& sourceRect,
+                            const Rect& clip, const Color& color, int drawMode,
+                            bool nearest) override;
+    // dc: the destination rectangle inside the clip; sd: the part of the source rectangle that
+    // maps onto it, in source pixels. False when nothing is visible.
+    static bool GetStretchRects(const Rect& sourceRect, const Rect& clip, const Rect& destRect,
+                                RectD& sd, Rect& dc);
+    // The same for a destination drawn mirrored left to right.
+    static bool GetStretchRectsMirrored(const Rect& sourceRect, const Rect& clip,
+                                        const Rect& destRect, RectD& sd, Rect& dc);
+    // sd onto dc by nearest pixel; draws only with Color::White and ignores the draw mode.
+    void StretchBlitNearest(Image* source, const Rect& dc, const RectD& sd, const Color& color,
+                            int drawMode);
+    // sd onto dc, resampled by fixed-point area (shrinking) or linear (enlarging) weights; the
+    // colour and the draw mode are not used.
+    void StretchBlitFiltered(Image* source, const Rect& dc, const RectD& sd, const Color& color,
+                             int drawMode);
+    // ---- end of stretched blits ----
+
+    // ---- Transformed and triangle draws (ImageTransformed.cpp) ----
+    // Both draw through the software rasterizer into the ARGB pixels; the draw mode is not read.
+    void BlitImageMatrix(Image* source, float x, float y, const Matrix3& matrix, const Rect& clip,
+                         const Color& color, int drawMode, const Rect& sourceRect,
+                         bool linearFilter) override;
+    void BlitTrianglesTextured(Image* source, const TriVertex* triangles, int count,
+                               const Rect& clip, const Color& color, int drawMode, float offsetX,
+                               float offsetY, bool linearFilter) override;
+    // The source rectangle as a quad centred on the origin, through the matrix, placed at (x, y)
+    // less half a pixel. Draws nothing for a source that is not a memory image.
+    static void BltMatrixHelper(Image* source, float x, float y, const Matrix3& matrix,
+                                const Rect& clip, const Color& color, int drawMode,
+                                const Rect& sourceRect, void* bits, std::int32_t pitch,
+                                int formatCode, bool linearFilter);
+    // Each triangle moved by (offsetX, offsetY) and drawn alone, with vertex colours when any of
+    // its three colours is not 0; untextured for a source that is not a memory image.
+    static void BltTrianglesTexHelper(Image* source, const TriVertex* triangles, int count,
+                                      const Rect& clip, const Color& color, int drawMode,
+                                      void* bits, std::int32_t pitch, int formatCode,
+                                      float offsetX, float offsetY, bool linearFilter);
+    // ---- end of transformed draws ----
+
     // ---- Pixel stores ----
     // The native copy for the display's pixel format: 256 entries with a palette, else one word per
     // pixel. Null when there is no display or no pixels can be had.

@@ -1,0 +1,286 @@
+// The rotated blit of a display image: routed to memory when the picture needs alpha, else drawn
+// with the shared bilinear core straight into the locked 16- or 32-bit surface. A surface has no
+// alpha, so every pixel of every span is rewritten; fixed-layout loops serve 565, 555 and XRGB8888
+// with the usual channel order, general-mask loops every other layout.
+#include "framework/display/DDImage.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "framework/display/DDInterface.h"
+#include "framework/display/RotatedBlit.h"
+
+namespace Zest {
+
+namespace {
+
+using std::uint16_t;
+using std::uint32_t;
+
+uint32_t Channel(std::int32_t value)
+{
+    return uint32_t(std::clamp(value, 0, 255));
+}
+
+// What the general-mask loops read once per call: masks of the locked surface, shifts and widths
+// of the display.
+struct Layout {
+    uint32_t mMask[3];
+    uint32_t mShift[3];
+    uint32_t mWidth[3];
+};
+
+// Normal mode, any layout: the sample over the destination weighted by 256 - coverage.
+template <class PixelT, bool kColour>
+struct GeneralNormal {
+    Layout mLayout;
+    uint32_t mValueShift[3]; // white: 16 - width; colour: 24 - width (blue 16 - width)
+    uint32_t mFactor[3];     // colour channel + 1
+
+    void operator()(PixelT& pixel, const RotatedSample& s) const
+    {
+        const uint32_t d = pixel;
+        const uint32_t keep = 256 - s.mCoverage;
+        uint32_t value[3];
+        if constexpr (kColour) {
+            value[0] = (s.mRed * mFactor[0]) >> mValueShift[0];
+            value[1] = (s.mGreen * mFactor[1]) >> mValueShift[1];
+            value[2] = ((s.mBlue >> 8) * mFactor[2]) >> mValueShift[2];
+        } else {
+            value[0] = s.mRed >> mValueShift[0];
+            value[1] = s.mGreen >> mValueShift[1];
+            value[2] = s.mBlue >> mValueShift[2];
+        }
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t m = mLayout.mMask[c];
+            out += (value[c] << mLayout.mShift[c]) + ((((d & m) * keep) >> 8) & m);
+        }
+        pixel = PixelT(out);
+    }
+};
+
+// White over 565 or 555: all three destination fields weighted by one 5-bit factor.
+template <bool k565>
+struct Spread16White {
+    void operator()(uint16_t& pixel, const RotatedSample& s) const
+    {
+        constexpr uint32_t kSpread = k565 ? 0x07E0F81Fu : 0x03E07C1Fu;
+        const uint32_t d = pixel;
+        uint32_t t = ((((d | d << 16) & kSpread) * ((256 - s.mCoverage) >> 3)) >> 5) & kSpread;
+        const uint32_t p = (s.mRed >> 8) << 16 | (s.mGreen >> 8) << 8 | (s.mBlue >> 8);
+        if constexpr (k565)
+            t += ((p & 0xFC00u) << 11) + ((p >> 3) & 0x1Fu) + ((p >> 8) & 0xF800u);
+        else
+            t += ((p & 0xF800u) << 10) + ((p >> 3) & 0x1Fu) + ((p >> 9) & 0x7C00u);
+        pixel = uint16_t(t | (t >> 16));
+    }
+};
+
+// White over XRGB8888: red and blue weighted together.
+struct Xrgb8888White {
+    void operator()(uint32_t& pixel, const RotatedSample& s) const
+    {
+        const uint32_t d = pixel;
+        const uint32_t keep = 256 - s.mCoverage;
+        pixel = ((s.mRed >> 8) << 16 | (s.mGreen >> 8) << 8 | (s.mBlue >> 8)) +
+                ((((d & 0x00FF00FFu) * keep) >> 8) & 0x00FF00FFu) +
+                ((((d & 0x0000FF00u) * keep) >> 8) & 0x0000FF00u);
+    }
+};
+
+// Additive, any layout, white or not (white multiplies by 255 too): each channel through the
+// display's saturation table.
+template <class PixelT>
+struct Additive {
+    Layout mLayout;
+    uint32_t mFactor[3]; // colour channel * alpha / 255
+    const std::int32_t* mTable[3];
+
+    void operator()(PixelT& pixel, const RotatedSample& s) const
+    {
+        const uint32_t d = pixel;
+        const uint32_t value[3] = {
+            ((s.mRed >> (16 - mLayout.mWidth[0])) * mFactor[0]) >> 8,
+            (s.mGreen * mFactor[1]) >> (24 - mLayout.mWidth[1]),
+            (s.mBlue * mFactor[2]) >> (24 - mLayout.mWidth[2]),
+        };
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t field = (d & mLayout.mMask[c]) >> mLayout.mShift[c];
+            out += uint32_t(mTable[c][value[c] + field]) << mLayout.mShift[c];
+        }
+        pixel = PixelT(out);
+    }
+};
+
+struct SurfaceTarget {
+    std::uint8_t* mPixels;
+    std::ptrdiff_t mPitch;
+    std::int32_t mBitCount;
+    Layout mLayout;
+    bool mRgbOrder;
+    bool mXrgb8888;
+    const std::vector<std::int32_t>* mTables;
+};
+
+template <class PixelT, class Fetch>
+void DrawInto(const SurfaceTarget& target, const RotatedRows& rows, const Fetch& fetch,
+              const Color& color, int drawMode)
+{
+    const uint32_t r = Channel(color.mRed);
+    const uint32_t g = Channel(color.mGreen);
+    const uint32_t b = Channel(color.mBlue);
+    const uint32_t a = Channel(color.mAlpha);
+    const Layout& layout = target.mLayout;
+
+    if (drawMode != 0) {
+        Additive<PixelT> store{layout, {r * a / 255, g * a / 255, b * a / 255}, {}};
+        for (int c = 0; c < 3; ++c) {
+            // Every index the loop can form must lie inside the table: the largest field of the
+            // mask plus the largest value of the channel's width.
+            const std::uint64_t highest = std::uint64_t(layout.mMask[c] >> layout.mShift[c]) +
+                                          ((std::uint64_t(1) << layout.mWidth[c]) - 1);
+            if (target.mTables[c].size() <= highest)
+                return;
+            store.mTable[c] = target.mTables[c].data();
+        }
+        RunRotatedRows<false, PixelT>(rows, fetch, 255, target.mPixels, target.mPitch, store);
+        return;
+    }
+
+    if (color == Color::White) {
+        if constexpr (sizeof(PixelT) == 2) {
+            if (target.mRgbOrder && layout.mMask[1] == 0x07E0u) {
+                RunRotatedRows<false, PixelT>(rows, fetch, 255, target.mPixels, target.mPitch,
+                                              Spread16White<true>{});
+                return;
+            }
+            if (target.mRgbOrder && layout.mMask[1] == 0x03E0u) {
+                RunRotatedRows<false, PixelT>(rows, fetch, 255, target.mPixels, target.mPitch,
+                                              Spread16White<false>{});
+                return;
+            }
+        } else {
+            if (target.mRgbOrder && target.mXrgb8888) {
+                RunRotatedRows<false, PixelT>(rows, fetch, 255, target.mPixels, target.mPitch,
+                                              Xrgb8888White{});
+                return;
+            }
+        }
+        GeneralNormal<PixelT, false> store{layout,
+                                           {16 - layout.mWidth[0], 16 - layout.mWidth[1],
+                                            16 - layout.mWidth[2]},
+                                           {}};
+        RunRotatedRows<false, PixelT>(rows, fetch, 255, target.mPixels, target.mPitch, store);
+        return;
+    }
+
+    GeneralNormal<PixelT, true> store{
+        layout,
+        {24 - layout.mWidth[0], 24 - layout.mWidth[1], 16 - layout.mWidth[2]},
+        {r + 1, g + 1, b + 1}};
+    RunRotatedRows<true, PixelT>(rows, fetch, a, target.mPixels, target.mPitch, store);
+}
+
+template <class Fetch>
+void DrawIntoSurface(const SurfaceTarget& target, const RotatedRows& rows, const Fetch& fetch,
+                     const Color& color, int drawMode)
+{
+    if (target.mBitCount == 16)
+        DrawInto<uint16_t>(target, rows, fetch, color, drawMode);
+    else if (target.mBitCount == 32)
+        DrawInto<uint32_t>(target, rows, fetch, color, drawMode);
+}
+
+} // namespace
+
+void DDImage::BlitImageRotated(Image* source, float x, float y, const Rect& sourceRect,
+                               const Rect& clip, const Color& color, int drawMode, double angle,
+                               float centerX, float centerY)
+{
+    if (source == nullptr)
+        return;
+    source->mUsedAsSource = true;
+    if (mSkipSoftware)
+        return;
+    AnalyseBits();
+    if (Is3DScreenImage())
+        return; // the 3D back-end's rotated blit goes here
+    if (DrawsInSoftware()) {
+        MemoryImage::BlitImageRotated(source, x, y, sourceRect, clip, color, drawMode, angle,
+                                      centerX, centerY);
+        return;
+    }
+
+    // Into the surface.
+    const Rect area = clip.Intersection(Rect(0, 0, mWidth, mHeight));
+    RectD bounds;
+    if (!GetRotatedBounds(x, y, sourceRect, area, angle, bounds, centerX, centerY))
+        return;
+    // Nothing below discards the memory stores unless the surface was locked and drawn: a call
+    // that draws nothing leaves them as the picture's copy.
+    auto* image = dynamic_cast<MemoryImage*>(source);
+    if (image == nullptr || mDisplay == nullptr)
+        return;
+    if (!RotatedSourceRectUsable(sourceRect, image->mWidth, image->mHeight))
+        return;
+    image->AnalyseBits();
+    // The surface is made before the source's stores are taken: making it may turn this image's
+    // palette into pixels, and this image may be the source.
+    if (mSurface == nullptr)
+        EnsureSurface();
+    if (mSurface == nullptr)
+        return;
+
+    const std::ptrdiff_t stride = image->mWidth;
+    const std::ptrdiff_t origin = std::ptrdiff_t(sourceRect.mY) * stride + sourceRect.mX;
+    const bool palettised = image->mPalette != nullptr && image->mPaletteIndices != nullptr;
+    const std::uint32_t* sourceBits = nullptr;
+    if (!palettised) {
+        sourceBits = image->GetBits();
+        if (sourceBits == nullptr)
+            return;
+    }
+
+    const std::uint32_t before = mRoutineLocks;
+    if (!LockSurface())
+        return;
+    const platform::PixelFormat& format = mLockDesc.mFormat;
+    SurfaceTarget target{static_cast<std::uint8_t*>(mLockDesc.mPixels),
+                         mLockDesc.mPitch,
+                         format.mBitCount,
+                         {{format.mRMask, format.mGMask, format.mBMask},
+                          {uint32_t(mDisplay->mRShift), uint32_t(mDisplay->mGShift),
+                           uint32_t(mDisplay->mBShift)},
+                          {uint32_t(mDisplay->mRWidth), uint32_t(mDisplay->mGWidth),
+                           uint32_t(mDisplay->mBWidth)}},
+                         gRGBPixelOrder,
+                         format.mRMask == 0x00FF0000u && format.mGMask == 0x0000FF00u &&
+                             format.mBMask == 0x000000FFu,
+                         mDisplay->ChannelSaturationTables};
+    // Shifts and widths a display can hold (channels of at most 8 bits inside the pixel); others
+    // would make undefined shifts.
+    bool usable = true;
+    for (int c = 0; c < 3; ++c)
+        usable = usable && target.mLayout.mShift[c] < 32 && target.mLayout.mWidth[c] <= 8;
+    if (usable) {
+        const RotatedRows rows(bounds, x, y, sourceRect.mWidth, sourceRect.mHeight, angle,
+                               centerX, centerY, std::min(mWidth, mLockDesc.mWidth),
+                               std::min(mHeight, mLockDesc.mHeight));
+        if (palettised) {
+            const RotatedPaletteFetch fetch{image->mPaletteIndices.get() + origin, stride,
+                                            image->mPalette.get()};
+            DrawIntoSurface(target, rows, fetch, color, drawMode);
+        } else {
+            DrawIntoSurface(target, rows, RotatedArgbFetch{sourceBits + origin, stride}, color,
+                            drawMode);
+        }
+    }
+    UnlockSurface();
+    DiscardIfDrawn(before);
+}
+
+} // namespace Zest

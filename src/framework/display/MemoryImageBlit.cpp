@@ -1,0 +1,736 @@
+// Plain blits into the ARGB pixels of a memory image: the normal blend (a run-walking fast path for
+// opaque destinations and white, three composing paths otherwise) and the additive blend. Each call
+// picks one loop for its source kind (ARGB words or palette indices) and colour class, so no inner
+// loop tests a feature.
+#include "framework/display/MemoryImage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "framework/app/ZestAppBase.h"
+
+namespace Zest {
+
+namespace {
+
+using std::uint32_t;
+using std::uint8_t;
+
+// Colour channels are 0..255 by contract; clamped so that a stray value cannot overflow a product
+// or index past a table. Inside the range nothing changes.
+uint32_t ColourChannel(std::int32_t value) { return uint32_t(std::clamp(value, 0, 255)); }
+
+bool LiesInside(const Rect& rect, std::int32_t width, std::int32_t height)
+{
+    return rect.mWidth >= 0 && rect.mHeight >= 0 && rect.mX >= 0 && rect.mY >= 0 &&
+           std::int64_t(rect.mX) + rect.mWidth <= width &&
+           std::int64_t(rect.mY) + rect.mHeight <= height;
+}
+
+// The rectangle's pixels that land inside the destination: source and destination corners and
+// the size. The callers clip; this keeps a stray position from writing outside the pixels.
+struct Area {
+    int mSourceX = 0;
+    int mSourceY = 0;
+    int mDestX = 0;
+    int mDestY = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+};
+
+Area CutToDestination(const Rect& sourceRect, int x, int y, int destWidth, int destHeight)
+{
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t(x) + sourceRect.mWidth, destWidth);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(std::int64_t(y) + sourceRect.mHeight, destHeight);
+    Area area;
+    if (right <= left || bottom <= top)
+        return area;
+    area.mSourceX = int(sourceRect.mX + (left - x));
+    area.mSourceY = int(sourceRect.mY + (top - y));
+    area.mDestX = int(left);
+    area.mDestY = int(top);
+    area.mWidth = int(right - left);
+    area.mHeight = int(bottom - top);
+    return area;
+}
+
+// ---- Source rows ----
+
+struct WordRow {
+    const uint32_t* mAt;
+    uint32_t operator[](std::ptrdiff_t i) const { return mAt[i]; }
+};
+
+struct PaletteRow {
+    const uint8_t* mAt;
+    const uint32_t* mTable;
+    uint32_t operator[](std::ptrdiff_t i) const { return mTable[mAt[i]]; }
+};
+
+// The source's pixels: its palette and indices when it is palettised, else its ARGB words.
+struct SourcePixels {
+    const uint32_t* mWords = nullptr;
+    const uint8_t* mIndices = nullptr;
+    std::ptrdiff_t mStride = 0;
+
+    template <class Body>
+    void Visit(const Area& area, Body&& body) const
+    {
+        const std::ptrdiff_t first = std::ptrdiff_t(area.mSourceY) * mStride + area.mSourceX;
+        if (mIndices != nullptr)
+            body([this, first](int j) {
+                return PaletteRow{mIndices + first + std::ptrdiff_t(j) * mStride, mWords};
+            });
+        else
+            body([this, first](int j) { return WordRow{mWords + first + std::ptrdiff_t(j) * mStride}; });
+    }
+};
+
+// False when the source has no pixels to give.
+bool ReadSource(MemoryImage& source, SourcePixels& pixels)
+{
+    pixels.mStride = source.mWidth;
+    if (source.mPalette != nullptr && source.mPaletteIndices != nullptr) {
+        pixels.mWords = source.mPalette.get();
+        pixels.mIndices = source.mPaletteIndices.get();
+        return true;
+    }
+    pixels.mWords = source.GetBits();
+    return pixels.mWords != nullptr;
+}
+
+// The length of the run at i within the row's remaining pixels (a map byte is never 0; a stray 0
+// still moves on).
+inline int RunLength(uint8_t mapByte, int remaining)
+{
+    return std::max(1, std::min(int(mapByte), remaining));
+}
+
+// ---- Vector steps ----
+
+// The loops below are written once over the compiler's generic vectors for N words a step and
+// built twice: N = 8 for processors with AVX2 (asked once per process), N = 4 for the x86-64
+// baseline. The kernels are templates over the word type, so the vector steps and the word-by-word
+// tails run the very same integer formulas, and the pixels do not depend on the machine.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZEST_MEMORY_BLIT_AVX2 1
+#else
+#define ZEST_MEMORY_BLIT_AVX2 0
+#endif
+#define ZEST_KERNEL inline __attribute__((always_inline))
+// The kernels take and return vectors by value; they are always inlined into the loop of their
+// build, so no call passes a vector and the two builds' calling conventions never meet.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <int N>
+struct Lanes {
+    typedef uint32_t Words __attribute__((vector_size(4 * N)));
+    typedef std::int32_t Ints __attribute__((vector_size(4 * N)));
+    typedef float Floats __attribute__((vector_size(4 * N)));
+};
+
+template <class T>
+constexpr bool kWord = std::is_same_v<T, uint32_t>;
+
+// zero ? a : b, per lane.
+template <class T>
+ZEST_KERNEL T Select(const T& zero, const T& a, const T& b)
+{
+    if constexpr (kWord<T>) {
+        return zero == 0 ? a : b;
+    } else {
+        const T keep = T(zero == 0u);
+        return (a & keep) | (b & ~keep);
+    }
+}
+
+// x / 255 for x <= 65534: (x + 1 + (x >> 8)) >> 8 gives the same quotient without a division.
+template <class T>
+ZEST_KERNEL T Div255(const T& x)
+{
+    return (x + 1u + (x >> 8)) >> 8;
+}
+
+// p / q for p < 2^16 and 0 < q < 256. In vector steps as a single-precision quotient truncated:
+// a quotient that is an integer is exact, and any other lies at least 1 / q from the next integer,
+// far more than the rounding, so the truncation is the integer quotient. Lanes with q = 0 (which
+// the callers then discard) divide by 1.
+template <int N, class T>
+ZEST_KERNEL T Quotient(const T& p, const T& q)
+{
+    if constexpr (kWord<T>) {
+        return p / (q + (q == 0 ? 1u : 0u));
+    } else {
+        typedef typename Lanes<N>::Ints Ints;
+        typedef typename Lanes<N>::Floats Floats;
+        const T divisor = q + (T(q == 0u) & 1u);
+        const Floats quotient = __builtin_convertvector(Ints(p), Floats) /
+                                __builtin_convertvector(Ints(divisor), Floats);
+        return T(__builtin_convertvector(quotient, Ints));
+    }
+}
+
+template <class Vector>
+ZEST_KERNEL void Load(Vector& v, const uint32_t* p)
+{
+    std::memcpy(&v, p, sizeof v);
+}
+
+template <class Vector>
+ZEST_KERNEL void Store(uint32_t* p, const Vector& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// d[k] = step(s[k], d[k]) for count words: vector steps, then word by word.
+template <int N, class Step>
+ZEST_KERNEL void StepWords(uint32_t* d, const uint32_t* s, int count, const Step& step)
+{
+    typedef typename Lanes<N>::Words Words;
+    int k = 0;
+    for (; k + N <= count; k += N) {
+        Words from, to;
+        Load(from, s + k);
+        Load(to, d + k);
+        to = step(from, to);
+        Store(d + k, to);
+    }
+    if (k == count)
+        return;
+    // The last words through one more step on copies padded to N words: the lanes past the end
+    // are computed and dropped.
+    uint32_t from[N] = {}, to[N] = {};
+    std::memcpy(from, s + k, std::size_t(count - k) * sizeof(uint32_t));
+    std::memcpy(to, d + k, std::size_t(count - k) * sizeof(uint32_t));
+    Words a, b;
+    Load(a, from);
+    Load(b, to);
+    b = step(a, b);
+    Store(to, b);
+    std::memcpy(d + k, to, std::size_t(count - k) * sizeof(uint32_t));
+}
+
+// Steps whose formulas work on vectors; table lookups go word by word.
+template <class Step>
+constexpr bool VectorStep()
+{
+    if constexpr (requires { Step::kVector; })
+        return Step::kVector;
+    else
+        return true;
+}
+
+// The same through a row of any source kind: vector steps only for word rows.
+template <int N, class Row, class Step>
+ZEST_KERNEL void StepRow(uint32_t* d, const Row& s, int begin, int end, const Step& step)
+{
+    if constexpr (std::is_same_v<Row, WordRow> && VectorStep<Step>()) {
+        StepWords<N>(d + begin, s.mAt + begin, end - begin, step);
+    } else {
+        for (int k = begin; k < end; ++k)
+            d[k] = step(s[k], d[k]);
+    }
+}
+
+// A destination row further down, one cache line at a time: each row of a narrower rectangle
+// starts on a page the processor's own prefetching has not reached yet.
+ZEST_KERNEL void PrefetchRow(const uint32_t* row, int width, bool inside)
+{
+    if (!inside)
+        return;
+    for (int k = 0; k < width; k += 16)
+        __builtin_prefetch(row + k, 1);
+}
+
+// ---- The normal blend ----
+
+// d weighted by 256 - w plus s weighted by w, red with blue and green as packed parts.
+template <class T>
+ZEST_KERNEL T Mix(const T& s, const T& d, const T& w)
+{
+    const T rb = (((d & 0x00FF00FFu) * (256u - w)) >> 8) + (((s & 0x00FF00FFu) * w) >> 8);
+    const T g = (((d & 0x0000FF00u) * (256u - w)) >> 8) + (((s & 0x0000FF00u) * w) >> 8);
+    return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
+}
+
+// The colour mix of the composing paths, given the source weight w.
+struct WhiteCompose {
+    template <class T>
+    ZEST_KERNEL T Apply(const T& s, const T& d, const T& w) const
+    {
+        return Mix(s, d, w);
+    }
+};
+
+struct GreyCompose {
+    uint32_t mC;
+    template <class T>
+    ZEST_KERNEL T Apply(const T& s, const T& d, const T& w) const
+    {
+        const T rb = ((((((s & 0x00FF00FFu) * mC) >> 8) & 0x00FF00FFu) * w) >> 8) +
+                     (((d & 0x00FF00FFu) * (256u - w)) >> 8);
+        const T g = (((s & 0x0000FF00u) * w * mC) >> 16) + (((d & 0x0000FF00u) * (256u - w)) >> 8);
+        return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
+    }
+};
+
+struct ColourCompose {
+    uint32_t mR, mG, mB;
+    template <class T>
+    ZEST_KERNEL T Apply(const T& s, const T& d, const T& w) const
+    {
+        const T r = (((((s & 0x00FF0000u) * w) >> 8) * mR) >> 8) +
+                    (((d & 0x00FF0000u) * (256u - w)) >> 8);
+        const T g = (((s & 0x0000FF00u) * w * mG) >> 16) + (((d & 0x0000FF00u) * (256u - w)) >> 8);
+        const T b = (((s & 0xFFu) * w * mB) >> 16) + (((d & 0xFFu) * (256u - w)) >> 8);
+        return (r & 0x00FF0000u) | (g & 0x0000FF00u) | (b & 0xFFu);
+    }
+};
+
+// One pixel of the composing paths: the source alpha a (sa, or (sa * ca) / 255 under a colour);
+// a = 0 leaves d; else na = da + ((255 - da) * a) / 255, w = (a * 255) / na, and the colour mix
+// with alpha na.
+template <int N, class Op>
+struct ComposeStep {
+    Op mOp;
+    uint32_t mCa; // 255 for white: (sa * 255) / 255 = sa
+    template <class T>
+    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    {
+        const T a = Div255((s >> 24) * mCa);
+        const T da = d >> 24;
+        const T na = da + Div255((255u - da) * a);
+        const T w = Quotient<N>(a * 255u, na);
+        return Select(a, d, mOp.Apply(s, d, w) | (na << 24));
+    }
+};
+
+// White over an opaque source pixel: na = 255 and w = 255 whatever da is.
+struct OpaqueWhiteStep {
+    template <class T>
+    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    {
+        return Mix(s, d, T(s - s) + 255u) | 0xFF000000u;
+    }
+};
+
+// The fast path's partial pixels: each blended with its own alpha, written opaque.
+struct OwnAlphaStep {
+    template <class T>
+    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    {
+        return Mix(s, d, s >> 24) | 0xFF000000u;
+    }
+};
+
+// Fast path: opaque destination, white. Opaque runs are copied, transparent runs skipped, partial
+// runs blended with each pixel's own alpha. Copies of neighbouring opaque runs (also across rows
+// that follow each other without gaps) are merged into one, so an opaque picture is one copy.
+// With source and destination the same array every copy is done at once, in order. Without a map
+// the source is opaque throughout: each row is one opaque run.
+template <int N, class RowAt>
+ZEST_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
+                           const uint8_t* map, std::ptrdiff_t mapStride, bool sameArray)
+{
+    using Row = decltype(rowAt(0));
+    constexpr bool kWords = std::is_same_v<Row, WordRow>;
+    uint32_t* pendingTo = nullptr;
+    const uint32_t* pendingFrom = nullptr;
+    std::size_t pending = 0;
+    const auto flush = [&] {
+        if (pending != 0)
+            std::memmove(pendingTo, pendingFrom, pending * sizeof(uint32_t));
+        pending = 0;
+    };
+    const int width = area.mWidth;
+    for (int j = 0; j < area.mHeight; ++j) {
+        uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
+        const Row s = rowAt(j);
+        const uint8_t* m =
+            map != nullptr ? map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX : nullptr;
+        for (int i = 0; i < width;) {
+            const int n = m != nullptr ? RunLength(m[i], width - i) : width;
+            const uint32_t a = m != nullptr ? s[i] >> 24 : 255;
+            if (a == 255) {
+                if constexpr (kWords) {
+                    if (pending != 0 && pendingTo + pending == d + i &&
+                        pendingFrom + pending == s.mAt + i) {
+                        pending += std::size_t(n);
+                    } else {
+                        flush();
+                        pendingTo = d + i;
+                        pendingFrom = s.mAt + i;
+                        pending = std::size_t(n);
+                    }
+                    if (sameArray)
+                        flush();
+                } else {
+                    for (int k = i; k < i + n; ++k)
+                        d[k] = s[k];
+                }
+            } else if (a != 0) {
+                StepRow<N>(d, s, i, i + n, OwnAlphaStep{});
+            }
+            i += n;
+        }
+    }
+    flush();
+}
+
+// The composing paths: transparent runs are skipped, every other pixel composed. Without a map
+// the source is opaque throughout.
+template <int N, class RowAt, class Op>
+ZEST_KERNEL void ComposeRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area,
+                              RowAt rowAt, const uint8_t* map, std::ptrdiff_t mapStride,
+                              const ComposeStep<N, Op>& step)
+{
+    using Row = decltype(rowAt(0));
+    constexpr bool kWhite = std::is_same_v<Op, WhiteCompose>;
+    const int width = area.mWidth;
+    for (int j = 0; j < area.mHeight; ++j) {
+        uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
+        const Row s = rowAt(j);
+        if (map == nullptr) {
+            StepRow<N>(d, s, 0, width, step);
+            continue;
+        }
+        const uint8_t* m = map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX;
+        for (int i = 0; i < width;) {
+            const int n = RunLength(m[i], width - i);
+            const uint32_t a = s[i] >> 24;
+            if (kWhite && a == 255)
+                StepRow<N>(d, s, i, i + n, OpaqueWhiteStep{});
+            else if (a != 0)
+                StepRow<N>(d, s, i, i + n, step);
+            i += n;
+        }
+    }
+}
+
+// ---- The additive blend ----
+
+// The application's saturating table; its entries are min(i, 255) unless someone changed them.
+const uint8_t* StandardSaturationTable()
+{
+    static const std::array<uint8_t, 512> table = [] {
+        std::array<uint8_t, 512> t{};
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = uint8_t(std::min<std::size_t>(i, 255));
+        return t;
+    }();
+    return table.data();
+}
+
+// The ops give the weighted source channels that are added, as the formulas' terms, in a word
+// with alpha byte 0 (each term is at most 254). Each channel then becomes T[dc + added], the
+// alpha byte stays.
+
+// Saturation through the table itself (any contents), one word at a time.
+struct TableSaturation {
+    static constexpr bool kVector = false;
+    const uint8_t* mT;
+    ZEST_KERNEL uint32_t operator()(uint32_t d, uint32_t added) const
+    {
+        const uint32_t r = mT[((d >> 16) & 0xFFu) + ((added >> 16) & 0xFFu)];
+        const uint32_t g = mT[((d >> 8) & 0xFFu) + ((added >> 8) & 0xFFu)];
+        const uint32_t b = mT[(d & 0xFFu) + (added & 0xFFu)];
+        return r << 16 | g << 8 | b | (d & 0xFF000000u);
+    }
+};
+
+// For a table that holds min(i, 255): saturating byte adds, d + min(added, 255 - d) per byte,
+// which give its entries and leave the alpha byte (added 0) as it is.
+struct MinSaturation {
+    static constexpr bool kVector = true;
+    template <class T>
+    ZEST_KERNEL T operator()(const T& d, const T& added) const
+    {
+        if constexpr (kWord<T>) {
+            uint32_t result = d & 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t sum = ((d >> shift) & 0xFFu) + ((added >> shift) & 0xFFu);
+                result |= (sum < 255u ? sum : 255u) << shift;
+            }
+            return result;
+        } else {
+            typedef uint8_t Bytes __attribute__((vector_size(sizeof(T))));
+            const Bytes to = Bytes(d);
+            const Bytes from = Bytes(added);
+            const Bytes room = ~to;
+            return T(to + (from < room ? from : room));
+        }
+    }
+};
+
+template <class Sat>
+struct AddWeighted { // white, source with partial alpha
+    static constexpr bool kVector = Sat::kVector;
+    Sat mSat;
+    template <class T>
+    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    {
+        const T sa = s >> 24;
+        const T rb = (((s & 0x00FF00FFu) * sa) >> 8) & 0x00FF00FFu;
+        const T g = (((s & 0xFF00u) * sa) >> 8) & 0xFF00u;
+        return mSat(d, rb | g);
+    }
+};
+
+template <class Sat>
+struct AddPlain { // white, no partial alpha: the source alpha is not used
+    static constexpr bool kVector = Sat::kVector;
+    Sat mSat;
+    template <class T>
+    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    {
+        return mSat(d, s & 0x00FFFFFFu);
+    }
+};
+
+template <class Sat>
+struct AddColourWeighted { // other colour, source with partial alpha
+    static constexpr bool kVector = Sat::kVector;
+    Sat mSat;
+    uint32_t mR, mG, mB;
+    template <class T>
+    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    {
+        const T sa = s >> 24;
+        const T r = (((((s & 0x00FF0000u) * mR) >> 8) * sa) >> 8) & 0x00FF0000u;
+        const T g = (((((s & 0xFF00u) * mG) >> 8) * sa) >> 8) & 0xFF00u;
+        const T b = (((((s & 0xFFu) * mB) >> 8) * sa) >> 8) & 0xFFu;
+        return mSat(d, r | g | b);
+    }
+};
+
+template <class Sat>
+struct AddColour { // other colour, no partial alpha
+    static constexpr bool kVector = Sat::kVector;
+    Sat mSat;
+    uint32_t mR, mG, mB;
+    template <class T>
+    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    {
+        const T r = (((s & 0x00FF0000u) * mR) >> 8) & 0x00FF0000u;
+        const T g = (((s & 0xFF00u) * mG) >> 8) & 0xFF00u;
+        const T b = (((s & 0xFFu) * mB) >> 8) & 0xFFu;
+        return mSat(d, r | g | b);
+    }
+};
+
+template <int N, class RowAt, class Op>
+ZEST_KERNEL void AddRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
+                          const Op& op)
+{
+    using Row = decltype(rowAt(0));
+    for (int j = 0; j < area.mHeight; ++j) {
+        uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
+        const Row s = rowAt(j);
+        PrefetchRow(d + 2 * destStride, area.mWidth, j + 2 < area.mHeight);
+        StepRow<N>(d, s, 0, area.mWidth, op);
+    }
+}
+
+// ---- The two builds ----
+
+#if ZEST_MEMORY_BLIT_AVX2
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+template <class RowAt>
+__attribute__((target("avx2"))) void FastRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
+                                                  const Area& area, RowAt rowAt, const uint8_t* map,
+                                                  std::ptrdiff_t mapStride, bool sameArray)
+{
+    FastRowsN<8>(dest, destStride, area, rowAt, map, mapStride, sameArray);
+}
+
+template <class RowAt, class Op>
+__attribute__((target("avx2"))) void ComposeRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
+                                                     const Area& area, RowAt rowAt,
+                                                     const uint8_t* map, std::ptrdiff_t mapStride,
+                                                     const Op& op, uint32_t ca)
+{
+    ComposeRowsN<8>(dest, destStride, area, rowAt, map, mapStride, ComposeStep<8, Op>{op, ca});
+}
+
+template <class RowAt, class Op>
+__attribute__((target("avx2"))) void AddRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
+                                                 const Area& area, RowAt rowAt, const Op& op)
+{
+    AddRowsN<8>(dest, destStride, area, rowAt, op);
+}
+#endif
+
+template <class RowAt>
+void FastRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
+              const uint8_t* map, std::ptrdiff_t mapStride, bool sameArray)
+{
+#if ZEST_MEMORY_BLIT_AVX2
+    if (HasAvx2())
+        return FastRowsAvx2(dest, destStride, area, rowAt, map, mapStride, sameArray);
+#endif
+    FastRowsN<4>(dest, destStride, area, rowAt, map, mapStride, sameArray);
+}
+
+template <class RowAt, class Op>
+void ComposeRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
+                 const uint8_t* map, std::ptrdiff_t mapStride, const Op& op, uint32_t ca)
+{
+#if ZEST_MEMORY_BLIT_AVX2
+    if (HasAvx2())
+        return ComposeRowsAvx2(dest, destStride, area, rowAt, map, mapStride, op, ca);
+#endif
+    ComposeRowsN<4>(dest, destStride, area, rowAt, map, mapStride, ComposeStep<4, Op>{op, ca});
+}
+
+template <class RowAt, class Op>
+void AddRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt, const Op& op)
+{
+#if ZEST_MEMORY_BLIT_AVX2
+    if (HasAvx2())
+        return AddRowsAvx2(dest, destStride, area, rowAt, op);
+#endif
+    AddRowsN<4>(dest, destStride, area, rowAt, op);
+}
+
+// The source's analysis found every pixel opaque. Flags forced by SetImageMode or waiting for an
+// analysis say nothing about the pixels.
+bool Opaque(const MemoryImage& source)
+{
+    return !source.mForced && !source.mNeedsAnalysis && !source.mHasAlpha && !source.mHasTrans;
+}
+
+} // namespace
+
+void MemoryImage::BlitImage(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
+                            int drawMode)
+{
+    if (source == nullptr)
+        return;
+    source->mUsedAsSource = true;
+    if (drawMode == 0)
+        BlitNormal(source, x, y, sourceRect, color);
+    else if (drawMode == 1)
+        BlitAdditive(source, x, y, sourceRect, color);
+}
+
+void MemoryImage::BlitImageF(Image* source, float x, float y, const Rect& sourceRect,
+                             const Rect& clip, const Color& color, int drawMode)
+{
+    if (source == nullptr)
+        return;
+    source->mUsedAsSource = true;
+    if (!LiesInside(sourceRect, source->mWidth, source->mHeight))
+        return;
+    BlitImageRotated(source, x, y, sourceRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
+}
+
+void MemoryImage::BlitNormal(Image* source, int x, int y, const Rect& sourceRect,
+                             const Color& color)
+{
+    auto* memorySource = dynamic_cast<MemoryImage*>(source);
+    if (memorySource == nullptr || !LiesInside(sourceRect, source->mWidth, source->mHeight))
+        return;
+    // The destination first: a source that is this image may turn its palette into pixels here.
+    uint32_t* dest = GetBits();
+    SourcePixels pixels;
+    if (dest == nullptr || !ReadSource(*memorySource, pixels))
+        return;
+    const Area area = CutToDestination(sourceRect, x, y, mWidth, mHeight);
+    if (area.mWidth > 0 && area.mHeight > 0) {
+        // Runs are looked up (as the class of their first pixel) unless the source's analysis
+        // found it opaque throughout; then every row is one opaque run.
+        memorySource->AnalyseBits();
+        const uint8_t* map = nullptr;
+        if (!Opaque(*memorySource)) {
+            map = memorySource->GetRunLengthAlpha();
+            if (map == nullptr)
+                return;
+        }
+        const std::ptrdiff_t destStride = mWidth;
+        const std::ptrdiff_t mapStride = memorySource->mWidth;
+        const bool sameArray = pixels.mWords == dest;
+        const bool white = color == Color::White;
+        if (!mHasAlpha && !mHasTrans && white) {
+            pixels.Visit(area, [&](auto rowAt) {
+                FastRows(dest, destStride, area, rowAt, map, mapStride, sameArray);
+            });
+        } else if (white) {
+            pixels.Visit(area, [&](auto rowAt) {
+                ComposeRows(dest, destStride, area, rowAt, map, mapStride, WhiteCompose{}, 255u);
+            });
+        } else {
+            const uint32_t ca = ColourChannel(color.mAlpha);
+            const uint32_t cr = ColourChannel(color.mRed);
+            const uint32_t cg = ColourChannel(color.mGreen);
+            const uint32_t cb = ColourChannel(color.mBlue);
+            pixels.Visit(area, [&](auto rowAt) {
+                if (cr == cg && cg == cb)
+                    ComposeRows(dest, destStride, area, rowAt, map, mapStride, GreyCompose{cr}, ca);
+                else
+                    ComposeRows(dest, destStride, area, rowAt, map, mapStride,
+                                ColourCompose{cr, cg, cb}, ca);
+            });
+        }
+    }
+    BitsChanged();
+}
+
+void MemoryImage::BlitAdditive(Image* source, int x, int y, const Rect& sourceRect,
+                               const Color& color)
+{
+    auto* memorySource = dynamic_cast<MemoryImage*>(source);
+    if (memorySource == nullptr || !LiesInside(sourceRect, source->mWidth, source->mHeight))
+        return;
+    uint32_t* dest = GetBits();
+    SourcePixels pixels;
+    if (dest == nullptr || !ReadSource(*memorySource, pixels))
+        return;
+    const Area area = CutToDestination(sourceRect, x, y, mWidth, mHeight);
+    if (area.mWidth > 0 && area.mHeight > 0) {
+        // An image without a live application uses the values its table would hold.
+        const ZestAppBase* app = LiveApp();
+        const uint8_t* table = app != nullptr ? app->AddSaturationTable : StandardSaturationTable();
+        const bool standard =
+            std::memcmp(table, StandardSaturationTable(), sizeof(ZestAppBase::AddSaturationTable)) == 0;
+        const std::ptrdiff_t destStride = mWidth;
+        const bool weighted = memorySource->mHasAlpha;
+        const bool white = color == Color::White;
+        const uint32_t ca = ColourChannel(color.mAlpha);
+        const uint32_t mr = ColourChannel(color.mRed) * ca / 255;
+        const uint32_t mg = ColourChannel(color.mGreen) * ca / 255;
+        const uint32_t mb = ColourChannel(color.mBlue) * ca / 255;
+        const auto draw = [&](auto saturation) {
+            using Sat = decltype(saturation);
+            pixels.Visit(area, [&](auto rowAt) {
+                if (white && weighted)
+                    AddRows(dest, destStride, area, rowAt, AddWeighted<Sat>{saturation});
+                else if (white)
+                    AddRows(dest, destStride, area, rowAt, AddPlain<Sat>{saturation});
+                else if (weighted)
+                    AddRows(dest, destStride, area, rowAt,
+                            AddColourWeighted<Sat>{saturation, mr, mg, mb});
+                else
+                    AddRows(dest, destStride, area, rowAt, AddColour<Sat>{saturation, mr, mg, mb});
+            });
+        };
+        if (standard)
+            draw(MinSaturation{});
+        else
+            draw(TableSaturation{table});
+    }
+    BitsChanged();
+}
+
+} // namespace Zest

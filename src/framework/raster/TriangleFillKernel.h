@@ -1,0 +1,508 @@
+#pragma once
+// The triangle fill kernel: one set-up, edge walk and span loop, specialised at compile time per
+// destination group (0 ARGB, 1 XRGB, 2 RGB565, 3 RGB555) and per feature, so that no span loop
+// tests a feature. Private to the rasterizer's fill files and their tests.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#include "framework/raster/Raster.h"
+
+namespace Zest::fill_kernel {
+
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using i32 = std::int32_t;
+using i64 = std::int64_t;
+__extension__ typedef __int128 i128;
+
+inline constexpr i64 kOne48 = i64(1) << 48;
+inline constexpr i64 kNoLow = std::numeric_limits<i64>::min();
+inline constexpr i64 kNoHigh = std::numeric_limits<i64>::max();
+
+// Fills one group's 32 slots (empty ones included). Group 0 leaves slots 16 and 17 to the caller:
+// they hold group 1's routines, which never read the destination.
+void InstallArgbFills(TriangleFill* slots);
+void InstallXrgbFills(TriangleFill* slots);
+void InstallRgb565Fills(TriangleFill* slots);
+void InstallRgb555Fills(TriangleFill* slots);
+
+// High 32 bits of diff * inverse: a 16.16 change per step. A thin triangle or a nearly horizontal
+// edge can give a change that does not fit 32 bits; it is saturated and flagged, and the caller
+// then keeps the walked value between the edge's end points.
+inline i32 HighProduct(i64 diff, i64 inverse, bool& overflow)
+{
+    const i128 high = (i128(diff) * inverse) >> 32;
+    if (high > std::numeric_limits<i32>::max()) {
+        overflow = true;
+        return std::numeric_limits<i32>::max();
+    }
+    if (high < std::numeric_limits<i32>::min()) {
+        overflow = true;
+        return std::numeric_limits<i32>::min();
+    }
+    return i32(high);
+}
+
+// A value walked down an edge, one step per row; clamped to [lo, hi] where its step overflowed.
+struct EdgeValue {
+    i64 value = 0;
+    i64 step = 0;
+    i64 lo = kNoLow;
+    i64 hi = kNoHigh;
+
+    void Init(i64 start, i64 stepPerRow, bool overflow, i64 end0, i64 end1)
+    {
+        value = start;
+        step = stepPerRow;
+        if (overflow) {
+            lo = end0 < end1 ? end0 : end1;
+            hi = end0 < end1 ? end1 : end0;
+        } else {
+            lo = kNoLow;
+            hi = kNoHigh;
+        }
+    }
+    i64 Get() const { return value < lo ? lo : value > hi ? hi : value; }
+};
+
+// The value dy below the top of an edge from top to bottom (height dyEdge) with the given slope;
+// computed exactly where the slope overflowed, so a steep edge still starts where it truly is.
+inline i64 AlongEdge(i64 top, i64 bottom, i32 slope, bool overflow, i64 dy, i64 dyEdge)
+{
+    if (!overflow)
+        return top + i64((i128(slope) * dy) >> 16);
+    return top + i64(i128(bottom - top) * dy / dyEdge);
+}
+
+template <int Group>
+using PixelOf = std::conditional_t<(Group >= 2), u16, u32>;
+
+// Opaque store of a colour word (red 16-23, green 8-15, blue 0-7; top byte ignored).
+template <int Group>
+inline void StoreOpaque(PixelOf<Group>* d, u32 c)
+{
+    if constexpr (Group <= 1)
+        *d = c | 0xFF000000u;
+    else if constexpr (Group == 2)
+        *d = u16(((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu));
+    else
+        *d = u16(((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu));
+}
+
+// "Over" onto an ARGB pixel with its own alpha; sr, sg, sb are the source terms already scaled by
+// 256. sA = 0 over alpha 0 adds nothing and would divide by zero: the pixel stays as it is.
+inline void BlendArgb(u32* d, u32 sr, u32 sg, u32 sb, u32 sA)
+{
+    const u32 D = *d;
+    const u32 dA = D >> 24;
+    const u32 inv = 256 - sA;
+    const u32 h = 256 - (((256 - dA) * inv) >> 8);
+    if (h == 0)
+        return;
+    const u32 r = (((((D >> 16) & 0xFF) * dA) >> 8) * inv + sr) / h;
+    const u32 g = (((((D >> 8) & 0xFF) * dA) >> 8) * inv + sg) / h;
+    const u32 b = ((((D & 0xFF) * dA) >> 8) * inv + sb) / h;
+    *d = ((h - 1) << 24) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
+}
+
+// Blend of a colour word c at source alpha sA (below 240). A straight colour is weighted by sA
+// here; a premultiplied one already carries its alpha.
+template <int Group, bool Premultiplied>
+inline void BlendPixel(PixelOf<Group>* d, u32 c, u32 sA)
+{
+    const u32 r = (c >> 16) & 0xFF;
+    const u32 g = (c >> 8) & 0xFF;
+    const u32 b = c & 0xFF;
+    if constexpr (Group == 0) {
+        if constexpr (Premultiplied)
+            BlendArgb(d, r << 8, g << 8, b << 8, sA);
+        else
+            BlendArgb(d, ((r * sA) >> 8) << 8, ((g * sA) >> 8) << 8, ((b * sA) >> 8) << 8, sA);
+    } else if constexpr (Group == 1) {
+        // Plain linear weights; the destination's top byte plays no part.
+        const u32 D = *d;
+        const u32 w = 255 - sA;
+        u32 nr = (((D >> 16) & 0xFF) * w) >> 8;
+        u32 ng = (((D >> 8) & 0xFF) * w) >> 8;
+        u32 nb = ((D & 0xFF) * w) >> 8;
+        if constexpr (Premultiplied) {
+            nr += r;
+            ng += g;
+            nb += b;
+        } else {
+            nr += (r * sA) >> 8;
+            ng += (g * sA) >> 8;
+            nb += (b * sA) >> 8;
+        }
+        *d = 0xFF000000u | ((nr & 0xFF) << 16) | ((ng & 0xFF) << 8) | (nb & 0xFF);
+    } else {
+        // 5-bit destination weight (255, not 256): fields never carry into each other.
+        const u32 D = *d;
+        const u32 inv = (255 - sA) >> 3;
+        u32 dst;
+        u32 src;
+        if constexpr (Group == 2) {
+            dst = ((((D & 0xF81Fu) * inv) >> 5) & 0xF81Fu) | ((((D & 0x07E0u) * inv) >> 5) & 0x07E0u);
+            if constexpr (Premultiplied)
+                src = ((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu);
+            else
+                src = (((r * sA) >> 11) << 11) | (((g * sA) >> 10) << 5) | ((b * sA) >> 11);
+        } else {
+            dst = ((((D & 0x7C1Fu) * inv) >> 5) & 0x7C1Fu) | ((((D & 0x03E0u) * inv) >> 5) & 0x03E0u);
+            if constexpr (Premultiplied)
+                src = ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu);
+            else
+                src = (((r * sA) >> 11) << 10) | (((g * sA) >> 11) << 5) | ((b * sA) >> 11);
+        }
+        *d = u16(dst + src);
+    }
+}
+
+// Nearest texel: only the whole index is bounded, so a column past the right edge reads the next row.
+inline u32 NearestTexel(const RasterTexture& t, u32 u, u32 v)
+{
+    const u32 index = (v >> 16) * u32(t.width) + (u >> 16);
+    return index < u32(t.pixelCount) ? t.bits[index] : 0u;
+}
+
+// Bilinear sample at (u, v) (already moved half a texel up and left), premultiplied by the texel
+// alphas; texels outside the texture count as transparent black.
+inline u32 BilinearSample(const RasterTexture& t, u32 u, u32 v)
+{
+    const u32 width = u32(t.width);
+    const u32 count = u32(t.pixelCount);
+    const u32 uBase = u & 0xFFFF0000u;
+    const u32 vBase = v & 0xFFFF0000u;
+    const u32 i = u32(i32(vBase) >> 16) * width + u32(i32(uBase) >> 16);
+    const u32 t00 = i < count ? t.bits[i] : 0u;
+    const u32 t01 = i + 1 < count ? t.bits[i + 1] : 0u;
+    const u32 t10 = i + width < count ? t.bits[i + width] : 0u;
+    const u32 t11 = i + width + 1 < count ? t.bits[i + width + 1] : 0u;
+    // Odd fractions keep every weight product below 32 bits.
+    const u32 fu = ((u - uBase) & 0xFFFEu) + 1;
+    const u32 fv = ((v - vBase) & 0xFFFEu) + 1;
+    const u32 e00 = ((((0x10000u - fu) * (0x10000u - fv)) >> 16) * (t00 >> 24)) >> 16;
+    const u32 e01 = (((fu * (0x10000u - fv)) >> 16) * (t01 >> 24)) >> 16;
+    const u32 e10 = ((((0x10000u - fu) * fv) >> 16) * (t10 >> 24)) >> 16;
+    const u32 e11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
+    // Red and blue share one product: the blue sum stays below 2^16.
+    const u32 rb = (t00 & 0xFF00FFu) * e00 + (t01 & 0xFF00FFu) * e01 + (t10 & 0xFF00FFu) * e10 +
+                   (t11 & 0xFF00FFu) * e11;
+    const u32 gs = (t00 & 0xFF00u) * e00 + (t01 & 0xFF00u) * e01 + (t10 & 0xFF00u) * e10 +
+                   (t11 & 0xFF00u) * e11;
+    const u32 alpha = (e00 + e01 + e10 + e11) & 0xFF;
+    return (alpha << 24) | ((rb >> 24) << 16) | (((gs >> 16) & 0xFF) << 8) | ((rb >> 8) & 0xFF);
+}
+
+// Interpolated attributes of a member: a, r, g, b with vertex colours, then u, v with a texture.
+template <bool VertexColors, bool Textured>
+struct Attributes {
+    static constexpr int kColor = 0;
+    static constexpr int kU = VertexColors ? 4 : 0;
+    static constexpr int kCount = (VertexColors ? 4 : 0) + (Textured ? 2 : 0);
+    static i64 Get(const RasterVertex& vertex, int i)
+    {
+        if constexpr (VertexColors) {
+            switch (i) {
+            case 0: return vertex.a;
+            case 1: return vertex.r;
+            case 2: return vertex.g;
+            case 3: return vertex.b;
+            default: break;
+            }
+        }
+        return i == kU ? vertex.u : vertex.v;
+    }
+};
+
+// One pixel of a member: source colour and alpha, the skip/blend/store decision, the write.
+template <int Group, bool Textured, bool Blend, bool VertexColors, bool Modulate, bool Filter>
+struct Shader {
+    using Attr = Attributes<VertexColors, Textured>;
+    using Pixel = PixelOf<Group>;
+
+    RasterTexture texture{};
+    u32 kA = 255, kR = 255, kG = 255, kB = 255; // the drawing colour, when it is the factor
+
+    inline void operator()(Pixel* d, const u32* q) const
+    {
+        if constexpr (!Textured) {
+            const u32 a = q[0], r = q[1], g = q[2], b = q[3];
+            if (a > 0xF00000u) {
+                StoreOpaque<Group>(d, (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu));
+            } else if (a > 0x80000u) {
+                const u32 sA = a >> 16;
+                if constexpr (Group == 0) {
+                    // Red keeps all its fraction bits, green eight of them.
+                    BlendArgb(d, (((r & 0xFFFFFFu) * sA) >> 24) << 8,
+                              ((((g >> 8) & 0xFFFFu) * sA) >> 16) << 8,
+                              ((((b >> 16) & 0xFFu) * sA) >> 8) << 8, sA);
+                } else {
+                    BlendPixel<Group, false>(
+                        d, (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu), sA);
+                }
+            }
+        } else {
+            const u32 u = q[Attr::kU];
+            const u32 v = q[Attr::kU + 1];
+            u32 src;
+            if constexpr (Filter)
+                src = BilinearSample(texture, u, v);
+            else
+                src = NearestTexel(texture, u, v);
+            u32 baseA = 255;
+            if constexpr (Blend) {
+                baseA = src >> 24;
+                if (baseA <= 8)
+                    return;
+            }
+            u32 sA;
+            if constexpr (!VertexColors && !Modulate) {
+                if constexpr (!Blend) {
+                    StoreOpaque<Group>(d, src);
+                    return;
+                }
+                sA = baseA;
+            } else {
+                u32 fa, fr, fg, fb;
+                if constexpr (VertexColors) {
+                    fa = q[0] >> 16;
+                    fr = q[1] >> 16;
+                    fg = q[2] >> 16;
+                    fb = q[3] >> 16;
+                } else {
+                    fa = kA;
+                    fr = kR;
+                    fg = kG;
+                    fb = kB;
+                }
+                sA = (fa * baseA) >> 8;
+                u32 cr = ((((src >> 16) & 0xFF) * fr) >> 8);
+                u32 cg = ((((src >> 8) & 0xFF) * fg) >> 8);
+                u32 cb = (((src & 0xFF) * fb) >> 8);
+                if constexpr (Filter) {
+                    // Premultiplied stays premultiplied: the factor's alpha scales the colour too.
+                    cr = (cr * fa) >> 8;
+                    cg = (cg * fa) >> 8;
+                    cb = (cb * fa) >> 8;
+                }
+                src = ((cr & 0xFF) << 16) | ((cg & 0xFF) << 8) | (cb & 0xFF);
+            }
+            if (sA >= 240)
+                StoreOpaque<Group>(d, src);
+            else
+                BlendPixel<Group, Filter>(d, src, sA);
+        }
+    }
+};
+
+template <int Group, bool Textured, bool Blend, bool VertexColors, bool Modulate, bool Filter>
+void FillTriangle(const RasterVertex* vertices, void* bits, std::int32_t pitch,
+                  const RasterTexture* texture, const RasterColor* color)
+{
+    using Attr = Attributes<VertexColors, Textured>;
+    using Pixel = PixelOf<Group>;
+    constexpr int kCount = Attr::kCount;
+
+    Shader<Group, Textured, Blend, VertexColors, Modulate, Filter> shade;
+    if constexpr (Textured)
+        shade.texture = *texture;
+    if constexpr (Modulate && !VertexColors) {
+        shade.kA = u32(color->alpha);
+        shade.kR = u32(color->red);
+        shade.kG = u32(color->green);
+        shade.kB = u32(color->blue);
+    }
+
+    const RasterVertex* p0 = &vertices[0];
+    const RasterVertex* p1 = &vertices[1];
+    const RasterVertex* p2 = &vertices[2];
+    [[maybe_unused]] RasterVertex scaled[3];
+    if constexpr (VertexColors && Modulate) {
+        // The colour is applied once, to our own copies: the caller reuses its records for a fan.
+        const u32 ca = u32(color->alpha), cr = u32(color->red), cg = u32(color->green),
+                  cb = u32(color->blue);
+        for (int i = 0; i < 3; ++i) {
+            scaled[i] = vertices[i];
+            scaled[i].a = i32((u32(vertices[i].a) * ca) >> 8);
+            scaled[i].r = i32((u32(vertices[i].r) * cr) >> 8);
+            scaled[i].g = i32((u32(vertices[i].g) * cg) >> 8);
+            scaled[i].b = i32((u32(vertices[i].b) * cb) >> 8);
+        }
+        p0 = &scaled[0];
+        p1 = &scaled[1];
+        p2 = &scaled[2];
+    }
+
+    // Sort by y; equal values keep their order.
+    if (p0->y > p1->y)
+        std::swap(p0, p1);
+    if (p1->y > p2->y)
+        std::swap(p1, p2);
+    if (p0->y > p1->y)
+        std::swap(p0, p1);
+    const RasterVertex& top = *p0;
+    const RasterVertex& mid = *p1;
+    const RasterVertex& bot = *p2;
+
+    const i64 yTop = (i64(top.y) + 0xFFFF) >> 16;
+    const i64 yMid = (i64(mid.y) + 0xFFFF) >> 16;
+    const i64 yBottom = (i64(bot.y) + 0xFFFF) >> 16;
+    if (yTop == yBottom)
+        return;
+
+    const i64 dyLong = i64(bot.y) - top.y;
+    const i64 dyMid = i64(mid.y) - top.y;
+    const i64 invLong = kOne48 / dyLong;
+
+    bool overflowX = false;
+    const i32 slopeX = HighProduct(i64(bot.x) - top.x, invLong, overflowX);
+    const i64 xAtMid = AlongEdge(top.x, bot.x, slopeX, overflowX, dyMid, dyLong);
+    if (i64(mid.x) == xAtMid)
+        return;
+
+    const i64 prestep = (yTop << 16) - top.y;
+    EdgeValue longX;
+    longX.Init(AlongEdge(top.x, bot.x, slopeX, overflowX, prestep, dyLong), slopeX, overflowX,
+               top.x, bot.x);
+
+    const i64 invWidth = kOne48 / (i64(mid.x) - xAtMid);
+    EdgeValue longQ[kCount > 0 ? kCount : 1];
+    i32 dqdx[kCount > 0 ? kCount : 1] = {};
+    for (int i = 0; i < kCount; ++i) {
+        const i64 qTop = Attr::Get(top, i);
+        const i64 qBot = Attr::Get(bot, i);
+        bool overflow = false;
+        const i32 slope = HighProduct(qBot - qTop, invLong, overflow);
+        longQ[i].Init(AlongEdge(qTop, qBot, slope, overflow, prestep, dyLong), slope, overflow,
+                      qTop, qBot);
+        const i64 qAtMid = AlongEdge(qTop, qBot, slope, overflow, dyMid, dyLong);
+        bool gradientOverflow = false;
+        dqdx[i] = HighProduct(Attr::Get(mid, i) - qAtMid, invWidth, gradientOverflow);
+        // Such a triangle is under a pixel wide: its one pixel per row takes the long edge's value.
+        if (gradientOverflow)
+            dqdx[i] = 0;
+    }
+
+    const bool longIsLeft = xAtMid < i64(mid.x);
+    const std::ptrdiff_t rowPixels =
+        Group >= 2 ? std::ptrdiff_t(pitch >> 1) : std::ptrdiff_t(pitch >> 2);
+    Pixel* const base = static_cast<Pixel*>(bits);
+    i64 y = yTop;
+
+    auto drawRows = [&](i64 rows, EdgeValue& shortX) {
+        for (; rows > 0; --rows, ++y) {
+            const i64 xl = longX.Get();
+            const i64 xs = shortX.Get();
+            const i64 left = longIsLeft ? xl : xs;
+            const i64 right = longIsLeft ? xs : xl;
+            const i64 start = (left + 0xFFFF) & ~i64(0xFFFF);
+            i64 count = (((right + 0xFFFF) & ~i64(0xFFFF)) - start) >> 16;
+            if (count > 0) {
+                u32 q[kCount > 0 ? kCount : 1];
+                const i64 offset = start - xl;
+                // Rounding in the steps can take a colour channel that is 0 at an edge a few
+                // 1/65536 below zero, where it would wrap round to full intensity; such spans
+                // (rare) take the loop that counts those pixels as 0.
+                [[maybe_unused]] bool belowZero = false;
+                for (int i = 0; i < kCount; ++i) {
+                    const i64 first = longQ[i].Get() + i64((i128(dqdx[i]) * offset) >> 16);
+                    q[i] = u32(first);
+                    if constexpr (VertexColors) {
+                        if (i < 4)
+                            belowZero = belowZero || first < 0 || first + dqdx[i] * (count - 1) < 0;
+                    }
+                }
+                if constexpr (Filter) {
+                    q[Attr::kU] -= 0x8000u;
+                    q[Attr::kU + 1] -= 0x8000u;
+                }
+                // Local copies: the compiler then knows no pixel store changes them.
+                const auto pixelShade = shade;
+                u32 step[kCount > 0 ? kCount : 1];
+                for (int i = 0; i < kCount; ++i)
+                    step[i] = u32(dqdx[i]);
+                Pixel* d = base + y * rowPixels + (start >> 16);
+                if constexpr (VertexColors) {
+                    if (belowZero) {
+                        for (i64 n = count; n > 0; --n, ++d) {
+                            u32 clamped[kCount];
+                            for (int i = 0; i < kCount; ++i)
+                                clamped[i] = (i < 4 && i32(q[i]) < 0) ? 0u : q[i];
+                            pixelShade(d, clamped);
+                            for (int i = 0; i < kCount; ++i)
+                                q[i] += step[i];
+                        }
+                        count = 0;
+                    }
+                }
+                for (i64 n = count; n > 0; --n, ++d) {
+                    pixelShade(d, q);
+                    for (int i = 0; i < kCount; ++i)
+                        q[i] += step[i];
+                }
+            }
+            longX.value += longX.step;
+            shortX.value += shortX.step;
+            for (int i = 0; i < kCount; ++i)
+                longQ[i].value += longQ[i].step;
+        }
+    };
+
+    if (yMid != yTop) {
+        const i64 invUpper = kOne48 / dyMid;
+        bool overflow = false;
+        const i32 slope = HighProduct(i64(mid.x) - top.x, invUpper, overflow);
+        EdgeValue shortX;
+        shortX.Init(AlongEdge(top.x, mid.x, slope, overflow, prestep, dyMid), slope, overflow,
+                    top.x, mid.x);
+        drawRows(yMid - yTop, shortX);
+    }
+    if (yBottom != yMid) {
+        const i64 dyLower = i64(bot.y) - mid.y;
+        const i64 invLower = kOne48 / dyLower;
+        bool overflow = false;
+        const i32 slope = HighProduct(i64(bot.x) - mid.x, invLower, overflow);
+        const i64 midStep = (yMid << 16) - mid.y;
+        EdgeValue shortX;
+        shortX.Init(AlongEdge(mid.x, bot.x, slope, overflow, midStep, dyLower), slope, overflow,
+                    mid.x, bot.x);
+        drawRows(yBottom - yMid, shortX);
+    }
+}
+
+// Group 0 has no routines of its own for slots 16 and 17.
+template <int Group, int Slot>
+constexpr TriangleFill TexturedMember()
+{
+    if constexpr (Group == 0 && Slot < 2)
+        return nullptr;
+    else
+        return &FillTriangle<Group, true, (Slot & 8) != 0, (Slot & 4) != 0, (Slot & 2) != 0,
+                             (Slot & 1) != 0>;
+}
+
+template <int Group, int... Slot>
+void InstallTexturedFills(TriangleFill* slots, std::integer_sequence<int, Slot...>)
+{
+    ((slots[16 + Slot] = TexturedMember<Group, Slot>()), ...);
+}
+
+// Installs a group's 32 slots: the empty fill where nothing can be drawn, one untextured member
+// and its modulated twin for four slots each, and the sixteen textured members in index order.
+template <int Group>
+void InstallGroup(TriangleFill* slots)
+{
+    for (int s : {0, 1, 2, 3, 8, 9, 10, 11})
+        slots[s] = &EmptyTriangleFill;
+    for (int s : {4, 5, 12, 13})
+        slots[s] = &FillTriangle<Group, false, false, true, false, false>;
+    for (int s : {6, 7, 14, 15})
+        slots[s] = &FillTriangle<Group, false, false, true, true, false>;
+    InstallTexturedFills<Group>(slots, std::make_integer_sequence<int, 16>{});
+}
+
+} // namespace Zest::fill_kernel
