@@ -90,23 +90,9 @@ bool EntryMatcher::exchange_(std::size_t entry)
     return false;
 }
 
-namespace {
-
-std::vector<const Place*> open_places(const std::vector<Place>& places)
-{
-    std::vector<const Place*> found;
-    for (const Place& place : places) {
-        if (place.obj_name().empty())
-            found.push_back(&place);
-    }
-    return found;
-}
-
-} // namespace
-
 bool keys_feasibility(const ObjsDataManager& data, const std::vector<GroupNeed>& needs, const std::vector<Place>& places)
 {
-    const std::vector<const Place*> open = open_places(places);
+    const std::vector<const Place*> open = free_places(places);
     std::vector<PlaceIndexes> entries;
     std::vector<std::size_t> entry_group;
     std::vector<EntryMatcher::Group> groups;

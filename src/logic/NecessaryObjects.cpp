@@ -25,15 +25,6 @@ std::int32_t as_index(std::size_t i)
     return static_cast<std::int32_t>(i);
 }
 
-// Overwrites element i with the last one and drops the last.
-template <class T>
-void remove_by_last(std::vector<T>& items, std::size_t i)
-{
-    if (i + 1 != items.size())
-        items[i] = std::move(items.back());
-    items.pop_back();
-}
-
 } // namespace
 
 // ---- The generator base ----------------------------------------------------------------------

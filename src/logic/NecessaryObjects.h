@@ -84,6 +84,15 @@ protected:
 // One draw among n choices (n > 0).
 std::size_t random_index(std::size_t n);
 
+// Overwrites element i with the last one and drops the last: the removal the draws rely on.
+template <class T>
+void remove_by_last(std::vector<T>& items, std::size_t i)
+{
+    if (i + 1 != items.size())
+        items[i] = std::move(items.back());
+    items.pop_back();
+}
+
 // Up to n elements drawn without replacement, in draw order; n <= 0 draws nothing.
 template <class T>
 std::vector<T> random_sample(std::vector<T> pool, std::int64_t n)
@@ -92,9 +101,7 @@ std::vector<T> random_sample(std::vector<T> pool, std::int64_t n)
     while (!pool.empty() && static_cast<std::int64_t>(result.size()) < n) {
         const std::size_t i = random_index(pool.size());
         result.push_back(pool[i]);
-        if (i + 1 != pool.size())
-            pool[i] = std::move(pool.back());
-        pool.pop_back();
+        remove_by_last(pool, i);
     }
     return result;
 }

@@ -74,14 +74,6 @@ void expect_place_with_title(const std::string& title)
     expect_failed(("Could not find place with title = " + title).c_str());
 }
 
-template <class T>
-void remove_by_last(std::vector<T>& items, std::size_t i)
-{
-    if (i + 1 != items.size())
-        items[i] = std::move(items.back());
-    items.pop_back();
-}
-
 } // namespace
 
 // ---- Stream and XML forms --------------------------------------------------------------------
@@ -90,13 +82,7 @@ void NecessaryObjectsTitles::write(io::OStream& out) const
 {
     NecessaryObjects::write(out);
     out.write(version);
-    if (!out.write_count(m_titles.size()))
-        return;
-    for (const std::string& title : m_titles) {
-        if (!out.usable())
-            break;
-        out.write_string(title);
-    }
+    detail::write_strings(out, m_titles);
 }
 
 void NecessaryObjectsTitles::read(io::IStream& in)

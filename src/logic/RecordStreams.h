@@ -46,6 +46,19 @@ void write_records(io::OStream& out, const C& records)
     }
 }
 
+// A count, then each string in its stream form.
+template <class C>
+void write_strings(io::OStream& out, const C& strings)
+{
+    if (!out.write_count(strings.size()))
+        return;
+    for (const auto& text : strings) {
+        if (!out.usable())
+            break;
+        out.write_string(text);
+    }
+}
+
 // Empties the target, then reads each record into one scratch record and appends a copy, keeping
 // those read before the first failure.
 template <class C>

@@ -9,6 +9,7 @@
 #include "logic/MaterialObj.h"
 #include "logic/ObjPlacement.h"
 #include "logic/ObjsDataManager.h"
+#include "logic/RecordStreams.h"
 #include "platform/CrtRandom.h"
 
 namespace velko::game::logic {
@@ -41,13 +42,7 @@ void TasksListTitles::write(io::OStream& out) const
 {
     out << version;
     TasksList::write(out);
-    if (!out.write_count(m_titles.size()))
-        return;
-    for (const std::string& title : m_titles) {
-        if (!out.usable())
-            break;
-        out.write_string(title);
-    }
+    detail::write_strings(out, m_titles);
 }
 
 void TasksListTitles::read(io::IStream& in)

@@ -9,8 +9,6 @@
 
 namespace velko::game::logic {
 
-namespace {
-
 std::vector<const Place*> free_places(const std::vector<Place>& places)
 {
     std::vector<const Place*> found;
@@ -20,8 +18,6 @@ std::vector<const Place*> free_places(const std::vector<Place>& places)
     }
     return found;
 }
-
-} // namespace
 
 PlaceIndexes fitting_places(const ObjsDataManager& data, const std::vector<ObjDataPtr>& objs,
                             const std::vector<const Place*>& places)

@@ -17,6 +17,9 @@ class Place;
 using ObjDataPtr = std::shared_ptr<ObjData>;
 using PlaceIndexes = std::vector<std::int32_t>;
 
+// The places without an object, in list order: the places the checks number.
+std::vector<const Place*> free_places(const std::vector<Place>& places);
+
 // The indexes (ascending) of the places that at least one of the objects fits.
 PlaceIndexes fitting_places(const ObjsDataManager& data, const std::vector<ObjDataPtr>& objs,
                             const std::vector<const Place*>& places);

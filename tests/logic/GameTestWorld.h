@@ -120,6 +120,19 @@ struct CatalogueEntry {
 // All randomable but statue; only key is an item.
 std::vector<CatalogueEntry> default_catalogue();
 
+// The title keys of the shared fixture.
+namespace titles {
+inline const std::string apple = "menu/objs/apple";
+inline const std::string book = "menu/objs/book";
+inline const std::string candle = "menu/objs/candle";
+inline const std::string dagger = "menu/objs/dagger";
+inline const std::string feather = "menu/objs/feather";
+inline const std::string globe = "menu/objs/globe";
+inline const std::string key = "menu/objs/key";
+inline const std::string statue = "menu/objs/statue";
+inline const std::string lamp = "menu/objs/lamp";
+} // namespace titles
+
 // The text of an objects file holding the entries as obj0, obj1, ...
 std::string catalogue_xml(const std::vector<CatalogueEntry>& entries);
 

@@ -36,14 +36,7 @@ using namespace logic_bytes;
 using Names = std::vector<std::string>;
 using test_world::GameTestWorld;
 
-const std::string apple = "menu/objs/apple";
-const std::string book = "menu/objs/book";
-const std::string candle = "menu/objs/candle";
-const std::string dagger = "menu/objs/dagger";
-const std::string feather = "menu/objs/feather";
-const std::string globe = "menu/objs/globe";
-const std::string lamp = "menu/objs/lamp";
-const std::string statue = "menu/objs/statue";
+using namespace test_world::titles;
 
 // A place marked by its label (carried into the placements as their title), with keys and the
 // object fixed at it.

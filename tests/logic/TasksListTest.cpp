@@ -38,15 +38,7 @@ using logic_bytes::str;
 using logic_bytes::u32;
 using logic_bytes::u8;
 
-const std::string apple = "menu/objs/apple";
-const std::string book = "menu/objs/book";
-const std::string candle = "menu/objs/candle";
-const std::string dagger = "menu/objs/dagger";
-const std::string feather = "menu/objs/feather";
-const std::string globe = "menu/objs/globe";
-const std::string key = "menu/objs/key";
-const std::string statue = "menu/objs/statue";
-const std::string lamp = "menu/objs/lamp";
+using namespace test_world::titles;
 
 // Ten items; seed 1 shows 1, 6 and 8 first (book, key, lamp).
 const Titles ten_titles{apple, book, candle, dagger, feather, globe, key, statue, lamp, apple};
