@@ -594,6 +594,44 @@ TEST(RotatedMemoryValues, SpanEdgesAtExactFractionsMatchTheModel)
     }
 }
 
+TEST(RotatedMemoryValues, ClipEdgesCuttingThroughThePictureMatchTheModel)
+{
+    // A clip edge inside the turned picture starts rows anywhere in the source, also on its last
+    // column or row, where only the skip rules keep the four samples inside the rectangle. The
+    // rectangle sits inside a larger opaque source, so a sample taken outside it shows.
+    constexpr int kSrcW = 13, kSrcH = 11, kDest = 40;
+    std::vector<u32> all = SourcePixels(kSrcW, kSrcH);
+    for (u32& p : all)
+        p |= 0xFF000000u;
+    const auto source = MakeSource(all, kSrcW, kSrcH, SourceKind::Argb);
+    const Rect sourceRect(1, 2, 9, 7);
+    const double angles[] = {0.0, std::numbers::pi / 2, std::numbers::pi, -std::numbers::pi / 2,
+                             0.31, 2.4, -0.7, 4.1, 2.9, 3.5};
+    const float x = 14.25f, y = 13.6f, cx = 4.3f, cy = 3.2f;
+    for (double angle : angles) {
+        for (int edge = 2; edge < 30; ++edge) {
+            const Rect clips[] = {Rect(edge, 0, kDest - edge, kDest), Rect(0, edge, kDest, kDest - edge),
+                                  Rect(0, 0, edge, kDest), Rect(0, 0, kDest, edge)};
+            for (const Rect& clip : clips) {
+                SCOPED_TRACE("angle " + std::to_string(angle) + " clip " + std::to_string(clip.mX) +
+                             "," + std::to_string(clip.mY) + " " + std::to_string(clip.mWidth) +
+                             "x" + std::to_string(clip.mHeight));
+                const std::vector<u32> before(kDest * kDest, 0);
+                const auto dest = MakeDestination(before, kDest, kDest);
+                dest->BlitImageRotated(source.get(), x, y, sourceRect, clip, Color::White, 0, angle,
+                                       cx, cy);
+                std::vector<u32> expected = before;
+                ForEachTurned(x, y, sourceRect, clip, angle, cx, cy, all, kSrcW, false, 255,
+                              [&](int px, int py, const Sample& s) {
+                                  u32& d = expected[std::size_t(py * kDest + px)];
+                                  d = MemoryStore(d, s, Mode::NormalWhite);
+                              });
+                ASSERT_EQ(Pixels(*dest), expected);
+            }
+        }
+    }
+}
+
 TEST(RotatedMemoryValues, FarFromTheOriginRowsAreWorkedOutInDoublePrecision)
 {
     // Far right, single precision would move the sample points by about 50 65536ths.
@@ -944,6 +982,28 @@ TEST(RotatedSurfaceRules, AdditiveWhiteScalesBy255)
                            0.0, 0.0f, 0.0f);
     EXPECT_EQ(SurfacePixel(*dest, 3, 2), 0x00D58261u);
     EXPECT_EQ(SurfacePixel(*dest, 2, 2), 0x00102030u);
+}
+
+TEST(RotatedSurfaceRules, TwentyFourBitSurfacesDrawNothingAndUnlock)
+{
+    DisplayTestWorld world(Zest::testing::kLayoutXrgb8888.mFormat);
+    platform::DirectDraw maker(platform::PixelFormat::Rgb888());
+    platform::SurfacePtr surface;
+    ASSERT_EQ(maker.CreateSurface(Zest::testing::SizedRequest(16, 12), surface), platform::kResultOk);
+    const std::size_t bytes = std::size_t(surface->GetPitch()) * 12;
+    std::fill(surface->Pixels(), surface->Pixels() + bytes, std::uint8_t(0x5A));
+    DDImage dest(&world.Display());
+    dest.SetSurface(surface);
+    const auto source = MakeSource(SourcePixels(8, 6), 8, 6, SourceKind::Argb);
+    for (Mode mode : {Mode::NormalWhite, Mode::NormalColour, Mode::AddWhite, Mode::Mode2}) {
+        SCOPED_TRACE(ModeName(mode));
+        dest.BlitImageRotated(source.get(), 3.5f, 2.5f, Rect(0, 0, 8, 6), kWholeClip,
+                              ColourOf(mode), DrawModeOf(mode), 0.4, 2.0f, 1.0f);
+        EXPECT_EQ(std::vector<std::uint8_t>(surface->Pixels(), surface->Pixels() + bytes),
+                  std::vector<std::uint8_t>(bytes, 0x5A));
+        EXPECT_EQ(dest.mLockCount, 0);
+        EXPECT_FALSE(surface->IsLocked());
+    }
 }
 
 TEST(RotatedSurfaceRules, TransparencyAndThreeDRouteToMemory)
