@@ -425,22 +425,79 @@ TEST(StretchFiltered, MatchesTheWholeBufferModel)
         {"fractional clip, shrinking", 40, 30, {3, 2, 33, 27}, {-4, -1, 22, 17}, {1, 1, 15, 12}},
         {"one pixel from a small part", 3, 3, {0, 0, 3, 3}, {0, 0, 10, 10}, {1, 1, 1, 1}},
         {"one column and one row", 7, 5, {0, 0, 7, 5}, {3, 3, 1, 1}, {0, 0, 20, 16}},
+        {"halve", 40, 30, {0, 0, 40, 30}, {0, 1, 20, 15}, {0, 0, 20, 16}},
+        {"double", 9, 8, {1, 0, 8, 8}, {2, 0, 16, 16}, {0, 0, 20, 16}},
+        {"shrink by eight thirds", 64, 48, {0, 0, 64, 48}, {0, 0, 20, 16}, {0, 0, 20, 16}},
+        {"shrink 24 x 24 to 20 x 11", 24, 24, {0, 0, 24, 24}, {0, 2, 20, 11}, {0, 0, 20, 16}},
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.mName);
-        const std::vector<u32> srcPixels = Pixels(test.mSrcW * test.mSrcH, 5);
-        const std::vector<u32> dstPixels = Pixels(20 * 16, 6);
-        auto source = MakeMemory(srcPixels, test.mSrcW, test.mSrcH);
-        auto dest = MakeMemory(dstPixels, 20, 16);
-        dest->BlitImageStretched(source.get(), test.mDest, test.mSrc, test.mClip, Color(1, 2, 3),
-                                 1, false);
-        std::vector<u32> expected = dstPixels;
-        const Visible v = ModelRects(test.mSrc, test.mClip, test.mDest, false);
-        ASSERT_TRUE(v.mAny);
-        FilteredModel(srcPixels, test.mSrcW, test.mSrcH, expected, 20, v.mDc, v.mSd);
-        EXPECT_NE(expected, dstPixels) << "the case draws nothing";
-        EXPECT_PIXELS(Bits(*dest), expected, 20);
-        EXPECT_EQ(dest->mBits[dest->PixelCount()], Zest::kMemoryImageGuardWord);
+    // Mixed alphas; opaque (whole runs of opaque results); opaque on the left and transparent on
+    // the right (runs of each and their border).
+    enum Kind { kMixed, kOpaque, kHalfTransparent };
+    for (const Case& test : cases)
+        for (Kind kind : {kMixed, kOpaque, kHalfTransparent}) {
+            SCOPED_TRACE(::testing::Message() << test.mName << ", source kind " << kind);
+            std::vector<u32> srcPixels = Pixels(test.mSrcW * test.mSrcH, 5);
+            for (std::size_t k = 0; k < srcPixels.size() && kind != kMixed; ++k) {
+                const bool right = int(k % std::size_t(test.mSrcW)) >= test.mSrcW / 2;
+                srcPixels[k] = kind == kHalfTransparent && right ? srcPixels[k] & 0x00FFFFFFu
+                                                                 : srcPixels[k] | 0xFF000000u;
+            }
+            const std::vector<u32> dstPixels = Pixels(20 * 16, 6);
+            auto source = MakeMemory(srcPixels, test.mSrcW, test.mSrcH);
+            auto dest = MakeMemory(dstPixels, 20, 16);
+            dest->BlitImageStretched(source.get(), test.mDest, test.mSrc, test.mClip,
+                                     Color(1, 2, 3), 1, false);
+            std::vector<u32> expected = dstPixels;
+            const Visible v = ModelRects(test.mSrc, test.mClip, test.mDest, false);
+            ASSERT_TRUE(v.mAny);
+            FilteredModel(srcPixels, test.mSrcW, test.mSrcH, expected, 20, v.mDc, v.mSd);
+            EXPECT_NE(expected, dstPixels) << "the case draws nothing";
+            EXPECT_PIXELS(Bits(*dest), expected, 20);
+            EXPECT_EQ(dest->mBits[dest->PixelCount()], Zest::kMemoryImageGuardWord);
+        }
+}
+
+TEST(StretchFiltered, AnImageStretchedOntoItselfReadsThePictureAsItWas)
+{
+    const std::vector<u32> pixels = Pixels(24 * 20, 21);
+    const Rect sources[] = {{2, 3, 17, 13}, {0, 0, 24, 20}, {5, 4, 6, 5}};
+    for (const Rect& src : sources) {
+        SCOPED_TRACE(::testing::Message() << src.mWidth << " x " << src.mHeight);
+        auto image = MakeMemory(pixels, 24, 20);
+        image->BlitImageStretched(image.get(), {1, 1, 22, 18}, src, {0, 0, 24, 20}, Color::White, 0,
+                                  false);
+        std::vector<u32> expected = pixels;
+        const Visible v = ModelRects(src, {0, 0, 24, 20}, {1, 1, 22, 18}, false);
+        FilteredModel(pixels, 24, 20, expected, 24, v.mDc, v.mSd);
+        EXPECT_PIXELS(Bits(*image), expected, 24);
+    }
+}
+
+TEST(StretchFiltered, AVisiblePartNarrowerThanAPixelStaysBetweenItsSourcePixels)
+{
+    // A clip that shows less than one source pixel makes the enlarging step negative, which
+    // would take positions left of the first column and weights past 257; each resampled
+    // channel must stay between those of the pixels it mixes.
+    const u32 black = Argb(255, 0, 0, 0), white = 0xFFFFFFFFu;
+    auto source = MakeMemory({black, white, black, white, black, white, black, white, black},
+                             3, 3);
+    for (const Rect& clip : {Rect(0, 0, 2, 2), Rect(0, 0, 2, 30), Rect(0, 0, 30, 2)}) {
+        SCOPED_TRACE(::testing::Message() << clip.mWidth << " x " << clip.mHeight);
+        auto dest = MakeMemory(std::vector<u32>(30 * 30, 0xFF808080u), 30, 30);
+        dest->BlitImageStretched(source.get(), {0, 0, 30, 30}, {0, 0, 3, 3}, clip, Color::White,
+                                 0, false);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const u32 p = Bits(*dest)[std::size_t(y * 30 + x)];
+                if (x >= clip.mWidth || y >= clip.mHeight) {
+                    ASSERT_EQ(p, 0xFF808080u) << x << ", " << y;
+                    continue;
+                }
+                // Opaque sources: alpha stays 255 and the channels (s * 255) >> 8 with s <= 255.
+                ASSERT_EQ(p >> 24, 255u) << x << ", " << y;
+                ASSERT_EQ(Channel(p, 0), Channel(p, 8)) << x << ", " << y;
+                ASSERT_EQ(Channel(p, 8), Channel(p, 16)) << x << ", " << y;
+            }
     }
 }
 

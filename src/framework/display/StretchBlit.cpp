@@ -6,7 +6,8 @@
 // makes one row of accumulators per source row, the vertical pass folds those rows into the few
 // destination rows they touch, and a destination row is blended as soon as no later source row
 // can reach it. That gives the pixels of resampling into whole-picture buffers, in a few rows of
-// memory.
+// memory. With AVX2, ARGB sources take the same sums in the other order (rows, then columns),
+// one destination row at a time.
 #include "framework/display/DDImage.h"
 #include "framework/display/MemoryImage.h"
 
@@ -16,7 +17,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "framework/display/DDInterface.h"
 
@@ -24,6 +30,8 @@ namespace Zest {
 
 namespace {
 
+using std::int16_t;
+using std::int32_t;
 using std::uint16_t;
 using std::uint32_t;
 using std::uint8_t;
@@ -238,43 +246,37 @@ ZEST_STRETCH_KERNEL uint32_t NearestOver(uint32_t s, uint32_t d, const OverWeigh
 }
 
 // N opaque source pixels over the destination: ra = 255 and e = 255 whatever the destination,
-// so red and green are (d + 255 s) >> 8 and blue (255 s) >> 8, all within 16-bit lanes.
+// so red and green are (d + 255 s) >> 8 and blue (255 s) >> 8. For bytes s and d that is s when
+// d >= s and s - 1 otherwise (blue as if d were 0): byte compares, no products.
 template <int N>
 ZEST_STRETCH_KERNEL void NearestOpaqueStep(uint32_t* d, const uint32_t* s)
 {
     typedef typename Vec<N>::Words Words;
     typedef typename Vec<N>::Bytes Bytes;
-    typedef typename Vec<N>::Halves Halves;
     Words from, to;
     Load(from, s);
     Load(to, d);
-    const Halves sh = __builtin_convertvector(Bytes(from), Halves);
     // Blue and alpha of the destination do not count.
-    const Halves dh = __builtin_convertvector(Bytes(to & 0x00FFFF00u), Halves);
-    const Halves mixed = (dh + sh * 255) >> 8;
-    Store(d, Words(__builtin_convertvector(mixed, Bytes)) | 0xFF000000u);
+    const Bytes kept = Bytes(to & 0x00FFFF00u);
+    const Bytes source = Bytes(from);
+    const Bytes mixed = Bytes(source + 0xFF) - Bytes(kept >= source); // true is 0xFF: s - 1 + 1
+    Store(d, Words(mixed) | 0xFF000000u);
 }
 
-// Two destination rows over one opaque gathered row: the source side is worked out once.
+// Two destination rows over one opaque gathered row.
 template <int N>
 ZEST_STRETCH_KERNEL void NearestOpaqueTwoRows(uint32_t* __restrict d0, uint32_t* __restrict d1,
                                               const uint32_t* __restrict s, int count,
                                               const OverWeights& w)
 {
-    typedef typename Vec<N>::Words Words;
-    typedef typename Vec<N>::Bytes Bytes;
-    typedef typename Vec<N>::Halves Halves;
     int j = 0;
+    for (; j + 2 * N <= count; j += 2 * N) {
+        NearestOpaqueStep<2 * N>(d0 + j, s + j);
+        NearestOpaqueStep<2 * N>(d1 + j, s + j);
+    }
     for (; j + N <= count; j += N) {
-        Words from, to0, to1;
-        Load(from, s + j);
-        Load(to0, d0 + j);
-        Load(to1, d1 + j);
-        const Halves source = __builtin_convertvector(Bytes(from), Halves) * 255;
-        const Halves dh0 = __builtin_convertvector(Bytes(to0 & 0x00FFFF00u), Halves);
-        const Halves dh1 = __builtin_convertvector(Bytes(to1 & 0x00FFFF00u), Halves);
-        Store(d0 + j, Words(__builtin_convertvector((dh0 + source) >> 8, Bytes)) | 0xFF000000u);
-        Store(d1 + j, Words(__builtin_convertvector((dh1 + source) >> 8, Bytes)) | 0xFF000000u);
+        NearestOpaqueStep<N>(d0 + j, s + j);
+        NearestOpaqueStep<N>(d1 + j, s + j);
     }
     for (; j < count; ++j) {
         d0[j] = NearestOver(s[j], d0[j], w);
@@ -290,10 +292,8 @@ ZEST_STRETCH_KERNEL void NearestOverRow(uint32_t* __restrict d, const uint32_t* 
 {
     int j = 0;
     if (opaque) {
-        for (; j + 2 * N <= count; j += 2 * N) {
-            NearestOpaqueStep<N>(d + j, s + j);
-            NearestOpaqueStep<N>(d + j + N, s + j + N);
-        }
+        for (; j + 2 * N <= count; j += 2 * N)
+            NearestOpaqueStep<2 * N>(d + j, s + j);
         for (; j + N <= count; j += N)
             NearestOpaqueStep<N>(d + j, s + j);
     } else {
@@ -701,6 +701,8 @@ ZEST_STRETCH_KERNEL void EnlargeRow(uint32_t* __restrict out, const Pixels& pixe
     }
 }
 
+struct SeparablePlan;
+
 // The whole filtered stretch.
 struct FilterPlan {
     uint32_t* mDest;       // destination pixel (dc.x, dc.y)
@@ -716,6 +718,7 @@ struct FilterPlan {
     EnlargeColumns mEnlarge;     // enlarging
     RectD mSd;
     uint32_t* mScratch;          // three buffer rows
+    const SeparablePlan* mSeparable; // set for the AVX2 passes
 };
 
 template <int N, class Pixels>
@@ -830,6 +833,304 @@ ZEST_STRETCH_KERNEL void FilterRows(const FilterPlan& plan, const Pixels& pixels
     }
 }
 
+// ---- Filtered, with AVX2 ------------------------------------------------------------------------
+//
+// Both passes only add products of integer weights and channels, so their order does not change
+// the sums: each destination row first adds its source rows, weighted, into one row of 16-bit
+// sums (the weights reaching a buffer row add up to at most 256, so a sum stays below 2^16),
+// then each destination pixel adds its source columns of that row, weighted (at most 257 in
+// all), in 32 bits. Nothing is accumulated row by row in 32 bits, and each destination pixel is
+// one multiply-add per pair of source columns. The 16-bit sums are kept offset by -32768 so that
+// the signed multiply-add takes them; each column adds back 32768 times its weights' total.
+struct SeparablePlan {
+    const int* mRowStarts;        // entries of destination row i: mRowStarts[i] .. [i + 1] - 1
+    const int* mRowSource;        // window row of an entry
+    const int16_t* mRowWeight;
+    const int* mFirst;            // first sums column of destination column j
+    const int16_t* mPairWeights;  // pair p of column j at (p * W + j) * 8: (h, h') four times
+    const int32_t* mBias;         // four a column
+    int mPairs;
+    int mOrigin;                  // source column of sums column 0
+    int mColumns;                 // sums columns taken from the source (those past are 0)
+    int16_t* mSums;               // four a column
+};
+
+#if ZEST_STRETCH_AVX2
+#define ZEST_STRETCH_AVX2_KERNEL inline __attribute__((always_inline, target("avx2")))
+
+// Destination pixels j and j + 1: the four 32-bit sums of each, shifted down. kPairs is the
+// number of column pairs when known, else 0.
+template <int kPairs>
+ZEST_STRETCH_AVX2_KERNEL __m256i SeparableTwoColumns(const SeparablePlan& sp, int width, int j)
+{
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                         10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    __m256i acc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp.mBias + 4 * j));
+    const int16_t* left = sp.mSums + 4 * std::ptrdiff_t(sp.mFirst[j]);
+    const int16_t* right = sp.mSums + 4 * std::ptrdiff_t(sp.mFirst[j + 1]);
+    const int16_t* weights = sp.mPairWeights + 8 * std::ptrdiff_t(j);
+    const int pairs = kPairs > 0 ? kPairs : sp.mPairs;
+    for (int p = 0; p < pairs; ++p) {
+        // Columns first + 2p and first + 2p + 1 of each pixel, channel by channel.
+        const __m256i sums = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left + 8 * p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + 8 * p)), 1);
+        const __m256i w = _mm256_loadu_si256(
+            reinterpret_cast<const __m256i*>(weights + 8 * std::ptrdiff_t(p) * width));
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(sums, interleave), w));
+    }
+    return _mm256_srli_epi32(acc, 16);
+}
+
+// Eight resampled pixels (bytes, blue first) over the destination, as FilteredOver.
+ZEST_STRETCH_AVX2_KERNEL void BlendResampledAvx2(uint32_t* d, __m256i s)
+{
+    // Alpha 255 everywhere: (s * 255) >> 8 is s - 1 for s >= 1 and 0 for 0, alpha 255, whatever
+    // the destination.
+    const __m256i alpha = _mm256_set1_epi32(std::int32_t(0xFF000000u));
+    const __m256i filled = _mm256_or_si256(s, _mm256_set1_epi32(0x00FFFFFF));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(filled, _mm256_set1_epi32(-1))) == -1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            _mm256_or_si256(_mm256_subs_epu8(s, _mm256_set1_epi8(1)), alpha));
+        return;
+    }
+    if (_mm256_testz_si256(s, alpha))
+        return; // alpha 0 everywhere: every pixel stays
+    for (int half = 0; half < 2; ++half) {
+        const __m256i wide = _mm256_cvtepu8_epi16(
+            half == 0 ? _mm256_castsi256_si128(s) : _mm256_extracti128_si256(s, 1));
+        U16x16 lanes;
+        std::memcpy(&lanes, &wide, sizeof lanes);
+        FilteredOverStep<4>(d + 4 * half, lanes);
+    }
+}
+
+// One destination row from the sums.
+template <int kPairs>
+ZEST_STRETCH_AVX2_KERNEL void SeparableRow(uint32_t* d, const SeparablePlan& sp, int width)
+{
+    int j = 0;
+    for (; j + 8 <= width; j += 8) {
+        const __m256i a = SeparableTwoColumns<kPairs>(sp, width, j);
+        const __m256i b = SeparableTwoColumns<kPairs>(sp, width, j + 2);
+        const __m256i c = SeparableTwoColumns<kPairs>(sp, width, j + 4);
+        const __m256i e = SeparableTwoColumns<kPairs>(sp, width, j + 6);
+        // Packing works per half: pixels j, j + 2, j + 4, j + 6 | j + 1, j + 3, j + 5, j + 7.
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, e));
+        BlendResampledAvx2(d + j, _mm256_permutevar8x32_epi32(
+                                      bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    }
+    for (; j < width; ++j) {
+        uint32_t pixel = 0;
+        for (int ch = 0; ch < 4; ++ch) {
+            uint32_t acc = 0;
+            for (int m = 0; m < 2 * sp.mPairs; ++m) {
+                const uint32_t weight =
+                    uint32_t(sp.mPairWeights[(std::ptrdiff_t(m / 2) * width + j) * 8 + (m & 1)]);
+                const uint32_t sum =
+                    uint16_t(sp.mSums[4 * std::ptrdiff_t(sp.mFirst[j] + m) + ch]) ^ 0x8000u;
+                acc += weight * sum;
+            }
+            pixel |= (acc >> 16) << (8 * ch);
+        }
+        d[j] = FilteredOver(pixel, d[j]);
+    }
+}
+
+__attribute__((target("avx2"))) void SeparableAvx2(const FilterPlan& plan,
+                                                    const SeparablePlan& sp,
+                                                    const DirectPixels& pixels)
+{
+    const int width = plan.mWidth;
+    const int columns = sp.mColumns;
+    const __m256i offset = _mm256_set1_epi16(std::int16_t(-32768));
+    for (int i = 0; i < plan.mHeight; ++i) {
+        const int e0 = sp.mRowStarts[i];
+        const int e1 = sp.mRowStarts[i + 1];
+        if (e0 == e1)
+            continue; // nothing reaches the row: alpha 0 everywhere, it stays
+        // Window rows, weighted, in 16-bit lanes, eight pixels a step; two rows a pass, the
+        // later passes adding to the sums of the earlier ones.
+        int16_t* sums = sp.mSums;
+        for (int e = e0; e < e1; e += 2) {
+            const bool firstPass = e == e0;
+            const bool two = e + 1 < e1;
+            const uint32_t* row0 = pixels.Row(plan.mY0 + sp.mRowSource[e]) + sp.mOrigin;
+            const uint32_t* row1 =
+                two ? pixels.Row(plan.mY0 + sp.mRowSource[e + 1]) + sp.mOrigin : row0;
+            const int16_t weight0 = sp.mRowWeight[e];
+            const int16_t weight1 = two ? sp.mRowWeight[e + 1] : int16_t(0);
+            const __m256i w0 = _mm256_set1_epi16(weight0);
+            const __m256i w1 = _mm256_set1_epi16(weight1);
+            const __m256i flip = e + 2 >= e1 ? offset : _mm256_setzero_si256();
+            int c = 0;
+            for (; c + 8 <= columns; c += 8) {
+                const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + c));
+                const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + c));
+                __m256i low = _mm256_add_epi16(
+                    _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(p0)), w0),
+                    _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(p1)), w1));
+                __m256i high = _mm256_add_epi16(
+                    _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(p0, 1)), w0),
+                    _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(p1, 1)), w1));
+                __m256i* out = reinterpret_cast<__m256i*>(sums + 4 * std::ptrdiff_t(c));
+                if (!firstPass) {
+                    low = _mm256_add_epi16(low, _mm256_loadu_si256(out));
+                    high = _mm256_add_epi16(high, _mm256_loadu_si256(out + 1));
+                }
+                _mm256_storeu_si256(out, _mm256_xor_si256(low, flip));
+                _mm256_storeu_si256(out + 1, _mm256_xor_si256(high, flip));
+            }
+            const uint16_t tailFlip = e + 2 >= e1 ? 0x8000u : 0u;
+            for (; c < columns; ++c)
+                for (int ch = 0; ch < 4; ++ch) {
+                    uint16_t sum = uint16_t(((row0[c] >> (8 * ch)) & 0xFF) * uint32_t(weight0) +
+                                            ((row1[c] >> (8 * ch)) & 0xFF) * uint32_t(weight1));
+                    if (!firstPass)
+                        sum = uint16_t(sum + uint16_t(sums[4 * c + ch]));
+                    sums[4 * c + ch] = int16_t(uint16_t(sum ^ tailFlip));
+                }
+        }
+
+        // Source columns of the sums, weighted, then over the destination.
+        uint32_t* d = plan.mDest + std::ptrdiff_t(i) * plan.mPitch;
+        if (sp.mPairs == 1)
+            SeparableRow<1>(d, sp, width);
+        else
+            SeparableRow<0>(d, sp, width);
+    }
+}
+#endif
+
+#if ZEST_STRETCH_AVX2
+// The tables of the AVX2 passes for one call: the weights of the vertical pass listed by
+// destination row, and those of the horizontal pass dense from each destination column's first
+// source column, in pairs.
+void BuildSeparable(const FilterPlan& plan, SeparablePlan& sp, int x0, int y0, int rows,
+                    int sourceWidth)
+{
+    const int width = plan.mWidth;
+    const int height = plan.mHeight;
+    const RectD& sd = plan.mSd;
+
+    struct RowPart {
+        int mDest;   // destination row
+        int mSource; // window row
+        int mWeight;
+    };
+    RowPart* parts = Scratch<RowPart, 0>(2 * std::size_t(std::max(rows, height)));
+    int partCount = 0;
+    // Buffer row T is destination row T - 1.
+    const auto addRow = [&](std::int64_t bufferRow, int source, int weight) {
+        if (weight > 0 && bufferRow >= 1 && bufferRow <= height)
+            parts[partCount++] = {int(bufferRow - 1), source, weight};
+    };
+    if (height <= sd.mHeight) {
+        // Window row r covers [a, b) of the buffer rows.
+        const double k = double(height) / sd.mHeight;
+        const double base = (double(y0) - sd.mY) * k + 1.0;
+        const int whole = TruncClamped(k * 256.0, 0, 256);
+        for (int r = 0; r < rows; ++r) {
+            const double a = base + double(r) * k;
+            const double b = a + k;
+            const int fa = FloorToInt(a);
+            const int fb = FloorToInt(b);
+            if (fa == fb) {
+                addRow(fa, r, whole);
+            } else {
+                addRow(fa, r, TruncClamped((double(fb) - a) * 256.0, 0, 256));
+                addRow(fb, r, TruncClamped((b - double(fb)) * 256.0, 0, 256));
+            }
+        }
+    } else {
+        const double step =
+            height == 1 ? sd.mHeight / double(height) : (sd.mHeight - 1.0) / double(height - 1);
+        const double start = sd.mY - std::trunc(sd.mY);
+        for (int i = 0; i < height; ++i) {
+            const double v = start + double(i) * step;
+            const int t = TruncToInt(v);
+            const int w0 = TruncClamped((1.0 - (v - double(t))) * 256.0, 0, 256);
+            const int top = std::clamp(t, 0, rows - 1);
+            const int bottom = top + 1 < rows ? top + 1 : top;
+            addRow(i + 1, top, w0);
+            addRow(i + 1, bottom, 256 - w0);
+        }
+    }
+    int* rowStarts = Scratch<int, 8>(std::size_t(height) + 2);
+    std::fill(rowStarts, rowStarts + height + 2, 0);
+    for (int n = 0; n < partCount; ++n)
+        ++rowStarts[parts[n].mDest + 1];
+    for (int i = 1; i <= height; ++i)
+        rowStarts[i] += rowStarts[i - 1];
+    int* rowSource = Scratch<int, 9>(std::size_t(partCount) + 1);
+    int16_t* rowWeight = Scratch<int16_t, 0>(std::size_t(partCount) + 1);
+    int* rowFill = Scratch<int, 10>(std::size_t(height) + 1);
+    std::copy(rowStarts, rowStarts + height + 1, rowFill);
+    for (int n = 0; n < partCount; ++n) {
+        const int e = rowFill[parts[n].mDest]++;
+        rowSource[e] = parts[n].mSource;
+        rowWeight[e] = int16_t(parts[n].mWeight);
+    }
+
+    // Columns: the first source column of each destination column and the span of its entries.
+    int* first = Scratch<int, 11>(std::size_t(width) + 1);
+    int depth = 1;
+    int origin = std::numeric_limits<int>::max();
+    for (int j = 0; j < width; ++j) {
+        if (plan.mShrinkX) {
+            const int* starts = plan.mShrink.mStarts;
+            const int count = starts[j + 2] - starts[j + 1];
+            first[j] = x0 + (count > 0 ? plan.mShrink.mSource[starts[j + 1]] : 0);
+            if (count > 0) {
+                const int last = x0 + plan.mShrink.mSource[starts[j + 2] - 1];
+                depth = std::max(depth, last - first[j] + 1);
+            }
+        } else {
+            first[j] = plan.mEnlarge.mLeft[j];
+            depth = std::max(depth, plan.mEnlarge.mRight[j] - first[j] + 1);
+        }
+        origin = std::min(origin, first[j]);
+    }
+    const int pairs = (depth + 1) / 2;
+    const std::size_t pairWords = std::size_t(pairs) * std::size_t(width) * 8;
+    int16_t* pairWeights = Scratch<int16_t, 1>(pairWords + 8);
+    std::fill(pairWeights, pairWeights + pairWords + 8, int16_t(0));
+    int32_t* bias = Scratch<int32_t, 0>(4 * std::size_t(width) + 8);
+    int span = 0;
+    for (int j = 0; j < width; ++j) {
+        int32_t total = 0;
+        const auto put = [&](int m, uint32_t weight) {
+            int16_t* pair =
+                pairWeights + (std::size_t(m / 2) * std::size_t(width) + std::size_t(j)) * 8;
+            for (int ch = 0; ch < 4; ++ch)
+                pair[2 * ch + (m & 1)] = int16_t(pair[2 * ch + (m & 1)] + int16_t(weight));
+            total += int32_t(weight);
+        };
+        if (plan.mShrinkX) {
+            const int* starts = plan.mShrink.mStarts;
+            for (int e = starts[j + 1]; e < starts[j + 2]; ++e)
+                put(x0 + plan.mShrink.mSource[e] - first[j],
+                    plan.mShrink.mWeights[4 * std::size_t(e)]);
+        } else {
+            // Past the source's last column the right pixel is the left one.
+            put(0, plan.mEnlarge.mWeightLeft[4 * std::size_t(j)]);
+            put(plan.mEnlarge.mRight[j] - first[j],
+                plan.mEnlarge.mWeightRight[4 * std::size_t(j)]);
+        }
+        std::fill(bias + 4 * j, bias + 4 * j + 4, 32768 * total);
+        first[j] -= origin;
+        span = std::max(span, first[j] + 2 * pairs);
+    }
+    const int columns = std::min(span, sourceWidth - origin);
+    const std::size_t sumWords = 4 * (std::size_t(span) + 8);
+    int16_t* sums = Scratch<int16_t, 2>(sumWords);
+    std::fill(sums + 4 * std::size_t(columns), sums + sumWords, int16_t(0));
+    sp = {rowStarts, rowSource, rowWeight, first, pairWeights, bias, pairs, origin, columns, sums};
+}
+#endif
+
 template <class Pixels>
 void FilterBase(const FilterPlan& plan, const Pixels& pixels)
 {
@@ -848,6 +1149,9 @@ template <class Pixels>
 void RunFilter(const FilterPlan& plan, const Pixels& pixels)
 {
 #if ZEST_STRETCH_AVX2
+    if constexpr (std::is_same_v<Pixels, DirectPixels>)
+        if (plan.mSeparable != nullptr)
+            return SeparableAvx2(plan, *plan.mSeparable, pixels);
     if (HasAvx2())
         return FilterAvx2(plan, pixels);
 #endif
@@ -1152,6 +1456,13 @@ void MemoryImage::StretchBlitFiltered(Image* source, const Rect& dc, const RectD
     plan.mSd = sd;
     plan.mShrinkX = width <= sd.mWidth;
     plan.mScratch = Scratch<uint32_t, 0>(3 * words);
+#if ZEST_STRETCH_AVX2
+    // ARGB pixels go through the AVX2 passes; the grouped tables serve only the others.
+    const bool separable =
+        HasAvx2() && (memorySource == this || memorySource->mPalette == nullptr);
+#else
+    const bool separable = false;
+#endif
 
     if (plan.mShrinkX) {
         // Column c covers [a, b) of the buffer columns; k <= 1, so it reaches column trunc(a)
@@ -1207,7 +1518,7 @@ void MemoryImage::StretchBlitFiltered(Image* source, const Rect& dc, const RectD
                 std::fill(weights + 4 * e, weights + 4 * e + 4, uint16_t(part.mWeight));
             }
         plan.mShrink = {starts, source, weights};
-        if (width >= 4) {
+        if (width >= 4 && !separable) {
             int depth = 0;
             for (int t = 1; t <= width; ++t)
                 depth = std::max(depth, starts[t + 1] - starts[t]);
@@ -1275,6 +1586,14 @@ void MemoryImage::StretchBlitFiltered(Image* source, const Rect& dc, const RectD
         }
         plan.mEnlarge = {left, right, weightLeft, weightRight};
     }
+
+#if ZEST_STRETCH_AVX2
+    SeparablePlan separablePlan{};
+    if (separable) {
+        BuildSeparable(plan, separablePlan, x0, y0, rows, sourceWidth);
+        plan.mSeparable = &separablePlan;
+    }
+#endif
 
     if (memorySource == this) {
         // The passes read source rows after destination rows were written: work from a copy.
