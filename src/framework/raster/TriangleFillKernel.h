@@ -92,20 +92,71 @@ inline void StoreOpaque(PixelOf<Group>* d, u32 c)
         *d = u16(((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu));
 }
 
-// "Over" onto an ARGB pixel with its own alpha; sr, sg, sb are the source terms already scaled by
-// 256. sA = 0 over alpha 0 adds nothing and would divide by zero: the pixel stays as it is.
-inline void BlendArgb(u32* d, u32 sr, u32 sg, u32 sb, u32 sA)
+// Exact reciprocals for the divisions of the ARGB blend: for a numerator n below kQuotientLimit
+// and h in 1..256, n / h == (n * kReciprocal[h]) >> 32. With m = ceil(2^32 / h) and e = m * h - 2^32
+// (below h), n * m / 2^32 = n / h + n * e / (h * 2^32); the quotient stays exact while n * e < 2^32.
+inline constexpr u32 kQuotientLimit = u32(1) << 17;
+
+struct ReciprocalTable {
+    std::uint64_t m[257] = {};
+
+    constexpr ReciprocalTable()
+    {
+        for (std::uint64_t h = 1; h <= 256; ++h)
+            m[h] = ((std::uint64_t(1) << 32) + h - 1) / h;
+    }
+    constexpr bool Exact() const
+    {
+        for (std::uint64_t h = 1; h <= 256; ++h)
+            if ((kQuotientLimit - 1) * (m[h] * h - (std::uint64_t(1) << 32)) >= (std::uint64_t(1) << 32))
+                return false;
+        return true;
+    }
+};
+
+inline constexpr ReciprocalTable kReciprocal{};
+static_assert(kReciprocal.Exact());
+
+// The straight colour word c weighted by sA (0..255): (channel * sA) >> 8 for each of red, green
+// and blue, in place. Red and blue share one product: each field stays below 2^16.
+inline u32 WeightedColor(u32 c, u32 sA)
+{
+    return ((((c & 0xFF00FFu) * sA) >> 8) & 0xFF00FFu) | ((((c & 0xFF00u) * sA) >> 8) & 0xFF00u);
+}
+
+// "Over" onto an ARGB pixel D with its own alpha dA (not both dA and sA 0); s holds the source
+// terms (red 16-23, green 8-15, blue 0-7), which enter the numerators scaled by 256 (so every
+// numerator stays below kQuotientLimit). Kept out of line: the span loops meet it rarely and stay
+// lighter without it.
+[[gnu::noinline, gnu::cold]] inline u32 OverTranslucent(u32 D, u32 dA, u32 s, u32 sA)
+{
+    const u32 inv = 256 - sA;
+    const u32 h = 256 - (((256 - dA) * inv) >> 8);
+    const std::uint64_t m = kReciprocal.m[h];
+    const auto quotient = [&](u32 shift) {
+        const u32 n = ((((D >> shift) & 0xFF) * dA) >> 8) * inv + (((s >> shift) & 0xFF) << 8);
+        return u32((std::uint64_t(n) * m) >> 32) & 0xFF;
+    };
+    return ((h - 1) << 24) | (quotient(16) << 16) | (quotient(8) << 8) | quotient(0);
+}
+
+// "Over" onto an ARGB pixel with its own alpha; s holds the source terms as above. sA = 0 over
+// alpha 0 adds nothing and would divide by zero: the pixel stays as it is.
+inline void BlendArgb(u32* d, u32 s, u32 sA)
 {
     const u32 D = *d;
     const u32 dA = D >> 24;
-    const u32 inv = 256 - sA;
-    const u32 h = 256 - (((256 - dA) * inv) >> 8);
-    if (h == 0)
-        return;
-    const u32 r = (((((D >> 16) & 0xFF) * dA) >> 8) * inv + sr) / h;
-    const u32 g = (((((D >> 8) & 0xFF) * dA) >> 8) * inv + sg) / h;
-    const u32 b = ((((D & 0xFF) * dA) >> 8) * inv + sb) / h;
-    *d = ((h - 1) << 24) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
+    if (dA == 255 && sA != 0) [[likely]] {
+        // An opaque destination: the divisor is 256, so each quotient is the weighted
+        // destination term shifted down plus the source term, and the alpha stays 255. Red and
+        // blue share one product: each field stays below 2^16 and its sum below 2^9.
+        const u32 inv = 256 - sA;
+        const u32 rb = ((((((D & 0xFF00FFu) * 255) >> 8) & 0xFF00FFu) * inv) >> 8) & 0xFF00FFu;
+        const u32 g = ((((((D & 0xFF00u) * 255) >> 8) & 0xFF00u) * inv) >> 8) & 0xFF00u;
+        *d = 0xFF000000u | ((rb + (s & 0xFF00FFu)) & 0xFF00FFu) | ((g + (s & 0xFF00u)) & 0xFF00u);
+    } else if (dA != 0 || sA != 0) {
+        *d = OverTranslucent(D, dA, s, sA);
+    }
 }
 
 // Blend of a colour word c at source alpha sA (below 240). A straight colour is weighted by sA
@@ -113,32 +164,21 @@ inline void BlendArgb(u32* d, u32 sr, u32 sg, u32 sb, u32 sA)
 template <int Group, bool Premultiplied>
 inline void BlendPixel(PixelOf<Group>* d, u32 c, u32 sA)
 {
-    const u32 r = (c >> 16) & 0xFF;
-    const u32 g = (c >> 8) & 0xFF;
-    const u32 b = c & 0xFF;
     if constexpr (Group == 0) {
-        if constexpr (Premultiplied)
-            BlendArgb(d, r << 8, g << 8, b << 8, sA);
-        else
-            BlendArgb(d, ((r * sA) >> 8) << 8, ((g * sA) >> 8) << 8, ((b * sA) >> 8) << 8, sA);
+        BlendArgb(d, Premultiplied ? c & 0xFFFFFFu : WeightedColor(c, sA), sA);
     } else if constexpr (Group == 1) {
-        // Plain linear weights; the destination's top byte plays no part.
+        // Plain linear weights; the destination's top byte plays no part. Each channel's sum
+        // keeps its low 8 bits: the masks drop what carries out.
         const u32 D = *d;
         const u32 w = 255 - sA;
-        u32 nr = (((D >> 16) & 0xFF) * w) >> 8;
-        u32 ng = (((D >> 8) & 0xFF) * w) >> 8;
-        u32 nb = ((D & 0xFF) * w) >> 8;
-        if constexpr (Premultiplied) {
-            nr += r;
-            ng += g;
-            nb += b;
-        } else {
-            nr += (r * sA) >> 8;
-            ng += (g * sA) >> 8;
-            nb += (b * sA) >> 8;
-        }
-        *d = 0xFF000000u | ((nr & 0xFF) << 16) | ((ng & 0xFF) << 8) | (nb & 0xFF);
+        const u32 rb = (((D & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+        const u32 g = (((D & 0xFF00u) * w) >> 8) & 0xFF00u;
+        const u32 src = Premultiplied ? c : WeightedColor(c, sA);
+        *d = 0xFF000000u | ((rb + (src & 0xFF00FFu)) & 0xFF00FFu) | ((g + (src & 0xFF00u)) & 0xFF00u);
     } else {
+        const u32 r = (c >> 16) & 0xFF;
+        const u32 g = (c >> 8) & 0xFF;
+        const u32 b = c & 0xFF;
         // 5-bit destination weight (255, not 256): fields never carry into each other.
         const u32 D = *d;
         const u32 inv = (255 - sA) >> 3;
@@ -161,26 +201,53 @@ inline void BlendPixel(PixelOf<Group>* d, u32 c, u32 sA)
     }
 }
 
-// Nearest texel: only the whole index is bounded, so a column past the right edge reads the next row.
-inline u32 NearestTexel(const RasterTexture& t, u32 u, u32 v)
+// The texels one draw reads, held in locals of the span loop so that no pixel store makes the
+// compiler reload them.
+struct TexelView {
+    const u32* bits = nullptr;
+    u32 width = 0;
+    u32 count = 0;
+};
+
+// Nearest texel: only the whole index is bounded, so a column past the right edge reads the next
+// row. Inside: the caller has shown that the index is in range.
+template <bool Inside>
+inline u32 NearestTexel(const TexelView& t, u32 u, u32 v)
 {
-    const u32 index = (v >> 16) * u32(t.width) + (u >> 16);
-    return index < u32(t.pixelCount) ? t.bits[index] : 0u;
+    const u32 index = (v >> 16) * t.width + (u >> 16);
+    if constexpr (Inside)
+        return t.bits[index];
+    else
+        return index < t.count ? t.bits[index] : 0u;
 }
 
 // Bilinear sample at (u, v) (already moved half a texel up and left), premultiplied by the texel
-// alphas; texels outside the texture count as transparent black.
-inline u32 BilinearSample(const RasterTexture& t, u32 u, u32 v)
+// alphas; texels outside the texture count as transparent black. Inside: the caller has shown that
+// all four texels are in range.
+template <bool Inside>
+inline u32 BilinearSample(const TexelView& t, u32 u, u32 v)
 {
-    const u32 width = u32(t.width);
-    const u32 count = u32(t.pixelCount);
+    const u32 width = t.width;
+    const u32 count = t.count;
     const u32 uBase = u & 0xFFFF0000u;
     const u32 vBase = v & 0xFFFF0000u;
     const u32 i = u32(i32(vBase) >> 16) * width + u32(i32(uBase) >> 16);
-    const u32 t00 = i < count ? t.bits[i] : 0u;
-    const u32 t01 = i + 1 < count ? t.bits[i + 1] : 0u;
-    const u32 t10 = i + width < count ? t.bits[i + width] : 0u;
-    const u32 t11 = i + width + 1 < count ? t.bits[i + width + 1] : 0u;
+    u32 t00, t01, t10, t11;
+    if constexpr (Inside) {
+        const u32* p = t.bits + i;
+        t00 = p[0];
+        t01 = p[1];
+        t10 = p[width];
+        t11 = p[width + 1];
+    } else {
+        t00 = i < count ? t.bits[i] : 0u;
+        t01 = i + 1 < count ? t.bits[i + 1] : 0u;
+        t10 = i + width < count ? t.bits[i + width] : 0u;
+        t11 = i + width + 1 < count ? t.bits[i + width + 1] : 0u;
+    }
+    // Four transparent texels give transparent black whatever the weights.
+    if ((t00 | t01 | t10 | t11) < 0x01000000u)
+        return 0;
     // Odd fractions keep every weight product below 32 bits.
     const u32 fu = ((u - uBase) & 0xFFFEu) + 1;
     const u32 fv = ((v - vBase) & 0xFFFEu) + 1;
@@ -221,83 +288,157 @@ struct Attributes {
 // One pixel of a member: source colour and alpha, the skip/blend/store decision, the write.
 template <int Group, bool Textured, bool Blend, bool VertexColors, bool Modulate, bool Filter>
 struct Shader {
-    using Attr = Attributes<VertexColors, Textured>;
     using Pixel = PixelOf<Group>;
+    static constexpr bool kVertexColors = VertexColors;
+    // Nearest texels blended as they are: four at a time can be skipped or stored whole.
+    static constexpr bool kRuns = Blend && !VertexColors && !Modulate && !Filter;
+    static constexpr int kGroup = Group;
 
-    RasterTexture texture{};
+    template <bool Inside>
+    static u32 Sample(const TexelView& t, u32 u, u32 v)
+    {
+        if constexpr (Filter)
+            return BilinearSample<Inside>(t, u, v);
+        else
+            return NearestTexel<Inside>(t, u, v);
+    }
+
     u32 kA = 255, kR = 255, kG = 255, kB = 255; // the drawing colour, when it is the factor
 
-    inline void operator()(Pixel* d, const u32* q) const
+    // An untextured pixel; q holds a, r, g, b.
+    inline void Untextured(Pixel* d, const u32* q) const
     {
-        if constexpr (!Textured) {
-            const u32 a = q[0], r = q[1], g = q[2], b = q[3];
-            if (a > 0xF00000u) {
-                StoreOpaque<Group>(d, (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu));
-            } else if (a > 0x80000u) {
-                const u32 sA = a >> 16;
-                if constexpr (Group == 0) {
-                    // Red keeps all its fraction bits, green eight of them.
-                    BlendArgb(d, (((r & 0xFFFFFFu) * sA) >> 24) << 8,
-                              ((((g >> 8) & 0xFFFFu) * sA) >> 16) << 8,
-                              ((((b >> 16) & 0xFFu) * sA) >> 8) << 8, sA);
-                } else {
-                    BlendPixel<Group, false>(
-                        d, (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu), sA);
-                }
-            }
-        } else {
-            const u32 u = q[Attr::kU];
-            const u32 v = q[Attr::kU + 1];
-            u32 src;
-            if constexpr (Filter)
-                src = BilinearSample(texture, u, v);
-            else
-                src = NearestTexel(texture, u, v);
-            u32 baseA = 255;
-            if constexpr (Blend) {
-                baseA = src >> 24;
-                if (baseA <= 8)
-                    return;
-            }
-            u32 sA;
-            if constexpr (!VertexColors && !Modulate) {
-                if constexpr (!Blend) {
-                    StoreOpaque<Group>(d, src);
-                    return;
-                }
-                sA = baseA;
+        const u32 a = q[0], r = q[1], g = q[2], b = q[3];
+        if (a > 0xF00000u) {
+            StoreOpaque<Group>(d, (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu));
+        } else if (a > 0x80000u) {
+            const u32 sA = a >> 16;
+            if constexpr (Group == 0) {
+                // Red keeps all its fraction bits, green eight of them.
+                BlendArgb(d,
+                          ((((r & 0xFFFFFFu) * sA) >> 24) << 16) |
+                              (((((g >> 8) & 0xFFFFu) * sA) >> 16) << 8) |
+                              ((((b >> 16) & 0xFFu) * sA) >> 8),
+                          sA);
             } else {
-                u32 fa, fr, fg, fb;
-                if constexpr (VertexColors) {
-                    fa = q[0] >> 16;
-                    fr = q[1] >> 16;
-                    fg = q[2] >> 16;
-                    fb = q[3] >> 16;
-                } else {
-                    fa = kA;
-                    fr = kR;
-                    fg = kG;
-                    fb = kB;
-                }
-                sA = (fa * baseA) >> 8;
-                u32 cr = ((((src >> 16) & 0xFF) * fr) >> 8);
-                u32 cg = ((((src >> 8) & 0xFF) * fg) >> 8);
-                u32 cb = (((src & 0xFF) * fb) >> 8);
-                if constexpr (Filter) {
-                    // Premultiplied stays premultiplied: the factor's alpha scales the colour too.
-                    cr = (cr * fa) >> 8;
-                    cg = (cg * fa) >> 8;
-                    cb = (cb * fa) >> 8;
-                }
-                src = ((cr & 0xFF) << 16) | ((cg & 0xFF) << 8) | (cb & 0xFF);
+                BlendPixel<Group, false>(
+                    d, (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu), sA);
             }
-            if (sA >= 240)
-                StoreOpaque<Group>(d, src);
-            else
-                BlendPixel<Group, Filter>(d, src, sA);
         }
     }
+
+    // A textured pixel at (u, v); colour holds a, r, g, b with vertex colours.
+    template <bool Inside>
+    inline void TexturedPixel(Pixel* d, u32 u, u32 v, [[maybe_unused]] const u32* colour,
+                              const TexelView& t) const
+    {
+        Apply(d, Sample<Inside>(t, u, v), colour);
+    }
+
+    // The rest of a textured pixel, from its texel or sample on.
+    inline void Apply(Pixel* d, u32 src, [[maybe_unused]] const u32* colour) const
+    {
+        u32 baseA = 255;
+        if constexpr (Blend) {
+            baseA = src >> 24;
+            if (baseA <= 8)
+                return;
+        }
+        u32 sA;
+        if constexpr (!VertexColors && !Modulate) {
+            if constexpr (!Blend) {
+                StoreOpaque<Group>(d, src);
+                return;
+            }
+            sA = baseA;
+        } else {
+            u32 fa, fr, fg, fb;
+            if constexpr (VertexColors) {
+                fa = colour[0] >> 16;
+                fr = colour[1] >> 16;
+                fg = colour[2] >> 16;
+                fb = colour[3] >> 16;
+            } else {
+                fa = kA;
+                fr = kR;
+                fg = kG;
+                fb = kB;
+            }
+            sA = (fa * baseA) >> 8;
+            u32 cr = ((((src >> 16) & 0xFF) * fr) >> 8);
+            u32 cg = ((((src >> 8) & 0xFF) * fg) >> 8);
+            u32 cb = (((src & 0xFF) * fb) >> 8);
+            if constexpr (Filter) {
+                // Premultiplied stays premultiplied: the factor's alpha scales the colour too.
+                cr = (cr * fa) >> 8;
+                cg = (cg * fa) >> 8;
+                cb = (cb * fa) >> 8;
+            }
+            src = ((cr & 0xFF) << 16) | ((cg & 0xFF) << 8) | (cb & 0xFF);
+        }
+        if (sA >= 240)
+            StoreOpaque<Group>(d, src);
+        else
+            BlendPixel<Group, Filter>(d, src, sA);
+    }
 };
+
+// A textured span of count pixels from d on. u, v, the steps and the texels are locals here, so
+// no pixel store can make the compiler reload them. Clamp counts colour channels below zero as 0.
+template <bool Inside, bool Clamp, class Shade, class Pixel>
+inline void TexturedSpan(const Shade shade, const TexelView t, Pixel* d, i64 count, u32 u, u32 v,
+                         const u32 du, const u32 dv, [[maybe_unused]] const u32* colour,
+                         [[maybe_unused]] const u32* colourStep)
+{
+    if constexpr (!Shade::kVertexColors) {
+        if constexpr (Shade::kRuns && Inside) {
+            // Textures tend to come in runs of clear and solid texels; a run of four needs no
+            // per-pixel decision.
+            for (; count >= 4; count -= 4, d += 4) {
+                u32 texel[4];
+                for (int i = 0; i < 4; ++i) {
+                    texel[i] = NearestTexel<true>(t, u, v);
+                    u += du;
+                    v += dv;
+                }
+                const u32 any = texel[0] | texel[1] | texel[2] | texel[3];
+                const u32 all = texel[0] & texel[1] & texel[2] & texel[3];
+                if (any < 0x09000000u)
+                    continue; // every alpha 8 or below
+                if (all >= 0xF0000000u) {
+                    // every alpha 240 or above
+                    for (int i = 0; i < 4; ++i)
+                        StoreOpaque<Shade::kGroup>(d + i, texel[i]);
+                    continue;
+                }
+                for (int i = 0; i < 4; ++i)
+                    shade.Apply(d + i, texel[i], nullptr);
+            }
+        }
+        for (; count > 0; --count, ++d) {
+            shade.template TexturedPixel<Inside>(d, u, v, nullptr, t);
+            u += du;
+            v += dv;
+        }
+    } else {
+        u32 c0 = colour[0], c1 = colour[1], c2 = colour[2], c3 = colour[3];
+        const u32 s0 = colourStep[0], s1 = colourStep[1], s2 = colourStep[2], s3 = colourStep[3];
+        for (; count > 0; --count, ++d) {
+            u32 c[4] = {c0, c1, c2, c3};
+            if constexpr (Clamp) {
+                for (u32& channel : c)
+                    channel = i32(channel) < 0 ? 0u : channel;
+            }
+            shade.template TexturedPixel<Inside>(d, u, v, c, t);
+            u += du;
+            v += dv;
+            c0 += s0;
+            c1 += s1;
+            c2 += s2;
+            c3 += s3;
+        }
+    }
+}
 
 template <int Group, bool Textured, bool Blend, bool VertexColors, bool Modulate, bool Filter>
 void FillTriangle(const RasterVertex* vertices, void* bits, std::int32_t pitch,
@@ -308,8 +449,21 @@ void FillTriangle(const RasterVertex* vertices, void* bits, std::int32_t pitch,
     constexpr int kCount = Attr::kCount;
 
     Shader<Group, Textured, Blend, VertexColors, Modulate, Filter> shade;
-    if constexpr (Textured)
-        shade.texture = *texture;
+    [[maybe_unused]] TexelView texels;
+    // A span whose texture positions all lie in [0, uLimit) x [0, vLimit) reads only texels in
+    // range (all four of a bilinear sample): it skips the per-pixel bound.
+    [[maybe_unused]] i64 uLimit = 0;
+    [[maybe_unused]] i64 vLimit = 0;
+    if constexpr (Textured) {
+        texels.bits = texture->bits;
+        texels.width = u32(texture->width);
+        texels.count = u32(texture->pixelCount);
+        if (texture->bits != nullptr && texture->width > 0 && texture->pixelCount > 0) {
+            const i64 margin = Filter ? 1 : 0;
+            uLimit = (i64(texture->width) - margin) << 16;
+            vLimit = (i64(texture->pixelCount) / texture->width - margin) << 16;
+        }
+    }
     if constexpr (Modulate && !VertexColors) {
         shade.kA = u32(color->alpha);
         shade.kR = u32(color->red);
@@ -403,6 +557,7 @@ void FillTriangle(const RasterVertex* vertices, void* bits, std::int32_t pitch,
             i64 count = (((right + 0xFFFF) & ~i64(0xFFFF)) - start) >> 16;
             if (count > 0) {
                 u32 q[kCount > 0 ? kCount : 1];
+                [[maybe_unused]] i64 firstQ[kCount > 0 ? kCount : 1];
                 const i64 offset = start - xl;
                 // Rounding in the steps can take a colour channel that is 0 at an edge a few
                 // 1/65536 below zero, where it would wrap round to full intensity; such spans
@@ -410,39 +565,60 @@ void FillTriangle(const RasterVertex* vertices, void* bits, std::int32_t pitch,
                 [[maybe_unused]] bool belowZero = false;
                 for (int i = 0; i < kCount; ++i) {
                     const i64 first = longQ[i].Get() + i64((i128(dqdx[i]) * offset) >> 16);
+                    firstQ[i] = first;
                     q[i] = u32(first);
                     if constexpr (VertexColors) {
                         if (i < 4)
                             belowZero = belowZero || first < 0 || first + dqdx[i] * (count - 1) < 0;
                     }
                 }
-                if constexpr (Filter) {
-                    q[Attr::kU] -= 0x8000u;
-                    q[Attr::kU + 1] -= 0x8000u;
-                }
-                // Local copies: the compiler then knows no pixel store changes them.
-                const auto pixelShade = shade;
                 u32 step[kCount > 0 ? kCount : 1];
                 for (int i = 0; i < kCount; ++i)
                     step[i] = u32(dqdx[i]);
                 Pixel* d = base + y * rowPixels + (start >> 16);
-                if constexpr (VertexColors) {
+                if constexpr (Textured) {
+                    constexpr int kU = Attr::kU;
+                    i64 u0 = firstQ[kU];
+                    i64 v0 = firstQ[kU + 1];
+                    if constexpr (Filter) {
+                        u0 -= 0x8000;
+                        v0 -= 0x8000;
+                    }
+                    // The positions move linearly, so both ends in range put every pixel's in
+                    // range, where the wrapping 32-bit sums equal the exact ones.
+                    const i64 u1 = u0 + i64(dqdx[kU]) * (count - 1);
+                    const i64 v1 = v0 + i64(dqdx[kU + 1]) * (count - 1);
+                    const bool inside = u0 >= 0 && u1 >= 0 && u0 < uLimit && u1 < uLimit &&
+                                        v0 >= 0 && v1 >= 0 && v0 < vLimit && v1 < vLimit;
+                    const u32 u = u32(u0);
+                    const u32 v = u32(v0);
+                    const u32 du = step[kU];
+                    const u32 dv = step[kU + 1];
+                    if (belowZero)
+                        TexturedSpan<false, true>(shade, texels, d, count, u, v, du, dv, q, step);
+                    else if (inside)
+                        TexturedSpan<true, false>(shade, texels, d, count, u, v, du, dv, q, step);
+                    else
+                        TexturedSpan<false, false>(shade, texels, d, count, u, v, du, dv, q, step);
+                } else {
+                    // Local copies: the compiler then knows no pixel store changes them.
+                    const auto pixelShade = shade;
                     if (belowZero) {
                         for (i64 n = count; n > 0; --n, ++d) {
                             u32 clamped[kCount];
                             for (int i = 0; i < kCount; ++i)
-                                clamped[i] = (i < 4 && i32(q[i]) < 0) ? 0u : q[i];
-                            pixelShade(d, clamped);
+                                clamped[i] = i32(q[i]) < 0 ? 0u : q[i];
+                            pixelShade.Untextured(d, clamped);
                             for (int i = 0; i < kCount; ++i)
                                 q[i] += step[i];
                         }
-                        count = 0;
+                    } else {
+                        for (i64 n = count; n > 0; --n, ++d) {
+                            pixelShade.Untextured(d, q);
+                            for (int i = 0; i < kCount; ++i)
+                                q[i] += step[i];
+                        }
                     }
-                }
-                for (i64 n = count; n > 0; --n, ++d) {
-                    pixelShade(d, q);
-                    for (int i = 0; i < kCount; ++i)
-                        q[i] += step[i];
                 }
             }
             longX.value += longX.step;
