@@ -98,7 +98,9 @@ std::unique_ptr<MemoryImage> MakeSource(const std::vector<u32>& pixels, int widt
 }
 
 // What the destination is like: its pixels and so which path of the normal blend it takes.
-enum class DestKind { Opaque, Alpha, Transparent };
+// Regions: bands of alpha 0, 255 and 128, each wider than a processor vector.
+enum class DestKind { Opaque, Alpha, Transparent, Regions };
+constexpr u32 kRegionAlphas[3] = {0, 255, 128};
 
 std::vector<u32> DestPixels(DestKind kind, int width, int height)
 {
@@ -108,6 +110,8 @@ std::vector<u32> DestPixels(DestKind kind, int width, int height)
             const u32 v = Mixed(x, y, 0x9E3779B9u);
             if (kind == DestKind::Opaque)
                 pixels.push_back(v | 0xFF000000u);
+            else if (kind == DestKind::Regions)
+                pixels.push_back((v & 0x00FFFFFFu) | kRegionAlphas[(x + 5 * y) / 37 % 3] << 24);
             else if (kind == DestKind::Transparent)
                 pixels.push_back((x + y) % 3 == 0 ? v & 0x00FFFFFFu : v | 0xFF000000u);
             else
@@ -264,6 +268,8 @@ TEST(MemoryBlitNormal, EveryPathMatchesTheFormulasForBothSourceKinds)
         {"fast path", DestKind::Opaque, Color::White},
         {"white over alpha", DestKind::Alpha, Color::White},
         {"white over transparency", DestKind::Transparent, Color::White},
+        {"white over regions of alpha 0, 255 and 128", DestKind::Regions, Color::White},
+        {"colour over regions", DestKind::Regions, kColourTranslucent},
         {"grey over opaque", DestKind::Opaque, kGrey},
         {"grey translucent over alpha", DestKind::Alpha, kGreyTranslucent},
         {"colour over opaque", DestKind::Opaque, kColour},
@@ -331,27 +337,64 @@ TEST(MemoryBlitNormal, LiteralResults)
 
 TEST(MemoryBlitNormal, OpaqueSourceOverOpaqueDestinationCopiesTheWords)
 {
-    // Whole rows on both sides (one merged copy) and a rectangle inside both (copies per row).
-    const std::vector<u32> opaque = [] {
-        std::vector<u32> p;
-        for (int i = 0; i < 600 * 4; ++i)
-            p.push_back(Mixed(i, 1, 7) | 0xFF000000u);
-        return p;
-    }();
-    for (bool wholeRows : {true, false}) {
-        SCOPED_TRACE(wholeRows ? "whole rows" : "inner rectangle");
-        auto source = MakeSource(opaque, 600, 4);
-        const std::vector<u32> before = DestPixels(DestKind::Opaque, 600, 6);
-        auto dest = MakeSource(before, 600, 6);
-        const Rect rect = wholeRows ? Rect(0, 0, 600, 4) : Rect(5, 1, 580, 3);
-        const int x = wholeRows ? 0 : 9;
-        dest->BlitImage(source.get(), x, 2, rect, Color::White, 0);
+    // Whole rows on both sides (one merged copy) and a rectangle inside both (copies per row),
+    // small and past a megabyte (copied past the caches).
+    struct Case {
+        const char* mName;
+        int mWidth, mHeight; // of the source; the destination has two rows more
+        Rect mRect;
+        int mX;
+    };
+    const Case cases[] = {
+        {"whole rows", 600, 4, Rect(0, 0, 600, 4), 0},
+        {"inner rectangle", 600, 4, Rect(5, 1, 580, 3), 9},
+        {"whole rows, over a megabyte", 1000, 300, Rect(0, 0, 1000, 300), 0},
+        {"inner rectangle, over a megabyte", 1000, 300, Rect(3, 1, 990, 297), 7},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.mName);
+        std::vector<u32> opaque;
+        for (int i = 0; i < test.mWidth * test.mHeight; ++i)
+            opaque.push_back(Mixed(i, 1, 7) | 0xFF000000u);
+        auto source = MakeSource(opaque, test.mWidth, test.mHeight);
+        const int destHeight = test.mHeight + 2;
+        const std::vector<u32> before = DestPixels(DestKind::Opaque, test.mWidth, destHeight);
+        auto dest = MakeSource(before, test.mWidth, destHeight);
+        dest->BlitImage(source.get(), test.mX, 2, test.mRect, Color::White, 0);
         EXPECT_GUARD(*dest);
         EXPECT_TRUE(SamePixels(Bits(*dest),
-                               Expected(before, 600, 6, opaque, 600, rect, x, 2,
-                                        [](u32 s, u32) { return s; }),
-                               before, 600));
+                               Expected(before, test.mWidth, destHeight, opaque, test.mWidth, test.mRect,
+                                        test.mX, 2, [](u32 s, u32) { return s; }),
+                               before, test.mWidth));
     }
+}
+
+// A source whose analysis finds it opaque throughout has no runs to walk; every composing path
+// must still give the formulas' pixels.
+TEST(MemoryBlitNormal, OpaqueSourceOverADestinationWithAlpha)
+{
+    const std::vector<u32> opaque = [] {
+        std::vector<u32> p;
+        for (int i = 0; i < kSpriteWidth * kSpriteHeight; ++i)
+            p.push_back(Mixed(i, 3, 11) | 0xFF000000u);
+        return p;
+    }();
+    for (DestKind destKind : {DestKind::Alpha, DestKind::Regions})
+        for (const Color& color : {Color::White, kGrey, kGreyTranslucent, kColourTranslucent}) {
+            SCOPED_TRACE(std::string(destKind == DestKind::Alpha ? "alpha" : "regions") + ", colour " +
+                         std::to_string(color.mRed) + "," + std::to_string(color.mAlpha));
+            auto source = MakeSource(opaque, kSpriteWidth, kSpriteHeight);
+            ASSERT_FALSE(source->mHasAlpha || source->mHasTrans);
+            const std::vector<u32> before = DestPixels(destKind, kDestWidth, kDestHeight);
+            auto dest = MakeSource(before, kDestWidth, kDestHeight);
+            dest->BlitImage(source.get(), kAtX, kAtY, kRect, color, 0);
+            EXPECT_GUARD(*dest);
+            EXPECT_TRUE(SamePixels(Bits(*dest),
+                                   Expected(before, kDestWidth, kDestHeight, opaque, kSpriteWidth, kRect,
+                                            kAtX, kAtY,
+                                            [&](u32 s, u32 d) { return NormalModel(s, d, color, false); }),
+                                   before, kDestWidth));
+        }
 }
 
 TEST(MemoryBlitNormal, BlittingAnImageOntoItselfCopiesInOrder)
@@ -431,6 +474,20 @@ TEST(MemoryBlitAdditive, LiteralResults)
         dest->BlitImage(source.get(), 0, 0, Rect(0, 0, 1, 1), test.mColor, 1);
         EXPECT_EQ(dest->mBits[0], test.mResult) << std::hex << "got 0x" << dest->mBits[0];
     }
+}
+
+// The weighting follows the source's pixels as they are now, not flags from before its last
+// change.
+TEST(MemoryBlitAdditive, ReadsTheSourcesFlagsAsItsPixelsNowStand)
+{
+    auto source = MakeSource({0xFFFF4020u, 0xFF000000u}, 2, 1);
+    ASSERT_FALSE(source->mHasAlpha);
+    source->mBits[0] = 0x80FF4020u; // now half transparent
+    source->BitsChanged();
+    auto dest = MakeSource({0x00000000u}, 1, 1);
+    dest->BlitImage(source.get(), 0, 0, Rect(0, 0, 1, 1), Color::White, 1);
+    EXPECT_EQ(dest->mBits[0], 0x007F2010u) << std::hex << "got 0x" << dest->mBits[0];
+    EXPECT_TRUE(source->mHasAlpha);
 }
 
 TEST(MemoryBlitAdditive, SaturatesThroughTheApplicationsTable)

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "framework/app/ZestAppBase.h"
 
 namespace Zest {
@@ -158,22 +162,31 @@ ZEST_KERNEL T Div255(const T& x)
     return (x + 1u + (x >> 8)) >> 8;
 }
 
-// p / q for p < 2^16 and 0 < q < 256. In vector steps as a single-precision quotient truncated:
-// a quotient that is an integer is exact, and any other lies at least 1 / q from the next integer,
+// p / q per lane for p < 2^16 and 0 < q < 256, as a single-precision quotient truncated: a
+// quotient that is an integer is exact, and any other lies at least 1 / q from the next integer,
 // far more than the rounding, so the truncation is the integer quotient. Lanes with q = 0 (which
 // the callers then discard) divide by 1.
 template <int N, class T>
 ZEST_KERNEL T Quotient(const T& p, const T& q)
 {
+    typedef typename Lanes<N>::Ints Ints;
+    typedef typename Lanes<N>::Floats Floats;
+    const T divisor = q - T(q == 0u); // a true lane compares as all ones
+    const Floats quotient = __builtin_convertvector(Ints(p), Floats) /
+                            __builtin_convertvector(Ints(divisor), Floats);
+    return T(__builtin_convertvector(quotient, Ints));
+}
+
+// x * y for x, y and the product below 2^16: for vectors a 16-bit multiply (the high halves are
+// 0, and 0 * 0 leaves them so), shorter than the 32-bit one.
+template <class T>
+ZEST_KERNEL T Product16(const T& x, const T& y)
+{
     if constexpr (kWord<T>) {
-        return p / (q + (q == 0 ? 1u : 0u));
+        return x * y;
     } else {
-        typedef typename Lanes<N>::Ints Ints;
-        typedef typename Lanes<N>::Floats Floats;
-        const T divisor = q + (T(q == 0u) & 1u);
-        const Floats quotient = __builtin_convertvector(Ints(p), Floats) /
-                                __builtin_convertvector(Ints(divisor), Floats);
-        return T(__builtin_convertvector(quotient, Ints));
+        typedef std::uint16_t Halves __attribute__((vector_size(sizeof(T))));
+        return T(Halves(x) * Halves(y));
     }
 }
 
@@ -189,7 +202,8 @@ ZEST_KERNEL void Store(uint32_t* p, const Vector& v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// d[k] = step(s[k], d[k]) for count words: vector steps, then word by word.
+// d[k] = step(s[k], d[k]) for count words: vector steps, then word by word (every step has a
+// word form that costs a few operations, so short runs and tails stay out of the vectors).
 template <int N, class Step>
 ZEST_KERNEL void StepWords(uint32_t* d, const uint32_t* s, int count, const Step& step)
 {
@@ -202,19 +216,8 @@ ZEST_KERNEL void StepWords(uint32_t* d, const uint32_t* s, int count, const Step
         to = step(from, to);
         Store(d + k, to);
     }
-    if (k == count)
-        return;
-    // The last words through one more step on copies padded to N words: the lanes past the end
-    // are computed and dropped.
-    uint32_t from[N] = {}, to[N] = {};
-    std::memcpy(from, s + k, std::size_t(count - k) * sizeof(uint32_t));
-    std::memcpy(to, d + k, std::size_t(count - k) * sizeof(uint32_t));
-    Words a, b;
-    Load(a, from);
-    Load(b, to);
-    b = step(a, b);
-    Store(to, b);
-    std::memcpy(d + k, to, std::size_t(count - k) * sizeof(uint32_t));
+    for (; k < count; ++k)
+        d[k] = step(s[k], d[k]);
 }
 
 // Steps whose formulas work on vectors; table lookups go word by word.
@@ -294,6 +297,23 @@ struct ColourCompose {
     }
 };
 
+// (na << 8) | w of the composing paths for every destination alpha da and source alpha a > 0, at
+// index (da << 8) | a, from the formulas below: the word form looks them up instead of dividing
+// twice.
+struct ComposeWeights {
+    std::uint16_t mEntry[256 * 256];
+};
+constexpr ComposeWeights kComposeWeights = [] {
+    ComposeWeights weights{};
+    for (uint32_t da = 0; da < 256; ++da) {
+        for (uint32_t a = 1; a < 256; ++a) {
+            const uint32_t na = da + ((255 - da) * a) / 255;
+            weights.mEntry[da << 8 | a] = std::uint16_t(na << 8 | (a * 255) / na);
+        }
+    }
+    return weights;
+}();
+
 // One pixel of the composing paths: the source alpha a (sa, or (sa * ca) / 255 under a colour);
 // a = 0 leaves d; else na = da + ((255 - da) * a) / 255, w = (a * 255) / na, and the colour mix
 // with alpha na.
@@ -304,11 +324,20 @@ struct ComposeStep {
     template <class T>
     ZEST_KERNEL T operator()(const T& s, const T& d) const
     {
-        const T a = Div255((s >> 24) * mCa);
-        const T da = d >> 24;
-        const T na = da + Div255((255u - da) * a);
-        const T w = Quotient<N>(a * 255u, na);
-        return Select(a, d, mOp.Apply(s, d, w) | (na << 24));
+        // White: (sa * 255) / 255 = sa.
+        const T a = std::is_same_v<Op, WhiteCompose> ? s >> 24
+                                                     : Div255(Product16(s >> 24, T(s - s) + mCa));
+        if constexpr (kWord<T>) {
+            if (a == 0)
+                return d;
+            const uint32_t weights = kComposeWeights.mEntry[(d >> 24) << 8 | a];
+            return mOp.Apply(s, d, weights & 0xFFu) | (weights >> 8) << 24;
+        } else {
+            const T da = d >> 24;
+            const T na = da + Div255(Product16(255u - da, a));
+            const T w = Quotient<N>(a * 255u, na);
+            return Select(a, d, mOp.Apply(s, d, w) | (na << 24));
+        }
     }
 };
 
@@ -330,6 +359,64 @@ struct OwnAlphaStep {
     }
 };
 
+// Opaque runs shorter than this are copied in place; longer ones (and neighbouring ones merged)
+// by memmove.
+constexpr int kShortRun = 64;
+
+// An opaque picture of at least kStreamBytes is copied past the processor's caches with streaming
+// stores: it would push out most of a core's cache, and its bytes are not read back soon.
+constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
+
+#if ZEST_MEMORY_BLIT_AVX2
+// count words from s to d (not overlapping); the ends, up to where d meets a cache line, and the
+// last partial line with plain stores.
+__attribute__((target("avx2"))) void StreamWordsAvx2(uint32_t* d, const uint32_t* s, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i < count && reinterpret_cast<std::uintptr_t>(d + i) % 64 != 0; ++i)
+        d[i] = s[i];
+    for (; i + 16 <= count; i += 16) {
+        __builtin_prefetch(s + i + 256);
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), low);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i + 8), high);
+    }
+    for (; i < count; ++i)
+        d[i] = s[i];
+}
+
+void StreamWordsSse2(uint32_t* d, const uint32_t* s, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i < count && reinterpret_cast<std::uintptr_t>(d + i) % 64 != 0; ++i)
+        d[i] = s[i];
+    for (; i + 16 <= count; i += 16) {
+        __builtin_prefetch(s + i + 256);
+        for (std::size_t k = 0; k < 16; k += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k)));
+    }
+    for (; i < count; ++i)
+        d[i] = s[i];
+}
+#endif
+
+// count words from s to d (not overlapping), vector by vector.
+template <int N>
+ZEST_KERNEL void CopyWords(uint32_t* d, const uint32_t* s, int count)
+{
+    typedef typename Lanes<N>::Words Words;
+    int k = 0;
+    for (; k + N <= count; k += N) {
+        Words v;
+        Load(v, s + k);
+        Store(d + k, v);
+    }
+    for (; k < count; ++k)
+        d[k] = s[k];
+}
+
 // Fast path: opaque destination, white. Opaque runs are copied, transparent runs skipped, partial
 // runs blended with each pixel's own alpha. Copies of neighbouring opaque runs (also across rows
 // that follow each other without gaps) are merged into one, so an opaque picture is one copy.
@@ -344,7 +431,22 @@ ZEST_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area
     uint32_t* pendingTo = nullptr;
     const uint32_t* pendingFrom = nullptr;
     std::size_t pending = 0;
+#if ZEST_MEMORY_BLIT_AVX2
+    // Without a map the whole rectangle is copied; streaming needs source and destination apart.
+    const bool stream = kWords && map == nullptr && !sameArray &&
+                        std::size_t(area.mWidth) * std::size_t(area.mHeight) * 4 >= kStreamBytes;
+#endif
     const auto flush = [&] {
+#if ZEST_MEMORY_BLIT_AVX2
+        if (stream) {
+            if constexpr (N == 8)
+                StreamWordsAvx2(pendingTo, pendingFrom, pending);
+            else
+                StreamWordsSse2(pendingTo, pendingFrom, pending);
+            pending = 0;
+            return;
+        }
+#endif
         if (pending != 0)
             std::memmove(pendingTo, pendingFrom, pending * sizeof(uint32_t));
         pending = 0;
@@ -363,6 +465,10 @@ ZEST_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area
                     if (pending != 0 && pendingTo + pending == d + i &&
                         pendingFrom + pending == s.mAt + i) {
                         pending += std::size_t(n);
+                    } else if (n < kShortRun && !sameArray) {
+                        // Short runs between others cost more as a call than as a few moves.
+                        flush();
+                        CopyWords<N>(d + i, s.mAt + i, n);
                     } else {
                         flush();
                         pendingTo = d + i;
@@ -382,6 +488,61 @@ ZEST_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area
         }
     }
     flush();
+#if ZEST_MEMORY_BLIT_AVX2
+    // The streaming stores ordered before whatever follows.
+    if (stream)
+        _mm_sfence();
+#endif
+}
+
+// One bit per lane of a comparison's result, lane 0 in bit 0.
+template <int N>
+ZEST_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
+{
+#if ZEST_MEMORY_BLIT_AVX2
+    typedef typename Lanes<N>::Floats Floats;
+    if constexpr (N == 8)
+        return __builtin_ia32_movmskps256(Floats(mask));
+    else
+        return __builtin_ia32_movmskps(Floats(mask));
+#else
+    int bits = 0;
+    for (int lane = 0; lane < N; ++lane)
+        bits |= (mask[lane] != 0 ? 1 : 0) << lane;
+    return bits;
+#endif
+}
+
+// White over a destination with alpha, a run of partial source pixels in ARGB words, N pixels a
+// step. Steps whose destination lanes are all opaque or transparent (a colour-keyed picture has
+// no others) need no division: over da = 255 the formulas give na = 255 and w = a, over da = 0
+// na = a and w = 255. Other steps compose in full.
+template <int N>
+ZEST_KERNEL void WhiteOverAlphaWords(uint32_t* d, const uint32_t* s, int count)
+{
+    typedef typename Lanes<N>::Words Words;
+    typedef typename Lanes<N>::Ints Ints;
+    constexpr int kAll = (1 << N) - 1;
+    const ComposeStep<N, WhiteCompose> compose{{}, 255u};
+    int k = 0;
+    for (; k + N <= count; k += N) {
+        Words from, to;
+        Load(from, s + k);
+        Load(to, d + k);
+        const Words sa = from >> 24;
+        const Words da = to >> 24;
+        if (LaneBits<N>(Ints(((da + 1u) & 0xFEu) == 0u)) == kAll) { // every da 0 or 255
+            const Words opaque = Words(da == 255u);
+            const Words w = (sa & opaque) | (~opaque & 255u);
+            const Words na = (~opaque & sa) | (opaque & 255u);
+            to = Select(sa, to, Mix(from, to, w) | (na << 24));
+        } else {
+            to = compose(from, to);
+        }
+        Store(d + k, to);
+    }
+    for (; k < count; ++k)
+        d[k] = compose(s[k], d[k]);
 }
 
 // The composing paths: transparent runs are skipped, every other pixel composed. Without a map
@@ -398,17 +559,24 @@ ZEST_KERNEL void ComposeRowsN(uint32_t* dest, std::ptrdiff_t destStride, const A
         uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
         const Row s = rowAt(j);
         if (map == nullptr) {
-            StepRow<N>(d, s, 0, width, step);
+            if constexpr (kWhite)
+                StepRow<N>(d, s, 0, width, OpaqueWhiteStep{});
+            else
+                StepRow<N>(d, s, 0, width, step);
             continue;
         }
         const uint8_t* m = map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX;
         for (int i = 0; i < width;) {
             const int n = RunLength(m[i], width - i);
             const uint32_t a = s[i] >> 24;
-            if (kWhite && a == 255)
+            if (kWhite && a == 255) {
                 StepRow<N>(d, s, i, i + n, OpaqueWhiteStep{});
-            else if (a != 0)
-                StepRow<N>(d, s, i, i + n, step);
+            } else if (a != 0) {
+                if constexpr (kWhite && std::is_same_v<Row, WordRow>)
+                    WhiteOverAlphaWords<N>(d + i, s.mAt + i, n);
+                else
+                    StepRow<N>(d, s, i, i + n, step);
+            }
             i += n;
         }
     }
@@ -525,6 +693,140 @@ struct AddColour { // other colour, no partial alpha
     }
 };
 
+// White over the standard table, the common case, ARGB rows: the weighted source channels come
+// from 16-bit multiplies (each product sc * sa fits 16 bits, and the formulas truncate per
+// channel, so two channels share a 32-bit lane without meeting), and the table's saturation is
+// the processor's saturating byte add. Written with the instructions themselves: the compiler
+// makes no saturating add of generic vectors.
+#if ZEST_MEMORY_BLIT_AVX2 && !defined(__clang__)
+#define ZEST_MEMORY_BLIT_SATURATING 1
+#else
+#define ZEST_MEMORY_BLIT_SATURATING 0
+#endif
+
+#if ZEST_MEMORY_BLIT_SATURATING
+template <class Op>
+constexpr bool kWhiteStandard = std::is_same_v<Op, AddWeighted<MinSaturation>> ||
+                                std::is_same_v<Op, AddPlain<MinSaturation>>;
+
+template <class Op>
+constexpr bool kPlain = std::is_same_v<Op, AddPlain<MinSaturation>>;
+
+// The added word of AddWeighted by shifts: red and blue as (sc * sa) >> 8 in the two halves of
+// each lane, green as (sg * sa) AND 0xFF00 in the low half (the high half, alpha times alpha, is
+// masked off).
+inline Lanes<4>::Words WeightedAddend(const Lanes<4>::Words& s)
+{
+    typedef Lanes<4>::Words Words;
+    typedef std::uint16_t Halves __attribute__((vector_size(16)));
+    const Words alpha = (s >> 24) | ((s >> 8) & 0x00FF0000u); // sa in both halves
+    const Words rb = Words(Halves(Halves(s & 0x00FF00FFu) * Halves(alpha)) >> 8);
+    const Words g = Words(Halves((s >> 8) & 0x00FF00FFu) * Halves(alpha)) & 0x0000FF00u;
+    return rb | g;
+}
+
+// d[k] = saturated d[k] + addend(s[k]) for count words, vector by vector, the tail word by word
+// through op. With AVX2 and AVX-512 byte shuffles spread the alpha and move green down.
+//
+// Byte shuffle indices count within each 16-byte lane, so the word at position e of a lane
+// names its bytes 4e .. 4e + 3. 0x80 gives a zero byte.
+struct ShuffleIndices {
+    std::int32_t mAlpha[16]; // sa, -, sa, -
+    std::int32_t mGreen[16]; // sg, -, -, -
+};
+constexpr ShuffleIndices kShuffle = [] {
+    ShuffleIndices indices{};
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t e = uint32_t(i % 4);
+        indices.mAlpha[i] = std::int32_t(0x80008000u | (4 * e + 3) << 16 | (4 * e + 3));
+        indices.mGreen[i] = std::int32_t(0x80808000u | (4 * e + 1));
+    }
+    return indices;
+}();
+
+template <class Op>
+__attribute__((target("avx512bw"))) void AddWhiteWordsAvx512(uint32_t* d, const uint32_t* s,
+                                                             int count, const Op& op)
+{
+    const __m512i alphaIndex = _mm512_loadu_si512(kShuffle.mAlpha);
+    const __m512i greenIndex = _mm512_loadu_si512(kShuffle.mGreen);
+    const __m512i rbMask = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i gMask = _mm512_set1_epi32(0x0000FF00);
+    const __m512i colourMask = _mm512_set1_epi32(0x00FFFFFF);
+    int k = 0;
+    for (; k + 16 <= count; k += 16) {
+        const __m512i from = _mm512_loadu_si512(s + k);
+        __m512i added;
+        if constexpr (kPlain<Op>) {
+            added = _mm512_and_si512(from, colourMask);
+        } else {
+            const __m512i alpha = _mm512_shuffle_epi8(from, alphaIndex);
+            const __m512i rb =
+                _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(from, rbMask), alpha), 8);
+            const __m512i g = _mm512_mullo_epi16(_mm512_shuffle_epi8(from, greenIndex), alpha);
+            added = _mm512_or_si512(rb, _mm512_and_si512(g, gMask));
+        }
+        _mm512_storeu_si512(d + k, _mm512_adds_epu8(_mm512_loadu_si512(d + k), added));
+    }
+    for (; k < count; ++k)
+        d[k] = op(s[k], d[k]);
+}
+
+template <class Op>
+__attribute__((target("avx2"))) void AddWhiteWordsAvx2(uint32_t* d, const uint32_t* s, int count,
+                                                       const Op& op)
+{
+    const __m256i alphaIndex =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kShuffle.mAlpha));
+    const __m256i greenIndex =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kShuffle.mGreen));
+    const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i gMask = _mm256_set1_epi32(0x0000FF00);
+    const __m256i colourMask = _mm256_set1_epi32(0x00FFFFFF);
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
+        __m256i added;
+        if constexpr (kPlain<Op>) {
+            added = _mm256_and_si256(from, colourMask);
+        } else {
+            const __m256i alpha = _mm256_shuffle_epi8(from, alphaIndex);
+            const __m256i rb =
+                _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(from, rbMask), alpha), 8);
+            const __m256i g = _mm256_mullo_epi16(_mm256_shuffle_epi8(from, greenIndex), alpha);
+            added = _mm256_or_si256(rb, _mm256_and_si256(g, gMask));
+        }
+        __m256i* to = reinterpret_cast<__m256i*>(d + k);
+        _mm256_storeu_si256(to, _mm256_adds_epu8(_mm256_loadu_si256(to), added));
+    }
+    for (; k < count; ++k)
+        d[k] = op(s[k], d[k]);
+}
+
+template <class Op>
+void AddWhiteWordsSse2(uint32_t* d, const uint32_t* s, int count, const Op& op)
+{
+    typedef Lanes<4>::Words Words;
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        Words from, to;
+        Load(from, s + k);
+        Load(to, d + k);
+        const Words added = kPlain<Op> ? from & 0x00FFFFFFu : WeightedAddend(from);
+        to = Words(_mm_adds_epu8(__m128i(to), __m128i(added)));
+        Store(d + k, to);
+    }
+    for (; k < count; ++k)
+        d[k] = op(s[k], d[k]);
+}
+
+bool HasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512bw");
+    return has;
+}
+#endif
+
 template <int N, class RowAt, class Op>
 ZEST_KERNEL void AddRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
                           const Op& op)
@@ -534,6 +836,16 @@ ZEST_KERNEL void AddRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area&
         uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
         const Row s = rowAt(j);
         PrefetchRow(d + 2 * destStride, area.mWidth, j + 2 < area.mHeight);
+#if ZEST_MEMORY_BLIT_SATURATING
+        if constexpr (std::is_same_v<Row, WordRow> && kWhiteStandard<Op>) {
+            if constexpr (N == 8)
+                (HasAvx512() ? AddWhiteWordsAvx512<Op> : AddWhiteWordsAvx2<Op>)(d, s.mAt,
+                                                                                area.mWidth, op);
+            else
+                AddWhiteWordsSse2(d, s.mAt, area.mWidth, op);
+            continue;
+        }
+#endif
         StepRow<N>(d, s, 0, area.mWidth, op);
     }
 }
@@ -705,6 +1017,9 @@ void MemoryImage::BlitAdditive(Image* source, int x, int y, const Rect& sourceRe
         const bool standard =
             std::memcmp(table, StandardSaturationTable(), sizeof(ZestAppBase::AddSaturationTable)) == 0;
         const std::ptrdiff_t destStride = mWidth;
+        // The flag as the pixels now stand: read stale, it would make the picture depend on
+        // whether some other draw happened to analyse the source first.
+        memorySource->AnalyseBits();
         const bool weighted = memorySource->mHasAlpha;
         const bool white = color == Color::White;
         const uint32_t ca = ColourChannel(color.mAlpha);
