@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchImages.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/raster/Raster.h"
 
@@ -46,6 +47,8 @@ constexpr double kLeg = 10.0; // right-angled triangles with two legs of 10: 50 
 constexpr std::int64_t kTrianglePixels = 50;
 
 using Pixels = std::vector<std::uint32_t>;
+using bench::Premultiplied;
+using bench::RunsPicture;
 
 // ---- Destinations ----
 
@@ -105,36 +108,6 @@ private:
 };
 
 // ---- Pictures and geometry ----
-
-// Runs along each row, a period of 40 texels shifted from row to row: 16 transparent (still
-// coloured), 8 partial (alpha 24 to 232), 16 opaque.
-Pixels TexturePixels()
-{
-    Pixels pixels(std::size_t(kTexture) * kTexture);
-    for (int y = 0; y < kTexture; ++y)
-        for (int x = 0; x < kTexture; ++x) {
-            const int phase = (x + y * 7) % 40;
-            const std::uint32_t colour = std::uint32_t((x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x + y) & 0xFF));
-            std::uint32_t alpha = 0;
-            if (phase >= 24)
-                alpha = 255;
-            else if (phase >= 16)
-                alpha = std::uint32_t(24 + (phase - 16) * 26 + (y & 7));
-            pixels[std::size_t(y) * kTexture + std::size_t(x)] = alpha << 24 | colour;
-        }
-    return pixels;
-}
-
-Pixels Premultiplied(const Pixels& pixels)
-{
-    Pixels out(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const std::uint32_t p = pixels[i], a = p >> 24;
-        const auto channel = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255 << shift; };
-        out[i] = a << 24 | channel(16) | channel(8) | channel(0);
-    }
-    return out;
-}
 
 struct Corner {
     double mX, mY, mU, mV; // screen position; texture position 0..1
@@ -218,7 +191,7 @@ void OurTexture(benchmark::State& state, Format format, bool bilinear)
 {
     Zest::InitTriangleRasterizers();
     Screen screen(format);
-    const Pixels texels = TexturePixels();
+    const Pixels texels = RunsPicture(kTexture);
     Zest::MemoryImage texture(nullptr);
     texture.SetBits(texels.data(), kTexture, kTexture, true);
     std::vector<Zest::TriVertex> strip;
@@ -274,7 +247,7 @@ void OurGouraud(benchmark::State& state, Format format)
 void PixmanTexture(benchmark::State& state, Format format, pixman_filter_t filter)
 {
     Screen screen(format);
-    Pixels texels = Premultiplied(TexturePixels());
+    Pixels texels = Premultiplied(RunsPicture(kTexture));
     pixman_image_t* destination = pixman_image_create_bits(screen.Info().mPixman, kWidth, kHeight,
                                                            screen.Words(), screen.Pitch());
     pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexture, kTexture, texels.data(),
@@ -352,7 +325,7 @@ void SdlTexture(benchmark::State& state, Format format, SDL_ScaleMode scaleMode)
 {
     Screen screen(format);
     SdlTarget target(screen);
-    Pixels texels = TexturePixels();
+    Pixels texels = RunsPicture(kTexture);
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(texels.data(), kTexture, kTexture, 32, kTexture * 4,
                                                               SDL_PIXELFORMAT_ARGB8888);
     SDL_Texture* texture = target.Renderer() != nullptr && picture != nullptr

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchImages.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
@@ -35,6 +36,9 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr std::int64_t kPixels = std::int64_t(kWidth) * kHeight;
 constexpr int kSprite = 512;
+
+using bench::Premultiplied;
+using bench::RunsPicture;
 
 enum class Layout { Xrgb8888, Rgb565 };
 
@@ -62,36 +66,6 @@ std::vector<std::uint32_t> ScreenPixels(bool negative = false)
             pixels[std::size_t(y) * kWidth + std::size_t(x)] =
                 0xFF000000u | (flip ^ std::uint32_t((x * 255 / kWidth) << 16 | (y * 255 / kHeight) << 8 | ((x ^ y) & 0xFF)));
     return pixels;
-}
-
-// Runs along each row, a period of 40 pixels shifted from row to row: 16 transparent, 8 partial
-// (alpha 24 to 232), 16 opaque.
-std::vector<std::uint32_t> SpritePixels()
-{
-    std::vector<std::uint32_t> pixels(std::size_t(kSprite) * kSprite);
-    for (int y = 0; y < kSprite; ++y)
-        for (int x = 0; x < kSprite; ++x) {
-            const int phase = (x + y * 7) % 40;
-            const std::uint32_t colour = std::uint32_t((x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x + y) & 0xFF));
-            std::uint32_t alpha = 0;
-            if (phase >= 24)
-                alpha = 255;
-            else if (phase >= 16)
-                alpha = std::uint32_t(24 + (phase - 16) * 26 + (y & 7));
-            pixels[std::size_t(y) * kSprite + std::size_t(x)] = alpha << 24 | colour;
-        }
-    return pixels;
-}
-
-std::vector<std::uint32_t> Premultiplied(const std::vector<std::uint32_t>& pixels)
-{
-    std::vector<std::uint32_t> out(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const std::uint32_t p = pixels[i], a = p >> 24;
-        const auto channel = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255 << shift; };
-        out[i] = a << 24 | channel(16) | channel(8) | channel(0);
-    }
-    return out;
 }
 
 // The tiles of the sprite that cover the screen: x, y, height.
@@ -157,7 +131,7 @@ enum class Mode { Normal, Additive, Multiply };
 void OurSpriteBlit(benchmark::State& state, Layout layout, Mode mode)
 {
     Screen screen(layout);
-    auto sprite = MakeSource(SpritePixels(), kSprite, kSprite);
+    auto sprite = MakeSource(RunsPicture(kSprite), kSprite, kSprite);
     Zest::DDImage& image = screen.Image();
     for (auto _ : state) {
         for (const Tile& t : kTiles) {
@@ -253,7 +227,7 @@ BENCHMARK_CAPTURE(PixmanSrcScreen, rgb565, Layout::Rgb565);
 void PixmanSpriteBlit(benchmark::State& state, Layout layout, pixman_op_t op)
 {
     PixmanScreen screen(layout);
-    std::vector<std::uint32_t> pixels = Premultiplied(SpritePixels());
+    std::vector<std::uint32_t> pixels = Premultiplied(RunsPicture(kSprite));
     pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, pixels.data(), kSprite * 4);
     for (auto _ : state) {
         for (const Tile& t : kTiles)
@@ -328,14 +302,14 @@ const SpriteCase kSpriteCases[] = {
     {"OurSpriteN", [](benchmark::State& s, Layout l) { OurSpriteBlit(s, l, Mode::Normal); }},
     {"PixmanSpriteOver", [](benchmark::State& s, Layout l) { PixmanSpriteBlit(s, l, PIXMAN_OP_OVER); }},
     {"SdlSpriteBlend",
-     [](benchmark::State& s, Layout l) { SdlBlit(s, l, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_BLEND, true); }},
+     [](benchmark::State& s, Layout l) { SdlBlit(s, l, RunsPicture(kSprite), kSprite, kSprite, SDL_BLENDMODE_BLEND, true); }},
     {"OurSpriteAdditive", [](benchmark::State& s, Layout l) { OurSpriteBlit(s, l, Mode::Additive); }},
     {"PixmanSpriteAdd", [](benchmark::State& s, Layout l) { PixmanSpriteBlit(s, l, PIXMAN_OP_ADD); }},
     {"SdlSpriteAdd",
-     [](benchmark::State& s, Layout l) { SdlBlit(s, l, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_ADD, true); }},
+     [](benchmark::State& s, Layout l) { SdlBlit(s, l, RunsPicture(kSprite), kSprite, kSprite, SDL_BLENDMODE_ADD, true); }},
     {"OurSpriteMultiply", [](benchmark::State& s, Layout l) { OurSpriteBlit(s, l, Mode::Multiply); }},
     {"SdlSpriteMod",
-     [](benchmark::State& s, Layout l) { SdlBlit(s, l, SpritePixels(), kSprite, kSprite, SDL_BLENDMODE_MOD, true); }},
+     [](benchmark::State& s, Layout l) { SdlBlit(s, l, RunsPicture(kSprite), kSprite, kSprite, SDL_BLENDMODE_MOD, true); }},
 };
 
 const bool kSpriteCasesRegistered = [] {

@@ -148,6 +148,25 @@ float clip_to_cell_area(Ring ring, float cx, float cy)
     return polygon_area(ring);
 }
 
+// The unit normal of the line through A along w that points towards the point A + v, and the
+// height of that point over the line.
+struct Height {
+    float nx;
+    float ny;
+    float h;
+};
+
+Height height_over(float vx, float vy, float wx, float wy)
+{
+    const float along = (vx * wx + vy * wy) / (wx * wx + wy * wy);
+    float nx = vx - along * wx;
+    float ny = vy - along * wy;
+    const float n = std::sqrt(nx * nx + ny * ny);
+    nx /= n;
+    ny /= n;
+    return {nx, ny, vx * nx + vy * ny};
+}
+
 // Barycentric interpolation of the vertex texture coordinates, through the heights of B over AC
 // and of C over AB.
 struct TriangleUVMap {
@@ -166,22 +185,14 @@ struct TriangleUVMap {
         const float aby = b.y - a.y;
         const float acx = c.x - a.x;
         const float acy = c.y - a.y;
-
-        const float onAB = (acx * abx + acy * aby) / (abx * abx + aby * aby);
-        n1x = acx - onAB * abx;
-        n1y = acy - onAB * aby;
-        const float n1 = std::sqrt(n1x * n1x + n1y * n1y);
-        n1x /= n1;
-        n1y /= n1;
-        hC = acx * n1x + acy * n1y;
-
-        const float onAC = (abx * acx + aby * acy) / (acx * acx + acy * acy);
-        n2x = abx - onAC * acx;
-        n2y = aby - onAC * acy;
-        const float n2 = std::sqrt(n2x * n2x + n2y * n2y);
-        n2x /= n2;
-        n2y /= n2;
-        hB = abx * n2x + aby * n2y;
+        const Height cOverAB = height_over(acx, acy, abx, aby);
+        n1x = cOverAB.nx;
+        n1y = cOverAB.ny;
+        hC = cOverAB.h;
+        const Height bOverAC = height_over(abx, aby, acx, acy);
+        n2x = bOverAC.nx;
+        n2y = bOverAC.ny;
+        hB = bOverAC.h;
     }
 
     // A triangle without area has no map (its normals are not numbers).

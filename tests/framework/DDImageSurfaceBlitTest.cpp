@@ -26,8 +26,10 @@ using Zest::DDImage;
 using Zest::MemoryImage;
 using Zest::Rect;
 using Zest::testing::DisplayTestWorld;
+using Zest::testing::MakeSourceImage;
 using Zest::testing::SetSurfacePixel;
 using Zest::testing::SizedRequest;
+using Zest::testing::SourceKind;
 using Zest::testing::SurfaceLayout;
 using Zest::testing::SurfacePixel;
 using u32 = std::uint32_t;
@@ -217,44 +219,6 @@ std::vector<u32> OpaquePixels()
     return pixels;
 }
 
-enum class SourceKind { Argb, Palettised };
-
-std::unique_ptr<MemoryImage> MakeSource(const std::vector<u32>& pixels, int width, int height,
-                                        SourceKind kind)
-{
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    image->SetBits(pixels.data(), width, height, true);
-    if (kind == SourceKind::Palettised && (!image->Palettize() || image->mBits != nullptr))
-        ADD_FAILURE() << "the source did not palettise";
-    return image;
-}
-
-// Raw surface values from a fixed sequence, the whole word on 32 bits (alpha byte included).
-u32 DestValue(int x, int y, int bits)
-{
-    u32 v = u32(x) * 2654435761u ^ u32(y) * 40503u ^ 0x9E3779B9u;
-    v ^= v >> 13;
-    v *= 0x5BD1E995u;
-    v ^= v >> 15;
-    return bits == 16 ? v & 0xFFFF : v;
-}
-
-// A display image with a surface of raw test values.
-std::unique_ptr<DDImage> MakeDest(DisplayTestWorld& world, int width = kDestWidth,
-                                  int height = kDestHeight)
-{
-    auto dest = world.MakeFilledImage(0xFF000000u, width, height);
-    if (dest->GetSurface() == nullptr) {
-        ADD_FAILURE() << "the destination has no surface";
-        return dest;
-    }
-    const int bits = dest->mSurface->GetFormat().mBitCount;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            SetSurfacePixel(*dest, x, y, DestValue(x, y, bits));
-    return dest;
-}
-
 std::vector<u32> SurfaceWords(DDImage& image)
 {
     std::vector<u32> words;
@@ -344,11 +308,11 @@ TEST(SurfaceBlitNormal, EveryMethodMatchesTheFormulasInEveryLayoutAndSourceKind)
                 DisplayTestWorld world(layout.mFormat);
                 const std::vector<u32> pixels =
                     test.mOpaque ? OpaquePixels() : SpritePixels(test.mKeyedOnly);
-                auto source = MakeSource(pixels, kSourceWidth, kSourceHeight, kind);
+                auto source = MakeSourceImage(pixels, kSourceWidth, kSourceHeight, kind);
                 source->SetVolatile(test.mVolatile);
                 if (test.mForceOpaque)
                     source->SetImageMode(false, false);
-                auto dest = MakeDest(world);
+                auto dest = world.MakeScrambledImage(kDestWidth, kDestHeight);
                 const Model model(world.Display(), layout.mFormat);
                 const std::vector<u32> before = SurfaceWords(*dest);
                 const bool skipTransparent = source->mHasTrans;
@@ -388,8 +352,8 @@ TEST(SurfaceBlitAdditiveAndMultiply, MatchTheFormulasInEveryLayoutAndSourceKind)
                              (kind == SourceKind::Palettised ? ", palettised" : ", ARGB"));
                 DisplayTestWorld world(layout.mFormat);
                 const std::vector<u32> pixels = SpritePixels(false);
-                auto source = MakeSource(pixels, kSourceWidth, kSourceHeight, kind);
-                auto dest = MakeDest(world);
+                auto source = MakeSourceImage(pixels, kSourceWidth, kSourceHeight, kind);
+                auto dest = world.MakeScrambledImage(kDestWidth, kDestHeight);
                 const Model model(world.Display(), layout.mFormat);
                 const std::vector<u32> before = SurfaceWords(*dest);
 
@@ -473,9 +437,9 @@ TEST(SurfaceBlitEdgeCases, GiveTheLiteralResults)
     for (const LiteralCase& test : kLiteralCases) {
         SCOPED_TRACE(test.mName);
         DisplayTestWorld world(test.mLayout.mFormat);
-        auto source = MakeSource({test.mSource}, 1, 1, SourceKind::Argb);
+        auto source = MakeSourceImage({test.mSource}, 1, 1, SourceKind::Argb);
         source->SetVolatile(test.mVolatile);
-        auto dest = MakeDest(world, 2, 1);
+        auto dest = world.MakeScrambledImage(2, 1);
         SetSurfacePixel(*dest, 0, 0, test.mDest);
         const u32 neighbour = SurfacePixel(*dest, 1, 0);
         const Rect one{0, 0, 1, 1};
@@ -518,9 +482,10 @@ TEST(SurfaceBlitSurfaceToSurface, EqualsTheCopyInTheColourChannels)
                 const std::vector<u32> pixels = keyed ? SpritePixels(true) : OpaquePixels();
                 auto surfaceSource = MakeSurfaceSource(world, pixels);
                 ASSERT_EQ(surfaceSource->mHasTrans, keyed);
-                auto memorySource = MakeSource(pixels, kSourceWidth, kSourceHeight, SourceKind::Argb);
-                auto byB = MakeDest(world);
-                auto byK = MakeDest(world);
+                auto memorySource =
+                    MakeSourceImage(pixels, kSourceWidth, kSourceHeight, SourceKind::Argb);
+                auto byB = world.MakeScrambledImage(kDestWidth, kDestHeight);
+                auto byK = world.MakeScrambledImage(kDestWidth, kDestHeight);
                 const std::vector<u32> before = SurfaceWords(*byB);
                 for (int k = 0; k < locks; ++k)
                     ASSERT_TRUE(byB->LockSurface());
@@ -612,7 +577,7 @@ std::unique_ptr<MemoryImage> MakeStopSource(DisplayTestWorld& world, const StopC
     const std::vector<u32> pixels = SpritePixels(test.mKeyedOnly);
     if (test.mSurfaceSource)
         return MakeSurfaceSource(world, pixels);
-    auto source = MakeSource(pixels, kSourceWidth, kSourceHeight, SourceKind::Argb);
+    auto source = MakeSourceImage(pixels, kSourceWidth, kSourceHeight, SourceKind::Argb);
     source->SetVolatile(test.mVolatile);
     return source;
 }
@@ -624,7 +589,7 @@ TEST(SurfaceBlitSkipSoftware, StopsEverySoftwareMethodButNotTheSurfaceCopy)
             SCOPED_TRACE(std::string(layout.mName) + ", " + test.mName);
             DisplayTestWorld world(layout.mFormat);
             auto source = MakeStopSource(world, test);
-            auto dest = MakeDest(world);
+            auto dest = world.MakeScrambledImage(kDestWidth, kDestHeight);
             dest->mSkipSoftware = true;
             const std::vector<u32> before = SurfaceWords(*dest);
 
@@ -643,7 +608,7 @@ TEST(SurfaceBlitLocks, EveryRoutineLeavesTheLockCountAsItFoundIt)
             SCOPED_TRACE(std::string(test.mName) + ", locked " + std::to_string(locks));
             DisplayTestWorld world(Zest::testing::kLayout565.mFormat);
             auto source = MakeStopSource(world, test);
-            auto dest = MakeDest(world);
+            auto dest = world.MakeScrambledImage(kDestWidth, kDestHeight);
             const std::vector<u32> before = SurfaceWords(*dest);
             for (int k = 0; k < locks; ++k)
                 ASSERT_TRUE(dest->LockSurface());
@@ -667,7 +632,7 @@ TEST(SurfaceBlitStops, NothingIsDrawnIntoA24BitSurfaceOrFromANonMemorySource)
     ASSERT_EQ(maker.CreateSurface(SizedRequest(kDestWidth, kDestHeight), surface), platform::kResultOk);
     DDImage dest24(&world.Display());
     dest24.SetSurface(surface);
-    auto dest32 = MakeDest(world);
+    auto dest32 = world.MakeScrambledImage(kDestWidth, kDestHeight);
     const std::vector<u32> before32 = SurfaceWords(*dest32);
     Zest::Image notMemory;
 
@@ -719,9 +684,10 @@ TEST(SurfaceBlitStrayRectangles, DrawOnlyWhereBothImagesHavePixels)
                     DisplayTestWorld world(layout.mFormat);
                     const std::vector<u32> pixels =
                         test.mOpaque ? OpaquePixels() : SpritePixels(test.mKeyedOnly);
-                    auto source = MakeSource(pixels, kSourceWidth, kSourceHeight, SourceKind::Argb);
+                    auto source =
+                        MakeSourceImage(pixels, kSourceWidth, kSourceHeight, SourceKind::Argb);
                     source->SetVolatile(test.mVolatile);
-                    auto dest = MakeDest(world);
+                    auto dest = world.MakeScrambledImage(kDestWidth, kDestHeight);
                     const Model model(world.Display(), layout.mFormat);
                     const std::vector<u32> before = SurfaceWords(*dest);
 
@@ -754,10 +720,11 @@ TEST(SurfaceBlitSourceKinds, APalettisedSourceDrawsAsItsArgbExpansion)
                 SCOPED_TRACE(std::string(layout.mName) + ", routine " + std::to_string(int(routine)));
                 DisplayTestWorld world(layout.mFormat);
                 const std::vector<u32> pixels = SpritePixels(false);
-                auto palettised = MakeSource(pixels, kSourceWidth, kSourceHeight, SourceKind::Palettised);
-                auto argb = MakeSource(pixels, kSourceWidth, kSourceHeight, SourceKind::Argb);
-                auto first = MakeDest(world);
-                auto second = MakeDest(world);
+                auto palettised =
+                    MakeSourceImage(pixels, kSourceWidth, kSourceHeight, SourceKind::Palettised);
+                auto argb = MakeSourceImage(pixels, kSourceWidth, kSourceHeight, SourceKind::Argb);
+                auto first = world.MakeScrambledImage(kDestWidth, kDestHeight);
+                auto second = world.MakeScrambledImage(kDestWidth, kDestHeight);
                 const std::vector<u32> before = SurfaceWords(*first);
 
                 Blit(routine, *first, palettised.get(), color);
@@ -784,9 +751,10 @@ TEST(SurfaceBlitColourRange, OutOfRangeChannelsDrawAsClamped)
         for (Routine routine : {Routine::Normal, Routine::Additive}) {
             SCOPED_TRACE(std::string(layout.mName) + ", routine " + std::to_string(int(routine)));
             DisplayTestWorld world(layout.mFormat);
-            auto source = MakeSource(SpritePixels(false), kSourceWidth, kSourceHeight, SourceKind::Argb);
-            auto withStray = MakeDest(world);
-            auto withClamped = MakeDest(world);
+            auto source =
+                MakeSourceImage(SpritePixels(false), kSourceWidth, kSourceHeight, SourceKind::Argb);
+            auto withStray = world.MakeScrambledImage(kDestWidth, kDestHeight);
+            auto withClamped = world.MakeScrambledImage(kDestWidth, kDestHeight);
             const std::vector<u32> before = SurfaceWords(*withStray);
 
             Blit(routine, *withStray, source.get(), stray);
@@ -844,8 +812,8 @@ TEST(SurfaceBlitLongRows, RunWalkAndAdditiveMatchTheModelForEveryRowLength)
                 SCOPED_TRACE(std::string(layout.mName) + ", routine " + std::to_string(int(routine)) +
                              ", x " + std::to_string(rect.mX) + ", width " + std::to_string(rect.mWidth));
                 DisplayTestWorld world(layout.mFormat);
-                auto source = MakeSource(pixels, kLongWidth, kLongHeight, SourceKind::Argb);
-                auto dest = MakeDest(world, kLongWidth + 10, kLongHeight + 2);
+                auto source = MakeSourceImage(pixels, kLongWidth, kLongHeight, SourceKind::Argb);
+                auto dest = world.MakeScrambledImage(kLongWidth + 10, kLongHeight + 2);
                 const Model model(world.Display(), layout.mFormat);
                 const std::vector<u32> before = SurfaceWords(*dest);
 
@@ -883,8 +851,8 @@ TEST(SurfaceBlitLongRows, LargeCopiesGiveTheNativeWords)
         for (const Copy& copy : copies) {
             SCOPED_TRACE(std::string(layout.mName) + ", " + copy.mName);
             DisplayTestWorld world(layout.mFormat);
-            auto source = MakeSource(pixels, kWidth, kHeight, SourceKind::Argb);
-            auto dest = MakeDest(world, kWidth, kHeight);
+            auto source = MakeSourceImage(pixels, kWidth, kHeight, SourceKind::Argb);
+            auto dest = world.MakeScrambledImage(kWidth, kHeight);
             const Model model(world.Display(), layout.mFormat);
             const std::vector<u32> before = SurfaceWords(*dest);
 

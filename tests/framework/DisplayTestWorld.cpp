@@ -1,5 +1,7 @@
 #include "DisplayTestWorld.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -36,12 +38,88 @@ std::unique_ptr<DDImage> DisplayTestWorld::MakeFilledImage(std::uint32_t argb, i
                      width, height);
 }
 
+std::unique_ptr<DDImage> DisplayTestWorld::MakeScrambledImage(int width, int height)
+{
+    auto image = MakeFilledImage(0xFF000000u, width, height);
+    if (image->GetSurface() == nullptr) {
+        ADD_FAILURE() << "the display image has no surface";
+        return image;
+    }
+    const int bits = image->mSurface->GetFormat().mBitCount;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t word = ScrambledWord(x, y);
+            SetSurfacePixel(*image, x, y, bits == 16 ? word & 0xFFFF : word);
+        }
+    return image;
+}
+
 platform::SurfaceRequest SizedRequest(std::int32_t width, std::int32_t height)
 {
     platform::SurfaceRequest request;
     request.mWidth = width;
     request.mHeight = height;
     return request;
+}
+
+std::unique_ptr<MemoryImage> MakeMemoryImage(const std::vector<std::uint32_t>& argb, int width,
+                                             int height)
+{
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    image->SetBits(argb.data(), width, height, true);
+    return image;
+}
+
+std::unique_ptr<MemoryImage> MakeFilledMemoryImage(std::uint32_t argb, int width, int height)
+{
+    return MakeMemoryImage(
+        std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height), argb), width, height);
+}
+
+std::unique_ptr<MemoryImage> MakeSourceImage(const std::vector<std::uint32_t>& argb, int width,
+                                             int height, SourceKind kind)
+{
+    auto image = MakeMemoryImage(argb, width, height);
+    if (kind == SourceKind::Palettised && (!image->Palettize() || image->mBits != nullptr))
+        ADD_FAILURE() << "the source did not palettise";
+    return image;
+}
+
+std::vector<std::uint32_t> MemoryPixels(MemoryImage& image)
+{
+    const std::uint32_t* bits = image.GetBits();
+    return std::vector<std::uint32_t>(bits, bits + image.PixelCount());
+}
+
+std::uint32_t LoadPixel(const std::uint8_t* p, int bytes)
+{
+    if (bytes == 2) {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void StorePixel(std::uint8_t* p, int bytes, std::uint32_t value)
+{
+    if (bytes == 2) {
+        const std::uint16_t v = std::uint16_t(value);
+        std::memcpy(p, &v, 2);
+    } else {
+        std::memcpy(p, &value, 4);
+    }
+}
+
+std::uint32_t ScrambledWord(int x, int y)
+{
+    std::uint32_t v = std::uint32_t(x) * 2654435761u ^ std::uint32_t(y) * 40503u ^ 0x9E3779B9u;
+    v ^= v >> 13;
+    v *= 0x5BD1E995u;
+    v ^= v >> 15;
+    return v;
 }
 
 ChannelLayout::ChannelLayout(const DDInterface& d)

@@ -10,6 +10,7 @@
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
+#include "framework/display/MemoryImage.h"
 #include "platform/Surfaces.h"
 
 namespace Zest::testing {
@@ -48,12 +49,40 @@ public:
                                        int height);
     // A display image of one colour.
     std::unique_ptr<DDImage> MakeFilledImage(std::uint32_t argb, int width, int height);
+    // An opaque display image whose surface holds scrambled raw values (ScrambledWord, cut to
+    // 16 bits on 16-bit surfaces); a missing surface fails the test.
+    std::unique_ptr<DDImage> MakeScrambledImage(int width, int height);
 
     ZestAppBase app;
 };
 
 // A request for a plain surface of the size.
 platform::SurfaceRequest SizedRequest(std::int32_t width, std::int32_t height);
+
+// A memory image (no display) of the given ARGB pixels (row by row), analysed.
+std::unique_ptr<MemoryImage> MakeMemoryImage(const std::vector<std::uint32_t>& argb, int width,
+                                             int height);
+// A memory image of one colour.
+std::unique_ptr<MemoryImage> MakeFilledMemoryImage(std::uint32_t argb, int width, int height);
+
+// How a source image holds its pixels: ARGB words, or palette indices after palettising.
+enum class SourceKind { Argb, Palettised };
+// A memory image of the pixels in the kind; a source that does not palettise fails the test (its
+// pixels must have few enough distinct values).
+std::unique_ptr<MemoryImage> MakeSourceImage(const std::vector<std::uint32_t>& argb, int width,
+                                             int height, SourceKind kind);
+
+// The image's ARGB pixels, row by row.
+std::vector<std::uint32_t> MemoryPixels(MemoryImage& image);
+
+// The 16- or 32-bit pixel stored at p (bytes 2 or 4).
+std::uint32_t LoadPixel(const std::uint8_t* p, int bytes);
+// Stores a pixel at p: the low 16 bits of value for 2 bytes, all 32 for 4.
+void StorePixel(std::uint8_t* p, int bytes, std::uint32_t value);
+
+// A fixed scramble of a position into 32 well-mixed bits: destination contents that no blend
+// leaves by chance.
+std::uint32_t ScrambledWord(int x, int y);
 
 // The channel layout the pixel models of the tests work in: masks, shifts and widths of red, green
 // and blue, and the bit count.

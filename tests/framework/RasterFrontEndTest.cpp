@@ -6,13 +6,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "DisplayTestWorld.h"
 #include "RecordingTriangleFill.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/raster/Raster.h"
@@ -20,20 +20,13 @@
 namespace Zest {
 namespace {
 
+using testing::MakeFilledMemoryImage;
 using testing::RecordedFill;
 using testing::RecordingTriangleFills;
 
 TriVertex V(float x, float y, float u = 0.0f, float v = 0.0f, std::uint32_t color = 0)
 {
     return TriVertex{x, y, u, v, color};
-}
-
-std::unique_ptr<MemoryImage> MakeTexture(int width, int height, std::uint32_t argb)
-{
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    std::vector<std::uint32_t> bits(std::size_t(width) * std::size_t(height), argb);
-    image->SetBits(bits.data(), width, height, true);
-    return image;
 }
 
 // The 16.16 value of a float coordinate: truncated toward zero.
@@ -162,7 +155,7 @@ TEST(RasterFrontEnd, TriangleWithANonFiniteVertexIsDropped)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    auto texture = MakeTexture(4, 4, 0xFFFFFFFFu);
+    auto texture = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     struct Case {
         const char* name;
         TriVertex bad;
@@ -203,7 +196,7 @@ TEST(RasterFrontEnd, NullSlotIsSkipped)
 
 TEST(RasterFrontEnd, VerticesBecomeFixedPointTruncatedTowardZero)
 {
-    auto texture = MakeTexture(8, 4, 0xFFFFFFFFu);
+    auto texture = MakeFilledMemoryImage(0xFFFFFFFFu, 8, 4);
     const std::vector<TriVertex> triangle = {
         V(-3.3f, 2.75f, 0.5f, 0.25f, 0x80FF4001u),
         V(10.5f, -0.1f, 1.0f, 1.0f, 0x00000000u),
@@ -251,7 +244,7 @@ TEST(RasterFrontEnd, VerticesBecomeFixedPointTruncatedTowardZero)
 
 TEST(RasterFrontEnd, TextureCoordinatesBeyondTheFixedRangeAreClamped)
 {
-    auto texture = MakeTexture(4, 4, 0xFFFFFFFFu);
+    auto texture = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     RecordingTriangleFills fills;
     Draw({V(1, 1, 1e20f, -1e20f), V(9, 1, 0.5f, 0.5f), V(1, 9, 3e9f, 0.5f)}, 3, texture.get());
     ASSERT_EQ(fills.Calls().size(), 1u);
@@ -271,7 +264,7 @@ TEST(RasterFrontEnd, TextureRecordDescribesTheTexture)
                           {256, 1, 8}, {1024, 2, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        auto texture = MakeTexture(c.width, c.height, 0xFF123456u);
+        auto texture = MakeFilledMemoryImage(0xFF123456u, c.width, c.height);
         RecordingTriangleFills fills;
         Draw({V(1, 1), V(9, 1), V(1, 9)}, 3, texture.get());
         ASSERT_EQ(fills.Calls().size(), 1u);
@@ -337,11 +330,11 @@ TEST(RasterFrontEnd, SlotFollowsFormatAndFeatures)
         SCOPED_TRACE(c.name);
         std::unique_ptr<MemoryImage> texture;
         if (c.texture == Tex::Opaque)
-            texture = MakeTexture(2, 2, 0xFF808080u);
+            texture = MakeFilledMemoryImage(0xFF808080u, 2, 2);
         else if (c.texture == Tex::Transparent)
-            texture = MakeTexture(2, 2, 0x00808080u);
+            texture = MakeFilledMemoryImage(0x00808080u, 2, 2);
         else if (c.texture == Tex::Alpha)
-            texture = MakeTexture(2, 2, 0x80808080u);
+            texture = MakeFilledMemoryImage(0x80808080u, 2, 2);
         RecordingTriangleFills fills;
         for (int drawMode : {0, 1, 2})
             RasterizeTriangles(std::vector<TriVertex>{V(1, 1), V(9, 1), V(1, 9)}.data(), 3,
@@ -424,27 +417,15 @@ struct Destination {
     std::int32_t Pitch() const { return width * bytesPerPixel; }
     std::uint32_t Get(int x, int y) const
     {
-        const std::size_t at = (std::size_t(y) * std::size_t(width) + std::size_t(x)) *
-                               std::size_t(bytesPerPixel);
-        if (bytesPerPixel == 2) {
-            std::uint16_t v;
-            std::memcpy(&v, &bytes[at], 2);
-            return v;
-        }
-        std::uint32_t v;
-        std::memcpy(&v, &bytes[at], 4);
-        return v;
+        return testing::LoadPixel(&bytes[Offset(x, y)], bytesPerPixel);
     }
     void Set(int x, int y, std::uint32_t value)
     {
-        const std::size_t at = (std::size_t(y) * std::size_t(width) + std::size_t(x)) *
-                               std::size_t(bytesPerPixel);
-        if (bytesPerPixel == 2) {
-            const std::uint16_t v = std::uint16_t(value);
-            std::memcpy(&bytes[at], &v, 2);
-        } else {
-            std::memcpy(&bytes[at], &value, 4);
-        }
+        testing::StorePixel(&bytes[Offset(x, y)], bytesPerPixel, value);
+    }
+    std::size_t Offset(int x, int y) const
+    {
+        return (std::size_t(y) * std::size_t(width) + std::size_t(x)) * std::size_t(bytesPerPixel);
     }
 };
 
@@ -562,7 +543,7 @@ TEST(RasterFrontEnd, StripSharingAClippedEdgeCoversEveryPixelOnce)
 {
     InitTriangleRasterizers();
     // Translucent white texels blend, so a pixel drawn twice would come out lighter.
-    auto texture = MakeTexture(1, 1, 0x80FFFFFFu);
+    auto texture = MakeFilledMemoryImage(0x80FFFFFFu, 1, 1);
     // The shared diagonal (second and third vertex) crosses the clip's right and bottom bounds.
     const std::vector<TriVertex> strip = {V(-7.3f, 2.2f, 0.5f, 0.5f), V(30.6f, 4.1f, 0.5f, 0.5f),
                                           V(-3.9f, 27.7f, 0.5f, 0.5f),

@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "DisplayTestWorld.h"
 #include "GoldenPng.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/raster/Raster.h"
@@ -102,15 +102,8 @@ public:
 
     std::uint32_t At(int x, int y) const
     {
-        const std::uint8_t* p = Row(y) + std::size_t(x) * std::size_t(mGroup.mBytes);
-        if (mGroup.mBytes == 2) {
-            std::uint16_t v;
-            std::memcpy(&v, p, 2);
-            return v;
-        }
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
+        return Zest::testing::LoadPixel(Row(y) + std::size_t(x) * std::size_t(mGroup.mBytes),
+                                        mGroup.mBytes);
     }
 
     Pixels Words() const
@@ -142,12 +135,7 @@ private:
     {
         std::uint8_t* p = mBytes.data() + std::size_t(y) * std::size_t(mPitch) +
                           std::size_t(x) * std::size_t(mGroup.mBytes);
-        if (mGroup.mBytes == 2) {
-            const std::uint16_t h = std::uint16_t(v);
-            std::memcpy(p, &h, 2);
-        } else {
-            std::memcpy(p, &v, 4);
-        }
+        Zest::testing::StorePixel(p, mGroup.mBytes, v);
     }
 
     Group mGroup;

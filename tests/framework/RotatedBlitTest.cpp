@@ -28,7 +28,12 @@ using Zest::Rect;
 using Zest::RectD;
 using Zest::testing::ChannelLayout;
 using Zest::testing::DisplayTestWorld;
+using Zest::testing::MakeMemoryImage;
+using Zest::testing::MakeSourceImage;
+using Zest::testing::MemoryPixels;
+using Zest::testing::ScrambledWord;
 using Zest::testing::SetSurfacePixel;
+using Zest::testing::SourceKind;
 using Zest::testing::SurfaceLayout;
 using Zest::testing::SurfacePixel;
 using u32 = std::uint32_t;
@@ -59,41 +64,7 @@ std::vector<u32> SourcePixels(int width, int height)
     return pixels;
 }
 
-u32 Scramble(int x, int y)
-{
-    u32 v = u32(x) * 2654435761u ^ u32(y) * 40503u ^ 0x9E3779B9u;
-    v ^= v >> 13;
-    v *= 0x5BD1E995u;
-    v ^= v >> 15;
-    return v;
-}
-
-enum class SourceKind { Argb, Palettised };
-
 const char* KindName(SourceKind kind) { return kind == SourceKind::Argb ? "Argb" : "Palettised"; }
-
-std::unique_ptr<MemoryImage> MakeSource(const std::vector<u32>& pixels, int width, int height,
-                                        SourceKind kind)
-{
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    image->SetBits(pixels.data(), width, height, true);
-    if (kind == SourceKind::Palettised && (!image->Palettize() || image->mBits != nullptr))
-        ADD_FAILURE() << "the source did not palettise";
-    return image;
-}
-
-std::unique_ptr<MemoryImage> MakeDestination(const std::vector<u32>& pixels, int width, int height)
-{
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    image->SetBits(pixels.data(), width, height, true);
-    return image;
-}
-
-std::vector<u32> Pixels(MemoryImage& image)
-{
-    const u32* bits = image.GetBits();
-    return std::vector<u32>(bits, bits + image.PixelCount());
-}
 
 // ---- The model ----
 
@@ -444,14 +415,14 @@ TEST_P(RotatedMemory, AngleZeroAtAnIntegralPositionWritesTheInnerColumnsAndUpper
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             src[std::size_t(y * kW + x)] = Argb(255, 40 * u32(x), 60 * u32(y), 200);
-    const auto source = MakeSource(src, kW, kH, GetParam());
+    const auto source = MakeSourceImage(src, kW, kH, GetParam());
     const std::vector<u32> before(kDestW * kDestH, 0x11223344u);
-    const auto dest = MakeDestination(before, kDestW, kDestH);
+    const auto dest = MakeMemoryImage(before, kDestW, kDestH);
 
     dest->BlitImageRotated(source.get(), 5.0f, 3.0f, Rect(0, 0, kW, kH), kWholeClip, Color::White,
                            0, 0.0, 0.0f, 0.0f);
 
-    const std::vector<u32> after = Pixels(*dest);
+    const std::vector<u32> after = MemoryPixels(*dest);
     for (int y = 0; y < kDestH; ++y) {
         for (int x = 0; x < kDestW; ++x) {
             const int k = x - 5, i = y - 3;
@@ -475,8 +446,8 @@ TEST_P(RotatedMemory, QuarterTurnSkipsRowsWhoseColumnLeavesTheSource)
     for (int y = 0; y < kW; ++y)
         for (int x = 0; x < kW; ++x)
             src[std::size_t(y * kW + x)] = Argb(255, u32(x) * 50, u32(y) * 50, 7);
-    const auto source = MakeSource(src, kW, kW, GetParam());
-    const auto dest = MakeDestination(std::vector<u32>(kDest * kDest, 0), kDest, kDest);
+    const auto source = MakeSourceImage(src, kW, kW, GetParam());
+    const auto dest = MakeMemoryImage(std::vector<u32>(kDest * kDest, 0), kDest, kDest);
 
     dest->BlitImageRotated(source.get(), 10.0f, 10.0f, Rect(0, 0, kW, kW), kWholeClip,
                            Color::White, 0, std::numbers::pi / 2, 0.0f, 0.0f);
@@ -489,7 +460,7 @@ TEST_P(RotatedMemory, QuarterTurnSkipsRowsWhoseColumnLeavesTheSource)
     expected[8 * kDest + 12] = opaque(2, 2);
     expected[9 * kDest + 11] = opaque(1, 1);
     expected[9 * kDest + 12] = opaque(1, 2);
-    EXPECT_EQ(Pixels(*dest), expected);
+    EXPECT_EQ(MemoryPixels(*dest), expected);
 }
 
 TEST_P(RotatedMemory, HalfPixelPlacementMatchesTheModelInEveryMode)
@@ -500,12 +471,13 @@ TEST_P(RotatedMemory, HalfPixelPlacementMatchesTheModelInEveryMode)
     for (Mode mode : {Mode::NormalWhite, Mode::NormalColour, Mode::AddWhite, Mode::AddColour,
                       Mode::Mode2}) {
         SCOPED_TRACE(ModeName(mode));
-        const auto source = MakeSource(all, kSrcW, kSrcH, GetParam());
+        const auto source = MakeSourceImage(all, kSrcW, kSrcH, GetParam());
         std::vector<u32> before;
         for (int y = 0; y < kDestH; ++y)
             for (int x = 0; x < kDestW; ++x)
-                before.push_back(x % 5 == 0 ? Scramble(x, y) & 0x00FFFFFFu : Scramble(x, y));
-        const auto dest = MakeDestination(before, kDestW, kDestH);
+                before.push_back(x % 5 == 0 ? ScrambledWord(x, y) & 0x00FFFFFFu
+                                            : ScrambledWord(x, y));
+        const auto dest = MakeMemoryImage(before, kDestW, kDestH);
         const int versionBefore = dest->mBitsVersion;
 
         const Placement at = Half(4, 5, sourceRect.mWidth, sourceRect.mHeight);
@@ -518,8 +490,8 @@ TEST_P(RotatedMemory, HalfPixelPlacementMatchesTheModelInEveryMode)
                          u32& d = expected[std::size_t(y * kDestW + x)];
                          d = MemoryStore(d, s, mode);
                      });
-        EXPECT_EQ(Pixels(*dest), expected);
-        EXPECT_NE(Pixels(*dest), before);
+        EXPECT_EQ(MemoryPixels(*dest), expected);
+        EXPECT_NE(MemoryPixels(*dest), before);
         EXPECT_GT(dest->mBitsVersion, versionBefore) << "the pixels are marked changed";
     }
 }
@@ -533,12 +505,13 @@ TEST_P(RotatedMemory, TurnsInEveryQuadrantMatchTheModel)
     for (Mode mode : {Mode::NormalWhite, Mode::NormalColour, Mode::AddWhite, Mode::AddColour}) {
         for (const Turn& turn : kTurns) {
             SCOPED_TRACE(std::string(ModeName(mode)) + " angle " + std::to_string(turn.mAngle));
-            const auto source = MakeSource(all, kSrcW, kSrcH, GetParam());
+            const auto source = MakeSourceImage(all, kSrcW, kSrcH, GetParam());
             std::vector<u32> before;
             for (int y = 0; y < kDestH; ++y)
                 for (int x = 0; x < kDestW; ++x)
-                    before.push_back(x % 7 == 3 ? Scramble(x, y) & 0x00FFFFFFu : Scramble(x, y));
-            const auto dest = MakeDestination(before, kDestW, kDestH);
+                    before.push_back(x % 7 == 3 ? ScrambledWord(x, y) & 0x00FFFFFFu
+                                                : ScrambledWord(x, y));
+            const auto dest = MakeMemoryImage(before, kDestW, kDestH);
             dest->BlitImageRotated(source.get(), turn.mX, turn.mY, sourceRect, clip,
                                    ColourOf(mode), DrawModeOf(mode), turn.mAngle, turn.mCx,
                                    turn.mCy);
@@ -553,7 +526,7 @@ TEST_P(RotatedMemory, TurnsInEveryQuadrantMatchTheModel)
                               ++drawn;
                           });
             EXPECT_GT(drawn, 20);
-            EXPECT_EQ(Pixels(*dest), expected);
+            EXPECT_EQ(MemoryPixels(*dest), expected);
         }
     }
 }
@@ -566,7 +539,7 @@ TEST(RotatedMemoryValues, SpanEdgesAtExactFractionsMatchTheModel)
     std::vector<u32> all = SourcePixels(kSrcW, kSrcH);
     for (u32& p : all)
         p |= 0xFF000000u; // every processed pixel shows
-    const auto source = MakeSource(all, kSrcW, kSrcH, SourceKind::Argb);
+    const auto source = MakeSourceImage(all, kSrcW, kSrcH, SourceKind::Argb);
     const Rect sourceRect(0, 0, kSrcW, kSrcH);
     const u32 fractions[] = {0, 1, 0x7FFF, 0x8000, 0x8001, 0xFFFF};
     const double angles[] = {0.0, std::numbers::pi / 2, std::numbers::pi,
@@ -579,7 +552,7 @@ TEST(RotatedMemoryValues, SpanEdgesAtExactFractionsMatchTheModel)
                 const float x = 15.0f + float(fx) / 65536.0f;
                 const float y = 16.0f + float(fy) / 65536.0f;
                 const std::vector<u32> before(kDest * kDest, 0);
-                const auto dest = MakeDestination(before, kDest, kDest);
+                const auto dest = MakeMemoryImage(before, kDest, kDest);
                 dest->BlitImageRotated(source.get(), x, y, sourceRect, kWholeClip, Color::White, 0,
                                        angle, 3.0f, 2.0f);
                 std::vector<u32> expected = before;
@@ -588,7 +561,7 @@ TEST(RotatedMemoryValues, SpanEdgesAtExactFractionsMatchTheModel)
                                   u32& d = expected[std::size_t(py * kDest + px)];
                                   d = MemoryStore(d, s, Mode::NormalWhite);
                               });
-                EXPECT_EQ(Pixels(*dest), expected);
+                EXPECT_EQ(MemoryPixels(*dest), expected);
             }
         }
     }
@@ -603,7 +576,7 @@ TEST(RotatedMemoryValues, ClipEdgesCuttingThroughThePictureMatchTheModel)
     std::vector<u32> all = SourcePixels(kSrcW, kSrcH);
     for (u32& p : all)
         p |= 0xFF000000u;
-    const auto source = MakeSource(all, kSrcW, kSrcH, SourceKind::Argb);
+    const auto source = MakeSourceImage(all, kSrcW, kSrcH, SourceKind::Argb);
     const Rect sourceRect(1, 2, 9, 7);
     const double angles[] = {0.0, std::numbers::pi / 2, std::numbers::pi, -std::numbers::pi / 2,
                              0.31, 2.4, -0.7, 4.1, 2.9, 3.5};
@@ -617,7 +590,7 @@ TEST(RotatedMemoryValues, ClipEdgesCuttingThroughThePictureMatchTheModel)
                              "," + std::to_string(clip.mY) + " " + std::to_string(clip.mWidth) +
                              "x" + std::to_string(clip.mHeight));
                 const std::vector<u32> before(kDest * kDest, 0);
-                const auto dest = MakeDestination(before, kDest, kDest);
+                const auto dest = MakeMemoryImage(before, kDest, kDest);
                 dest->BlitImageRotated(source.get(), x, y, sourceRect, clip, Color::White, 0, angle,
                                        cx, cy);
                 std::vector<u32> expected = before;
@@ -626,7 +599,7 @@ TEST(RotatedMemoryValues, ClipEdgesCuttingThroughThePictureMatchTheModel)
                                   u32& d = expected[std::size_t(py * kDest + px)];
                                   d = MemoryStore(d, s, Mode::NormalWhite);
                               });
-                ASSERT_EQ(Pixels(*dest), expected);
+                ASSERT_EQ(MemoryPixels(*dest), expected);
             }
         }
     }
@@ -637,12 +610,12 @@ TEST(RotatedMemoryValues, FarFromTheOriginRowsAreWorkedOutInDoublePrecision)
     // Far right, single precision would move the sample points by about 50 65536ths.
     constexpr int kSrcW = 13, kSrcH = 9, kDestW = 65040, kDestH = 24;
     const std::vector<u32> all = SourcePixels(kSrcW, kSrcH);
-    const auto source = MakeSource(all, kSrcW, kSrcH, SourceKind::Argb);
+    const auto source = MakeSourceImage(all, kSrcW, kSrcH, SourceKind::Argb);
     const Rect sourceRect(1, 1, 11, 7);
     const std::vector<u32> before(std::size_t(kDestW) * kDestH, 0xFF204060u);
     for (const Turn& turn : {Turn{65000.37f, 8.3f, 0.4, 5.3f, 2.1f},
                              Turn{65003.61f, 12.7f, 2.2, 0.7f, 3.9f}}) {
-        const auto dest = MakeDestination(before, kDestW, kDestH);
+        const auto dest = MakeMemoryImage(before, kDestW, kDestH);
         const Rect clip(0, 0, kDestW, kDestH);
         dest->BlitImageRotated(source.get(), turn.mX, turn.mY, sourceRect, clip, Color::White, 0,
                                turn.mAngle, turn.mCx, turn.mCy);
@@ -653,7 +626,7 @@ TEST(RotatedMemoryValues, FarFromTheOriginRowsAreWorkedOutInDoublePrecision)
                           d = MemoryStore(d, s, Mode::NormalWhite);
                       });
         EXPECT_NE(expected, before);
-        EXPECT_EQ(Pixels(*dest), expected);
+        EXPECT_EQ(MemoryPixels(*dest), expected);
     }
 }
 
@@ -686,12 +659,12 @@ TEST(RotatedMemoryValues, StoringRulesGiveTheExactPixels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        const auto source = MakeSource(std::vector<u32>(12, Argb(c.mSourceAlpha, 200, 100, 50)), 4,
-                                       3, SourceKind::Argb);
-        const auto dest = MakeDestination(std::vector<u32>(64, c.mDest), 8, 8);
+        const auto source = MakeSourceImage(
+            std::vector<u32>(12, Argb(c.mSourceAlpha, 200, 100, 50)), 4, 3, SourceKind::Argb);
+        const auto dest = MakeMemoryImage(std::vector<u32>(64, c.mDest), 8, 8);
         dest->BlitImageRotated(source.get(), 2.0f, 2.0f, Rect(0, 0, 4, 3), kWholeClip, c.mColour,
                                c.mDrawMode, 0.0, 0.0f, 0.0f);
-        const std::vector<u32> after = Pixels(*dest);
+        const std::vector<u32> after = MemoryPixels(*dest);
         // Columns 3 and 4 of rows 2 and 3 are drawn; the rest keeps its pixels.
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
@@ -706,25 +679,26 @@ TEST(RotatedMemoryValues, ThinSourcesDrawNothingAtAnyAngle)
 {
     const double angles[] = {0.0, 0.3, std::numbers::pi / 2, 2.5, -1.0, std::numbers::pi};
     const Rect sources[] = {Rect(0, 0, 1, 8), Rect(3, 0, 1, 8), Rect(0, 0, 8, 1), Rect(0, 5, 8, 1)};
-    const auto source = MakeSource(std::vector<u32>(64, 0xFF808080u), 8, 8, SourceKind::Argb);
+    const auto source = MakeSourceImage(std::vector<u32>(64, 0xFF808080u), 8, 8, SourceKind::Argb);
     for (const Rect& rect : sources) {
         for (double angle : angles) {
             SCOPED_TRACE("angle " + std::to_string(angle) + " width " + std::to_string(rect.mWidth));
             const std::vector<u32> before(32 * 32, 0x01020304u);
-            const auto dest = MakeDestination(before, 32, 32);
+            const auto dest = MakeMemoryImage(before, 32, 32);
             dest->BlitImageRotated(source.get(), 12.3f, 11.6f, rect, kWholeClip, Color::White, 0,
                                    angle, 0.5f, 4.0f);
-            EXPECT_EQ(Pixels(*dest), before);
+            EXPECT_EQ(MemoryPixels(*dest), before);
         }
     }
 }
 
 TEST(RotatedMemoryValues, TurnedPictureStaysInsideTheClipAndTheImage)
 {
-    const auto source = MakeSource(std::vector<u32>(40 * 30, 0xFFFFFFFFu), 40, 30, SourceKind::Argb);
+    const auto source =
+        MakeSourceImage(std::vector<u32>(40 * 30, 0xFFFFFFFFu), 40, 30, SourceKind::Argb);
     const Rect clips[] = {Rect(5, 6, 20, 15), Rect(-50, -50, 500, 500)};
     for (const Rect& clip : clips) {
-        const auto dest = MakeDestination(std::vector<u32>(48 * 40, 0), 48, 40);
+        const auto dest = MakeMemoryImage(std::vector<u32>(48 * 40, 0), 48, 40);
         dest->BlitImageRotated(source.get(), 10.0f, -4.0f, Rect(0, 0, 40, 30), clip,
                                Color::White, 0, 0.6, 20.0f, 15.0f);
         const Rect inside = clip.Intersection(Rect(0, 0, 48, 40));
@@ -742,18 +716,19 @@ TEST(RotatedMemoryValues, TurnedPictureStaysInsideTheClipAndTheImage)
 
 TEST(RotatedMemoryValues, RefusedCallsDrawNothingAndLeaveThePixelsUnmarked)
 {
-    const auto source = MakeSource(std::vector<u32>(8 * 6, 0xFFFFFFFFu), 8, 6, SourceKind::Argb);
+    const auto source =
+        MakeSourceImage(std::vector<u32>(8 * 6, 0xFFFFFFFFu), 8, 6, SourceKind::Argb);
     const Rect badRects[] = {Rect(-1, 0, 4, 4), Rect(0, -1, 4, 4), Rect(5, 0, 4, 4),
                              Rect(0, 3, 4, 4), Rect(0, 0, -3, 4), Rect(0, 0, 9, 6)};
     for (const Rect& rect : badRects) {
         SCOPED_TRACE(std::to_string(rect.mX) + "," + std::to_string(rect.mY) + " " +
                      std::to_string(rect.mWidth) + "x" + std::to_string(rect.mHeight));
         const std::vector<u32> before(20 * 20, 0x55000000u);
-        const auto dest = MakeDestination(before, 20, 20);
+        const auto dest = MakeMemoryImage(before, 20, 20);
         const int version = dest->mBitsVersion;
         dest->BlitImageRotated(source.get(), 3.0f, 3.0f, rect, kWholeClip, Color::White, 0, 0.2,
                                1.0f, 1.0f);
-        EXPECT_EQ(Pixels(*dest), before);
+        EXPECT_EQ(MemoryPixels(*dest), before);
         EXPECT_EQ(dest->mBitsVersion, version);
         EXPECT_TRUE(source->mUsedAsSource);
     }
@@ -762,7 +737,7 @@ TEST(RotatedMemoryValues, RefusedCallsDrawNothingAndLeaveThePixelsUnmarked)
     Zest::Image plain;
     plain.mWidth = 8;
     plain.mHeight = 6;
-    const auto dest = MakeDestination(std::vector<u32>(400, 0x55000000u), 20, 20);
+    const auto dest = MakeMemoryImage(std::vector<u32>(400, 0x55000000u), 20, 20);
     const int version = dest->mBitsVersion;
     dest->BlitImageRotated(&plain, 3.0f, 3.0f, Rect(0, 0, 8, 6), kWholeClip, Color::White, 0, 0.0,
                            0.0f, 0.0f);
@@ -773,7 +748,7 @@ TEST(RotatedMemoryValues, RefusedCallsDrawNothingAndLeaveThePixelsUnmarked)
     dest->BlitImageRotated(source.get(), 3.0f, 3.0f, Rect(0, 0, 8, 6), Rect(15, 15, 5, 5),
                            Color::White, 0, 0.0, 0.0f, 0.0f);
     EXPECT_EQ(dest->mBitsVersion, version);
-    EXPECT_EQ(Pixels(*dest), std::vector<u32>(400, 0x55000000u));
+    EXPECT_EQ(MemoryPixels(*dest), std::vector<u32>(400, 0x55000000u));
 
     // A null source.
     dest->BlitImageRotated(nullptr, 3.0f, 3.0f, Rect(0, 0, 8, 6), kWholeClip, Color::White, 0,
@@ -793,21 +768,6 @@ void PrintTo(const SurfaceCase& c, std::ostream* out) { *out << c.mLayout.mName 
 class RotatedSurface : public ::testing::TestWithParam<SurfaceCase> {
 protected:
     void SetUp() override { world = std::make_unique<DisplayTestWorld>(GetParam().mLayout.mFormat); }
-
-    // An opaque display image whose surface holds scrambled raw values.
-    std::unique_ptr<DDImage> MakeSurfaceImage(int width, int height)
-    {
-        auto image = world->MakeFilledImage(0xFF000000u, width, height);
-        if (image->GetSurface() == nullptr) {
-            ADD_FAILURE() << "no surface";
-            return image;
-        }
-        const int bits = image->mSurface->GetFormat().mBitCount;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                SetSurfacePixel(*image, x, y, bits == 16 ? Scramble(x, y) & 0xFFFF : Scramble(x, y));
-        return image;
-    }
 
     static std::vector<u32> SurfaceWords(DDImage& image, int width, int height)
     {
@@ -857,8 +817,8 @@ TEST_P(RotatedSurface, EverySpanPixelFollowsTheLayoutsRule)
                       Mode::Mode2}) {
         for (bool half : {false, true}) {
             SCOPED_TRACE(std::string(ModeName(mode)) + (half ? " half" : " integral"));
-            const auto source = MakeSource(all, kSrcW, kSrcH, GetParam().mKind);
-            const auto dest = MakeSurfaceImage(kDestW, kDestH);
+            const auto source = MakeSourceImage(all, kSrcW, kSrcH, GetParam().mKind);
+            const auto dest = world->MakeScrambledImage(kDestW, kDestH);
             ASSERT_NE(dest->mSurface, nullptr);
             const std::vector<u32> before = SurfaceWords(*dest, kDestW, kDestH);
             dest->GetBits(); // a memory copy, which the draw must drop
@@ -892,8 +852,8 @@ TEST_P(RotatedSurface, TurnsInEveryQuadrantMatchTheModel)
     for (Mode mode : {Mode::NormalWhite, Mode::NormalColour, Mode::AddColour}) {
         for (const Turn& turn : kTurns) {
             SCOPED_TRACE(std::string(ModeName(mode)) + " angle " + std::to_string(turn.mAngle));
-            const auto source = MakeSource(all, kSrcW, kSrcH, GetParam().mKind);
-            const auto dest = MakeSurfaceImage(kDestW, kDestH);
+            const auto source = MakeSourceImage(all, kSrcW, kSrcH, GetParam().mKind);
+            const auto dest = world->MakeScrambledImage(kDestW, kDestH);
             ASSERT_NE(dest->mSurface, nullptr);
             const std::vector<u32> before = SurfaceWords(*dest, kDestW, kDestH);
             dest->BlitImageRotated(source.get(), turn.mX, turn.mY, sourceRect, kWholeClip,
@@ -913,8 +873,8 @@ TEST_P(RotatedSurface, TurnsInEveryQuadrantMatchTheModel)
 
 TEST_P(RotatedSurface, RefusedCallsKeepTheMemoryStores)
 {
-    const auto source = MakeSource(SourcePixels(8, 6), 8, 6, GetParam().mKind);
-    const auto dest = MakeSurfaceImage(16, 16);
+    const auto source = MakeSourceImage(SourcePixels(8, 6), 8, 6, GetParam().mKind);
+    const auto dest = world->MakeScrambledImage(16, 16);
     ASSERT_NE(dest->mSurface, nullptr);
     const std::vector<u32> before = SurfaceWords(*dest, 16, 16);
     dest->GetBits();
@@ -940,12 +900,12 @@ TEST(RotatedSurfaceRules, The565RuleDiffersFromTheGeneralRuleInLowBits)
     ASSERT_TRUE(Zest::gRGBPixelOrder);
     const ChannelLayout layout(world.Display());
     const std::vector<u32> all = SourcePixels(11, 8);
-    const auto source = MakeSource(all, 11, 8, SourceKind::Argb);
+    const auto source = MakeSourceImage(all, 11, 8, SourceKind::Argb);
     auto dest = world.MakeFilledImage(0xFF000000u, 16, 12);
     ASSERT_NE(dest->GetSurface(), nullptr);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x)
-            SetSurfacePixel(*dest, x, y, Scramble(x, y) & 0xFFFF);
+            SetSurfacePixel(*dest, x, y, ScrambledWord(x, y) & 0xFFFF);
     std::vector<u32> fixed, general;
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x)
@@ -975,7 +935,7 @@ TEST(RotatedSurfaceRules, AdditiveWhiteScalesBy255)
     // channels, and white still multiplies by 255: red ((50800 >> 8) * 255) >> 8 = 197 where the
     // memory rule adds 198.
     DisplayTestWorld world(Zest::testing::kLayoutXrgb8888.mFormat);
-    const auto source = MakeSource(std::vector<u32>(12, 0xFFC86432u), 4, 3, SourceKind::Argb);
+    const auto source = MakeSourceImage(std::vector<u32>(12, 0xFFC86432u), 4, 3, SourceKind::Argb);
     auto dest = world.MakeFilledImage(0xFF102030u, 8, 8);
     ASSERT_NE(dest->GetSurface(), nullptr);
     dest->BlitImageRotated(source.get(), 2.0f, 2.0f, Rect(0, 0, 4, 3), kWholeClip, Color::White, 1,
@@ -994,7 +954,7 @@ TEST(RotatedSurfaceRules, TwentyFourBitSurfacesDrawNothingAndUnlock)
     std::fill(surface->Pixels(), surface->Pixels() + bytes, std::uint8_t(0x5A));
     DDImage dest(&world.Display());
     dest.SetSurface(surface);
-    const auto source = MakeSource(SourcePixels(8, 6), 8, 6, SourceKind::Argb);
+    const auto source = MakeSourceImage(SourcePixels(8, 6), 8, 6, SourceKind::Argb);
     for (Mode mode : {Mode::NormalWhite, Mode::NormalColour, Mode::AddWhite, Mode::Mode2}) {
         SCOPED_TRACE(ModeName(mode));
         dest.BlitImageRotated(source.get(), 3.5f, 2.5f, Rect(0, 0, 8, 6), kWholeClip,
@@ -1009,7 +969,7 @@ TEST(RotatedSurfaceRules, TwentyFourBitSurfacesDrawNothingAndUnlock)
 TEST(RotatedSurfaceRules, TransparencyAndThreeDRouteToMemory)
 {
     DisplayTestWorld world(Zest::testing::kLayout565.mFormat);
-    const auto source = MakeSource(std::vector<u32>(12, 0x80C86432u), 4, 3, SourceKind::Argb);
+    const auto source = MakeSourceImage(std::vector<u32>(12, 0x80C86432u), 4, 3, SourceKind::Argb);
 
     // Partial alpha: composited in memory, the alpha byte included; no surface.
     std::vector<u32> pixels(64, 0xFF102030u);
@@ -1040,7 +1000,7 @@ TEST(RotatedSurfaceRules, TransparencyAndThreeDRouteToMemory)
 TEST(RotatedSurfaceRules, SkippedImagesAndSourcesWithoutPixelsDrawNothing)
 {
     DisplayTestWorld world(Zest::testing::kLayoutXrgb8888.mFormat);
-    const auto source = MakeSource(std::vector<u32>(12, 0xFFC86432u), 4, 3, SourceKind::Argb);
+    const auto source = MakeSourceImage(std::vector<u32>(12, 0xFFC86432u), 4, 3, SourceKind::Argb);
 
     auto skipped = world.MakeFilledImage(0xFF102030u, 8, 8);
     ASSERT_NE(skipped->GetSurface(), nullptr);
@@ -1065,12 +1025,12 @@ TEST(RotatedSurfaceRules, SkippedImagesAndSourcesWithoutPixelsDrawNothing)
     EXPECT_EQ(SurfacePixel(*surfaceDest, 3, 2), 0x00102030u);
     EXPECT_NE(surfaceDest->mBits, nullptr);
 
-    const auto memoryDest = MakeDestination(std::vector<u32>(64, 0x11111111u), 8, 8);
+    const auto memoryDest = MakeMemoryImage(std::vector<u32>(64, 0x11111111u), 8, 8);
     const int version = memoryDest->mBitsVersion;
     memoryDest->BlitImageRotated(empty.get(), 2.0f, 2.0f, Rect(0, 0, 4, 3), kWholeClip,
                                  Color::White, 0, 0.0, 0.0f, 0.0f);
     EXPECT_EQ(memoryDest->mBitsVersion, version);
-    EXPECT_EQ(Pixels(*memoryDest), std::vector<u32>(64, 0x11111111u));
+    EXPECT_EQ(MemoryPixels(*memoryDest), std::vector<u32>(64, 0x11111111u));
 
     // A destination whose own pixels cannot be had draws nothing either.
     auto noBits = world.MakeFilledImage(0xFF102030u, 8, 8);

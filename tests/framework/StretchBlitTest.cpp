@@ -25,6 +25,8 @@ using Zest::MemoryImage;
 using Zest::Rect;
 using Zest::RectD;
 using Zest::testing::DisplayTestWorld;
+using Zest::testing::MakeMemoryImage;
+using Zest::testing::MemoryPixels;
 using Zest::testing::SetSurfacePixel;
 using Zest::testing::SurfaceLayout;
 using Zest::testing::SurfacePixel;
@@ -46,19 +48,6 @@ std::vector<u32> Pixels(int count, u32 seed)
         p = (alpha << 24) | ((state >> 4) & 0xFFFFFF);
     }
     return pixels;
-}
-
-std::unique_ptr<MemoryImage> MakeMemory(const std::vector<u32>& pixels, int width, int height)
-{
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    image->SetBits(pixels.data(), width, height, true);
-    return image;
-}
-
-std::vector<u32> Bits(MemoryImage& image)
-{
-    const u32* bits = image.GetBits();
-    return std::vector<u32>(bits, bits + image.PixelCount());
 }
 
 std::string FirstDifferences(const std::vector<u32>& actual, const std::vector<u32>& expected,
@@ -287,13 +276,13 @@ TEST(StretchRects, MapTheVisiblePartOfTheDestinationOntoTheSource)
 TEST(StretchNearest, TwoPixelsOntoFourSampleColumnsZeroZeroOneOne)
 {
     const u32 first = Argb(255, 200, 100, 50), second = Argb(255, 10, 20, 30);
-    auto source = MakeMemory({first, second}, 2, 1);
-    auto dest = MakeMemory(std::vector<u32>(4, 0), 4, 1);
+    auto source = MakeMemoryImage({first, second}, 2, 1);
+    auto dest = MakeMemoryImage(std::vector<u32>(4, 0), 4, 1);
     dest->BlitImageStretched(source.get(), {0, 0, 4, 1}, {0, 0, 2, 1}, {0, 0, 4, 1}, Color::White,
                              0, true);
     // Opaque over transparent black: 255 in the weight, so (255 s) >> 8 in every channel.
     const u32 a = Argb(255, 199, 99, 49), b = Argb(255, 9, 19, 29);
-    EXPECT_EQ(Bits(*dest), (std::vector<u32>{a, a, b, b}));
+    EXPECT_EQ(MemoryPixels(*dest), (std::vector<u32>{a, a, b, b}));
     EXPECT_TRUE(source->mUsedAsSource);
 }
 
@@ -321,27 +310,27 @@ TEST(StretchNearest, MatchesTheModelOverEveryAlpha)
             for (u32& p : srcPixels)
                 p |= 0xFF000000u;
         const std::vector<u32> dstPixels = Pixels(24 * 18, 2);
-        auto source = MakeMemory(srcPixels, test.mSrcW, test.mSrcH);
-        auto dest = MakeMemory(dstPixels, 24, 18);
+        auto source = MakeMemoryImage(srcPixels, test.mSrcW, test.mSrcH);
+        auto dest = MakeMemoryImage(dstPixels, 24, 18);
         dest->BlitImageStretched(source.get(), test.mDest, test.mSrc, test.mClip, Color::White, 1,
                                  true);
         std::vector<u32> expected = dstPixels;
         const Visible v = ModelRects(test.mSrc, test.mClip, test.mDest, false);
         ASSERT_TRUE(v.mAny);
         NearestModel(srcPixels, test.mSrcW, expected, 24, v.mDc, v.mSd);
-        EXPECT_PIXELS(Bits(*dest), expected, 24);
+        EXPECT_PIXELS(MemoryPixels(*dest), expected, 24);
         EXPECT_EQ(dest->mBits[dest->PixelCount()], Zest::kMemoryImageGuardWord);
     }
 }
 
 TEST(StretchNearest, AColourOtherThanWhiteDrawsNothingButMarksTheBitsChanged)
 {
-    auto source = MakeMemory(std::vector<u32>(4, Argb(255, 1, 2, 3)), 2, 2);
+    auto source = MakeMemoryImage(std::vector<u32>(4, Argb(255, 1, 2, 3)), 2, 2);
     const std::vector<u32> before = Pixels(16, 3);
-    auto dest = MakeMemory(before, 4, 4);
+    auto dest = MakeMemoryImage(before, 4, 4);
     const std::int32_t version = dest->mBitsVersion;
     dest->StretchBlitNearest(source.get(), {0, 0, 4, 4}, RectD(0, 0, 2, 2), Color(255, 0, 0), 0);
-    EXPECT_EQ(Bits(*dest), before);
+    EXPECT_EQ(MemoryPixels(*dest), before);
     EXPECT_EQ(dest->mBitsVersion, version + 1);
     EXPECT_TRUE(source->mUsedAsSource);
 }
@@ -349,7 +338,7 @@ TEST(StretchNearest, AColourOtherThanWhiteDrawsNothingButMarksTheBitsChanged)
 TEST(StretchNearest, AnImageStretchedOntoItselfReadsWhatItWroteBefore)
 {
     const std::vector<u32> pixels = Pixels(8 * 8, 4);
-    auto image = MakeMemory(pixels, 8, 8);
+    auto image = MakeMemoryImage(pixels, 8, 8);
     image->BlitImageStretched(image.get(), {0, 0, 8, 8}, {2, 2, 4, 4}, {0, 0, 8, 8},
                               Color::White, 0, true);
     // Pixel by pixel, row by row, reading the picture as it stands.
@@ -364,14 +353,14 @@ TEST(StretchNearest, AnImageStretchedOntoItselfReadsWhatItWroteBefore)
                 d = NearestOverModel(s, d);
         }
     }
-    EXPECT_PIXELS(Bits(*image), expected, 8);
+    EXPECT_PIXELS(MemoryPixels(*image), expected, 8);
 }
 
 // ---- Filtered into memory ----
 
 TEST(StretchFiltered, TwoPixelsOntoThreeMixTheMiddleAndKeepTheEnds)
 {
-    auto source = MakeMemory({Argb(255, 0, 0, 0), Argb(255, 255, 255, 255)}, 2, 1);
+    auto source = MakeMemoryImage({Argb(255, 0, 0, 0), Argb(255, 255, 255, 255)}, 2, 1);
     struct Case {
         const char* mName;
         u32 mDest;
@@ -389,21 +378,21 @@ TEST(StretchFiltered, TwoPixelsOntoThreeMixTheMiddleAndKeepTheEnds)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.mName);
-        auto dest = MakeMemory(std::vector<u32>(3, test.mDest), 3, 1);
+        auto dest = MakeMemoryImage(std::vector<u32>(3, test.mDest), 3, 1);
         dest->BlitImageStretched(source.get(), {0, 0, 3, 1}, {0, 0, 2, 1}, {0, 0, 3, 1},
                                  Color::White, 0, false);
-        EXPECT_EQ(Bits(*dest), std::vector<u32>(test.mExpected, test.mExpected + 3));
+        EXPECT_EQ(MemoryPixels(*dest), std::vector<u32>(test.mExpected, test.mExpected + 3));
     }
 }
 
 TEST(StretchFiltered, HalvingWhiteStaysFullWhite)
 {
-    auto source = MakeMemory(std::vector<u32>(8 * 4, 0xFFFFFFFFu), 8, 4);
-    auto dest = MakeMemory(std::vector<u32>(4 * 2, 0), 4, 2);
+    auto source = MakeMemoryImage(std::vector<u32>(8 * 4, 0xFFFFFFFFu), 8, 4);
+    auto dest = MakeMemoryImage(std::vector<u32>(4 * 2, 0), 4, 2);
     dest->BlitImageStretched(source.get(), {0, 0, 4, 2}, {0, 0, 8, 4}, {0, 0, 4, 2},
                              Color::White, 0, false);
     // Resampled 255 and alpha 255 over transparent black: (255 * 255) >> 8 = 254, alpha 255.
-    EXPECT_EQ(Bits(*dest), std::vector<u32>(8, Argb(255, 254, 254, 254)));
+    EXPECT_EQ(MemoryPixels(*dest), std::vector<u32>(8, Argb(255, 254, 254, 254)));
 }
 
 TEST(StretchFiltered, MatchesTheWholeBufferModel)
@@ -443,8 +432,8 @@ TEST(StretchFiltered, MatchesTheWholeBufferModel)
                                                                  : srcPixels[k] | 0xFF000000u;
             }
             const std::vector<u32> dstPixels = Pixels(20 * 16, 6);
-            auto source = MakeMemory(srcPixels, test.mSrcW, test.mSrcH);
-            auto dest = MakeMemory(dstPixels, 20, 16);
+            auto source = MakeMemoryImage(srcPixels, test.mSrcW, test.mSrcH);
+            auto dest = MakeMemoryImage(dstPixels, 20, 16);
             dest->BlitImageStretched(source.get(), test.mDest, test.mSrc, test.mClip,
                                      Color(1, 2, 3), 1, false);
             std::vector<u32> expected = dstPixels;
@@ -452,7 +441,7 @@ TEST(StretchFiltered, MatchesTheWholeBufferModel)
             ASSERT_TRUE(v.mAny);
             FilteredModel(srcPixels, test.mSrcW, test.mSrcH, expected, 20, v.mDc, v.mSd);
             EXPECT_NE(expected, dstPixels) << "the case draws nothing";
-            EXPECT_PIXELS(Bits(*dest), expected, 20);
+            EXPECT_PIXELS(MemoryPixels(*dest), expected, 20);
             EXPECT_EQ(dest->mBits[dest->PixelCount()], Zest::kMemoryImageGuardWord);
         }
 }
@@ -463,13 +452,13 @@ TEST(StretchFiltered, AnImageStretchedOntoItselfReadsThePictureAsItWas)
     const Rect sources[] = {{2, 3, 17, 13}, {0, 0, 24, 20}, {5, 4, 6, 5}};
     for (const Rect& src : sources) {
         SCOPED_TRACE(::testing::Message() << src.mWidth << " x " << src.mHeight);
-        auto image = MakeMemory(pixels, 24, 20);
+        auto image = MakeMemoryImage(pixels, 24, 20);
         image->BlitImageStretched(image.get(), {1, 1, 22, 18}, src, {0, 0, 24, 20}, Color::White, 0,
                                   false);
         std::vector<u32> expected = pixels;
         const Visible v = ModelRects(src, {0, 0, 24, 20}, {1, 1, 22, 18}, false);
         FilteredModel(pixels, 24, 20, expected, 24, v.mDc, v.mSd);
-        EXPECT_PIXELS(Bits(*image), expected, 24);
+        EXPECT_PIXELS(MemoryPixels(*image), expected, 24);
     }
 }
 
@@ -479,16 +468,16 @@ TEST(StretchFiltered, AVisiblePartNarrowerThanAPixelStaysBetweenItsSourcePixels)
     // would take positions left of the first column and weights past 257; each resampled
     // channel must stay between those of the pixels it mixes.
     const u32 black = Argb(255, 0, 0, 0), white = 0xFFFFFFFFu;
-    auto source = MakeMemory({black, white, black, white, black, white, black, white, black},
-                             3, 3);
+    auto source = MakeMemoryImage({black, white, black, white, black, white, black, white, black},
+                                  3, 3);
     for (const Rect& clip : {Rect(0, 0, 2, 2), Rect(0, 0, 2, 30), Rect(0, 0, 30, 2)}) {
         SCOPED_TRACE(::testing::Message() << clip.mWidth << " x " << clip.mHeight);
-        auto dest = MakeMemory(std::vector<u32>(30 * 30, 0xFF808080u), 30, 30);
+        auto dest = MakeMemoryImage(std::vector<u32>(30 * 30, 0xFF808080u), 30, 30);
         dest->BlitImageStretched(source.get(), {0, 0, 30, 30}, {0, 0, 3, 3}, clip, Color::White,
                                  0, false);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 30; ++x) {
-                const u32 p = Bits(*dest)[std::size_t(y * 30 + x)];
+                const u32 p = MemoryPixels(*dest)[std::size_t(y * 30 + x)];
                 if (x >= clip.mWidth || y >= clip.mHeight) {
                     ASSERT_EQ(p, 0xFF808080u) << x << ", " << y;
                     continue;
@@ -516,26 +505,26 @@ TEST(StretchMemory, APalettisedSourceDrawsAsItsArgbExpansionAndStaysPalettised)
         for (const Rect& destRect : destinations) {
             SCOPED_TRACE(::testing::Message() << (nearest ? "nearest onto " : "filtered onto ")
                                               << destRect.mWidth << " x " << destRect.mHeight);
-            auto argb = MakeMemory(pixels, 10, 6);
-            auto palettised = MakeMemory(pixels, 10, 6);
+            auto argb = MakeMemoryImage(pixels, 10, 6);
+            auto palettised = MakeMemoryImage(pixels, 10, 6);
             ASSERT_TRUE(palettised->Palettize());
             ASSERT_EQ(palettised->mBits, nullptr);
             const std::vector<u32> before = Pixels(16 * 16, 7);
-            auto fromArgb = MakeMemory(before, 16, 16);
-            auto fromPalette = MakeMemory(before, 16, 16);
+            auto fromArgb = MakeMemoryImage(before, 16, 16);
+            auto fromPalette = MakeMemoryImage(before, 16, 16);
             fromArgb->BlitImageStretched(argb.get(), destRect, {1, 0, 8, 6}, {0, 0, 16, 16},
                                          Color::White, 0, nearest);
             fromPalette->BlitImageStretched(palettised.get(), destRect, {1, 0, 8, 6},
                                             {0, 0, 16, 16}, Color::White, 0, nearest);
-            EXPECT_NE(Bits(*fromArgb), before);
-            EXPECT_EQ(Bits(*fromPalette), Bits(*fromArgb));
+            EXPECT_NE(MemoryPixels(*fromArgb), before);
+            EXPECT_EQ(MemoryPixels(*fromPalette), MemoryPixels(*fromArgb));
             EXPECT_EQ(palettised->mBits, nullptr);
         }
 }
 
 TEST(StretchMemory, ASourceRectangleOutsideTheSourceOrANonMemorySourceDrawsNothing)
 {
-    auto source = MakeMemory(Pixels(6 * 5, 8), 6, 5);
+    auto source = MakeMemoryImage(Pixels(6 * 5, 8), 6, 5);
     const Rect outside[] = {{-1, 0, 4, 4}, {0, -1, 4, 4}, {3, 0, 4, 4}, {0, 2, 4, 4},
                             {0, 0, 7, 5}, {0, 0, 6, 6}, {0, 0, -2, 3}};
     Zest::Image notMemory;
@@ -543,7 +532,7 @@ TEST(StretchMemory, ASourceRectangleOutsideTheSourceOrANonMemorySourceDrawsNothi
     notMemory.mHeight = 5;
     for (bool nearest : {true, false}) {
         const std::vector<u32> before = Pixels(8 * 8, 9);
-        auto dest = MakeMemory(before, 8, 8);
+        auto dest = MakeMemoryImage(before, 8, 8);
         const std::int32_t version = dest->mBitsVersion;
         for (const Rect& rect : outside) {
             SCOPED_TRACE(::testing::Message() << (nearest ? "nearest " : "filtered ") << rect.mX
@@ -553,7 +542,7 @@ TEST(StretchMemory, ASourceRectangleOutsideTheSourceOrANonMemorySourceDrawsNothi
                                      Color::White, 0, nearest);
         }
         dest->StretchBlitFiltered(&notMemory, {0, 0, 8, 8}, RectD(0, 0, 6, 5), Color::White, 0);
-        EXPECT_EQ(Bits(*dest), before);
+        EXPECT_EQ(MemoryPixels(*dest), before);
         EXPECT_EQ(dest->mBitsVersion, version);
     }
 }
@@ -563,9 +552,9 @@ TEST(StretchMemory, AClipReachingPastTheDestinationDrawsOnlyInsideIt)
     const std::vector<u32> srcPixels = Pixels(4 * 4, 10);
     for (bool nearest : {true, false}) {
         SCOPED_TRACE(nearest ? "nearest" : "filtered");
-        auto source = MakeMemory(srcPixels, 4, 4);
+        auto source = MakeMemoryImage(srcPixels, 4, 4);
         const std::vector<u32> before = Pixels(6 * 6, 11);
-        auto dest = MakeMemory(before, 6, 6);
+        auto dest = MakeMemoryImage(before, 6, 6);
         dest->BlitImageStretched(source.get(), {-4, -4, 16, 16}, {0, 0, 4, 4},
                                  {-100, -100, 1000, 1000}, Color::White, 0, nearest);
         // The same as with the clip held to the image.
@@ -575,14 +564,14 @@ TEST(StretchMemory, AClipReachingPastTheDestinationDrawsOnlyInsideIt)
             NearestModel(srcPixels, 4, expected, 6, v.mDc, v.mSd);
         else
             FilteredModel(srcPixels, 4, 4, expected, 6, v.mDc, v.mSd);
-        EXPECT_PIXELS(Bits(*dest), expected, 6);
+        EXPECT_PIXELS(MemoryPixels(*dest), expected, 6);
         EXPECT_EQ(dest->mBits[dest->PixelCount()], Zest::kMemoryImageGuardWord);
     }
 }
 
 TEST(StretchMemory, HugeOrDegenerateRectanglesStayInsideBothImages)
 {
-    auto source = MakeMemory(Pixels(5 * 5, 12), 5, 5);
+    auto source = MakeMemoryImage(Pixels(5 * 5, 12), 5, 5);
     const std::vector<u32> before = Pixels(8 * 8, 13);
     struct Degenerate {
         Rect mDc;
@@ -597,16 +586,16 @@ TEST(StretchMemory, HugeOrDegenerateRectanglesStayInsideBothImages)
         {{0, 0, 9, 8}, RectD(0, 0, 5, 5)},
     };
     for (const Degenerate& test : cases) {
-        auto dest = MakeMemory(before, 8, 8);
+        auto dest = MakeMemoryImage(before, 8, 8);
         dest->StretchBlitNearest(source.get(), test.mDc, test.mSd, Color::White, 0);
         dest->StretchBlitFiltered(source.get(), test.mDc, test.mSd, Color::White, 0);
         EXPECT_EQ(dest->mBits[dest->PixelCount()], Zest::kMemoryImageGuardWord);
     }
     // Destination rectangles outside the image are refused whole.
-    auto dest = MakeMemory(before, 8, 8);
+    auto dest = MakeMemoryImage(before, 8, 8);
     dest->StretchBlitNearest(source.get(), {-3, 0, 8, 8}, RectD(0, 0, 5, 5), Color::White, 0);
     dest->StretchBlitFiltered(source.get(), {0, 0, 9, 8}, RectD(0, 0, 5, 5), Color::White, 0);
-    EXPECT_EQ(Bits(*dest), before);
+    EXPECT_EQ(MemoryPixels(*dest), before);
 }
 
 // ---- Display images: the surface stretch ----
@@ -734,7 +723,7 @@ TEST_P(StretchSurface, NearestMatchesTheFormulasInEveryModeColourAndSourceKind)
                 if (palettised)
                     for (u32& p : pixels)
                         p &= 0xC0C0C0C0u;
-                auto source = MakeMemory(pixels, 9, 7);
+                auto source = MakeMemoryImage(pixels, 9, 7);
                 if (palettised) {
                     ASSERT_TRUE(source->Palettize());
                 }
@@ -764,7 +753,7 @@ TEST_P(StretchSurface, ASourcePixelWhoseNativeWordIsZeroLeavesTheSurfaceInEveryM
     for (int mode : {0, 1, 2})
         for (const Color& colour : colours) {
             DisplayTestWorld world(GetParam().mFormat);
-            auto source = MakeMemory(std::vector<u32>(3 * 3, 0), 3, 3);
+            auto source = MakeMemoryImage(std::vector<u32>(3 * 3, 0), 3, 3);
             auto dest = MakeSurfaceDest(world);
             const std::vector<u32> before = SurfaceWords(*dest);
             dest->BlitImageStretched(source.get(), {0, 0, 20, 15}, {0, 0, 3, 3}, {0, 0, 24, 18},
@@ -780,7 +769,7 @@ TEST_P(StretchSurface, MirroredOneToOneWritesTheRowBackwards)
     DisplayTestWorld world(GetParam().mFormat);
     const Zest::testing::ChannelLayout layout(world.Display());
     const u32 a = Argb(255, 250, 10, 10), b = Argb(255, 10, 250, 10), c = Argb(255, 10, 10, 250);
-    auto source = MakeMemory({a, b, c}, 3, 1);
+    auto source = MakeMemoryImage({a, b, c}, 3, 1);
     auto dest = MakeSurfaceDest(world);
     dest->BlitImageStretchedMirrored(source.get(), {10, 0, 3, 1}, {0, 0, 3, 1}, {0, 0, 24, 18},
                                      Color::White, 0, false);
@@ -827,7 +816,7 @@ TEST(StretchRouting, ADestinationThatCannotHaveASurfaceDrawsNothingNearest)
     DisplayTestWorld world(Zest::testing::kLayoutXrgb8888.mFormat);
     auto surfaceSource = world.MakeFilledImage(0xFF405060u, 4, 4);
     ASSERT_NE(surfaceSource->GetSurface(), nullptr);
-    auto memorySource = MakeMemory(Pixels(16, 17), 4, 4);
+    auto memorySource = MakeMemoryImage(Pixels(16, 17), 4, 4);
     std::vector<u32> before = Pixels(kDestW * kDestH, 18);
     before[0] = Argb(128, 1, 2, 3); // partial alpha: no surface
     auto dest = world.MakeImage(before, kDestW, kDestH);
@@ -840,14 +829,14 @@ TEST(StretchRouting, ADestinationThatCannotHaveASurfaceDrawsNothingNearest)
     }
     EXPECT_EQ(dest->mSurface, nullptr);
     ASSERT_NE(dest->mBits, nullptr) << "nothing was drawn: the pixels must stay";
-    EXPECT_EQ(Bits(*dest), before);
+    EXPECT_EQ(MemoryPixels(*dest), before);
 }
 
 TEST(StretchRouting, FilteredOntoADisplayImageWithTransparencyDrawsIntoItsPixels)
 {
     DisplayTestWorld world(Zest::testing::kLayout555.mFormat);
     const std::vector<u32> srcPixels = Pixels(7 * 5, 19);
-    auto source = MakeMemory(srcPixels, 7, 5);
+    auto source = MakeMemoryImage(srcPixels, 7, 5);
     std::vector<u32> before(kDestW * kDestH, 0xFF336699u);
     before[5] = 0; // transparent: drawn in software
     auto dest = world.MakeImage(before, kDestW, kDestH);
@@ -857,14 +846,14 @@ TEST(StretchRouting, FilteredOntoADisplayImageWithTransparencyDrawsIntoItsPixels
     const Visible v = ModelRects({0, 0, 7, 5}, {0, 0, kDestW, kDestH}, {1, 1, 17, 11}, false);
     FilteredModel(srcPixels, 7, 5, expected, kDestW, v.mDc, v.mSd);
     EXPECT_EQ(dest->mSurface, nullptr);
-    EXPECT_PIXELS(Bits(*dest), expected, kDestW);
+    EXPECT_PIXELS(MemoryPixels(*dest), expected, kDestW);
 }
 
 TEST(StretchRouting, FilteredOntoAPlainDisplayImageBlitsTheResampledPicture)
 {
     DisplayTestWorld world(Zest::testing::kLayout565.mFormat);
     const std::vector<u32> srcPixels = Pixels(7 * 5, 20);
-    auto source = MakeMemory(srcPixels, 7, 5);
+    auto source = MakeMemoryImage(srcPixels, 7, 5);
     auto dest = MakeSurfaceDest(world);
     auto twin = MakeSurfaceDest(world);
     ASSERT_EQ(SurfaceWords(*dest), SurfaceWords(*twin));
@@ -895,7 +884,7 @@ TEST(StretchRouting, TheSurfaceStretchDrawsNothingIntoA24BitSurface)
     ASSERT_EQ(maker.CreateSurface(Zest::testing::SizedRequest(8, 8), surface), platform::kResultOk);
     DDImage dest(&world.Display());
     dest.SetSurface(surface);
-    auto source = MakeMemory(std::vector<u32>(4, 0xFFFFFFFFu), 2, 2);
+    auto source = MakeMemoryImage(std::vector<u32>(4, 0xFFFFFFFFu), 2, 2);
     dest.BlitImageStretched(source.get(), {0, 0, 8, 8}, {0, 0, 2, 2}, {0, 0, 8, 8}, Color::White,
                             0, true);
     dest.BlitImageStretchedMirrored(source.get(), {0, 0, 8, 8}, {0, 0, 2, 2}, {0, 0, 8, 8},

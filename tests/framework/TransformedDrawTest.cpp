@@ -26,18 +26,11 @@ using testing::kLayout555;
 using testing::kLayout565;
 using testing::kLayoutBgr565;
 using testing::kLayoutXrgb8888;
+using testing::MakeFilledMemoryImage;
 using testing::RecordedFill;
 using testing::RecordingTriangleFills;
 using testing::SurfaceLayout;
 using testing::SurfacePixel;
-
-std::unique_ptr<MemoryImage> MakeMemoryImage(int width, int height, std::uint32_t argb)
-{
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    std::vector<std::uint32_t> bits(std::size_t(width) * std::size_t(height), argb);
-    image->SetBits(bits.data(), width, height, true);
-    return image;
-}
 
 std::int32_t Fixed(float value)
 {
@@ -67,8 +60,8 @@ const Rect kClip(0, 0, 64, 48);
 
 TEST(TransformedDraw, MatrixQuadIsCentredOnThePositionLessHalfAPixel)
 {
-    auto source = MakeMemoryImage(16, 8, 0xFF808080u);
-    auto dest = MakeMemoryImage(64, 48, 0xFF000000u);
+    auto source = MakeFilledMemoryImage(0xFF808080u, 16, 8);
+    auto dest = MakeFilledMemoryImage(0xFF000000u, 64, 48);
     struct Case {
         const char* name;
         Matrix3 matrix;
@@ -112,8 +105,8 @@ TEST(TransformedDraw, MatrixQuadIsCentredOnThePositionLessHalfAPixel)
 
 TEST(TransformedDraw, FilterFlagAndColourReachTheSlot)
 {
-    auto source = MakeMemoryImage(16, 8, 0xFF808080u);
-    auto dest = MakeMemoryImage(64, 48, 0xFF000000u);
+    auto source = MakeFilledMemoryImage(0xFF808080u, 16, 8);
+    auto dest = MakeFilledMemoryImage(0xFF000000u, 64, 48);
     RecordingTriangleFills fills;
     dest->BlitImageMatrix(source.get(), 20.0f, 30.0f, Matrix3(), kClip, Color(255, 255, 255, 254),
                           1, Rect(0, 0, 16, 8), true);
@@ -137,10 +130,10 @@ TEST(TransformedDraw, MemoryDestinationFormatFollowsItsForcedFlags)
         {"forced with transparency", true, true, false, 16},
         {"forced with alpha", true, false, true, 16},
     };
-    auto source = MakeMemoryImage(4, 4, 0xFF808080u);
+    auto source = MakeFilledMemoryImage(0xFF808080u, 4, 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto dest = MakeMemoryImage(32, 32, 0xFF000000u);
+        auto dest = MakeFilledMemoryImage(0xFF000000u, 32, 32);
         if (c.force)
             dest->SetImageMode(c.hasTrans, c.hasAlpha);
         RecordingTriangleFills fills;
@@ -160,7 +153,7 @@ TEST(TransformedDraw, MemoryDestinationFormatFollowsItsForcedFlags)
 TEST(TransformedDraw, SourceThatIsNotAMemoryImage)
 {
     Image plain;
-    auto dest = MakeMemoryImage(32, 32, 0xFF000000u);
+    auto dest = MakeFilledMemoryImage(0xFF000000u, 32, 32);
     RecordingTriangleFills fills;
     dest->BlitImageMatrix(&plain, 10.0f, 10.0f, Matrix3(), Rect(0, 0, 32, 32), Color::White, 0,
                           Rect(0, 0, 4, 4), false);
@@ -181,8 +174,8 @@ TEST(TransformedDraw, SourceThatIsNotAMemoryImage)
 
 TEST(TransformedDraw, TrianglesAreMovedAndTakeVertexColoursOneByOne)
 {
-    auto source = MakeMemoryImage(8, 8, 0xFF808080u);
-    auto dest = MakeMemoryImage(32, 32, 0xFF000000u);
+    auto source = MakeFilledMemoryImage(0xFF808080u, 8, 8);
+    auto dest = MakeFilledMemoryImage(0xFF000000u, 32, 32);
     const std::vector<TriVertex> triangles = {
         // All colours 0: no vertex colours.
         {1.0f, 1.0f, 0.0f, 0.0f, 0}, {9.0f, 1.0f, 1.0f, 0.0f, 0}, {1.0f, 9.0f, 0.0f, 1.0f, 0},
@@ -210,8 +203,8 @@ TEST(TransformedDraw, TrianglesAreMovedAndTakeVertexColoursOneByOne)
 
 TEST(TransformedDraw, MemoryDestinationAlwaysMarksItsBitsChanged)
 {
-    auto source = MakeMemoryImage(8, 8, 0xFF808080u);
-    auto dest = MakeMemoryImage(32, 32, 0xFF000000u);
+    auto source = MakeFilledMemoryImage(0xFF808080u, 8, 8);
+    auto dest = MakeFilledMemoryImage(0xFF000000u, 32, 32);
     const std::vector<TriVertex> triangle = {{1, 1, 0, 0, 0}, {9, 1, 1, 0, 0}, {1, 9, 0, 1, 0}};
     RecordingTriangleFills fills;
     for (int count : {0, -2, 1}) {
@@ -235,7 +228,7 @@ TEST(TransformedDraw, TexelsPastTheRightEdgeReadTheNextRowAndPastTheLastRowZero)
     const std::uint32_t texels[4] = {0xFF111111u, 0xFF222222u, 0xFF333333u, 0xFF444444u};
     auto source = std::make_unique<MemoryImage>(nullptr);
     source->SetBits(texels, 2, 2, true);
-    auto dest = MakeMemoryImage(5, 5, 0x12345678u);
+    auto dest = MakeFilledMemoryImage(0x12345678u, 5, 5);
     dest->SetImageMode(false, false); // forced opaque: drawn as XRGB
     // Texel column x and row y at destination pixel (x, y): a 2 x 2 texture over 4 x 4 pixels.
     auto at = [](float x, float y) { return TriVertex{x, y, (x + 0.5f) / 2.0f, (y + 0.5f) / 2.0f, 0}; };
@@ -275,7 +268,7 @@ TEST_P(TransformedSurfaceDraw, DrawsIntoTheLockedSurfaceInItsFormat)
 {
     const LayoutCase& c = GetParam();
     DisplayTestWorld world(c.layout.mFormat);
-    auto source = MakeMemoryImage(4, 4, 0xFFFFFFFFu);
+    auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     auto dest = world.MakeFilledImage(0xFF000000u, 16, 16);
     ASSERT_FALSE(dest->DrawsInSoftware());
     {
@@ -333,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TransformedSurfaceDraw,
 // no vertex handed to them lies outside the destination's pixels.
 TEST(TransformedDraw, ClipReachingPastTheDestinationIsCutToIt)
 {
-    auto source = MakeMemoryImage(4, 4, 0xFFFFFFFFu);
+    auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     const Rect wide(-20, -30, 200, 300);
     const std::vector<TriVertex> huge = {{-50, -50, 0, 0, 0}, {90, -50, 1, 0, 0}, {-50, 90, 0, 1, 0}};
     Matrix3 enlarge;
@@ -358,7 +351,7 @@ TEST(TransformedDraw, ClipReachingPastTheDestinationIsCutToIt)
     };
     {
         SCOPED_TRACE("memory image");
-        auto dest = MakeMemoryImage(8, 6, 0xFF000000u);
+        auto dest = MakeFilledMemoryImage(0xFF000000u, 8, 6);
         RecordingTriangleFills fills;
         drawBoth(*dest);
         expectWithin(fills.Calls(), 8, 6);
@@ -376,7 +369,7 @@ TEST(TransformedDraw, ClipReachingPastTheDestinationIsCutToIt)
 TEST(TransformedDraw, ThreeDimensionalScreenImageIsLeftToTheDevice)
 {
     DisplayTestWorld world(kLayout565.mFormat);
-    auto source = MakeMemoryImage(4, 4, 0xFFFFFFFFu);
+    auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     auto dest = world.MakeFilledImage(0xFF000000u, 16, 16);
     ASSERT_TRUE(dest->EnsureSurface());
     world.Display().mUse3D = true;
@@ -398,7 +391,7 @@ TEST(TransformedDraw, ThreeDimensionalScreenImageIsLeftToTheDevice)
 TEST(TransformedDraw, DisplayImageWithPartialAlphaDrawsNothing)
 {
     DisplayTestWorld world(kLayout565.mFormat);
-    auto source = MakeMemoryImage(4, 4, 0xFFFFFFFFu);
+    auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     auto dest = world.MakeFilledImage(0x80000000u, 16, 16);
     RecordingTriangleFills fills;
     dest->BlitImageMatrix(source.get(), 8.0f, 8.0f, Matrix3(), Rect(0, 0, 16, 16), Color::White,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DisplayTestWorld.h"
 #include "framework/raster/Raster.h"
 
 namespace Zest {
@@ -49,24 +50,11 @@ struct Canvas {
     std::uint8_t* Address(int x, int y) { return bytes.data() + y * Stride() + x * Bpp(); }
     std::uint32_t At(int x, int y) const
     {
-        const std::uint8_t* p = bytes.data() + y * Stride() + x * Bpp();
-        if (Bpp() == 2) {
-            std::uint16_t v;
-            std::memcpy(&v, p, 2);
-            return v;
-        }
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
+        return testing::LoadPixel(bytes.data() + y * Stride() + x * Bpp(), Bpp());
     }
     void Set(int x, int y, std::uint32_t value)
     {
-        if (Bpp() == 2) {
-            const auto v = static_cast<std::uint16_t>(value);
-            std::memcpy(Address(x, y), &v, 2);
-        } else {
-            std::memcpy(Address(x, y), &value, 4);
-        }
+        testing::StorePixel(Address(x, y), Bpp(), value);
     }
     void Draw(int slot, const RasterVertex* vertices, const RasterTexture* texture = nullptr,
               const RasterColor* color = nullptr)
@@ -325,14 +313,10 @@ TEST_P(FillRuleTest, RowsArePitchRoundedDownApart)
     const RasterVertex v[3] = {OpaqueWhite(2, 0), OpaqueWhite(4, 0), OpaqueWhite(2, 4)};
     canvas.Draw(kGouraud, v);
     const int bpp = canvas.Bpp();
-    for (int y = 0; y < 4; ++y) {
-        std::uint32_t word = 0;
-        std::memcpy(&word, canvas.bytes.data() + y * 1000 + 2 * bpp, bpp);
-        EXPECT_EQ(word, white) << "row " << y;
-    }
-    std::uint32_t past = 0;
-    std::memcpy(&past, canvas.bytes.data() + 4 * 1000 + 2 * bpp, bpp);
-    EXPECT_EQ(past, 0u);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(testing::LoadPixel(canvas.bytes.data() + y * 1000 + 2 * bpp, bpp), white)
+            << "row " << y;
+    EXPECT_EQ(testing::LoadPixel(canvas.bytes.data() + 4 * 1000 + 2 * bpp, bpp), 0u);
 }
 
 // Edges so steep or triangles so thin that a 16.16 slope or gradient does not fit 32 bits.

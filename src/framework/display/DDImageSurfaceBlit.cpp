@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "framework/display/DDInterface.h"
+#include "framework/display/VectorKernels.h"
 
 namespace Zest {
 
@@ -79,12 +80,9 @@ uint32_t ColourChannel(std::int32_t value) { return uint32_t(std::clamp(value, 0
 // baseline. Both compute the same integers as the word-by-word formulas, so the pixels do not
 // depend on the machine. Vectors go by reference: 32-byte vectors passed by value would change
 // the calling convention between the two builds.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZEST_BLIT_AVX2 1
-#else
-#define ZEST_BLIT_AVX2 0
-#endif
-#define ZEST_BLIT_KERNEL inline __attribute__((always_inline))
+using vector_kernels::HasAvx2;
+using vector_kernels::Load;
+using vector_kernels::Store;
 
 template <int N>
 struct Lanes {
@@ -92,18 +90,6 @@ struct Lanes {
     typedef uint16_t Halves __attribute__((vector_size(4 * N)));
     typedef uint8_t Bytes __attribute__((vector_size(4 * N)));
 };
-
-template <class Vector, class T>
-ZEST_BLIT_KERNEL void Load(Vector& v, const T* p)
-{
-    std::memcpy(&v, p, sizeof v);
-}
-
-template <class T, class Vector>
-ZEST_BLIT_KERNEL void Store(T* p, const Vector& v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 // The steps below give every pixel its own result from its own source word: where the run walk
 // would skip a pixel's run, the step leaves that pixel as it is, so a step may cover pixels of
@@ -116,7 +102,7 @@ ZEST_BLIT_KERNEL void Store(T* p, const Vector& v)
 // that the lanes keep.
 struct WhiteOverStep {
     template <class Words>
-    ZEST_BLIT_KERNEL void Vector(Words& d, const Words& n) const
+    ZEST_VECTOR_KERNEL void Vector(Words& d, const Words& n) const
     {
         typedef uint16_t Halves __attribute__((vector_size(sizeof(Words))));
         const Words a = n >> 24;
@@ -142,7 +128,7 @@ struct WhiteOverStep {
 // (d + min(n, 255 - d)), which give what the display's saturation tables give, and alpha 0.
 struct AddBytesStep {
     template <class Words>
-    ZEST_BLIT_KERNEL void Vector(Words& d, const Words& n) const
+    ZEST_VECTOR_KERNEL void Vector(Words& d, const Words& n) const
     {
         typedef uint8_t Bytes __attribute__((vector_size(sizeof(Words))));
         const Bytes to = Bytes(d);
@@ -162,8 +148,8 @@ struct AddBytesStep {
 
 // The step's result for the N words at d and s, from the destination as it stands.
 template <int N, class Step>
-ZEST_BLIT_KERNEL void Compute(typename Lanes<N>::Words& result, const uint32_t* d,
-                              const uint32_t* s, const Step& step)
+ZEST_VECTOR_KERNEL void Compute(typename Lanes<N>::Words& result, const uint32_t* d,
+                                const uint32_t* s, const Step& step)
 {
     typename Lanes<N>::Words from;
     Load(result, d);
@@ -175,8 +161,8 @@ ZEST_BLIT_KERNEL void Compute(typename Lanes<N>::Words& result, const uint32_t* 
 // first from the destination as it stands and stored last: where they overlap the steps before,
 // both give the same words (no step is applied twice to a word), and nothing outside is touched.
 template <int N, class Step>
-ZEST_BLIT_KERNEL void RunSteps(uint32_t* __restrict d, const uint32_t* __restrict s, int count,
-                               const Step& step)
+ZEST_VECTOR_KERNEL void RunSteps(uint32_t* __restrict d, const uint32_t* __restrict s, int count,
+                                 const Step& step)
 {
     if constexpr (N == 1) {
         for (int i = 0; i < count; ++i)
@@ -199,9 +185,9 @@ ZEST_BLIT_KERNEL void RunSteps(uint32_t* __restrict d, const uint32_t* __restric
 // every step costs more than the shorter runs would save: their cache lines are read for the
 // pixels around them anyway.
 template <int N, class Step>
-ZEST_BLIT_KERNEL void StepRow(uint32_t* __restrict d, const uint32_t* __restrict s,
-                              const uint8_t* m, int width, std::ptrdiff_t pitch,
-                              const Step& step)
+ZEST_VECTOR_KERNEL void StepRow(uint32_t* __restrict d, const uint32_t* __restrict s,
+                                const uint8_t* m, int width, std::ptrdiff_t pitch,
+                                const Step& step)
 {
     constexpr int kStretch = 16 * N;
     if (width < 2 * N)
@@ -229,7 +215,7 @@ ZEST_BLIT_KERNEL void StepRow(uint32_t* __restrict d, const uint32_t* __restrict
 
 // The low halves of the 2N native words at s.
 template <int N>
-ZEST_BLIT_KERNEL void PackStep(typename Lanes<N>::Halves& halves, const uint32_t* s)
+ZEST_VECTOR_KERNEL void PackStep(typename Lanes<N>::Halves& halves, const uint32_t* s)
 {
     typedef typename Lanes<N>::Halves Halves;
     static_assert(N == 4 || N == 8);
@@ -246,7 +232,7 @@ ZEST_BLIT_KERNEL void PackStep(typename Lanes<N>::Halves& halves, const uint32_t
 
 // The low halves of count native words, 2N a step (count >= 2N: the last step overlaps).
 template <int N>
-ZEST_BLIT_KERNEL void PackSteps(uint16_t* __restrict d, const uint32_t* __restrict s, int count)
+ZEST_VECTOR_KERNEL void PackSteps(uint16_t* __restrict d, const uint32_t* __restrict s, int count)
 {
     typename Lanes<N>::Halves halves;
     for (int i = 0; i + 2 * N < count; i += 2 * N) {
@@ -258,7 +244,7 @@ ZEST_BLIT_KERNEL void PackSteps(uint16_t* __restrict d, const uint32_t* __restri
 }
 
 template <int N>
-ZEST_BLIT_KERNEL void PackRow(uint16_t* __restrict d, const uint32_t* __restrict s, int count)
+ZEST_VECTOR_KERNEL void PackRow(uint16_t* __restrict d, const uint32_t* __restrict s, int count)
 {
     if (count >= 2 * N) {
         PackSteps<N>(d, s, count);
@@ -276,7 +262,7 @@ constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
 
 // Streaming stores of 16 bytes (the x86-64 baseline) or 32 (AVX2), a cache line at a time. Macros,
 // not templates: the compiler's streaming-store built-ins cannot be named inside a template.
-#if ZEST_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
 #define ZEST_STREAM_COPY(d, s, bytes, Vector, store)                                            \
     do {                                                                                       \
         const std::size_t head =                                                               \
@@ -349,11 +335,6 @@ void StreamFence()
     __builtin_ia32_sfence();
 }
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #else
 void StreamFence() {}
 
@@ -536,15 +517,15 @@ void BlendRows(const Target& target, const Area& area, const Source& source, con
 
 // The native words as they are; with kSkipTransparent the words of alpha 0 are left out.
 template <int N, class Pixel, bool kSkipTransparent, class Row>
-ZEST_BLIT_KERNEL void CopyRow(Pixel* __restrict d, const Row s, const std::size_t width,
-                              bool stream)
+ZEST_VECTOR_KERNEL void CopyRow(Pixel* __restrict d, const Row s, const std::size_t width,
+                                bool stream)
 {
     if constexpr (!kSkipTransparent && sizeof(Pixel) == 4 && kWordRow<Row>) {
         uint8_t* to = reinterpret_cast<uint8_t*>(d);
         const uint8_t* from = reinterpret_cast<const uint8_t*>(s.mAt);
         if (!stream)
             std::memcpy(to, from, width * 4);
-#if ZEST_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
         else if (N == 8)
             StreamCopyAvx2(to, from, width * 4);
 #endif
@@ -553,7 +534,7 @@ ZEST_BLIT_KERNEL void CopyRow(Pixel* __restrict d, const Row s, const std::size_
     } else if constexpr (!kSkipTransparent && kWordRow<Row>) {
         if (!stream)
             PackRow<N>(d, s.mAt, int(width));
-#if ZEST_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
         else if (N == 8)
             StreamPackAvx2(d, s.mAt, int(width));
 #endif
@@ -571,7 +552,7 @@ ZEST_BLIT_KERNEL void CopyRow(Pixel* __restrict d, const Row s, const std::size_
 }
 
 template <int N, class Pixel, bool kSkipTransparent, class Source>
-ZEST_BLIT_KERNEL void CopyRowsN(const Target& target, const Area& area, const Source& source)
+ZEST_VECTOR_KERNEL void CopyRowsN(const Target& target, const Area& area, const Source& source)
 {
     const bool stream = std::size_t(area.mWidth) * std::size_t(area.mHeight) * sizeof(Pixel) >=
                         kStreamBytes;
@@ -600,7 +581,7 @@ ZEST_BLIT_KERNEL void CopyRowsN(const Target& target, const Area& area, const So
 
 // The length of the run at i, within the row's remaining pixels (a map byte is never 0; a stray
 // 0 still moves on).
-ZEST_BLIT_KERNEL int RunLength(uint8_t mapByte, int remaining)
+ZEST_VECTOR_KERNEL int RunLength(uint8_t mapByte, int remaining)
 {
     return std::max(1, std::min(int(mapByte), remaining));
 }
@@ -612,8 +593,8 @@ constexpr bool kRowStep = requires { typename Op::RowStep; };
 // One row of the run walk. Locals only: the stores into the surface cannot alias them, so nothing
 // is reloaded between runs.
 template <int N, class Pixel, bool kOpaqueRuns, class Row, class Op>
-ZEST_BLIT_KERNEL void AlphaRunsRow(Pixel* __restrict d, const Row s, const uint8_t* m,
-                                   const int width, std::ptrdiff_t pitch, const Op op)
+ZEST_VECTOR_KERNEL void AlphaRunsRow(Pixel* __restrict d, const Row s, const uint8_t* m,
+                                     const int width, std::ptrdiff_t pitch, const Op op)
 {
     if constexpr (kRowStep<Op> && kOpaqueRuns && sizeof(Pixel) == 4 && kWordRow<Row>) {
         StepRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
@@ -639,8 +620,8 @@ ZEST_BLIT_KERNEL void AlphaRunsRow(Pixel* __restrict d, const Row s, const uint8
 // reading the destination when kOpaqueRuns holds, else blended like the partial runs. An op with
 // a row step gives the same pixels in vector steps.
 template <int N, class Pixel, bool kOpaqueRuns, class Source, class Op>
-ZEST_BLIT_KERNEL void AlphaRunsN(const Target& target, const Area& area, const Source& source,
-                                 const uint8_t* map, std::ptrdiff_t mapStride, const Op& op)
+ZEST_VECTOR_KERNEL void AlphaRunsN(const Target& target, const Area& area, const Source& source,
+                                   const uint8_t* map, std::ptrdiff_t mapStride, const Op& op)
 {
     for (int j = 0; j < area.mHeight; ++j) {
         AlphaRunsRow<N, Pixel, kOpaqueRuns>(
@@ -653,8 +634,8 @@ ZEST_BLIT_KERNEL void AlphaRunsN(const Target& target, const Area& area, const S
 
 // One row of runs of black and not black native colour: the black runs are skipped.
 template <int N, class Pixel, class Row, class Op>
-ZEST_BLIT_KERNEL void ColourRunsRow(Pixel* __restrict d, const Row s, const uint8_t* m,
-                                    const int width, std::ptrdiff_t pitch, const Op op)
+ZEST_VECTOR_KERNEL void ColourRunsRow(Pixel* __restrict d, const Row s, const uint8_t* m,
+                                      const int width, std::ptrdiff_t pitch, const Op op)
 {
     if constexpr (kRowStep<Op> && sizeof(Pixel) == 4 && kWordRow<Row>) {
         StepRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
@@ -671,8 +652,8 @@ ZEST_BLIT_KERNEL void ColourRunsRow(Pixel* __restrict d, const Row s, const uint
 }
 
 template <int N, class Pixel, class Source, class Op>
-ZEST_BLIT_KERNEL void ColourRunsN(const Target& target, const Area& area, const Source& source,
-                                  const uint8_t* map, std::ptrdiff_t mapStride, const Op& op)
+ZEST_VECTOR_KERNEL void ColourRunsN(const Target& target, const Area& area, const Source& source,
+                                    const uint8_t* map, std::ptrdiff_t mapStride, const Op& op)
 {
     for (int j = 0; j < area.mHeight; ++j) {
         ColourRunsRow<N, Pixel>(target.Row<Pixel>(area.mDestX, area.mDestY + j),
@@ -689,7 +670,7 @@ ZEST_BLIT_KERNEL void ColourRunsN(const Target& target, const Area& area, const 
 template <class Source>
 constexpr bool kWordSource = Source::kDirect;
 
-#if ZEST_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
 template <class Pixel, bool kSkipTransparent, class Source>
 __attribute__((target("avx2"))) void CopyRowsAvx2(const Target& target, const Area& area,
                                                   const Source& source)
@@ -717,7 +698,7 @@ __attribute__((target("avx2"))) void ColourRunsAvx2(const Target& target, const 
 template <class Pixel, bool kSkipTransparent, class Source>
 void CopyRows(const Target& target, const Area& area, const Source& source)
 {
-#if ZEST_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
     if constexpr (!kSkipTransparent && kWordSource<Source>) {
         if (HasAvx2())
             return CopyRowsAvx2<Pixel, kSkipTransparent>(target, area, source);
@@ -730,7 +711,7 @@ template <class Pixel, bool kOpaqueRuns, class Source, class Op>
 void AlphaRuns(const Target& target, const Area& area, const Source& source, const uint8_t* map,
                std::ptrdiff_t mapStride, const Op& op)
 {
-#if ZEST_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
     if constexpr (kOpaqueRuns && sizeof(Pixel) == 4 && kWordSource<Source> && kRowStep<Op>) {
         if (HasAvx2())
             return AlphaRunsAvx2<Pixel, kOpaqueRuns>(target, area, source, map, mapStride, op);
@@ -743,7 +724,7 @@ template <class Pixel, class Source, class Op>
 void ColourRuns(const Target& target, const Area& area, const Source& source, const uint8_t* map,
                 std::ptrdiff_t mapStride, const Op& op)
 {
-#if ZEST_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
     if constexpr (sizeof(Pixel) == 4 && kWordSource<Source> && kRowStep<Op>) {
         if (HasAvx2())
             return ColourRunsAvx2<Pixel>(target, area, source, map, mapStride, op);

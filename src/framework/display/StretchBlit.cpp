@@ -25,6 +25,7 @@
 #endif
 
 #include "framework/display/DDInterface.h"
+#include "framework/display/VectorKernels.h"
 
 namespace Zest {
 
@@ -167,12 +168,9 @@ bool VisitPixels(MemoryImage& image, Body&& body)
 // channels fill one register, and for the x86-64 baseline. Both compute the same integers as the
 // formulas, so the pixels do not depend on the machine. Everything inside a build is inlined into
 // it; vectors go by reference.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZEST_STRETCH_AVX2 1
-#else
-#define ZEST_STRETCH_AVX2 0
-#endif
-#define ZEST_STRETCH_KERNEL inline __attribute__((always_inline))
+using vector_kernels::HasAvx2;
+using vector_kernels::Load;
+using vector_kernels::Store;
 
 template <int N>
 struct Vec {
@@ -181,28 +179,6 @@ struct Vec {
     typedef uint16_t Halves __attribute__((vector_size(8 * N))); // channels as 16-bit lanes
     typedef uint64_t Quads __attribute__((vector_size(8 * N)));  // one per pixel
 };
-
-template <class V, class T>
-ZEST_STRETCH_KERNEL void Load(V& v, const T* p)
-{
-    std::memcpy(&v, p, sizeof v);
-}
-
-template <class T, class V>
-ZEST_STRETCH_KERNEL void Store(T* p, const V& v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-bool HasAvx2()
-{
-#if ZEST_STRETCH_AVX2
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
 
 // ---- Nearest: the "over" of a source pixel onto an ARGB pixel ---------------------------------
 
@@ -230,7 +206,7 @@ const OverWeights& GetOverWeights()
     return weights;
 }
 
-ZEST_STRETCH_KERNEL uint32_t NearestOver(uint32_t s, uint32_t d, const OverWeights& w)
+ZEST_VECTOR_KERNEL uint32_t NearestOver(uint32_t s, uint32_t d, const OverWeights& w)
 {
     const uint32_t sa = s >> 24;
     if (sa == 0)
@@ -249,7 +225,7 @@ ZEST_STRETCH_KERNEL uint32_t NearestOver(uint32_t s, uint32_t d, const OverWeigh
 // so red and green are (d + 255 s) >> 8 and blue (255 s) >> 8. For bytes s and d that is s when
 // d >= s and s - 1 otherwise (blue as if d were 0): byte compares, no products.
 template <int N>
-ZEST_STRETCH_KERNEL void NearestOpaqueStep(uint32_t* d, const uint32_t* s)
+ZEST_VECTOR_KERNEL void NearestOpaqueStep(uint32_t* d, const uint32_t* s)
 {
     typedef typename Vec<N>::Words Words;
     typedef typename Vec<N>::Bytes Bytes;
@@ -265,9 +241,9 @@ ZEST_STRETCH_KERNEL void NearestOpaqueStep(uint32_t* d, const uint32_t* s)
 
 // Two destination rows over one opaque gathered row.
 template <int N>
-ZEST_STRETCH_KERNEL void NearestOpaqueTwoRows(uint32_t* __restrict d0, uint32_t* __restrict d1,
-                                              const uint32_t* __restrict s, int count,
-                                              const OverWeights& w)
+ZEST_VECTOR_KERNEL void NearestOpaqueTwoRows(uint32_t* __restrict d0, uint32_t* __restrict d1,
+                                             const uint32_t* __restrict s, int count,
+                                             const OverWeights& w)
 {
     int j = 0;
     for (; j + 2 * N <= count; j += 2 * N) {
@@ -287,8 +263,8 @@ ZEST_STRETCH_KERNEL void NearestOpaqueTwoRows(uint32_t* __restrict d0, uint32_t*
 // A row over the destination: opaque steps in vectors, steps with any other alpha pixel by pixel;
 // a row known to be opaque skips the test.
 template <int N>
-ZEST_STRETCH_KERNEL void NearestOverRow(uint32_t* __restrict d, const uint32_t* __restrict s,
-                                        int count, bool opaque, const OverWeights& w)
+ZEST_VECTOR_KERNEL void NearestOverRow(uint32_t* __restrict d, const uint32_t* __restrict s,
+                                       int count, bool opaque, const OverWeights& w)
 {
     int j = 0;
     if (opaque) {
@@ -327,7 +303,7 @@ struct NearestPlan {
 
 // One gathered source row serves every destination row that samples it.
 template <int N, class Pixels>
-ZEST_STRETCH_KERNEL void NearestRows(const NearestPlan& plan, const Pixels& pixels)
+ZEST_VECTOR_KERNEL void NearestRows(const NearestPlan& plan, const Pixels& pixels)
 {
     const OverWeights& weights = GetOverWeights();
     // Locals, so that the stores into the gathered row need not reload them.
@@ -365,14 +341,15 @@ ZEST_STRETCH_KERNEL void NearestRows(const NearestPlan& plan, const Pixels& pixe
 }
 
 template <class Pixels>
-void NearestBase(const NearestPlan& plan, const Pixels& pixels)
+ZEST_VECTOR_BUILD void NearestBase(const NearestPlan& plan, const Pixels& pixels)
 {
     NearestRows<4>(plan, pixels);
 }
 
-#if ZEST_STRETCH_AVX2
+#if ZEST_VECTOR_AVX2
 template <class Pixels>
-__attribute__((target("avx2"))) void NearestAvx2(const NearestPlan& plan, const Pixels& pixels)
+ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void NearestAvx2(const NearestPlan& plan,
+                                                                   const Pixels& pixels)
 {
     NearestRows<4>(plan, pixels);
 }
@@ -381,7 +358,7 @@ __attribute__((target("avx2"))) void NearestAvx2(const NearestPlan& plan, const 
 template <class Pixels>
 void RunNearest(const NearestPlan& plan, const Pixels& pixels)
 {
-#if ZEST_STRETCH_AVX2
+#if ZEST_VECTOR_AVX2
     if (HasAvx2())
         return NearestAvx2(plan, pixels);
 #endif
@@ -396,7 +373,7 @@ void RunNearest(const NearestPlan& plan, const Pixels& pixels)
 
 // A resampled pixel s (channels already shifted down) over an ARGB pixel d: colours weighted by
 // the resampled alpha, each term truncated; alpha da + (255 - da) sa / 255. Alpha 0 gives d.
-ZEST_STRETCH_KERNEL uint32_t FilteredOver(uint32_t s, uint32_t d)
+ZEST_VECTOR_KERNEL uint32_t FilteredOver(uint32_t s, uint32_t d)
 {
     const uint32_t sa = s >> 24;
     const uint32_t da = d >> 24;
@@ -413,7 +390,7 @@ ZEST_STRETCH_KERNEL uint32_t FilteredOver(uint32_t s, uint32_t d)
 // up to 255 * 255, and alpha 0 leaves each lane as it was. Four alphas of 255 give a result that
 // does not depend on the destination, four of 0 the destination itself: neither reads it.
 template <int N>
-ZEST_STRETCH_KERNEL void FilteredOverStep(uint32_t* d, const typename Vec<N>::Halves& s)
+ZEST_VECTOR_KERNEL void FilteredOverStep(uint32_t* d, const typename Vec<N>::Halves& s)
 {
     typedef typename Vec<N>::Words Words;
     typedef typename Vec<N>::Bytes Bytes;
@@ -449,7 +426,7 @@ typedef uint16_t U16x8 __attribute__((vector_size(16)));
 typedef uint16_t U16x16 __attribute__((vector_size(32)));
 
 // Sixteen accumulators >> 16 (each then below 256) as 16-bit lanes.
-ZEST_STRETCH_KERNEL void NarrowShifted(U16x16& out, const U32x8& low, const U32x8& high)
+ZEST_VECTOR_KERNEL void NarrowShifted(U16x16& out, const U32x8& low, const U32x8& high)
 {
     const U16x8 a = __builtin_convertvector(low >> 16, U16x8);
     const U16x8 b = __builtin_convertvector(high >> 16, U16x8);
@@ -457,7 +434,7 @@ ZEST_STRETCH_KERNEL void NarrowShifted(U16x16& out, const U32x8& low, const U32x
 }
 
 // 16 lanes stored as 32-bit accumulators.
-ZEST_STRETCH_KERNEL void StoreWidened(uint32_t* out, const U16x16& v)
+ZEST_VECTOR_KERNEL void StoreWidened(uint32_t* out, const U16x16& v)
 {
     const U16x8 low = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
     const U16x8 high = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -467,8 +444,8 @@ ZEST_STRETCH_KERNEL void StoreWidened(uint32_t* out, const U16x16& v)
 
 // Destination row over accumulators >> 16 of buffer columns 1 .. count.
 template <int N>
-ZEST_STRETCH_KERNEL void BlendAccRow(uint32_t* __restrict d, const uint32_t* __restrict acc,
-                                     int count)
+ZEST_VECTOR_KERNEL void BlendAccRow(uint32_t* __restrict d, const uint32_t* __restrict acc,
+                                    int count)
 {
     static_assert(N == 4);
     int j = 0;
@@ -489,9 +466,9 @@ ZEST_STRETCH_KERNEL void BlendAccRow(uint32_t* __restrict d, const uint32_t* __r
 
 // The same over two buffer rows weighted w0 and w1.
 template <int N>
-ZEST_STRETCH_KERNEL void BlendMixedRow(uint32_t* __restrict d, const uint32_t* __restrict top,
-                                       const uint32_t* __restrict bottom, uint32_t w0,
-                                       uint32_t w1, int count)
+ZEST_VECTOR_KERNEL void BlendMixedRow(uint32_t* __restrict d, const uint32_t* __restrict top,
+                                      const uint32_t* __restrict bottom, uint32_t w0,
+                                      uint32_t w1, int count)
 {
     static_assert(N == 4);
     int j = 0;
@@ -518,8 +495,8 @@ ZEST_STRETCH_KERNEL void BlendMixedRow(uint32_t* __restrict d, const uint32_t* _
 
 // row += from * weight over buffer columns 1 .. count.
 template <int N>
-ZEST_STRETCH_KERNEL void AddWeighted(uint32_t* __restrict row, const uint32_t* __restrict from,
-                                     uint32_t weight, int count)
+ZEST_VECTOR_KERNEL void AddWeighted(uint32_t* __restrict row, const uint32_t* __restrict from,
+                                    uint32_t weight, int count)
 {
     const std::size_t end = std::size_t(count + 1) * 4;
     std::size_t i = 4;
@@ -545,8 +522,8 @@ struct ShrinkColumns {
 typedef uint32_t Acc __attribute__((vector_size(16)));
 
 template <class Pixels, class RowPtr>
-ZEST_STRETCH_KERNEL void ShrinkRow(uint32_t* __restrict out, const Pixels& pixels, RowPtr row,
-                                   int x0, const ShrinkColumns& columns, int width)
+ZEST_VECTOR_KERNEL void ShrinkRow(uint32_t* __restrict out, const Pixels& pixels, RowPtr row,
+                                  int x0, const ShrinkColumns& columns, int width)
 {
     typedef uint32_t Words2 __attribute__((vector_size(8)));
     typedef uint8_t Bytes8 __attribute__((vector_size(8)));
@@ -590,9 +567,9 @@ struct ShrinkGroups {
 };
 
 template <class Pixels, class RowPtr>
-ZEST_STRETCH_KERNEL void ShrinkRowGrouped(uint32_t* __restrict out, const Pixels& pixels,
-                                          RowPtr row, int x0, const ShrinkGroups& groups,
-                                          int width)
+ZEST_VECTOR_KERNEL void ShrinkRowGrouped(uint32_t* __restrict out, const Pixels& pixels,
+                                         RowPtr row, int x0, const ShrinkGroups& groups,
+                                         int width)
 {
     typedef uint32_t Words4 __attribute__((vector_size(16)));
     typedef uint8_t Bytes16 __attribute__((vector_size(16)));
@@ -645,7 +622,7 @@ ZEST_STRETCH_KERNEL void ShrinkRowGrouped(uint32_t* __restrict out, const Pixels
     }
 }
 
-ZEST_STRETCH_KERNEL Acc Channels(uint32_t p)
+ZEST_VECTOR_KERNEL Acc Channels(uint32_t p)
 {
     typedef uint8_t Bytes4 __attribute__((vector_size(4)));
     typedef uint16_t Halves4 __attribute__((vector_size(8)));
@@ -664,8 +641,8 @@ struct EnlargeColumns {
 };
 
 template <int N, class Pixels, class RowPtr>
-ZEST_STRETCH_KERNEL void EnlargeRow(uint32_t* __restrict out, const Pixels& pixels, RowPtr row,
-                                    const EnlargeColumns& columns, int width)
+ZEST_VECTOR_KERNEL void EnlargeRow(uint32_t* __restrict out, const Pixels& pixels, RowPtr row,
+                                   const EnlargeColumns& columns, int width)
 {
     static_assert(N == 4);
     typedef uint32_t Words4 __attribute__((vector_size(16)));
@@ -722,8 +699,8 @@ struct FilterPlan {
 };
 
 template <int N, class Pixels>
-ZEST_STRETCH_KERNEL void HorizontalRow(const FilterPlan& plan, const Pixels& pixels,
-                                       uint32_t* out, int r)
+ZEST_VECTOR_KERNEL void HorizontalRow(const FilterPlan& plan, const Pixels& pixels,
+                                      uint32_t* out, int r)
 {
     const auto row = pixels.Row(plan.mY0 + r);
     if (plan.mShrinkX && plan.mWidth >= 4)
@@ -735,7 +712,7 @@ ZEST_STRETCH_KERNEL void HorizontalRow(const FilterPlan& plan, const Pixels& pix
 }
 
 template <int N>
-ZEST_STRETCH_KERNEL void EmitRow(const FilterPlan& plan, int bufferRow, const uint32_t* acc)
+ZEST_VECTOR_KERNEL void EmitRow(const FilterPlan& plan, int bufferRow, const uint32_t* acc)
 {
     if (bufferRow < 1 || bufferRow > plan.mHeight)
         return;
@@ -743,7 +720,7 @@ ZEST_STRETCH_KERNEL void EmitRow(const FilterPlan& plan, int bufferRow, const ui
 }
 
 template <int N, class Pixels>
-ZEST_STRETCH_KERNEL void FilterRows(const FilterPlan& plan, const Pixels& pixels)
+ZEST_VECTOR_KERNEL void FilterRows(const FilterPlan& plan, const Pixels& pixels)
 {
     const int width = plan.mWidth;
     const int height = plan.mHeight;
@@ -855,7 +832,7 @@ struct SeparablePlan {
     int16_t* mSums;               // four a column
 };
 
-#if ZEST_STRETCH_AVX2
+#if ZEST_VECTOR_AVX2
 #define ZEST_STRETCH_AVX2_KERNEL inline __attribute__((always_inline, target("avx2")))
 
 // Destination pixels j and j + 1: the four 32-bit sums of each, shifted down. kPairs is the
@@ -939,9 +916,9 @@ ZEST_STRETCH_AVX2_KERNEL void SeparableRow(uint32_t* d, const SeparablePlan& sp,
     }
 }
 
-__attribute__((target("avx2"))) void SeparableAvx2(const FilterPlan& plan,
-                                                    const SeparablePlan& sp,
-                                                    const DirectPixels& pixels)
+ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void SeparableAvx2(const FilterPlan& plan,
+                                                                      const SeparablePlan& sp,
+                                                                      const DirectPixels& pixels)
 {
     const int width = plan.mWidth;
     const int columns = sp.mColumns;
@@ -1004,7 +981,7 @@ __attribute__((target("avx2"))) void SeparableAvx2(const FilterPlan& plan,
 }
 #endif
 
-#if ZEST_STRETCH_AVX2
+#if ZEST_VECTOR_AVX2
 // The tables of the AVX2 passes for one call: the weights of the vertical pass listed by
 // destination row, and those of the horizontal pass dense from each destination column's first
 // source column, in pairs.
@@ -1132,14 +1109,15 @@ void BuildSeparable(const FilterPlan& plan, SeparablePlan& sp, int x0, int y0, i
 #endif
 
 template <class Pixels>
-void FilterBase(const FilterPlan& plan, const Pixels& pixels)
+ZEST_VECTOR_BUILD void FilterBase(const FilterPlan& plan, const Pixels& pixels)
 {
     FilterRows<4>(plan, pixels);
 }
 
-#if ZEST_STRETCH_AVX2
+#if ZEST_VECTOR_AVX2
 template <class Pixels>
-__attribute__((target("avx2"))) void FilterAvx2(const FilterPlan& plan, const Pixels& pixels)
+ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void FilterAvx2(const FilterPlan& plan,
+                                                                  const Pixels& pixels)
 {
     FilterRows<4>(plan, pixels);
 }
@@ -1148,7 +1126,7 @@ __attribute__((target("avx2"))) void FilterAvx2(const FilterPlan& plan, const Pi
 template <class Pixels>
 void RunFilter(const FilterPlan& plan, const Pixels& pixels)
 {
-#if ZEST_STRETCH_AVX2
+#if ZEST_VECTOR_AVX2
     if constexpr (std::is_same_v<Pixels, DirectPixels>)
         if (plan.mSeparable != nullptr)
             return SeparableAvx2(plan, *plan.mSeparable, pixels);
@@ -1184,7 +1162,7 @@ struct SurfaceChannels {
 // Mode 0, white: the premultiplied word plus the destination weighted by 256 - a.
 struct StretchOverWhite {
     SurfaceChannels mChannels;
-    ZEST_STRETCH_KERNEL bool Apply(uint32_t n, uint32_t& d) const
+    ZEST_VECTOR_KERNEL bool Apply(uint32_t n, uint32_t& d) const
     {
         const uint32_t a = n >> 24;
         if (a == 0)
@@ -1205,7 +1183,7 @@ struct StretchOverColour {
     SurfaceChannels mChannels;
     uint32_t mFactor[3];
     uint32_t mAlpha;
-    ZEST_STRETCH_KERNEL bool Apply(uint32_t n, uint32_t& d) const
+    ZEST_VECTOR_KERNEL bool Apply(uint32_t n, uint32_t& d) const
     {
         const uint32_t a = ((n >> 24) * mAlpha) / 255;
         if (a == 0)
@@ -1225,7 +1203,7 @@ struct StretchOverColour {
 struct StretchAddWhite {
     SurfaceChannels mChannels;
     const std::int32_t* mTable[3];
-    ZEST_STRETCH_KERNEL bool Apply(uint32_t n, uint32_t& d) const
+    ZEST_VECTOR_KERNEL bool Apply(uint32_t n, uint32_t& d) const
     {
         if (n == 0)
             return false;
@@ -1245,7 +1223,7 @@ struct StretchAddColour {
     SurfaceChannels mChannels;
     const std::int32_t* mTable[3];
     uint32_t mFactor[3];
-    ZEST_STRETCH_KERNEL bool Apply(uint32_t n, uint32_t& d) const
+    ZEST_VECTOR_KERNEL bool Apply(uint32_t n, uint32_t& d) const
     {
         if (n == 0)
             return false;
@@ -1456,7 +1434,7 @@ void MemoryImage::StretchBlitFiltered(Image* source, const Rect& dc, const RectD
     plan.mSd = sd;
     plan.mShrinkX = width <= sd.mWidth;
     plan.mScratch = Scratch<uint32_t, 0>(3 * words);
-#if ZEST_STRETCH_AVX2
+#if ZEST_VECTOR_AVX2
     // ARGB pixels go through the AVX2 passes; the grouped tables serve only the others.
     const bool separable =
         HasAvx2() && (memorySource == this || memorySource->mPalette == nullptr);
@@ -1587,7 +1565,7 @@ void MemoryImage::StretchBlitFiltered(Image* source, const Rect& dc, const RectD
         plan.mEnlarge = {left, right, weightLeft, weightRight};
     }
 
-#if ZEST_STRETCH_AVX2
+#if ZEST_VECTOR_AVX2
     SeparablePlan separablePlan{};
     if (separable) {
         BuildSeparable(plan, separablePlan, x0, y0, rows, sourceWidth);

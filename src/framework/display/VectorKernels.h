@@ -1,0 +1,50 @@
+#pragma once
+// What the hand-vectorised pixel loops share. Such a loop is written once over the compiler's
+// generic vectors and built twice, for the x86-64 baseline and for processors with AVX2; the
+// caller picks the build by asking the processor once per process.
+#include <cstring>
+
+// Whether this compiler and target can build an AVX2 copy of a loop.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZEST_VECTOR_AVX2 1
+#else
+#define ZEST_VECTOR_AVX2 0
+#endif
+
+// Everything a loop calls is inlined into each of its builds, so each is compiled for its own
+// instruction set.
+#define ZEST_VECTOR_KERNEL inline __attribute__((always_inline))
+
+// On a build's own function (what the dispatch calls): it starts on a cache line, so that where
+// the linker happens to put it does not move its loops across fetch boundaries and change its
+// speed.
+#define ZEST_VECTOR_BUILD __attribute__((aligned(64)))
+
+namespace Zest::vector_kernels {
+
+// A vector from memory of any alignment.
+template <class V, class T>
+ZEST_VECTOR_KERNEL void Load(V& v, const T* p)
+{
+    std::memcpy(&v, p, sizeof v);
+}
+
+// A vector to memory of any alignment.
+template <class T, class V>
+ZEST_VECTOR_KERNEL void Store(T* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Whether the processor runs the AVX2 builds; asked once per process.
+inline bool HasAvx2()
+{
+#if ZEST_VECTOR_AVX2
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+} // namespace Zest::vector_kernels
