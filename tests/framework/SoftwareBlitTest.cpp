@@ -26,8 +26,14 @@ using Zest::Image;
 using Zest::MemoryImage;
 using Zest::Rect;
 using Zest::testing::DisplayTestWorld;
+using Zest::testing::MakeFilledMemoryImage;
+using Zest::testing::MakeMemoryImage;
+using Zest::testing::MakeSourceImage;
+using Zest::testing::MemoryPixels;
+using Zest::testing::ScrambledWord;
 using Zest::testing::SetSurfacePixel;
 using Zest::testing::SizedRequest;
+using Zest::testing::SourceKind;
 using Zest::testing::SurfaceLayout;
 using Zest::testing::SurfacePixel;
 using u32 = std::uint32_t;
@@ -85,18 +91,6 @@ std::vector<u32> SpritePixels(bool withPartial)
     return pixels;
 }
 
-enum class SourceKind { Argb, Palettised };
-
-std::unique_ptr<MemoryImage> MakeSource(const std::vector<u32>& pixels, int width, int height,
-                                        SourceKind kind = SourceKind::Argb)
-{
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    image->SetBits(pixels.data(), width, height, true);
-    if (kind == SourceKind::Palettised && (!image->Palettize() || image->mBits != nullptr))
-        ADD_FAILURE() << "the source did not palettise";
-    return image;
-}
-
 // What the destination is like: its pixels and so which path of the normal blend it takes.
 // Regions: bands of alpha 0, 255 and 128, each wider than a processor vector.
 enum class DestKind { Opaque, Alpha, Transparent, Regions };
@@ -107,7 +101,7 @@ std::vector<u32> DestPixels(DestKind kind, int width, int height)
     std::vector<u32> pixels;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const u32 v = Mixed(x, y, 0x9E3779B9u);
+            const u32 v = ScrambledWord(x, y);
             if (kind == DestKind::Opaque)
                 pixels.push_back(v | 0xFF000000u);
             else if (kind == DestKind::Regions)
@@ -123,13 +117,6 @@ std::vector<u32> DestPixels(DestKind kind, int width, int height)
 std::vector<u32> Bits(const MemoryImage& image)
 {
     return {image.mBits.get(), image.mBits.get() + image.PixelCount()};
-}
-
-// The picture as GetBits gives it (a display image reads its surface back).
-std::vector<u32> ReadBack(MemoryImage& image)
-{
-    const u32* bits = image.GetBits();
-    return {bits, bits + image.PixelCount()};
 }
 
 // ---- The models: one pixel at a time, straight from the formulas ----
@@ -280,9 +267,9 @@ TEST(MemoryBlitNormal, EveryPathMatchesTheFormulasForBothSourceKinds)
         for (SourceKind kind : {SourceKind::Argb, SourceKind::Palettised}) {
             SCOPED_TRACE(std::string(test.mName) +
                          (kind == SourceKind::Palettised ? ", palettised" : ", ARGB"));
-            auto source = MakeSource(sprite, kSpriteWidth, kSpriteHeight, kind);
+            auto source = MakeSourceImage(sprite, kSpriteWidth, kSpriteHeight, kind);
             const std::vector<u32> before = DestPixels(test.mDest, kDestWidth, kDestHeight);
-            auto dest = MakeSource(before, kDestWidth, kDestHeight);
+            auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
             const bool opaque = test.mDest == DestKind::Opaque;
             ASSERT_EQ(!dest->mHasAlpha && !dest->mHasTrans, opaque);
             const int version = dest->mBitsVersion;
@@ -326,9 +313,9 @@ TEST(MemoryBlitNormal, LiteralResults)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.mName);
-        auto source = MakeSource({test.mSource}, 1, 1);
+        auto source = MakeMemoryImage({test.mSource}, 1, 1);
         // A second, opaque pixel keeps the flags of a one-pixel opaque destination clear.
-        auto dest = MakeSource({test.mDest, 0xFF000000u}, 2, 1);
+        auto dest = MakeMemoryImage({test.mDest, 0xFF000000u}, 2, 1);
         dest->BlitImage(source.get(), 0, 0, Rect(0, 0, 1, 1), test.mColor, 0);
         EXPECT_EQ(dest->mBits[0], test.mResult) << std::hex << "got 0x" << dest->mBits[0];
         EXPECT_EQ(dest->mBits[1], 0xFF000000u);
@@ -356,10 +343,10 @@ TEST(MemoryBlitNormal, OpaqueSourceOverOpaqueDestinationCopiesTheWords)
         std::vector<u32> opaque;
         for (int i = 0; i < test.mWidth * test.mHeight; ++i)
             opaque.push_back(Mixed(i, 1, 7) | 0xFF000000u);
-        auto source = MakeSource(opaque, test.mWidth, test.mHeight);
+        auto source = MakeMemoryImage(opaque, test.mWidth, test.mHeight);
         const int destHeight = test.mHeight + 2;
         const std::vector<u32> before = DestPixels(DestKind::Opaque, test.mWidth, destHeight);
-        auto dest = MakeSource(before, test.mWidth, destHeight);
+        auto dest = MakeMemoryImage(before, test.mWidth, destHeight);
         dest->BlitImage(source.get(), test.mX, 2, test.mRect, Color::White, 0);
         EXPECT_GUARD(*dest);
         EXPECT_TRUE(SamePixels(Bits(*dest),
@@ -383,10 +370,10 @@ TEST(MemoryBlitNormal, OpaqueSourceOverADestinationWithAlpha)
         for (const Color& color : {Color::White, kGrey, kGreyTranslucent, kColourTranslucent}) {
             SCOPED_TRACE(std::string(destKind == DestKind::Alpha ? "alpha" : "regions") + ", colour " +
                          std::to_string(color.mRed) + "," + std::to_string(color.mAlpha));
-            auto source = MakeSource(opaque, kSpriteWidth, kSpriteHeight);
+            auto source = MakeMemoryImage(opaque, kSpriteWidth, kSpriteHeight);
             ASSERT_FALSE(source->mHasAlpha || source->mHasTrans);
             const std::vector<u32> before = DestPixels(destKind, kDestWidth, kDestHeight);
-            auto dest = MakeSource(before, kDestWidth, kDestHeight);
+            auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
             dest->BlitImage(source.get(), kAtX, kAtY, kRect, color, 0);
             EXPECT_GUARD(*dest);
             EXPECT_TRUE(SamePixels(Bits(*dest),
@@ -402,7 +389,7 @@ TEST(MemoryBlitNormal, BlittingAnImageOntoItselfCopiesInOrder)
     std::vector<u32> pixels;
     for (int i = 0; i < 16; ++i)
         pixels.push_back(0xFF000000u | u32(i));
-    auto image = MakeSource(pixels, 16, 1);
+    auto image = MakeMemoryImage(pixels, 16, 1);
     image->BlitImage(image.get(), 0, 0, Rect(4, 0, 8, 1), Color::White, 0);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(image->mBits[i], 0xFF000000u | u32(i + 4)) << i;
@@ -421,10 +408,10 @@ TEST(MemoryBlitAdditive, MatchesTheFormulasForEveryColourAndSourceKind)
                              std::to_string(color.mAlpha) +
                              (kind == SourceKind::Palettised ? ", palettised" : ", ARGB"));
                 const std::vector<u32> sprite = SpritePixels(withPartial);
-                auto source = MakeSource(sprite, kSpriteWidth, kSpriteHeight, kind);
+                auto source = MakeSourceImage(sprite, kSpriteWidth, kSpriteHeight, kind);
                 ASSERT_EQ(source->mHasAlpha, withPartial);
                 const std::vector<u32> before = DestPixels(DestKind::Alpha, kDestWidth, kDestHeight);
-                auto dest = MakeSource(before, kDestWidth, kDestHeight);
+                auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
                 const int version = dest->mBitsVersion;
 
                 dest->BlitImage(source.get(), kAtX, kAtY, kRect, color, 1);
@@ -467,10 +454,10 @@ TEST(MemoryBlitAdditive, LiteralResults)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.mName);
-        auto source = MakeSource({test.mSource}, 1, 1);
+        auto source = MakeMemoryImage({test.mSource}, 1, 1);
         if (test.mForceAlpha)
             source->SetImageMode(true, true);
-        auto dest = MakeSource({test.mDest}, 1, 1);
+        auto dest = MakeMemoryImage({test.mDest}, 1, 1);
         dest->BlitImage(source.get(), 0, 0, Rect(0, 0, 1, 1), test.mColor, 1);
         EXPECT_EQ(dest->mBits[0], test.mResult) << std::hex << "got 0x" << dest->mBits[0];
     }
@@ -480,11 +467,11 @@ TEST(MemoryBlitAdditive, LiteralResults)
 // change.
 TEST(MemoryBlitAdditive, ReadsTheSourcesFlagsAsItsPixelsNowStand)
 {
-    auto source = MakeSource({0xFFFF4020u, 0xFF000000u}, 2, 1);
+    auto source = MakeMemoryImage({0xFFFF4020u, 0xFF000000u}, 2, 1);
     ASSERT_FALSE(source->mHasAlpha);
     source->mBits[0] = 0x80FF4020u; // now half transparent
     source->BitsChanged();
-    auto dest = MakeSource({0x00000000u}, 1, 1);
+    auto dest = MakeMemoryImage({0x00000000u}, 1, 1);
     dest->BlitImage(source.get(), 0, 0, Rect(0, 0, 1, 1), Color::White, 1);
     EXPECT_EQ(dest->mBits[0], 0x007F2010u) << std::hex << "got 0x" << dest->mBits[0];
     EXPECT_TRUE(source->mHasAlpha);
@@ -493,7 +480,7 @@ TEST(MemoryBlitAdditive, ReadsTheSourcesFlagsAsItsPixelsNowStand)
 TEST(MemoryBlitAdditive, SaturatesThroughTheApplicationsTable)
 {
     Zest::ZestAppBase app;
-    auto source = MakeSource({0xFF808080u}, 1, 1);
+    auto source = MakeMemoryImage({0xFF808080u}, 1, 1);
     MemoryImage dest(&app);
     const u32 pixel = 0xFFA0A0A0u;
     dest.SetBits(&pixel, 1, 1, true);
@@ -532,13 +519,13 @@ TEST(MemoryBlitRefusals, DrawNothingAndLeaveTheBitsUnchanged)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.mName);
-        auto source = MakeSource(std::vector<u32>(16, 0xFFFFFFFFu), 4, 4);
+        auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
         Image notMemory;
         notMemory.mWidth = 4;
         notMemory.mHeight = 4;
         Image* from = test.mNotMemory ? &notMemory : source.get();
         const std::vector<u32> before = DestPixels(DestKind::Alpha, 8, 8);
-        auto dest = MakeSource(before, 8, 8);
+        auto dest = MakeMemoryImage(before, 8, 8);
         const int version = dest->mBitsVersion;
         dest->BlitImage(from, test.mX, 0, test.mRect, Color::White, test.mMode);
         EXPECT_EQ(Bits(*dest), before);
@@ -546,7 +533,7 @@ TEST(MemoryBlitRefusals, DrawNothingAndLeaveTheBitsUnchanged)
     }
     // A destination without pixels draws nothing and does not crash.
     NoPixelsImage empty;
-    auto source = MakeSource(std::vector<u32>(16, 0xFFFFFFFFu), 4, 4);
+    auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     const int version = empty.mBitsVersion;
     empty.BlitImage(source.get(), 0, 0, Rect(0, 0, 4, 4), Color::White, 0);
     empty.BlitImage(source.get(), 0, 0, Rect(0, 0, 4, 4), Color::White, 1);
@@ -555,9 +542,9 @@ TEST(MemoryBlitRefusals, DrawNothingAndLeaveTheBitsUnchanged)
 
 TEST(MemoryBlitRefusals, EmptyRectangleMarksTheBitsChangedAndStrayPositionsAreCut)
 {
-    auto source = MakeSource(std::vector<u32>(16, 0xFFFFFFFFu), 4, 4);
+    auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     const std::vector<u32> before = DestPixels(DestKind::Opaque, 6, 5);
-    auto dest = MakeSource(before, 6, 5);
+    auto dest = MakeMemoryImage(before, 6, 5);
     const int version = dest->mBitsVersion;
     dest->BlitImage(source.get(), 1, 1, Rect(1, 1, 0, 2), Color::White, 0);
     EXPECT_EQ(Bits(*dest), before);
@@ -567,7 +554,7 @@ TEST(MemoryBlitRefusals, EmptyRectangleMarksTheBitsChangedAndStrayPositionsAreCu
         for (const auto& [x, y] : {std::pair{-2, -3}, std::pair{4, 3}, std::pair{50, 0}}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(x) + ", " +
                          std::to_string(y));
-            auto target = MakeSource(before, 6, 5);
+            auto target = MakeMemoryImage(before, 6, 5);
             target->BlitImage(source.get(), x, y, Rect(0, 0, 4, 4), Color::White, mode);
             EXPECT_GUARD(*target);
             EXPECT_TRUE(SamePixels(Bits(*target),
@@ -611,7 +598,7 @@ public:
 template <class Recorder>
 void ExpectDrawnRotatedAtAngleZero(Recorder& dest)
 {
-    auto source = MakeSource(std::vector<u32>(16, 0xFFFFFFFFu), 4, 4);
+    auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     const Color color(10, 20, 30, 40);
     for (const auto& [x, y] : {std::pair{3.0f, 2.0f}, std::pair{1.25f, 0.5f}}) {
         dest.mCalls.clear();
@@ -661,7 +648,7 @@ TEST(BlitImageF, TheThreeDScreenImageIsLeftToTheThreeDBackEnd)
     RotationRecorder<DDImage> screen(&display);
     screen.SetSurface(display.mDrawSurface);
     display.mUse3D = true;
-    auto source = MakeSource(std::vector<u32>(16, 0xFFFFFFFFu), 4, 4);
+    auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     screen.BlitImageF(source.get(), 1.5f, 1.0f, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), Color::White, 0);
     EXPECT_TRUE(screen.mCalls.empty());
     EXPECT_TRUE(source->mUsedAsSource);
@@ -672,7 +659,7 @@ TEST(BlitImageF, TheThreeDScreenImageIsLeftToTheThreeDBackEnd)
 TEST(DDImageBlitRouting, OutsideDrawsNothingAndLeavesTheSourceUnused)
 {
     DisplayTestWorld world(Zest::testing::kLayout565.mFormat);
-    auto source = MakeSource(std::vector<u32>(16, 0xFFFFFFFFu), 4, 4);
+    auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     for (bool keyed : {false, true}) {
         SCOPED_TRACE(keyed ? "memory case" : "surface case");
         std::vector<u32> pixels = DestPixels(DestKind::Opaque, 8, 8);
@@ -708,7 +695,7 @@ TEST(DDImageBlitRouting, PartlyOutsideIsCutAndTheSourceRectangleMoved)
                 SCOPED_TRACE(std::string(layout.mName) + (keyed ? ", memory" : ", surface") + " at " +
                              std::to_string(at.mX) + ", " + std::to_string(at.mY));
                 DisplayTestWorld world(layout.mFormat);
-                auto source = MakeSource(sprite, 6, 6);
+                auto source = MakeMemoryImage(sprite, 6, 6);
                 std::vector<u32> pixels = DestPixels(DestKind::Opaque, 8, 8);
                 if (keyed)
                     pixels[63] = 0;
@@ -739,7 +726,7 @@ TEST(DDImageBlitRouting, PartlyOutsideIsCutAndTheSourceRectangleMoved)
                               NormalModel(sprite[std::size_t(sy) * 6 + std::size_t(sx)], pixels[to],
                                           Color::White, false));
                 }
-                EXPECT_EQ(ReadBack(*dest), ReadBack(*reference));
+                EXPECT_EQ(MemoryPixels(*dest), MemoryPixels(*reference));
             }
 }
 
@@ -791,7 +778,7 @@ TEST(DDImageBlitRouting, MemoryOrSurfaceByTheFlagsAndTheDisplay)
             hadSurface ? std::vector<u32>{SurfacePixel(*dest, kAtX + 5, kAtY), SurfacePixel(*dest, kAtX + 10, kAtY)}
                        : std::vector<u32>{};
         const int version = dest->mBitsVersion;
-        auto source = MakeSource(sprite, kSpriteWidth, kSpriteHeight);
+        auto source = MakeMemoryImage(sprite, kSpriteWidth, kSpriteHeight);
 
         dest->BlitImage(source.get(), kAtX, kAtY, kRect, Color::White, test.mMode);
 
@@ -830,8 +817,8 @@ TEST(DDImageBlitRouting, MemoryCaseGivesTheMemoryBlendsPixels)
         SCOPED_TRACE("mode " + std::to_string(mode));
         const std::vector<u32> before = DestPixels(DestKind::Alpha, kDestWidth, kDestHeight);
         auto dest = world.MakeImage(before, kDestWidth, kDestHeight);
-        auto reference = MakeSource(before, kDestWidth, kDestHeight);
-        auto source = MakeSource(sprite, kSpriteWidth, kSpriteHeight);
+        auto reference = MakeMemoryImage(before, kDestWidth, kDestHeight);
+        auto source = MakeMemoryImage(sprite, kSpriteWidth, kSpriteHeight);
         dest->BlitImage(source.get(), kAtX, kAtY, kRect, kColourTranslucent, mode);
         reference->BlitImage(source.get(), kAtX, kAtY, kRect, kColourTranslucent, mode);
         ASSERT_NE(dest->mBits, nullptr);
@@ -847,7 +834,7 @@ TEST(DDImageBlitRouting, TheThreeDScreenImageIsLeftToTheThreeDBackEnd)
     DDImage screen(&display);
     screen.SetSurface(display.mDrawSurface);
     display.mUse3D = true;
-    auto source = MakeSource(std::vector<u32>(16, 0xFFFFFFFFu), 4, 4);
+    auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
     screen.BlitImage(source.get(), 0, 0, Rect(0, 0, 4, 4), Color::White, 0);
     screen.BlitImageMirrored(source.get(), 0, 0, Rect(0, 0, 4, 4), Color::White, 0);
     EXPECT_EQ(SurfacePixel(screen, 1, 1), 0u);
@@ -889,7 +876,7 @@ TEST(MirroredBlit, RowABCLandsAsCBA)
         SCOPED_TRACE(layout.mName);
         DisplayTestWorld world(layout.mFormat);
         const Zest::testing::ChannelLayout channels(world.Display(), layout.mFormat);
-        auto source = MakeSource({a, b, c}, 3, 1);
+        auto source = MakeMemoryImage({a, b, c}, 3, 1);
         auto dest = MakeRawDest(world, 16, 2);
         const std::vector<u32> before = SurfaceWords(*dest);
         dest->SurfaceBlitMirroredNormal(source.get(), 10, 1, Rect(0, 0, 3, 1), Color::White);
@@ -920,7 +907,7 @@ TEST(MirroredBlit, EachColumnEqualsThePlainRoutineOnThatColumn)
                                  (kind == SourceKind::Palettised ? ", palettised" : ", ARGB"));
                     DisplayTestWorld world(layout.mFormat);
                     // Partial alpha, so that the plain normal routine walks the runs too.
-                    auto source = MakeSource(SpritePixels(true), kSpriteWidth, kSpriteHeight, kind);
+                    auto source = MakeSourceImage(SpritePixels(true), kSpriteWidth, kSpriteHeight, kind);
                     auto mirrored = MakeRawDest(world, kDestWidth, kDestHeight);
                     auto reference = MakeRawDest(world, kDestWidth, kDestHeight);
 
@@ -976,7 +963,7 @@ TEST(MirroredBlit, LiteralResults)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.mName);
         DisplayTestWorld world(test.mLayout.mFormat);
-        auto source = MakeSource({test.mSource}, 1, 1);
+        auto source = MakeMemoryImage({test.mSource}, 1, 1);
         auto dest = MakeRawDest(world, 2, 1);
         SetSurfacePixel(*dest, 1, 0, test.mDest);
         const u32 neighbour = SurfacePixel(*dest, 0, 0);
@@ -1013,7 +1000,7 @@ TEST(MirroredBlit, ColumnsPastTheSurfaceAreCutFromTheMirroredSide)
             SCOPED_TRACE(std::string(test.mName) + (additive ? ", additive" : ", normal"));
             DisplayTestWorld world(Zest::testing::kLayoutXrgb8888.mFormat);
             const Zest::testing::ChannelLayout channels(world.Display(), Zest::testing::kLayoutXrgb8888.mFormat);
-            auto source = MakeSource({row[0], row[1], row[2], row[3]}, 4, 1);
+            auto source = MakeMemoryImage({row[0], row[1], row[2], row[3]}, 4, 1);
             auto dest = world.MakeFilledImage(0xFF000000u, 8, 2);
             ASSERT_NE(dest->GetSurface(), nullptr);
             std::vector<u32> expected = SurfaceWords(*dest); // all 0: additive adds the source
@@ -1036,7 +1023,7 @@ TEST(MirroredBlit, TransparentRunsLeaveTheMirroredPixels)
         row[std::size_t(i)] = 0xFF102030u;
     DisplayTestWorld world(Zest::testing::kLayout565.mFormat);
     const Zest::testing::ChannelLayout channels(world.Display(), Zest::testing::kLayout565.mFormat);
-    auto source = MakeSource(row, 300, 1);
+    auto source = MakeMemoryImage(row, 300, 1);
     auto dest = MakeRawDest(world, 310, 1);
     const std::vector<u32> before = SurfaceWords(*dest);
     dest->SurfaceBlitMirroredNormal(source.get(), 5, 0, Rect(0, 0, 300, 1), Color::White);
@@ -1053,8 +1040,8 @@ TEST(MirroredBlit, RoutingOfBlitImageMirrored)
     {
         SCOPED_TRACE("a plain memory image draws nothing");
         const std::vector<u32> before = DestPixels(DestKind::Alpha, kDestWidth, kDestHeight);
-        auto dest = MakeSource(before, kDestWidth, kDestHeight);
-        auto source = MakeSource(sprite, kSpriteWidth, kSpriteHeight);
+        auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
+        auto source = MakeMemoryImage(sprite, kSpriteWidth, kSpriteHeight);
         const int version = dest->mBitsVersion;
         dest->BlitImageMirrored(source.get(), kAtX, kAtY, kRect, Color::White, 0);
         EXPECT_EQ(Bits(*dest), before);
@@ -1071,7 +1058,7 @@ TEST(MirroredBlit, RoutingOfBlitImageMirrored)
         ASSERT_TRUE(dest->EnsureSurface());
         auto reference = world.MakeImage(pixels, kDestWidth, kDestHeight);
         ASSERT_TRUE(reference->EnsureSurface());
-        auto source = MakeSource(sprite, kSpriteWidth, kSpriteHeight);
+        auto source = MakeMemoryImage(sprite, kSpriteWidth, kSpriteHeight);
         const std::vector<u32> before = SurfaceWords(*dest);
 
         dest->BlitImageMirrored(source.get(), kAtX, kAtY, kRect, kColour, 0);
@@ -1088,7 +1075,7 @@ TEST(MirroredBlit, RoutingOfBlitImageMirrored)
         DisplayTestWorld world(Zest::testing::kLayout565.mFormat);
         auto dest = MakeRawDest(world, kDestWidth, kDestHeight);
         auto reference = MakeRawDest(world, kDestWidth, kDestHeight);
-        auto source = MakeSource(sprite, kSpriteWidth, kSpriteHeight);
+        auto source = MakeMemoryImage(sprite, kSpriteWidth, kSpriteHeight);
         dest->BlitImageMirrored(source.get(), kAtX, kAtY, kRect, Color::White, 1);
         reference->SurfaceBlitMirroredAdditive(source.get(), kAtX, kAtY, kRect, Color::White);
         EXPECT_EQ(SurfaceWords(*dest), SurfaceWords(*reference));
@@ -1099,7 +1086,7 @@ TEST(MirroredBlit, RoutingOfBlitImageMirrored)
         DisplayTestWorld world(Zest::testing::kLayout565.mFormat);
         const std::vector<u32> pixels = DestPixels(DestKind::Alpha, kDestWidth, kDestHeight);
         auto dest = world.MakeImage(pixels, kDestWidth, kDestHeight);
-        auto source = MakeSource(sprite, kSpriteWidth, kSpriteHeight);
+        auto source = MakeMemoryImage(sprite, kSpriteWidth, kSpriteHeight);
         dest->BlitImageMirrored(source.get(), kAtX, kAtY, kRect, Color::White, 0);
         EXPECT_TRUE(source->mUsedAsSource);
         EXPECT_EQ(dest->mSurface, nullptr);
@@ -1114,7 +1101,7 @@ TEST(MirroredBlit, RoutingOfBlitImageMirrored)
         auto dest = world.MakeImage(pixels, kDestWidth, kDestHeight);
         ASSERT_TRUE(dest->EnsureSurface());
         const std::vector<u32> before = SurfaceWords(*dest);
-        auto source = MakeSource(sprite, kSpriteWidth, kSpriteHeight);
+        auto source = MakeMemoryImage(sprite, kSpriteWidth, kSpriteHeight);
         dest->BlitImageMirrored(source.get(), kAtX, kAtY, kRect, Color::White, 2);
         EXPECT_FALSE(source->mUsedAsSource);
         EXPECT_EQ(SurfaceWords(*dest), before);
@@ -1131,7 +1118,7 @@ TEST(MirroredBlit, StopsWithoutDrawing)
     ASSERT_EQ(maker.CreateSurface(SizedRequest(16, 4), surface), platform::kResultOk);
     DDImage dest24(&world.Display());
     dest24.SetSurface(surface);
-    auto source = MakeSource(SpritePixels(true), kSpriteWidth, kSpriteHeight);
+    auto source = MakeMemoryImage(SpritePixels(true), kSpriteWidth, kSpriteHeight);
     for (bool additive : {false, true}) {
         SCOPED_TRACE(additive ? "additive" : "normal");
         const Rect rect(0, 0, 10, 4);

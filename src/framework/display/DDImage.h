@@ -177,6 +177,11 @@ private:
     // or the surface routine of the mode.
     void RouteLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
                    bool antiAliased);
+    // Copies a rectangle of the source's surface into this one (stretching when the sizes
+    // differ): this surface is made first, a caller's lock is let go around the copy and taken
+    // again, and a copy that succeeded counts as a draw.
+    void CopySurfaceFrom(const DDImage& source, const platform::SurfaceRect& to,
+                         const platform::SurfaceRect& from);
     // The coverage fill into the locked surface.
     void SurfaceFillSpansCoverage(const Span* spans, int count, const Color& color,
                                   const std::uint8_t* coverage, int coverX, int coverY,

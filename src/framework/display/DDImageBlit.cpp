@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "framework/display/DDInterface.h"
+#include "framework/display/SurfaceBlitRuns.h"
 
 namespace Zest {
 
@@ -16,21 +18,8 @@ namespace {
 using std::uint16_t;
 using std::uint32_t;
 using std::uint8_t;
-
-constexpr uint32_t RB(uint32_t x) { return x & 0x00FF00FFu; }
-constexpr uint32_t G(uint32_t x) { return x & 0x0000FF00u; }
-
-// A 16-bit pixel with green moved above the others, so one product weights all three fields.
-constexpr uint32_t Spread565(uint32_t v) { return (v * 0x10001u) & 0x07E0F81Fu; }
-constexpr uint32_t Spread555(uint32_t v) { return (v * 0x10001u) & 0x03E07C1Fu; }
-// The same for the low 16 bits of a native word (its alpha byte is ignored).
-constexpr uint32_t SpreadN565(uint32_t n) { return ((n << 16) | (n & 0xF81Fu)) & 0x07E0F81Fu; }
-constexpr uint32_t SpreadN555(uint32_t n) { return ((n << 16) | (n & 0x7C1Fu)) & 0x03E07C1Fu; }
-constexpr uint32_t Fold(uint32_t y) { return (y | (y >> 16)) & 0xFFFFu; }
-
-// Colour channels are 0..255 by contract; clamped so that a stray value cannot overflow a product
-// or index past a table. Inside the range nothing changes.
-uint32_t ColourChannel(std::int32_t value) { return uint32_t(std::clamp(value, 0, 255)); }
+using namespace blit_rows;
+using namespace surface_runs;
 
 bool LiesInside(const Rect& rect, std::int32_t width, std::int32_t height)
 {
@@ -38,31 +27,6 @@ bool LiesInside(const Rect& rect, std::int32_t width, std::int32_t height)
            std::int64_t(rect.mX) + rect.mWidth <= width &&
            std::int64_t(rect.mY) + rect.mHeight <= height;
 }
-
-// Unlocks what it locked, on every way out.
-class SurfaceLocks {
-public:
-    explicit SurfaceLocks(DDImage& image) : mImage(image) {}
-    ~SurfaceLocks()
-    {
-        for (; mCount > 0; --mCount)
-            mImage.UnlockSurface();
-    }
-    SurfaceLocks(const SurfaceLocks&) = delete;
-    SurfaceLocks& operator=(const SurfaceLocks&) = delete;
-
-    bool Lock()
-    {
-        if (!mImage.LockSurface())
-            return false;
-        ++mCount;
-        return true;
-    }
-
-private:
-    DDImage& mImage;
-    int mCount = 0;
-};
 
 // The locked destination and the mirrored rectangle's pixels that land inside it: source column
 // mSourceX + i goes to destination column mRightX - i.
@@ -122,36 +86,7 @@ bool ReadMirrorTarget(const DDImage& image, int x, int y, const Rect& sourceRect
 
 // ---- Source rows: native words per pixel, or a 256-word table with one index per pixel ----
 
-struct WordRow {
-    const uint32_t* mAt;
-    uint32_t operator[](std::ptrdiff_t i) const { return mAt[i]; }
-};
-
-struct PaletteRow {
-    const uint8_t* mAt;
-    const uint32_t* mTable;
-    uint32_t operator[](std::ptrdiff_t i) const { return mTable[mAt[i]]; }
-};
-
-struct NativeRows {
-    const uint32_t* mWords = nullptr;
-    const uint8_t* mIndices = nullptr;
-    std::ptrdiff_t mStride = 0;
-
-    template <class Body>
-    void Visit(const MirrorTarget& target, Body&& body) const
-    {
-        const std::ptrdiff_t first = std::ptrdiff_t(target.mSourceY) * mStride + target.mSourceX;
-        if (mIndices != nullptr)
-            body([this, first](int j) {
-                return PaletteRow{mIndices + first + std::ptrdiff_t(j) * mStride, mWords};
-            });
-        else
-            body([this, first](int j) { return WordRow{mWords + first + std::ptrdiff_t(j) * mStride}; });
-    }
-};
-
-bool ReadNativeRows(MemoryImage& source, NativeDisplay* display, NativeRows& rows)
+bool ReadNativeRows(MemoryImage& source, NativeDisplay* display, SourceRows& rows)
 {
     rows.mWords = source.GetNativeBits(display);
     if (rows.mWords == nullptr)
@@ -159,11 +94,6 @@ bool ReadNativeRows(MemoryImage& source, NativeDisplay* display, NativeRows& row
     rows.mIndices = source.mPalette != nullptr ? source.mPaletteIndices.get() : nullptr;
     rows.mStride = source.mWidth;
     return true;
-}
-
-inline int RunLength(uint8_t mapByte, int remaining)
-{
-    return std::max(1, std::min(int(mapByte), remaining));
 }
 
 // ---- The run walk of the normal blit, mirrored ----
@@ -198,120 +128,11 @@ void MirroredAlphaRuns(const MirrorTarget& target, RowAt rowAt, const uint8_t* m
     }
 }
 
-// White: the source side is the premultiplied word itself, only the destination is weighted.
-struct White565 {
-    uint32_t Full(uint32_t n) const { return n; }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        return (Fold(((Spread565(d) * ((256 - (n >> 24)) >> 3)) >> 5) & 0x07E0F81Fu) + n) & 0xFFFFu;
-    }
-};
-
-struct White555 {
-    uint32_t Full(uint32_t n) const { return n; }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        return (Fold(((Spread555(d) * ((256 - (n >> 24)) >> 3)) >> 5) & 0x03E07C1Fu) + n) & 0xFFFFu;
-    }
-};
-
-struct WhiteMasks16 {
-    uint32_t mMask[3];
-    uint32_t Full(uint32_t n) const { return n; }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        const uint32_t w = 256 - (n >> 24);
-        uint32_t result = n;
-        for (int c = 0; c < 3; ++c)
-            result += (((d & mMask[c]) * w) >> 8) & mMask[c];
-        return result & 0xFFFFu;
-    }
-};
-
-struct White32 {
-    uint32_t Full(uint32_t n) const { return n; }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        const uint32_t w = 256 - (n >> 24);
-        return n + (((RB(d) * w) >> 8) & 0x00FF00FFu) + (((G(d) * w) >> 8) & 0x0000FF00u);
-    }
-};
-
-// Other colours: the channel factors (channel * ca) / 255 and, per source alpha a, the
-// destination's weight 256 - (a * ca) / 255.
-struct ColourWeights {
-    uint32_t mFactor[3] = {};
-    bool mGrey = false;
-    uint32_t mDestWeight[256] = {};
-
-    explicit ColourWeights(const Color& color)
-    {
-        const uint32_t ca = ColourChannel(color.mAlpha);
-        mFactor[0] = ColourChannel(color.mRed) * ca / 255;
-        mFactor[1] = ColourChannel(color.mGreen) * ca / 255;
-        mFactor[2] = ColourChannel(color.mBlue) * ca / 255;
-        mGrey = mFactor[0] == mFactor[1] && mFactor[1] == mFactor[2];
-        for (uint32_t a = 0; a < 256; ++a)
-            mDestWeight[a] = 256 - a * ca / 255;
-    }
-};
-
-// Grey on 565 and 555: 5-bit weights on the spread pixels.
-template <uint32_t kFields, uint32_t (*kSpreadWord)(uint32_t), uint32_t (*kSpreadPixel)(uint32_t)>
-struct Grey16 {
-    const uint32_t* mDestWeight;
-    uint32_t mK; // f >> 3
-    uint32_t Full(uint32_t n) const { return Fold(((kSpreadWord(n) * mK) >> 5) & kFields); }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        const uint32_t fw = mDestWeight[n >> 24];
-        return Fold(((kSpreadWord(n) * mK + kSpreadPixel(d) * (fw >> 3)) >> 5) & kFields);
-    }
-};
-using Grey565 = Grey16<0x07E0F81Fu, SpreadN565, Spread565>;
-using Grey555 = Grey16<0x03E07C1Fu, SpreadN555, Spread555>;
-
-struct Grey32 {
-    const uint32_t* mDestWeight;
-    uint32_t mF;
-    uint32_t Full(uint32_t n) const
-    {
-        return (((G(n) * mF) >> 8) & 0xFF00u) | (((RB(n) * mF) >> 8) & 0x00FF00FFu);
-    }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        const uint32_t fw = mDestWeight[n >> 24];
-        return ((((G(d) * fw) + (G(n) * mF)) >> 8) & 0xFF00u) |
-               ((((RB(d) * fw) + (RB(n) * mF)) >> 8) & 0x00FF00FFu);
-    }
-};
-
-struct ColourMasks {
-    const uint32_t* mDestWeight;
-    uint32_t mMask[3];
-    uint32_t mFactor[3];
-    uint32_t Full(uint32_t n) const
-    {
-        uint32_t result = 0;
-        for (int c = 0; c < 3; ++c)
-            result += (((n & mMask[c]) * mFactor[c]) >> 8) & mMask[c];
-        return result;
-    }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        const uint32_t fw = mDestWeight[n >> 24];
-        uint32_t result = 0;
-        for (int c = 0; c < 3; ++c)
-            result += ((((d & mMask[c]) * fw) + ((n & mMask[c]) * mFactor[c])) >> 8) & mMask[c];
-        return result;
-    }
-};
-
 template <class Pixel, class Op>
-void DrawMirroredAlphaRuns(bool opaqueRuns, const MirrorTarget& target, const NativeRows& rows,
+void DrawMirroredAlphaRuns(bool opaqueRuns, const MirrorTarget& target, const SourceRows& rows,
                            const uint8_t* map, const Op& op)
 {
-    rows.Visit(target, [&](auto rowAt) {
+    rows.Visit(target.mSourceX, target.mSourceY, [&](auto rowAt) {
         if (opaqueRuns)
             MirroredAlphaRuns<Pixel, true>(target, rowAt, map, rows.mStride, op);
         else
@@ -344,34 +165,10 @@ void MirroredColourRuns(const MirrorTarget& target, RowAt rowAt, const uint8_t* 
     }
 }
 
-struct Channels {
-    uint32_t mMask[3];
-    int mShift[3];
-    const std::int32_t* mTable[3];
-};
-
-template <bool kWhite>
-struct AddTables {
-    Channels mChannels;
-    uint32_t mFactor[3];
-    uint32_t Apply(uint32_t n, uint32_t d) const
-    {
-        uint32_t result = 0;
-        for (int c = 0; c < 3; ++c) {
-            const uint32_t m = mChannels.mMask[c];
-            const int shift = mChannels.mShift[c];
-            const uint32_t index =
-                kWhite ? ((d & m) + (n & m)) >> shift
-                       : ((d & m) >> shift) + ((((n & m) >> shift) * mFactor[c]) >> 8);
-            result |= uint32_t(mChannels.mTable[c][index]) << shift;
-        }
-        return result;
-    }
-};
-
 // The surface's masks with the display's shifts and tables; false when a shift could not be used
 // as a shift amount or a table is too short for the sums of the field.
-bool ReadChannels(const MirrorTarget& target, const DDInterface& display, Channels& channels)
+bool ReadChannels(const MirrorTarget& target, const DDInterface& display,
+                  ChannelTables& channels)
 {
     const std::int32_t shifts[3] = {display.mRShift, display.mGShift, display.mBShift};
     for (int c = 0; c < 3; ++c) {
@@ -469,7 +266,7 @@ void DDImage::SurfaceBlitMirroredNormal(Image* source, int x, int y, const Rect&
     GetSurface();
     SurfaceLocks locks(*this);
     MirrorTarget target;
-    NativeRows rows;
+    SourceRows rows;
     if (!locks.Lock() || !ReadMirrorTarget(*this, x, y, sourceRect, target) ||
         !ReadNativeRows(*memorySource, mDisplay, rows))
         return;
@@ -477,44 +274,11 @@ void DDImage::SurfaceBlitMirroredNormal(Image* source, int x, int y, const Rect&
     if (map == nullptr)
         return;
 
-    const uint32_t green = target.mMask[1];
-    const bool is16 = target.mBitCount == 16;
-    if (color == Color::White) {
-        if (!is16)
-            DrawMirroredAlphaRuns<uint32_t>(true, target, rows, map, White32{});
-        else if (green == 0x07E0u)
-            DrawMirroredAlphaRuns<uint16_t>(true, target, rows, map, White565{});
-        else if (green == 0x03E0u)
-            DrawMirroredAlphaRuns<uint16_t>(true, target, rows, map, White555{});
-        else
-            DrawMirroredAlphaRuns<uint16_t>(
-                true, target, rows, map,
-                WhiteMasks16{{target.mMask[0], target.mMask[1], target.mMask[2]}});
-        return;
-    }
-
-    const ColourWeights weights(color);
-    // Opaque runs are copied (scaled) only under an opaque colour; otherwise they blend too.
-    const bool opaqueRuns = ColourChannel(color.mAlpha) == 255;
-    const uint32_t f = weights.mFactor[0];
-    const ColourMasks masks{weights.mDestWeight,
-                            {target.mMask[0], target.mMask[1], target.mMask[2]},
-                            {weights.mFactor[0], weights.mFactor[1], weights.mFactor[2]}};
-    if (is16) {
-        if (weights.mGrey && green == 0x07E0u)
-            DrawMirroredAlphaRuns<uint16_t>(opaqueRuns, target, rows, map,
-                                            Grey565{weights.mDestWeight, f >> 3});
-        else if (weights.mGrey && green == 0x03E0u)
-            DrawMirroredAlphaRuns<uint16_t>(opaqueRuns, target, rows, map,
-                                            Grey555{weights.mDestWeight, f >> 3});
-        else
-            DrawMirroredAlphaRuns<uint16_t>(opaqueRuns, target, rows, map, masks);
-    } else if (weights.mGrey) {
-        DrawMirroredAlphaRuns<uint32_t>(opaqueRuns, target, rows, map,
-                                        Grey32{weights.mDestWeight, f});
-    } else {
-        DrawMirroredAlphaRuns<uint32_t>(opaqueRuns, target, rows, map, masks);
-    }
+    DrawAlphaRunsFor<RunsWhite32>(
+        color, target.mBitCount, target.mMask,
+        [&]<class Pixel>(std::type_identity<Pixel>, bool opaqueRuns, const auto& op) {
+            DrawMirroredAlphaRuns<Pixel>(opaqueRuns, target, rows, map, op);
+        });
 }
 
 void DDImage::SurfaceBlitMirroredAdditive(Image* source, int x, int y, const Rect& sourceRect,
@@ -531,12 +295,12 @@ void DDImage::SurfaceBlitMirroredAdditive(Image* source, int x, int y, const Rec
         return;
 
     SurfaceLocks locks(*this);
-    NativeRows rows;
+    SourceRows rows;
     if (!locks.Lock() || !ReadNativeRows(*memorySource, mDisplay, rows))
         return;
     memorySource->AnalyseBits();
     MirrorTarget target;
-    Channels channels{};
+    ChannelTables channels{};
     if (!locks.Lock() || !ReadMirrorTarget(*this, x, y, sourceRect, target) ||
         !ReadChannels(target, *mDisplay, channels))
         return;
@@ -549,7 +313,7 @@ void DDImage::SurfaceBlitMirroredAdditive(Image* source, int x, int y, const Rec
     const uint32_t factor[3] = {ColourChannel(color.mRed) * ca / 255,
                                 ColourChannel(color.mGreen) * ca / 255,
                                 ColourChannel(color.mBlue) * ca / 255};
-    rows.Visit(target, [&](auto rowAt) {
+    rows.Visit(target.mSourceX, target.mSourceY, [&](auto rowAt) {
         const auto draw = [&](const auto& op) {
             if (target.mBitCount == 16)
                 MirroredColourRuns<uint16_t>(target, rowAt, map, rows.mStride, op);

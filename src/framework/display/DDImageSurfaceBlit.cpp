@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "framework/display/DDInterface.h"
+#include "framework/display/SurfaceBlitRuns.h"
 #include "framework/display/VectorKernels.h"
 
 namespace Zest {
@@ -24,19 +25,9 @@ namespace {
 using std::uint16_t;
 using std::uint32_t;
 using std::uint8_t;
+using namespace surface_runs;
 
 // ---- Packed arithmetic ------------------------------------------------------------------------
-
-constexpr uint32_t RB(uint32_t x) { return x & 0x00FF00FFu; }
-constexpr uint32_t G(uint32_t x) { return x & 0x0000FF00u; }
-
-// A 16-bit pixel with green moved above the others, so one product weights all three fields.
-constexpr uint32_t Spread565(uint32_t v) { return (v * 0x10001u) & 0x07E0F81Fu; }
-constexpr uint32_t Spread555(uint32_t v) { return (v * 0x10001u) & 0x03E07C1Fu; }
-// The same for the low 16 bits of a native word (its alpha byte is ignored).
-constexpr uint32_t SpreadN565(uint32_t n) { return ((n << 16) | (n & 0xF81Fu)) & 0x07E0F81Fu; }
-constexpr uint32_t SpreadN555(uint32_t n) { return ((n << 16) | (n & 0x7C1Fu)) & 0x03E07C1Fu; }
-constexpr uint32_t Fold(uint32_t y) { return (y | (y >> 16)) & 0xFFFFu; }
 
 // Saturating adds of packed fields: the sum without the fields' top bits cannot carry into the
 // next field, the top bits are added by xor, and every field that carried out is filled with ones.
@@ -68,10 +59,6 @@ constexpr uint32_t SaturatingAdd555(uint32_t a, uint32_t b) // 15-bit values
 
 // The source channel that a surface mask holds: red, green, blue.
 constexpr uint32_t SourceChannel(uint32_t s, int c) { return (s >> (16 - 8 * c)) & 0xFFu; }
-
-// Colour channels are 0..255 by contract; clamped so that a stray value cannot index past a
-// table. Inside the range nothing changes.
-uint32_t ColourChannel(std::int32_t value) { return uint32_t(std::clamp(value, 0, 255)); }
 
 // ---- Vector steps ------------------------------------------------------------------------------
 
@@ -116,12 +103,7 @@ struct WhiteOverStep {
     }
     static uint32_t Word(uint32_t n, uint32_t d) { return Skips(n) ? d : Partial(n, d); }
     static bool Skips(uint32_t n) { return (n >> 24) == 0; }
-    static uint32_t Partial(uint32_t n, uint32_t d)
-    {
-        const uint32_t w = 256 - (n >> 24);
-        return n + ((((d & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu) +
-               ((((d & 0x0000FF00u) * w) >> 8) & 0x0000FF00u);
-    }
+    static uint32_t Partial(uint32_t n, uint32_t d) { return RunsWhite32{}.Partial(n, d); }
 };
 
 // The 8-bit layout's white additive: black native colour leaves d; else saturating byte adds
@@ -399,10 +381,7 @@ struct Target {
 // Source words taken straight from one word per pixel.
 struct DirectSource {
     static constexpr bool kDirect = true;
-    struct Row {
-        const uint32_t* mAt;
-        uint32_t operator[](std::ptrdiff_t i) const { return mAt[i]; }
-    };
+    using Row = blit_rows::WordRow;
     const uint32_t* mWords;
     std::ptrdiff_t mStride;
     Row At(int x, int y) const { return {mWords + std::ptrdiff_t(y) * mStride + x}; }
@@ -411,11 +390,7 @@ struct DirectSource {
 // Source words looked up through the pixel's palette index.
 struct PaletteSource {
     static constexpr bool kDirect = false;
-    struct Row {
-        const uint8_t* mAt;
-        const uint32_t* mTable;
-        uint32_t operator[](std::ptrdiff_t i) const { return mTable[mAt[i]]; }
-    };
+    using Row = blit_rows::PaletteRow;
     const uint8_t* mIndices;
     const uint32_t* mTable;
     std::ptrdiff_t mStride;
@@ -449,31 +424,6 @@ bool NativeStores(MemoryImage& source, NativeDisplay* display, SourceStores& sto
     stores.mStride = source.mWidth;
     return true;
 }
-
-// Unlocks what it locked, on every way out.
-class SurfaceLocks {
-public:
-    explicit SurfaceLocks(DDImage& image) : mImage(image) {}
-    ~SurfaceLocks()
-    {
-        for (; mCount > 0; --mCount)
-            mImage.UnlockSurface();
-    }
-    SurfaceLocks(const SurfaceLocks&) = delete;
-    SurfaceLocks& operator=(const SurfaceLocks&) = delete;
-
-    bool Lock()
-    {
-        if (!mImage.LockSurface())
-            return false;
-        ++mCount;
-        return true;
-    }
-
-private:
-    DDImage& mImage;
-    int mCount = 0;
-};
 
 // The locked surface of a 16- or 32-bit image, and the part of the rectangle inside it.
 bool ReadTarget(const DDImage& image, const MemoryImage& source, int x, int y,
@@ -579,13 +529,6 @@ ZEST_VECTOR_KERNEL void CopyRowsN(const Target& target, const Area& area, const 
         StreamFence();
 }
 
-// The length of the run at i, within the row's remaining pixels (a map byte is never 0; a stray
-// 0 still moves on).
-ZEST_VECTOR_KERNEL int RunLength(uint8_t mapByte, int remaining)
-{
-    return std::max(1, std::min(int(mapByte), remaining));
-}
-
 // Ops that give every pixel of a 32-bit word row its own result in vector steps name the step.
 template <class Op>
 constexpr bool kRowStep = requires { typename Op::RowStep; };
@@ -672,6 +615,7 @@ constexpr bool kWordSource = Source::kDirect;
 
 #if ZEST_VECTOR_AVX2
 template <class Pixel, bool kSkipTransparent, class Source>
+ZEST_VECTOR_BUILD
 __attribute__((target("avx2"))) void CopyRowsAvx2(const Target& target, const Area& area,
                                                   const Source& source)
 {
@@ -679,6 +623,7 @@ __attribute__((target("avx2"))) void CopyRowsAvx2(const Target& target, const Ar
 }
 
 template <class Pixel, bool kOpaqueRuns, class Source, class Op>
+ZEST_VECTOR_BUILD
 __attribute__((target("avx2"))) void AlphaRunsAvx2(const Target& target, const Area& area,
                                                    const Source& source, const uint8_t* map,
                                                    std::ptrdiff_t mapStride, const Op& op)
@@ -687,6 +632,7 @@ __attribute__((target("avx2"))) void AlphaRunsAvx2(const Target& target, const A
 }
 
 template <class Pixel, class Source, class Op>
+ZEST_VECTOR_BUILD
 __attribute__((target("avx2"))) void ColourRunsAvx2(const Target& target, const Area& area,
                                                     const Source& source, const uint8_t* map,
                                                     std::ptrdiff_t mapStride, const Op& op)
@@ -785,111 +731,9 @@ struct DirectOrdered32 {
 
 // ---- Method N: premultiplied native words over the destination --------------------------------
 
-// Colour White: the source side is the premultiplied word itself, only the destination is weighted.
-struct RunsWhite565 {
-    uint32_t Full(uint32_t n) const { return n; }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        const uint32_t a = n >> 24;
-        return (Fold(((Spread565(d) * ((256 - a) >> 3)) >> 5) & 0x07E0F81Fu) + n) & 0xFFFFu;
-    }
-};
-
-struct RunsWhite555 {
-    uint32_t Full(uint32_t n) const { return n; }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        const uint32_t a = n >> 24;
-        return (Fold(((Spread555(d) * ((256 - a) >> 3)) >> 5) & 0x03E07C1Fu) + n) & 0xFFFFu;
-    }
-};
-
-struct RunsWhiteMasks16 {
-    uint32_t mMask[3];
-    uint32_t Full(uint32_t n) const { return n; }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        const uint32_t w = 256 - (n >> 24);
-        uint32_t result = n;
-        for (int c = 0; c < 3; ++c)
-            result += (((d & mMask[c]) * w) >> 8) & mMask[c];
-        return result & 0xFFFFu;
-    }
-};
-
-struct RunsWhite32 {
+// White over 32 bits also has vector steps.
+struct RunsWhite32Stepped : RunsWhite32 {
     using RowStep = WhiteOverStep;
-    uint32_t Full(uint32_t n) const { return n; }
-    uint32_t Partial(uint32_t n, uint32_t d) const { return WhiteOverStep::Partial(n, d); }
-};
-
-// Other colours: fw[a] = 256 - (a * ca) / 255, the destination's weight under a pixel of alpha a.
-struct ColourWeights {
-    uint32_t mFactor[3] = {}; // (channel * ca) / 255: red, green, blue
-    bool mGrey = false;
-    uint32_t mDestWeight[256] = {};
-
-    explicit ColourWeights(const Color& color)
-    {
-        const uint32_t ca = ColourChannel(color.mAlpha);
-        mFactor[0] = ColourChannel(color.mRed) * ca / 255;
-        mFactor[1] = ColourChannel(color.mGreen) * ca / 255;
-        mFactor[2] = ColourChannel(color.mBlue) * ca / 255;
-        mGrey = mFactor[0] == mFactor[1] && mFactor[1] == mFactor[2];
-        for (uint32_t a = 0; a < 256; ++a)
-            mDestWeight[a] = 256 - a * ca / 255;
-    }
-};
-
-template <uint32_t kFieldMask, uint32_t (*kSpreadWord)(uint32_t),
-          uint32_t (*kSpreadPixel)(uint32_t)>
-struct RunsGrey16 {
-    const uint32_t* mDestWeight;
-    uint32_t mFactor; // f >> 3
-    uint32_t Full(uint32_t n) const { return Fold(((kSpreadWord(n) * mFactor) >> 5) & kFieldMask); }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        const uint32_t fw = mDestWeight[n >> 24];
-        return Fold(((kSpreadWord(n) * mFactor + kSpreadPixel(d) * (fw >> 3)) >> 5) & kFieldMask);
-    }
-};
-using RunsGrey565 = RunsGrey16<0x07E0F81Fu, SpreadN565, Spread565>;
-using RunsGrey555 = RunsGrey16<0x03E07C1Fu, SpreadN555, Spread555>;
-
-struct RunsGrey32 {
-    const uint32_t* mDestWeight;
-    uint32_t mFactor;
-    uint32_t Full(uint32_t n) const
-    {
-        return (((G(n) * mFactor) >> 8) & 0xFF00u) | (((RB(n) * mFactor) >> 8) & 0x00FF00FFu);
-    }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        const uint32_t fw = mDestWeight[n >> 24];
-        return ((((G(d) * fw) + (G(n) * mFactor)) >> 8) & 0xFF00u) |
-               ((((RB(d) * fw) + (RB(n) * mFactor)) >> 8) & 0x00FF00FFu);
-    }
-};
-
-struct RunsColourMasks {
-    const uint32_t* mDestWeight;
-    uint32_t mMask[3];
-    uint32_t mFactor[3];
-    uint32_t Full(uint32_t n) const
-    {
-        uint32_t result = 0;
-        for (int c = 0; c < 3; ++c)
-            result += (((n & mMask[c]) * mFactor[c]) >> 8) & mMask[c];
-        return result;
-    }
-    uint32_t Partial(uint32_t n, uint32_t d) const
-    {
-        const uint32_t fw = mDestWeight[n >> 24];
-        uint32_t result = 0;
-        for (int c = 0; c < 3; ++c)
-            result += ((((d & mMask[c]) * fw) + ((n & mMask[c]) * mFactor[c])) >> 8) & mMask[c];
-        return result;
-    }
 };
 
 template <class Pixel, class Op>
@@ -972,27 +816,6 @@ struct AddColourFixed {
             const uint32_t sum = ((d & Layout::kMask[c]) >> Layout::kShift[c]) +
                                  (uint16_t(field * mFactor16[c]) >> 8);
             result |= std::min(sum, kMax[c]) << Layout::kShift[c];
-        }
-        return result;
-    }
-};
-
-// Any layout: through the display's saturation tables.
-template <bool kWhite>
-struct AddTables {
-    Channels mChannels;
-    const std::int32_t* mTable[3];
-    uint32_t mFactor[3];
-    uint32_t Apply(uint32_t n, uint32_t d) const
-    {
-        uint32_t result = 0;
-        for (int c = 0; c < 3; ++c) {
-            const uint32_t m = mChannels.mMask[c];
-            const int shift = mChannels.mShift[c];
-            const uint32_t index =
-                kWhite ? ((d & m) + (n & m)) >> shift
-                       : ((d & m) >> shift) + ((((n & m) >> shift) * mFactor[c]) >> 8);
-            result |= uint32_t(mTable[c][index]) << shift;
         }
         return result;
     }
@@ -1146,6 +969,9 @@ struct ColourRunsFrame {
 
 // ---- The routines -----------------------------------------------------------------------------
 
+// The three blits start on cache lines (ZEST_VECTOR_BUILD): their baseline loops are inlined into
+// them, and where the linker puts them would otherwise change their speed.
+
 platform::Surface* DDImage::GetSurface()
 {
     if (mSurface == nullptr)
@@ -1153,6 +979,27 @@ platform::Surface* DDImage::GetSurface()
     return mSurface.get();
 }
 
+void DDImage::CopySurfaceFrom(const DDImage& source, const platform::SurfaceRect& to,
+                              const platform::SurfaceRect& from)
+{
+    // Without a surface of its own nothing can be drawn.
+    platform::Surface* surface = GetSurface();
+    if (surface == nullptr)
+        return;
+    if (mLockCount > 0)
+        surface->Unlock();
+    const std::uint32_t flags =
+        platform::kBltWait | (source.mHasTrans ? platform::kBltKeySrc : 0u);
+    // The copy takes no lock of ours, yet the surface now holds the newer picture: it counts as a
+    // draw, so the routing drops the memory stores after it.
+    if (surface->Blt(&to, source.mSurface.get(), &from, flags) == platform::kResultOk)
+        ++mRoutineLocks;
+    // A caller's lock is taken again; when that fails there is nothing more to do here.
+    if (mLockCount > 0)
+        surface->Lock(mLockDesc);
+}
+
+ZEST_VECTOR_BUILD
 void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceRect,
                                 const Color& color)
 {
@@ -1210,26 +1057,12 @@ void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceR
 
     if (!memorySource->mHasAlpha && white && sourceHasSurface &&
         !(!mVideoMemory && displaySource->mVideoMemory)) {
-        // Method B: the surfaces copy themselves. The destination surface is made first; without
-        // one nothing can be drawn.
-        platform::Surface* surface = GetSurface();
-        if (surface == nullptr)
-            return;
-        if (mLockCount > 0)
-            surface->Unlock();
+        // Method B: the surfaces copy themselves.
         const platform::SurfaceRect destRect{x, y, x + sourceRect.mWidth, y + sourceRect.mHeight};
         const platform::SurfaceRect fromRect{sourceRect.mX, sourceRect.mY,
                                              sourceRect.mX + sourceRect.mWidth,
                                              sourceRect.mY + sourceRect.mHeight};
-        const std::uint32_t flags =
-            platform::kBltWait | (memorySource->mHasTrans ? platform::kBltKeySrc : 0u);
-        // The copy takes no lock of ours, yet the surface now holds the newer picture: it counts
-        // as a draw, so the routing drops the memory stores after it.
-        if (surface->Blt(&destRect, displaySource->mSurface.get(), &fromRect, flags) ==
-            platform::kResultOk)
-            ++mRoutineLocks;
-        if (mLockCount > 0)
-            surface->Lock(mLockDesc);
+        CopySurfaceFrom(*displaySource, destRect, fromRect);
         return;
     }
 
@@ -1270,47 +1103,14 @@ void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceR
     const uint8_t* map = memorySource->GetRunLengthAlpha();
     if (map == nullptr)
         return;
-    const uint32_t green = target.mMask[1];
-    const bool is16 = target.mBitCount == 16;
-
-    if (white) {
-        if (!is16)
-            DrawAlphaRuns<uint32_t>(true, target, area, stores, map, RunsWhite32{});
-        else if (green == 0x07E0u)
-            DrawAlphaRuns<uint16_t>(true, target, area, stores, map, RunsWhite565{});
-        else if (green == 0x03E0u)
-            DrawAlphaRuns<uint16_t>(true, target, area, stores, map, RunsWhite555{});
-        else
-            DrawAlphaRuns<uint16_t>(
-                true, target, area, stores, map,
-                RunsWhiteMasks16{{target.mMask[0], target.mMask[1], target.mMask[2]}});
-        return;
-    }
-
-    const ColourWeights weights(color);
-    // Opaque runs are copied (scaled) only under an opaque colour; otherwise they blend too.
-    const bool opaqueRuns = ColourChannel(color.mAlpha) == 255;
-    const uint32_t f = weights.mFactor[0];
-    const RunsColourMasks masks{weights.mDestWeight,
-                                {target.mMask[0], target.mMask[1], target.mMask[2]},
-                                {weights.mFactor[0], weights.mFactor[1], weights.mFactor[2]}};
-    if (is16) {
-        if (weights.mGrey && green == 0x07E0u)
-            DrawAlphaRuns<uint16_t>(opaqueRuns, target, area, stores, map,
-                                    RunsGrey565{weights.mDestWeight, f >> 3});
-        else if (weights.mGrey && green == 0x03E0u)
-            DrawAlphaRuns<uint16_t>(opaqueRuns, target, area, stores, map,
-                                    RunsGrey555{weights.mDestWeight, f >> 3});
-        else
-            DrawAlphaRuns<uint16_t>(opaqueRuns, target, area, stores, map, masks);
-    } else if (weights.mGrey) {
-        DrawAlphaRuns<uint32_t>(opaqueRuns, target, area, stores, map,
-                                RunsGrey32{weights.mDestWeight, f});
-    } else {
-        DrawAlphaRuns<uint32_t>(opaqueRuns, target, area, stores, map, masks);
-    }
+    DrawAlphaRunsFor<RunsWhite32Stepped>(
+        color, target.mBitCount, target.mMask,
+        [&]<class Pixel>(std::type_identity<Pixel>, bool opaqueRuns, const auto& op) {
+            DrawAlphaRuns<Pixel>(opaqueRuns, target, area, stores, map, op);
+        });
 }
 
+ZEST_VECTOR_BUILD
 void DDImage::SurfaceBlitAdditive(Image* source, int x, int y, const Rect& sourceRect,
                                   const Color& color)
 {
@@ -1342,18 +1142,19 @@ void DDImage::SurfaceBlitAdditive(Image* source, int x, int y, const Rect& sourc
         // A surface whose fields reach past the display's tables is not drawn.
         if (!TablesCover(*mDisplay, channels))
             return;
-        const std::int32_t* tables[3] = {mDisplay->ChannelSaturationTables[0].data(),
-                                         mDisplay->ChannelSaturationTables[1].data(),
-                                         mDisplay->ChannelSaturationTables[2].data()};
+        const ChannelTables tables{
+            {channels.mMask[0], channels.mMask[1], channels.mMask[2]},
+            {channels.mShift[0], channels.mShift[1], channels.mShift[2]},
+            {mDisplay->ChannelSaturationTables[0].data(), mDisplay->ChannelSaturationTables[1].data(),
+             mDisplay->ChannelSaturationTables[2].data()}};
         if (white)
-            frame.Draw(AddTables<true>{channels, {tables[0], tables[1], tables[2]}, {}});
+            frame.Draw(AddTables<true>{tables, {}});
         else
-            frame.Draw(AddTables<false>{channels,
-                                  {tables[0], tables[1], tables[2]},
-                                  {factor[0], factor[1], factor[2]}});
+            frame.Draw(AddTables<false>{tables, {factor[0], factor[1], factor[2]}});
     }
 }
 
+ZEST_VECTOR_BUILD
 void DDImage::SurfaceBlitMultiply(Image* source, int x, int y, const Rect& sourceRect,
                                   const Color& /*color: a multiplied blit is not modulated*/)
 {

@@ -16,6 +16,8 @@
 #endif
 
 #include "framework/app/ZestAppBase.h"
+#include "framework/display/BlitRows.h"
+#include "framework/display/VectorKernels.h"
 
 namespace Zest {
 
@@ -67,37 +69,11 @@ Area CutToDestination(const Rect& sourceRect, int x, int y, int destWidth, int d
 
 // ---- Source rows ----
 
-struct WordRow {
-    const uint32_t* mAt;
-    uint32_t operator[](std::ptrdiff_t i) const { return mAt[i]; }
-};
-
-struct PaletteRow {
-    const uint8_t* mAt;
-    const uint32_t* mTable;
-    uint32_t operator[](std::ptrdiff_t i) const { return mTable[mAt[i]]; }
-};
-
+using blit_rows::RunLength;
+using blit_rows::WordRow;
 // The source's pixels: its palette and indices when it is palettised, else its ARGB words.
-struct SourcePixels {
-    const uint32_t* mWords = nullptr;
-    const uint8_t* mIndices = nullptr;
-    std::ptrdiff_t mStride = 0;
+using SourcePixels = blit_rows::SourceRows;
 
-    template <class Body>
-    void Visit(const Area& area, Body&& body) const
-    {
-        const std::ptrdiff_t first = std::ptrdiff_t(area.mSourceY) * mStride + area.mSourceX;
-        if (mIndices != nullptr)
-            body([this, first](int j) {
-                return PaletteRow{mIndices + first + std::ptrdiff_t(j) * mStride, mWords};
-            });
-        else
-            body([this, first](int j) { return WordRow{mWords + first + std::ptrdiff_t(j) * mStride}; });
-    }
-};
-
-// False when the source has no pixels to give.
 bool ReadSource(MemoryImage& source, SourcePixels& pixels)
 {
     pixels.mStride = source.mWidth;
@@ -110,25 +86,16 @@ bool ReadSource(MemoryImage& source, SourcePixels& pixels)
     return pixels.mWords != nullptr;
 }
 
-// The length of the run at i within the row's remaining pixels (a map byte is never 0; a stray 0
-// still moves on).
-inline int RunLength(uint8_t mapByte, int remaining)
-{
-    return std::max(1, std::min(int(mapByte), remaining));
-}
-
 // ---- Vector steps ----
 
 // The loops below are written once over the compiler's generic vectors for N words a step and
 // built twice: N = 8 for processors with AVX2 (asked once per process), N = 4 for the x86-64
 // baseline. The kernels are templates over the word type, so the vector steps and the word-by-word
 // tails run the very same integer formulas, and the pixels do not depend on the machine.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZEST_MEMORY_BLIT_AVX2 1
-#else
-#define ZEST_MEMORY_BLIT_AVX2 0
-#endif
-#define ZEST_KERNEL inline __attribute__((always_inline))
+using vector_kernels::HasAvx2;
+using vector_kernels::Load;
+using vector_kernels::Store;
+
 // The kernels take and return vectors by value; they are always inlined into the loop of their
 // build, so no call passes a vector and the two builds' calling conventions never meet.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -145,7 +112,7 @@ constexpr bool kWord = std::is_same_v<T, uint32_t>;
 
 // zero ? a : b, per lane.
 template <class T>
-ZEST_KERNEL T Select(const T& zero, const T& a, const T& b)
+ZEST_VECTOR_KERNEL T Select(const T& zero, const T& a, const T& b)
 {
     if constexpr (kWord<T>) {
         return zero == 0 ? a : b;
@@ -157,7 +124,7 @@ ZEST_KERNEL T Select(const T& zero, const T& a, const T& b)
 
 // x / 255 for x <= 65534: (x + 1 + (x >> 8)) >> 8 gives the same quotient without a division.
 template <class T>
-ZEST_KERNEL T Div255(const T& x)
+ZEST_VECTOR_KERNEL T Div255(const T& x)
 {
     return (x + 1u + (x >> 8)) >> 8;
 }
@@ -167,7 +134,7 @@ ZEST_KERNEL T Div255(const T& x)
 // far more than the rounding, so the truncation is the integer quotient. Lanes with q = 0 (which
 // the callers then discard) divide by 1.
 template <int N, class T>
-ZEST_KERNEL T Quotient(const T& p, const T& q)
+ZEST_VECTOR_KERNEL T Quotient(const T& p, const T& q)
 {
     typedef typename Lanes<N>::Ints Ints;
     typedef typename Lanes<N>::Floats Floats;
@@ -180,7 +147,7 @@ ZEST_KERNEL T Quotient(const T& p, const T& q)
 // x * y for x, y and the product below 2^16: for vectors a 16-bit multiply (the high halves are
 // 0, and 0 * 0 leaves them so), shorter than the 32-bit one.
 template <class T>
-ZEST_KERNEL T Product16(const T& x, const T& y)
+ZEST_VECTOR_KERNEL T Product16(const T& x, const T& y)
 {
     if constexpr (kWord<T>) {
         return x * y;
@@ -190,22 +157,10 @@ ZEST_KERNEL T Product16(const T& x, const T& y)
     }
 }
 
-template <class Vector>
-ZEST_KERNEL void Load(Vector& v, const uint32_t* p)
-{
-    std::memcpy(&v, p, sizeof v);
-}
-
-template <class Vector>
-ZEST_KERNEL void Store(uint32_t* p, const Vector& v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
 // d[k] = step(s[k], d[k]) for count words: vector steps, then word by word (every step has a
 // word form that costs a few operations, so short runs and tails stay out of the vectors).
 template <int N, class Step>
-ZEST_KERNEL void StepWords(uint32_t* d, const uint32_t* s, int count, const Step& step)
+ZEST_VECTOR_KERNEL void StepWords(uint32_t* d, const uint32_t* s, int count, const Step& step)
 {
     typedef typename Lanes<N>::Words Words;
     int k = 0;
@@ -232,7 +187,7 @@ constexpr bool VectorStep()
 
 // The same through a row of any source kind: vector steps only for word rows.
 template <int N, class Row, class Step>
-ZEST_KERNEL void StepRow(uint32_t* d, const Row& s, int begin, int end, const Step& step)
+ZEST_VECTOR_KERNEL void StepRow(uint32_t* d, const Row& s, int begin, int end, const Step& step)
 {
     if constexpr (std::is_same_v<Row, WordRow> && VectorStep<Step>()) {
         StepWords<N>(d + begin, s.mAt + begin, end - begin, step);
@@ -244,7 +199,7 @@ ZEST_KERNEL void StepRow(uint32_t* d, const Row& s, int begin, int end, const St
 
 // A destination row further down, one cache line at a time: each row of a narrower rectangle
 // starts on a page the processor's own prefetching has not reached yet.
-ZEST_KERNEL void PrefetchRow(const uint32_t* row, int width, bool inside)
+ZEST_VECTOR_KERNEL void PrefetchRow(const uint32_t* row, int width, bool inside)
 {
     if (!inside)
         return;
@@ -256,7 +211,7 @@ ZEST_KERNEL void PrefetchRow(const uint32_t* row, int width, bool inside)
 
 // d weighted by 256 - w plus s weighted by w, red with blue and green as packed parts.
 template <class T>
-ZEST_KERNEL T Mix(const T& s, const T& d, const T& w)
+ZEST_VECTOR_KERNEL T Mix(const T& s, const T& d, const T& w)
 {
     const T rb = (((d & 0x00FF00FFu) * (256u - w)) >> 8) + (((s & 0x00FF00FFu) * w) >> 8);
     const T g = (((d & 0x0000FF00u) * (256u - w)) >> 8) + (((s & 0x0000FF00u) * w) >> 8);
@@ -266,7 +221,7 @@ ZEST_KERNEL T Mix(const T& s, const T& d, const T& w)
 // The colour mix of the composing paths, given the source weight w.
 struct WhiteCompose {
     template <class T>
-    ZEST_KERNEL T Apply(const T& s, const T& d, const T& w) const
+    ZEST_VECTOR_KERNEL T Apply(const T& s, const T& d, const T& w) const
     {
         return Mix(s, d, w);
     }
@@ -275,7 +230,7 @@ struct WhiteCompose {
 struct GreyCompose {
     uint32_t mC;
     template <class T>
-    ZEST_KERNEL T Apply(const T& s, const T& d, const T& w) const
+    ZEST_VECTOR_KERNEL T Apply(const T& s, const T& d, const T& w) const
     {
         const T rb = ((((((s & 0x00FF00FFu) * mC) >> 8) & 0x00FF00FFu) * w) >> 8) +
                      (((d & 0x00FF00FFu) * (256u - w)) >> 8);
@@ -287,7 +242,7 @@ struct GreyCompose {
 struct ColourCompose {
     uint32_t mR, mG, mB;
     template <class T>
-    ZEST_KERNEL T Apply(const T& s, const T& d, const T& w) const
+    ZEST_VECTOR_KERNEL T Apply(const T& s, const T& d, const T& w) const
     {
         const T r = (((((s & 0x00FF0000u) * w) >> 8) * mR) >> 8) +
                     (((d & 0x00FF0000u) * (256u - w)) >> 8);
@@ -322,7 +277,7 @@ struct ComposeStep {
     Op mOp;
     uint32_t mCa; // 255 for white: (sa * 255) / 255 = sa
     template <class T>
-    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    ZEST_VECTOR_KERNEL T operator()(const T& s, const T& d) const
     {
         // White: (sa * 255) / 255 = sa.
         const T a = std::is_same_v<Op, WhiteCompose> ? s >> 24
@@ -344,7 +299,7 @@ struct ComposeStep {
 // White over an opaque source pixel: na = 255 and w = 255 whatever da is.
 struct OpaqueWhiteStep {
     template <class T>
-    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    ZEST_VECTOR_KERNEL T operator()(const T& s, const T& d) const
     {
         return Mix(s, d, T(s - s) + 255u) | 0xFF000000u;
     }
@@ -353,7 +308,7 @@ struct OpaqueWhiteStep {
 // The fast path's partial pixels: each blended with its own alpha, written opaque.
 struct OwnAlphaStep {
     template <class T>
-    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    ZEST_VECTOR_KERNEL T operator()(const T& s, const T& d) const
     {
         return Mix(s, d, s >> 24) | 0xFF000000u;
     }
@@ -367,7 +322,7 @@ constexpr int kShortRun = 64;
 // stores: it would push out most of a core's cache, and its bytes are not read back soon.
 constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
 
-#if ZEST_MEMORY_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
 // count words from s to d (not overlapping); the ends, up to where d meets a cache line, and the
 // last partial line with plain stores.
 __attribute__((target("avx2"))) void StreamWordsAvx2(uint32_t* d, const uint32_t* s, std::size_t count)
@@ -404,7 +359,7 @@ void StreamWordsSse2(uint32_t* d, const uint32_t* s, std::size_t count)
 
 // count words from s to d (not overlapping), vector by vector.
 template <int N>
-ZEST_KERNEL void CopyWords(uint32_t* d, const uint32_t* s, int count)
+ZEST_VECTOR_KERNEL void CopyWords(uint32_t* d, const uint32_t* s, int count)
 {
     typedef typename Lanes<N>::Words Words;
     int k = 0;
@@ -423,7 +378,7 @@ ZEST_KERNEL void CopyWords(uint32_t* d, const uint32_t* s, int count)
 // With source and destination the same array every copy is done at once, in order. Without a map
 // the source is opaque throughout: each row is one opaque run.
 template <int N, class RowAt>
-ZEST_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
+ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
                            const uint8_t* map, std::ptrdiff_t mapStride, bool sameArray)
 {
     using Row = decltype(rowAt(0));
@@ -431,13 +386,13 @@ ZEST_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area
     uint32_t* pendingTo = nullptr;
     const uint32_t* pendingFrom = nullptr;
     std::size_t pending = 0;
-#if ZEST_MEMORY_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
     // Without a map the whole rectangle is copied; streaming needs source and destination apart.
     const bool stream = kWords && map == nullptr && !sameArray &&
                         std::size_t(area.mWidth) * std::size_t(area.mHeight) * 4 >= kStreamBytes;
 #endif
     const auto flush = [&] {
-#if ZEST_MEMORY_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
         if (stream) {
             if constexpr (N == 8)
                 StreamWordsAvx2(pendingTo, pendingFrom, pending);
@@ -488,7 +443,7 @@ ZEST_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area
         }
     }
     flush();
-#if ZEST_MEMORY_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
     // The streaming stores ordered before whatever follows.
     if (stream)
         _mm_sfence();
@@ -497,9 +452,9 @@ ZEST_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area
 
 // One bit per lane of a comparison's result, lane 0 in bit 0.
 template <int N>
-ZEST_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
+ZEST_VECTOR_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
 {
-#if ZEST_MEMORY_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
     typedef typename Lanes<N>::Floats Floats;
     if constexpr (N == 8)
         return __builtin_ia32_movmskps256(Floats(mask));
@@ -518,7 +473,7 @@ ZEST_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
 // no others) need no division: over da = 255 the formulas give na = 255 and w = a, over da = 0
 // na = a and w = 255. Other steps compose in full.
 template <int N>
-ZEST_KERNEL void WhiteOverAlphaWords(uint32_t* d, const uint32_t* s, int count)
+ZEST_VECTOR_KERNEL void WhiteOverAlphaWords(uint32_t* d, const uint32_t* s, int count)
 {
     typedef typename Lanes<N>::Words Words;
     typedef typename Lanes<N>::Ints Ints;
@@ -548,7 +503,7 @@ ZEST_KERNEL void WhiteOverAlphaWords(uint32_t* d, const uint32_t* s, int count)
 // The composing paths: transparent runs are skipped, every other pixel composed. Without a map
 // the source is opaque throughout.
 template <int N, class RowAt, class Op>
-ZEST_KERNEL void ComposeRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area,
+ZEST_VECTOR_KERNEL void ComposeRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area,
                               RowAt rowAt, const uint8_t* map, std::ptrdiff_t mapStride,
                               const ComposeStep<N, Op>& step)
 {
@@ -604,7 +559,7 @@ const uint8_t* StandardSaturationTable()
 struct TableSaturation {
     static constexpr bool kVector = false;
     const uint8_t* mT;
-    ZEST_KERNEL uint32_t operator()(uint32_t d, uint32_t added) const
+    ZEST_VECTOR_KERNEL uint32_t operator()(uint32_t d, uint32_t added) const
     {
         const uint32_t r = mT[((d >> 16) & 0xFFu) + ((added >> 16) & 0xFFu)];
         const uint32_t g = mT[((d >> 8) & 0xFFu) + ((added >> 8) & 0xFFu)];
@@ -618,7 +573,7 @@ struct TableSaturation {
 struct MinSaturation {
     static constexpr bool kVector = true;
     template <class T>
-    ZEST_KERNEL T operator()(const T& d, const T& added) const
+    ZEST_VECTOR_KERNEL T operator()(const T& d, const T& added) const
     {
         if constexpr (kWord<T>) {
             uint32_t result = d & 0xFF000000u;
@@ -642,7 +597,7 @@ struct AddWeighted { // white, source with partial alpha
     static constexpr bool kVector = Sat::kVector;
     Sat mSat;
     template <class T>
-    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    ZEST_VECTOR_KERNEL T operator()(const T& s, const T& d) const
     {
         const T sa = s >> 24;
         const T rb = (((s & 0x00FF00FFu) * sa) >> 8) & 0x00FF00FFu;
@@ -656,7 +611,7 @@ struct AddPlain { // white, no partial alpha: the source alpha is not used
     static constexpr bool kVector = Sat::kVector;
     Sat mSat;
     template <class T>
-    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    ZEST_VECTOR_KERNEL T operator()(const T& s, const T& d) const
     {
         return mSat(d, s & 0x00FFFFFFu);
     }
@@ -668,7 +623,7 @@ struct AddColourWeighted { // other colour, source with partial alpha
     Sat mSat;
     uint32_t mR, mG, mB;
     template <class T>
-    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    ZEST_VECTOR_KERNEL T operator()(const T& s, const T& d) const
     {
         const T sa = s >> 24;
         const T r = (((((s & 0x00FF0000u) * mR) >> 8) * sa) >> 8) & 0x00FF0000u;
@@ -684,7 +639,7 @@ struct AddColour { // other colour, no partial alpha
     Sat mSat;
     uint32_t mR, mG, mB;
     template <class T>
-    ZEST_KERNEL T operator()(const T& s, const T& d) const
+    ZEST_VECTOR_KERNEL T operator()(const T& s, const T& d) const
     {
         const T r = (((s & 0x00FF0000u) * mR) >> 8) & 0x00FF0000u;
         const T g = (((s & 0xFF00u) * mG) >> 8) & 0xFF00u;
@@ -698,7 +653,7 @@ struct AddColour { // other colour, no partial alpha
 // channel, so two channels share a 32-bit lane without meeting), and the table's saturation is
 // the processor's saturating byte add. Written with the instructions themselves: the compiler
 // makes no saturating add of generic vectors.
-#if ZEST_MEMORY_BLIT_AVX2 && !defined(__clang__)
+#if ZEST_VECTOR_AVX2 && !defined(__clang__)
 #define ZEST_MEMORY_BLIT_SATURATING 1
 #else
 #define ZEST_MEMORY_BLIT_SATURATING 0
@@ -828,7 +783,7 @@ bool HasAvx512()
 #endif
 
 template <int N, class RowAt, class Op>
-ZEST_KERNEL void AddRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
+ZEST_VECTOR_KERNEL void AddRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
                           const Op& op)
 {
     using Row = decltype(rowAt(0));
@@ -852,15 +807,9 @@ ZEST_KERNEL void AddRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area&
 
 // ---- The two builds ----
 
-#if ZEST_MEMORY_BLIT_AVX2
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
+#if ZEST_VECTOR_AVX2
 template <class RowAt>
-__attribute__((target("avx2"))) void FastRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
+ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void FastRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
                                                   const Area& area, RowAt rowAt, const uint8_t* map,
                                                   std::ptrdiff_t mapStride, bool sameArray)
 {
@@ -868,7 +817,7 @@ __attribute__((target("avx2"))) void FastRowsAvx2(uint32_t* dest, std::ptrdiff_t
 }
 
 template <class RowAt, class Op>
-__attribute__((target("avx2"))) void ComposeRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
+ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void ComposeRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
                                                      const Area& area, RowAt rowAt,
                                                      const uint8_t* map, std::ptrdiff_t mapStride,
                                                      const Op& op, uint32_t ca)
@@ -877,7 +826,7 @@ __attribute__((target("avx2"))) void ComposeRowsAvx2(uint32_t* dest, std::ptrdif
 }
 
 template <class RowAt, class Op>
-__attribute__((target("avx2"))) void AddRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
+ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void AddRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
                                                  const Area& area, RowAt rowAt, const Op& op)
 {
     AddRowsN<8>(dest, destStride, area, rowAt, op);
@@ -885,10 +834,10 @@ __attribute__((target("avx2"))) void AddRowsAvx2(uint32_t* dest, std::ptrdiff_t 
 #endif
 
 template <class RowAt>
-void FastRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
+ZEST_VECTOR_BUILD void FastRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
               const uint8_t* map, std::ptrdiff_t mapStride, bool sameArray)
 {
-#if ZEST_MEMORY_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
     if (HasAvx2())
         return FastRowsAvx2(dest, destStride, area, rowAt, map, mapStride, sameArray);
 #endif
@@ -896,10 +845,10 @@ void FastRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt
 }
 
 template <class RowAt, class Op>
-void ComposeRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
+ZEST_VECTOR_BUILD void ComposeRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
                  const uint8_t* map, std::ptrdiff_t mapStride, const Op& op, uint32_t ca)
 {
-#if ZEST_MEMORY_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
     if (HasAvx2())
         return ComposeRowsAvx2(dest, destStride, area, rowAt, map, mapStride, op, ca);
 #endif
@@ -907,9 +856,9 @@ void ComposeRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, Ro
 }
 
 template <class RowAt, class Op>
-void AddRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt, const Op& op)
+ZEST_VECTOR_BUILD void AddRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt, const Op& op)
 {
-#if ZEST_MEMORY_BLIT_AVX2
+#if ZEST_VECTOR_AVX2
     if (HasAvx2())
         return AddRowsAvx2(dest, destStride, area, rowAt, op);
 #endif
@@ -975,11 +924,11 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const Rect& sourceRect
         const bool sameArray = pixels.mWords == dest;
         const bool white = color == Color::White;
         if (!mHasAlpha && !mHasTrans && white) {
-            pixels.Visit(area, [&](auto rowAt) {
+            pixels.Visit(area.mSourceX, area.mSourceY, [&](auto rowAt) {
                 FastRows(dest, destStride, area, rowAt, map, mapStride, sameArray);
             });
         } else if (white) {
-            pixels.Visit(area, [&](auto rowAt) {
+            pixels.Visit(area.mSourceX, area.mSourceY, [&](auto rowAt) {
                 ComposeRows(dest, destStride, area, rowAt, map, mapStride, WhiteCompose{}, 255u);
             });
         } else {
@@ -987,7 +936,7 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const Rect& sourceRect
             const uint32_t cr = ColourChannel(color.mRed);
             const uint32_t cg = ColourChannel(color.mGreen);
             const uint32_t cb = ColourChannel(color.mBlue);
-            pixels.Visit(area, [&](auto rowAt) {
+            pixels.Visit(area.mSourceX, area.mSourceY, [&](auto rowAt) {
                 if (cr == cg && cg == cb)
                     ComposeRows(dest, destStride, area, rowAt, map, mapStride, GreyCompose{cr}, ca);
                 else
@@ -1028,7 +977,7 @@ void MemoryImage::BlitAdditive(Image* source, int x, int y, const Rect& sourceRe
         const uint32_t mb = ColourChannel(color.mBlue) * ca / 255;
         const auto draw = [&](auto saturation) {
             using Sat = decltype(saturation);
-            pixels.Visit(area, [&](auto rowAt) {
+            pixels.Visit(area.mSourceX, area.mSourceY, [&](auto rowAt) {
                 if (white && weighted)
                     AddRows(dest, destStride, area, rowAt, AddWeighted<Sat>{saturation});
                 else if (white)

@@ -8,6 +8,7 @@
 #include "framework/display/MemoryImage.h"
 
 #include "framework/display/LineStepping.h"
+#include "framework/display/VectorKernels.h"
 
 #include <algorithm>
 #include <array>
@@ -19,15 +20,6 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
-
-// The bulk loops exist twice: eight pixels a step for processors with AVX2, four for the x86-64
-// baseline; the processor is asked once. Both compute the same integers, so the pixels do not
-// depend on the machine.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZEST_AVX2_PATH 1
-#else
-#define ZEST_AVX2_PATH 0
-#endif
 
 namespace Zest {
 
@@ -42,10 +34,14 @@ using detail::TruncToInt;
 
 using Pixel = std::uint32_t;
 
-// The vector parts are written once over the compiler's generic vectors (no intrinsics) for N
-// pixels a step; every vector goes by reference, as 32-byte vectors passed by value would change
+// The bulk loops exist twice: eight pixels a step for processors with AVX2, four for the x86-64
+// baseline; the processor is asked once. Both compute the same integers, so the pixels do not
+// depend on the machine. They are written once over the compiler's generic vectors (no
+// intrinsics); every vector goes by reference, as 32-byte vectors passed by value would change
 // the calling convention between the two builds.
-#define ZEST_KERNEL inline __attribute__((always_inline))
+using vector_kernels::HasAvx2;
+using vector_kernels::Load;
+using vector_kernels::Store;
 
 template <int N>
 struct Vectors {
@@ -136,19 +132,7 @@ inline Pixel Over(Pixel d, Pixel rgb, std::uint32_t sa)
 }
 
 template <int N>
-ZEST_KERNEL void Load(typename Vectors<N>::Pixels& v, const Pixel* p)
-{
-    std::memcpy(&v, p, sizeof v);
-}
-
-template <int N>
-ZEST_KERNEL void Store(Pixel* p, const typename Vectors<N>::Pixels& v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-template <int N>
-ZEST_KERNEL bool AllZero(const typename Vectors<N>::Pixels& v)
+ZEST_VECTOR_KERNEL bool AllZero(const typename Vectors<N>::Pixels& v)
 {
     const typename Vectors<N>::Quads q = typename Vectors<N>::Quads(v);
     std::uint64_t any = 0;
@@ -202,7 +186,7 @@ struct UniformMix {
     Lanes mInverse = {};  // 256 − w
     Pixels mAlphaBits = {};
 
-    ZEST_KERNEL void Set(Pixel rgb, std::uint32_t w, std::uint32_t resultAlpha)
+    ZEST_VECTOR_KERNEL void Set(Pixel rgb, std::uint32_t w, std::uint32_t resultAlpha)
     {
         const Pixels source = Pixels{} + rgb;
         mSourceRB = Lanes(source & kRedBlueMask) * std::uint16_t(w);
@@ -211,19 +195,19 @@ struct UniformMix {
         mAlphaBits = Pixels{} + (resultAlpha << 24);
     }
 
-    ZEST_KERNEL void Apply(Pixel* p) const
+    ZEST_VECTOR_KERNEL void Apply(Pixel* p) const
     {
         Pixels d;
-        Load<N>(d, p);
+        Load(d, p);
         const Lanes rb = (Lanes(d & kRedBlueMask) * mInverse + mSourceRB) >> 8;
         const Lanes ga = (Lanes((d >> 8) & kRedBlueMask) * mInverse + mSourceG) >> 8;
-        Store<N>(p, Pixels(rb) | ((Pixels(ga) << 8) & kGreenMask) | mAlphaBits);
+        Store(p, Pixels(rb) | ((Pixels(ga) << 8) & kGreenMask) | mAlphaBits);
     }
 };
 
 // Opaque fill of a run: aligned stores after a short head.
 template <int N>
-ZEST_KERNEL void FillRunN(Pixel* p, std::size_t count, Pixel value)
+ZEST_VECTOR_KERNEL void FillRunN(Pixel* p, std::size_t count, Pixel value)
 {
     std::size_t i = 0;
     while (i < count && (reinterpret_cast<std::uintptr_t>(p + i) & 63) != 0)
@@ -231,7 +215,7 @@ ZEST_KERNEL void FillRunN(Pixel* p, std::size_t count, Pixel value)
     const typename Vectors<N>::Pixels values = typename Vectors<N>::Pixels{} + value;
 #pragma GCC unroll 8
     for (; i + N <= count; i += N)
-        Store<N>(p + i, values);
+        Store(p + i, values);
     for (; i < count; ++i)
         p[i] = value;
 }
@@ -239,7 +223,7 @@ ZEST_KERNEL void FillRunN(Pixel* p, std::size_t count, Pixel value)
 // "over" with one effective alpha along a run. Pixels go in chunks of 32: a chunk whose pixels
 // share one alpha is mixed N at a time, any other chunk pixel by pixel.
 template <int N>
-ZEST_KERNEL void OverRunN(Pixel* p, std::size_t count, OverTable& table)
+ZEST_VECTOR_KERNEL void OverRunN(Pixel* p, std::size_t count, OverTable& table)
 {
     using Pixels = typename Vectors<N>::Pixels;
     constexpr std::size_t kChunk = 32;
@@ -251,7 +235,7 @@ ZEST_KERNEL void OverRunN(Pixel* p, std::size_t count, OverTable& table)
         Pixels any = {};
         for (std::size_t k = 0; k < kChunk; k += N) {
             Pixels d;
-            Load<N>(d, p + i + k);
+            Load(d, p + i + k);
             all &= d;
             any |= d;
         }
@@ -278,7 +262,7 @@ ZEST_KERNEL void OverRunN(Pixel* p, std::size_t count, OverTable& table)
 // The coverage bytes of N pixels, each in both 16-bit lanes of its pixel: interleaved with zero
 // bytes, then each 16-bit value with itself (the unpack steps every vector unit has).
 template <int N>
-ZEST_KERNEL void SpreadCoverage(typename Vectors<N>::Lanes& lanes, const std::uint8_t* coverage)
+ZEST_VECTOR_KERNEL void SpreadCoverage(typename Vectors<N>::Lanes& lanes, const std::uint8_t* coverage)
 {
     // Through an integer register: a vector load from a part-written stack slot would stall.
     std::conditional_t<N == 8, std::uint64_t, std::uint32_t> packed;
@@ -308,7 +292,7 @@ struct OpaqueCoverageMix {
     Lanes mSourceGA;
     std::uint16_t mAlpha;
 
-    ZEST_KERNEL OpaqueCoverageMix(Pixel rgb, std::uint32_t alpha)
+    ZEST_VECTOR_KERNEL OpaqueCoverageMix(Pixel rgb, std::uint32_t alpha)
     {
         const Pixels source = Pixels{} + (rgb | kAlphaMask);
         mSourceRB = Lanes(source & kRedBlueMask);
@@ -316,7 +300,7 @@ struct OpaqueCoverageMix {
         mAlpha = std::uint16_t(alpha);
     }
 
-    ZEST_KERNEL void Apply(Pixel* p, const Pixels& d, const std::uint8_t* coverage) const
+    ZEST_VECTOR_KERNEL void Apply(Pixel* p, const Pixels& d, const std::uint8_t* coverage) const
     {
         Lanes c;
         SpreadCoverage<N>(c, coverage);
@@ -324,7 +308,7 @@ struct OpaqueCoverageMix {
         const Lanes inverse = 256 - sa;
         const Lanes rb = (Lanes(d & kRedBlueMask) * inverse + mSourceRB * sa) >> 8;
         const Lanes ga = (Lanes((d >> 8) & kRedBlueMask) * inverse + mSourceGA * sa) >> 8;
-        Store<N>(p, Pixels(rb) | (Pixels(ga) << 8));
+        Store(p, Pixels(rb) | (Pixels(ga) << 8));
     }
 };
 
@@ -338,7 +322,7 @@ inline void CoveragePixel(Pixel& d, Pixel rgb, std::uint32_t alpha, std::uint8_t
 // One span's pixels with their coverage bytes, eight at a time: no coverage leaves them (sa is 0
 // for coverage 0 at any alpha); otherwise opaque destinations mix N together, others go one by one.
 template <int N>
-ZEST_KERNEL void CoverageRunN(Pixel* p, const std::uint8_t* coverage, std::size_t count, Pixel rgb, std::uint32_t alpha)
+ZEST_VECTOR_KERNEL void CoverageRunN(Pixel* p, const std::uint8_t* coverage, std::size_t count, Pixel rgb, std::uint32_t alpha)
 {
     using Pixels = typename Vectors<N>::Pixels;
     const OpaqueCoverageMix<N> mix(rgb, alpha);
@@ -350,7 +334,7 @@ ZEST_KERNEL void CoverageRunN(Pixel* p, const std::uint8_t* coverage, std::size_
             continue;
         for (std::size_t h = i; h < i + 8; h += N) {
             Pixels d;
-            Load<N>(d, p + h);
+            Load(d, p + h);
             if (AllZero<N>(~d & kAlphaMask)) {
                 mix.Apply(p + h, d, coverage + h);
                 continue;
@@ -365,7 +349,7 @@ ZEST_KERNEL void CoverageRunN(Pixel* p, const std::uint8_t* coverage, std::size_
 
 // ---- The two builds of the bulk loops ----
 
-#if ZEST_AVX2_PATH
+#if ZEST_VECTOR_AVX2
 __attribute__((target("avx2"))) void FillRunAvx2(Pixel* p, std::size_t count, Pixel value)
 {
     FillRunN<8>(p, count, value);
@@ -381,17 +365,11 @@ __attribute__((target("avx2"))) void CoverageRunAvx2(Pixel* p, const std::uint8_
 {
     CoverageRunN<8>(p, coverage, count, rgb, alpha);
 }
-
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 void FillRun(Pixel* p, std::size_t count, Pixel value)
 {
-#if ZEST_AVX2_PATH
+#if ZEST_VECTOR_AVX2
     if (HasAvx2())
         return FillRunAvx2(p, count, value);
 #endif
@@ -400,7 +378,7 @@ void FillRun(Pixel* p, std::size_t count, Pixel value)
 
 void OverRun(Pixel* p, std::size_t count, OverTable& table)
 {
-#if ZEST_AVX2_PATH
+#if ZEST_VECTOR_AVX2
     if (HasAvx2())
         return OverRunAvx2(p, count, table);
 #endif
@@ -409,7 +387,7 @@ void OverRun(Pixel* p, std::size_t count, OverTable& table)
 
 void CoverageRun(Pixel* p, const std::uint8_t* coverage, std::size_t count, Pixel rgb, std::uint32_t alpha)
 {
-#if ZEST_AVX2_PATH
+#if ZEST_VECTOR_AVX2
     if (HasAvx2())
         return CoverageRunAvx2(p, coverage, count, rgb, alpha);
 #endif

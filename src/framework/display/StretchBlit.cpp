@@ -1624,26 +1624,12 @@ void DDImage::BlitImageStretched(Image* source, const Rect& destRect, const Rect
         auto* displaySource = dynamic_cast<DDImage*>(source);
         if (displaySource != nullptr && color == Color::White && drawMode == 0 &&
             !displaySource->mHasAlpha && displaySource->GetSurface() != nullptr) {
-            // The surfaces stretch themselves. This surface is made first; without one there is
-            // nothing to draw into.
-            platform::Surface* surface = GetSurface();
-            if (surface == nullptr)
-                return;
-            if (mLockCount > 0)
-                surface->Unlock();
+            // The surfaces stretch themselves.
             const platform::SurfaceRect to{dc.mX, dc.mY, dc.mX + dc.mWidth, dc.mY + dc.mHeight};
             const platform::SurfaceRect from{
                 TruncToInt(sd.mX), TruncToInt(sd.mY), TruncToInt(sd.mX + sd.mWidth),
                 TruncToInt(sd.mY + sd.mHeight)};
-            const std::uint32_t flags =
-                platform::kBltWait | (displaySource->mHasTrans ? platform::kBltKeySrc : 0u);
-            // No lock of ours, yet the surface now holds the newer picture: it counts as a draw.
-            if (surface->Blt(&to, displaySource->mSurface.get(), &from, flags) ==
-                platform::kResultOk)
-                ++mRoutineLocks;
-            // A caller's lock is taken again; when that fails there is nothing more to do here.
-            if (mLockCount > 0)
-                surface->Lock(mLockDesc);
+            CopySurfaceFrom(*displaySource, to, from);
         } else if (memorySource != nullptr) {
             SurfaceStretch(*memorySource, dc, sd, color, drawMode, false);
         }

@@ -1,0 +1,245 @@
+#pragma once
+// What the plain and the mirrored surface blits share: packed pixel arithmetic, the surface lock
+// guard, and the per-pixel formulas of the run walk over the source's alpha classes. A walk calls
+// Full for a pixel of an opaque run (without reading the destination) and Partial for the others.
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#include "framework/display/BlitRows.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/VectorKernels.h"
+
+namespace Zest::surface_runs {
+
+using blit_rows::RunLength;
+using std::uint32_t;
+
+// ---- Packed arithmetic ------------------------------------------------------------------------
+
+constexpr uint32_t RB(uint32_t x) { return x & 0x00FF00FFu; }
+constexpr uint32_t G(uint32_t x) { return x & 0x0000FF00u; }
+
+// A 16-bit pixel with green moved above the others, so one product weights all three fields.
+constexpr uint32_t Spread565(uint32_t v) { return (v * 0x10001u) & 0x07E0F81Fu; }
+constexpr uint32_t Spread555(uint32_t v) { return (v * 0x10001u) & 0x03E07C1Fu; }
+// The same for the low 16 bits of a native word (its alpha byte is ignored).
+constexpr uint32_t SpreadN565(uint32_t n) { return ((n << 16) | (n & 0xF81Fu)) & 0x07E0F81Fu; }
+constexpr uint32_t SpreadN555(uint32_t n) { return ((n << 16) | (n & 0x7C1Fu)) & 0x03E07C1Fu; }
+constexpr uint32_t Fold(uint32_t y) { return (y | (y >> 16)) & 0xFFFFu; }
+
+// Colour channels are 0..255 by contract; clamped so that a stray value cannot overflow a product
+// or index past a table. Inside the range nothing changes.
+constexpr uint32_t ColourChannel(std::int32_t value) { return uint32_t(std::clamp(value, 0, 255)); }
+
+// Unlocks what it locked, on every way out.
+class SurfaceLocks {
+public:
+    explicit SurfaceLocks(DDImage& image) : mImage(image) {}
+    ~SurfaceLocks()
+    {
+        for (; mCount > 0; --mCount)
+            mImage.UnlockSurface();
+    }
+    SurfaceLocks(const SurfaceLocks&) = delete;
+    SurfaceLocks& operator=(const SurfaceLocks&) = delete;
+
+    bool Lock()
+    {
+        if (!mImage.LockSurface())
+            return false;
+        ++mCount;
+        return true;
+    }
+
+private:
+    DDImage& mImage;
+    int mCount = 0;
+};
+
+// ---- Premultiplied native words over the destination ------------------------------------------
+
+// Colour White: the source side is the premultiplied word itself, only the destination is weighted.
+struct RunsWhite565 {
+    uint32_t Full(uint32_t n) const { return n; }
+    uint32_t Partial(uint32_t n, uint32_t d) const
+    {
+        const uint32_t a = n >> 24;
+        return (Fold(((Spread565(d) * ((256 - a) >> 3)) >> 5) & 0x07E0F81Fu) + n) & 0xFFFFu;
+    }
+};
+
+struct RunsWhite555 {
+    uint32_t Full(uint32_t n) const { return n; }
+    uint32_t Partial(uint32_t n, uint32_t d) const
+    {
+        const uint32_t a = n >> 24;
+        return (Fold(((Spread555(d) * ((256 - a) >> 3)) >> 5) & 0x03E07C1Fu) + n) & 0xFFFFu;
+    }
+};
+
+struct RunsWhiteMasks16 {
+    uint32_t mMask[3];
+    uint32_t Full(uint32_t n) const { return n; }
+    uint32_t Partial(uint32_t n, uint32_t d) const
+    {
+        const uint32_t w = 256 - (n >> 24);
+        uint32_t result = n;
+        for (int c = 0; c < 3; ++c)
+            result += (((d & mMask[c]) * w) >> 8) & mMask[c];
+        return result & 0xFFFFu;
+    }
+};
+
+struct RunsWhite32 {
+    uint32_t Full(uint32_t n) const { return n; }
+    uint32_t Partial(uint32_t n, uint32_t d) const
+    {
+        const uint32_t w = 256 - (n >> 24);
+        return n + (((RB(d) * w) >> 8) & 0x00FF00FFu) + (((G(d) * w) >> 8) & 0x0000FF00u);
+    }
+};
+
+// Other colours: fw[a] = 256 - (a * ca) / 255, the destination's weight under a pixel of alpha a.
+struct ColourWeights {
+    uint32_t mFactor[3] = {}; // (channel * ca) / 255: red, green, blue
+    bool mGrey = false;
+    uint32_t mDestWeight[256] = {};
+
+    explicit ColourWeights(const Color& color)
+    {
+        const uint32_t ca = ColourChannel(color.mAlpha);
+        mFactor[0] = ColourChannel(color.mRed) * ca / 255;
+        mFactor[1] = ColourChannel(color.mGreen) * ca / 255;
+        mFactor[2] = ColourChannel(color.mBlue) * ca / 255;
+        mGrey = mFactor[0] == mFactor[1] && mFactor[1] == mFactor[2];
+        for (uint32_t a = 0; a < 256; ++a)
+            mDestWeight[a] = 256 - a * ca / 255;
+    }
+};
+
+// Grey on 565 and 555: 5-bit weights on the spread pixels.
+template <uint32_t kFieldMask, uint32_t (*kSpreadWord)(uint32_t),
+          uint32_t (*kSpreadPixel)(uint32_t)>
+struct RunsGrey16 {
+    const uint32_t* mDestWeight;
+    uint32_t mFactor; // f >> 3
+    uint32_t Full(uint32_t n) const { return Fold(((kSpreadWord(n) * mFactor) >> 5) & kFieldMask); }
+    uint32_t Partial(uint32_t n, uint32_t d) const
+    {
+        const uint32_t fw = mDestWeight[n >> 24];
+        return Fold(((kSpreadWord(n) * mFactor + kSpreadPixel(d) * (fw >> 3)) >> 5) & kFieldMask);
+    }
+};
+using RunsGrey565 = RunsGrey16<0x07E0F81Fu, SpreadN565, Spread565>;
+using RunsGrey555 = RunsGrey16<0x03E07C1Fu, SpreadN555, Spread555>;
+
+struct RunsGrey32 {
+    const uint32_t* mDestWeight;
+    uint32_t mFactor;
+    uint32_t Full(uint32_t n) const
+    {
+        return (((G(n) * mFactor) >> 8) & 0xFF00u) | (((RB(n) * mFactor) >> 8) & 0x00FF00FFu);
+    }
+    uint32_t Partial(uint32_t n, uint32_t d) const
+    {
+        const uint32_t fw = mDestWeight[n >> 24];
+        return ((((G(d) * fw) + (G(n) * mFactor)) >> 8) & 0xFF00u) |
+               ((((RB(d) * fw) + (RB(n) * mFactor)) >> 8) & 0x00FF00FFu);
+    }
+};
+
+struct RunsColourMasks {
+    const uint32_t* mDestWeight;
+    uint32_t mMask[3];
+    uint32_t mFactor[3];
+    uint32_t Full(uint32_t n) const
+    {
+        uint32_t result = 0;
+        for (int c = 0; c < 3; ++c)
+            result += (((n & mMask[c]) * mFactor[c]) >> 8) & mMask[c];
+        return result;
+    }
+    uint32_t Partial(uint32_t n, uint32_t d) const
+    {
+        const uint32_t fw = mDestWeight[n >> 24];
+        uint32_t result = 0;
+        for (int c = 0; c < 3; ++c)
+            result += ((((d & mMask[c]) * fw) + ((n & mMask[c]) * mFactor[c])) >> 8) & mMask[c];
+        return result;
+    }
+};
+
+// Picks the run walk's op for the colour on a 16- or 32-bit surface of the masks (red, green,
+// blue) and calls draw(std::type_identity<Pixel>{}, opaqueRuns, op). White over 32 bits takes
+// White32, so a walk may bring its own form of it. The walk's loops are mostly inlined here: it
+// starts on a cache line, so its speed does not depend on where the linker puts it.
+template <class White32, class Draw>
+ZEST_VECTOR_BUILD void DrawAlphaRunsFor(const Color& color, int bitCount, const uint32_t (&mask)[3], Draw&& draw)
+{
+    constexpr std::type_identity<std::uint16_t> k16;
+    constexpr std::type_identity<uint32_t> k32;
+    const uint32_t green = mask[1];
+    const bool is16 = bitCount == 16;
+    if (color == Color::White) {
+        if (!is16)
+            draw(k32, true, White32{});
+        else if (green == 0x07E0u)
+            draw(k16, true, RunsWhite565{});
+        else if (green == 0x03E0u)
+            draw(k16, true, RunsWhite555{});
+        else
+            draw(k16, true, RunsWhiteMasks16{{mask[0], mask[1], mask[2]}});
+        return;
+    }
+
+    const ColourWeights weights(color);
+    // Opaque runs are copied (scaled) only under an opaque colour; otherwise they blend too.
+    const bool opaqueRuns = ColourChannel(color.mAlpha) == 255;
+    const uint32_t f = weights.mFactor[0];
+    const RunsColourMasks masks{weights.mDestWeight,
+                                {mask[0], mask[1], mask[2]},
+                                {weights.mFactor[0], weights.mFactor[1], weights.mFactor[2]}};
+    if (is16) {
+        if (weights.mGrey && green == 0x07E0u)
+            draw(k16, opaqueRuns, RunsGrey565{weights.mDestWeight, f >> 3});
+        else if (weights.mGrey && green == 0x03E0u)
+            draw(k16, opaqueRuns, RunsGrey555{weights.mDestWeight, f >> 3});
+        else
+            draw(k16, opaqueRuns, masks);
+    } else if (weights.mGrey) {
+        draw(k32, opaqueRuns, RunsGrey32{weights.mDestWeight, f});
+    } else {
+        draw(k32, opaqueRuns, masks);
+    }
+}
+
+// A surface's channels with the display's saturation tables (entry i = min(i, field maximum)).
+struct ChannelTables {
+    uint32_t mMask[3]; // red, green, blue
+    int mShift[3];
+    const std::int32_t* mTable[3];
+};
+
+// Any layout, through the tables: white adds the fields as they are, other colours add each
+// source field scaled by its factor.
+template <bool kWhite>
+struct AddTables {
+    ChannelTables mChannels;
+    uint32_t mFactor[3];
+    uint32_t Apply(uint32_t n, uint32_t d) const
+    {
+        uint32_t result = 0;
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t m = mChannels.mMask[c];
+            const int shift = mChannels.mShift[c];
+            const uint32_t index =
+                kWhite ? ((d & m) + (n & m)) >> shift
+                       : ((d & m) >> shift) + ((((n & m) >> shift) * mFactor[c]) >> 8);
+            result |= uint32_t(mChannels.mTable[c][index]) << shift;
+        }
+        return result;
+    }
+};
+
+} // namespace Zest::surface_runs
