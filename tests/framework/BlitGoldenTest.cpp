@@ -444,9 +444,27 @@ std::uint32_t StretchOver(std::uint32_t d, std::uint32_t s)
     return ra << 24 | red << 16 | green << 8 | blue;
 }
 
+// White additive onto a memory image, source with partial alpha: each channel gains the source's
+// weighted by sa / 256, up to 255; the destination alpha stays.
+std::uint32_t AddedWeighted(std::uint32_t d, std::uint32_t s)
+{
+    const std::uint32_t sa = s >> 24;
+    std::uint32_t out = d & 0xFF000000u;
+    for (int shift : {16, 8, 0}) {
+        const std::uint32_t sum = ((d >> shift) & 0xFF) + ((((s >> shift) & 0xFF) * sa) >> 8);
+        out |= std::min<std::uint32_t>(sum, 255) << shift;
+    }
+    return out;
+}
+
 void CheckMemoryStep(const Pictures& p, StepId id, const Pixels& before, const Pixels& after)
 {
-    if (id == StepId::Sprite) {
+    if (id == StepId::Glow) {
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                ASSERT_EQ(At(after, 28 + x, 4 + y), AddedWeighted(At(before, 28 + x, 4 + y), p.mGlow.At(x, y)))
+                    << "glow pixel (" << x << ", " << y << ")";
+    } else if (id == StepId::Sprite) {
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 24; ++x)
                 ASSERT_EQ(At(after, 44 + x, 4 + y), ComposedOver(At(before, 44 + x, 4 + y), p.mSprite.At(x, y)))
