@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchImages.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/MemoryImage.h"
 
@@ -82,36 +83,6 @@ Pixels PartialAlphaBackground()
             p = (p & 0x00FFFFFFu) | alpha[((x + y) / 64) % 3] << 24;
         }
     return pixels;
-}
-
-// Runs along each row, a period of 40 pixels shifted from row to row: 16 transparent (still
-// coloured), 8 partial (alpha 24 to 232), 16 opaque.
-Pixels SpritePixels(int size)
-{
-    Pixels pixels(std::size_t(size) * std::size_t(size));
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const int phase = (x + y * 7) % 40;
-            const std::uint32_t colour = std::uint32_t((x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x + y) & 0xFF));
-            std::uint32_t alpha = 0;
-            if (phase >= 24)
-                alpha = 255;
-            else if (phase >= 16)
-                alpha = std::uint32_t(24 + (phase - 16) * 26 + (y & 7));
-            pixels[std::size_t(y) * std::size_t(size) + std::size_t(x)] = alpha << 24 | colour;
-        }
-    return pixels;
-}
-
-Pixels Premultiplied(const Pixels& pixels)
-{
-    Pixels out(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const std::uint32_t p = pixels[i], a = p >> 24;
-        const auto channel = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255 << shift; };
-        out[i] = a << 24 | channel(16) | channel(8) | channel(0);
-    }
-    return out;
 }
 
 // Places of a square tile of the given size that cover the screen; the tiles of the last row are
@@ -185,7 +156,7 @@ void OurCopy(benchmark::State& state)
 void OurSprite(benchmark::State& state, const Pixels& background, int size, int drawMode)
 {
     Screen screen(background);
-    auto sprite = MakeImage(SpritePixels(size), size, size);
+    auto sprite = MakeImage(bench::RunsPicture(size), size, size);
     const std::vector<Tile> tiles = Tiles(size);
     RunOurs(state, screen, kPixels, [&] {
         for (const Tile& t : tiles)
@@ -202,7 +173,7 @@ constexpr float kCentre = kSprite / 2.0f;
 void OurRotated(benchmark::State& state)
 {
     Screen screen(OpaquePicture(kWidth, kHeight));
-    auto sprite = MakeImage(SpritePixels(kSprite), kSprite, kSprite);
+    auto sprite = MakeImage(bench::RunsPicture(kSprite), kSprite, kSprite);
     RunOurs(state, screen, std::int64_t(kSprite) * kSprite, [&] {
         screen.Image().BlitImageRotated(sprite.get(), kRotatedX, kRotatedY, Zest::Rect(0, 0, kSprite, kSprite),
                                         Zest::Rect(0, 0, kWidth, kHeight), Zest::Color::White, 0, kAngle,
@@ -269,8 +240,8 @@ void PixmanCopy(benchmark::State& state)
 void PixmanSprite(benchmark::State& state, const Pixels& background, pixman_format_code_t format, int size,
                   pixman_op_t op)
 {
-    PixmanPicture screen(Premultiplied(background), kWidth, kHeight, format);
-    PixmanPicture sprite(Premultiplied(SpritePixels(size)), size, size, PIXMAN_a8r8g8b8);
+    PixmanPicture screen(bench::Premultiplied(background), kWidth, kHeight, format);
+    PixmanPicture sprite(bench::Premultiplied(bench::RunsPicture(size)), size, size, PIXMAN_a8r8g8b8);
     const std::vector<Tile> tiles = Tiles(size);
     for (auto _ : state) {
         for (const Tile& t : tiles)
@@ -298,7 +269,7 @@ void SetTransform(pixman_image_t* image, double a, double b, double c, double d,
 void PixmanRotated(benchmark::State& state)
 {
     PixmanPicture screen(OpaquePicture(kWidth, kHeight), kWidth, kHeight, PIXMAN_x8r8g8b8);
-    PixmanPicture sprite(Premultiplied(SpritePixels(kSprite)), kSprite, kSprite, PIXMAN_a8r8g8b8);
+    PixmanPicture sprite(bench::Premultiplied(bench::RunsPicture(kSprite)), kSprite, kSprite, PIXMAN_a8r8g8b8);
     // Screen point p samples centre + R(-angle) (p - screen centre), as our rotated blit does.
     const double c = std::cos(kAngle), s = std::sin(kAngle);
     const double x0 = kRotatedX + kCentre, y0 = kRotatedY + kCentre;
@@ -418,7 +389,7 @@ const bool kRegistered = [] {
         {"SpriteOpaque/PixmanOverA8r8g8b8",
          [=](benchmark::State& s) { PixmanSprite(s, opaque(), PIXMAN_a8r8g8b8, kSprite, PIXMAN_OP_OVER); }},
         {"SpriteOpaque/SdlBlend",
-         [=](benchmark::State& s) { SdlBlit(s, opaque(), SpritePixels(kSprite), kSprite, kSprite, SDL_BLENDMODE_BLEND); }},
+         [=](benchmark::State& s) { SdlBlit(s, opaque(), bench::RunsPicture(kSprite), kSprite, kSprite, SDL_BLENDMODE_BLEND); }},
 
         {"SpritePartial/Ours", [](benchmark::State& s) { OurSprite(s, PartialAlphaBackground(), kSprite, 0); }},
         {"SpritePartial/PixmanOverA8r8g8b8",
@@ -427,14 +398,14 @@ const bool kRegistered = [] {
          }},
         {"SpritePartial/SdlBlend",
          [](benchmark::State& s) {
-             SdlBlit(s, PartialAlphaBackground(), SpritePixels(kSprite), kSprite, kSprite, SDL_BLENDMODE_BLEND);
+             SdlBlit(s, PartialAlphaBackground(), bench::RunsPicture(kSprite), kSprite, kSprite, SDL_BLENDMODE_BLEND);
          }},
 
         {"Additive/Ours", [=](benchmark::State& s) { OurSprite(s, opaque(), kAddTile, 1); }},
         {"Additive/PixmanAdd",
          [=](benchmark::State& s) { PixmanSprite(s, opaque(), PIXMAN_a8r8g8b8, kAddTile, PIXMAN_OP_ADD); }},
         {"Additive/SdlAdd",
-         [=](benchmark::State& s) { SdlBlit(s, opaque(), SpritePixels(kAddTile), kAddTile, kAddTile, SDL_BLENDMODE_ADD); }},
+         [=](benchmark::State& s) { SdlBlit(s, opaque(), bench::RunsPicture(kAddTile), kAddTile, kAddTile, SDL_BLENDMODE_ADD); }},
 
         {"Rotated/Ours", OurRotated},
         {"Rotated/PixmanBilinearOver", PixmanRotated},
