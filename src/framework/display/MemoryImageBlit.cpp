@@ -209,12 +209,28 @@ ZEST_VECTOR_KERNEL void PrefetchRow(const uint32_t* row, int width, bool inside)
 
 // ---- The normal blend ----
 
-// d weighted by 256 - w plus s weighted by w, red with blue and green as packed parts.
+// x * k for x holding a byte in each 16-bit half (0x00RR00BB, or 0x000000GG) and k <= 256: each
+// half's product stays below 2^16, so for vectors one 16-bit multiply of both halves by k gives
+// the 32-bit product, at a fraction of the 32-bit multiply's cost.
+template <class T>
+ZEST_VECTOR_KERNEL T HalvesProduct(const T& x, const T& k)
+{
+    if constexpr (kWord<T>) {
+        return x * k;
+    } else {
+        typedef std::uint16_t Halves __attribute__((vector_size(sizeof(T))));
+        return T(Halves(x) * Halves(k | (k << 16)));
+    }
+}
+
+// d weighted by 256 - w plus s weighted by w, red with blue and green as packed parts. Green is
+// weighted below its byte: ((g << 8) * k) >> 8 = g * k.
 template <class T>
 ZEST_VECTOR_KERNEL T Mix(const T& s, const T& d, const T& w)
 {
-    const T rb = (((d & 0x00FF00FFu) * (256u - w)) >> 8) + (((s & 0x00FF00FFu) * w) >> 8);
-    const T g = (((d & 0x0000FF00u) * (256u - w)) >> 8) + (((s & 0x0000FF00u) * w) >> 8);
+    const T rb = (HalvesProduct(d & 0x00FF00FFu, 256u - w) >> 8) +
+                 (HalvesProduct(s & 0x00FF00FFu, w) >> 8);
+    const T g = HalvesProduct((d >> 8) & 0xFFu, 256u - w) + HalvesProduct((s >> 8) & 0xFFu, w);
     return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
 }
 
