@@ -30,11 +30,7 @@ bool LiesInside(const Rect& rect, std::int32_t width, std::int32_t height)
 
 // The locked destination and the mirrored rectangle's pixels that land inside it: source column
 // mSourceX + i goes to destination column mRightX - i.
-struct MirrorTarget {
-    uint8_t* mPixels = nullptr;
-    std::ptrdiff_t mPitch = 0;
-    int mBitCount = 0;
-    uint32_t mMask[3] = {}; // red, green, blue
+struct MirrorTarget : LockedPixels {
     int mSourceX = 0;
     int mSourceY = 0;
     int mRightX = 0;
@@ -55,24 +51,16 @@ struct MirrorTarget {
 bool ReadMirrorTarget(const DDImage& image, int x, int y, const Rect& sourceRect,
                       MirrorTarget& target)
 {
-    const platform::SurfaceDesc& desc = image.mLockDesc;
-    target.mBitCount = desc.mFormat.mBitCount;
-    if ((target.mBitCount != 16 && target.mBitCount != 32) || desc.mPixels == nullptr)
+    int destWidth = 0;
+    int destHeight = 0;
+    if (!ReadLockedPixels(image, target, destWidth, destHeight))
         return false;
-    target.mPixels = static_cast<uint8_t*>(desc.mPixels);
-    target.mPitch = desc.mPitch;
-    target.mMask[0] = desc.mFormat.mRMask;
-    target.mMask[1] = desc.mFormat.mGMask;
-    target.mMask[2] = desc.mFormat.mBMask;
-    const std::int64_t destWidth = image.mSurface != nullptr ? image.mSurface->GetWidth() : desc.mWidth;
-    const std::int64_t destHeight =
-        image.mSurface != nullptr ? image.mSurface->GetHeight() : desc.mHeight;
     const std::int64_t width = sourceRect.mWidth;
     // Destination column x + width - 1 - i must lie in 0 .. destWidth - 1.
     const std::int64_t first = std::max<std::int64_t>(0, x + width - destWidth);
     const std::int64_t end = std::min<std::int64_t>(width, x + width);
     const std::int64_t top = std::max<std::int64_t>(0, -std::int64_t(y));
-    const std::int64_t bottom = std::min<std::int64_t>(sourceRect.mHeight, destHeight - y);
+    const std::int64_t bottom = std::min<std::int64_t>(sourceRect.mHeight, std::int64_t(destHeight) - y);
     if (end <= first || bottom <= top)
         return false;
     target.mSourceX = int(sourceRect.mX + first);
@@ -81,18 +69,6 @@ bool ReadMirrorTarget(const DDImage& image, int x, int y, const Rect& sourceRect
     target.mDestY = int(y + top);
     target.mWidth = int(end - first);
     target.mHeight = int(bottom - top);
-    return true;
-}
-
-// ---- Source rows: native words per pixel, or a 256-word table with one index per pixel ----
-
-bool ReadNativeRows(MemoryImage& source, NativeDisplay* display, SourceRows& rows)
-{
-    rows.mWords = source.GetNativeBits(display);
-    if (rows.mWords == nullptr)
-        return false;
-    rows.mIndices = source.mPalette != nullptr ? source.mPaletteIndices.get() : nullptr;
-    rows.mStride = source.mWidth;
     return true;
 }
 

@@ -365,12 +365,7 @@ bool ClipArea(const Rect& sourceRect, int x, int y, int sourceWidth, int sourceH
 }
 
 // The locked destination.
-struct Target {
-    uint8_t* mPixels = nullptr;
-    std::ptrdiff_t mPitch = 0;
-    int mBitCount = 0;
-    uint32_t mMask[3] = {}; // red, green, blue
-
+struct Target : LockedPixels {
     template <class Pixel>
     Pixel* Row(int x, int y) const
     {
@@ -398,10 +393,7 @@ struct PaletteSource {
 };
 
 // One word per pixel, or a 256-word table with one index per pixel.
-struct SourceStores {
-    const uint32_t* mWords = nullptr;
-    const uint8_t* mIndices = nullptr;
-    std::ptrdiff_t mStride = 0;
+struct SourceStores : blit_rows::SourceRows {
 
     template <class Body>
     void Visit(Body&& body) const
@@ -413,34 +405,13 @@ struct SourceStores {
     }
 };
 
-// The native words of the source for the display: indexed when the source is palettised.
-bool NativeStores(MemoryImage& source, NativeDisplay* display, SourceStores& stores)
-{
-    const uint32_t* native = source.GetNativeBits(display);
-    if (native == nullptr)
-        return false;
-    stores.mWords = native;
-    stores.mIndices = source.mPalette != nullptr ? source.mPaletteIndices.get() : nullptr;
-    stores.mStride = source.mWidth;
-    return true;
-}
-
 // The locked surface of a 16- or 32-bit image, and the part of the rectangle inside it.
 bool ReadTarget(const DDImage& image, const MemoryImage& source, int x, int y,
                 const Rect& sourceRect, Target& target, Area& area)
 {
-    const platform::SurfaceDesc& desc = image.mLockDesc;
-    target.mBitCount = desc.mFormat.mBitCount;
-    if ((target.mBitCount != 16 && target.mBitCount != 32) || desc.mPixels == nullptr)
-        return false;
-    target.mPixels = static_cast<uint8_t*>(desc.mPixels);
-    target.mPitch = desc.mPitch;
-    target.mMask[0] = desc.mFormat.mRMask;
-    target.mMask[1] = desc.mFormat.mGMask;
-    target.mMask[2] = desc.mFormat.mBMask;
-    const int width = image.mSurface != nullptr ? image.mSurface->GetWidth() : desc.mWidth;
-    const int height = image.mSurface != nullptr ? image.mSurface->GetHeight() : desc.mHeight;
-    return ClipArea(sourceRect, x, y, source.mWidth, source.mHeight, width, height, area);
+    int width = 0;
+    int height = 0;
+    return ReadLockedPixels(image, target, width, height) && ClipArea(sourceRect, x, y, source.mWidth, source.mHeight, width, height, area);
 }
 
 // ---- The row loops ----------------------------------------------------------------------------
@@ -903,7 +874,7 @@ struct NativeFrame {
     {
         mImage.GetSurface();
         return mLocks.Lock() && ReadTarget(mImage, source, x, y, sourceRect, mTarget, mArea) &&
-               NativeStores(source, mImage.mDisplay, mStores);
+               ReadNativeRows(source, mImage.mDisplay, mStores);
     }
 };
 
@@ -930,7 +901,7 @@ struct ColourRunsFrame {
             return false;
         auto* memorySource = dynamic_cast<MemoryImage*>(source);
         if (memorySource == nullptr || mImage.mDisplay == nullptr || !mLocks.Lock() ||
-            !NativeStores(*memorySource, mImage.mDisplay, mStores))
+            !ReadNativeRows(*memorySource, mImage.mDisplay, mStores))
             return false;
         memorySource->AnalyseBits();
         if (!mLocks.Lock() ||

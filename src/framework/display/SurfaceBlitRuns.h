@@ -57,6 +57,43 @@ private:
     int mCount = 0;
 };
 
+// The locked pixels of a 16- or 32-bit image.
+struct LockedPixels {
+    uint8_t* mPixels = nullptr;
+    std::ptrdiff_t mPitch = 0;
+    int mBitCount = 0;
+    uint32_t mMask[3] = {}; // red, green, blue
+};
+
+// Takes the image's lock; false for bit counts other than 16 and 32, or no pixels. width and
+// height are the surface's own (the lock's when there is no surface).
+inline bool ReadLockedPixels(const DDImage& image, LockedPixels& target, int& width, int& height)
+{
+    const platform::SurfaceDesc& desc = image.mLockDesc;
+    target.mBitCount = desc.mFormat.mBitCount;
+    if ((target.mBitCount != 16 && target.mBitCount != 32) || desc.mPixels == nullptr)
+        return false;
+    target.mPixels = static_cast<uint8_t*>(desc.mPixels);
+    target.mPitch = desc.mPitch;
+    target.mMask[0] = desc.mFormat.mRMask;
+    target.mMask[1] = desc.mFormat.mGMask;
+    target.mMask[2] = desc.mFormat.mBMask;
+    width = image.mSurface != nullptr ? image.mSurface->GetWidth() : desc.mWidth;
+    height = image.mSurface != nullptr ? image.mSurface->GetHeight() : desc.mHeight;
+    return true;
+}
+
+// The source's native words for the display: indexed when the source is palettised.
+inline bool ReadNativeRows(MemoryImage& source, NativeDisplay* display, blit_rows::SourceRows& rows)
+{
+    rows.mWords = source.GetNativeBits(display);
+    if (rows.mWords == nullptr)
+        return false;
+    rows.mIndices = source.mPalette != nullptr ? source.mPaletteIndices.get() : nullptr;
+    rows.mStride = source.mWidth;
+    return true;
+}
+
 // ---- Premultiplied native words over the destination ------------------------------------------
 
 // Colour White: the source side is the premultiplied word itself, only the destination is weighted.
