@@ -32,6 +32,7 @@ using Zest::testing::SizedRequest;
 using Zest::testing::SourceKind;
 using Zest::testing::SurfaceLayout;
 using Zest::testing::SurfacePixel;
+using Zest::testing::SurfaceWords;
 using u32 = std::uint32_t;
 
 // 32 bits with red and blue swapped: no fixed-layout loop serves it.
@@ -217,15 +218,6 @@ std::vector<u32> OpaquePixels()
     for (u32& p : pixels)
         p |= 0xFF000000u;
     return pixels;
-}
-
-std::vector<u32> SurfaceWords(DDImage& image)
-{
-    std::vector<u32> words;
-    for (int y = 0; y < image.mSurface->GetHeight(); ++y)
-        for (int x = 0; x < image.mSurface->GetWidth(); ++x)
-            words.push_back(SurfacePixel(image, x, y));
-    return words;
 }
 
 // Per destination pixel hit by source pixel s over stored d: the model's result.

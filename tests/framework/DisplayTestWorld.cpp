@@ -166,6 +166,15 @@ std::uint32_t SurfacePixel(DDImage& image, int x, int y)
     return value;
 }
 
+std::vector<std::uint32_t> SurfaceWords(DDImage& image)
+{
+    std::vector<std::uint32_t> words;
+    for (int y = 0; y < image.mSurface->GetHeight(); ++y)
+        for (int x = 0; x < image.mSurface->GetWidth(); ++x)
+            words.push_back(SurfacePixel(image, x, y));
+    return words;
+}
+
 void SetSurfacePixel(DDImage& image, int x, int y, std::uint32_t value)
 {
     int bytes = 0;

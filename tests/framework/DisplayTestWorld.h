@@ -109,6 +109,8 @@ struct ChannelLayout {
 // The raw surface pixel (16 or 32 bits) at (x, y) of the image's surface; the image must have one
 // and must not be locked.
 std::uint32_t SurfacePixel(DDImage& image, int x, int y);
+// Every raw surface pixel, row by row.
+std::vector<std::uint32_t> SurfaceWords(DDImage& image);
 // Writes a raw surface pixel.
 void SetSurfacePixel(DDImage& image, int x, int y, std::uint32_t value);
 // Sets every surface pixel to one raw value.

@@ -36,6 +36,7 @@ using Zest::testing::SizedRequest;
 using Zest::testing::SourceKind;
 using Zest::testing::SurfaceLayout;
 using Zest::testing::SurfacePixel;
+using Zest::testing::SurfaceWords;
 using u32 = std::uint32_t;
 
 u32 Argb(u32 a, u32 r, u32 g, u32 b) { return a << 24 | r << 16 | g << 8 | b; }
@@ -858,15 +859,6 @@ std::unique_ptr<DDImage> MakeRawDest(DisplayTestWorld& world, int width, int hei
             SetSurfacePixel(*dest, x, y, bits == 16 ? v & 0xFFFFu : v);
         }
     return dest;
-}
-
-std::vector<u32> SurfaceWords(DDImage& image)
-{
-    std::vector<u32> words;
-    for (int y = 0; y < image.mSurface->GetHeight(); ++y)
-        for (int x = 0; x < image.mSurface->GetWidth(); ++x)
-            words.push_back(SurfacePixel(image, x, y));
-    return words;
 }
 
 TEST(MirroredBlit, RowABCLandsAsCBA)

@@ -30,6 +30,7 @@ using Zest::testing::MemoryPixels;
 using Zest::testing::SetSurfacePixel;
 using Zest::testing::SurfaceLayout;
 using Zest::testing::SurfacePixel;
+using Zest::testing::SurfaceWords;
 using u32 = std::uint32_t;
 using i64 = std::int64_t;
 
@@ -641,15 +642,6 @@ u32 SurfaceModel(const Zest::testing::ChannelLayout& layout, u32 n, u32 d, int m
         }
     }
     return layout.Stored(result);
-}
-
-std::vector<u32> SurfaceWords(DDImage& image)
-{
-    std::vector<u32> words;
-    for (int y = 0; y < image.mSurface->GetHeight(); ++y)
-        for (int x = 0; x < image.mSurface->GetWidth(); ++x)
-            words.push_back(SurfacePixel(image, x, y));
-    return words;
 }
 
 constexpr int kDestW = 24, kDestH = 18;

@@ -33,6 +33,7 @@ using Zest::testing::DisplayTestWorld;
 using Zest::testing::kAllLayouts;
 using Zest::testing::SurfaceLayout;
 using Zest::testing::SurfacePixel;
+using Zest::testing::SurfaceWords;
 
 constexpr int kSceneSize = 64;
 
@@ -60,15 +61,6 @@ std::uint32_t Argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint3
 }
 
 // The raw surface pixels row by row, 16-bit ones widened to 32.
-std::vector<std::uint32_t> SurfaceWords(DDImage& image)
-{
-    std::vector<std::uint32_t> words;
-    for (int y = 0; y < image.mSurface->GetHeight(); ++y)
-        for (int x = 0; x < image.mSurface->GetWidth(); ++x)
-            words.push_back(SurfacePixel(image, x, y));
-    return words;
-}
-
 // An opaque gradient, dark at the top left and bright at the bottom right.
 std::vector<std::uint32_t> BackgroundPixels(int width, int height)
 {
