@@ -2,15 +2,33 @@
 // The logic object of one hidden-object level. It is built empty, takes what it needs from a game
 // creator in init, and never calls a screen: everything it has to tell goes out as a game action
 // through the creator's action callback.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "base/StringUtils.h"
 #include "logic/GameAction.h"
 #include "logic/GameCreator.h"
+#include "logic/KeysHolder.h"
+#include "logic/LevelMarking.h"
+#include "logic/Obj.h"
 #include "logic/ObjsDataManager.h"
+#include "logic/Planes.h"
+#include "logic/PlayParams.h"
+#include "logic/Windows.h"
 
 namespace velko::io {
 class IStream;
 }
 
 namespace velko::game::logic {
+
+class CampaignProgressData;
+class DynamicObj;
+class Mission;
+class TasksList;
 
 class Game {
 public:
@@ -21,18 +39,113 @@ public:
     Game& operator=(const Game&) = delete;
     ~Game();
 
-    // Takes the creator's callbacks and objects data; saved is the running-level save to restore,
-    // null for a new level.
+    // Takes the creator's callbacks and objects data, loads the level (its description and marking)
+    // and its campaign data; a new level (saved null) gets one of the level's play parameters and a
+    // new mission. Then connects to the packet sender (action 32) and starts. Throws what loading
+    // the level throws, and for now on a running-level save (restoring comes with the save format);
+    // the game is not started then.
     void init(GameCreator& creator, io::IStream* saved = nullptr);
+
+    // The counters back to their start values, the mission released and the object-added,
+    // object-removed and action callbacks dropped; not started. The game screen calls it before it
+    // prepares a level and when it lets go of one.
+    void reset_state();
 
     // Hands a copy of the action, in a new shared pointer, to the creator's action callback; returns
     // after every receiver ran. Without a callback, std::bad_function_call.
     void send_action(const GameAction& action);
 
+    // ---- state ----
+    bool started() const { return m_started; }
+    float level_time() const { return m_level_time; }
+    float time_bound() const { return m_time_bound; }
+    bool lose_life_pending() const { return m_lose_life_pending; }
+    std::int32_t lives() const { return m_lives; }
+    void set_lives(std::int32_t lives) { m_lives = lives; }
+    std::int32_t second_mark_value() const { return m_second_mark_value; }
+    void set_second_mark_value(std::int32_t value) { m_second_mark_value = value; }
+
+    // Pauses nest: the game stays paused until every pause is resumed.
+    void pause() { ++m_pause_count; }
+    void resume() { --m_pause_count; }
+    bool is_paused() const { return m_pause_count > 0; }
+
+    // 0 plays the level; any other value is the level editor (no generated objects).
+    std::int32_t editor_mode() const { return m_editor_mode; }
+    // Stores the mode; a change rebuilds the level's objects.
+    void set_editor_mode(std::int32_t mode);
+    // The level's windows, planes and objects built anew from the level marking for the editor
+    // mode. A hook for now: object creation fills it.
+    void create_level_objs();
+
+    const std::shared_ptr<Mission>& mission() const { return m_mission; }
+    // Null when the creator gave none, which is logged as "m_campaign_data".
+    CampaignProgressData* campaign_data() const;
+    // The player's fouls left; 0, logged, without campaign data (so the mission fails).
+    std::int32_t tries_left() const;
+    KeysHolder& keys_holder() { return m_keys_holder; }
+    const KeysHolder& keys_holder() const { return m_keys_holder; }
+
     const ObjsDataManager& objs_data_manager() const { return m_objs_data_manager; }
+    const PlayParams& play_params() const { return m_play_params; }
+    PlayParams& play_params() { return m_play_params; }
+    const LevelMarking& level_marking() const { return m_level_marking; }
+    LevelMarking& level_marking() { return m_level_marking; }
+    const Windows& windows() const { return m_windows; }
+    const Planes& planes() const { return m_planes; }
+    const ObjList& objs() const { return m_objs; }
+    // Null until the level was created in play mode.
+    const std::shared_ptr<TasksList>& tasks_list() const { return m_tasks_list; }
+    // Replaces the level's tasks list (the level's creation in play mode hands over the generated one).
+    void set_tasks_list(std::shared_ptr<TasksList> list) { m_tasks_list = std::move(list); }
+
+    // Appends the object to the object list, then add_obj.
+    void append_obj(const ObjPtr& obj);
+    // Announces the object (object-added callback, with a weak handle), then attaches it to this game.
+    void add_obj(const ObjPtr& obj);
+
+    // 1.0 means a tip is ready.
+    float tip_progress() const { return m_tip_progress; }
+    // Adds the amount, clamped at 1.0 from above only.
+    void add_tip_progress(float amount);
+    std::int32_t tips_used() const { return m_tips_used; }
+    float click_error() const { return m_click_error; }
+
+    std::int32_t cursor_kind() const { return m_cursor_kind; }
+    void set_cursor_kind(std::int32_t kind) { m_cursor_kind = kind; }
+
+    // The first dynamic object of the object list with the id (byte for byte); empty when none.
+    std::weak_ptr<DynamicObj> find_dyn_obj(const std::string& id) const;
+    // The n-th dynamic object of the object list, counting dynamic objects only from 0.
+    std::weak_ptr<DynamicObj> nth_dyn_obj(std::size_t n) const;
+
+    // ---- the creator's callbacks; an empty one raises std::bad_function_call ----
+    // The cursor in scene coordinates.
+    math::Vector2 cursor_pos() const;
+    std::shared_ptr<Shape> obj_shape(MaterialObj* obj) const;
+    // Logs "m_image_params_func" first when the callback is empty.
+    ImageParams image_params(const std::string& image_name) const;
+    // Reads the presentation at the node of the XML file into the objects data for the object data
+    // named; its name, empty when the file cannot be loaded.
+    std::string read_presentation(const std::string& obj_data_name, const std::string& xml_file,
+                                  const std::string& node) const;
+    // Reads the dynamic object data at the node of the XML file into the objects data; its name,
+    // empty when it cannot be read.
+    std::string read_dyn_obj_data(const std::string& xml_file, const std::string& node) const;
 
 private:
+    // Asks for the packet sender (action 32) and connects to it.
+    void connect_packet_sender_();
+
     GamePacketClient m_packet_client;  // unconnected until init connects it
+    std::int32_t m_pause_count = 0;
+    bool m_started = false;
+    float m_level_time = 0.0f;
+    float m_time_bound;  // +infinity; only kept and saved
+    bool m_lose_life_pending = false;
+    std::int32_t m_lives;
+    std::int32_t m_second_mark_value = 0;
+    std::shared_ptr<Mission> m_mission;
     GameCreator::ObjAddedFunc m_obj_added_func;
     GameCreator::ObjChangedFunc m_obj_changed_func;
     GameCreator::ObjRemovedFunc m_obj_removed_func;
@@ -43,7 +156,22 @@ private:
     GameCreator::ReadPresentationFunc m_read_presentation_func;
     GameCreator::ReadObjDataFunc m_read_dyn_obj_data_func;
     GameCreator::ReadObjDataFunc m_read_static_obj_data_func;
+    Windows m_windows;
+    Planes m_planes;
+    ObjList m_objs;
+    LevelMarking m_level_marking;
+    PlayParams m_play_params;
+    std::int32_t m_editor_mode = 0;
+    CampaignProgressData* m_campaign_data = nullptr;  // not owned
+    KeysHolder m_keys_holder;
+    float m_tip_progress = 1.0f;
+    std::int32_t m_tips_used = 0;
+    std::set<Obj*> m_pending_removals;
+    std::shared_ptr<TasksList> m_tasks_list;
     ObjsDataManager m_objs_data_manager;
+    float m_click_error = 0.0f;
+    std::int32_t m_cursor_kind = 0;
+    std::weak_ptr<DynamicObj> m_dyn_obj_in_separate_window;
 };
 
 } // namespace velko::game::logic

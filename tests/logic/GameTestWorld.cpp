@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Core/ObjsDataReader.h"
+#include "logic/Mission.h"
 #include "logic/ObjData.h"
 
 namespace test_world {
@@ -27,6 +28,12 @@ TestDynamicObj::TestDynamicObj(const std::string& id, const std::string& name, c
 TestGameCreator::TestGameCreator(GamePacketSender& sender, ObjsDataManager data, std::string level_name)
     : m_sender(sender), m_data(std::move(data)), m_level_name(std::move(level_name))
 {
+}
+
+std::shared_ptr<Mission> TestGameCreator::mission()
+{
+    ++m_missions_made;
+    return std::make_shared<Mission>();
 }
 
 GameCreator::ObjAddedFunc TestGameCreator::obj_added_func()
@@ -51,7 +58,7 @@ GameCreator::ActionFunc TestGameCreator::action_func()
 
 GameCreator::CursorPosFunc TestGameCreator::cursor_pos_func()
 {
-    return [] { return velko::math::Vector2{}; };
+    return [this] { return m_cursor_pos; };
 }
 
 GameCreator::ObjShapeFunc TestGameCreator::obj_shape_func()
@@ -61,17 +68,29 @@ GameCreator::ObjShapeFunc TestGameCreator::obj_shape_func()
 
 GameCreator::ImageParamsFunc TestGameCreator::image_params_func()
 {
-    return [](const std::string&) { return ImageParams{}; };
+    if (m_image_params_dropped)
+        return {};
+    return [this](const std::string& image_name) {
+        m_image_params_calls.push_back(image_name);
+        const auto found = m_image_params.find(image_name);
+        return found == m_image_params.end() ? ImageParams{} : found->second;
+    };
 }
 
 GameCreator::ReadPresentationFunc TestGameCreator::read_presentation_func()
 {
-    return [](const std::string&, const std::string&, const std::string&) { return std::string(); };
+    return [this](const std::string& obj_data_name, const std::string& xml_file, const std::string& node) {
+        m_presentation_calls.push_back({obj_data_name, xml_file, node});
+        return m_presentation_answer;
+    };
 }
 
 GameCreator::ReadObjDataFunc TestGameCreator::read_dyn_obj_data_func()
 {
-    return [](const std::string&, const std::string&) { return std::string(); };
+    return [this](const std::string& xml_file, const std::string& node) {
+        m_dyn_obj_data_calls.push_back({std::string(), xml_file, node});
+        return m_dyn_obj_data_answer ? m_dyn_obj_data_answer(xml_file, node) : std::string();
+    };
 }
 
 GameCreator::ReadObjDataFunc TestGameCreator::read_static_obj_data_func()
@@ -108,6 +127,46 @@ std::vector<std::pair<std::int32_t, std::int32_t>> TestGameCreator::erasures() c
         found.emplace_back(data ? data->group : -100, data ? data->item_index : -100);
     }
     return found;
+}
+
+void TestCampaignData::add_key(std::int32_t, const std::string& name)
+{
+    for (KeyEntry& entry : key_entries) {
+        if (entry.name == name) {
+            ++entry.count;
+            return;
+        }
+    }
+    key_entries.push_back({name, 1});
+}
+
+bool TestCampaignData::remove_key(std::int32_t, const std::string& name)
+{
+    for (auto entry = key_entries.begin(); entry != key_entries.end(); ++entry) {
+        if (entry->name != name)
+            continue;
+        if (entry->count <= 1)
+            key_entries.erase(entry);
+        else
+            --entry->count;
+        return true;
+    }
+    return false;
+}
+
+std::int32_t TestCampaignData::score(std::int32_t kind) const
+{
+    return kind >= 0 && kind < 3 ? scores[kind] : 0;
+}
+
+void TestCampaignData::inc_score(std::int32_t amount, ScoreEvent)
+{
+    scores[0] += amount;
+}
+
+void TestCampaignData::dec_score(std::int32_t amount, ScoreEvent)
+{
+    scores[0] -= amount;
 }
 
 std::vector<CatalogueEntry> default_catalogue()
@@ -177,10 +236,42 @@ ObjsDataManager read_catalogue(const std::string& level_path, const std::vector<
     return reader.data();
 }
 
-GameTestWorld::GameTestWorld(const std::string& folder, const std::vector<CatalogueEntry>& entries)
+std::string simple_level_xml()
+{
+    return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+           "<root>\n"
+           "<level prize=\"100\">\n"
+           "<play_params play_mode=\"by_title\" random_filling_percentage=\"50\"\n"
+           "             not_everpresent_objects_percentage=\"50\">\n"
+           "<necessary_objects num=\"3\" output_group=\"3\"/>\n"
+           "</play_params>\n"
+           "<window0 position=\"0;0\" dimensions=\"1024;768\"/>\n"
+           "<plane0 dimensions=\"1024;768\"/>\n"
+           "<results-default result_default=\"10\" result_default_delta=\"2\"/>\n"
+           "</level>\n"
+           "</root>\n";
+}
+
+void write_level(const std::string& level_path, const std::string& text)
+{
+    const std::filesystem::path file(level_path + ".xml");
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+GameTestWorld::GameTestWorld(const std::string& folder, const std::vector<CatalogueEntry>& entries,
+                             const std::string& level_text)
     : data(read_catalogue(folder + "/test", entries)), creator(sender, data, folder + "/test")
 {
+    write_level(folder + "/test", level_text);
+    creator.set_campaign_data(&campaign);
     game.init(creator);
+    // Tests look at the actions of what they do, not at the game's start.
+    creator.clear_actions();
 }
 
 std::shared_ptr<TestObj> GameTestWorld::add_obj(const std::string& name)

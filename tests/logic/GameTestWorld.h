@@ -1,19 +1,22 @@
 #pragma once
-// A headless world for the tests of the tasks lists and the task generators: a game created from a
-// test creator that acts like the game screen (it answers action 32 with a sender the test owns,
-// forwards every action to that sender and records it), a small objects catalogue read from an
-// "_objs.xml" file through the objects data reader, and small material objects that show a
-// presentation of that catalogue.
+// A headless world for the tests of the level model: a game created from a test creator that acts
+// like the game screen (it answers action 32 with a sender the test owns, forwards every action to
+// that sender and records it, and records what the level reader asks of it), a small objects
+// catalogue read from an "_objs.xml" file through the objects data reader, a small level
+// description beside it, and small material objects that show a presentation of that catalogue.
 //
 //     GameTestWorld world(work_path("levels"));
 //     platform::crt_srand(1);                        // after the game seeded it
 //     auto apple = world.add_obj("apple");           // attached to world.game
 //     list->connect(world.game);
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "logic/CampaignProgressData.h"
 #include "logic/DynamicObj.h"
 #include "logic/Game.h"
 #include "logic/GameAction.h"
@@ -54,29 +57,64 @@ private:
 class TestRuleObj : public logic::Obj {};
 
 // Plays the game screen towards the game: action 32 gets the test's sender, every action goes to
-// that sender's subscribers and is recorded.
+// that sender's subscribers and is recorded. The readers of object descriptions and the image
+// parameters answer what the test set and record every call.
 class TestGameCreator : public logic::GameCreator {
 public:
+    // One call of a reader callback; obj_data_name stays empty for the dynamic-object reader.
+    struct ReaderCall {
+        std::string obj_data_name;
+        std::string xml_file;
+        std::string node;
+        bool operator==(const ReaderCall&) const = default;
+    };
+    using DynObjDataAnswer = std::function<std::string(const std::string& xml_file, const std::string& node)>;
+
     TestGameCreator(logic::GamePacketSender& sender, logic::ObjsDataManager data,
                     std::string level_name = "levels/test");
 
-    std::shared_ptr<logic::Mission> mission() override { return {}; }
+    // A new mission in state 1, counted.
+    std::shared_ptr<logic::Mission> mission() override;
     ObjAddedFunc obj_added_func() override;
     ObjChangedFunc obj_changed_func() override;
     ObjRemovedFunc obj_removed_func() override;
     ActionFunc action_func() override;
     CursorPosFunc cursor_pos_func() override;
     ObjShapeFunc obj_shape_func() override;
+    // Empty after drop_image_params_func.
     ImageParamsFunc image_params_func() override;
     ReadPresentationFunc read_presentation_func() override;
     ReadObjDataFunc read_dyn_obj_data_func() override;
     ReadObjDataFunc read_static_obj_data_func() override;
     logic::ObjsDataManager objs_data_manager() override { return m_data; }
-    logic::CampaignProgressData* campaign_data() override { return nullptr; }
+    logic::CampaignProgressData* campaign_data() override { return m_campaign_data; }
     std::string level_name() override { return m_level_name; }
 
     // False: action 32 comes back without a sender, as when no screen listens.
     void set_answer_sender(bool answer) { m_answer_sender = answer; }
+    void set_campaign_data(logic::CampaignProgressData* data) { m_campaign_data = data; }
+    void set_level_name(std::string name) { m_level_name = std::move(name); }
+    void set_cursor_pos(velko::math::Vector2 pos) { m_cursor_pos = pos; }
+
+    // The image parameters answered for an image name; unknown names get all zeros.
+    void set_image_params(const std::string& image_name, const logic::ImageParams& params)
+    {
+        m_image_params[image_name] = params;
+    }
+    // The creator hands out an empty image-parameters callback from now on.
+    void drop_image_params_func() { m_image_params_dropped = true; }
+    // The image names asked for, in order.
+    const std::vector<std::string>& image_params_calls() const { return m_image_params_calls; }
+
+    // What the presentation reader answers (every call); empty by default.
+    void set_presentation_answer(std::string answer) { m_presentation_answer = std::move(answer); }
+    // What the dynamic-object reader answers; by default the empty name.
+    void set_dyn_obj_data_answer(DynObjDataAnswer answer) { m_dyn_obj_data_answer = std::move(answer); }
+    const std::vector<ReaderCall>& presentation_calls() const { return m_presentation_calls; }
+    const std::vector<ReaderCall>& dyn_obj_data_calls() const { return m_dyn_obj_data_calls; }
+
+    // How many missions were handed out.
+    int missions_made() const { return m_missions_made; }
 
     // The actions received, in order.
     const std::vector<std::shared_ptr<logic::GameAction>>& actions() const { return m_actions; }
@@ -95,8 +133,45 @@ private:
     logic::ObjsDataManager m_data;
     std::string m_level_name;
     bool m_answer_sender = true;
+    logic::CampaignProgressData* m_campaign_data = nullptr;
+    velko::math::Vector2 m_cursor_pos;
+    std::map<std::string, logic::ImageParams> m_image_params;
+    bool m_image_params_dropped = false;
+    std::string m_presentation_answer;
+    DynObjDataAnswer m_dyn_obj_data_answer;
+    std::vector<std::string> m_image_params_calls;
+    std::vector<ReaderCall> m_presentation_calls;
+    std::vector<ReaderCall> m_dyn_obj_data_calls;
+    int m_missions_made = 0;
     std::vector<std::shared_ptr<logic::GameAction>> m_actions;
     std::vector<std::weak_ptr<logic::Obj>> m_added;
+};
+
+// The player's campaign progress as a plain record: keys kept in the order first added, fouls left
+// (3 at the start), the extra counter and the three scores. Key entries may be set directly, so a
+// test can hold two entries of one name.
+class TestCampaignData : public logic::CampaignProgressData {
+public:
+    const logic::KeyEntries& keys(std::int32_t) const override { return key_entries; }
+    void add_key(std::int32_t, const std::string& name) override;
+    bool remove_key(std::int32_t, const std::string& name) override;
+
+    std::uint32_t extra_count(std::int32_t) const override { return extra; }
+    void add_extra_count(std::int32_t, std::uint32_t n) override { extra += n; }
+    void subtract_extra_count(std::int32_t, std::uint32_t n) override { extra -= n; }
+
+    std::uint32_t fouls_left(std::int32_t) const override { return fouls; }
+    void add_fouls_left(std::int32_t, std::uint32_t n) override { fouls += n; }
+    void subtract_fouls_left(std::int32_t, std::uint32_t n) override { fouls -= n; }
+
+    std::int32_t score(std::int32_t kind) const override;
+    void inc_score(std::int32_t amount, logic::ScoreEvent) override;
+    void dec_score(std::int32_t amount, logic::ScoreEvent) override;
+
+    logic::KeyEntries key_entries;
+    std::uint32_t extra = 0;
+    std::uint32_t fouls = 3;
+    std::int32_t scores[3] = {0, 0, 0};
 };
 
 // One "objN" entry of an objects file: a static object with its presentation. title may be empty
@@ -141,12 +216,22 @@ std::string catalogue_xml(const std::vector<CatalogueEntry>& entries);
 logic::ObjsDataManager read_catalogue(const std::string& level_path,
                                       const std::vector<CatalogueEntry>& entries = default_catalogue());
 
-// Sender, catalogue, creator and an initialised game, destroyed in the reverse order.
+// A level description: one 1024 x 768 window, one plane as large, one by_title play parameters set
+// with a prize and default results; no dynamic objects, no task titles (any catalogue serves).
+std::string simple_level_xml();
+
+// Writes the text as level_path + ".xml" (creating its folder); throws when it cannot.
+void write_level(const std::string& level_path, const std::string& text);
+
+// Sender, catalogue, campaign data, creator and an initialised game, destroyed in the reverse order.
+// The level "test" of the folder gets the catalogue and the description given. The actions the
+// game's start sent are cleared.
 class GameTestWorld {
 public:
-    // The catalogue file goes into the folder given (a test's own temporary folder).
+    // The catalogue and level files go into the folder given (a test's own temporary folder).
     explicit GameTestWorld(const std::string& folder,
-                           const std::vector<CatalogueEntry>& entries = default_catalogue());
+                           const std::vector<CatalogueEntry>& entries = default_catalogue(),
+                           const std::string& level_text = simple_level_xml());
 
     // A TestObj of the catalogue object (showing its presentation), attached to the game; not in any
     // object list.
@@ -154,6 +239,7 @@ public:
 
     logic::GamePacketSender sender;
     logic::ObjsDataManager data;
+    TestCampaignData campaign;  // the creator hands it out
     TestGameCreator creator;
     logic::Game game;
 };

@@ -4,6 +4,16 @@
 #include "framework/display/DDInterface.h"
 #include "framework/display/Image.h"
 #include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/Rect.h"
+#include "framework/imagelib/ImageLib.h"
+
+#include "base/Encoding.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace Zest {
 
@@ -117,20 +127,103 @@ ZestAppBase::SharedImageKey ZestAppBase::MakeSharedImageKey(const std::string& p
 SharedImageHandle ZestAppBase::AcquireSharedImage(const std::string& path,
                                                   const std::string& variant, bool* created)
 {
-    const bool blank = !path.empty() && path[0] == '!';
-    // A blank image is made on the display, which is made first when there is none yet: only the
+    // Images are made on the display, which is made first when there is none yet: only the
     // display object, never a window (this may run on the loading thread).
-    if (blank)
-        EnsureDisplay();
+    EnsureDisplay();
 
     CriticalSectionLock lock(GetDisplayLock());
     const auto [entry, inserted] = mSharedImageMap.try_emplace(MakeSharedImageKey(path, variant));
     if (created != nullptr)
         *created = inserted;
-    // Made under the lock, so that no other thread finds the new entry still without its image.
-    if (inserted && blank)
-        entry->second.mImage = new DDImage(mDDInterface);
+    // Made under the lock, so that no other thread finds the new entry still without its image
+    // and takes it for a picture that failed to load.
+    if (inserted) {
+        if (!path.empty() && path[0] == '!')
+            entry->second.mImage = new DDImage(mDDInterface);
+        else
+            entry->second.mImage = LoadDDImage(path, false);
+    }
     return SharedImageHandle(&entry->second);
+}
+
+DDImage* ZestAppBase::LoadDDImage(const std::string& path, bool analyse)
+{
+    std::unique_ptr<ImageLib::Image> picture(ImageLib::LoadImageFile(path, true));
+    if (!picture)
+        return nullptr;
+    EnsureDisplay();
+    auto image = std::make_unique<DDImage>(mDDInterface);
+    image->mFilePath = path;
+    image->SetBits(picture->GetBits(), picture->GetWidth(), picture->GetHeight(), analyse);
+    return image.release();
+}
+
+DDImage* ZestAppBase::CopyImageToDDImage(Image* image, const Rect& rect)
+{
+    if (image == nullptr)
+        return nullptr;
+    EnsureDisplay();
+    auto copy = std::make_unique<DDImage>(mDDInterface);
+    copy->Create(rect.mWidth, rect.mHeight);
+
+    // Pixels that can be had are copied as they are: drawing them would blend them onto the empty
+    // image, and blending rounds every channel it weights.
+    auto* memory = dynamic_cast<MemoryImage*>(image);
+    const std::uint32_t* bits = memory != nullptr ? memory->GetBits() : nullptr;
+    if (bits != nullptr) {
+        if (copy->PixelCount() > 0) {
+            std::vector<std::uint32_t> pixels(copy->PixelCount(), 0u);
+            const Rect inside = rect.Intersection(Rect(0, 0, image->mWidth, image->mHeight));
+            for (std::int32_t y = inside.mY; y < inside.mY + inside.mHeight; ++y) {
+                const std::uint32_t* from =
+                    bits + static_cast<std::size_t>(y) * image->mWidth + inside.mX;
+                std::uint32_t* to = pixels.data() +
+                                    static_cast<std::size_t>(y - rect.mY) * rect.mWidth +
+                                    (inside.mX - rect.mX);
+                std::copy(from, from + inside.mWidth, to);
+            }
+            copy->SetBits(pixels.data(), rect.mWidth, rect.mHeight);
+        }
+    } else {
+        Graphics graphics(copy.get());
+        graphics.DrawImage(image, -rect.mX, -rect.mY);
+    }
+    copy->CopyCelLayout(*image);
+    return copy.release();
+}
+
+DDImage* ZestAppBase::CopyImageToDDImage(Image* image)
+{
+    if (image == nullptr)
+        return nullptr;
+    return CopyImageToDDImage(image, Rect(0, 0, image->mWidth, image->mHeight));
+}
+
+std::u16string ZestAppBase::GetString(const std::string& key,
+                                      const std::u16string& defaultText) const
+{
+    const auto it = mStringTable.find(key);
+    return it != mStringTable.end() ? it->second : defaultText;
+}
+
+void ZestAppBase::SetString(const std::string& key, const std::u16string& text)
+{
+    mStringTable[key] = text;
+}
+
+void ZestAppBase::ShowFatalError(const std::u16string& text)
+{
+    platform::MessageBoxRequest request;
+    request.text = velko::utf16_to_utf8(text);
+    request.caption = velko::utf16_to_utf8(GetString("FATAL_ERROR", u"FATAL ERROR"));
+    request.buttons = platform::MessageButtons::Ok;
+    request.error_icon = true;
+    platform::show_message_box(request);
+}
+
+void ZestAppBase::ShowFatalError(const std::string& text)
+{
+    ShowFatalError(velko::cp1251_to_utf16(text));
 }
 
 void ZestAppBase::PurgeSharedImages()

@@ -13,8 +13,11 @@
 
 namespace Zest {
 
+class DDImage;
 class DDInterface;
+class Image;
 class MemoryImage;
+class Rect;
 
 class ZestAppBase;
 
@@ -42,11 +45,34 @@ public:
     virtual void DropAllImageDeviceData();
 
     // The handle refers to the entry of (path, variant), both compared in upper case (ASCII letters
-    // only, other bytes kept); the entry is made when missing, which created reports. The handle
-    // holds one reference.
+    // only, other bytes kept); the entry is made when missing, which created reports. A new entry
+    // gets its picture at once: an empty image for a path beginning with "!", else the file loaded
+    // by LoadDDImage (no image when it cannot be loaded). The handle holds one reference.
     virtual SharedImageHandle AcquireSharedImage(const std::string& path,
                                                  const std::string& variant,
                                                  bool* created = nullptr);
+
+    // The picture file (with its alpha file) as a new image on the display, owned by the caller,
+    // with the path as its file name; null when it cannot be read. analyse: examine the pixels for
+    // transparency now.
+    virtual DDImage* LoadDDImage(const std::string& path, bool analyse = true);
+    // The rectangle of the image as a new image on the display (owned by the caller), with the
+    // source's cel grid and animation; what lies outside the source is 0. Memory images are copied
+    // pixel for pixel, other images drawn at (-x, -y). Null for a null image.
+    DDImage* CopyImageToDDImage(Image* image, const Rect& rect);
+    // The whole image.
+    DDImage* CopyImageToDDImage(Image* image);
+    DDImage* CopyImage(Image* image) { return CopyImageToDDImage(image); }
+    DDImage* CopyImage(Image* image, const Rect& rect) { return CopyImageToDDImage(image, rect); }
+
+    // Replaceable texts: the table's text for key, else the default.
+    std::u16string GetString(const std::string& key, const std::u16string& defaultText) const;
+    void SetString(const std::string& key, const std::u16string& text);
+
+    // A modal error box captioned with the "FATAL_ERROR" text ("FATAL ERROR" by default); returns
+    // when it is closed. The caller decides whether the program ends. Narrow text is Windows-1251.
+    virtual void ShowFatalError(const std::u16string& text);
+    virtual void ShowFatalError(const std::string& text);
     // When a handle let go of an entry's last reference: deletes every entry that no handle refers
     // to, together with its image.
     void PurgeSharedImages();
@@ -73,6 +99,7 @@ public:
     // std::map keeps entry addresses stable, and handles hold them.
     std::map<SharedImageKey, SharedImage> mSharedImageMap;
     std::atomic<bool> mCleanupSharedImages{false};
+    std::map<std::string, std::u16string> mStringTable;
 
 private:
     // Makes the display object (no window) when there is none.

@@ -97,6 +97,29 @@ public:
     bool DrawLineClip(double& x1, double& y1, double& x2, double& y2) const;
     // Through the font, when one is set; (x, y) untranslated, y the baseline.
     void DrawString(const std::u16string& text, int x, int y);
+    // --- tagged and wrapped text (GraphicsText.cpp) ---
+    // Colour tags in the text (while colour tags are on): "^RRGGBB^" sets red, green and blue
+    // (alpha kept), "^oldclr^" returns to oldColor, "^^" is one "^"; the eighth character of a tag
+    // is skipped whatever it is, and tags have no width. A tag that does not fit before the end of
+    // the range ends it.
+    // Draws (or with draw false only measures) text[start, start + length) with its left at x and
+    // baseline y. justification: 0 centred in width, 1 right-aligned, anything else left. length
+    // negative: to the end. oldColor: packed 0xAARRGGBB, -1 for the current colour. Returns the
+    // width without the tags; the colour of the last tag stays set. No font: 0, nothing drawn.
+    int DrawTaggedString(const std::u16string& text, int x, int y, int width, int justification,
+                         bool draw = true, int start = 0, int length = -1, int oldColor = -1);
+    // Word-wraps text into rect's width (its height is not used) and draws line by line.
+    // lineSpacing -1: the font's. widest (optional) receives the widest line; lineWidth (optional)
+    // gives the indent of the first line and receives the width of the last. Only the first length
+    // characters are drawn (negative: all). Returns the height from rect's top to the bottom of the
+    // last line; the colour is restored.
+    int DrawWrappedText(const Rect& rect, const std::u16string& text, int lineSpacing = -1,
+                        int justification = -1, int* widest = nullptr, int length = -1,
+                        int* lineWidth = nullptr);
+    // The height DrawWrappedText would give for a left-aligned text of this width; draws nothing.
+    int MeasureWrappedText(int width, const std::u16string& text, int lineSpacing = -1,
+                           int* widest = nullptr);
+    // --- end tagged and wrapped text ---
 
     // Images. A null image draws nothing. The scale applies to DrawImage only.
     void DrawImage(Image* image, int x, int y);

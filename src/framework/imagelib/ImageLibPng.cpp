@@ -1,0 +1,183 @@
+// PNG through libpng, read over the pak layer and written straight to the file system.
+// libpng leaves through longjmp on every error: the functions that call setjmp hold no object with
+// a destructor, and what they change after setjmp and use after the jump is volatile.
+#include <png.h>
+
+#include <bit>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/Log.h"
+#include "framework/app/PakInterface.h"
+#include "framework/imagelib/ImageLib.h"
+#include "platform/FileSystem.h"
+
+namespace Zest::ImageLib {
+
+namespace {
+
+// The filler-after and BGR transforms give B, G, R, A bytes: our pixel word only on little-endian.
+static_assert(std::endian::native == std::endian::little);
+
+velko::Logger s_log_warning("Zest.ImageLib", velko::Logger::warning_flag);
+
+void OnError(png_structp png, png_const_charp message)
+{
+    {
+        const char* name = static_cast<const char*>(png_get_error_ptr(png));
+        s_log_warning << "PNG " << (name != nullptr ? name : "") << ": " << message << std::endl;
+    }
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void ReadData(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* file = static_cast<PakFile*>(png_get_io_ptr(png));
+    if (PakRead(data, 1, length, file) != length)
+        png_error(png, "Read Error");
+}
+
+Image* DecodePng(PakFile* file, const char* name)
+{
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(name), OnError, OnWarning);
+    if (png == nullptr)
+        return nullptr;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return nullptr;
+    }
+
+    Image* volatile image = nullptr;
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        delete[] rows;
+        delete image;
+        return nullptr;
+    }
+
+    png_set_read_fn(png, file, ReadData);
+    png_read_info(png, info);
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    if (!Image::IsAcceptableSize(width, height))
+        png_error(png, "Image too large");
+
+    png_set_expand(png);
+    // 16-bit samples and interlaced rows would not fit one word per pixel, row by row.
+    png_set_strip_16(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
+        png_error(png, "Unexpected row size");
+
+    image = new Image;
+    if (!image->Create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)))
+        png_error(png, "Out of memory");
+    rows = new png_bytep[height];
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(image->mBits + static_cast<std::size_t>(y) * width);
+    // Handles every interlace pass.
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+
+    png_destroy_read_struct(&png, &info, nullptr);
+    delete[] rows;
+    return image;
+}
+
+void WriteData(png_structp png, png_bytep data, png_size_t length)
+{
+    const auto handle =
+        static_cast<platform::fs::Handle>(reinterpret_cast<std::intptr_t>(png_get_io_ptr(png)));
+    int error = 0;
+    std::size_t done = 0;
+    while (done < length) {
+        const std::int64_t n = platform::fs::write(handle, data + done, length - done, error);
+        if (n <= 0)
+            png_error(png, "Write Error");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void FlushData(png_structp) {}
+
+bool EncodePng(platform::fs::Handle handle, const Image* image, const char* name)
+{
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(name), OnError, OnWarning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+
+    png_set_write_fn(png, reinterpret_cast<void*>(static_cast<std::intptr_t>(handle)), WriteData,
+                     FlushData);
+    png_color_8 significant{};
+    significant.red = significant.green = significant.blue = significant.alpha = 8;
+    png_set_sBIT(png, info, &significant);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image->mWidth),
+                 static_cast<png_uint_32>(image->mHeight), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    for (std::int32_t y = 0; y < image->mHeight; ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(
+                               image->mBits + static_cast<std::size_t>(y) * image->mWidth));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+Image* ReadPNGFile(const std::string& name)
+{
+    std::unique_ptr<PakFile, int (*)(PakFile*)> file(PakOpenFile(name.c_str(), "rb"), PakCloseFile);
+    if (!file)
+        return nullptr;
+    return DecodePng(file.get(), name.c_str());
+}
+
+bool WritePNGImage(const std::string& name, const Image* image)
+{
+    if (image == nullptr || image->mBits == nullptr ||
+        !Image::IsAcceptableSize(image->mWidth, image->mHeight))
+        return false;
+    int error = 0;
+    const platform::fs::Handle handle = platform::fs::open(
+        name, {platform::fs::Access::Write, platform::fs::Creation::CreateAlways, true}, error);
+    if (handle == platform::fs::invalid_handle)
+        return false;
+    const bool written = EncodePng(handle, image, name.c_str());
+    const bool closed = platform::fs::close(handle, error);
+    // A half-written picture is worse than none.
+    if (!written || !closed) {
+        platform::fs::remove_file(name, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Zest::ImageLib

@@ -1,0 +1,24 @@
+// Entry of the demo generator: demo_generator <input folder> <demo folder>.
+#include "DemoGenerator.h"
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: demo_generator <input folder> <demo folder>\n");
+        return 2;
+    }
+    const std::filesystem::path input = argv[1];
+    const std::filesystem::path demo = argv[2];
+    try {
+        seekscape::demo::generate_fonts(input, demo);
+        seekscape::demo::generate_images(input, demo);
+        seekscape::demo::generate_markings(input, demo);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "demo_generator: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

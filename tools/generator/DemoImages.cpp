@@ -1,0 +1,408 @@
+// The demo's pictures in each file form the game reads: a JPEG with its "_" alpha picture, a GIF
+// with a transparent colour, and an uncompressed 32-bit TGA. All are drawn procedurally here; the
+// GIF and TGA writers are the generator's own (the game only reads those forms).
+#include "DemoGenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/imagelib/ImageLib.h"
+
+namespace seekscape::demo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Output files ----
+
+// A name of its own in the target's folder, so that two builds running at once never leave a
+// half-written file where the game or a test reads it.
+fs::path temporary_beside(const fs::path& target)
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    std::string name = target.filename().string();
+    name.append(".").append(std::to_string(random())).append(".tmp");
+    return target.parent_path() / name.insert(0, 1, '.');
+}
+
+void replace_file(const fs::path& temporary, const fs::path& target)
+{
+    std::error_code error;
+    fs::rename(temporary, target, error);
+    if (error) {
+        fs::remove(temporary, error);
+        throw std::runtime_error(target.string() + ": cannot be written");
+    }
+}
+
+void write_bytes(const fs::path& target, const std::vector<std::uint8_t>& bytes)
+{
+    const fs::path temporary = temporary_beside(target);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            throw std::runtime_error(target.string() + ": cannot be written");
+        }
+    }
+    replace_file(temporary, target);
+}
+
+// ARGB pixels, rows top down.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    Picture(int w, int h) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h)) {}
+    std::uint32_t& at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+using ImageWriter = bool (*)(const std::string&, const Zest::ImageLib::Image*);
+
+void write_with(ImageWriter writer, const Picture& picture, const fs::path& target)
+{
+    Zest::ImageLib::Image image;
+    if (!image.Create(picture.width, picture.height))
+        throw std::runtime_error(target.string() + ": the picture cannot be made");
+    std::copy(picture.pixels.begin(), picture.pixels.end(), image.GetBits());
+    const fs::path temporary = temporary_beside(target);
+    if (!writer(temporary.string(), &image)) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw std::runtime_error(target.string() + ": cannot be written");
+    }
+    replace_file(temporary, target);
+}
+
+void put16(std::vector<std::uint8_t>& out, unsigned value)
+{
+    out.push_back(std::uint8_t(value & 0xFF));
+    out.push_back(std::uint8_t(value >> 8 & 0xFF));
+}
+
+// Uncompressed true colour, 32 bits, no image ID, first row in the file at the bottom.
+std::vector<std::uint8_t> encode_tga(const Picture& picture)
+{
+    std::vector<std::uint8_t> out{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    put16(out, unsigned(picture.width));
+    put16(out, unsigned(picture.height));
+    out.push_back(32);
+    out.push_back(8); // 8 alpha bits, rows bottom up
+    for (int y = picture.height - 1; y >= 0; --y)
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t p = picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)];
+            out.push_back(std::uint8_t(p));
+            out.push_back(std::uint8_t(p >> 8));
+            out.push_back(std::uint8_t(p >> 16));
+            out.push_back(std::uint8_t(p >> 24));
+        }
+    return out;
+}
+
+// LZW codes packed least significant bit first into 255-byte sub-blocks.
+class CodeWriter {
+public:
+    explicit CodeWriter(std::vector<std::uint8_t>& out) : m_out(out) {}
+
+    void put(unsigned code, int size)
+    {
+        m_bits |= std::uint32_t(code) << m_count;
+        m_count += size;
+        while (m_count >= 8) {
+            byte(std::uint8_t(m_bits & 0xFF));
+            m_bits >>= 8;
+            m_count -= 8;
+        }
+    }
+
+    void finish()
+    {
+        if (m_count > 0)
+            byte(std::uint8_t(m_bits & 0xFF));
+        m_bits = 0;
+        m_count = 0;
+        flush();
+        m_out.push_back(0);
+    }
+
+private:
+    void byte(std::uint8_t value)
+    {
+        m_block.push_back(value);
+        if (m_block.size() == 255)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_block.empty())
+            return;
+        m_out.push_back(std::uint8_t(m_block.size()));
+        m_out.insert(m_out.end(), m_block.begin(), m_block.end());
+        m_block.clear();
+    }
+
+    std::vector<std::uint8_t>& m_out;
+    std::vector<std::uint8_t> m_block;
+    std::uint32_t m_bits = 0;
+    int m_count = 0;
+};
+
+// Indices to LZW data. The code size steps up exactly when a reader's table reaches the next
+// power of two (a reader adds its entries one code later than the writer), and the table starts
+// again with a clear code before it fills.
+void encode_lzw(const std::vector<std::uint8_t>& indices, int min_size, std::vector<std::uint8_t>& out)
+{
+    const unsigned clear = 1u << min_size, end = clear + 1;
+    constexpr unsigned kLimit = 4094;
+    out.push_back(std::uint8_t(min_size));
+    CodeWriter writer(out);
+    std::unordered_map<std::uint32_t, unsigned> table;
+    unsigned next = clear + 2;
+    int size = min_size + 1;
+    const auto reset = [&] {
+        table.clear();
+        next = clear + 2;
+        size = min_size + 1;
+    };
+    writer.put(clear, size);
+    if (indices.empty()) {
+        writer.put(end, size);
+        writer.finish();
+        return;
+    }
+    unsigned current = indices[0];
+    for (std::size_t i = 1; i < indices.size(); ++i) {
+        const std::uint32_t key = current << 8 | indices[i];
+        if (const auto found = table.find(key); found != table.end()) {
+            current = found->second;
+            continue;
+        }
+        writer.put(current, size);
+        table.emplace(key, next++);
+        if (next - 1 == (1u << size) && size < 12)
+            ++size;
+        if (next >= kLimit) {
+            writer.put(clear, size);
+            reset();
+        }
+        current = indices[i];
+    }
+    writer.put(current, size);
+    // The reader adds one more entry after the last code before it reads the end code.
+    if (next == (1u << size) && size < 12)
+        ++size;
+    writer.put(end, size);
+    writer.finish();
+}
+
+// A GIF89a of one image: a global palette (padded to a power of two) and, when transparent is
+// not negative, a graphic control block naming that index transparent.
+std::vector<std::uint8_t> encode_gif(int width, int height, const std::vector<std::uint8_t>& indices,
+                                     const std::vector<std::uint32_t>& palette, int transparent)
+{
+    if (palette.empty() || palette.size() > 256)
+        throw std::runtime_error("a GIF palette holds 1 to 256 colours");
+    int bits = 1;
+    while ((1u << bits) < palette.size())
+        ++bits;
+    std::vector<std::uint8_t> out{'G', 'I', 'F', '8', '9', 'a'};
+    put16(out, unsigned(width));
+    put16(out, unsigned(height));
+    out.push_back(std::uint8_t(0x80 | (bits - 1) << 4 | (bits - 1)));
+    out.push_back(0); // background index
+    out.push_back(0); // aspect
+    for (unsigned i = 0; i < (1u << bits); ++i) {
+        const std::uint32_t c = i < palette.size() ? palette[i] : 0;
+        out.push_back(std::uint8_t(c >> 16));
+        out.push_back(std::uint8_t(c >> 8));
+        out.push_back(std::uint8_t(c));
+    }
+    if (transparent >= 0) {
+        out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, std::uint8_t(transparent), 0});
+    }
+    out.push_back(0x2C);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, unsigned(width));
+    put16(out, unsigned(height));
+    out.push_back(0); // no local palette, not interlaced
+    encode_lzw(indices, std::max(bits, 2), out);
+    out.push_back(0x3B);
+    return out;
+}
+
+// ---- Drawing ----
+
+float smooth(float t)
+{
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// Value noise over an integer lattice, 0..1, the same on every machine.
+float lattice(int x, int y, std::uint32_t seed)
+{
+    std::uint32_t h = std::uint32_t(x) * 0x8DA6B343u ^ std::uint32_t(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+    h ^= h >> 13;
+    h *= 0x5BD1E995u;
+    h ^= h >> 15;
+    return float(h & 0xFFFF) / 65535.0f;
+}
+
+float noise(float x, float y, std::uint32_t seed)
+{
+    const int ix = int(std::floor(x)), iy = int(std::floor(y));
+    const float fx = smooth(x - float(ix)), fy = smooth(y - float(iy));
+    const float top = lattice(ix, iy, seed) + (lattice(ix + 1, iy, seed) - lattice(ix, iy, seed)) * fx;
+    const float bottom = lattice(ix, iy + 1, seed) + (lattice(ix + 1, iy + 1, seed) - lattice(ix, iy + 1, seed)) * fx;
+    return top + (bottom - top) * fy;
+}
+
+// Four octaves, 0..1.
+float fractal(float x, float y, std::uint32_t seed)
+{
+    float sum = 0.0f, weight = 0.5f, total = 0.0f;
+    for (int octave = 0; octave < 4; ++octave) {
+        sum += noise(x, y, seed + std::uint32_t(octave)) * weight;
+        total += weight;
+        x *= 2.0f;
+        y *= 2.0f;
+        weight *= 0.5f;
+    }
+    return sum / total;
+}
+
+std::uint8_t channel(float value)
+{
+    return std::uint8_t(std::clamp(std::lround(value), 0L, 255L));
+}
+
+std::uint32_t argb(float a, float r, float g, float b)
+{
+    return std::uint32_t(channel(a)) << 24 | std::uint32_t(channel(r)) << 16 | std::uint32_t(channel(g)) << 8 |
+           channel(b);
+}
+
+// A sheet of parchment with burnt, ragged edges: the colour (opaque, for the JPEG) and its alpha
+// as a grey picture (for the "_" file).
+void draw_parchment(Picture& colour, Picture& alpha)
+{
+    constexpr float kRadius = 18.0f;
+    for (int y = 0; y < colour.height; ++y)
+        for (int x = 0; x < colour.width; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            // Distance inside the rounded rectangle of the picture's bounds.
+            const float qx = std::max(kRadius - std::min(fx, float(colour.width) - fx), 0.0f);
+            const float qy = std::max(kRadius - std::min(fy, float(colour.height) - fy), 0.0f);
+            const float inside = kRadius - std::hypot(qx, qy);
+            const float ragged = inside - 2.0f - 5.0f * fractal(fx / 9.0f, fy / 9.0f, 7);
+            const float a = std::clamp(ragged / 2.0f, 0.0f, 1.0f) * 255.0f;
+
+            const float grain = fractal(fx / 24.0f, fy / 24.0f, 1) - 0.5f;
+            const float fibre = noise(fx / 2.0f, fy / 40.0f, 3) - 0.5f;
+            const float burn = std::clamp(1.0f - ragged / 22.0f, 0.0f, 1.0f);
+            const float shade = 1.0f + grain * 0.25f + fibre * 0.06f - burn * burn * 0.55f;
+            colour.at(x, y) = argb(255.0f, 238.0f * shade, 216.0f * shade, 170.0f * shade * (1.0f - burn * 0.3f));
+            alpha.at(x, y) = argb(255.0f, a, a, a);
+        }
+}
+
+// A faceted green gem on a transparent ground: palette index 0 is the transparent colour.
+void draw_gem(int size, std::vector<std::uint8_t>& indices, std::vector<std::uint32_t>& palette)
+{
+    palette = {0xFF00FF00u};
+    // Dark to light emerald, then two highlight whites.
+    for (int i = 0; i < 13; ++i) {
+        const float t = float(i) / 12.0f;
+        palette.push_back(argb(255.0f, 10.0f + 90.0f * t, 60.0f + 180.0f * t, 40.0f + 120.0f * t));
+    }
+    palette.push_back(0xFFD8FFE8u);
+    palette.push_back(0xFFFFFFFFu);
+    indices.assign(std::size_t(size) * std::size_t(size), 0);
+    const float centre = float(size) / 2.0f, radius = float(size) / 2.0f - 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = float(x) + 0.5f - centre, dy = float(y) + 0.5f - centre;
+            // An octagon: the larger of the diamond and square distances.
+            const float d = std::max(std::max(std::fabs(dx), std::fabs(dy)), (std::fabs(dx) + std::fabs(dy)) * 0.72f);
+            if (d > radius)
+                continue;
+            // Table (flat centre) and eight facets lit from the top left.
+            float light;
+            if (d < radius * 0.45f) {
+                light = 0.8f;
+            } else {
+                const float angle = std::atan2(dy, dx);
+                const int facet = int(std::floor((angle + 3.14159265f) / (3.14159265f / 4.0f))) & 7;
+                static constexpr std::array<float, 8> kFacetLight{0.85f, 1.0f, 0.7f, 0.45f, 0.2f, 0.05f, 0.3f, 0.55f};
+                light = kFacetLight[std::size_t(facet)] * (1.0f - 0.3f * (d / radius));
+            }
+            // A glitter over the facets: each pixel one or two shades off, at random.
+            const float level = std::clamp(light * 11.0f + (lattice(x, y, 11) - 0.5f) * 3.0f, 0.0f, 12.0f);
+            std::uint8_t index = std::uint8_t(1 + std::lround(level));
+            if (std::hypot(dx + radius * 0.35f, dy + radius * 0.35f) < radius * 0.12f)
+                index = 15;
+            else if (std::hypot(dx + radius * 0.35f, dy + radius * 0.35f) < radius * 0.2f)
+                index = 14;
+            indices[std::size_t(y) * std::size_t(size) + std::size_t(x)] = index;
+        }
+}
+
+// A soft round glow with four rays, warm white fading to amber towards the bottom.
+void draw_glow(Picture& picture)
+{
+    const float centre = float(picture.width) / 2.0f;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const float dx = float(x) + 0.5f - centre, dy = float(y) + 0.5f - centre;
+            const float d = std::hypot(dx, dy) / centre;
+            const float body = std::pow(std::clamp(1.0f - d, 0.0f, 1.0f), 2.0f);
+            const float ray = std::clamp(1.0f - std::min(std::fabs(dx), std::fabs(dy)) / 2.5f, 0.0f, 1.0f) *
+                              std::clamp(1.0f - d, 0.0f, 1.0f);
+            const float a = std::clamp(body + ray * 0.8f, 0.0f, 1.0f) * 255.0f;
+            const float t = float(y) / float(picture.height - 1);
+            picture.at(x, y) = argb(a, 255.0f, 250.0f - 90.0f * t, 210.0f - 170.0f * t);
+        }
+}
+
+} // namespace
+
+void generate_images(const std::filesystem::path&, const std::filesystem::path& demo)
+{
+    const fs::path out = demo / "data" / "images";
+    std::error_code error;
+    fs::create_directories(out, error);
+    if (error)
+        throw std::runtime_error(out.string() + ": cannot be made");
+
+    Picture parchment(320, 200), parchment_alpha(320, 200);
+    draw_parchment(parchment, parchment_alpha);
+    write_with(Zest::ImageLib::WriteJPEGImage, parchment, out / "parchment.jpg");
+    write_with(Zest::ImageLib::WritePNGImage, parchment_alpha, out / "_parchment.png");
+
+    constexpr int kGem = 160;
+    std::vector<std::uint8_t> gem;
+    std::vector<std::uint32_t> palette;
+    draw_gem(kGem, gem, palette);
+    write_bytes(out / "gem.gif", encode_gif(kGem, kGem, gem, palette, 0));
+
+    Picture glow(64, 64);
+    draw_glow(glow);
+    write_bytes(out / "glow.tga", encode_tga(glow));
+}
+
+} // namespace seekscape::demo

@@ -1,0 +1,325 @@
+// The demo levels' markings. Each input/levels/<name>.places.txt lists the places of the level
+// demo/data/logic/levels/<name>.xml, one a line:
+//
+//     id window plane x y level keys
+//
+// keys is a comma-separated list, or "-" for none; blank lines and lines starting with "#" are
+// skipped. The level is loaded through the level model as the game loads it, so the descriptions the
+// marking stores are those the game reads from the same file, and the marking is written by the
+// level model's own writer into <name>.dat beside the description.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "Core/ObjsDataReader.h"
+#include "DemoGenerator.h"
+#include "base/ConfigStore.h"
+#include "base/XmlTree.h"
+#include "logic/Game.h"
+#include "logic/GameAction.h"
+#include "logic/GameCreator.h"
+#include "logic/LevelMarking.h"
+#include "logic/Mission.h"
+#include "logic/NecessaryObjects.h"
+#include "logic/NecessaryObjectsTitles.h"
+#include "logic/Place.h"
+#include "logic/Position.h"
+
+namespace seekscape::demo {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace logic = velko::game::logic;
+namespace core = velko::game::core;
+
+constexpr const char* places_suffix = ".places.txt";
+constexpr std::int32_t max_place_id = 99999;
+
+// One line of a places file, parsed.
+struct PlaceLine {
+    int line = 0;
+    std::int32_t id = 0;
+    std::int32_t window = 0;
+    std::int32_t plane = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    std::int32_t level = 0;
+    std::vector<std::string> keys;
+};
+
+[[noreturn]] void fail_at(const fs::path& file, int line, const std::string& message)
+{
+    throw std::runtime_error(file.string() + ":" + std::to_string(line) + ": " + message);
+}
+
+std::int32_t parse_int(const fs::path& file, int line, const std::string& field, const std::string& text)
+{
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end)
+        fail_at(file, line, field + " is not a whole number: \"" + text + "\"");
+    return value;
+}
+
+float parse_float(const fs::path& file, int line, const std::string& field, const std::string& text)
+{
+    float value = 0.0f;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value))
+        fail_at(file, line, field + " is not a number: \"" + text + "\"");
+    return value;
+}
+
+std::vector<std::string> parse_keys(const fs::path& file, int line, const std::string& text)
+{
+    std::vector<std::string> keys;
+    if (text == "-")
+        return keys;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        std::string key = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (key.empty())
+            fail_at(file, line, "an empty key in \"" + text + "\"");
+        keys.push_back(std::move(key));
+        if (comma == std::string::npos)
+            return keys;
+        start = comma + 1;
+    }
+}
+
+// Reads and checks every line against the level's windows and planes: ids are unique, and so are
+// levels on a plane (the game would renumber clashing levels at every load).
+std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::LevelMarking& level)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("Cannot open " + file.string());
+
+    std::vector<PlaceLine> places;
+    std::map<std::int32_t, int> id_lines;
+    std::map<std::pair<std::int32_t, std::int32_t>, int> level_lines;  // (plane, level) -> line
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        std::istringstream fields(text);
+        std::vector<std::string> tokens;
+        for (std::string token; fields >> token;)
+            tokens.push_back(token);
+        if (tokens.empty() || tokens.front().front() == '#')
+            continue;
+        if (tokens.size() != 7)
+            fail_at(file, number,
+                    "expected 7 fields (id window plane x y level keys), found " + std::to_string(tokens.size()));
+
+        PlaceLine place;
+        place.line = number;
+        place.id = parse_int(file, number, "id", tokens[0]);
+        place.window = parse_int(file, number, "window", tokens[1]);
+        place.plane = parse_int(file, number, "plane", tokens[2]);
+        place.x = parse_float(file, number, "x", tokens[3]);
+        place.y = parse_float(file, number, "y", tokens[4]);
+        place.level = parse_int(file, number, "level", tokens[5]);
+        place.keys = parse_keys(file, number, tokens[6]);
+
+        // The editor numbers new places after the highest id, so ids stay small.
+        if (place.id < 0 || place.id > max_place_id)
+            fail_at(file, number, "id " + tokens[0] + " is not within 0-" + std::to_string(max_place_id));
+        if (place.window < 0 || static_cast<std::size_t>(place.window) >= level.windows().size())
+            fail_at(file, number,
+                    "window " + tokens[1] + " is not one of the level's " + std::to_string(level.windows().size()));
+        if (place.plane < 0 || static_cast<std::size_t>(place.plane) >= level.planes().size())
+            fail_at(file, number,
+                    "plane " + tokens[2] + " is not one of the level's " + std::to_string(level.planes().size()));
+        const logic::IntSize& plane = level.planes()[static_cast<std::size_t>(place.plane)];
+        if (place.x < 0.0f || place.x > static_cast<float>(plane.width) || place.y < 0.0f ||
+            place.y > static_cast<float>(plane.height))
+            fail_at(file, number,
+                    "the point " + tokens[3] + ";" + tokens[4] + " is off the plane of " +
+                        std::to_string(plane.width) + "x" + std::to_string(plane.height));
+        if (const auto [at, added] = id_lines.emplace(place.id, number); !added)
+            fail_at(file, number, "id " + tokens[0] + " is taken on line " + std::to_string(at->second));
+        if (const auto [at, added] = level_lines.emplace(std::make_pair(place.plane, place.level), number); !added)
+            fail_at(file, number,
+                    "level " + tokens[5] + " of plane " + tokens[2] + " is taken on line " +
+                        std::to_string(at->second));
+        places.push_back(std::move(place));
+    }
+    if (in.bad())
+        throw std::runtime_error("Cannot read " + file.string());
+    if (places.empty())
+        throw std::runtime_error(file.string() + ": no places");
+    return places;
+}
+
+// The game screen's part while a level loads: the catalogue, the readers of object descriptions
+// (through the objects data reader) and a packet sender. Pictures are drawn later in the build
+// and a marking needs none, so image sizes are 0 here; the game measures them when it loads.
+class MarkingCreator : public logic::GameCreator {
+public:
+    MarkingCreator(core::ObjsDataReader& reader, std::string level_name)
+        : m_reader(reader), m_level_name(std::move(level_name))
+    {
+    }
+
+    std::shared_ptr<logic::Mission> mission() override { return std::make_shared<logic::Mission>(); }
+    ObjAddedFunc obj_added_func() override { return [](std::weak_ptr<logic::Obj>) {}; }
+    ObjChangedFunc obj_changed_func() override { return [](logic::Obj*) {}; }
+    ObjRemovedFunc obj_removed_func() override { return [](std::weak_ptr<logic::Obj>) {}; }
+    ActionFunc action_func() override
+    {
+        return [this](std::shared_ptr<logic::GameAction> action) {
+            m_sender.send(*action);
+            if (action->type() == logic::action_get_packet_sender) {
+                if (auto data = action->data<logic::GameActionData_GamePacketSender>())
+                    data->game_packet_sender = &m_sender;
+            }
+        };
+    }
+    CursorPosFunc cursor_pos_func() override { return [] { return velko::math::Vector2{}; }; }
+    ObjShapeFunc obj_shape_func() override
+    {
+        return [](logic::MaterialObj*) { return std::shared_ptr<logic::Shape>(); };
+    }
+    ImageParamsFunc image_params_func() override
+    {
+        return [](const std::string&) { return logic::ImageParams{}; };
+    }
+    ReadPresentationFunc read_presentation_func() override
+    {
+        return [this](const std::string& obj_data_name, const std::string& xml_file, const std::string& node) {
+            velko::XmlTree tree;
+            if (!tree.load(xml_file.c_str()))
+                return std::string();
+            return m_reader.read_presentation_of(obj_data_name, tree, node);
+        };
+    }
+    ReadObjDataFunc read_dyn_obj_data_func() override
+    {
+        return [this](const std::string& xml_file, const std::string& node) {
+            velko::XmlTree tree;
+            if (!tree.load(xml_file.c_str()))
+                return std::string();
+            return m_reader.read_dynamic_obj(tree, node);
+        };
+    }
+    ReadObjDataFunc read_static_obj_data_func() override
+    {
+        return [this](const std::string& xml_file, const std::string& node) {
+            velko::XmlTree tree;
+            if (!tree.load(xml_file.c_str()))
+                return std::string();
+            return m_reader.read_static_obj(tree, node);
+        };
+    }
+    logic::ObjsDataManager objs_data_manager() override { return m_reader.data(); }
+    logic::CampaignProgressData* campaign_data() override { return nullptr; }
+    std::string level_name() override { return m_level_name; }
+
+private:
+    logic::GamePacketSender m_sender;  // outlives the game, which is made after the creator
+    core::ObjsDataReader& m_reader;
+    std::string m_level_name;
+};
+
+// Whether the places can hold every task the generator may draw. The by-title check refuses any list
+// of more titles than the task draws, so it is asked for all listed titles at once: places that hold
+// them all hold every draw of fewer.
+bool can_hold_task(const logic::Game& game, const logic::NecessaryObjects& generator, const logic::Places& places)
+{
+    if (const auto* titles = dynamic_cast<const logic::NecessaryObjectsTitles*>(&generator)) {
+        logic::NecessaryObjectsTitles all = *titles;
+        all.set_num(std::max(titles->num(), static_cast<std::int32_t>(titles->titles().size())));
+        return all.check_marking(game, places);
+    }
+    return generator.check_marking(game, places);
+}
+
+void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_file, const fs::path& level)
+{
+    const std::string level_name = level.string();
+    if (!fs::exists(level_name + ".xml"))
+        throw std::runtime_error(places_file.string() + ": no level description " + level_name + ".xml");
+    // The marking is made from the places alone, never from an earlier build's.
+    fs::remove(level_name + ".dat");
+
+    MarkingCreator creator(reader, level_name);
+    logic::Game game;
+    game.set_editor_mode(1);  // as the level editor: no task is generated
+    game.init(creator);
+    logic::LevelMarking& marking = game.level_marking();
+
+    const std::vector<PlaceLine> lines = read_places_file(places_file, marking);
+    std::list<logic::Place> places;
+    std::int32_t max_id = -1;
+    for (const PlaceLine& line : lines) {
+        logic::Place place(line.id, logic::Position(line.window, line.plane, {line.x, line.y}, line.level, true));
+        for (const std::string& key : line.keys)
+            place.keys().insert(key);
+        places.push_back(std::move(place));
+        max_id = std::max(max_id, line.id);
+    }
+    marking.set_places(places);
+    // The editor's next new place takes the first id after the listed ones.
+    while (marking.next_place_id() <= max_id)
+        marking.new_place_id();
+
+    // A marking the task generators cannot fill would only show when the level is played.
+    const logic::Places place_vector(places.begin(), places.end());
+    for (const logic::PlayParams& params : marking.play_params()) {
+        if (!params.necessary_objects() || !can_hold_task(game, *params.necessary_objects(), place_vector))
+            throw std::runtime_error(places_file.string() + ": the places cannot hold the tasks of " + level_name +
+                                     ".xml");
+    }
+    marking.save_marking();
+}
+
+} // namespace
+
+void generate_markings(const fs::path& input, const fs::path& demo)
+{
+    const fs::path places_folder = input / "levels";
+    if (!fs::is_directory(places_folder))
+        return;
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(places_folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.size() > std::string(places_suffix).size() &&
+            name.ends_with(places_suffix))
+            files.push_back(entry.path());
+    }
+    if (files.empty())
+        return;
+    std::sort(files.begin(), files.end());
+
+    // The demo's catalogue, where its folders are; every other setting keeps its default.
+    velko::app_config().set("data/@objects_folder", (demo / "data/logic/objects").string());
+    velko::app_config().set("data/@objects_images_folder", (demo / "data/gui/objects").string());
+    velko::app_config().load_values();
+    core::ObjsDataReader reader;
+    reader.read_all();
+
+    for (const fs::path& file : files) {
+        const std::string name = file.filename().string();
+        const std::string level = name.substr(0, name.size() - std::string(places_suffix).size());
+        write_level_marking(reader, file, demo / "data/logic/levels" / level);
+    }
+}
+
+} // namespace seekscape::demo
