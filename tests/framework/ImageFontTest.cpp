@@ -487,6 +487,21 @@ TEST_F(ImageFontTest, ScaleTwoDoublesGlyphsAndMetrics)
     EXPECT_EQ(bits[std::size_t(a.mY + 5) * scaled->GetWidth() + std::size_t(a.mX + 5)] >> 24, 0xFFu);
 }
 
+TEST_F(ImageFontTest, HugeScaleMakesNoGlyphImageButStillMeasures)
+{
+    auto font = LoadBase("");
+    // The doubled row would need about 2e12 pixels: no image is made and nothing is drawn.
+    font->SetScale(100000.0);
+    EXPECT_EQ(font->GetCharWidth(u'A'), 600000);
+    EXPECT_EQ(font->GetAscent(), 1000000);
+    RecordingImage target(100, 50);
+    Zest::Graphics g(&target);
+    int width = 0;
+    font->RenderString(&g, 0, 20, u"AV", Color::White, Rect(), nullptr, &width);
+    EXPECT_EQ(width, 1300000);
+    EXPECT_TRUE(target.mBlits.empty());
+}
+
 TEST_F(ImageFontTest, WhitenedScaledGlyphsKeepOnlyTheirAlpha)
 {
     Picture red{Pixels(18 * 12, 0x80FF0000u), 18, 12};

@@ -196,8 +196,9 @@ int Graphics::DrawWrappedText(const Rect& rect, const std::u16string& text, int 
                                  std::int64_t(lineTop) < std::int64_t(mClipRect.mY) + mClipRect.mHeight + lineSpacing;
             // The line's own width (the running x already holds the character that overflowed), so
             // the widest line is a real one also when the line is not drawn.
+            // A hidden line is measured only for the widest-line output.
             int result = 0;
-            if (drawLine(lineStart, lastBreak, visible, result))
+            if ((visible || widest != nullptr) && drawLine(lineStart, lastBreak, visible, result))
                 widestSoFar = std::max(widestSoFar, indent + result);
             const bool atSpace = text[lastBreak] == u' ';
             j = lastBreak + 1;

@@ -19,15 +19,6 @@ constexpr std::int64_t kMaxScaledPixels = std::int64_t(1) << 26;
 
 namespace image_font {
 
-int TruncToInt(double value)
-{
-    if (!(value > double(INT32_MIN)))
-        return value != value ? 0 : INT32_MIN;
-    if (value >= double(INT32_MAX))
-        return INT32_MAX;
-    return int(value);
-}
-
 LayerScale LayerScale::For(const FontLayer& layer, int pointSize, double scale)
 {
     if (layer.mPointSize != 0)
@@ -37,7 +28,7 @@ LayerScale LayerScale::For(const FontLayer& layer, int pointSize, double scale)
 
 int KerningOf(const CharData* data, char16_t next)
 {
-    if (data == nullptr)
+    if (data == nullptr || data->mKerning.empty())
         return 0;
     const auto found = data->mKerning.find(next);
     return found != data->mKerning.end() ? found->second : 0;
