@@ -37,7 +37,6 @@ public:
     CampaignProgressData() = default;
     CampaignProgressData(const CampaignProgressData&) = default;
     CampaignProgressData& operator=(const CampaignProgressData&) = default;
-    virtual ~CampaignProgressData() = default;
 
     // The key entries, in the order first added.
     virtual const KeyEntries& keys(std::int32_t ignored) const = 0;
@@ -60,6 +59,9 @@ public:
     virtual std::int32_t score(std::int32_t kind) const = 0;
     virtual void inc_score(std::int32_t amount, ScoreEvent event) = 0;
     virtual void dec_score(std::int32_t amount, ScoreEvent event) = 0;
+
+    // Last, after the twelve operations, so that they keep their slot order.
+    virtual ~CampaignProgressData() = default;
 };
 
 } // namespace velko::game::logic

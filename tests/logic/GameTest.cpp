@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <set>
@@ -209,6 +210,7 @@ TEST_F(GameTest, TheTriesLeftAreTheFoulsLeft)
         m_campaign.fouls = fouls;
         EXPECT_EQ(game().tries_left(), tries) << fouls;
     }
+    EXPECT_EQ(m_campaign.first_args, std::vector<std::int32_t>(std::size(cases), 0));
 }
 
 TEST_F(GameTest, InitWithoutAPacketSenderLogsAndStillStarts)
@@ -217,6 +219,31 @@ TEST_F(GameTest, InitWithoutAPacketSenderLogsAndStillStarts)
     game().init(creator());
     EXPECT_TRUE(game().started());
     EXPECT_EQ(expectations(), "EXPECT: data->game_packet_sender\n");
+    EXPECT_EQ(m_sender.handler_count(logic::action_sender_destroyed), 0u);
+}
+
+// A connected client listens for the sender's end; that listener shows the game's connection.
+TEST_F(GameTest, InitConnectsToThePacketSenderOnce)
+{
+    const auto listening = [&] { return m_sender.handler_count(logic::action_sender_destroyed); };
+    game().init(creator());
+    EXPECT_EQ(listening(), 1u);
+
+    // The next level replaces the connection.
+    game().reset_state();
+    game().init(creator());
+    EXPECT_EQ(listening(), 1u);
+
+    // Without an answer the earlier connection is not kept either.
+    game().reset_state();
+    creator().set_answer_sender(false);
+    game().init(creator());
+    EXPECT_EQ(listening(), 0u);
+
+    creator().set_answer_sender(true);
+    game().init(creator());
+    m_game.reset();
+    EXPECT_EQ(listening(), 0u);
 }
 
 TEST_F(GameTest, InitOfAMissingLevelThrowsBeforeAnythingStarts)
@@ -294,8 +321,12 @@ TEST_F(GameTest, ResetStateRestoresTheCountersAndDropsTheMissionAndThreeCallback
     EXPECT_EQ(g.play_params().random_filling_percentage(), filling);
     EXPECT_EQ(g.level_marking().fname(), m_level);
 
-    // The action callback is gone, the readers and the image parameters stay.
+    // The action and object-added callbacks are gone; the cursor, the readers and the image
+    // parameters stay.
     EXPECT_THROW(g.send_action(logic::GameAction(logic::action_tip_used)), std::bad_function_call);
+    EXPECT_THROW(g.add_obj(std::make_shared<test_world::TestObj>("apple", "apple.png")), std::bad_function_call);
+    creator().set_cursor_pos({4, 5});
+    EXPECT_EQ(g.cursor_pos().x, 4.0f);
     g.image_params("any.png");
     g.read_dyn_obj_data("a.xml", "node");
     EXPECT_EQ(creator().image_params_calls(), std::vector<std::string>{"any.png"});

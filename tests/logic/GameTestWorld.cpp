@@ -129,8 +129,21 @@ std::vector<std::pair<std::int32_t, std::int32_t>> TestGameCreator::erasures() c
     return found;
 }
 
-void TestCampaignData::add_key(std::int32_t, const std::string& name)
+const KeyEntries& TestCampaignData::keys(std::int32_t first) const
 {
+    first_args.push_back(first);
+    return key_entries;
+}
+
+std::uint32_t TestCampaignData::fouls_left(std::int32_t first) const
+{
+    first_args.push_back(first);
+    return fouls;
+}
+
+void TestCampaignData::add_key(std::int32_t first, const std::string& name)
+{
+    first_args.push_back(first);
     for (KeyEntry& entry : key_entries) {
         if (entry.name == name) {
             ++entry.count;
@@ -140,8 +153,9 @@ void TestCampaignData::add_key(std::int32_t, const std::string& name)
     key_entries.push_back({name, 1});
 }
 
-bool TestCampaignData::remove_key(std::int32_t, const std::string& name)
+bool TestCampaignData::remove_key(std::int32_t first, const std::string& name)
 {
+    first_args.push_back(first);
     for (auto entry = key_entries.begin(); entry != key_entries.end(); ++entry) {
         if (entry->name != name)
             continue;

@@ -149,18 +149,19 @@ private:
 
 // The player's campaign progress as a plain record: keys kept in the order first added, fouls left
 // (3 at the start), the extra counter and the three scores. Key entries may be set directly, so a
-// test can hold two entries of one name.
+// test can hold two entries of one name. The first argument of every key and fouls operation is
+// recorded in first_args.
 class TestCampaignData : public logic::CampaignProgressData {
 public:
-    const logic::KeyEntries& keys(std::int32_t) const override { return key_entries; }
-    void add_key(std::int32_t, const std::string& name) override;
-    bool remove_key(std::int32_t, const std::string& name) override;
+    const logic::KeyEntries& keys(std::int32_t first) const override;
+    void add_key(std::int32_t first, const std::string& name) override;
+    bool remove_key(std::int32_t first, const std::string& name) override;
 
     std::uint32_t extra_count(std::int32_t) const override { return extra; }
     void add_extra_count(std::int32_t, std::uint32_t n) override { extra += n; }
     void subtract_extra_count(std::int32_t, std::uint32_t n) override { extra -= n; }
 
-    std::uint32_t fouls_left(std::int32_t) const override { return fouls; }
+    std::uint32_t fouls_left(std::int32_t first) const override;
     void add_fouls_left(std::int32_t, std::uint32_t n) override { fouls += n; }
     void subtract_fouls_left(std::int32_t, std::uint32_t n) override { fouls -= n; }
 
@@ -172,6 +173,7 @@ public:
     std::uint32_t extra = 0;
     std::uint32_t fouls = 3;
     std::int32_t scores[3] = {0, 0, 0};
+    mutable std::vector<std::int32_t> first_args;
 };
 
 // One "objN" entry of an objects file: a static object with its presentation. title may be empty

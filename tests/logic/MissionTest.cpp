@@ -18,6 +18,7 @@
 #include "logic/Game.h"
 #include "logic/GameTestWorld.h"
 #include "logic/KeysHolder.h"
+#include "logic/NecessaryAction.h"
 #include "logic/ObjsDataManager.h"
 #include "logic/PresentationData.h"
 #include "logic/StaticObjData.h"
@@ -146,20 +147,26 @@ TEST_F(MissionTest, UpdateCompletesOrFailsByTheTaskAndTheTriesLeft)
         const char* what;
         bool has_list;
         bool all_done;
-        bool necessary_action;
+        logic::NecessaryAction action;
         std::uint32_t fouls;
         bool auto_complete_disabled;
         Mission::State expected;
         int completions;
     };
+    const logic::NecessaryAction none;
+    const logic::NecessaryAction open_chest{"menu/open_chest", "chest"};
     const Case cases[] = {
-        {"task done", true, true, false, 3, false, Mission::state_completed, 1},
-        {"items left", true, false, false, 3, false, Mission::state_playing, 0},
-        {"necessary action pending", true, true, true, 3, false, Mission::state_playing, 0},
-        {"no tasks list yet", false, false, false, 3, false, Mission::state_playing, 0},
-        {"no fouls left", true, false, false, 0, false, Mission::state_failed, 0},
-        {"done and no fouls left in one update", true, true, false, 0, false, Mission::state_failed, 1},
-        {"auto-completion disabled, no fouls left", true, true, false, 0, true, Mission::state_playing, 0},
+        {"task done", true, true, none, 3, false, Mission::state_completed, 1},
+        {"items left", true, false, none, 3, false, Mission::state_playing, 0},
+        {"necessary action pending", true, true, open_chest, 3, false, Mission::state_playing, 0},
+        // An action lacking either name is no action.
+        {"necessary action without its object", true, true, {"menu/open_chest", ""}, 3, false,
+         Mission::state_completed, 1},
+        {"necessary action without its title", true, true, {"", "chest"}, 3, false, Mission::state_completed, 1},
+        {"no tasks list yet", false, false, none, 3, false, Mission::state_playing, 0},
+        {"no fouls left", true, false, none, 0, false, Mission::state_failed, 0},
+        {"done and no fouls left in one update", true, true, none, 0, false, Mission::state_failed, 1},
+        {"auto-completion disabled, no fouls left", true, true, none, 0, true, Mission::state_playing, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,8 +181,7 @@ TEST_F(MissionTest, UpdateCompletesOrFailsByTheTaskAndTheTriesLeft)
                                                  std::make_shared<logic::GameActionTakeObj>(apple.get(), false)));
             ASSERT_EQ(list->num_left(), 0);
         }
-        if (c.necessary_action)
-            list->set_necessary_action({"menu/open_chest", "chest"});
+        list->set_necessary_action(c.action);
         game().set_tasks_list(c.has_list ? list : nullptr);
         campaign().fouls = c.fouls;
         Mission fresh;
@@ -333,6 +339,10 @@ TEST_F(KeysHolderTest, AddRemoveAndHasGoThroughTheCampaignData)
     EXPECT_TRUE(keys.remove_key("torch"));
     EXPECT_EQ(campaign().key_entries, (KeyEntries{{"match", 1}}));
     EXPECT_FALSE(keys.has_key("torch"));
+
+    // The level model's calls pass 0 first; other values belong to the player record.
+    EXPECT_TRUE(keys.use_key_for("fire"));
+    EXPECT_EQ(campaign().first_args, std::vector<std::int32_t>(12, 0));
 }
 
 TEST_F(KeysHolderTest, WithoutCampaignDataNothingIsHeldAndNothingBreaks)
