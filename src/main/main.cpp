@@ -73,12 +73,12 @@ int run()
     const std::size_t objects = read_objects_data();
 
     s_log_info << "No game window yet: this build holds the platform layer, the core library, the "
-                  "framework's lower parts and the level model's records"
+                  "framework's lower parts, image files and fonts, and the level model with its level files"
                << std::endl;
     std::cout << "Seekscape cannot open its game window yet: this build holds the platform layer, the\n"
                  "core library (logs, files, streams, XML, configuration, properties, crash handler) and\n"
-                 "the framework's archive layer, images, display surfaces and their drawing, and the\n"
-                 "level model's records with the objects catalogue.\n"
+                 "the framework's archive layer, images, display surfaces and their drawing, image\n"
+                 "files and fonts, and the level model with the objects catalogue and level files.\n"
                  "It has read its configuration and written it back. Its log is in "
               << platform::overlay_folder_for(velko::log_file_name()) << "/" << velko::log_file_name()
               << "\n"
