@@ -27,7 +27,6 @@ namespace velko::game::logic {
 namespace {
 
 fenwix::ConfigValueReadOnly<bool> s_check_level_marking("debug/@check_level_marking", false);
-fenwix::ConfigValueReadOnly<std::string> s_play_mode_prefer("debug/@play_mode_prefer", "");
 
 // Skips a list of fixed-size records of an old marking version, in bounded steps.
 void skip_records(io::IStream& in, std::size_t record_bytes)
@@ -221,7 +220,8 @@ DynObjDesc* LevelMarking::find_dyn_obj(const std::string& id)
 
 const PlayParams& LevelMarking::play_params_rand() const
 {
-    return choose_play_params(m_play_params, s_play_mode_prefer.value());
+    // Asked at every choice, so that a preference set while the game runs holds for the next level.
+    return choose_play_params(m_play_params, app_config().get<std::string>("debug/@play_mode_prefer", std::string()));
 }
 
 void LevelMarking::correct_place_ids_()

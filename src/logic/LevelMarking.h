@@ -86,9 +86,9 @@ public:
     // The next free place id, then raised by one.
     std::int32_t new_place_id() { return m_next_place_id++; }
 
-    // The play parameters for a new game: the first of the preferred mode ("debug/@play_mode_prefer")
-    // when configured and present, otherwise one drawn from the process-wide generator. Throws when
-    // there are none.
+    // The play parameters for a new game: the first of the preferred mode ("debug/@play_mode_prefer",
+    // read from the configuration at each call) when set and present, otherwise one drawn from the
+    // process-wide generator. Throws when there are none, and on a preference that names no mode.
     const PlayParams& play_params_rand() const;
 
     const std::string& fname() const { return m_fname; }

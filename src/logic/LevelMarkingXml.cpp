@@ -1,7 +1,7 @@
 // Reading of the level description file: play parameters, windows, planes, dynamic objects with
 // their states and movements, music, ambience, prize and default results.
 #include <algorithm>
-#include <exception>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,14 +18,14 @@ namespace {
 
 std::string numbered(const std::string& element, int index) { return element + int_to_string(index); }
 
-// A value that is there but does not convert is bad data in a hand-written file: the error names
-// the file and the key, not only the conversion.
+// A value that is there but does not convert is bad data in a hand-written file. The tree's
+// conversion error does not say where: it is kept, with the key and the file put before it.
 template <class Read>
 auto converted(const std::string& path, const std::string& key, Read read)
 {
     try {
         return read();
-    } catch (const std::exception& failure) {
+    } catch (const std::domain_error& failure) {
         throw_runtime_error(VELKO_HERE, "Wrong value of " + key + " in " + path + ": " + failure.what());
     }
 }
@@ -134,7 +134,8 @@ void LevelMarking::load_level_xml(Game& game, const std::string& path)
                 const ImageParams image = game.image_params(state.file_name);
                 state.position.draw_params(0).set_rect(Point2{image.width, image.height},
                                                        Point2{image.pivot_x, image.pivot_y});
-                state.movement.load(level_reader, state_element + "/movement");
+                const std::string movement = state_element + "/movement";
+                converted(path, movement, [&] { state.movement.load(level_reader, movement); });
                 desc.states.push_back(std::move(state));
             }
             m_dyn_objs_xml.push_back(std::move(desc));

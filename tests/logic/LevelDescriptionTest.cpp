@@ -326,18 +326,48 @@ TEST_F(LevelDescriptionTest, StateLevelsAreRenumberedInLevelOrderKeepingTies)
     EXPECT_EQ(levels, (std::vector<std::int32_t>{3, 4, 1, 2, 0}));
 }
 
-TEST_F(LevelDescriptionTest, AValueThatIsNoNumberIsAnErrorNamingTheFile)
+TEST_F(LevelDescriptionTest, AValueThatIsNoNumberIsTheTreesErrorNamingKeyAndFile)
 {
-    const std::string path =
-        write_level("level", level_xml(simple_body() + dyn_obj_xml(0, "door", "<state0 plane_index=\"front\" "
-                                                                               "position=\"0;0\" level=\"0\">"
-                                                                               "<presentation file_name=\"a.png\"/>"
-                                                                               "</state0>"))) +
-        ".xml";
+    const std::string state_end = "<presentation file_name=\"a.png\"/>";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string key;
+        std::string conversion;
+    };
+    const Case cases[] = {
+        {"plane index",
+         dyn_obj_xml(0, "door", "<state0 plane_index=\"front\" position=\"0;0\" level=\"0\">" + state_end +
+                                    "</state0>"),
+         "level/dyn_obj0/state0/@plane_index", "Cannot convert value to Int"},
+        {"level",
+         dyn_obj_xml(0, "door", "<state0 plane_index=\"0\" position=\"0;0\" level=\"top\">" + state_end +
+                                    "</state0>"),
+         "level/dyn_obj0/state0/@level", "Cannot convert value to Int"},
+        {"locked", dyn_obj_xml(0, "door", state_xml(0, "a.png", 0, "0;0", 0), " locked=\"perhaps\""),
+         "level/dyn_obj0/@locked", "Cannot convert value to bool"},
+        {"separate window",
+         dyn_obj_xml(0, "door", state_xml(0, "a.png", 0, "0;0", 0, " separate_window=\"perhaps\"")),
+         "level/dyn_obj0/state0/@separate_window", "Cannot convert value to bool"},
+        // The movement's reader does not know the file: its error is named here.
+        {"movement time",
+         dyn_obj_xml(0, "door", state_xml(0, "a.png", 0, "0;0", 0, "",
+                                          "<movement><positions><point0 time=\"soon\" value=\"1;1\"/>"
+                                          "</positions></movement>")),
+         "level/dyn_obj0/state0/movement", "Cannot convert value to float"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write_level("level", level_xml(simple_body() + c.body)) + ".xml";
+        LevelMarking marking;
+        const std::string text =
+            test_support::error_text<std::runtime_error>([&] { marking.load_level_xml(game(), path); });
+        EXPECT_EQ(text, "Wrong value of " + c.key + " in " + path + ": " + c.conversion);
+    }
+    const std::string path = write_level("level", level_xml(simple_body(), " prize=\"much\"")) + ".xml";
     LevelMarking marking;
-    const std::string text = test_support::error_text<std::runtime_error>([&] { marking.load_level_xml(game(), path); });
-    EXPECT_NE(text.find(path), std::string::npos) << text;
-    EXPECT_NE(text.find("level/dyn_obj0/state0/@plane_index"), std::string::npos) << text;
+    EXPECT_EQ(test_support::error_text<std::runtime_error>([&] { marking.load_level_xml(game(), path); }),
+              "Wrong value of level/@prize in " + path + ": Cannot convert value to Int");
 }
 
 // ---- Paths, prize, results ---------------------------------------------------------------------

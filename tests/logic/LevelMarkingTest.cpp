@@ -609,6 +609,41 @@ TEST_F(LevelMarkingTest, PlayParamsAreDrawnFromTheProcessGenerator)
               "LevelMarking::m_play_params.empty()");
 }
 
+TEST_F(LevelMarkingTest, APreferredPlayModeIsReadAtEveryChoice)
+{
+    LevelMarking marking = loaded(write_level(
+        "level", level_xml(play_params_xml("play_params0", 0) + play_params_xml("play_params1", 1) +
+                           play_params_xml("play_params2", 2))));
+    // Seeds whose first draw picks the second and the third element.
+    std::vector<std::uint32_t> seeds;
+    for (std::uint32_t seed = 1; seeds.size() < 2; ++seed) {
+        platform::crt_srand(seed);
+        if (platform::crt_rand() % 3 == static_cast<int>(seeds.size()) + 1)
+            seeds.push_back(seed);
+    }
+
+    // Set after start-up, as a developer changes it while the game runs.
+    velko::app_config().set("debug/@play_mode_prefer", std::string("by_title"));
+    for (std::uint32_t seed : seeds) {
+        platform::crt_srand(seed);
+        EXPECT_EQ(&marking.play_params_rand(), &marking.play_params()[0]) << seed;
+    }
+    // A mode no element has: drawn among all.
+    velko::app_config().set("debug/@play_mode_prefer", std::string("by_keys"));
+    platform::crt_srand(seeds[1]);
+    EXPECT_EQ(&marking.play_params_rand(), &marking.play_params()[2]);
+
+    velko::app_config().set("debug/@play_mode_prefer", std::string("by_guess"));
+    EXPECT_EQ(test_support::error_text<std::runtime_error>([&] { marking.play_params_rand(); }),
+              "Wrong play_mode: by_guess");
+    marking.play_params().clear();
+    EXPECT_EQ(test_support::error_text<std::runtime_error>([&] { marking.play_params_rand(); }),
+              "Wrong play_mode: by_guess");
+    velko::app_config().set("debug/@play_mode_prefer", std::string("by_title"));
+    EXPECT_EQ(test_support::error_text<std::runtime_error>([&] { marking.play_params_rand(); }),
+              "LevelMarking::m_play_params.empty()");
+}
+
 // ---- Marking files -----------------------------------------------------------------------------------
 
 TEST_F(LevelMarkingTest, SavedMarkingIsTheHeaderAndTheBodyAndLoadsBack)
