@@ -1,8 +1,16 @@
 #pragma once
-// Source pictures that several benchmarks draw, so that their cases work on the same pixels.
+// Source pictures that several benchmarks draw, so that their cases work on the same pixels, and
+// the display image they draw onto.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <vector>
+
+#include "framework/app/ZestAppBase.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
+#include "platform/Surfaces.h"
 
 namespace bench {
 
@@ -37,5 +45,51 @@ inline std::vector<std::uint32_t> Premultiplied(const std::vector<std::uint32_t>
     }
     return out;
 }
+
+// A display of the pixel format with a primary surface of the size, and a display image of the
+// background's pixels on a surface of its own: what the game draws onto.
+class DisplayScreen {
+public:
+    DisplayScreen(const platform::PixelFormat& format, int width, int height,
+                  const std::vector<std::uint32_t>& background)
+    {
+        mApp.CreateMainWindow();
+        Zest::DDInterface& display = *mApp.mDDInterface;
+        display.mDirectDraw = std::make_unique<platform::DirectDraw>(format);
+        platform::SurfaceRequest primary;
+        primary.mWidth = width;
+        primary.mHeight = height;
+        primary.mCaps = platform::kCapsPrimarySurface;
+        if (display.mDirectDraw->CreateSurface(primary, display.mPrimary) != platform::kResultOk ||
+            display.ReadPixelFormat() != 0)
+            throw std::runtime_error("no display of the layout");
+        mImage = std::make_unique<Zest::DDImage>(&display);
+        mImage->SetBits(background.data(), width, height, true);
+        if (!mImage->EnsureSurface())
+            throw std::runtime_error("no surface for the screen image");
+        mFirstPixels = Bytes();
+    }
+    ~DisplayScreen() { mImage.reset(); }
+    DisplayScreen(const DisplayScreen&) = delete;
+    DisplayScreen& operator=(const DisplayScreen&) = delete;
+
+    Zest::ZestAppBase& App() { return mApp; }
+    Zest::DDImage& Image() { return *mImage; }
+
+    // A routine that quietly draws nothing would look fast: the cases check that it drew.
+    bool Changed() const { return Bytes() != mFirstPixels; }
+
+private:
+    std::vector<std::uint8_t> Bytes() const
+    {
+        const platform::Surface& surface = *mImage->mSurface;
+        const std::uint8_t* pixels = surface.Pixels();
+        return {pixels, pixels + std::size_t(surface.GetPitch()) * std::size_t(surface.GetHeight())};
+    }
+
+    Zest::ZestAppBase mApp;
+    std::unique_ptr<Zest::DDImage> mImage;
+    std::vector<std::uint8_t> mFirstPixels;
+};
 
 } // namespace bench

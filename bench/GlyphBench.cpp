@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchImages.h"
 #include "base/Encoding.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
@@ -83,46 +84,13 @@ int Baseline(int line)
 
 // ---- Our side: a display of the layout and a display image's surface ----
 
-class Screen {
+class Screen : public bench::DisplayScreen {
 public:
     Screen()
+        : DisplayScreen(platform::PixelFormat::Xrgb8888(), kWidth, kHeight,
+                        std::vector<std::uint32_t>(std::size_t(kWidth) * kHeight, 0xFF203040u))
     {
-        mApp.CreateMainWindow();
-        Zest::DDInterface& display = *mApp.mDDInterface;
-        display.mDirectDraw = std::make_unique<platform::DirectDraw>(platform::PixelFormat::Xrgb8888());
-        platform::SurfaceRequest primary;
-        primary.mWidth = kWidth;
-        primary.mHeight = kHeight;
-        primary.mCaps = platform::kCapsPrimarySurface;
-        if (display.mDirectDraw->CreateSurface(primary, display.mPrimary) != platform::kResultOk ||
-            display.ReadPixelFormat() != 0)
-            throw std::runtime_error("no display of the layout");
-        mImage = std::make_unique<Zest::DDImage>(&display);
-        const std::vector<std::uint32_t> background(std::size_t(kWidth) * kHeight, 0xFF203040u);
-        mImage->SetBits(background.data(), kWidth, kHeight, true);
-        if (!mImage->EnsureSurface())
-            throw std::runtime_error("no surface for the screen image");
-        mFirstPixels = Bytes();
     }
-    ~Screen() { mImage.reset(); }
-
-    Zest::ZestAppBase& App() { return mApp; }
-    Zest::DDImage& Image() { return *mImage; }
-
-    // A routine that quietly draws nothing would look fast: the cases check that it drew.
-    bool Changed() const { return Bytes() != mFirstPixels; }
-
-private:
-    std::vector<std::uint8_t> Bytes() const
-    {
-        const platform::Surface& surface = *mImage->mSurface;
-        const std::uint8_t* pixels = surface.Pixels();
-        return {pixels, pixels + std::size_t(surface.GetPitch()) * std::size_t(surface.GetHeight())};
-    }
-
-    Zest::ZestAppBase mApp;
-    std::unique_ptr<Zest::DDImage> mImage;
-    std::vector<std::uint8_t> mFirstPixels;
 };
 
 void Count(benchmark::State& state)

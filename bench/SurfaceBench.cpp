@@ -76,47 +76,15 @@ constexpr Tile kTiles[] = {{0, 0, 512}, {512, 0, 512}, {0, 512, 256}, {512, 512,
 
 // ---- Our side: a display of the layout and a display image's surface ----
 
-class Screen {
+class Screen : public bench::DisplayScreen {
 public:
-    explicit Screen(Layout layout)
-    {
-        const platform::PixelFormat format =
-            layout == Layout::Xrgb8888 ? platform::PixelFormat::Xrgb8888() : platform::PixelFormat::Rgb565();
-        mApp.CreateMainWindow();
-        Zest::DDInterface& display = *mApp.mDDInterface;
-        display.mDirectDraw = std::make_unique<platform::DirectDraw>(format);
-        platform::SurfaceRequest primary;
-        primary.mWidth = kWidth;
-        primary.mHeight = kHeight;
-        primary.mCaps = platform::kCapsPrimarySurface;
-        if (display.mDirectDraw->CreateSurface(primary, display.mPrimary) != platform::kResultOk ||
-            display.ReadPixelFormat() != 0)
-            throw std::runtime_error("no display of the layout");
-        mImage = std::make_unique<Zest::DDImage>(&display);
-        const std::vector<std::uint32_t> background = ScreenPixels();
-        mImage->SetBits(background.data(), kWidth, kHeight, true);
-        if (!mImage->EnsureSurface())
-            throw std::runtime_error("no surface for the screen image");
-        mFirstPixels = Bytes();
-    }
-    ~Screen() { mImage.reset(); }
-
-    Zest::DDImage& Image() { return *mImage; }
-
-    // A routine that quietly draws nothing would look fast: the cases check that it drew.
-    bool Changed() const { return Bytes() != mFirstPixels; }
+    explicit Screen(Layout layout) : DisplayScreen(Format(layout), kWidth, kHeight, ScreenPixels()) {}
 
 private:
-    std::vector<std::uint8_t> Bytes() const
+    static platform::PixelFormat Format(Layout layout)
     {
-        const platform::Surface& surface = *mImage->mSurface;
-        const std::uint8_t* pixels = surface.Pixels();
-        return {pixels, pixels + std::size_t(surface.GetPitch()) * std::size_t(surface.GetHeight())};
+        return layout == Layout::Xrgb8888 ? platform::PixelFormat::Xrgb8888() : platform::PixelFormat::Rgb565();
     }
-
-    Zest::ZestAppBase mApp;
-    std::unique_ptr<Zest::DDImage> mImage;
-    std::vector<std::uint8_t> mFirstPixels;
 };
 
 std::unique_ptr<Zest::MemoryImage> MakeSource(const std::vector<std::uint32_t>& pixels, int width, int height)

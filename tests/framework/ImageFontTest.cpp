@@ -127,6 +127,17 @@ protected:
         return font;
     }
 
+    static void SetPicture(MemoryImage& image, const Picture& picture)
+    {
+        image.SetBits(picture.pixels.data(), picture.width, picture.height);
+    }
+
+    // The pixel at (x, y) of an image in memory; the coordinates are the test's to keep inside.
+    static std::uint32_t PixelAt(MemoryImage& image, int x, int y)
+    {
+        return image.GetBits()[std::size_t(y) * std::size_t(image.GetWidth()) + std::size_t(x)];
+    }
+
     static FontLayer& Layer(ImageFont& font, const std::u16string& name)
     {
         return *font.mFontData->mLayerMap.at(name);
@@ -483,8 +494,7 @@ TEST_F(ImageFontTest, ScaleTwoDoublesGlyphsAndMetrics)
     // The glyph of A was drawn into the scaled image: its pixels are opaque.
     auto* scaled = static_cast<MemoryImage*>(active.mImage);
     const Rect a = *active.FindRect(u'A');
-    const std::uint32_t* bits = scaled->GetBits();
-    EXPECT_EQ(bits[std::size_t(a.mY + 5) * scaled->GetWidth() + std::size_t(a.mX + 5)] >> 24, 0xFFu);
+    EXPECT_EQ(PixelAt(*scaled, a.mX + 5, a.mY + 5) >> 24, 0xFFu);
 }
 
 TEST_F(ImageFontTest, HugeScaleMakesNoGlyphImageButStillMeasures)
@@ -512,9 +522,8 @@ TEST_F(ImageFontTest, WhitenedScaledGlyphsKeepOnlyTheirAlpha)
     font->EnsureActiveLayers();
     auto* scaled = static_cast<MemoryImage*>(font->mActiveLayers.front().mImage);
     ASSERT_EQ(scaled->GetHeight(), 6);
-    const std::uint32_t* bits = scaled->GetBits();
     const Rect v = *font->mActiveLayers.front().FindRect(u'V');
-    const std::uint32_t pixel = bits[std::size_t(v.mY + 2) * scaled->GetWidth() + std::size_t(v.mX + 1)];
+    const std::uint32_t pixel = PixelAt(*scaled, v.mX + 1, v.mY + 2);
     EXPECT_EQ(pixel & 0x00FFFFFFu, 0x00FFFFFFu);
     EXPECT_NE(pixel >> 24, 0u);
 }
@@ -784,8 +793,7 @@ TEST_F(ImageFontTest, GlyphStripTakesWidthsInFileOrderAndMapsMissingCapitals)
 {
     write_file(work_path("strip.txt"), "4 8\nA 5\nb 6\n  # 3\n");
     MemoryImage strip(&mApp);
-    const Pixels white(20 * 10, 0xFFFFFFFFu);
-    strip.SetBits(white.data(), 20, 10);
+    SetPicture(strip, WhiteSheet(20, 10));
     ImageFont font(&strip, work_path("strip.txt"));
     ASSERT_TRUE(font.mFontData->mInitialized);
     EXPECT_EQ(font.GetAscent(), 8);
@@ -816,8 +824,7 @@ TEST_F(ImageFontTest, GlyphStripWidthsPathIsFoundAsOtherGamePathsAre)
     std::filesystem::create_directories(work_path("\xD0\xA8\xD1\x80\xD0\xB8\xD1\x84\xD1\x82"));
     write_file(work_path("\xD0\xA8\xD1\x80\xD0\xB8\xD1\x84\xD1\x82/Strip.Txt"), "4 8\nA 5\n");
     MemoryImage strip(&mApp);
-    const Pixels white(20 * 10, 0xFFFFFFFFu);
-    strip.SetBits(white.data(), 20, 10);
+    SetPicture(strip, WhiteSheet(20, 10));
     ImageFont font(&strip, work_path("\xD8\xF0\xE8\xF4\xF2\\STRIP.txt"));
     ASSERT_TRUE(font.mFontData->mInitialized);
     EXPECT_EQ(font.GetCharWidth(u'A'), 5);
@@ -848,7 +855,7 @@ TEST_F(ImageFontTest, ScaledGlyphStripIsMadeWithTheApplication)
     EXPECT_EQ(b.mWidth, 12);
     EXPECT_EQ(b.mHeight, 20);
     // The glyph of b was drawn into its doubled rectangle (filtered: green within rounding).
-    const std::uint32_t pixel = scaled->GetBits()[std::size_t(b.mY + 10) * scaled->GetWidth() + std::size_t(b.mX + 6)];
+    const std::uint32_t pixel = PixelAt(*scaled, b.mX + 6, b.mY + 10);
     EXPECT_EQ(pixel & 0xFFFF00FFu, 0xFF000000u);
     EXPECT_GE((pixel >> 8) & 0xFFu, 0xF0u);
 }

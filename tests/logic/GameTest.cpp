@@ -9,12 +9,10 @@
 #include <limits>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "base/ConfigStore.h"
 #include "base/FreshLogTest.h"
 #include "logic/GameTestWorld.h"
 #include "logic/Mission.h"
@@ -28,6 +26,7 @@ namespace {
 namespace logic = velko::game::logic;
 using logic::Game;
 using logic::Mission;
+using test_world::configure_settings;
 using test_world::TestGameCreator;
 
 // Two by_title sets told apart by their filling percentage and necessary action, one window, one
@@ -56,7 +55,7 @@ protected:
     void SetUp() override
     {
         FreshLogTest::SetUp();
-        configure({});
+        configure_settings({});
         m_level = work_path("levels/forest");
         m_data = test_world::read_catalogue(m_level);
         test_world::write_level(m_level, level_text());
@@ -69,31 +68,12 @@ protected:
     {
         m_game.reset();
         m_creator.reset();
-        velko::app_config().clear();
-        velko::app_config().load_values();
+        configure_settings({});
         FreshLogTest::TearDown();
     }
 
-    static void configure(const std::vector<std::pair<std::string, std::string>>& values)
-    {
-        velko::app_config().clear();
-        for (const auto& [key, value] : values)
-            velko::app_config().set(key, value);
-        velko::app_config().load_values();
-    }
-
     // The "EXPECT: ..." lines logged since the test began.
-    std::string expectations() const
-    {
-        std::string found;
-        std::istringstream lines(log_text());
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t at = line.find("EXPECT: ");
-            if (at != std::string::npos)
-                found += line.substr(at) + "\n";
-        }
-        return found;
-    }
+    std::string expectations() const { return test_world::expectation_lines(log_text()); }
 
     Game& game() { return *m_game; }
     TestGameCreator& creator() { return *m_creator; }
@@ -135,7 +115,7 @@ TEST_F(GameTest, ANewGameIsEmptyAndNotStarted)
 
 TEST_F(GameTest, LivesComeFromTheConfiguration)
 {
-    configure({{"game/@num_lifes", "5"}});
+    configure_settings({{"game/@num_lifes", "5"}});
     Game configured;
     EXPECT_EQ(configured.lives(), 5);
     configured.set_lives(1);
@@ -287,7 +267,7 @@ TEST_F(GameTest, InitPassesTheLevelReadersThroughTheCreator)
 
 TEST_F(GameTest, ResetStateRestoresTheCountersAndDropsTheMissionAndThreeCallbacks)
 {
-    configure({{"game/@num_lifes", "4"}});
+    configure_settings({{"game/@num_lifes", "4"}});
     Game& g = game();
     g.init(creator());
     const std::weak_ptr<Mission> mission = g.mission();

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
 #include "Core/ObjsDataReader.h"
+#include "base/ConfigStore.h"
 #include "logic/Mission.h"
 #include "logic/ObjData.h"
 
@@ -275,6 +277,26 @@ void write_level(const std::string& level_path, const std::string& text)
     out << text;
     if (!out)
         throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string expectation_lines(const std::string& log_text)
+{
+    std::string found;
+    std::istringstream lines(log_text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("EXPECT: ");
+        if (at != std::string::npos)
+            found += line.substr(at) + "\n";
+    }
+    return found;
+}
+
+void configure_settings(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    velko::app_config().clear();
+    for (const auto& [key, value] : values)
+        velko::app_config().set(key, value);
+    velko::app_config().load_values();
 }
 
 GameTestWorld::GameTestWorld(const std::string& folder, const std::vector<CatalogueEntry>& entries,

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logic/CampaignProgressData.h"
@@ -224,6 +225,13 @@ std::string simple_level_xml();
 
 // Writes the text as level_path + ".xml" (creating its folder); throws when it cannot.
 void write_level(const std::string& level_path, const std::string& text);
+
+// The "EXPECT: ..." lines of a log text, each from its marker to the end of its line, one a line.
+std::string expectation_lines(const std::string& log_text);
+
+// Clears the settings, sets the (key, value) pairs and reads every setting again; with none given,
+// the settings are back at their defaults.
+void configure_settings(const std::vector<std::pair<std::string, std::string>>& values);
 
 // Sender, catalogue, campaign data, creator and an initialised game, destroyed in the reverse order.
 // The level "test" of the folder gets the catalogue and the description given. The actions the

@@ -4,11 +4,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/ConfigStore.h"
 #include "base/Factory.h"
 #include "base/FileBuf.h"
 #include "base/FreshLogTest.h"
@@ -31,6 +29,7 @@ namespace logic = velko::game::logic;
 namespace io = velko::io;
 using logic::KeyEntries;
 using logic::Mission;
+using test_world::configure_settings;
 
 using logic_bytes::i32;
 using logic_bytes::u8;
@@ -56,25 +55,15 @@ protected:
     void SetUp() override
     {
         FreshLogTest::SetUp();
-        configure({});
+        configure_settings({});
         m_world = std::make_unique<test_world::GameTestWorld>(work_path("levels"), catalogue_with_fire());
     }
 
     void TearDown() override
     {
         m_world.reset();
-        velko::app_config().clear();
-        velko::app_config().load_values();
+        configure_settings({});
         FreshLogTest::TearDown();
-    }
-
-    // Sets the debug switches (key, value) and reads every setting again.
-    static void configure(const std::vector<std::pair<std::string, std::string>>& values)
-    {
-        velko::app_config().clear();
-        for (const auto& [key, value] : values)
-            velko::app_config().set(key, value);
-        velko::app_config().load_values();
     }
 
     test_world::GameTestWorld& world() { return *m_world; }
@@ -92,17 +81,7 @@ protected:
     }
 
     // The "EXPECT: ..." lines logged since the test began.
-    std::string expectations() const
-    {
-        std::string found;
-        std::istringstream lines(log_text());
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t at = line.find("EXPECT: ");
-            if (at != std::string::npos)
-                found += line.substr(at) + "\n";
-        }
-        return found;
-    }
+    std::string expectations() const { return test_world::expectation_lines(log_text()); }
 
     std::unique_ptr<test_world::GameTestWorld> m_world;
 };
@@ -170,7 +149,7 @@ TEST_F(MissionTest, UpdateCompletesOrFailsByTheTaskAndTheTriesLeft)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        configure({{"debug/@disable_auto_mission_complete", c.auto_complete_disabled ? "1" : "0"}});
+        configure_settings({{"debug/@disable_auto_mission_complete", c.auto_complete_disabled ? "1" : "0"}});
         auto list = std::make_shared<logic::TasksListTitles>();
         list->add_title(test_world::titles::apple);
         list->set_output_group_size(1);

@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <list>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -109,18 +108,8 @@ protected:
     const Game& game() const { return m_world->game; }
     const ObjsDataManager& data() const { return m_world->game.objs_data_manager(); }
 
-    // The log lines written since the test began, as "EXPECT: ..." texts.
-    std::string expectations() const
-    {
-        std::string found;
-        std::istringstream lines(log_text());
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t at = line.find("EXPECT: ");
-            if (at != std::string::npos)
-                found += line.substr(at) + "\n";
-        }
-        return found;
-    }
+    // The "EXPECT: ..." lines logged since the test began.
+    std::string expectations() const { return test_world::expectation_lines(log_text()); }
 
     std::unique_ptr<GameTestWorld> m_world;
 };

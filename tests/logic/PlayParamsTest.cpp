@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,18 +73,8 @@ protected:
         });
     }
 
-    // The "EXPECT: ..." texts logged since the test began.
-    std::string expectations() const
-    {
-        std::string found;
-        std::istringstream lines(log_text());
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t at = line.find("EXPECT: ");
-            if (at != std::string::npos)
-                found += line.substr(at) + "\n";
-        }
-        return found;
-    }
+    // The "EXPECT: ..." lines logged since the test began.
+    std::string expectations() const { return test_world::expectation_lines(log_text()); }
 
     ObjsDataManager m_data;
     velko::XmlTree m_tree;

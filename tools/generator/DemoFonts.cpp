@@ -2,6 +2,7 @@
 // an 8-bit font description (a face layer and a shadow layer) or a widths file for a glyph strip.
 // Letters of the 8-bit code page sit at their byte codes, so 8-bit texts draw through the fonts.
 #include "DemoGenerator.h"
+#include "DemoFiles.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,11 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "framework/imagelib/ImageLib.h"
@@ -162,44 +163,6 @@ private:
     FT_Face m_face = nullptr;
 };
 
-// ---- Output files ----
-
-// A name of its own in the target's folder, so that two builds running at once never leave a
-// half-written file where the game or a test reads it.
-fs::path temporary_beside(const fs::path& target)
-{
-    static std::mt19937_64 random{std::random_device{}()};
-    std::string name = target.filename().string();
-    name.append(".").append(std::to_string(random())).append(".tmp");
-    return target.parent_path() / name.insert(0, 1, '.');
-}
-
-void replace_file(const fs::path& temporary, const fs::path& target)
-{
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        throw std::runtime_error(target.string() + ": cannot be written");
-    }
-}
-
-void write_bytes(const fs::path& target, const std::string& bytes)
-{
-    const fs::path temporary = temporary_beside(target);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw std::runtime_error(target.string() + ": cannot be written");
-        }
-    }
-    replace_file(temporary, target);
-}
-
 // Coverage pixels: white, the coverage as alpha, so the text colour tints them.
 class Sheet {
 public:
@@ -231,13 +194,9 @@ public:
 
     void write(const fs::path& target) const
     {
-        const fs::path temporary = temporary_beside(target);
-        if (!Zest::ImageLib::WritePNGImage(temporary.string(), &m_image)) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw std::runtime_error(target.string() + ": cannot be written");
-        }
-        replace_file(temporary, target);
+        write_replacing(target, [this](const fs::path& temporary) {
+            return Zest::ImageLib::WritePNGImage(temporary.string(), &m_image);
+        });
     }
 
 private:
@@ -420,46 +379,38 @@ void generate_strip_font(const StripFont& font, const fs::path& out)
 
 // ---- The list of fonts ----
 
-int positive(const std::string& text, const std::string& where)
+// The whole text as a number from low to high; else "<where>: "<text>" is not <what>".
+template <typename Number>
+Number number_in(const std::string& text, const std::string& where, Number low, Number high, const char* what)
 {
     std::size_t used = 0;
-    int value = 0;
+    Number value{};
     try {
-        value = std::stoi(text, &used);
+        if constexpr (std::is_floating_point_v<Number>)
+            value = std::stod(text, &used);
+        else
+            value = std::stoi(text, &used);
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used != text.size() || value <= 0 || value > 512)
-        throw std::runtime_error(where + ": \"" + text + "\" is not a pixel size");
+    if (text.empty() || used != text.size() || !(value >= low && value <= high))
+        throw std::runtime_error(where + ": \"" + text + "\" is not " + what);
     return value;
+}
+
+int positive(const std::string& text, const std::string& where)
+{
+    return number_in(text, where, 1, 512, "a pixel size");
 }
 
 int integer(const std::string& text, const std::string& where)
 {
-    std::size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || value < -64 || value > 64)
-        throw std::runtime_error(where + ": \"" + text + "\" is not an offset");
-    return value;
+    return number_in(text, where, -64, 64, "an offset");
 }
 
 double fraction(const std::string& text, const std::string& where)
 {
-    std::size_t used = 0;
-    double value = -1.0;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !(value >= 0.0 && value <= 1.0))
-        throw std::runtime_error(where + ": \"" + text + "\" is not an opacity from 0 to 1");
-    return value;
+    return number_in(text, where, 0.0, 1.0, "an opacity from 0 to 1");
 }
 
 // A plain file name: the fonts are written beside each other.

@@ -2,13 +2,12 @@
 // with a transparent colour, and an uncompressed 32-bit TGA. All are drawn procedurally here; the
 // GIF and TGA writers are the generator's own (the game only reads those forms).
 #include "DemoGenerator.h"
+#include "DemoFiles.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -23,43 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---- Output files ----
-
-// A name of its own in the target's folder, so that two builds running at once never leave a
-// half-written file where the game or a test reads it.
-fs::path temporary_beside(const fs::path& target)
-{
-    static std::mt19937_64 random{std::random_device{}()};
-    std::string name = target.filename().string();
-    name.append(".").append(std::to_string(random())).append(".tmp");
-    return target.parent_path() / name.insert(0, 1, '.');
-}
-
-void replace_file(const fs::path& temporary, const fs::path& target)
-{
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        throw std::runtime_error(target.string() + ": cannot be written");
-    }
-}
-
-void write_bytes(const fs::path& target, const std::vector<std::uint8_t>& bytes)
-{
-    const fs::path temporary = temporary_beside(target);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw std::runtime_error(target.string() + ": cannot be written");
-        }
-    }
-    replace_file(temporary, target);
-}
+// ---- Pictures ----
 
 // ARGB pixels, rows top down.
 struct Picture {
@@ -79,13 +42,7 @@ void write_with(ImageWriter writer, const Picture& picture, const fs::path& targ
     if (!image.Create(picture.width, picture.height))
         throw std::runtime_error(target.string() + ": the picture cannot be made");
     std::copy(picture.pixels.begin(), picture.pixels.end(), image.GetBits());
-    const fs::path temporary = temporary_beside(target);
-    if (!writer(temporary.string(), &image)) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw std::runtime_error(target.string() + ": cannot be written");
-    }
-    replace_file(temporary, target);
+    write_replacing(target, [writer, &image](const fs::path& temporary) { return writer(temporary.string(), &image); });
 }
 
 void put16(std::vector<std::uint8_t>& out, unsigned value)

@@ -36,6 +36,23 @@ int ListDepth(const DataElement& value)
     return deepest + 1;
 }
 
+// Every text converted, in order; on the first that does not convert, out is left empty.
+template <typename Number>
+bool ConvertAll(const std::vector<std::u16string>& texts, std::vector<Number>& out,
+                bool (*convert)(const std::u16string&, Number&))
+{
+    out.reserve(texts.size());
+    for (const auto& text : texts) {
+        Number number{};
+        if (!convert(text, number)) {
+            out.clear();
+            return false;
+        }
+        out.push_back(number);
+    }
+    return true;
+}
+
 // Closes the file however loading ends.
 class FileCloser {
 public:
@@ -419,36 +436,14 @@ bool DescParserW::ElementToInts(const DataElement& value, std::vector<int>& out)
 {
     out.clear();
     std::vector<std::u16string> strings;
-    if (!ElementToStrings(value, strings))
-        return false;
-    out.reserve(strings.size());
-    for (const auto& text : strings) {
-        int number = 0;
-        if (!WStringToInt(text, number)) {
-            out.clear();
-            return false;
-        }
-        out.push_back(number);
-    }
-    return true;
+    return ElementToStrings(value, strings) && ConvertAll(strings, out, WStringToInt);
 }
 
 bool DescParserW::ElementToDoubles(const DataElement& value, std::vector<double>& out)
 {
     out.clear();
     std::vector<std::u16string> strings;
-    if (!ElementToStrings(value, strings))
-        return false;
-    out.reserve(strings.size());
-    for (const auto& text : strings) {
-        double number = 0.0;
-        if (!WStringToDouble(text, number)) {
-            out.clear();
-            return false;
-        }
-        out.push_back(number);
-    }
-    return true;
+    return ElementToStrings(value, strings) && ConvertAll(strings, out, WStringToDouble);
 }
 
 std::u16string DescParserW::ElementToText(const DataElement& value)

@@ -85,21 +85,12 @@ FontLayer::FontLayer(const FontLayer& other)
       mHeight(other.mHeight), mDefaultHeight(other.mDefaultHeight),
       mLineSpacingOffset(other.mLineSpacingOffset), mBaseOrder(other.mBaseOrder)
 {
-    for (int b = 0; b < kBlockCount; ++b) {
-        if (!other.mCharBlocks[b])
-            continue;
-        mCharBlocks[b] = std::make_unique<CharData[]>(kBlockSize);
-        std::copy(other.mCharBlocks[b].get(), other.mCharBlocks[b].get() + kBlockSize, mCharBlocks[b].get());
-    }
+    CopyCodeBlocks(other.mCharBlocks, mCharBlocks);
 }
 
 const CharData* FontLayer::FindCharData(char16_t c) const
 {
-    if (const auto& block = mCharBlocks[c >> 8])
-        return &block[c & 0xFF];
-    if (const auto& block = mCharBlocks[0])
-        return &block[c & 0xFF];
-    return nullptr;
+    return FindInCodeBlocks(mCharBlocks, c);
 }
 
 CharData& FontLayer::EnsureCharData(char16_t c)

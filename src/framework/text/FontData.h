@@ -3,7 +3,9 @@
 // images with per-character data, the character map, the default point size and the defines of the
 // description file. Filled once, from a description file (commands of the description language)
 // or from a glyph strip with a widths file, and never changed afterwards.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -85,6 +87,32 @@ public:
     std::int32_t mLineSpacingOffset = 0;
     std::int32_t mBaseOrder = 0;
 };
+
+// Tables keyed by UTF-16 code, as FontLayer::mCharBlocks: entry c mod 256 of block c / 256, or of
+// block 0 when that block does not exist; null when neither exists.
+template <typename T, std::size_t N>
+const T* FindInCodeBlocks(const std::array<std::unique_ptr<T[]>, N>& blocks, char16_t c)
+{
+    static_assert(N == FontLayer::kBlockCount, "one block per high byte of a code");
+    if (const auto& block = blocks[c >> 8])
+        return &block[c & 0xFF];
+    if (const auto& block = blocks[0])
+        return &block[c & 0xFF];
+    return nullptr;
+}
+
+// A deep copy of the blocks that exist in from; the others stay as they are in to.
+template <typename T, std::size_t N>
+void CopyCodeBlocks(const std::array<std::unique_ptr<T[]>, N>& from, std::array<std::unique_ptr<T[]>, N>& to)
+{
+    static_assert(N == FontLayer::kBlockCount, "one block per high byte of a code");
+    for (std::size_t b = 0; b < N; ++b) {
+        if (!from[b])
+            continue;
+        to[b] = std::make_unique<T[]>(FontLayer::kBlockSize);
+        std::copy(from[b].get(), from[b].get() + FontLayer::kBlockSize, to[b].get());
+    }
+}
 
 class FontData : public DescParserW {
 public:

@@ -15,6 +15,19 @@ namespace {
 // Larger scaled glyph images than this (in pixels) are not made: the layer then draws nothing.
 constexpr std::int64_t kMaxScaledPixels = std::int64_t(1) << 26;
 
+// The advances of a text, each after the character before it, summed in 64 bits.
+template <typename Char, typename WidthAfter>
+int SumOfWidths(const std::basic_string<Char>& text, WidthAfter widthAfter)
+{
+    std::int64_t width = 0;
+    Char previous = 0;
+    for (Char c : text) {
+        width += widthAfter(c, previous);
+        previous = c;
+    }
+    return image_font::TruncToInt(double(width));
+}
+
 } // namespace
 
 namespace image_font {
@@ -47,13 +60,7 @@ ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
 {
     if (mOwnsImage && mImage != nullptr)
         mImage = new MemoryImage(*static_cast<MemoryImage*>(other.mImage));
-    for (std::size_t b = 0; b < mRectBlocks.size(); ++b) {
-        if (!other.mRectBlocks[b])
-            continue;
-        mRectBlocks[b] = std::make_unique<Rect[]>(FontLayer::kBlockSize);
-        std::copy(other.mRectBlocks[b].get(), other.mRectBlocks[b].get() + FontLayer::kBlockSize,
-                  mRectBlocks[b].get());
-    }
+    CopyCodeBlocks(other.mRectBlocks, mRectBlocks);
 }
 
 ActiveFontLayer::~ActiveFontLayer()
@@ -64,11 +71,7 @@ ActiveFontLayer::~ActiveFontLayer()
 
 const Rect* ActiveFontLayer::FindRect(char16_t c) const
 {
-    if (const auto& block = mRectBlocks[c >> 8])
-        return &block[c & 0xFF];
-    if (const auto& block = mRectBlocks[0])
-        return &block[c & 0xFF];
-    return nullptr;
+    return FindInCodeBlocks(mRectBlocks, c);
 }
 
 // ---- ImageFont ----------------------------------------------------------------------------
@@ -266,13 +269,7 @@ int ImageFont::GetCharWidth(char16_t c)
 
 int ImageFont::GetStringWidth(const std::u16string& text)
 {
-    std::int64_t width = 0;
-    char16_t previous = 0;
-    for (char16_t c : text) {
-        width += GetCharWidthAfter(c, previous);
-        previous = c;
-    }
-    return TruncToInt(double(width));
+    return SumOfWidths(text, [this](char16_t c, char16_t previous) { return GetCharWidthAfter(c, previous); });
 }
 
 int ImageFont::GetCharWidthAfterNarrow(char c, char previous)
@@ -289,13 +286,7 @@ int ImageFont::GetCharWidthNarrow(char c)
 
 int ImageFont::GetStringWidthNarrow(const std::string& text)
 {
-    std::int64_t width = 0;
-    char previous = 0;
-    for (char c : text) {
-        width += GetCharWidthAfterNarrow(c, previous);
-        previous = c;
-    }
-    return TruncToInt(double(width));
+    return SumOfWidths(text, [this](char c, char previous) { return GetCharWidthAfterNarrow(c, previous); });
 }
 
 void ImageFont::SetPointSize(int pointSize)
