@@ -90,18 +90,7 @@ inline void write_marking_file(const std::string& path, const std::string& body)
     out.close();
 }
 
-// The "EXPECT: ..." texts of a log, one a line.
-inline std::string expectation_lines(const std::string& log)
-{
-    std::string found;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find("EXPECT: ");
-        if (at != std::string::npos)
-            found += line.substr(at) + "\n";
-    }
-    return found;
-}
+using test_world::expectation_lines;
 
 // A game on a small catalogue and level, the log fresh for each test.
 class LevelFileTest : public test_support::FreshLogTest {
