@@ -15,6 +15,7 @@
 #include "PakWriter.h"
 #include "framework/app/PakInterface.h"
 #include "framework/imagelib/ImageLib.h"
+#include "platform/FileSystem.h"
 #include "support/TempFolders.h"
 
 namespace Zest::ImageLib {
@@ -395,6 +396,16 @@ TEST_F(ImageLibTest, WritersReplaceOldFilesAndFailCleanly)
         EXPECT_FALSE(write(work_path("empty.pic"), &empty));
         EXPECT_FALSE(std::filesystem::exists(work_path("null.pic")));
         EXPECT_FALSE(std::filesystem::exists(work_path("empty.pic")));
+
+        // A file that cannot be opened for writing is not the writer's to remove.
+        const std::string locked = work_path("locked.pic");
+        image_test::write_bytes(locked, "keep me");
+        int error = 0;
+        ASSERT_TRUE(platform::fs::set_read_only(locked, true, error));
+        EXPECT_FALSE(write(locked, image.get()));
+        EXPECT_EQ(image_test::read_bytes(locked), "keep me");
+        ASSERT_TRUE(platform::fs::set_read_only(locked, false, error));
+        std::filesystem::remove(locked);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app/ZestAppBase.h"
@@ -101,6 +102,90 @@ TEST_F(ZestAppImageTest, SharedImageIsLoadedOnceOnFirstUse)
     SharedImageHandle third = mApp.AcquireSharedImage(path, "small", &created);
     EXPECT_TRUE(created);
     EXPECT_EQ(third.GetImage(), nullptr);
+}
+
+// While a shared picture loads, another thread looks at the display lock and the map; once, it
+// acquires the same picture itself, as a second loader racing the first would.
+class WatchedLoadApp : public ZestAppBase {
+public:
+    DDImage* LoadDDImage(const std::string& path, bool analyse) override
+    {
+        ++mLoads;
+        std::thread([&] {
+            LockSection& lock = GetDisplayLock();
+            if (!lock.TryEnter())
+                return;
+            mLockFree = true;
+            mEntrySeen = mSharedImageMap.count(MakeSharedImageKey(path, "")) != 0;
+            lock.Leave();
+            if (mRaceOnce) {
+                mRaceOnce = false;
+                mRival = AcquireSharedImage(path, "", &mRivalCreated);
+            }
+        }).join();
+        return ZestAppBase::LoadDDImage(path, analyse);
+    }
+
+    int mLoads = 0;
+    bool mLockFree = false;
+    bool mEntrySeen = true;
+    bool mRaceOnce = false;
+    SharedImageHandle mRival;
+    bool mRivalCreated = false;
+};
+
+class SharedImageLoadTest : public test_support::TempFolderTest {
+protected:
+    void TearDown() override
+    {
+        mApp.mRival.Release();
+        test_support::TempFolderTest::TearDown();
+    }
+
+    WatchedLoadApp mApp;
+};
+
+TEST_F(SharedImageLoadTest, PictureLoadsWithoutTheDisplayLockAndItsEntryAppearsWithIt)
+{
+    ImageLib::Image picture;
+    ASSERT_TRUE(picture.Create(2, 1));
+    picture.GetBits()[0] = 0xFF102030;
+    picture.GetBits()[1] = 0x80405060;
+    const std::string path = work_path("watched.png");
+    ASSERT_TRUE(ImageLib::WritePNGImage(path, &picture));
+
+    bool created = false;
+    SharedImageHandle handle = mApp.AcquireSharedImage(path, "", &created);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(mApp.mLoads, 1);
+    EXPECT_TRUE(mApp.mLockFree);
+    EXPECT_FALSE(mApp.mEntrySeen);
+    ASSERT_NE(handle.GetImage(), nullptr);
+    EXPECT_EQ(handle.GetImage()->GetWidth(), 2);
+}
+
+TEST_F(SharedImageLoadTest, ALoaderThatLosesTheRaceTakesTheWinnersPicture)
+{
+    ImageLib::Image picture;
+    ASSERT_TRUE(picture.Create(3, 1));
+    const std::string path = work_path("raced.png");
+    ASSERT_TRUE(ImageLib::WritePNGImage(path, &picture));
+
+    mApp.mRaceOnce = true;
+    bool created = true;
+    SharedImageHandle handle = mApp.AcquireSharedImage(path, "", &created);
+    // The rival started later but entered its picture first.
+    EXPECT_EQ(mApp.mLoads, 2);
+    EXPECT_TRUE(mApp.mRivalCreated);
+    EXPECT_FALSE(created);
+    ASSERT_NE(mApp.mRival.GetImage(), nullptr);
+    EXPECT_EQ(handle.GetImage(), mApp.mRival.GetImage());
+    EXPECT_EQ(mApp.mSharedImageMap.size(), 1u);
+    // Only the winner's picture lives on.
+    std::size_t loaded = 0;
+    for (MemoryImage* image : mApp.mMemoryImageSet)
+        loaded += image->mFilePath == path ? 1 : 0;
+    EXPECT_EQ(loaded, 1u);
 }
 
 TEST_F(ZestAppImageTest, CopyImageTakesTheRectangleAndTheCelLayout)

@@ -26,6 +26,7 @@ ZestAppBase::ZestAppBase()
 
     for (int i = 0; i < 512; ++i)
         AddSaturationTable[i] = static_cast<std::uint8_t>(i < 256 ? i : 255);
+    ImageLib::LoadJ2KCodec();
 
     gZestAppBase = this;
 }
@@ -39,6 +40,7 @@ ZestAppBase::~ZestAppBase()
     }
     delete mDDInterface;
     mDDInterface = nullptr;
+    ImageLib::FreeJ2KCodec();
 
     if (gImageApp == this)
         gImageApp = nullptr;
@@ -130,19 +132,28 @@ SharedImageHandle ZestAppBase::AcquireSharedImage(const std::string& path,
     // Images are made on the display, which is made first when there is none yet: only the
     // display object, never a window (this may run on the loading thread).
     EnsureDisplay();
+    const SharedImageKey key = MakeSharedImageKey(path, variant);
+    {
+        CriticalSectionLock lock(GetDisplayLock());
+        const auto found = mSharedImageMap.find(key);
+        if (found != mSharedImageMap.end()) {
+            if (created != nullptr)
+                *created = false;
+            return SharedImageHandle(&found->second);
+        }
+    }
 
+    // Decoded without the display lock, which every image's creation and surface wait for. The
+    // entry appears only with its image, so no other thread takes a picture still loading for
+    // one that failed; a thread that made the same entry meanwhile wins, and this copy goes.
+    std::unique_ptr<DDImage> image(!path.empty() && path[0] == '!' ? new DDImage(mDDInterface)
+                                                                   : LoadDDImage(path, false));
     CriticalSectionLock lock(GetDisplayLock());
-    const auto [entry, inserted] = mSharedImageMap.try_emplace(MakeSharedImageKey(path, variant));
+    const auto [entry, inserted] = mSharedImageMap.try_emplace(key);
     if (created != nullptr)
         *created = inserted;
-    // Made under the lock, so that no other thread finds the new entry still without its image
-    // and takes it for a picture that failed to load.
-    if (inserted) {
-        if (!path.empty() && path[0] == '!')
-            entry->second.mImage = new DDImage(mDDInterface);
-        else
-            entry->second.mImage = LoadDDImage(path, false);
-    }
+    if (inserted)
+        entry->second.mImage = image.release();
     return SharedImageHandle(&entry->second);
 }
 

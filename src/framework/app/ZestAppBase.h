@@ -47,7 +47,8 @@ public:
     // The handle refers to the entry of (path, variant), both compared in upper case (ASCII letters
     // only, other bytes kept); the entry is made when missing, which created reports. A new entry
     // gets its picture at once: an empty image for a path beginning with "!", else the file loaded
-    // by LoadDDImage (no image when it cannot be loaded). The handle holds one reference.
+    // by LoadDDImage (no image when it cannot be loaded), read without the display lock held; the
+    // entry is entered only with its picture. The handle holds one reference.
     virtual SharedImageHandle AcquireSharedImage(const std::string& path,
                                                  const std::string& variant,
                                                  bool* created = nullptr);

@@ -21,12 +21,13 @@ bool Image::IsAcceptableSize(std::int64_t width, std::int64_t height)
            width * height <= kMaxImagePixels;
 }
 
-bool Image::Create(std::int32_t width, std::int32_t height)
+bool Image::Create(std::int32_t width, std::int32_t height, bool zeroed)
 {
     if (!IsAcceptableSize(width, height))
         return false;
-    auto* bits = new (std::nothrow)
-        std::uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]();
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    auto* bits = zeroed ? new (std::nothrow) std::uint32_t[count]()
+                        : new (std::nothrow) std::uint32_t[count];
     if (bits == nullptr)
         return false;
     delete[] mBits;

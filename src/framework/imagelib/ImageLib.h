@@ -27,8 +27,9 @@ public:
     std::uint32_t* GetBits() const { return mBits; }
 
     // Replaces the pixels by width x height zero words. False (and the image left as it was) when a
-    // side is below 1 or the size is past the caps above, or memory runs out.
-    bool Create(std::int32_t width, std::int32_t height);
+    // side is below 1 or the size is past the caps above, or memory runs out. zeroed false leaves
+    // the words unset, for a reader that writes every pixel before the image leaves it.
+    bool Create(std::int32_t width, std::int32_t height, bool zeroed = true);
 
     // True when width x height is a size the readers accept.
     static bool IsAcceptableSize(std::int64_t width, std::int64_t height);

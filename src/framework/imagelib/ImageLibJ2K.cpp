@@ -148,8 +148,9 @@ Image* ToImage(const opj_image_t& decoded)
         if (!UsableComponent(decoded.comps[i]))
             return nullptr;
 
+    // Every pixel is written below.
     auto image = std::make_unique<Image>();
-    if (!image->Create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)))
+    if (!image->Create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), false))
         return nullptr;
 
     const int w = image->mWidth;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <jpeglib.h>
@@ -175,18 +176,23 @@ Image* DecodeJpeg(PakFile* file, const char* name)
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
 
-    image = new Image;
-    if (!image->Create(static_cast<std::int32_t>(info.output_width),
-                       static_cast<std::int32_t>(info.output_height)))
+    // Every row is written below or the read fails: the words need no clearing first.
+    image = new (std::nothrow) Image;
+    if (image == nullptr ||
+        !image->Create(static_cast<std::int32_t>(info.output_width),
+                       static_cast<std::int32_t>(info.output_height), false))
         ERREXIT(&info, JERR_OUT_OF_MEMORY);
-    if (cmyk)
-        cmykRow = new JSAMPLE[static_cast<std::size_t>(info.output_width) * 4];
+    if (cmyk) {
+        cmykRow = new (std::nothrow) JSAMPLE[static_cast<std::size_t>(info.output_width) * 4];
+        if (cmykRow == nullptr)
+            ERREXIT(&info, JERR_OUT_OF_MEMORY);
+    }
     while (info.output_scanline < info.output_height) {
         std::uint32_t* out =
             image->mBits + static_cast<std::size_t>(info.output_scanline) * info.output_width;
         JSAMPROW row = cmyk ? cmykRow : reinterpret_cast<JSAMPROW>(out);
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
-            break;
+            ERREXIT(&info, JERR_TOO_LITTLE_DATA);
         if (cmyk)
             CmykRow(cmykRow, out, info.output_width, info.saw_Adobe_marker != 0);
     }
@@ -279,7 +285,9 @@ bool EncodeJpeg(platform::fs::Handle handle, const Image* image, const char* nam
     jpeg_set_quality(&info, kQuality, TRUE);
     jpeg_start_compress(&info, TRUE);
 
-    row = new JSAMPLE[static_cast<std::size_t>(image->mWidth) * 3];
+    row = new (std::nothrow) JSAMPLE[static_cast<std::size_t>(image->mWidth) * 3];
+    if (row == nullptr)
+        ERREXIT(&info, JERR_OUT_OF_MEMORY);
     while (info.next_scanline < info.image_height) {
         const std::uint32_t* in =
             image->mBits + static_cast<std::size_t>(info.next_scanline) * image->mWidth;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "base/Log.h"
@@ -85,10 +86,14 @@ Image* DecodePng(PakFile* file, const char* name)
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
         png_error(png, "Unexpected row size");
 
-    image = new Image;
-    if (!image->Create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)))
+    // png_read_image writes every pixel (all passes) or fails: the words need no clearing first.
+    image = new (std::nothrow) Image;
+    if (image == nullptr ||
+        !image->Create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), false))
         png_error(png, "Out of memory");
-    rows = new png_bytep[height];
+    rows = new (std::nothrow) png_bytep[height];
+    if (rows == nullptr)
+        png_error(png, "Out of memory");
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = reinterpret_cast<png_bytep>(image->mBits + static_cast<std::size_t>(y) * width);
     // Handles every interlace pass.
