@@ -451,6 +451,37 @@ TEST_P(DDImageSurfaceDraw, CoverageSpansBlendByTheirBytes)
     }
 }
 
+// Spans long enough for the wide steps of the fill, at odd offsets and lengths so that the tail
+// pixels of a step are reached too; runs of no and of full coverage among the varied bytes.
+TEST_P(DDImageSurfaceDraw, LongCoverageSpansBlendEveryPixel)
+{
+    DisplayTestWorld world(Format());
+    constexpr int kWidth = 48;
+    constexpr int kRows = 4;
+    std::uint8_t coverage[kRows * kWidth];
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int i = y * kWidth + x;
+            coverage[i] = x < 9 ? 0 : x < 18 ? 255 : std::uint8_t((x * 37 + y * 11) & 255);
+        }
+    const Span spans[] = {{0, 0, kWidth}, {1, 1, 41}, {5, 2, 17}, {3, 3, 8}};
+    for (const Color& color : {Color(255, 64, 0, 255), Color(20, 220, 140, 100), Color(255, 255, 255, 255)}) {
+        SCOPED_TRACE(std::to_string(color.mRed) + "," + std::to_string(color.mAlpha));
+        auto image = SurfaceImage(world, Format(), kWidth, kRows);
+        image->FillSpansCoverage(spans, 4, color, 0, coverage, 0, 0, kWidth, 0);
+        const u32 c = RefColor(Format(), Rgb{{u32(color.mRed), u32(color.mGreen), u32(color.mBlue)}});
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const u32 d = Background(Format(), x, y);
+                u32 expected = d;
+                for (const Span& s : spans)
+                    if (y == s.mY && x >= s.mX && x < s.mX + s.mWidth)
+                        expected = RefCoverage(Format(), c, u32(color.mAlpha), coverage[y * kWidth + x], d);
+                ASSERT_EQ(SurfacePixel(*image, x, y), expected) << x << "," << y;
+            }
+    }
+}
+
 TEST(DDImageSurfaceCoverage, FullCoverageOfAnOpaqueColourAndNoSpans)
 {
     DisplayTestWorld world(kLayout565.mFormat);

@@ -7,17 +7,22 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/LineStepping.h"
+#include "framework/display/VectorKernels.h"
 
 namespace Zest {
 
 namespace {
 
 using detail::StartFraction;
+using vector_kernels::Load;
+using vector_kernels::Store;
 
 std::uint32_t ClampChannel(std::int32_t value)
 {
@@ -151,6 +156,138 @@ std::uint32_t SurfaceColor(const Canvas& canvas, const Paint& paint)
 bool LineUsable(const Canvas& canvas, double x1, double y1, double x2, double y2)
 {
     return detail::LineEndpointsUsable(canvas.mWidth, canvas.mHeight, x1, y1, x2, y2);
+}
+
+// ---- The coverage fill into fixed X8R8G8B8 ----
+//
+// The layout of most screens, and text's hot path. Per channel the generic formula,
+// (C x w + D x (256 - w)) >> 8 with w = ((coverage + 1) x alpha) >> 8, in 16-bit lanes (no sum
+// passes 255 x 256); the X byte comes out 0, as in the generic form. N pixels a step: 4 in the
+// baseline build, 8 in the AVX2 one.
+
+struct CoverXrgb {
+    std::uint32_t mColor; // the colour in the surface's layout, X byte 0
+    std::uint32_t mAlpha; // 0..255
+};
+
+// Red and blue in one product, green in another.
+ZEST_VECTOR_KERNEL std::uint32_t CoverXrgbOne(const CoverXrgb& k, std::uint32_t d, std::uint8_t coverage)
+{
+    const std::uint32_t weight = ((std::uint32_t(coverage) + 1) * k.mAlpha) >> 8;
+    const std::uint32_t keep = 256 - weight;
+    const std::uint32_t rb = (((k.mColor & 0x00FF00FFu) * weight + (d & 0x00FF00FFu) * keep) >> 8) & 0x00FF00FFu;
+    const std::uint32_t g = (((k.mColor & 0x0000FF00u) * weight + (d & 0x0000FF00u) * keep) >> 8) & 0x0000FF00u;
+    return rb | g;
+}
+
+template <int N>
+struct CoverLanes {
+    typedef std::uint32_t Words __attribute__((vector_size(4 * N)));
+    typedef std::uint8_t Bytes __attribute__((vector_size(4 * N)));
+    typedef std::uint16_t Halves __attribute__((vector_size(8 * N)));
+    // The N coverage bytes as one number, to test them all for 0.
+    typedef std::conditional_t<N == 4, std::uint32_t, std::uint64_t> CoverageWord;
+};
+
+typedef std::uint8_t CoverBytes16 __attribute__((vector_size(16)));
+
+// Each of the N coverage bytes (in one number) four times, for the four bytes of its pixel.
+ZEST_VECTOR_KERNEL void Spread(CoverLanes<4>::Bytes& out, std::uint32_t all)
+{
+    typedef std::uint32_t Words4 __attribute__((vector_size(16)));
+    const CoverBytes16 c = CoverBytes16(Words4{all, 0, 0, 0});
+    out = __builtin_shufflevector(c, c, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+}
+
+ZEST_VECTOR_KERNEL void Spread(CoverLanes<8>::Bytes& out, std::uint64_t all)
+{
+    typedef std::uint64_t Quads2 __attribute__((vector_size(16)));
+    const CoverBytes16 c = CoverBytes16(Quads2{all, 0});
+    out = __builtin_shufflevector(c, c, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6,
+                                  6, 6, 6, 7, 7, 7, 7);
+}
+
+// The loop's constants in vectors.
+template <int N>
+struct CoverXrgbVectors {
+    typename CoverLanes<N>::Halves mColor;
+    typename CoverLanes<N>::Halves mAlpha;
+
+    ZEST_VECTOR_KERNEL explicit CoverXrgbVectors(const CoverXrgb& k)
+    {
+        typedef typename CoverLanes<N>::Halves Halves;
+        const typename CoverLanes<N>::Words color = typename CoverLanes<N>::Words{} + k.mColor;
+        mColor = __builtin_convertvector(typename CoverLanes<N>::Bytes(color), Halves);
+        mAlpha = Halves{} + std::uint16_t(k.mAlpha);
+    }
+};
+
+template <int N>
+ZEST_VECTOR_KERNEL void CoverXrgbStep(const CoverXrgbVectors<N>& k, std::uint32_t* d, const std::uint8_t* cover)
+{
+    using L = CoverLanes<N>;
+    typedef typename L::Halves Halves;
+    typename L::Words pixels;
+    Load(pixels, d);
+    typename L::CoverageWord all;
+    std::memcpy(&all, cover, sizeof all);
+    if (all == 0) {
+        // Weight 0 everywhere: only the X byte changes.
+        Store(d, pixels & 0x00FFFFFFu);
+        return;
+    }
+    typename L::Bytes spread;
+    Spread(spread, all);
+    const Halves w = ((__builtin_convertvector(spread, Halves) + 1) * k.mAlpha) >> 8;
+    const Halves dest = __builtin_convertvector(typename L::Bytes(pixels), Halves);
+    const Halves mixed = (k.mColor * w + dest * (256 - w)) >> 8;
+    Store(d, typename L::Words(__builtin_convertvector(mixed, typename L::Bytes)) & 0x00FFFFFFu);
+}
+
+template <int N>
+ZEST_VECTOR_KERNEL void CoverXrgbRunN(const CoverXrgb& k, std::uint32_t* d, const std::uint8_t* cover,
+                                      std::ptrdiff_t n)
+{
+    const CoverXrgb scalar = k;
+    std::ptrdiff_t x = 0;
+    if (n >= N) {
+        const CoverXrgbVectors<N> vectors(scalar);
+        for (; x + N <= n; x += N)
+            CoverXrgbStep<N>(vectors, d + x, cover + x);
+    }
+    if constexpr (N > 4) {
+        if (x + 4 <= n) {
+            CoverXrgbStep<4>(CoverXrgbVectors<4>(scalar), d + x, cover + x);
+            x += 4;
+        }
+    }
+    for (; x < n; ++x)
+        d[x] = CoverXrgbOne(scalar, d[x], cover[x]);
+}
+
+#if ZEST_VECTOR_AVX2
+ZEST_VECTOR_BUILD
+__attribute__((target("avx2"))) void CoverXrgbRunAvx2(const CoverXrgb& k, std::uint32_t* d,
+                                                      const std::uint8_t* cover, std::ptrdiff_t n)
+{
+    CoverXrgbRunN<8>(k, d, cover, n);
+}
+#endif
+
+ZEST_VECTOR_BUILD
+void CoverXrgbRunBase(const CoverXrgb& k, std::uint32_t* d, const std::uint8_t* cover, std::ptrdiff_t n)
+{
+    CoverXrgbRunN<4>(k, d, cover, n);
+}
+
+// One span's pixels d[0..n) with their coverage bytes.
+void CoverXrgbRun(const CoverXrgb& k, std::uint32_t* d, const std::uint8_t* cover, std::ptrdiff_t n)
+{
+#if ZEST_VECTOR_AVX2
+    if (vector_kernels::HasAvx2())
+        return CoverXrgbRunAvx2(k, d, cover, n);
+#endif
+    CoverXrgbRunBase(k, d, cover, n);
 }
 
 } // namespace
@@ -361,6 +498,9 @@ void DDImage::SurfaceFillSpansCoverage(const Span* spans, int count, const Color
     const Canvas canvas(mLockDesc);
     const Paint paint(color);
     const std::uint32_t colorValue = SurfaceColor(canvas, paint);
+    const bool xrgb8888 = canvas.mBitCount == 32 && canvas.mMask[0] == 0x00FF0000u &&
+                          canvas.mMask[1] == 0x0000FF00u && canvas.mMask[2] == 0x000000FFu;
+    const CoverXrgb fixed{colorValue, paint.mAlpha};
     ByPixelType(canvas, [&](auto pixelType) {
         using P = decltype(pixelType);
         for (int i = 0; i < count; ++i) {
@@ -369,9 +509,17 @@ void DDImage::SurfaceFillSpansCoverage(const Span* spans, int count, const Color
                 continue;
             const std::int64_t left = std::max<std::int64_t>(span.mX, 0);
             const std::int64_t right = std::min<std::int64_t>(std::int64_t(span.mX) + span.mWidth, canvas.mWidth);
+            if (right <= left)
+                continue;
             const std::uint8_t* cover =
                 coverage + (std::ptrdiff_t(span.mY) - coverY) * coverStride + (std::ptrdiff_t(left) - coverX);
             P* row = canvas.Row<P>(span.mY);
+            if constexpr (sizeof(P) == 4) {
+                if (xrgb8888) {
+                    CoverXrgbRun(fixed, row + left, cover, std::ptrdiff_t(right - left));
+                    continue;
+                }
+            }
             for (std::int64_t x = left; x < right; ++x, ++cover) {
                 const std::uint64_t weight = ((std::uint32_t(*cover) + 1) * paint.mAlpha) >> 8;
                 const std::uint64_t keep = 256 - weight;

@@ -21,6 +21,7 @@
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/Image.h"
+#include "framework/display/VectorKernels.h"
 #include "framework/graphics/Graphics.h"
 #include "platform/ScreenDpi.h"
 
@@ -160,17 +161,134 @@ std::int64_t Truncated(double value)
     return std::int64_t(std::trunc(std::clamp(value, -4.0e18, 4.0e18)));
 }
 
+// Coverage rows are added 16 bytes at a time: a row holds its width plus a chunk's slack.
+constexpr int kChunk = 16;
+
+int PaddedStride(int width)
+{
+    return (width + 2 * kChunk - 1) / kChunk * kChunk;
+}
+
+// to[i] = min(255, to[i] + from[i]) for i < count, in whole chunks: both rows must have a
+// chunk's slack past count, and the slack of from must be 0 where to is read later.
+void AddSaturated(std::uint8_t* to, const std::uint8_t* from, int count)
+{
+    typedef std::uint8_t Chunk __attribute__((vector_size(kChunk)));
+    for (int i = 0; i < count; i += kChunk) {
+        Chunk a, b;
+        vector_kernels::Load(a, to + i);
+        vector_kernels::Load(b, from + i);
+        // a + min(b, 255 - a) never wraps.
+        const Chunk room = ~a;
+        vector_kernels::Store(to + i, Chunk(a + (b < room ? b : room)));
+    }
+}
+
+// Covered stretches closer than this are drawn as one span: a span costs more to start than a
+// few empty pixels cost to pass.
+constexpr std::int64_t kJoinGap = 8;
+
 } // namespace
 
 struct SysFont::Impl_ {
-    // One character's hinted advance and grey coverage (one byte per pixel, rows top down).
+    // One character's hinted advance and grey coverage (one byte per pixel, rows top down,
+    // mStride bytes apart; the bytes past mWidth are 0, so rows can be added in whole chunks).
     struct Glyph {
         std::int32_t mLeft = 0; // from the pen to the first column
         std::int32_t mTop = 0;  // from the baseline up to the first row
         std::int32_t mWidth = 0;
         std::int32_t mRows = 0;
+        std::int32_t mStride = 0;
         std::int32_t mAdvance = 0;
         std::vector<std::uint8_t> mCoverage;
+        // Per row, the first covered column and the one past the last (equal when none).
+        struct RowInk {
+            std::int32_t mFirst;
+            std::int32_t mEnd;
+        };
+        std::vector<RowInk> mRowInk;
+    };
+
+    // A glyph with ink at its place on the target.
+    struct PlacedGlyph {
+        const Glyph* mGlyph;
+        std::int64_t mX;
+        std::int64_t mY;
+    };
+
+    // Columns [mBegin, mEnd) of a row.
+    struct Stretch {
+        std::int64_t mBegin;
+        std::int64_t mEnd;
+    };
+
+    // A row's covered stretches, joined where they lie close.
+    struct RowStretches {
+        std::vector<Stretch> mList;
+        // Every stretch so far began after the one before it, farther than the join gap.
+        bool mInOrder = true;
+
+        void Reset()
+        {
+            mList.clear();
+            mInOrder = true;
+        }
+
+        void Add(std::int64_t begin, std::int64_t end)
+        {
+            if (!mList.empty()) {
+                Stretch& last = mList.back();
+                if (begin >= last.mBegin) {
+                    if (begin <= last.mEnd + kJoinGap) {
+                        last.mEnd = std::max(last.mEnd, end);
+                        return;
+                    }
+                } else {
+                    mInOrder = false;
+                }
+            }
+            mList.push_back({begin, end});
+        }
+
+        // Sorted and joined.
+        void Finish()
+        {
+            if (mInOrder)
+                return;
+            std::sort(mList.begin(), mList.end(),
+                      [](const Stretch& a, const Stretch& b) { return a.mBegin < b.mBegin; });
+            std::size_t kept = 0;
+            for (std::size_t i = 1; i < mList.size(); ++i) {
+                if (mList[i].mBegin <= mList[kept].mEnd + kJoinGap)
+                    mList[kept].mEnd = std::max(mList[kept].mEnd, mList[i].mEnd);
+                else
+                    mList[++kept] = mList[i];
+            }
+            mList.resize(kept + 1);
+            mInOrder = true;
+        }
+    };
+
+    // What a draw works in, kept for the next one.
+    struct DrawScratch {
+        std::vector<PlacedGlyph> mPlaced;
+        std::vector<std::uint8_t> mCoverage;
+        std::vector<Span> mSpans;
+        std::vector<RowStretches> mRows;
+
+        // A very large draw does not keep its memory.
+        void Trim()
+        {
+            constexpr std::size_t kKeep = std::size_t(1) << 20;
+            if (mCoverage.capacity() > kKeep)
+                std::vector<std::uint8_t>().swap(mCoverage);
+            if (mSpans.capacity() * sizeof(Span) > kKeep)
+                std::vector<Span>().swap(mSpans);
+            if (mPlaced.capacity() * sizeof(PlacedGlyph) > kKeep)
+                std::vector<PlacedGlyph>().swap(mPlaced);
+            if (mRows.size() > 4096)
+                std::vector<RowStretches>().swap(mRows);
+        }
     };
 
     FT_Face mFace = nullptr;
@@ -306,17 +424,25 @@ struct SysFont::Impl_ {
         glyph.mTop = slot.bitmap_top;
         glyph.mWidth = std::int32_t(bitmap.width);
         glyph.mRows = std::int32_t(bitmap.rows);
-        glyph.mCoverage.assign(std::size_t(bitmap.width) * bitmap.rows, 0);
+        glyph.mStride = PaddedStride(glyph.mWidth);
+        glyph.mCoverage.assign(std::size_t(glyph.mStride) * bitmap.rows, 0);
+        glyph.mRowInk.assign(bitmap.rows, Glyph::RowInk{0, 0});
         const unsigned char* row = TopRow(bitmap);
         const unsigned grays = bitmap.num_grays > 1 ? unsigned(bitmap.num_grays) : 256u;
         for (unsigned r = 0; r < bitmap.rows; ++r, row += bitmap.pitch) {
-            std::uint8_t* out = glyph.mCoverage.data() + std::size_t(r) * bitmap.width;
+            std::uint8_t* out = glyph.mCoverage.data() + std::size_t(r) * std::size_t(glyph.mStride);
             for (unsigned c = 0; c < bitmap.width; ++c) {
                 if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
                     out[c] = (row[c >> 3] & (0x80u >> (c & 7))) != 0 ? 255 : 0;
                 else
                     out[c] = grays == 256 ? row[c] : std::uint8_t(std::min(255u, row[c] * 255u / (grays - 1)));
             }
+            std::int32_t first = 0, end = glyph.mWidth;
+            while (first < end && out[first] == 0)
+                ++first;
+            while (end > first && out[end - 1] == 0)
+                --end;
+            glyph.mRowInk[r] = {first, end};
         }
     }
 };
@@ -436,19 +562,17 @@ void SysFont::DrawStringNarrow(Graphics* g, int x, int y, const std::string& tex
     if (area.mWidth <= 0 || area.mHeight <= 0)
         return;
 
-    std::vector<const Impl_::Glyph*> glyphs(text.size());
-    {
-        std::lock_guard<std::mutex> lock(FontLock());
-        for (std::size_t i = 0; i < text.size(); ++i)
-            glyphs[i] = &mImpl->GlyphOf(static_cast<unsigned char>(text[i]));
-    }
+    // Kept between calls on this thread: text is drawn line by line, many times a frame.
+    static thread_local Impl_::DrawScratch scratch;
+    std::vector<Impl_::PlacedGlyph>& placed = scratch.mPlaced;
+    placed.clear();
 
     // The text cell's top is one row under (baseline - ascent), so the baseline's own row is y.
     const std::int64_t left = Truncated(double(x) + g->mTransX);
     const std::int64_t top = Truncated(double(y) - mAscent + 1 + g->mTransY);
     const std::int64_t below = top + mAscent; // the first row under the baseline
 
-    // The ink's bounds.
+    // The glyphs with ink, where they go, and the ink's bounds.
     std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
     auto include = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
         minX = std::min(minX, x0);
@@ -457,16 +581,23 @@ void SysFont::DrawStringNarrow(Graphics* g, int x, int y, const std::string& tex
         maxY = std::max(maxY, y1);
     };
     std::int64_t pen = left;
-    for (const Impl_::Glyph* glyph : glyphs) {
-        if (!glyph->mCoverage.empty())
-            include(pen + glyph->mLeft, below - glyph->mTop, pen + glyph->mLeft + glyph->mWidth,
-                    below - glyph->mTop + glyph->mRows);
-        pen += glyph->mAdvance;
+    {
+        std::lock_guard<std::mutex> lock(FontLock());
+        for (char c : text) {
+            const Impl_::Glyph& glyph = mImpl->GlyphOf(static_cast<unsigned char>(c));
+            if (!glyph.mCoverage.empty()) {
+                const std::int64_t gx = pen + glyph.mLeft, gy = below - glyph.mTop;
+                placed.push_back({&glyph, gx, gy});
+                include(gx, gy, gx + glyph.mWidth, gy + glyph.mRows);
+            }
+            pen += glyph.mAdvance;
+        }
     }
     const bool underline = mImpl->mUnderline && pen > left;
     const std::int64_t underlineY = below + mImpl->mUnderlineTop;
+    const std::int64_t underlineEnd = underlineY + mImpl->mUnderlineRows;
     if (underline)
-        include(left, underlineY, pen, underlineY + mImpl->mUnderlineRows);
+        include(left, underlineY, pen, underlineEnd);
 
     // Only what the clip and the image let through is composed.
     const std::int64_t boxX0 = std::max<std::int64_t>(minX, area.mX);
@@ -477,59 +608,83 @@ void SysFont::DrawStringNarrow(Graphics* g, int x, int y, const std::string& tex
         return;
     const int boxWidth = int(boxX1 - boxX0);
     const int boxHeight = int(boxY1 - boxY0);
-    std::vector<std::uint8_t> coverage(std::size_t(boxWidth) * std::size_t(boxHeight), 0);
+    // Glyph rows are added in whole chunks that may run past the box's right edge: each row has
+    // room for them.
+    const int boxStride = PaddedStride(boxWidth);
+    std::vector<std::uint8_t>& coverage = scratch.mCoverage;
+    coverage.assign(std::size_t(boxStride) * std::size_t(boxHeight), 0);
 
-    pen = left;
-    for (const Impl_::Glyph* glyph : glyphs) {
-        const std::int64_t gx = pen + glyph->mLeft;
-        const std::int64_t gy = below - glyph->mTop;
-        pen += glyph->mAdvance;
-        if (glyph->mCoverage.empty())
+    // Per row, the covered stretches of the glyphs (and the underline) joined where they touch or
+    // lie close; longer empty stretches between them are left out of the spans.
+    std::vector<Impl_::RowStretches>& rows = scratch.mRows;
+    if (rows.size() < std::size_t(boxHeight))
+        rows.resize(std::size_t(boxHeight));
+    for (int row = 0; row < boxHeight; ++row)
+        rows[std::size_t(row)].Reset();
+
+    for (const Impl_::PlacedGlyph& p : placed) {
+        const Impl_::Glyph& glyph = *p.mGlyph;
+        const std::int64_t x0 = std::max(p.mX, boxX0), x1 = std::min(p.mX + glyph.mWidth, boxX1);
+        const std::int64_t y0 = std::max(p.mY, boxY0), y1 = std::min(p.mY + glyph.mRows, boxY1);
+        if (x1 <= x0 || y1 <= y0)
             continue;
-        const std::int64_t x0 = std::max(gx, boxX0), x1 = std::min(gx + glyph->mWidth, boxX1);
-        const std::int64_t y0 = std::max(gy, boxY0), y1 = std::min(gy + glyph->mRows, boxY1);
+        const std::uint8_t* from = glyph.mCoverage.data() + (y0 - p.mY) * glyph.mStride + (x0 - p.mX);
+        std::uint8_t* to = coverage.data() + (y0 - boxY0) * boxStride + (x0 - boxX0);
+        const Impl_::Glyph::RowInk* ink = glyph.mRowInk.data() + (y0 - p.mY);
+        Impl_::RowStretches* stretches = rows.data() + (y0 - boxY0);
         for (std::int64_t row = y0; row < y1; ++row) {
-            const std::uint8_t* from = glyph->mCoverage.data() + (row - gy) * glyph->mWidth + (x0 - gx);
-            std::uint8_t* to = coverage.data() + (row - boxY0) * boxWidth + (x0 - boxX0);
             // Neighbouring glyphs may overlap at their anti-aliased edges.
-            for (std::int64_t col = x0; col < x1; ++col, ++from, ++to)
-                *to = std::uint8_t(std::min(255, int(*to) + int(*from)));
+            AddSaturated(to, from, int(x1 - x0));
+            const std::int64_t begin = std::max(p.mX + ink->mFirst, x0);
+            const std::int64_t end = std::min(p.mX + ink->mEnd, x1);
+            if (begin < end)
+                stretches->Add(begin, end);
+            from += glyph.mStride;
+            to += boxStride;
+            ++ink;
+            ++stretches;
         }
     }
     if (underline) {
         const std::int64_t x0 = std::max(left, boxX0), x1 = std::min(pen, boxX1);
         const std::int64_t y0 = std::max(underlineY, boxY0);
-        const std::int64_t y1 = std::min(underlineY + mImpl->mUnderlineRows, boxY1);
+        const std::int64_t y1 = std::min(underlineEnd, boxY1);
         if (x1 > x0)
-            for (std::int64_t row = y0; row < y1; ++row)
-                std::fill_n(coverage.data() + (row - boxY0) * boxWidth + (x0 - boxX0), x1 - x0, std::uint8_t(255));
+            for (std::int64_t row = y0; row < y1; ++row) {
+                std::fill_n(coverage.data() + (row - boxY0) * boxStride + (x0 - boxX0), x1 - x0, std::uint8_t(255));
+                rows[std::size_t(row - boxY0)].Add(x0, x1);
+            }
     }
 
-    // One span per row, from its first to its last covered pixel.
-    std::vector<Span> spans;
-    spans.reserve(std::size_t(boxHeight));
+    std::vector<Span>& spans = scratch.mSpans;
+    spans.clear();
     for (int row = 0; row < boxHeight; ++row) {
-        const std::uint8_t* line = coverage.data() + std::size_t(row) * boxWidth;
-        int first = 0;
-        while (first < boxWidth && line[first] == 0)
-            ++first;
-        if (first == boxWidth)
-            continue;
-        int last = boxWidth - 1;
-        while (line[last] == 0)
-            --last;
-        Span span;
-        span.mY = std::int32_t(boxY0 + row);
-        span.mX = std::int32_t(boxX0 + first);
-        span.mWidth = last - first + 1;
-        spans.push_back(span);
+        Impl_::RowStretches& stretches = rows[std::size_t(row)];
+        stretches.Finish();
+        const std::uint8_t* line = coverage.data() + std::size_t(row) * std::size_t(boxStride);
+        for (const Impl_::Stretch& stretch : stretches.mList) {
+            // Columns of the box from here on.
+            std::int64_t a = stretch.mBegin - boxX0, b = stretch.mEnd - boxX0;
+            // A glyph cut by the clip may have nothing left at its cut edge.
+            while (a < b && line[a] == 0)
+                ++a;
+            while (b > a && line[b - 1] == 0)
+                --b;
+            if (a < b) {
+                Span span;
+                span.mY = std::int32_t(boxY0 + row);
+                span.mX = std::int32_t(boxX0 + a);
+                span.mWidth = std::int32_t(b - a);
+                spans.push_back(span);
+            }
+        }
     }
-    if (spans.empty())
-        return;
-
-    const Color ink(color.mRed & 0xFF, color.mGreen & 0xFF, color.mBlue & 0xFF, 255);
-    image->FillSpansCoverage(spans.data(), int(spans.size()), ink, 0, coverage.data(), std::int32_t(boxX0),
-                             std::int32_t(boxY0), boxWidth, 0);
+    if (!spans.empty()) {
+        const Color ink(color.mRed & 0xFF, color.mGreen & 0xFF, color.mBlue & 0xFF, 255);
+        image->FillSpansCoverage(spans.data(), int(spans.size()), ink, 0, coverage.data(), std::int32_t(boxX0),
+                                 std::int32_t(boxY0), boxStride, 0);
+    }
+    scratch.Trim();
 }
 
 } // namespace Zest
