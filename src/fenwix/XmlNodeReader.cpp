@@ -24,6 +24,19 @@ NodePtr find_child(const std::vector<NodePtr>& list, const std::string& name)
     return nullptr;
 }
 
+// Element and attribute names are nearly always ASCII, which narrows unit for unit; anything else
+// takes the full conversion.
+std::string narrow_name(const std::u16string& text)
+{
+    std::string out(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= 0x80)
+            return narrow_string(text);
+        out[i] = static_cast<char>(text[i]);
+    }
+    return out;
+}
+
 } // namespace
 
 Attribute::Attribute(std::string name, std::u16string value) : m_name(std::move(name)), m_value(std::move(value)) {}
@@ -74,14 +87,21 @@ NodePtr read_node(Zest::XMLParser& parser)
     // The open elements, innermost last: an explicit stack, so nesting depth costs no recursion.
     std::vector<Node*> open;
     NodePtr top;
+    // The parser empties the item before filling it again, so its texts are moved out, not copied.
     Zest::XMLItem item;
     while (parser.NextItem(&item)) {
         switch (item.mKind) {
         case Zest::XMLItem::Start: {
             auto node = std::make_shared<Node>();
-            node->set_name(narrow_string(item.mValue));
-            for (const auto& [name, value] : item.mAttributes)
-                node->add_attribute(Attribute(narrow_string(name), value));
+            node->set_name(narrow_name(item.mValue));
+            Node::Attributes& attributes = node->attributes();
+            // The parser's names come sorted, so each lands at the end; a name that narrows like an
+            // earlier one keeps the earlier attribute, as add_attribute does.
+            for (auto& [name, value] : item.mAttributes) {
+                std::string narrow = narrow_name(name);
+                Attribute attribute(narrow, std::move(value));
+                attributes.try_emplace(attributes.end(), std::move(narrow), std::move(attribute));
+            }
             Node* raw = node.get();
             if (open.empty())
                 top = std::move(node);
@@ -99,7 +119,7 @@ NodePtr read_node(Zest::XMLParser& parser)
             break;
         case Zest::XMLItem::Text:
             if (!open.empty())
-                open.back()->set_text(item.mValue);
+                open.back()->set_text(std::move(item.mValue));
             break;
         default:
             break;

@@ -80,6 +80,28 @@ void read_dyn_obj_states(io::IStream& in, DynObjStates& states)
 
 void write_dyn_obj_descs(io::OStream& out, const DynObjDescs& descs) { detail::write_records(out, descs); }
 
-void read_dyn_obj_descs(io::IStream& in, DynObjDescs& descs) { detail::read_records(in, descs, min_desc_bytes); }
+void read_dyn_obj_descs(io::IStream& in, DynObjDescs& descs)
+{
+    // Read straight into the list: a description read whole sets every field, and one that fails
+    // (or raises) is dropped, so no scratch record has to be copied in.
+    descs.clear();
+    std::uint32_t count = 0;
+    if (!in.read_count(count, true))
+        return;
+    descs.reserve(detail::reservable(in, count, min_desc_bytes));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        DynObjDesc& desc = descs.emplace_back();
+        try {
+            desc.read(in);
+        } catch (...) {
+            descs.pop_back();
+            throw;
+        }
+        if (!in.usable()) {
+            descs.pop_back();
+            return;
+        }
+    }
+}
 
 } // namespace velko::game::logic

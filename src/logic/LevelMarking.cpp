@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <list>
 #include <set>
-#include <sstream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +47,68 @@ void skip_records(io::IStream& in, std::size_t record_bytes)
     }
 }
 
+// A read-only buffer over bytes in memory. The marking is read field by field, a few bytes at a
+// time; the general string buffer's copy loop costs more than the fields themselves.
+class MemoryReadBuf : public std::streambuf {
+public:
+    explicit MemoryReadBuf(std::string bytes) : m_bytes(std::move(bytes))
+    {
+        char* begin = m_bytes.data();
+        setg(begin, begin, begin + m_bytes.size());
+    }
+
+protected:
+    std::streamsize xsgetn(char* out, std::streamsize n) override
+    {
+        const std::streamsize count = std::min<std::streamsize>(n, egptr() - gptr());
+        if (count <= 0)
+            return 0;
+        // Fixed sizes let the copy of the common fields be inlined.
+        switch (count) {
+        case 1:
+            *out = *gptr();
+            break;
+        case 4:
+            std::memcpy(out, gptr(), 4);
+            break;
+        case 8:
+            std::memcpy(out, gptr(), 8);
+            break;
+        default:
+            std::memcpy(out, gptr(), static_cast<std::size_t>(count));
+            break;
+        }
+        setg(eback(), gptr() + count, egptr());
+        return count;
+    }
+
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override
+    {
+        const pos_type failed(off_type(-1));
+        if (!(which & std::ios_base::in))
+            return failed;
+        const off_type size = egptr() - eback();
+        off_type base = 0;
+        if (direction == std::ios_base::cur)
+            base = gptr() - eback();
+        else if (direction == std::ios_base::end)
+            base = size;
+        const off_type target = base + offset;
+        if (target < 0 || target > size)
+            return failed;
+        setg(eback(), eback() + target, egptr());
+        return pos_type(target);
+    }
+
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    std::string m_bytes;
+};
+
 // Reads the body of a marking file from a copy in memory: its lists are read in small steps, and
 // each would otherwise ask the file where it stands. Failures name the file.
 template <class Read>
@@ -57,13 +121,31 @@ void read_marking_file(const std::string& path, Read read)
         for (std::streamsize n; (n = file.rdbuf()->sgetn(block, sizeof block)) > 0;)
             body.append(block, static_cast<std::size_t>(n));
     }
-    std::stringbuf memory(std::move(body), std::ios_base::in);
+    MemoryReadBuf memory(std::move(body));
     io::IStream in(&memory);
     try {
         read(in);
     } catch (const io::Failure&) {
         const TextualErrorInfo detail("i/o error", path.c_str());
         raise(VELKO_HERE, io::Failure(detail));
+    }
+}
+
+// The places of the marking, each read straight into a list node that is then spliced on: a place
+// read whole replaces all of the fresh one, and one that fails (or raises) is dropped with the
+// rest, so the list is the one the general list reader gives without a copy of every place.
+void read_place_list(io::IStream& in, std::list<Place>& places)
+{
+    places.clear();
+    std::uint32_t count = 0;
+    if (!in.read_count(count, true))
+        return;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::list<Place> read(1);
+        read.back().read(in);
+        if (!in.usable())
+            return;
+        places.splice(places.end(), read);
     }
 }
 
@@ -136,7 +218,7 @@ void LevelMarking::read_marking(io::IStream& in)
         skip_records(in, 16);  // old rectangles
         skip_records(in, 8);   // old sizes
     }
-    read_places(in, m_places);
+    read_place_list(in, m_places);
     if (stored_version == 2) {
         skip_records(in, 4);
         skip_records(in, 4);
@@ -226,6 +308,20 @@ const PlayParams& LevelMarking::play_params_rand() const
 
 void LevelMarking::correct_place_ids_()
 {
+    // Clashes are rare: without one, only the next id has to pass the ids in use.
+    std::vector<std::int32_t> sorted;
+    sorted.reserve(m_places.size());
+    for (const Place& place : m_places)
+        sorted.push_back(place.id());
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
+        for (auto it = std::lower_bound(sorted.begin(), sorted.end(), m_next_place_id);
+             it != sorted.end() && *it == m_next_place_id; ++it)
+            ++m_next_place_id;
+        return;
+    }
+
+    // A clashing place takes the first id free among those met so far, so the order matters.
     std::set<std::int32_t> ids;
     bool corrected = false;
     for (Place& place : m_places) {
@@ -261,11 +357,12 @@ void LevelMarking::correct_levels_()
                 if (position.plane() == plane)
                     positions.push_back(&position);
 
-        std::set<std::int32_t> levels;
-        bool repeated = false;
+        std::vector<std::int32_t> levels;
+        levels.reserve(positions.size());
         for (const Position* position : positions)
-            repeated = !levels.insert(position->level()).second || repeated;
-        if (!repeated)
+            levels.push_back(position->level());
+        std::sort(levels.begin(), levels.end());
+        if (std::adjacent_find(levels.begin(), levels.end()) == levels.end())
             continue;
 
         expect_failed(same_level.c_str());

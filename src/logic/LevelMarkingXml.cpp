@@ -1,14 +1,17 @@
 // Reading of the level description file: play parameters, windows, planes, dynamic objects with
 // their states and movements, music, ambience, prize and default results.
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/Error.h"
 #include "base/StringUtils.h"
 #include "base/XmlTree.h"
+#include "fenwix/ConfigAttribute.h"
 #include "logic/Game.h"
 #include "logic/LevelMarking.h"
 
@@ -17,6 +20,28 @@ namespace velko::game::logic {
 namespace {
 
 std::string numbered(const std::string& element, int index) { return element + int_to_string(index); }
+
+// Appends the decimal number.
+void append_index(std::string& text, int index)
+{
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, index);
+    text.append(digits, written.ptr);
+}
+
+// The keys of one element's attributes, built in one buffer: the paths are long, and a fresh
+// string for every lookup would cost more than the lookup.
+class KeyBuffer {
+public:
+    const std::string& operator()(const std::string& element, std::string_view rest)
+    {
+        m_text.assign(element).append(rest);
+        return m_text;
+    }
+
+private:
+    std::string m_text;
+};
 
 // A value that is there but does not convert is bad data in a hand-written file. The tree's
 // conversion error does not say where: it is kept, with the key and the file put before it.
@@ -38,6 +63,19 @@ int int_at(const XmlTree& tree, const std::string& path, const std::string& key)
 bool bool_at(const XmlTree& tree, const std::string& path, const std::string& key)
 {
     return converted(path, key, [&] { return tree.value_bool(key.c_str(), false); });
+}
+
+// The text of an attribute; null when the tree has none. One lookup serves the test and the read.
+const std::string* text_at(const XmlTree& tree, const std::string& key)
+{
+    const auto found = tree.values().find(key);
+    return found == tree.values().end() ? nullptr : &found->second;
+}
+
+// An attribute's text found with text_at, converted as int_at converts it.
+int int_of(const std::string& path, const std::string& key, const std::string& text)
+{
+    return converted(path, key, [&] { return static_cast<int>(fenwix::ConfigAttribute(text)); });
 }
 
 std::pair<int, int> pair_at(const XmlTree& tree, const std::string& key)
@@ -92,49 +130,56 @@ void LevelMarking::load_level_xml(Game& game, const std::string& path)
     }
 
     m_dyn_objs_xml.clear();
+    KeyBuffer key;
+    std::string element;
+    std::string state_element;
+    std::string movement;
     for (std::size_t w = 0; w < m_windows.size(); ++w) {
         for (int i = 0;; ++i) {
-            const std::string element = numbered("level/dyn_obj", i);
-            if (!level_reader.exists(element + "/@id"))
+            element.assign("level/dyn_obj");
+            append_index(element, i);
+            const std::string* id = text_at(level_reader, key(element, "/@id"));
+            if (!id)
                 break;
             DynObjDesc desc;
-            desc.id = level_reader.value_string((element + "/@id").c_str());
+            desc.id = *id;
             desc.name = game.read_dyn_obj_data(path, element);
-            if (level_reader.exists(element + "/@locked"))
-                desc.locked = bool_at(level_reader, path, element + "/@locked");
-            desc.key_name = level_reader.value_string((element + "/@key_name").c_str());
-            const std::string mini_game_type = element + "/mini_game/@type";
-            const std::string mini_game_id = element + "/mini_game/@id";
-            if (level_reader.exists(mini_game_type) && level_reader.exists(mini_game_id)) {
-                desc.mini_game_type = level_reader.value_string(mini_game_type.c_str());
-                desc.mini_game_id = level_reader.value_string(mini_game_id.c_str());
+            if (level_reader.exists(key(element, "/@locked")))
+                desc.locked = bool_at(level_reader, path, key(element, "/@locked"));
+            desc.key_name = level_reader.value_string(key(element, "/@key_name").c_str());
+            if (level_reader.exists(key(element, "/mini_game/@type")) &&
+                level_reader.exists(key(element, "/mini_game/@id"))) {
+                desc.mini_game_type = level_reader.value_string(key(element, "/mini_game/@type").c_str());
+                desc.mini_game_id = level_reader.value_string(key(element, "/mini_game/@id").c_str());
             }
 
             for (int j = 0;; ++j) {
-                const std::string state_element = numbered(element + "/state", j);
-                const std::string file_name_key = state_element + "/presentation/@file_name";
-                const std::string plane_key = state_element + "/@plane_index";
-                const std::string position_key = state_element + "/@position";
-                const std::string level_key = state_element + "/@level";
-                if (!level_reader.exists(file_name_key) || !level_reader.exists(plane_key) ||
-                    !level_reader.exists(position_key) || !level_reader.exists(level_key))
+                state_element.assign(element).append("/state");
+                append_index(state_element, j);
+                const std::string* file_name = text_at(level_reader, key(state_element, "/presentation/@file_name"));
+                const std::string* plane_text =
+                    file_name ? text_at(level_reader, key(state_element, "/@plane_index")) : nullptr;
+                const std::string* position_text =
+                    plane_text ? text_at(level_reader, key(state_element, "/@position")) : nullptr;
+                const std::string* level_text =
+                    position_text ? text_at(level_reader, key(state_element, "/@level")) : nullptr;
+                if (!level_text)
                     break;
                 DynObjState state;
-                state.file_name = level_reader.value_string(file_name_key.c_str());
-                const int plane = int_at(level_reader, path, plane_key);
-                const int level = int_at(level_reader, path, level_key);
-                const auto [x, y] = pair_at(level_reader, position_key);
-                const std::string separate_key = state_element + "/@separate_window";
-                if (level_reader.exists(separate_key))
-                    state.separate_window = bool_at(level_reader, path, separate_key);
-                game.read_presentation(desc.name, path, state_element + "/presentation");
+                state.file_name = *file_name;
+                const int plane = int_of(path, key(state_element, "/@plane_index"), *plane_text);
+                const int level = int_of(path, key(state_element, "/@level"), *level_text);
+                const auto [x, y] = parse_int_pair(*position_text);
+                if (level_reader.exists(key(state_element, "/@separate_window")))
+                    state.separate_window = bool_at(level_reader, path, key(state_element, "/@separate_window"));
+                game.read_presentation(desc.name, path, key(state_element, "/presentation"));
 
                 state.position = Position(static_cast<std::int32_t>(w), plane,
                                           Position::Point{static_cast<float>(x), static_cast<float>(y)}, level, true);
                 const ImageParams image = game.image_params(state.file_name);
                 state.position.draw_params(0).set_rect(Point2{image.width, image.height},
                                                        Point2{image.pivot_x, image.pivot_y});
-                const std::string movement = state_element + "/movement";
+                movement.assign(state_element).append("/movement");
                 converted(path, movement, [&] { state.movement.load(level_reader, movement); });
                 desc.states.push_back(std::move(state));
             }

@@ -1,11 +1,14 @@
 #include "logic/Movement.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "base/Profiler.h"
 #include "base/Stream.h"
+#include "base/StringUtils.h"
 #include "base/XmlTree.h"
+#include "fenwix/ConfigAttribute.h"
 #include "logic/RecordStreams.h"
 
 namespace velko::game::logic {
@@ -71,22 +74,38 @@ void extend_by(std::pair<float, float>& range, const std::vector<Key>& keys)
     extend(range, keys.back().time);
 }
 
-// The float of an attribute; a text that is no number raises the tree's conversion error.
-float number_at(const XmlTree& tree, const std::string& key) { return tree.value_float(key.c_str(), 0.0f); }
+// The float of an attribute's text, converted as the tree converts it; a text that is no number
+// raises the tree's conversion error.
+float number_of(const std::string& text) { return static_cast<float>(fenwix::ConfigAttribute(text)); }
+
+// The text of an attribute; null when the tree has none. One lookup serves the test and the read.
+const std::string* text_at(const XmlTree& tree, const std::string& key)
+{
+    const auto found = tree.values().find(key);
+    return found == tree.values().end() ? nullptr : &found->second;
+}
 
 template <class Key, class Convert>
 void load_keys(const XmlTree& tree, const std::string& list_path, std::vector<Key>& keys, Convert convert)
 {
     keys.clear();
+    // The keys are long: two buffers rewritten in place spare a string allocation per lookup.
+    const std::string point = list_path + "/point";
+    std::string time_key;
+    std::string value_key;
     for (std::size_t i = 0;; ++i) {
-        const std::string point = list_path + "/point" + std::to_string(i);
-        const std::string time_key = point + "/@time";
-        const std::string value_key = point + "/@value";
-        if (!tree.exists(time_key) || !tree.exists(value_key))
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, i);
+        time_key.assign(point).append(digits, written.ptr);
+        value_key.assign(time_key).append("/@value");
+        time_key.append("/@time");
+        const std::string* time = text_at(tree, time_key);
+        const std::string* value = time ? text_at(tree, value_key) : nullptr;
+        if (!time || !value)
             break;
         Key key;
-        key.time = number_at(tree, time_key);
-        key.value = convert(value_key);
+        key.time = number_of(*time);
+        key.value = convert(*value);
         keys.push_back(key);
     }
 }
@@ -163,10 +182,9 @@ void Movement::read(io::IStream& in)
 
 void Movement::load(const XmlTree& tree, const std::string& path)
 {
-    load_keys(tree, path + "/positions", positions,
-              [&](const std::string& key) { return vector2f_from_str(tree.value_string(key.c_str())); });
-    load_keys(tree, path + "/angles", angles, [&](const std::string& key) { return number_at(tree, key); });
-    load_keys(tree, path + "/alphas", alphas, [&](const std::string& key) { return number_at(tree, key); });
+    load_keys(tree, path + "/positions", positions, [](const std::string& text) { return vector2f_from_str(text); });
+    load_keys(tree, path + "/angles", angles, number_of);
+    load_keys(tree, path + "/alphas", alphas, number_of);
 }
 
 // ---- The interpolator ----------------------------------------------------------------------
