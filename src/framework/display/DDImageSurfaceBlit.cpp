@@ -2,8 +2,9 @@
 // straight from the pixels, surface to surface, copy of the native words, and the run walk),
 // additive and multiplied. Every routine picks one specialised loop per call (pixel size, source
 // kind, channel layout, colour class), so no inner loop tests a feature. The busiest loops (copies
-// and packs of native words, the white run walk and additive on 32 bits) go in vector steps, AVX2
-// where the processor has it; they give the same pixels as the word-by-word formulas.
+// and packs of native words, the white run walk and additive on 32 bits, and the run walk of a
+// palettised source on 32 bits, such as a font's glyphs) go in vector steps, AVX2 where the
+// processor has it; they give the same pixels as the word-by-word formulas.
 #include "framework/display/DDImage.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 
 #include "framework/display/DDInterface.h"
 #include "framework/display/SurfaceBlitRuns.h"
@@ -719,6 +722,228 @@ void DrawAlphaRuns(bool opaqueRuns, const Target& target, const Area& area,
     });
 }
 
+// ---- Method N, palettised onto 32 bits: every pixel by its entry's bytes ----------------------
+
+// Each pixel is drawn by its own entry, which also tells a skipped pixel (weight 256, term 0: the
+// destination as it stands): the run map's runs hold pixels of one alpha class, as the entries do,
+// so this draws what the run walk draws. The map is only looked at to jump over transparent runs.
+constexpr std::uint64_t kSkipLanes = Lanes4(256, 256, 256, 256);
+
+// A step is N pixels, as many as one vector register holds at 16 bits a byte: N = 4 for AVX2, 2 for
+// the x86-64 baseline.
+template <int N>
+struct EntryLanes {
+    typedef uint8_t Bytes __attribute__((vector_size(4 * N)));
+    typedef uint16_t Halves __attribute__((vector_size(8 * N)));
+    typedef std::uint64_t Quads __attribute__((vector_size(8 * N)));
+};
+
+// The weights and the terms of the entries of the N indices at s, each as one vector.
+template <int N>
+ZEST_VECTOR_KERNEL void GatherEntries(typename EntryLanes<N>::Quads& weight,
+                                      typename EntryLanes<N>::Quads& term, const EntryBlends& blends,
+                                      const uint8_t* s)
+{
+    static_assert(N == 2 || N == 4);
+    typedef std::uint64_t Pair __attribute__((vector_size(16)));
+    Pair e[N];
+    for (int k = 0; k < N; ++k)
+        Load(e[k], blends.mEntry[s[k]]);
+    if constexpr (N == 2) {
+        weight = __builtin_shufflevector(e[0], e[1], 0, 2);
+        term = __builtin_shufflevector(e[0], e[1], 1, 3);
+    } else {
+        // Within each 16-byte half, as the processor's unpacking works.
+        const typename EntryLanes<N>::Quads low = __builtin_shufflevector(e[0], e[2], 0, 1, 2, 3);
+        const typename EntryLanes<N>::Quads high = __builtin_shufflevector(e[1], e[3], 0, 1, 2, 3);
+        weight = __builtin_shufflevector(low, high, 0, 4, 2, 6);
+        term = __builtin_shufflevector(low, high, 1, 5, 3, 7);
+    }
+}
+
+// The N pixels at d drawn by the entries of the indices at s, from the destination as it stands.
+// (The AVX2 form is only ever inlined into the AVX2 build: the warning about how a 32-byte vector
+// would be passed without AVX does not concern it.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <int N>
+ZEST_VECTOR_KERNEL void BlendStep(typename EntryLanes<N>::Bytes& result,
+                                  const typename EntryLanes<N>::Bytes& bytes, const uint8_t* s,
+                                  const EntryBlends& blends)
+{
+    using L = EntryLanes<N>;
+    typename L::Quads weight, term;
+    GatherEntries<N>(weight, term, blends, s);
+#if ZEST_VECTOR_AVX2
+    if constexpr (N == 4) {
+        // Built for AVX2 only. The compiler's generic widening and narrowing of these sizes take
+        // several instructions each; the processor's own take one or two. Every lane is at most 255
+        // before the narrowing, so its saturation changes nothing.
+        typedef char Bytes16 __attribute__((vector_size(16)));
+        typedef short Shorts8 __attribute__((vector_size(16)));
+        typedef long long Quads4 __attribute__((vector_size(32)));
+        typedef int Ints8 __attribute__((vector_size(32)));
+        const typename L::Halves lanes = typename L::Halves(__builtin_ia32_pmovzxbw256(Bytes16(bytes)));
+        const typename L::Halves blended =
+            (lanes * typename L::Halves(weight) + typename L::Halves(term)) >> 8;
+        const Shorts8 low = Shorts8(__builtin_ia32_si_si256(Ints8(blended)));
+        const Shorts8 high = Shorts8(__builtin_ia32_extract128i256(Quads4(blended), 1));
+        result = typename L::Bytes(__builtin_ia32_packuswb128(low, high));
+        return;
+    }
+#endif
+    const typename L::Halves lanes = __builtin_convertvector(bytes, typename L::Halves);
+    result = __builtin_convertvector(
+        (lanes * typename L::Halves(weight) + typename L::Halves(term)) >> 8, typename L::Bytes);
+}
+#pragma GCC diagnostic pop
+
+template <int N>
+ZEST_VECTOR_KERNEL void EntryStep(typename EntryLanes<N>::Bytes& result, const uint32_t* d,
+                                  const uint8_t* s, const EntryBlends& blends)
+{
+    typename EntryLanes<N>::Bytes bytes;
+    Load(bytes, d);
+    BlendStep<N>(result, bytes, s, blends);
+}
+
+#if ZEST_VECTOR_AVX2
+// 1 to 3 pixels in one step of four, for the AVX2 build: the lanes past count are neither read
+// nor written, and their indices repeat the last pixel's (nothing is read past the row).
+ZEST_VECTOR_KERNEL void EntryStepMasked(uint32_t* d, const uint8_t* s, int count,
+                                        const EntryBlends& blends)
+{
+    typedef int Ints4 __attribute__((vector_size(16)));
+    const uint8_t indices[4] = {s[0], s[std::min(1, count - 1)], s[std::min(2, count - 1)],
+                                s[count - 1]};
+    const Ints4 mask = Ints4{0, 1, 2, 3} < count;
+    const Ints4 words = __builtin_ia32_maskloadd(reinterpret_cast<const Ints4*>(d), mask);
+    typename EntryLanes<4>::Bytes result;
+    BlendStep<4>(result, typename EntryLanes<4>::Bytes(words), indices, blends);
+    __builtin_ia32_maskstored(reinterpret_cast<Ints4*>(d), mask, Ints4(result));
+}
+#endif
+
+// count >= 1 pixels, N a step, halving N below N pixels; the last N are worked out first and
+// stored last, as in RunSteps.
+template <int N>
+ZEST_VECTOR_KERNEL void EntrySteps(uint32_t* __restrict d, const uint8_t* s, int count,
+                                   const EntryBlends& blends)
+{
+    if constexpr (N == 1) {
+        d[0] = BlendBytes(blends.mEntry[s[0]][0], blends.mEntry[s[0]][1], d[0]);
+    } else {
+        if (count < N) {
+#if ZEST_VECTOR_AVX2
+            if constexpr (N == 4)
+                return EntryStepMasked(d, s, count, blends);
+#endif
+            return EntrySteps<N / 2>(d, s, count, blends);
+        }
+        typename EntryLanes<N>::Bytes last, to;
+        EntryStep<N>(last, d + count - N, s + count - N, blends);
+        for (int i = 0; i + N < count; i += N) {
+            EntryStep<N>(to, d + i, s + i, blends);
+            Store(d + i, to);
+        }
+        Store(d + count - N, last);
+    }
+}
+
+// A row in stretches of steps; a transparent run where a stretch would start is jumped over (the
+// blank rows and left margins of a glyph cost next to nothing).
+template <int N>
+ZEST_VECTOR_KERNEL void EntryRow(uint32_t* __restrict d, const uint8_t* s, const uint8_t* m,
+                                 int width, const EntryBlends& blends)
+{
+    constexpr int kStretch = 32 * N;
+    for (int i = 0; i < width;) {
+        if (blends.mEntry[s[i]][0] == kSkipLanes) {
+            i += RunLength(m[i], width - i);
+            continue;
+        }
+        const int count = std::min(kStretch, width - i);
+        EntrySteps<N>(d + i, s + i, count, blends);
+        i += count;
+    }
+}
+
+template <int N>
+ZEST_VECTOR_KERNEL void EntryRowsN(const Target& target, const Area& area, const PaletteSource& source,
+                                   const uint8_t* map, const EntryBlends& blends)
+{
+    const std::ptrdiff_t first = std::ptrdiff_t(area.mSourceY) * source.mStride + area.mSourceX;
+    const uint8_t* s = source.mIndices + first;
+    const uint8_t* m = map + first;
+    uint8_t* d = reinterpret_cast<uint8_t*>(target.Row<uint32_t>(area.mDestX, area.mDestY));
+    // Each row of a small source (a glyph) lies on its own page of the surface, where the
+    // processor's prefetching does not look; a short row is done long before a miss on it would be
+    // served. So all the rows are asked for first, and their misses overlap; so is the next cache
+    // line to the right of each, where the next glyph of a line of text goes.
+    if (area.mHeight <= 64 && area.mWidth <= 64) {
+        const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(d);
+        const std::uintptr_t lastByte = std::uintptr_t(area.mWidth) * 4 - 1;
+        for (int j = 0; j < area.mHeight; ++j) {
+            const std::uintptr_t row = top + std::uintptr_t(std::ptrdiff_t(j) * target.mPitch);
+            __builtin_prefetch(reinterpret_cast<const void*>(row), 1);
+            __builtin_prefetch(reinterpret_cast<const void*>(row + lastByte), 1);
+            __builtin_prefetch(reinterpret_cast<const void*>(row + lastByte + 64), 1);
+            __builtin_prefetch(s + std::ptrdiff_t(j) * source.mStride);
+            __builtin_prefetch(m + std::ptrdiff_t(j) * source.mStride);
+        }
+    }
+    for (int j = 0; j < area.mHeight; ++j) {
+        EntryRow<N>(reinterpret_cast<uint32_t*>(d), s, m, area.mWidth, blends);
+        s += source.mStride;
+        m += source.mStride;
+        d += target.mPitch;
+    }
+}
+
+#if ZEST_VECTOR_AVX2
+ZEST_VECTOR_BUILD
+__attribute__((target("avx2"))) void EntryRowsAvx2(const Target& target, const Area& area,
+                                                   const PaletteSource& source, const uint8_t* map,
+                                                   const EntryBlends& blends)
+{
+    EntryRowsN<4>(target, area, source, map, blends);
+}
+#endif
+
+ZEST_VECTOR_BUILD
+void EntryRows(const Target& target, const Area& area, const PaletteSource& source, const uint8_t* map,
+               const EntryBlends& blends)
+{
+#if ZEST_VECTOR_AVX2
+    if (HasAvx2())
+        return EntryRowsAvx2(target, area, source, map, blends);
+#endif
+    EntryRowsN<2>(target, area, source, map, blends);
+}
+
+// Draws a palettised source onto 32 bits by its entries; false when the colour, layout or palette
+// leaves it to the run walk.
+bool DrawByEntries(const Target& target, const Area& area, const SourceStores& stores,
+                   const uint8_t* map, const Color& color)
+{
+    if (target.mBitCount != 32 || stores.mIndices == nullptr)
+        return false;
+    if (!(color == Color::White)) {
+        // Colours that are not grey hold for the 8-bit fields only.
+        const uint32_t ca = ColourChannel(color.mAlpha);
+        const bool grey = ColourChannel(color.mRed) * ca / 255 == ColourChannel(color.mGreen) * ca / 255 &&
+                          ColourChannel(color.mGreen) * ca / 255 == ColourChannel(color.mBlue) * ca / 255;
+        if (!grey && (target.mMask[0] != 0x00FF0000u || target.mMask[1] != 0x0000FF00u ||
+                      target.mMask[2] != 0x000000FFu))
+            return false;
+    }
+    const EntryBlends* blends = ThreadEntryBlends().Find(stores.mWords, color);
+    if (blends == nullptr)
+        return false;
+    EntryRows(target, area, PaletteSource{stores.mIndices, stores.mWords, stores.mStride}, map, *blends);
+    return true;
+}
+
 // ---- Additive and multiplied: per channel, from the display's shifts and widths ---------------
 
 struct Channels {
@@ -977,12 +1202,24 @@ void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceR
     if (source == nullptr)
         return;
     source->mUsedAsSource = true;
-    auto* memorySource = dynamic_cast<MemoryImage*>(source);
+    // The two usual kinds (a font's glyphs, most pictures) are told by their type's name without
+    // the casts' search; one name string per type, so equal pointers mean the same type.
+    const char* const typeName = typeid(*source).name();
+    MemoryImage* memorySource = nullptr;
+    DDImage* displaySource = nullptr;
+    if (typeName == typeid(DDImage).name()) {
+        displaySource = static_cast<DDImage*>(source);
+        memorySource = displaySource;
+    } else if (typeName == typeid(MemoryImage).name()) {
+        memorySource = static_cast<MemoryImage*>(source);
+    } else {
+        memorySource = dynamic_cast<MemoryImage*>(source);
+        displaySource = dynamic_cast<DDImage*>(source);
+    }
     if (memorySource == nullptr)
         return;
     memorySource->AnalyseBits();
 
-    auto* displaySource = dynamic_cast<DDImage*>(source);
     const bool sourceHasSurface = displaySource != nullptr && displaySource->mSurface != nullptr;
     const bool white = color == Color::White;
 
@@ -1072,7 +1309,7 @@ void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceR
     const Area& area = frame.mArea;
     const SourceStores& stores = frame.mStores;
     const uint8_t* map = memorySource->GetRunLengthAlpha();
-    if (map == nullptr)
+    if (map == nullptr || DrawByEntries(target, area, stores, map, color))
         return;
     DrawAlphaRunsFor<RunsWhite32Stepped>(
         color, target.mBitCount, target.mMask,

@@ -4,6 +4,7 @@
 // Full for a pixel of an opaque run (without reading the destination) and Partial for the others.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "framework/display/BlitRows.h"
@@ -141,7 +142,7 @@ struct RunsWhite32 {
 struct ColourWeights {
     uint32_t mFactor[3] = {}; // (channel * ca) / 255: red, green, blue
     bool mGrey = false;
-    uint32_t mDestWeight[256] = {};
+    uint32_t mDestWeight[256]; // every entry is set below: not cleared first
 
     explicit ColourWeights(const Color& color)
     {
@@ -249,6 +250,166 @@ ZEST_VECTOR_BUILD void DrawAlphaRunsFor(const Color& color, int bitCount, const 
     } else {
         draw(k32, opaqueRuns, masks);
     }
+}
+
+// ---- Palettised sources onto 32 bits: one blend per palette entry -----------------------------
+
+// On 32 bits the white, grey and 8-bit-field colour formulas give every byte of the result as
+// ((d * weight + term) mod 2^16) >> 8 from the destination's byte d, where weight and term depend
+// only on the source word (and the colour): a skipped pixel has weight 256 and term 0, the alpha
+// byte of a coloured result weight 0 and term 0. The products of one field never reach past the
+// 16 bits above the field, so only the sum modulo 2^16 counts. What does not split into bytes is a
+// carry from one field into the next: the white sum n + d * (256 - a) >> 8 past 255, and the grey
+// sum of blue past 16 bits; an entry where some destination could make one is refused, and the
+// palette takes the run walk. Premultiplied words never do.
+struct EntryBlends {
+    // Weight and term of each entry side by side (one load), as four 16-bit lanes: bytes 0 to 3 of
+    // the word.
+    alignas(16) std::uint64_t mEntry[256][2];
+};
+
+constexpr std::uint64_t Lanes4(uint32_t b0, uint32_t b1, uint32_t b2, uint32_t b3)
+{
+    return std::uint64_t(b0 & 0xFFFFu) | (std::uint64_t(b1 & 0xFFFFu) << 16) |
+           (std::uint64_t(b2 & 0xFFFFu) << 32) | (std::uint64_t(b3 & 0xFFFFu) << 48);
+}
+
+// The byte of each lane from the destination word d.
+constexpr uint32_t BlendBytes(std::uint64_t weight, std::uint64_t term, uint32_t d)
+{
+    uint32_t result = 0;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t lane = uint32_t(std::uint16_t(((d >> (8 * k)) & 0xFFu) * ((weight >> (16 * k)) & 0xFFFFu) +
+                                                     ((term >> (16 * k)) & 0xFFFFu)));
+        result |= (lane >> 8) << (8 * k);
+    }
+    return result;
+}
+
+// Fills the entries for the 256 native words under the colour; false when one of them does not
+// split into bytes. White takes any 32-bit layout, as its formula does; so does a grey colour. Other
+// colours hold for the 8-bit fields red 0xFF0000, green 0xFF00 and blue 0xFF only: the caller
+// asks for those.
+inline bool BuildEntryBlends(const uint32_t* native, const Color& color, EntryBlends& out)
+{
+    constexpr std::uint64_t kSkip = Lanes4(256, 256, 256, 256);
+    if (color == Color::White) {
+        for (int i = 0; i < 256; ++i) {
+            const uint32_t n = native[i];
+            const uint32_t a = n >> 24;
+            const uint32_t w = 256 - a;
+            const uint32_t term[4] = {(n & 0xFFu) << 8, ((n >> 8) & 0xFFu) << 8, ((n >> 16) & 0xFFu) << 8,
+                                      (n >> 24) << 8};
+            std::uint64_t* entry = out.mEntry[i];
+            entry[1] = Lanes4(term[0], term[1], term[2], term[3]);
+            if (a == 0) {
+                entry[0] = kSkip;
+                entry[1] = 0;
+            } else if (a == 255) {
+                entry[0] = 0;
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    if ((term[k] >> 8) + ((255 * w) >> 8) > 255)
+                        return false;
+                entry[0] = Lanes4(w, w, w, 0);
+            }
+        }
+        return true;
+    }
+
+    const uint32_t ca = ColourChannel(color.mAlpha);
+    // Bytes 0, 1, 2 of the native word: blue, green, red.
+    const uint32_t factor[3] = {ColourChannel(color.mBlue) * ca / 255, ColourChannel(color.mGreen) * ca / 255,
+                                ColourChannel(color.mRed) * ca / 255};
+    const bool grey = factor[0] == factor[1] && factor[1] == factor[2];
+    const bool opaqueRuns = ca == 255;
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t n = native[i];
+        const uint32_t a = n >> 24;
+        uint32_t term[3];
+        for (int k = 0; k < 3; ++k)
+            term[k] = ((n >> (8 * k)) & 0xFFu) * factor[k];
+        std::uint64_t* entry = out.mEntry[i];
+        if (a == 0) {
+            entry[0] = kSkip;
+            entry[1] = 0;
+            continue;
+        }
+        entry[1] = Lanes4(term[0], term[1], term[2], 0);
+        if (opaqueRuns && a == 255) {
+            entry[0] = 0;
+            continue;
+        }
+        const uint32_t fw = 256 - a * ca / 255;
+        if (grey && 255 * fw + term[0] > 0xFFFFu)
+            return false;
+        entry[0] = Lanes4(fw, fw, fw, 0);
+    }
+    return true;
+}
+
+// The entries of the last few palettes and colours drawn on this thread. A palette is known by its
+// 256 native words, not by where they are, so a freed and reused table cannot hit a stale entry.
+class EntryBlendCache {
+public:
+    // The entries for the native words under the colour, or null when they do not split into bytes.
+    const EntryBlends* Find(const uint32_t* native, const Color& color)
+    {
+        const Key key = KeyOf(color);
+        // The last one first: text draws glyph after glyph of one palette in one colour.
+        if (Matches(mSlots[mLast], key, native))
+            return mSlots[mLast].mUsable ? &mSlots[mLast].mBlends : nullptr;
+        for (int k = 0; k < kSlots; ++k) {
+            if (k != mLast && Matches(mSlots[k], key, native)) {
+                mLast = k;
+                return mSlots[k].mUsable ? &mSlots[k].mBlends : nullptr;
+            }
+        }
+        mLast = (mLast + 1) % kSlots;
+        Slot& slot = mSlots[mLast];
+        slot.mFilled = true;
+        slot.mKey = key;
+        std::memcpy(slot.mNative, native, sizeof slot.mNative);
+        slot.mUsable = BuildEntryBlends(native, color, slot.mBlends);
+        return slot.mUsable ? &slot.mBlends : nullptr;
+    }
+
+private:
+    struct Key {
+        std::int32_t mChannels[4];
+        bool operator==(const Key&) const = default;
+    };
+    // White is told apart from a colour that clamps to the same channels.
+    static Key KeyOf(const Color& color)
+    {
+        if (color == Color::White)
+            return {{-1, -1, -1, -1}};
+        return {{std::int32_t(ColourChannel(color.mRed)), std::int32_t(ColourChannel(color.mGreen)),
+                 std::int32_t(ColourChannel(color.mBlue)), std::int32_t(ColourChannel(color.mAlpha))}};
+    }
+
+    static constexpr int kSlots = 4;
+    struct Slot {
+        bool mFilled = false;
+        bool mUsable = false;
+        Key mKey{};
+        uint32_t mNative[256];
+        EntryBlends mBlends;
+    };
+    static bool Matches(const Slot& slot, const Key& key, const uint32_t* native)
+    {
+        return slot.mFilled && slot.mKey == key &&
+               std::memcmp(slot.mNative, native, sizeof slot.mNative) == 0;
+    }
+    Slot mSlots[kSlots];
+    int mLast = 0;
+};
+
+// This thread's cache.
+inline EntryBlendCache& ThreadEntryBlends()
+{
+    thread_local EntryBlendCache cache;
+    return cache;
 }
 
 // A surface's channels with the display's saturation tables (entry i = min(i, field maximum)).
