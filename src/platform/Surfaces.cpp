@@ -76,8 +76,14 @@ Result Surface::Lock(SurfaceDesc& out)
 {
     if (mLocked)
         return kErrSurfaceBusy;
-    out = GetSurfaceDesc();
+    // Field by field into the caller's description: every surface routine locks, most of them to
+    // draw a few pixels, and a temporary copied over the description cost more than the rest.
+    out.mWidth = mWidth;
+    out.mHeight = mHeight;
+    out.mPitch = mPitch;
     out.mPixels = mPixels.get();
+    out.mFormat = mFormat;
+    out.mCaps = mCaps;
     mLocked = true;
     return kResultOk;
 }

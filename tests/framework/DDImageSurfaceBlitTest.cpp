@@ -9,15 +9,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DisplayTestWorld.h"
+#include "RecordingImage.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/imagelib/ImageLib.h"
+#include "framework/text/FontData.h"
+#include "framework/text/ImageFont.h"
+#include "support/TempFolders.h"
 
 namespace {
 
@@ -852,5 +860,401 @@ TEST(SurfaceBlitLongRows, LargeCopiesGiveTheNativeWords)
 
             ExpectSurface(*dest, before, pixels, kWidth, kHeight, copy.mRect, copy.mX, copy.mY,
                           [&](u32 s, u32 d) { return model.Copy(model.Native(s), d, false); });
+        }
+}
+
+// ---- Palettised sources onto 32 bits: every palette word, every row length ----
+
+namespace {
+
+constexpr int kPaletteWidth = 420;
+constexpr int kPaletteHeight = 6;
+
+// 256 ARGB entries: every eighth transparent (its colour still set), every eighth opaque, alphas 1
+// and 254 among the partial ones.
+std::vector<u32> RandomPalette(std::mt19937& random)
+{
+    std::vector<u32> palette;
+    for (u32 i = 0; i < 256; ++i) {
+        const u32 colour = random() & 0xFFFFFFu;
+        u32 alpha = 1 + random() % 254;
+        if (i % 8 == 0)
+            alpha = 0;
+        else if (i % 8 == 1)
+            alpha = 255;
+        else if (i % 8 == 2)
+            alpha = random() % 2 == 0 ? 1 : 254;
+        palette.push_back(alpha << 24 | colour);
+    }
+    return palette;
+}
+
+// Runs of one alpha class (transparent, partial, opaque in turn) of lengths 1, 2 and 3 among
+// longer ones, each pixel a random entry of its class; every row holds one run of 300 somewhere
+// (past what one map byte and one stretch of vector steps hold), and row 3 is single pixels only.
+std::vector<u32> PalettePixels(const std::vector<u32>& palette, std::mt19937& random)
+{
+    std::vector<u32> byClass[3];
+    for (u32 entry : palette)
+        byClass[(entry >> 24) == 0 ? 0 : (entry >> 24) == 255 ? 2 : 1].push_back(entry);
+    static const int kLengths[] = {1, 2, 3, 1, 5, 40, 4, 7, 2, 9, 33, 1, 3, 17, 64, 6};
+    std::vector<u32> pixels;
+    for (int y = 0; y < kPaletteHeight; ++y) {
+        int x = 0;
+        for (int k = 0; x < kPaletteWidth; ++k) {
+            const int length = y == 3 ? 1 : k == 2 + y ? 300 : kLengths[(k + 3 * y) % 16];
+            const std::vector<u32>& entries = byClass[(k + y) % 3];
+            for (int i = 0; i < length && x < kPaletteWidth; ++i, ++x)
+                pixels.push_back(entries[random() % entries.size()]);
+        }
+    }
+    return pixels;
+}
+
+// What the source's native words are, written over those made from its palette (alpha bytes
+// kept, so the classes of the runs stay).
+enum class PaletteWords {
+    Premultiplied,   // as made from the ARGB entries
+    Raw,             // colour bytes at random, most above their alpha: white and grey sums carry
+    AtTheWhiteBound, // partial entries at the most a white blend takes without a carry
+    PastTheWhiteBound, // the same with one used entry one above it
+};
+
+struct PaletteCase {
+    const char* mName;
+    PaletteWords mWords;
+};
+
+const PaletteCase kPaletteCases[] = {
+    {"premultiplied", PaletteWords::Premultiplied},
+    {"raw", PaletteWords::Raw},
+    {"at the white bound", PaletteWords::AtTheWhiteBound},
+    {"past the white bound", PaletteWords::PastTheWhiteBound},
+};
+
+void RewriteWords(u32* native, PaletteWords words, std::mt19937& random)
+{
+    for (int i = 0; i < 256; ++i) {
+        const u32 a = native[i] >> 24;
+        if (words == PaletteWords::Raw) {
+            native[i] = (native[i] & 0xFF000000u) | (random() & 0xFFFFFFu);
+        } else if (words != PaletteWords::Premultiplied && a != 0 && a != 255) {
+            const u32 bound = 255 - ((255 * (256 - a)) >> 8);
+            native[i] = a << 24 | bound << 16 | bound << 8 | bound;
+        }
+    }
+    if (words == PaletteWords::PastTheWhiteBound) {
+        // The entry of the first partial pixel of row 0: one field one above the bound.
+        for (int i = 0; i < 256; ++i) {
+            const u32 a = native[i] >> 24;
+            if (a != 0 && a != 255) {
+                native[i] += 1u << 8;
+                break;
+            }
+        }
+    }
+}
+
+// The run walk's pixel on 32 bits with the colour's channels taken to 0..255. A colour other than
+// white whose channels clamp to white's blends as grey 255 at alpha 255 (each field scaled by
+// 255/256), which the model, telling white by its channels, cannot be asked for.
+u32 RunsClamped(const Model& model, u32 n, u32 d, const Color& color)
+{
+    const auto clamp = [](std::int32_t c) { return std::clamp(c, 0, 255); };
+    const Color clamped(clamp(color.mRed), clamp(color.mGreen), clamp(color.mBlue), clamp(color.mAlpha));
+    if (color == Color::White || !(clamped == Color::White))
+        return model.Runs(n, d, clamped);
+    const u32 a = n >> 24;
+    if (a == 0)
+        return d;
+    const u32 fw = a == 255 ? 0 : 256 - a;
+    return ((((d & 0xFF00FFu) * fw + (n & 0xFF00FFu) * 255) >> 8) & 0xFF00FFu) |
+           ((((d & 0xFF00u) * fw + (n & 0xFF00u) * 255) >> 8) & 0xFF00u);
+}
+
+// Where two surfaces of one size first differ, with both values; empty when they hold the same.
+std::string FirstDifference(DDImage& first, DDImage& second)
+{
+    const std::vector<u32> a = SurfaceWords(first);
+    const std::vector<u32> b = SurfaceWords(second);
+    const std::size_t width = std::size_t(first.mSurface->GetWidth());
+    for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
+        if (a[k] != b[k]) {
+            std::ostringstream text;
+            text << "(" << k % width << ", " << k / width << "): 0x" << std::hex << a[k] << " and 0x" << b[k];
+            return text.str();
+        }
+    return a.size() == b.size() ? std::string() : "the sizes differ";
+}
+
+struct PlacedRect {
+    Rect mRect;
+    int mX, mY;
+};
+
+// Rows of 1 to 3 pixels, every step and tail width, starts inside runs, and rectangles reaching
+// past either image on every side.
+const PlacedRect kPlacedRects[] = {
+    {{0, 0, kPaletteWidth, kPaletteHeight}, 2, 1},
+    {{5, 0, 1, 6}, 3, 0},
+    {{0, 0, 2, 6}, 0, 2},
+    {{41, 1, 3, 5}, 9, 1},
+    {{7, 0, 4, 6}, 1, 0},
+    {{2, 0, 5, 6}, 6, 3},
+    {{13, 0, 7, 6}, 10, 0},
+    {{3, 0, 9, 6}, 4, 4},
+    {{60, 0, 31, 6}, 0, 0},
+    {{1, 0, 129, 6}, 5, 2},
+    {{100, 0, 301, 6}, 11, 0},
+    {{10, 1, 60, 5}, -7, -2},
+    {{300, 0, 120, 6}, kPaletteWidth - 30, 5},
+    {{-4, -1, 50, 9}, 5, 0},
+};
+
+} // namespace
+
+// The palettised blit onto 32 bits (XRGB8888, and a layout where only white and grey colours are
+// not left to the general loops) gives the model's pixels and those of the same native words drawn
+// from an ARGB source, for any palette words, colour and rectangle. Palettes whose sums would carry
+// from one channel into the next must give the carried result.
+TEST(SurfaceBlitPalettised, EveryPaletteWordDrawsByTheFormulas)
+{
+    const Color colours[] = {Color::White,
+                             kGreyOpaque,
+                             kGreyTranslucent,
+                             kColourOpaque,
+                             kColourTranslucent,
+                             Color(255, 255, 255, 128),
+                             Color(0, 0, 0, 255),
+                             Color(300, -40, 128, 200),
+                             Color(-7, -7, -7, 1000),
+                             Color(256, 256, 256, 256)}; // clamps to white's channels, blends as a colour
+    std::mt19937 random(20261213);
+    for (const SurfaceLayout& layout : {Zest::testing::kLayoutXrgb8888, kLayoutXbgr8888})
+        for (const PaletteCase& words : kPaletteCases) {
+            DisplayTestWorld world(layout.mFormat);
+            const Model model(world.Display(), layout.mFormat);
+            const std::vector<u32> pixels = PalettePixels(RandomPalette(random), random);
+            auto palettised =
+                MakeSourceImage(pixels, kPaletteWidth, kPaletteHeight, SourceKind::Palettised);
+            auto argb = MakeSourceImage(pixels, kPaletteWidth, kPaletteHeight, SourceKind::Argb);
+            ASSERT_NE(palettised->mPalette, nullptr);
+            u32* paletteWords = palettised->GetNativeBits(&world.Display());
+            u32* pixelWords = argb->GetNativeBits(&world.Display());
+            ASSERT_NE(paletteWords, nullptr);
+            ASSERT_NE(pixelWords, nullptr);
+            RewriteWords(paletteWords, words.mWords, random);
+            std::vector<u32> native(pixels.size());
+            for (std::size_t i = 0; i < native.size(); ++i)
+                native[i] = pixelWords[i] = paletteWords[palettised->mPaletteIndices[i]];
+
+            for (const Color& color : colours)
+                for (const PlacedRect& placed : kPlacedRects) {
+                    SCOPED_TRACE(std::string(layout.mName) + ", " + words.mName + ", colour " +
+                                 std::to_string(color.mRed) + " " + std::to_string(color.mGreen) + " " +
+                                 std::to_string(color.mBlue) + " " + std::to_string(color.mAlpha) +
+                                 ", rect x " + std::to_string(placed.mRect.mX) + " width " +
+                                 std::to_string(placed.mRect.mWidth) + " at " +
+                                 std::to_string(placed.mX) + ", " + std::to_string(placed.mY));
+                    auto dest = world.MakeScrambledImage(kPaletteWidth + 20, kPaletteHeight + 4);
+                    auto byRunWalk = world.MakeScrambledImage(kPaletteWidth + 20, kPaletteHeight + 4);
+                    const std::vector<u32> before = SurfaceWords(*dest);
+
+                    dest->SurfaceBlitNormal(palettised.get(), placed.mX, placed.mY, placed.mRect, color);
+                    byRunWalk->SurfaceBlitNormal(argb.get(), placed.mX, placed.mY, placed.mRect, color);
+
+                    EXPECT_EQ(dest->mLockCount, 0);
+                    EXPECT_EQ(palettised->GetNativeBits(&world.Display()), paletteWords);
+                    EXPECT_EQ(FirstDifference(*dest, *byRunWalk), "");
+                    ExpectSurface(*dest, before, native, kPaletteWidth, kPaletteHeight, placed.mRect,
+                                  placed.mX, placed.mY,
+                                  [&](u32 n, u32 d) { return RunsClamped(model, n, d, color); });
+                }
+        }
+}
+
+// A palette given new colours draws by them, though its words are made again in the same place;
+// so does a palette drawn again after more colours than a few have been drawn in between.
+TEST(SurfaceBlitPalettised, ChangedWordsAndManyColoursNeverReuseAStaleBlend)
+{
+    DisplayTestWorld world(Zest::testing::kLayoutXrgb8888.mFormat);
+    const Model model(world.Display(), Zest::testing::kLayoutXrgb8888.mFormat);
+    std::mt19937 random(7);
+    const std::vector<u32> pixels = PalettePixels(RandomPalette(random), random);
+    auto source = MakeSourceImage(pixels, kPaletteWidth, kPaletteHeight, SourceKind::Palettised);
+    u32* words = source->GetNativeBits(&world.Display());
+    ASSERT_NE(words, nullptr);
+    const Rect whole{0, 0, kPaletteWidth, kPaletteHeight};
+    const Color colours[] = {Color::White,        kGreyOpaque,        kColourOpaque,
+                             kColourTranslucent,  kGreyTranslucent,   Color(10, 20, 30, 40),
+                             Color(256, 256, 256, 256), Color::White};
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) {
+            // New colours in the same palette, alphas kept; the words are made again, most likely
+            // where the old ones were.
+            for (int i = 0; i < 256; ++i)
+                source->mPalette[i] ^= round == 1 ? 0x00A5C3E1u : 0x003C5A78u;
+            if (round == 1)
+                source->BitsChanged();
+            else
+                source->DropNativeData();
+            words = source->GetNativeBits(&world.Display());
+            ASSERT_NE(words, nullptr);
+        }
+        std::vector<u32> native(pixels.size());
+        for (std::size_t i = 0; i < native.size(); ++i)
+            native[i] = words[source->mPaletteIndices[i]];
+        for (const Color& color : colours) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", colour " + std::to_string(color.mRed) +
+                         " " + std::to_string(color.mAlpha));
+            auto dest = world.MakeScrambledImage(kPaletteWidth, kPaletteHeight);
+            const std::vector<u32> before = SurfaceWords(*dest);
+
+            dest->SurfaceBlitNormal(source.get(), 0, 0, whole, color);
+
+            ExpectSurface(*dest, before, native, kPaletteWidth, kPaletteHeight, whole, 0, 0,
+                          [&](u32 n, u32 d) { return RunsClamped(model, n, d, color); });
+        }
+    }
+}
+
+// ---- A string of glyphs under one lock of the destination ----
+
+namespace {
+
+// Glyphs A, V and x (6, 7 and 5 pixels wide) of white with four alphas, under a half-dark shadow
+// drawn normally and a glow drawn additively.
+class StringLockTest : public test_support::TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        Zest::ImageLib::Image sheet;
+        ASSERT_TRUE(sheet.Create(18, 12));
+        static const u32 kAlphas[4] = {0, 90, 200, 255};
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 18; ++x)
+                sheet.GetBits()[y * 18 + x] = kAlphas[(x * 3 + y * 5 + x * y) % 4] << 24 | 0xFFFFFFu;
+        ASSERT_TRUE(Zest::ImageLib::WritePNGImage(work_path("glyphs.png"), &sheet));
+        write_file(work_path("font.txt"),
+                   "Define Chars ('A', 'V', 'x');\n"
+                   "CreateHorzSpanRectList Boxes (0, 0, 0, 12) (6, 7, 5);\n"
+                   "CreateLayer Main; LayerSetImage Main 'glyphs.png';\n"
+                   "LayerSetImageMap Main Chars Boxes; LayerSetCharWidths Main Chars (6, 7, 5); LayerSetAscent Main 10;\n"
+                   "CreateLayerFrom Shadow Main; LayerSetOffset Shadow (2, 2); LayerSetBaseOrder Shadow -1;\n"
+                   "LayerSetColorMult Shadow (0, 0, 0, 0.5);\n"
+                   "CreateLayerFrom Glow Main; LayerSetOffset Glow (1, -1); LayerSetBaseOrder Glow 1;\n"
+                   "LayerSetDrawMode Glow 1; LayerSetColorMult Glow (0.3, 0.2, 0.1, 1);\n");
+    }
+};
+
+enum class StringTarget { Surface, CallerLocked, NoSurfaceYet, Transparent, SkipSoftware };
+
+struct StringCase {
+    const char* mName;
+    StringTarget mTarget;
+    bool mOutside; // every glyph falls outside the image
+};
+
+constexpr int kTextWidth = 120;
+constexpr int kTextHeight = 30;
+
+std::unique_ptr<DDImage> MakeStringTarget(DisplayTestWorld& world, StringTarget target)
+{
+    if (target == StringTarget::NoSurfaceYet)
+        return world.MakeFilledImage(0xFF336699u, kTextWidth, kTextHeight);
+    if (target == StringTarget::Transparent) {
+        std::vector<u32> pixels(std::size_t(kTextWidth) * kTextHeight, 0xFF336699u);
+        for (std::size_t i = 0; i < pixels.size(); i += 7)
+            pixels[i] = 0x00102030u;
+        // Uploaded with its transparent pixels keyed: the surface is there, yet the image draws
+        // into its memory pixels.
+        auto image = world.MakeImage(pixels, kTextWidth, kTextHeight);
+        if (image->GetSurface() == nullptr)
+            ADD_FAILURE() << "the keyed image has no surface";
+        return image;
+    }
+    auto image = world.MakeScrambledImage(kTextWidth, kTextHeight);
+    image->mSkipSoftware = target == StringTarget::SkipSoftware;
+    return image;
+}
+
+} // namespace
+
+// A string drawn by the font leaves the destination as its glyphs blitted one by one do (each
+// taking its own lock): the same pixels, surface, locks and memory stores, whether the string runs
+// on the surface, inside a caller's lock, onto an image without a surface yet, in memory or not at
+// all; rows cut at every edge.
+TEST_F(StringLockTest, AStringLeavesTheImageAsItsGlyphsBlittedOneByOne)
+{
+    const StringCase cases[] = {
+        {"surface", StringTarget::Surface, false},
+        {"inside a caller's lock", StringTarget::CallerLocked, false},
+        {"no surface yet", StringTarget::NoSurfaceYet, false},
+        {"no surface yet, nothing inside", StringTarget::NoSurfaceYet, true},
+        {"surface, nothing inside", StringTarget::Surface, true},
+        {"transparent pixels: drawn in memory", StringTarget::Transparent, false},
+        {"transparent pixels, nothing inside", StringTarget::Transparent, true},
+        {"software skipped", StringTarget::SkipSoftware, false},
+    };
+    const std::string text = "AVxVAxxAVAxVVAxAVxAx";
+    struct Placement {
+        int mX, mY;
+        Color mColor;
+    };
+    const Placement placements[] = {{-4, 8, Color::White},
+                                    {10, 20, Color(255, 200, 40)},
+                                    {70, 33, Color(90, 250, 120, 160)},
+                                    {5, 2, Color(-30, 300, 128, 255)}};
+    const Placement outside[] = {{-500, 8, Color::White}, {10, 200, Color::White}};
+    for (const SurfaceLayout& layout : {Zest::testing::kLayoutXrgb8888, Zest::testing::kLayout565})
+        for (const StringCase& test : cases) {
+            SCOPED_TRACE(std::string(layout.mName) + ", " + test.mName);
+            DisplayTestWorld world(layout.mFormat);
+            Zest::ImageFont font(&world.app, work_path("font.txt"));
+            ASSERT_TRUE(font.mFontData->mInitialized);
+            auto byString = MakeStringTarget(world, test.mTarget);
+            auto byGlyph = MakeStringTarget(world, test.mTarget);
+            const int locks = test.mTarget == StringTarget::CallerLocked ? 1 : 0;
+            for (int k = 0; k < locks; ++k) {
+                ASSERT_TRUE(byString->LockSurface());
+                ASSERT_TRUE(byGlyph->LockSurface());
+            }
+            const std::vector<u32> before = Zest::testing::MemoryPixels(*byGlyph);
+
+            Zest::Graphics onString(byString.get());
+            Zest::test::RecordingImage recorder(kTextWidth, kTextHeight);
+            Zest::Graphics onRecorder(&recorder);
+            for (const Placement& placement : test.mOutside ? std::span<const Placement>(outside)
+                                                            : std::span<const Placement>(placements)) {
+                font.DrawStringNarrow(&onString, placement.mX, placement.mY, text, placement.mColor, Rect());
+                font.DrawStringNarrow(&onRecorder, placement.mX, placement.mY, text, placement.mColor, Rect());
+            }
+            const std::vector<Zest::test::ImageCall> blits = recorder.CallsOf(Zest::test::ImageOp::BlitImage);
+            ASSERT_EQ(blits.size(), recorder.Calls().size());
+            ASSERT_EQ(blits.empty(), test.mOutside);
+            for (const Zest::test::ImageCall& blit : blits)
+                byGlyph->BlitImage(blit.source, int(blit.x1), int(blit.y1), blit.sourceRect, blit.color,
+                                   blit.drawMode);
+
+            EXPECT_EQ(byString->mLockCount, locks);
+            EXPECT_EQ(byGlyph->mLockCount, locks);
+            ASSERT_EQ(byString->mSurface == nullptr, byGlyph->mSurface == nullptr);
+            if (byString->mSurface != nullptr) {
+                EXPECT_EQ(byString->mSurface->IsLocked(), locks > 0);
+                EXPECT_EQ(byGlyph->mSurface->IsLocked(), locks > 0);
+            }
+            EXPECT_EQ(byString->mBits == nullptr, byGlyph->mBits == nullptr) << "the memory stores";
+            EXPECT_EQ(byString->mNativeAlpha == nullptr, byGlyph->mNativeAlpha == nullptr);
+            for (int k = 0; k < locks; ++k) {
+                EXPECT_TRUE(byString->UnlockSurface());
+                EXPECT_TRUE(byGlyph->UnlockSurface());
+            }
+            if (byString->mSurface != nullptr) {
+                EXPECT_EQ(FirstDifference(*byString, *byGlyph), "");
+            }
+            const std::vector<u32> drawn = Zest::testing::MemoryPixels(*byString);
+            EXPECT_EQ(drawn, Zest::testing::MemoryPixels(*byGlyph));
+            EXPECT_EQ(drawn == before, test.mOutside || test.mTarget == StringTarget::SkipSoftware);
         }
 }

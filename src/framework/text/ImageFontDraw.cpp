@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "framework/display/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/text/FontData.h"
 #include "framework/text/ImageFont.h"
@@ -45,6 +46,33 @@ std::int32_t GlyphChannel(std::int32_t mult, std::int32_t text, std::int32_t add
     const std::int64_t v = std::int64_t(mult) * text / 255 + add;
     return std::int32_t(std::clamp<std::int64_t>(v, 0, 255));
 }
+
+// Holds the lock of a display image's surface for a whole string, so that each glyph's blit only
+// counts a nested lock. Taken only where the glyphs' blits would lock that surface themselves:
+// an existing surface (none is made here) that the image draws into, not into its memory
+// pixels. The glyphs' own locks still count as draws, so the memory stores go as they did.
+class StringSurfaceLock {
+public:
+    explicit StringSurfaceLock(Image* dest)
+    {
+        auto* image = dynamic_cast<DDImage*>(dest);
+        if (image == nullptr || image->mSurface == nullptr || image->mSkipSoftware ||
+            (image->mNeedsAnalysis && !image->mForced) || image->DrawsInSoftware())
+            return;
+        if (image->LockSurface())
+            mImage = image;
+    }
+    ~StringSurfaceLock()
+    {
+        if (mImage != nullptr)
+            mImage->UnlockSurface();
+    }
+    StringSurfaceLock(const StringSurfaceLock&) = delete;
+    StringSurfaceLock& operator=(const StringSurfaceLock&) = delete;
+
+private:
+    DDImage* mImage = nullptr;
+};
 
 } // namespace
 
@@ -130,6 +158,7 @@ void ImageFont::RenderMapped(Graphics* g, int x, int y, const char16_t* wide, co
         *width = TruncToInt(double(pen - x));
 
     const Color contextColor = g->GetColor();
+    const StringSurfaceLock surfaceLock(used > 0 ? g->GetDestImage() : nullptr);
     for (GlyphDrawRecord* head : queue.mHeads) {
         for (GlyphDrawRecord* record = head; record != nullptr; record = record->mNext) {
             const int mode = g->GetDrawMode();
