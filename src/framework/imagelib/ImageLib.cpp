@@ -1,4 +1,5 @@
 #include "framework/imagelib/ImageLib.h"
+#include "framework/imagelib/ImageFileAccess.h"
 
 #include <cstddef>
 #include <memory>
@@ -146,5 +147,24 @@ Image* LoadImageFile(const std::string& name, bool lookForAlpha)
 void LoadJ2KCodec() {}
 
 void FreeJ2KCodec() {}
+
+bool WriteImageFile(const std::string& name, const Image* image, EncodeFunction encode)
+{
+    if (image == nullptr || image->mBits == nullptr || !Image::IsAcceptableSize(image->mWidth, image->mHeight))
+        return false;
+    int error = 0;
+    const platform::fs::Handle handle = platform::fs::open(
+        name, {platform::fs::Access::Write, platform::fs::Creation::CreateAlways, true}, error);
+    if (handle == platform::fs::invalid_handle)
+        return false;
+    const bool written = encode(handle, image, name.c_str());
+    const bool closed = platform::fs::close(handle, error);
+    // A half-written picture is worse than none.
+    if (!written || !closed) {
+        platform::fs::remove_file(name, error);
+        return false;
+    }
+    return true;
+}
 
 } // namespace Zest::ImageLib

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/PakInterface.h"
+#include "framework/imagelib/ImageFileAccess.h"
 #include "framework/imagelib/ImageLib.h"
 
 namespace Zest::ImageLib {
@@ -300,10 +301,7 @@ Image* DecodeGif(PakFile* file)
 
 Image* ReadGIFFile(const std::string& name)
 {
-    std::unique_ptr<PakFile, int (*)(PakFile*)> file(PakOpenFile(name.c_str(), "rb"), PakCloseFile);
-    if (!file)
-        return nullptr;
-    return DecodeGif(file.get());
+    return ReadPakImage(name, DecodeGif);
 }
 
 } // namespace Zest::ImageLib

@@ -12,6 +12,7 @@
 
 #include "base/Log.h"
 #include "framework/app/PakInterface.h"
+#include "framework/imagelib/ImageFileAccess.h"
 #include "framework/imagelib/ImageLib.h"
 
 namespace Zest::ImageLib {
@@ -262,10 +263,7 @@ Image* DecodeJ2K(PakFile* file, const std::string& name)
 
 Image* ReadJ2KFile(const std::string& name)
 {
-    std::unique_ptr<PakFile, int (*)(PakFile*)> file(PakOpenFile(name.c_str(), "rb"), PakCloseFile);
-    if (!file)
-        return nullptr;
-    return DecodeJ2K(file.get(), name);
+    return ReadPakImage(name, [&name](PakFile* file) { return DecodeJ2K(file, name); });
 }
 
 } // namespace Zest::ImageLib

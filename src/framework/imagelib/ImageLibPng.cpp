@@ -13,6 +13,7 @@
 
 #include "base/Log.h"
 #include "framework/app/PakInterface.h"
+#include "framework/imagelib/ImageFileAccess.h"
 #include "framework/imagelib/ImageLib.h"
 #include "platform/FileSystem.h"
 
@@ -159,30 +160,12 @@ bool EncodePng(platform::fs::Handle handle, const Image* image, const char* name
 
 Image* ReadPNGFile(const std::string& name)
 {
-    std::unique_ptr<PakFile, int (*)(PakFile*)> file(PakOpenFile(name.c_str(), "rb"), PakCloseFile);
-    if (!file)
-        return nullptr;
-    return DecodePng(file.get(), name.c_str());
+    return ReadPakImage(name, [&name](PakFile* file) { return DecodePng(file, name.c_str()); });
 }
 
 bool WritePNGImage(const std::string& name, const Image* image)
 {
-    if (image == nullptr || image->mBits == nullptr ||
-        !Image::IsAcceptableSize(image->mWidth, image->mHeight))
-        return false;
-    int error = 0;
-    const platform::fs::Handle handle = platform::fs::open(
-        name, {platform::fs::Access::Write, platform::fs::Creation::CreateAlways, true}, error);
-    if (handle == platform::fs::invalid_handle)
-        return false;
-    const bool written = EncodePng(handle, image, name.c_str());
-    const bool closed = platform::fs::close(handle, error);
-    // A half-written picture is worse than none.
-    if (!written || !closed) {
-        platform::fs::remove_file(name, error);
-        return false;
-    }
-    return true;
+    return WriteImageFile(name, image, EncodePng);
 }
 
 } // namespace Zest::ImageLib

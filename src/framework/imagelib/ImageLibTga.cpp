@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/PakInterface.h"
+#include "framework/imagelib/ImageFileAccess.h"
 #include "framework/imagelib/ImageLib.h"
 
 namespace Zest::ImageLib {
@@ -73,10 +74,7 @@ Image* DecodeTga(PakFile* file)
 
 Image* ReadTGAFile(const std::string& name)
 {
-    std::unique_ptr<PakFile, int (*)(PakFile*)> file(PakOpenFile(name.c_str(), "rb"), PakCloseFile);
-    if (!file)
-        return nullptr;
-    return DecodeTga(file.get());
+    return ReadPakImage(name, DecodeTga);
 }
 
 } // namespace Zest::ImageLib
