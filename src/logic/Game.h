@@ -9,26 +9,35 @@
 #include <utility>
 
 #include "base/StringUtils.h"
+#include "logic/ClickError.h"
+#include "logic/DifferencesFinder.h"
 #include "logic/GameAction.h"
 #include "logic/GameCreator.h"
 #include "logic/KeysHolder.h"
 #include "logic/LevelMarking.h"
 #include "logic/Obj.h"
 #include "logic/ObjsDataManager.h"
+#include "logic/ObjsHashRanger.h"
+#include "logic/PairsSelection.h"
 #include "logic/Planes.h"
 #include "logic/PlayParams.h"
+#include "logic/TasksList.h"
 #include "logic/Windows.h"
 
 namespace velko::io {
 class IStream;
-}
+class OStream;
+} // namespace velko::io
 
 namespace velko::game::logic {
 
 class CampaignProgressData;
 class DynamicObj;
 class Mission;
-class TasksList;
+
+// The price of the tip after n used: the skin's "cost0", "cost1", ... of "menu/game/tips/buy" (the
+// last for every n past them), read once per process; 0 without any.
+std::int32_t tip_cost(std::int32_t n);
 
 class Game {
 public:
@@ -41,10 +50,21 @@ public:
 
     // Takes the creator's callbacks and objects data, loads the level (its description and marking)
     // and its campaign data; a new level (saved null) gets one of the level's play parameters and a
-    // new mission. Then connects to the packet sender (action 32) and starts. Throws what loading
-    // the level throws, and for now on a running-level save (restoring comes with the save format);
-    // the game is not started then.
+    // new mission, its objects and its bonuses; a saved level is restored from the stream. Then
+    // connects to the packet sender (action 32), listens to action 44 and starts. Throws what
+    // loading or restoring the level throws; the game is not started then.
     void init(GameCreator& creator, io::IStream* saved = nullptr);
+
+    // One logic step of dt seconds: nothing while paused or not started.
+    void update(float dt);
+
+    // The running-level record; saving first removes the pending objects.
+    void save(io::OStream& out);
+    // Reads the record, then gives the mission this game, connects the tasks list, restores and
+    // attaches every object and announces the level (action 5). Throws an error naming the object
+    // when the record is damaged (a state or owner position out of range, an object name not in
+    // the objects data, no mission).
+    void load(io::IStream& in);
 
     // The counters back to their start values, the mission released and the object-added,
     // object-removed and action callbacks dropped; not started. The game screen calls it before it
@@ -75,7 +95,7 @@ public:
     // Stores the mode; a change rebuilds the level's objects.
     void set_editor_mode(std::int32_t mode);
     // The level's windows, planes and objects built anew from the level marking for the editor
-    // mode. A hook for now: object creation fills it.
+    // mode; in play mode with the generated task objects. Sends action 5.
     void create_level_objs();
 
     const std::shared_ptr<Mission>& mission() const { return m_mission; }
@@ -103,13 +123,51 @@ public:
     void append_obj(const ObjPtr& obj);
     // Announces the object (object-added callback, with a weak handle), then attaches it to this game.
     void add_obj(const ObjPtr& obj);
+    // The object leaves the list at the next update (once, however often it is erased).
+    void erase_obj(Obj* obj);
+    // Detaches and removes the pending objects, in list order, telling the object-removed callback.
+    void remove_pending_objs();
+    // The list's shared pointer to the object; empty when it is not in the list.
+    ObjPtr obj_shared_ptr(const Obj* obj) const;
+
+    ObjsHashRanger& hash_ranger() { return m_hash_ranger; }
+    const ObjsHashRanger& hash_ranger() const { return m_hash_ranger; }
+    PairsSelection& pairs_selection() { return m_pairs_selection; }
+    const PairsSelection& pairs_selection() const { return m_pairs_selection; }
+    DifferencesFinder& differences_finder() { return m_differences_finder; }
+
+    // Scrolls the planes.
+    void scroll(float amount);
+
+    // ---- clicks ----
+    // Resolves a click at the cursor: takes a task object or an item, closes a separate window,
+    // lets an object use the click, or counts a bad click (action 23, a foul as action 6).
+    void on_click();
+    // Action 8, then the take unless a listener vetoed it.
+    bool try_take_obj(MaterialObj& obj);
+    // Action 9; the object leaves the list at the next update.
+    void take_obj(MaterialObj& obj);
+    // Action 6.
+    void send_foul();
+    // While a separate window is open, only its object and what belongs to it.
+    bool is_obj_accessible(const MaterialObj& obj) const;
+    // Called by dynamic objects when a state with a separate window begins and ends.
+    void open_separate_window(std::weak_ptr<DynamicObj> obj);
+    void close_separate_window(const DynamicObj* obj);
+    const std::weak_ptr<DynamicObj>& dyn_obj_in_separate_window() const { return m_dyn_obj_in_separate_window; }
 
     // 1.0 means a tip is ready.
     float tip_progress() const { return m_tip_progress; }
     // Adds the amount, clamped at 1.0 from above only.
     void add_tip_progress(float amount);
     std::int32_t tips_used() const { return m_tips_used; }
-    float click_error() const { return m_click_error; }
+    // tip_cost of the tips used.
+    std::int32_t tip_cost() const;
+    // With a tip ready and something to show: counts the tip, empties the progress (unless
+    // "debug/@tips_infinity"), sends action 16 and answers the objects to show; otherwise nothing.
+    TasksList::TipObjs use_tip();
+    float click_error() const { return m_click_error.value(); }
+    ClickError& click_error_level() { return m_click_error; }
 
     std::int32_t cursor_kind() const { return m_cursor_kind; }
     void set_cursor_kind(std::int32_t kind) { m_cursor_kind = kind; }
@@ -136,6 +194,10 @@ public:
 private:
     // Asks for the packet sender (action 32) and connects to it.
     void connect_packet_sender_();
+    // Action 44: the marking's states handed again to its dynamic objects.
+    void on_reapply_dyn_obj_states_(const GameAction& action);
+    // The damaged-record checks of load.
+    void check_restored_();
 
     GamePacketClient m_packet_client;  // unconnected until init connects it
     std::int32_t m_pause_count = 0;
@@ -159,6 +221,7 @@ private:
     Windows m_windows;
     Planes m_planes;
     ObjList m_objs;
+    ObjsHashRanger m_hash_ranger;
     LevelMarking m_level_marking;
     PlayParams m_play_params;
     std::int32_t m_editor_mode = 0;
@@ -169,7 +232,9 @@ private:
     std::set<Obj*> m_pending_removals;
     std::shared_ptr<TasksList> m_tasks_list;
     ObjsDataManager m_objs_data_manager;
-    float m_click_error = 0.0f;
+    PairsSelection m_pairs_selection;
+    DifferencesFinder m_differences_finder;
+    ClickError m_click_error;
     std::int32_t m_cursor_kind = 0;
     std::weak_ptr<DynamicObj> m_dyn_obj_in_separate_window;
 };

@@ -2,6 +2,8 @@
 
 #include "base/Error.h"
 #include "base/Stream.h"
+#include "logic/DynamicObj.h"
+#include "logic/Game.h"
 #include "logic/RecordStreams.h"
 
 namespace velko::game::logic {
@@ -35,6 +37,35 @@ void Place::unfollow_dyn_obj()
     EXPECT(!m_positions.empty());
     m_dyn_obj_name.clear();
     m_positions.assign(1, Position());
+}
+
+void Place::set_dyn_obj(const DynamicObj* obj)
+{
+    if (obj != nullptr)
+        follow_dyn_obj(obj->id(), obj->states().size());
+    else
+        unfollow_dyn_obj();
+}
+
+Position Place::position(const Game& game) const
+{
+    if (m_positions.empty()) {
+        expect_failed("!m_positions.empty()");
+        return Position();
+    }
+    if (m_dyn_obj_name.empty())
+        return m_positions.front();
+    const auto obj = game.find_dyn_obj(m_dyn_obj_name).lock();
+    if (!obj) {
+        expect_failed("dyn_obj of place");
+        return m_positions.front();
+    }
+    const std::int32_t index = obj->status().index;
+    if (index < 0 || static_cast<std::size_t>(index) >= m_positions.size()) {
+        expect_failed("dyn_obj state of place");
+        return m_positions.front();
+    }
+    return m_positions[static_cast<std::size_t>(index)];
 }
 
 void Place::write(io::OStream& out) const

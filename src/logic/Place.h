@@ -17,6 +17,9 @@ class OStream;
 
 namespace velko::game::logic {
 
+class DynamicObj;
+class Game;
+
 class Place {
 public:
     static constexpr unsigned char version = 4;
@@ -62,6 +65,12 @@ public:
     void follow_dyn_obj(const std::string& name, std::size_t states);
     // Unties it: no name and one default position.
     void unfollow_dyn_obj();
+    // Ties the place to the object (its id, one position per state), or with null unties it.
+    void set_dyn_obj(const DynamicObj* obj);
+    // The position in force: the first for a fixed place; for a following place the one of its
+    // object's current state. When the game lacks that object (or the state has no position), the
+    // first position, logged; a place without positions gives a default one, logged.
+    Position position(const Game& game) const;
 
     // Version 4; older versions give the fields they lack their defaults.
     void write(io::OStream& out) const;

@@ -2,20 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <list>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/Encoding.h"
 #include "base/FreshLogTest.h"
+#include "logic/DynamicObj.h"
+#include "logic/DynamicObjData.h"
+#include "logic/GameAction.h"
 #include "logic/GameTestWorld.h"
+#include "logic/LevelFixture.h"
+#include "logic/LevelMarking.h"
+#include "logic/MaterialObj.h"
 #include "logic/Mission.h"
+#include "logic/Place.h"
+#include "logic/Planes.h"
+#include "logic/SkinDouble.h"
+#include "logic/SkinServices.h"
 #include "logic/StreamBytes.h"
 #include "logic/TasksListTitles.h"
 #include "platform/CrtRandom.h"
@@ -155,7 +171,10 @@ TEST_F(GameTest, InitOfANewLevelLoadsItChoosesPlayParamsAndStarts)
         EXPECT_EQ(fresh.campaign_data(), &m_campaign);
         EXPECT_EQ(fresh.objs_data_manager().shared_contents(), m_data.shared_contents());
         EXPECT_EQ(fresh.tip_progress(), 1.0f);
-        EXPECT_EQ(creator().action_types(), std::vector<std::int32_t>{logic::action_get_packet_sender});
+        // The tasks list's sender, the level's objects, then the game's own sender.
+        EXPECT_EQ(creator().action_types(),
+                  (std::vector<std::int32_t>{logic::action_get_packet_sender, logic::action_level_objs_created,
+                                             logic::action_get_packet_sender}));
     }
     EXPECT_EQ(chosen, (std::set<std::size_t>{0, 1}));
     EXPECT_EQ(creator().missions_made(), 6);
@@ -198,21 +217,27 @@ TEST_F(GameTest, InitWithoutAPacketSenderLogsAndStillStarts)
     creator().set_answer_sender(false);
     game().init(creator());
     EXPECT_TRUE(game().started());
-    EXPECT_EQ(expectations(), "EXPECT: data->game_packet_sender\n");
+    // The tasks list asks first, and cannot subscribe either.
+    EXPECT_EQ(expectations(),
+              "EXPECT: data->game_packet_sender\nEXPECT: m_sender\nEXPECT: data->game_packet_sender\n");
     EXPECT_EQ(m_sender.handler_count(logic::action_sender_destroyed), 0u);
+    EXPECT_EQ(m_sender.handler_count(logic::action_reapply_dyn_obj_states), 0u);
 }
 
-// A connected client listens for the sender's end; that listener shows the game's connection.
+// A connected client listens for the sender's end: the game's and its tasks list's. Only the game
+// listens to action 44.
 TEST_F(GameTest, InitConnectsToThePacketSenderOnce)
 {
     const auto listening = [&] { return m_sender.handler_count(logic::action_sender_destroyed); };
     game().init(creator());
-    EXPECT_EQ(listening(), 1u);
+    EXPECT_EQ(listening(), 2u);
+    EXPECT_EQ(m_sender.handler_count(logic::action_reapply_dyn_obj_states), 1u);
 
-    // The next level replaces the connection.
+    // The next level replaces the connections.
     game().reset_state();
     game().init(creator());
-    EXPECT_EQ(listening(), 1u);
+    EXPECT_EQ(listening(), 2u);
+    EXPECT_EQ(m_sender.handler_count(logic::action_reapply_dyn_obj_states), 1u);
 
     // Without an answer the earlier connection is not kept either.
     game().reset_state();
@@ -236,14 +261,6 @@ TEST_F(GameTest, InitOfAMissingLevelThrowsBeforeAnythingStarts)
     EXPECT_FALSE(game().mission());
     EXPECT_EQ(creator().missions_made(), 0);
     EXPECT_TRUE(creator().action_types().empty());
-}
-
-TEST_F(GameTest, InitRefusesASavedLevelForNow)
-{
-    logic_bytes::Input saved(logic_bytes::u8(0));
-    EXPECT_THROW(game().init(creator(), &saved.in), std::runtime_error);
-    EXPECT_FALSE(game().started());
-    EXPECT_FALSE(game().mission());
 }
 
 TEST_F(GameTest, InitPassesTheLevelReadersThroughTheCreator)
@@ -376,6 +393,10 @@ TEST_F(GameTest, ImageParamsWithoutTheCallbackLogsThenThrows)
 TEST_F(GameTest, DynamicObjectsAreFoundByIdAndByIndex)
 {
     game().init(creator());
+    // The bonuses of a level without bonus parameters leave at the first step.
+    game().update(0.0f);
+    ASSERT_TRUE(game().objs().empty());
+    const std::size_t announced = creator().added().size();
     const auto door = std::make_shared<test_world::TestDynamicObj>("door", "door", "door.png");
     const auto apple = std::make_shared<test_world::TestObj>("apple", "apple.png");
     const auto chest = std::make_shared<test_world::TestDynamicObj>("chest", "chest", "chest.png");
@@ -384,8 +405,8 @@ TEST_F(GameTest, DynamicObjectsAreFoundByIdAndByIndex)
         game().append_obj(obj);
 
     ASSERT_EQ(game().objs().size(), 4u);
-    EXPECT_EQ(creator().added().size(), 4u);
-    EXPECT_EQ(creator().added()[1].lock(), apple);
+    EXPECT_EQ(creator().added().size(), announced + 4);
+    EXPECT_EQ(creator().added()[announced + 1].lock(), apple);
     EXPECT_EQ(chest->game(), &game());
 
     EXPECT_EQ(game().find_dyn_obj("door").lock(), door);
@@ -411,6 +432,498 @@ TEST_F(GameTest, EditorModeIsStored)
     EXPECT_EQ(game().editor_mode(), 2);
     game().set_editor_mode(0);
     EXPECT_EQ(game().editor_mode(), 0);
+}
+
+TEST_F(GameTest, UpdateDoesNothingBeforeInitOrWhilePaused)
+{
+    game().set_cursor_kind(4);
+    game().update(1.0f);
+    EXPECT_EQ(game().level_time(), 0.0f);
+    EXPECT_EQ(game().cursor_kind(), 4);
+
+    game().init(creator());
+    game().set_cursor_kind(4);
+    game().pause();
+    game().pause();
+    game().resume();
+    game().update(1.0f);
+    EXPECT_EQ(game().level_time(), 0.0f);
+    EXPECT_EQ(game().cursor_kind(), 4);
+
+    game().resume();
+    game().update(0.5f);
+    game().update(0.25f);
+    EXPECT_EQ(game().level_time(), 0.75f);
+    EXPECT_EQ(game().cursor_kind(), 0);
+}
+
+// Records its detachments, so that a test sees how often and in which order objects left.
+class DetachLog {
+public:
+    std::vector<std::string> entries;
+};
+
+class CountingRuleObj : public test_world::TestRuleObj {
+public:
+    CountingRuleObj(std::string tag, DetachLog& log) : m_tag(std::move(tag)), m_log(log) {}
+    void on_detached() override { m_log.entries.push_back(m_tag); }
+
+private:
+    std::string m_tag;
+    DetachLog& m_log;
+};
+
+class CountingObj : public test_world::TestObj {
+public:
+    CountingObj(const std::string& name, DetachLog& log) : TestObj(name, name + ".png"), m_log(log) {}
+    void on_detached() override { m_log.entries.push_back(name()); }
+
+private:
+    DetachLog& m_log;
+};
+
+TEST_F(GameTest, PendingObjectsLeaveOnceAndInListOrder)
+{
+    game().init(creator());
+    game().update(0.0f);
+    DetachLog log;
+    // One block holds the three, so their addresses ascend from first to third; they are listed
+    // the other way round, so that address order and list order differ.
+    auto block = std::make_shared<std::vector<CountingRuleObj>>();
+    block->reserve(3);
+    for (const char* tag : {"first", "second", "third"})
+        block->emplace_back(tag, log);
+    const std::shared_ptr<CountingRuleObj> first(block, &(*block)[0]);
+    const std::shared_ptr<CountingRuleObj> second(block, &(*block)[1]);
+    const std::shared_ptr<CountingRuleObj> third(block, &(*block)[2]);
+    for (const logic::ObjPtr& obj : std::vector<logic::ObjPtr>{third, second, first})
+        game().append_obj(obj);
+    const std::size_t before = game().objs().size();
+
+    // Erased against the list order, one of them twice.
+    game().erase_obj(first.get());
+    game().erase_obj(third.get());
+    game().erase_obj(first.get());
+    game().erase_obj(nullptr);
+    EXPECT_EQ(game().objs().size(), before);
+    EXPECT_EQ(game().obj_shared_ptr(first.get()), first);
+
+    game().update(0.1f);
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"third", "first"}));
+    EXPECT_EQ(game().objs().size(), before - 2);
+    EXPECT_FALSE(game().obj_shared_ptr(first.get()));
+    EXPECT_FALSE(game().obj_shared_ptr(third.get()));
+    EXPECT_EQ(game().obj_shared_ptr(second.get()), second);
+    EXPECT_EQ(first->game(), nullptr);
+    EXPECT_EQ(second->game(), &game());
+    EXPECT_FALSE(game().obj_shared_ptr(nullptr));
+
+    // Nothing pending: the next step removes nothing.
+    game().update(0.1f);
+    EXPECT_EQ(log.entries.size(), 2u);
+    EXPECT_EQ(game().objs().size(), before - 2);
+}
+
+TEST_F(GameTest, AnObjectErasedThenTakenInOneStepLeavesOnce)
+{
+    game().init(creator());
+    game().update(0.0f);
+    DetachLog log;
+    const auto dagger = std::make_shared<CountingObj>("dagger", log);
+    game().append_obj(dagger);
+    const std::size_t before = game().objs().size();
+
+    game().erase_obj(dagger.get());
+    game().take_obj(*dagger);
+    game().update(0.1f);
+    EXPECT_EQ(log.entries, std::vector<std::string>{"dagger"});
+    EXPECT_EQ(game().objs().size(), before - 1);
+    EXPECT_FALSE(game().obj_shared_ptr(dagger.get()));
+}
+
+// The price table is built once per process, so each case runs in a fresh process of its own
+// (re-executed, not forked, so that nothing built in this one is inherited).
+void expect_tip_costs_in_own_process(const std::vector<std::pair<std::string, float>>& skin_values,
+                                     const std::vector<std::pair<std::int32_t, std::int32_t>>& expected)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [&] {
+        auto skin = std::make_shared<test_support::SkinDouble>();
+        for (const auto& [name, value] : skin_values)
+            skin->set_value("menu/game/tips/buy", name, value);
+        logic::install_common_skin(skin);
+        int failures = 0;
+        for (const auto& [n, cost] : expected) {
+            const std::int32_t got = logic::tip_cost(n);
+            if (got != cost) {
+                std::fprintf(stderr, "tip_cost(%d) = %d, expected %d\n", n, got, cost);
+                ++failures;
+            }
+        }
+        // A fresh game has used no tip: the first price.
+        Game fresh;
+        if (fresh.tip_cost() != expected.front().second) {
+            std::fprintf(stderr, "Game::tip_cost() = %d\n", fresh.tip_cost());
+            ++failures;
+        }
+        // Never rebuilt: other skin values change nothing.
+        auto other = std::make_shared<test_support::SkinDouble>();
+        other->set_value("menu/game/tips/buy", "cost0", 99);
+        logic::install_common_skin(other);
+        for (const auto& [n, cost] : expected) {
+            if (logic::tip_cost(n) != cost) {
+                std::fprintf(stderr, "rebuilt: tip_cost(%d) = %d\n", n, logic::tip_cost(n));
+                ++failures;
+            }
+        }
+        logic::uninstall_skins();
+        std::exit(failures == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GameTest, TipCostFollowsTheSkinsPricesAndKeepsTheLast)
+{
+    expect_tip_costs_in_own_process({{"cost0", 10.0f}, {"cost1", 20.9f}, {"cost3", 40.0f}},
+                                    {{0, 10}, {1, 20}, {2, 20}, {5, 20}, {-1, 10}});
+}
+
+TEST_F(GameTest, TipCostWithoutPricesIsZero)
+{
+    expect_tip_costs_in_own_process({{"cost1", 20.0f}}, {{0, 0}, {1, 0}, {7, 0}});
+}
+
+// ---- A level with task objects and a final dynamic object -------------------------------------
+
+// A fixed place of window 0 and plane 0: the object stands at (x, y) at the level given.
+logic::Place fixed_place(std::int32_t id, const std::string& obj_name, float x, float y, std::int32_t level)
+{
+    logic::Place place(id, logic::Position(0, 0, {x, y}, level, true));
+    place.set_obj_name(obj_name);
+    return place;
+}
+
+void write_places(const std::string& level, const std::list<logic::Place>& places)
+{
+    logic::LevelMarking marking;
+    marking.set_places(places);
+    logic_bytes::Output output;
+    marking.write_marking(output.out);
+    level_files::write_marking_file(level + ".dat", output.bytes());
+}
+
+// By title, the two task titles apple and book, one 1024 x 768 window; the rest of the level's
+// body (planes, dynamic objects) as given.
+std::string play_level_text(const std::string& necessary_action, const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+           "<root><level prize=\"10\">"
+           "<play_params play_mode=\"by_title\" random_filling_percentage=\"0\""
+           " not_everpresent_objects_percentage=\"100\">"
+           "<necessary_objects num=\"2\" output_group=\"2\" obj0=\"menu/objs/apple\" obj1=\"menu/objs/book\"/>" +
+           necessary_action + "</play_params><window0 position=\"0;0\" dimensions=\"1024;768\"/>" + body +
+           "<results-default result_default=\"5\" result_default_delta=\"1\"/></level></root>\n";
+}
+
+const std::string k_open_door = "<necessary_action title_key=\"menu/open\" dyn_obj_id=\"door\"/>";
+
+std::string door_xml()
+{
+    return level_files::dyn_obj_xml(0, "door",
+                                    level_files::state_xml(0, "door.png", 0, "500;300", 10) +
+                                        level_files::state_xml(1, "door_open.png", 0, "500;300", 11));
+}
+
+// The level: apple and book (the task), dagger and globe at fixed places, the door that the task
+// opens at the end.
+class LevelPlayTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        test_world::write_level(m_level,
+                                play_level_text(k_open_door, level_files::plane_xml(0, "1024;768") + door_xml()));
+        // The door's states take the lowest levels of the plane.
+        write_places(m_level, {fixed_place(0, "apple", 100, 100, 21), fixed_place(1, "book", 200, 100, 22),
+                               fixed_place(2, "dagger", 300, 100, 23), fixed_place(3, "globe", 400, 100, 24)});
+        auto door_data = std::make_shared<logic::DynamicObjData>();
+        door_data->name = "door_data";
+        door_data->presentations = {"door.png", "door_open.png"};
+        door_data->states_cyclic = false;
+        m_data.contents().objs["door_data"] = door_data;
+        creator().set_dyn_obj_data_answer(
+            [](const std::string&, const std::string&) { return std::string("door_data"); });
+    }
+
+    void TearDown() override
+    {
+        logic::uninstall_skins();
+        GameTest::TearDown();
+    }
+
+    void start()
+    {
+        platform::crt_srand(1);
+        game().init(creator());
+    }
+
+    std::shared_ptr<logic::MaterialObj> obj_named(const std::string& name) const
+    {
+        for (const logic::ObjPtr& obj : m_game->objs()) {
+            auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
+            if (material && material->name() == name)
+                return material;
+        }
+        return {};
+    }
+
+    std::shared_ptr<logic::DynamicObj> door() const { return m_game->find_dyn_obj("door").lock(); }
+
+    // What a take does to the task: action 9, and the object leaves at the next update.
+    void take(const std::string& name)
+    {
+        const auto obj = obj_named(name);
+        ASSERT_TRUE(obj) << name;
+        game().send_action(logic::GameAction(logic::action_take_obj,
+                                             std::make_shared<logic::GameActionTakeObj>(obj.get(), false)));
+        game().erase_obj(obj.get());
+    }
+
+    std::size_t count_actions(std::int32_t type) const
+    {
+        const std::vector<std::int32_t> types = m_creator->action_types();
+        return static_cast<std::size_t>(std::count(types.begin(), types.end(), type));
+    }
+};
+
+TEST_F(LevelPlayTest, ANewLevelGetsItsWindowsDynamicObjectsPlacedObjectsAndTasks)
+{
+    start();
+    ASSERT_EQ(game().windows().size(), 1u);
+    EXPECT_EQ(game().windows().at(0), logic::Window(0, 0, 1024, 768));
+    ASSERT_EQ(game().planes().size(), 1u);
+
+    // The dynamic objects come first, then the placed ones.
+    ASSERT_GE(game().objs().size(), 5u);
+    EXPECT_EQ(game().objs().front(), door());
+    std::set<std::string> placed;
+    for (auto it = std::next(game().objs().begin()); it != std::next(game().objs().begin(), 5); ++it) {
+        const auto material = std::dynamic_pointer_cast<logic::MaterialObj>(*it);
+        ASSERT_TRUE(material);
+        EXPECT_EQ(material->game(), &game());
+        placed.insert(material->name());
+    }
+    EXPECT_EQ(placed, (std::set<std::string>{"apple", "book", "dagger", "globe"}));
+    EXPECT_EQ(creator().added().size(), game().objs().size());
+
+    ASSERT_TRUE(game().tasks_list());
+    EXPECT_TRUE(game().tasks_list()->connected());
+    EXPECT_EQ(game().tasks_list()->num_left(), 2);
+    // The tasks list's sender, the objects, then the game's own sender.
+    EXPECT_EQ(creator().action_types(), (std::vector<std::int32_t>{logic::action_get_packet_sender,
+                                                                   logic::action_level_objs_created,
+                                                                   logic::action_get_packet_sender}));
+    EXPECT_EQ(expectations(), "");
+}
+
+TEST_F(LevelPlayTest, TheNecessaryActionsObjectWaitsForTheLastItem)
+{
+    start();
+    ASSERT_TRUE(door());
+    EXPECT_FALSE(door()->status().enable);
+
+    take("apple");
+    game().update(0.1f);
+    EXPECT_EQ(game().tasks_list()->num_left(), 1);
+    EXPECT_FALSE(door()->status().enable);
+
+    take("book");
+    creator().clear_actions();
+    EXPECT_FALSE(door()->status().enable);
+    game().update(0.1f);
+    EXPECT_TRUE(door()->status().enable);
+    EXPECT_EQ(count_actions(logic::action_dyn_obj_enabled), 1u);
+
+    // Kept on every step; announced once.
+    game().update(0.1f);
+    EXPECT_TRUE(door()->status().enable);
+    EXPECT_EQ(count_actions(logic::action_dyn_obj_enabled), 1u);
+}
+
+TEST_F(LevelPlayTest, TheEditorKeepsTheDynamicObjectsAndTheLastTasksList)
+{
+    start();
+    const std::shared_ptr<logic::TasksList> list = game().tasks_list();
+    creator().clear_actions();
+
+    game().set_editor_mode(1);
+    ASSERT_EQ(game().objs().size(), 1u);
+    EXPECT_EQ(game().objs().front(), door());
+    EXPECT_EQ(game().tasks_list(), list);
+    EXPECT_FALSE(door()->status().enable);
+    EXPECT_EQ(creator().action_types(), std::vector<std::int32_t>{logic::action_level_objs_created});
+
+    // Back in play: the task objects again, with a new tasks list.
+    game().set_editor_mode(0);
+    EXPECT_TRUE(obj_named("apple"));
+    EXPECT_NE(game().tasks_list(), list);
+}
+
+TEST_F(LevelPlayTest, TwoObjectsAtOnePositionAreAHardError)
+{
+    start();
+    std::list<logic::Place>& places = game().level_marking().places();
+    const auto place_of = [&](const std::string& name) {
+        return std::find_if(places.begin(), places.end(), [&](const logic::Place& p) { return p.obj_name() == name; });
+    };
+    ASSERT_NE(place_of("dagger"), places.end());
+    ASSERT_NE(place_of("globe"), places.end());
+    // The globe's place moved onto the dagger's.
+    place_of("globe")->positions().front() = place_of("dagger")->positions().front();
+
+    EXPECT_EQ(test_support::error_text<std::runtime_error>([&] { game().create_level_objs(); }),
+              velko::utf8_to_cp1251("В одной позиции несколько объектов"));
+}
+
+TEST_F(LevelPlayTest, UseTipNeedsAFullProgressAndSomethingToShow)
+{
+    start();
+    creator().clear_actions();
+
+    game().add_tip_progress(-0.001f);
+    EXPECT_LT(game().tip_progress(), 1.0f);
+    EXPECT_TRUE(game().use_tip().empty());
+    EXPECT_EQ(game().tips_used(), 0);
+    EXPECT_EQ(count_actions(logic::action_tip_used), 0u);
+
+    game().add_tip_progress(1.0f);
+    const logic::TasksList::TipObjs shown = game().use_tip();
+    ASSERT_EQ(shown.size(), 1u);
+    const auto material = std::dynamic_pointer_cast<logic::MaterialObj>(shown.front());
+    ASSERT_TRUE(material);
+    EXPECT_TRUE(material->name() == "apple" || material->name() == "book") << material->name();
+    EXPECT_EQ(game().tips_used(), 1);
+    EXPECT_EQ(game().tip_progress(), 0.0f);
+    EXPECT_EQ(count_actions(logic::action_tip_used), 1u);
+
+    // With the task done there is nothing to show.
+    take("apple");
+    take("book");
+    game().update(0.1f);
+    game().add_tip_progress(1.0f);
+    EXPECT_TRUE(game().use_tip().empty());
+    EXPECT_EQ(game().tips_used(), 1);
+    EXPECT_EQ(game().tip_progress(), 1.0f);
+    EXPECT_EQ(count_actions(logic::action_tip_used), 1u);
+}
+
+TEST_F(LevelPlayTest, UseTipRemovesThePendingObjectsFirst)
+{
+    start();
+    // The book leaves at the next removal, its item still open: only the apple can be shown.
+    game().erase_obj(obj_named("book").get());
+    for (int i = 0; i < 5; ++i) {
+        const logic::TasksList::TipObjs shown = game().use_tip();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(std::dynamic_pointer_cast<logic::MaterialObj>(shown.front())->name(), "apple");
+        game().add_tip_progress(1.0f);
+    }
+    EXPECT_FALSE(obj_named("book"));
+}
+
+TEST_F(LevelPlayTest, WithTipsInfinityAUsedTipKeepsTheProgress)
+{
+    configure_settings({{"debug/@tips_infinity", "true"}});
+    start();
+    EXPECT_EQ(game().use_tip().size(), 1u);
+    EXPECT_EQ(game().use_tip().size(), 1u);
+    EXPECT_EQ(game().tip_progress(), 1.0f);
+    EXPECT_EQ(game().tips_used(), 2);
+}
+
+TEST_F(LevelPlayTest, TheTipProgressRisesOnlyWithTheSkinsRestoreTime)
+{
+    start();
+    game().add_tip_progress(-1.0f);
+    game().update(1.0f);
+    EXPECT_EQ(game().tip_progress(), 0.0f);
+
+    auto skin = std::make_shared<test_support::SkinDouble>();
+    logic::install_common_skin(skin);
+    game().update(1.0f);
+    EXPECT_EQ(game().tip_progress(), 0.0f);
+
+    // A restore time that is not positive restores nothing either.
+    skin->set_value("menu/game", "tip_restore_time", 0.0f);
+    game().update(1.0f);
+    EXPECT_EQ(game().tip_progress(), 0.0f);
+
+    skin->set_value("menu/game", "tip_restore_time", 4.0f);
+    game().update(1.0f);
+    EXPECT_EQ(game().tip_progress(), 0.25f);
+    game().update(10.0f);
+    EXPECT_EQ(game().tip_progress(), 1.0f);
+
+    // Paused, nothing rises.
+    game().add_tip_progress(-1.0f);
+    game().pause();
+    game().update(1.0f);
+    EXPECT_EQ(game().tip_progress(), 0.0f);
+}
+
+TEST_F(LevelPlayTest, ActionFortyFourHandsTheMarkingsStatesAgain)
+{
+    start();
+    const std::vector<logic::DynObjState> states = game().level_marking().find_dyn_obj("door")->states;
+    ASSERT_EQ(states.size(), 2u);
+    door()->set_states({states[1]});
+    ASSERT_EQ(door()->states().size(), 1u);
+
+    logic::DynObjDesc ghost;
+    ghost.id = "ghost";
+    ghost.states = {states[0]};
+    game().level_marking().dyn_objs().push_back(ghost);
+    game().send_action(logic::GameAction(logic::action_reapply_dyn_obj_states));
+    EXPECT_EQ(door()->states(), states);
+    EXPECT_EQ(expectations(), "EXPECT: dyn_obj_\n");
+}
+
+TEST_F(GameTest, ThePlanesAreCentredOnTheScreen)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> settings;
+        std::vector<velko::math::Vector2> positions;
+    };
+    const Case cases[] = {
+        {{}, {{0, 0}, {-188, 0}}},
+        {{{"screen/@lx", "1024"}, {"screen/@ly", "768"}}, {{0, 0}, {-188, 0}}},
+        {{{"screen/@lx", "800"}, {"screen/@ly", "600"}}, {{-112, -84}, {-300, -84}}},
+    };
+    test_world::write_level(m_level, play_level_text("", level_files::plane_xml(0, "1024;768") +
+                                                             level_files::plane_xml(1, "1400;768")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.empty() ? std::string("defaults") : c.settings.front().second);
+        configure_settings(c.settings);
+        Game fresh;
+        fresh.init(creator());
+        ASSERT_EQ(fresh.planes().size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(fresh.planes().at(i)->position(), c.positions[i]) << i;
+        }
+        EXPECT_EQ(fresh.planes().at(0)->dimensions(), (velko::math::Vector2{1024, 768}));
+        EXPECT_EQ(fresh.planes().at(1)->dimensions(), (velko::math::Vector2{1400, 768}));
+    }
+}
+
+TEST_F(GameTest, ScrollMovesThePlanes)
+{
+    game().init(creator());
+    ASSERT_EQ(game().planes().size(), 1u);
+    EXPECT_EQ(game().planes().at(0)->x(), -188.0f);
+    game().scroll(100.0f);
+    EXPECT_EQ(game().planes().at(0)->x(), -288.0f);
+    game().scroll(-1000.0f);
+    EXPECT_EQ(game().planes().at(0)->x(), 0.0f);
 }
 
 } // namespace

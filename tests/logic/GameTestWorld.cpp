@@ -10,6 +10,7 @@
 #include "base/ConfigStore.h"
 #include "logic/Mission.h"
 #include "logic/ObjData.h"
+#include "logic/RectShape.h"
 
 namespace test_world {
 
@@ -65,7 +66,11 @@ GameCreator::CursorPosFunc TestGameCreator::cursor_pos_func()
 
 GameCreator::ObjShapeFunc TestGameCreator::obj_shape_func()
 {
-    return [](MaterialObj*) { return std::shared_ptr<Shape>(); };
+    return [this](MaterialObj* obj) -> std::shared_ptr<Shape> {
+        if (m_shape_width <= 0.0f || m_shape_height <= 0.0f)
+            return {};
+        return std::make_shared<RectShape>(obj, m_shape_width, m_shape_height);
+    };
 }
 
 GameCreator::ImageParamsFunc TestGameCreator::image_params_func()

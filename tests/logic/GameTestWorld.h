@@ -36,6 +36,7 @@ public:
     TestObj(const std::string& name, const std::string& presentation);
 
     std::string presentation_name() const override { return m_presentation; }
+    std::vector<logic::Position> positions() const override { return {m_position}; }
     void set_presentation(const std::string& presentation) { m_presentation = presentation; }
 
 private:
@@ -96,6 +97,13 @@ public:
     void set_campaign_data(logic::CampaignProgressData* data) { m_campaign_data = data; }
     void set_level_name(std::string name) { m_level_name = std::move(name); }
     void set_cursor_pos(velko::math::Vector2 pos) { m_cursor_pos = pos; }
+    // The size of the RectShape every material object gets (64 x 64 at first); a zero size gives
+    // objects no shape.
+    void set_shape_size(float width, float height)
+    {
+        m_shape_width = width;
+        m_shape_height = height;
+    }
 
     // The image parameters answered for an image name; unknown names get all zeros.
     void set_image_params(const std::string& image_name, const logic::ImageParams& params)
@@ -136,6 +144,8 @@ private:
     bool m_answer_sender = true;
     logic::CampaignProgressData* m_campaign_data = nullptr;
     velko::math::Vector2 m_cursor_pos;
+    float m_shape_width = 64.0f;
+    float m_shape_height = 64.0f;
     std::map<std::string, logic::ImageParams> m_image_params;
     bool m_image_params_dropped = false;
     std::string m_presentation_answer;

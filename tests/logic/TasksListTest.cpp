@@ -97,6 +97,9 @@ protected:
     {
         FreshLogTest::SetUp();
         m_world = std::make_unique<test_world::GameTestWorld>(work_path("levels"));
+        // The lists under test are the only listeners: the game's own list (connected by its
+        // start) goes, and with it its subscriptions.
+        m_world->game.set_tasks_list(nullptr);
         // The game seeded the generator from the clock.
         platform::crt_srand(1);
     }

@@ -27,6 +27,7 @@
 #include "DemoGenerator.h"
 #include "base/ConfigStore.h"
 #include "base/XmlTree.h"
+#include "logic/DynObjDesc.h"
 #include "logic/Game.h"
 #include "logic/GameAction.h"
 #include "logic/GameCreator.h"
@@ -103,8 +104,23 @@ std::vector<std::string> parse_keys(const fs::path& file, int line, const std::s
     }
 }
 
+// The (plane, level) pairs the states of the level's dynamic objects hold, each with what holds it.
+std::map<std::pair<std::int32_t, std::int32_t>, std::string> dyn_obj_levels(const logic::LevelMarking& level)
+{
+    std::map<std::pair<std::int32_t, std::int32_t>, std::string> levels;
+    for (const logic::DynObjDesc& desc : level.dyn_objs()) {
+        for (std::size_t i = 0; i < desc.states.size(); ++i) {
+            const logic::Position& position = desc.states[i].position;
+            levels.emplace(std::make_pair(position.plane(), position.level()),
+                           "state " + std::to_string(i) + " of the dynamic object \"" + desc.id + "\"");
+        }
+    }
+    return levels;
+}
+
 // Reads and checks every line against the level's windows and planes: ids are unique, and so are
-// levels on a plane (the game would renumber clashing levels at every load).
+// levels on a plane, the levels of the dynamic objects' states included (the game would renumber
+// clashing levels at every load).
 std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::LevelMarking& level)
 {
     std::ifstream in(file, std::ios::binary);
@@ -114,6 +130,7 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
     std::vector<PlaceLine> places;
     std::map<std::int32_t, int> id_lines;
     std::map<std::pair<std::int32_t, std::int32_t>, int> level_lines;  // (plane, level) -> line
+    const std::map<std::pair<std::int32_t, std::int32_t>, std::string> dyn_levels = dyn_obj_levels(level);
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
         if (!text.empty() && text.back() == '\r')
@@ -155,6 +172,8 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
                         std::to_string(plane.width) + "x" + std::to_string(plane.height));
         if (const auto [at, added] = id_lines.emplace(place.id, number); !added)
             fail_at(file, number, "id " + tokens[0] + " is taken on line " + std::to_string(at->second));
+        if (const auto held = dyn_levels.find(std::make_pair(place.plane, place.level)); held != dyn_levels.end())
+            fail_at(file, number, "level " + tokens[5] + " of plane " + tokens[2] + " is taken by " + held->second);
         if (const auto [at, added] = level_lines.emplace(std::make_pair(place.plane, place.level), number); !added)
             fail_at(file, number,
                     "level " + tokens[5] + " of plane " + tokens[2] + " is taken on line " +
@@ -261,8 +280,10 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
 
     MarkingCreator creator(reader, level_name);
     logic::Game game;
-    game.set_editor_mode(1);  // as the level editor: no task is generated
     game.init(creator);
+    // As the level editor: the objects again, without a generated task. The mode is switched once
+    // the game has its creator's callbacks, since the switch rebuilds the objects and announces them.
+    game.set_editor_mode(1);
     logic::LevelMarking& marking = game.level_marking();
 
     const std::vector<PlaceLine> lines = read_places_file(places_file, marking);

@@ -1,0 +1,23 @@
+#include "logic/BonusGroup.h"
+
+#include "base/Factory.h"
+#include "logic/Game.h"
+#include "logic/PlayParams.h"
+
+namespace velko::game::logic {
+
+namespace {
+
+velko::Factory<BonusGroup> s_factory("class velko::game::logic::BonusGroup");
+
+} // namespace
+
+void BonusGroup::on_attached()
+{
+    // Groups are counted over the tasks list: without one there is nothing to count.
+    const BonusGroupParamsPtr& params = m_game->play_params().bonus_group_params();
+    if (!params || !params->enabled || !m_game->tasks_list())
+        m_game->erase_obj(this);
+}
+
+} // namespace velko::game::logic

@@ -1,0 +1,38 @@
+#pragma once
+// The state of the pairs play mode: the first object of a pair the player has chosen. Part of the
+// running-level record.
+#include <memory>
+
+namespace velko::io {
+class IStream;
+class OStream;
+} // namespace velko::io
+
+namespace velko::game::logic {
+
+class Game;
+class MaterialObj;
+
+class PairsSelection {
+public:
+    static constexpr unsigned char version = 0;
+
+    explicit PairsSelection(Game* game) : m_game(game) {}
+    PairsSelection(const PairsSelection&) = delete;
+    PairsSelection& operator=(const PairsSelection&) = delete;
+
+    Game* game() const { return m_game; }
+    const std::weak_ptr<MaterialObj>& selected() const { return m_selected; }
+    void set_selected(std::weak_ptr<MaterialObj> obj) { m_selected = std::move(obj); }
+
+    // A version byte, then the selected object as a shared reference (null when none or gone).
+    void write(io::OStream& out) const;
+    // Read back as a weak reference.
+    void read(io::IStream& in);
+
+private:
+    Game* m_game;  // not owned
+    std::weak_ptr<MaterialObj> m_selected;
+};
+
+} // namespace velko::game::logic

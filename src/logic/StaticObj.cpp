@@ -1,0 +1,41 @@
+#include "logic/StaticObj.h"
+
+#include "base/Factory.h"
+#include "base/Stream.h"
+#include "logic/StaticObjData.h"
+
+namespace velko::game::logic {
+
+namespace {
+
+velko::Factory<StaticObj> s_factory("class velko::game::logic::StaticObj");
+
+} // namespace
+
+void StaticObj::write(io::OStream& out) const
+{
+    MaterialObj::write(out);
+    out << version;
+}
+
+void StaticObj::read(io::IStream& in)
+{
+    MaterialObj::read(in);
+    unsigned char stored_version = 0;
+    in >> stored_version;
+}
+
+std::string StaticObj::presentation_name() const
+{
+    const auto data = std::dynamic_pointer_cast<const StaticObjData>(obj_data());
+    return data ? data->presentation : std::string();
+}
+
+std::vector<Position> StaticObj::positions() const
+{
+    if (m_owner_positions.empty())
+        return {m_position};
+    return m_owner_positions;
+}
+
+} // namespace velko::game::logic
