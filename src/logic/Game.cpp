@@ -70,6 +70,15 @@ std::string describe(const MaterialObj& obj)
     throw_runtime_error(VELKO_HERE, "The running-level save is damaged: " + what);
 }
 
+// Empties the list; an object someone still holds (a tip effect, a pending mini-game or unlock
+// callback) no longer reaches this game through it.
+void release_objs(ObjList& objs)
+{
+    for (const ObjPtr& obj : objs)
+        obj->set_game(nullptr);
+    objs.clear();
+}
+
 } // namespace
 
 std::int32_t tip_cost(std::int32_t n)
@@ -91,10 +100,15 @@ Game::Game()
 }
 
 // Members go in reverse order, so the packet client, declared first, is disconnected last.
-Game::~Game() = default;
+Game::~Game()
+{
+    release_objs(m_objs);
+}
 
 void Game::init(GameCreator& creator, io::IStream* saved)
 {
+    // A level that fails to load must not run on as the one before it.
+    m_started = false;
     m_obj_added_func = creator.obj_added_func();
     m_obj_changed_func = creator.obj_changed_func();
     m_obj_removed_func = creator.obj_removed_func();
@@ -173,7 +187,7 @@ void Game::create_level_objs()
             Plane::Point{(screen_width - width) * 0.5f, (screen_height - height) * 0.5f}, Plane::Point{width, height}));
     }
 
-    m_objs.clear();
+    release_objs(m_objs);
     // Pending removals and the open separate window named objects of the list just dropped: a new
     // object at a freed address must not be removed, nor everything blocked by a window of an
     // object no longer in the level.
@@ -366,7 +380,7 @@ void Game::load(io::IStream& in)
         in.read(m_second_mark_value);
         io::read_shared_ptr(in, m_mission);
 
-        m_objs.clear();
+        release_objs(m_objs);
         std::uint32_t count = 0;
         if (in.read_count(count, true)) {
             std::unordered_set<const Obj*> read;

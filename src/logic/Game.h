@@ -46,6 +46,8 @@ public:
     Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
+    // An object still held elsewhere forgets the game (as does one dropped when the level's objects
+    // are built or restored anew).
     ~Game();
 
     // Takes the creator's callbacks and objects data, loads the level (its description and marking)

@@ -34,11 +34,15 @@ public:
         Box2<T> box;
     };
     using Entries = std::multimap<Key, Value>;
-    // Stable until the entry is erased.
-    using Handle = typename Entries::iterator;
+    // Stable until the entry is erased. Read-only: a filed box changes only by erasing and filing
+    // anew, which keeps the flat copy honest.
+    using Handle = typename Entries::const_iterator;
 
     // The cell size must be positive (std::invalid_argument otherwise).
     explicit HashRanger(T cell_size);
+    // The flat copy points into its own hash's entries: a copy builds its own (moves copy too).
+    HashRanger(const HashRanger& other);
+    HashRanger& operator=(const HashRanger& other);
 
     // Files the entry after every entry of an equal key; the largest width and height grow. A box
     // whose top or left is NaN cannot be ordered and raises std::invalid_argument.
@@ -94,6 +98,32 @@ HashRanger<T, Item>::HashRanger(T cell_size) : m_cell_size(cell_size)
 {
     if (!(cell_size > T(0)))
         throw std::invalid_argument("HashRanger: the cell size must be positive");
+}
+
+template <class T, class Item>
+HashRanger<T, Item>::HashRanger(const HashRanger& other)
+    : m_cell_size(other.m_cell_size), m_max_width(other.m_max_width), m_max_height(other.m_max_height),
+      m_entries(other.m_entries), m_flat_current(false)
+{
+    if (other.m_flat_current)
+        compact();
+}
+
+template <class T, class Item>
+HashRanger<T, Item>& HashRanger<T, Item>::operator=(const HashRanger& other)
+{
+    if (this == &other)
+        return *this;
+    // Stale first: should the copy of the entries fail, queries walk the tree.
+    m_flat.clear();
+    m_flat_current = false;
+    m_entries = other.m_entries;
+    m_cell_size = other.m_cell_size;
+    m_max_width = other.m_max_width;
+    m_max_height = other.m_max_height;
+    if (other.m_flat_current)
+        compact();
+    return *this;
 }
 
 template <class T, class Item>

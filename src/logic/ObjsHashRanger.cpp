@@ -43,15 +43,18 @@ float objs_box_search_size()
 // The objects are held for the query's duration.
 class ObjsHashRanger::Collector {
 public:
-    Collector(const ObjsDataManager& data, math::Vector2 point, float side, bool top_only)
-        : m_data(data), m_point(point), m_box(box_around(point, side)), m_top_only(top_only)
+    Collector(const Game& game, math::Vector2 point, float side, bool top_only)
+        : m_game(game), m_data(game.objs_data_manager()), m_point(point), m_box(box_around(point, side)),
+          m_top_only(top_only)
     {
     }
 
     void operator()(const std::weak_ptr<MaterialObj>& item, const BoxF&)
     {
         std::shared_ptr<MaterialObj> obj = item.lock();
-        if (!obj || !obj->position().visible())
+        // An object that left the game stays filed until its entry is reused; while someone else
+        // still holds it (the screen, an action record) it must not be hit, nor taken again.
+        if (!obj || obj->game() != &m_game || !obj->position().visible())
             return;
         const std::shared_ptr<Shape>& shape = obj->shape();
         if (!shape)
@@ -118,6 +121,7 @@ private:
         return presentation && presentation->take_by_box && overlaps(shape.visible_box(), m_box);
     }
 
+    const Game& m_game;
     const ObjsDataManager& m_data;
     math::Vector2 m_point;
     BoxF m_box;
@@ -218,7 +222,7 @@ ObjsHashRanger::Hits ObjsHashRanger::query(const Game& game, math::Vector2 scree
             continue;  // the level has no such plane: nothing on it can be hit
         const math::Vector2 point = plane->to_local(in_window);
         const BoxF box = top_only ? BoxF{point.x, point.y, point.x, point.y} : box_around(point, side);
-        Collector collector(game.objs_data_manager(), screen_point, side, top_only);
+        Collector collector(game, screen_point, side, top_only);
         rangers[index]->visit(box, collector);
         collector.append_result(result);
         if (collector.has_top())

@@ -3,8 +3,8 @@
 // per window and plane, so that a hit test looks at a few rows rather than every object. Refreshed
 // once per update; only objects whose window, plane or box changed are filed again.
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/StringUtils.h"
@@ -47,6 +47,7 @@ public:
 
     // The objects under the screen point, best first: per plane the exact hit of the highest level
     // and the near hits at least as high; planes after the first with an exact hit are not asked.
+    // Invisible objects and objects no longer attached to this game are never hit.
     Hits query(const Game& game, math::Vector2 screen_point, bool top_only) const;
     Hits objs_at(const Game& game, math::Vector2 screen_point) const { return query(game, screen_point, false); }
     // The exact hit of the highest level; empty when none.
@@ -66,8 +67,9 @@ private:
     class Collector;
 
     std::vector<std::vector<std::shared_ptr<Ranger>>> m_rangers;
-    // Keyed by the address in the object list; nothing depends on the order of addresses.
-    std::map<const Obj*, Filed> m_filed;
+    // Keyed by the address in the object list; never walked, so the order of addresses decides
+    // nothing. Hashed: the refresh looks every object up once per frame.
+    std::unordered_map<const Obj*, Filed> m_filed;
 };
 
 } // namespace velko::game::logic

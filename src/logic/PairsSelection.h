@@ -2,6 +2,7 @@
 // The state of the pairs play mode: the first object of a pair the player has chosen. Part of the
 // running-level record.
 #include <memory>
+#include <utility>
 
 namespace velko::io {
 class IStream;

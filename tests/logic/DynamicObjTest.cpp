@@ -16,6 +16,7 @@
 #include "logic/GameTestWorld.h"
 #include "logic/ObjCreation.h"
 #include "logic/RectShape.h"
+#include "logic/StreamBytes.h"
 #include "logic/TasksList.h"
 #include "platform/CrtRandom.h"
 
@@ -664,6 +665,36 @@ TEST_F(DynamicObjTest, StreamFormKeepsEveryField)
     EXPECT_EQ(restored->mini_game_id(), "puzzle_3");
     EXPECT_FALSE(restored->open_pending());
     EXPECT_FALSE(restored->unlock_pending());
+}
+
+TEST_F(DynamicObjTest, StreamFormFieldOrderAfterTheMaterialPart)
+{
+    const std::vector<DynObjState> states = {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))};
+    auto obj = make(desc("box", "box1", states));
+    obj->on_click();
+    obj->set_key_lock("iron_key");
+    obj->set_mini_game_lock("puzzle", "puzzle_3");
+    obj->on_unlocked();
+    obj->set_enabled(false);
+    ASSERT_EQ(obj->status().index, 1);
+    ASSERT_TRUE(obj->open_pending());
+    ASSERT_FALSE(obj->unlock_pending());
+
+    logic_bytes::Output material;
+    obj->MaterialObj::write(material.out);
+    logic_bytes::Output states_bytes;
+    logic::write_dyn_obj_states(states_bytes.out, states);
+    logic_bytes::Output player;
+    logic::InterpolatorsManager().write(player.out);
+    logic_bytes::Output written;
+    obj->write(written.out);
+
+    using namespace logic_bytes;
+    // Version, id, states, status (version, mode, index, enable, locked), key, mini-game type and
+    // id, the movement player, open pending, unlock pending.
+    EXPECT_EQ(written.bytes(), material.bytes() + u8(0) + str("box1") + states_bytes.bytes() + u8(0) + i32(0) +
+                                   i32(1) + u8(0) + u8(1) + str("iron_key") + str("puzzle") + str("puzzle_3") +
+                                   player.bytes() + u8(1) + u8(0));
 }
 
 TEST_F(DynamicObjTest, StreamFormKeepsAMovementHalfPlayed)

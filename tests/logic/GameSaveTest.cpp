@@ -340,6 +340,31 @@ std::string record_head(const Game& game)
     return output.bytes();
 }
 
+// The record's last members, field by field: the pairs state, the click error, the cursor kind,
+// the separate window, the tip progress, the tips used, then the play parameters (whose plain
+// head is compared: what follows refers to objects written before).
+TEST_F(GameSaveTest, TheRecordEndsWithTheModeStateClicksWindowTipsAndPlayParams)
+{
+    using logic_bytes::f32;
+    using logic_bytes::i32;
+    using logic_bytes::u8;
+    Game& a = played();
+    ASSERT_EQ(a.use_tip().size(), 1u);
+    a.add_tip_progress(0.25f);
+    a.click_error_level().add(true);
+    a.set_cursor_kind(3);
+
+    logic_bytes::Output null_ref;
+    velko::io::write_shared_ptr(null_ref.out, std::shared_ptr<logic::MaterialObj>());
+    const logic::PlayParams& params = a.play_params();
+    const std::string tail = u8(0) + null_ref.bytes() + u8(0) + f32(2.0f) + i32(3) + null_ref.bytes() + f32(0.25f) +
+                             i32(1) + u8(logic::PlayParams::version) + i32(static_cast<std::int32_t>(params.play_mode())) +
+                             f32(params.random_filling_percentage()) + f32(params.not_everpresent_objects_percentage());
+
+    const std::string bytes = saved(a);
+    EXPECT_NE(bytes.rfind(tail), std::string::npos);
+}
+
 TEST_F(GameSaveTest, TheObjectCountMayComeAfterTheMarker)
 {
     Game& a = played();

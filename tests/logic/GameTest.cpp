@@ -261,6 +261,17 @@ TEST_F(GameTest, InitOfAMissingLevelThrowsBeforeAnythingStarts)
     EXPECT_FALSE(game().mission());
     EXPECT_EQ(creator().missions_made(), 0);
     EXPECT_TRUE(creator().action_types().empty());
+
+    // Nor does the level before it run on when the next one cannot load.
+    creator().set_level_name(m_level);
+    game().init(creator());
+    ASSERT_TRUE(game().started());
+    creator().set_level_name(missing);
+    EXPECT_THROW(game().init(creator()), std::runtime_error);
+    EXPECT_FALSE(game().started());
+    const float before = game().level_time();
+    game().update(1.0f);
+    EXPECT_EQ(game().level_time(), before);
 }
 
 TEST_F(GameTest, InitPassesTheLevelReadersThroughTheCreator)
@@ -750,15 +761,114 @@ TEST_F(LevelPlayTest, TheNecessaryActionsObjectWaitsForTheLastItem)
     EXPECT_EQ(count_actions(logic::action_dyn_obj_enabled), 1u);
 }
 
+// Once the task is done the update turns the final object on only while it rests: while it moves
+// or its unlock plays it stays off, so that no click restarts it and it is not announced again.
+enum class FinalObjBusy { moving, unlocking };
+
+class FinalObjStaysOff : public LevelPlayTest, public ::testing::WithParamInterface<FinalObjBusy> {};
+
+TEST_P(FinalObjStaysOff, UntilItRestsAgain)
+{
+    start();
+    const auto obj = door();
+    ASSERT_TRUE(obj);
+    if (GetParam() == FinalObjBusy::moving) {
+        // A turn of one second out of the closed state.
+        std::vector<logic::DynObjState> states = obj->states();
+        states[0].movement.angles = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+        obj->set_states(states);
+    } else {
+        obj->set_key_lock("iron_key");
+        m_campaign.key_entries = {{"iron_key", 1}};
+    }
+    take("apple");
+    take("book");
+    game().update(0.1f);
+    ASSERT_TRUE(obj->status().enable);
+    creator().clear_actions();
+
+    ASSERT_TRUE(obj->on_click());
+    std::function<void()> unlocked;
+    if (GetParam() == FinalObjBusy::unlocking) {
+        // The effect's end is held back until the loop below has run.
+        std::shared_ptr<logic::GameActionDynObjUnlock> unlock;
+        for (const auto& action : creator().actions()) {
+            if (action->type() == logic::action_dyn_obj_unlock)
+                unlock = action->data<logic::GameActionDynObjUnlock>();
+        }
+        ASSERT_TRUE(unlock && unlock->on_done);
+        unlocked = unlock->on_done;
+        EXPECT_TRUE(obj->unlock_pending());
+    } else {
+        EXPECT_EQ(obj->status().mode, logic::DynObjStatus::mode_moving);
+    }
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        game().update(0.25f);
+        EXPECT_FALSE(obj->status().enable);
+        EXPECT_FALSE(obj->on_click());
+        EXPECT_EQ(obj->status().index, 0);
+    }
+    EXPECT_EQ(count_actions(logic::action_dyn_obj_enabled), 0u);
+
+    if (unlocked)
+        unlocked();
+    for (int step = 0; step < 10 && obj->status().index == 0; ++step)
+        game().update(0.25f);
+    EXPECT_EQ(obj->status().index, 1);
+    EXPECT_FALSE(game().tasks_list()->necessary_action().present());
+    game().update(0.1f);
+    EXPECT_FALSE(obj->status().enable);
+    EXPECT_EQ(count_actions(logic::action_dyn_obj_enabled), 0u);
+    EXPECT_EQ(count_actions(logic::action_dyn_obj_next_state), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FinalObjStaysOff, ::testing::Values(FinalObjBusy::moving, FinalObjBusy::unlocking),
+                         [](const auto& info) {
+                             return std::string(info.param == FinalObjBusy::moving ? "Moving" : "Unlocking");
+                         });
+
+// The game's end leaves no object that someone still holds pointing at it: a mini-game that ends
+// after the level reaches nothing.
+TEST_F(LevelPlayTest, ObjectsHeldPastTheGameNoLongerReachIt)
+{
+    start();
+    const auto obj = door();
+    ASSERT_TRUE(obj);
+    obj->set_mini_game_lock("puzzle", "cellar");
+    take("apple");
+    take("book");
+    game().update(0.1f);
+    creator().clear_actions();
+    ASSERT_TRUE(obj->on_click());
+    ASSERT_EQ(creator().actions().size(), 1u);
+    const auto run = creator().actions().front()->data<logic::GameActionRunMiniGame>();
+    ASSERT_TRUE(run && run->on_complete);
+    const auto dagger = obj_named("dagger");
+    ASSERT_TRUE(dagger);
+
+    m_game.reset();
+    ASSERT_EQ(obj->game(), nullptr);
+    EXPECT_EQ(dagger->game(), nullptr);
+    creator().clear_actions();
+    run->on_complete(true);
+    EXPECT_TRUE(obj->status().locked);
+    EXPECT_TRUE(creator().actions().empty());
+}
+
 TEST_F(LevelPlayTest, TheEditorKeepsTheDynamicObjectsAndTheLastTasksList)
 {
     start();
     const std::shared_ptr<logic::TasksList> list = game().tasks_list();
+    const auto old_door = door();
     creator().clear_actions();
 
     game().set_editor_mode(1);
     ASSERT_EQ(game().objs().size(), 1u);
     EXPECT_EQ(game().objs().front(), door());
+    // The objects of the level before belong to no game any more.
+    EXPECT_NE(door(), old_door);
+    EXPECT_EQ(old_door->game(), nullptr);
     EXPECT_EQ(game().tasks_list(), list);
     EXPECT_FALSE(door()->status().enable);
     EXPECT_EQ(creator().action_types(), std::vector<std::int32_t>{logic::action_level_objs_created});

@@ -14,6 +14,7 @@
 
 #include "base/FreshLogTest.h"
 #include "logic/GameTestWorld.h"
+#include "logic/ObjData.h"
 #include "logic/ObjsHashRanger.h"
 #include "logic/PresentationData.h"
 #include "logic/StreamBytes.h"
@@ -97,12 +98,18 @@ TEST_P(HashRangerWalk, FindsExactlyTheOverlappingBoxes)
         handles.push_back(ranger.insert(boxes.back(), static_cast<int>(boxes.size()) - 1));
     }
     std::vector<bool> filed(boxes.size(), true);
+    // Points, thin and wide queries alike.
+    std::vector<BoxF> queries;
+    for (int q = 0; q < 300; ++q)
+        queries.push_back(random_box(28, q % 3 == 0 ? 0 : 6));
 
-    const auto check_queries = [&](int count) {
-        for (int q = 0; q < count; ++q) {
-            // Points, thin and wide queries alike.
-            const BoxF query = random_box(28, q % 3 == 0 ? 0 : 6);
+    // What each query offered, in the order offered.
+    using Offers = std::vector<std::vector<int>>;
+    const auto check_queries = [&]() -> Offers {
+        Offers offers;
+        for (const BoxF& query : queries) {
             const Visited visited = visit(ranger, query, cell);
+            offers.push_back(visited.items);
 
             std::vector<int> expected;
             for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -111,26 +118,35 @@ TEST_P(HashRangerWalk, FindsExactlyTheOverlappingBoxes)
             }
             std::vector<int> found = visited.items;
             std::sort(found.begin(), found.end());
-            ASSERT_EQ(found, expected) << "query " << query.left << ", " << query.top << ", " << query.right << ", "
+            EXPECT_EQ(found, expected) << "query " << query.left << ", " << query.top << ", " << query.right << ", "
                                        << query.bottom;
             for (std::size_t i = 1; i < visited.keys.size(); ++i)
-                ASSERT_FALSE(visited.keys[i] < visited.keys[i - 1]) << "not in key order";
+                EXPECT_FALSE(visited.keys[i] < visited.keys[i - 1]) << "not in key order";
         }
+        return offers;
     };
-    // The tree walk, then the flat copy.
-    check_queries(300);
+    // The tree walk, then the flat copy: the same entries in the same order, equal keys included.
+    ASSERT_FALSE(ranger.compacted());
+    const Offers tree = check_queries();
     ranger.compact();
     ASSERT_TRUE(ranger.compacted());
-    check_queries(300);
+    EXPECT_EQ(check_queries(), tree);
 
     for (std::size_t i = 0; i < boxes.size(); i += 3) {
         ranger.erase(handles[i]);
         filed[i] = false;
     }
+    // Refiled under equal keys: they now come after the entries they used to precede.
+    for (std::size_t i = 0; i < boxes.size(); i += 7) {
+        if (filed[i])
+            ranger.erase(handles[i]);
+        handles[i] = ranger.insert(boxes[i], static_cast<int>(i));
+        filed[i] = true;
+    }
     EXPECT_FALSE(ranger.compacted());
-    check_queries(300);
+    const Offers tree_after = check_queries();
     ranger.compact();
-    check_queries(300);
+    EXPECT_EQ(check_queries(), tree_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(CellSizes, HashRangerWalk,
@@ -151,16 +167,53 @@ TEST(HashRanger, EqualKeysKeepFilingOrderAndMaximaOnlyGrow)
     EXPECT_EQ(ranger.max_width(), 11.0f);
     EXPECT_EQ(ranger.max_height(), 2.0f);
     EXPECT_EQ(visit(ranger, {0, 0, 10, 10}, 1.0f).items, (std::vector<int>{14, 12, 10, 11, 13}));
+    ranger.compact();
+    EXPECT_EQ(visit(ranger, {0, 0, 10, 10}, 1.0f).items, (std::vector<int>{14, 12, 10, 11, 13}));
 
     ranger.erase(last);
     EXPECT_EQ(ranger.size(), 4u);
     EXPECT_EQ(ranger.max_width(), 11.0f);  // never shrinks on erasure
+    EXPECT_EQ(visit(ranger, {0, 0, 10, 10}, 1.0f).items, (std::vector<int>{12, 10, 11, 13}));
+    ranger.compact();
     EXPECT_EQ(visit(ranger, {0, 0, 10, 10}, 1.0f).items, (std::vector<int>{12, 10, 11, 13}));
 
     ranger.clear();
     EXPECT_EQ(ranger.size(), 0u);
     EXPECT_EQ(ranger.max_width(), 0.0f);
     EXPECT_TRUE(visit(ranger, {-100, -100, 100, 100}, 1.0f).items.empty());
+}
+
+// A copy answers from its own entries, whatever becomes of the hash it was copied from.
+TEST(HashRanger, CopiesAnswerFromTheirOwnEntries)
+{
+    for (const bool compacted : {true, false}) {
+        SCOPED_TRACE(compacted ? "compacted" : "not compacted");
+        auto original = std::make_unique<Ranger>(1.0f);
+        original->insert({0, 0, 4, 4}, 1);
+        original->insert({2, 1, 6, 5}, 2);
+        if (compacted)
+            original->compact();
+
+        const Ranger copy(*original);
+        Ranger assigned(2.0f);
+        assigned.insert({50, 50, 51, 51}, 9);
+        assigned.compact();
+        assigned = *original;
+        EXPECT_EQ(assigned.cell_size(), 1.0f);
+
+        // The original's entries go and others take their memory.
+        original->clear();
+        for (int i = 0; i < 8; ++i)
+            original->insert({0, 0, 4, 4}, 100 + i);
+        original->compact();
+        original.reset();
+
+        for (const Ranger* ranger : std::vector<const Ranger*>{&copy, &assigned}) {
+            EXPECT_EQ(ranger->size(), 2u);
+            EXPECT_EQ(visit(*ranger, {1, 1, 3, 3}, 1.0f).items, (std::vector<int>{1, 2}));
+            EXPECT_EQ(visit(*ranger, {5, 4, 7, 7}, 1.0f).items, (std::vector<int>{2}));
+        }
+    }
 }
 
 TEST(HashRanger, RowsTruncateTowardZero)
@@ -220,6 +273,32 @@ std::string level_xml(int planes)
         text += "<plane" + std::to_string(i) + " dimensions=\"1024;768\"/>\n";
     return text + "<results-default result_default=\"10\" result_default_delta=\"2\"/>\n</level>\n</root>\n";
 }
+
+// A shape on a fixed screen box whatever becomes of its object's game, as the screen's shape of an
+// object it still shows.
+class ScreenBoxShape : public logic::Shape {
+public:
+    explicit ScreenBoxShape(BoxF box) : m_box(box) {}
+
+    bool is_ready() const override { return true; }
+    BoxF bounds() const override { return m_box; }
+    BoxF visible_box() const override { return m_box; }
+    bool contains(Vector2 p) const override
+    {
+        return p.x >= m_box.left && p.x < m_box.right && p.y >= m_box.top && p.y < m_box.bottom;
+    }
+    Vector2 map_point(Vector2 image_point) const override { return image_point; }
+    void release() override {}
+
+private:
+    BoxF m_box;
+};
+
+class PinnedObj : public test_world::TestObj {
+public:
+    using TestObj::TestObj;
+    void pin_shape(BoxF screen_box) { m_shape = std::make_shared<ScreenBoxShape>(screen_box); }
+};
 
 class ObjsHashTest : public test_support::FreshLogTest {
 protected:
@@ -437,6 +516,28 @@ TEST_F(ObjsHashTest, InvisibleOrRemovedObjectsAreSkippedWithoutRefresh)
     EXPECT_EQ(objs_at({120, 120}), Objs{hidden.get()});
 }
 
+TEST_F(ObjsHashTest, ObjectThatLeftTheGameIsNotHitWhileSomeoneStillHoldsIt)
+{
+    const auto beneath = add("apple", {100, 100}, 1);
+    const auto held = std::make_shared<PinnedObj>("book", m_world->data.data("book")->presentation_name());
+    held->attach(&game());
+    held->set_position(logic::Position(0, 0, {100, 100}, 5, true));
+    const Vector2 corner = screen({100, 100});
+    held->pin_shape({corner.x, corner.y, corner.x + 64, corner.y + 64});
+    m_objs.push_back(held);
+    refresh();
+    ASSERT_EQ(top_at({120, 120}), held.get());
+
+    // Removed from the game as a take removes it; its shape still covers the point.
+    m_objs.pop_back();
+    held->detach();
+    ASSERT_TRUE(held->shape()->contains(screen({120, 120})));
+    EXPECT_EQ(top_at({120, 120}), beneath.get());
+    EXPECT_EQ(objs_at({120, 120}), Objs{beneath.get()});
+    refresh();
+    EXPECT_EQ(objs_at({120, 120}), Objs{beneath.get()});
+}
+
 TEST_F(ObjsHashTest, TopsBesideZeroShareRowZero)
 {
     // Equal levels: with both in row 0 the smaller left is first in key order; flooring would put
@@ -502,8 +603,15 @@ TEST_F(ObjsHashTest, PlaneOfTheHashMissingFromTheQueriedGameIsSkipped)
     const Vector2 point = two_planes->game.windows().at(0).to_screen(two_planes->game.planes().at(1)->to_screen({120, 120}));
     ASSERT_EQ(m_hash.top_obj_at(two_planes->game, point).lock(), obj);
 
+    // Now of the one-plane game: plane 1 is passed over, plane 0 is still asked.
+    obj->set_game(&game());
+    const auto front = add("book", {400, 400}, 1);
+    refresh();
+    ASSERT_EQ(m_hash.filed_count(), 2u);
     EXPECT_TRUE(m_hash.objs_at(game(), point).empty());
     EXPECT_TRUE(m_hash.top_obj_at(game(), point).expired());
+    EXPECT_EQ(top_at({420, 420}), front.get());
+    obj->set_game(&two_planes->game);
 }
 
 TEST_F(ObjsHashTest, SaveHoldsAVersionByteAndRestoreClears)

@@ -224,13 +224,26 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"no_light_source", false, "", true, false, {}, false, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ObjTest, ClickOnLightOfUnknownPresentationIsNotUsed)
+TEST_F(ObjTest, LightOfUnknownPresentationIgnoresClicksAndHovering)
 {
     give_light("lamp", "", true);
-    auto obj = std::make_shared<test_world::TestObj>("lamp", "no_such.png");
+    auto obj = std::make_shared<test_world::TestObj>("lamp", "lamp.png");
+    obj->set_position(pos_at(100, 100));
     game().append_obj(obj);
-    world().creator.clear_actions();
+    game().hash_ranger().refresh(game(), game().objs());
+    world().creator.set_cursor_pos({110, 110});
 
+    // The filed presentation lights up on hovering.
+    game().set_cursor_kind(no_request);
+    obj->update(0.0f);
+    ASSERT_EQ(game().cursor_kind(), 7);
+
+    obj->set_presentation("no_such.png");
+    game().set_cursor_kind(no_request);
+    obj->update(0.0f);
+    EXPECT_EQ(game().cursor_kind(), no_request);
+
+    world().creator.clear_actions();
     EXPECT_FALSE(obj->on_click());
     EXPECT_FALSE(obj->light_on());
     EXPECT_TRUE(world().creator.actions().empty());
