@@ -7,27 +7,19 @@
 // for every object, are the screen's cost, not the loader's.
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <list>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "BenchGame.h"
 #include "base/Stream.h"
 #include "base/XmlTree.h"
 #include "logic/Game.h"
-#include "logic/GameAction.h"
-#include "logic/GameCreator.h"
 #include "logic/LevelMarking.h"
-#include "logic/Mission.h"
 
 namespace {
 
-namespace sfs = std::filesystem;
 namespace logic = velko::game::logic;
 
 constexpr int place_count = 300;
@@ -72,65 +64,15 @@ std::string description()
     return text + "</level>\n</root>\n";
 }
 
-// Answers the game's requests at once.
-class BenchCreator : public logic::GameCreator {
-public:
-    explicit BenchCreator(std::string level) : m_level(std::move(level)) {}
-
-    std::shared_ptr<logic::Mission> mission() override { return std::make_shared<logic::Mission>(); }
-    ObjAddedFunc obj_added_func() override { return [](std::weak_ptr<logic::Obj>) {}; }
-    ObjChangedFunc obj_changed_func() override { return [](logic::Obj*) {}; }
-    ObjRemovedFunc obj_removed_func() override { return [](std::weak_ptr<logic::Obj>) {}; }
-    ActionFunc action_func() override
-    {
-        return [this](std::shared_ptr<logic::GameAction> action) {
-            if (action->type() != logic::action_get_packet_sender)
-                return;
-            if (auto data = action->data<logic::GameActionData_GamePacketSender>())
-                data->game_packet_sender = &m_sender;
-        };
-    }
-    CursorPosFunc cursor_pos_func() override { return [] { return velko::math::Vector2{}; }; }
-    ObjShapeFunc obj_shape_func() override { return [](logic::MaterialObj*) { return std::shared_ptr<logic::Shape>(); }; }
-    ImageParamsFunc image_params_func() override
-    {
-        return [](const std::string&) { return logic::ImageParams{64, 48, 0.5f, 0.5f}; };
-    }
-    ReadPresentationFunc read_presentation_func() override
-    {
-        return [](const std::string&, const std::string&, const std::string& node) { return node; };
-    }
-    ReadObjDataFunc read_dyn_obj_data_func() override
-    {
-        return [](const std::string&, const std::string& node) { return node; };
-    }
-    ReadObjDataFunc read_static_obj_data_func() override
-    {
-        return [](const std::string&, const std::string& node) { return node; };
-    }
-    logic::ObjsDataManager objs_data_manager() override { return m_data; }
-    logic::CampaignProgressData* campaign_data() override { return nullptr; }
-    std::string level_name() override { return m_level; }
-
-private:
-    std::string m_level;
-    logic::GamePacketSender m_sender;
-    logic::ObjsDataManager m_data;
-};
-
 // The level's two files in a fresh folder, and a game started on it.
 class Level {
 public:
     Level()
     {
-        std::string pattern = (sfs::temp_directory_path() / "seekscape-level-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error(pattern + ": " + std::strerror(errno));
-        m_root = pattern;
-        m_path = (m_root / "forest").string();
+        m_path = (m_folder.path() / "forest").string();
         std::ofstream(m_path + ".xml", std::ios::binary) << description();
 
-        m_creator = std::make_unique<BenchCreator>(m_path);
+        m_creator = std::make_unique<bench::BenchCreator>(m_path, logic::ImageParams{64, 48, 0.5f, 0.5f});
         m_game = std::make_unique<logic::Game>();
         m_game->init(*m_creator);
 
@@ -151,20 +93,15 @@ public:
         marking.set_places(places);
         marking.save_marking();
     }
-    ~Level()
-    {
-        m_game.reset();
-        std::error_code ignored;
-        sfs::remove_all(m_root, ignored);
-    }
+    ~Level() { m_game.reset(); }
 
     logic::Game& game() const { return *m_game; }
     const std::string& path() const { return m_path; }
 
 private:
-    sfs::path m_root;
+    bench::TempFolder m_folder{"seekscape-level-bench"};
     std::string m_path;
-    std::unique_ptr<BenchCreator> m_creator;
+    std::unique_ptr<bench::BenchCreator> m_creator;
     std::unique_ptr<logic::Game> m_game;
 };
 

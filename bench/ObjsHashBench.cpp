@@ -4,28 +4,20 @@
 // (target: at most 3x).
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BenchGame.h"
 #include "base/ConfigStore.h"
 #include "logic/Game.h"
-#include "logic/GameAction.h"
-#include "logic/GameCreator.h"
 #include "logic/MaterialObj.h"
-#include "logic/Mission.h"
 #include "logic/ObjsHashRanger.h"
 #include "platform/CrtRandom.h"
 
 namespace {
 
-namespace sfs = std::filesystem;
 namespace logic = velko::game::logic;
 using velko::math::Vector2;
 
@@ -63,54 +55,6 @@ public:
     std::vector<logic::Position> positions() const override { return {m_position}; }
 };
 
-class BenchCreator : public logic::GameCreator {
-public:
-    explicit BenchCreator(std::string level) : m_level(std::move(level)) {}
-
-    std::shared_ptr<logic::Mission> mission() override { return std::make_shared<logic::Mission>(); }
-    ObjAddedFunc obj_added_func() override { return [](std::weak_ptr<logic::Obj>) {}; }
-    ObjChangedFunc obj_changed_func() override { return [](logic::Obj*) {}; }
-    ObjRemovedFunc obj_removed_func() override { return [](std::weak_ptr<logic::Obj>) {}; }
-    ActionFunc action_func() override
-    {
-        return [this](std::shared_ptr<logic::GameAction> action) {
-            if (action->type() != logic::action_get_packet_sender)
-                return;
-            if (auto data = action->data<logic::GameActionData_GamePacketSender>())
-                data->game_packet_sender = &m_sender;
-        };
-    }
-    CursorPosFunc cursor_pos_func() override { return [] { return Vector2{}; }; }
-    ObjShapeFunc obj_shape_func() override
-    {
-        return [](logic::MaterialObj* obj) -> std::shared_ptr<logic::Shape> { return std::make_shared<BenchShape>(obj); };
-    }
-    ImageParamsFunc image_params_func() override
-    {
-        return [](const std::string&) { return logic::ImageParams{64, 64, 0.0f, 0.0f}; };
-    }
-    ReadPresentationFunc read_presentation_func() override
-    {
-        return [](const std::string&, const std::string&, const std::string& node) { return node; };
-    }
-    ReadObjDataFunc read_dyn_obj_data_func() override
-    {
-        return [](const std::string&, const std::string& node) { return node; };
-    }
-    ReadObjDataFunc read_static_obj_data_func() override
-    {
-        return [](const std::string&, const std::string& node) { return node; };
-    }
-    logic::ObjsDataManager objs_data_manager() override { return m_data; }
-    logic::CampaignProgressData* campaign_data() override { return nullptr; }
-    std::string level_name() override { return m_level; }
-
-private:
-    std::string m_level;
-    logic::GamePacketSender m_sender;
-    logic::ObjsDataManager m_data;
-};
-
 const char* const description = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n<level prize=\"100\">\n"
                                 "<play_params play_mode=\"by_title\" random_filling_percentage=\"0\""
                                 " not_everpresent_objects_percentage=\"50\">"
@@ -127,14 +71,12 @@ public:
     Scene()
     {
         velko::app_config().load_values();
-        std::string pattern = (sfs::temp_directory_path() / "seekscape-hash-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error(pattern + ": " + std::strerror(errno));
-        m_root = pattern;
-        const std::string path = (m_root / "room").string();
+        const std::string path = (m_folder.path() / "room").string();
         std::ofstream(path + ".xml", std::ios::binary) << description;
 
-        m_creator = std::make_unique<BenchCreator>(path);
+        m_creator = std::make_unique<bench::BenchCreator>(
+            path, logic::ImageParams{64, 64, 0.0f, 0.0f},
+            [](logic::MaterialObj* obj) -> std::shared_ptr<logic::Shape> { return std::make_shared<BenchShape>(obj); });
         m_game = std::make_unique<logic::Game>();
         m_game->init(*m_creator);
 
@@ -154,8 +96,6 @@ public:
     {
         objs.clear();
         m_game.reset();
-        std::error_code ignored;
-        sfs::remove_all(m_root, ignored);
     }
 
     const logic::Game& game() const { return *m_game; }
@@ -165,8 +105,8 @@ public:
     logic::ObjsHashRanger hash;
 
 private:
-    sfs::path m_root;
-    std::unique_ptr<BenchCreator> m_creator;
+    bench::TempFolder m_folder{"seekscape-hash-bench"};
+    std::unique_ptr<bench::BenchCreator> m_creator;
     std::unique_ptr<logic::Game> m_game;
 };
 

@@ -200,6 +200,25 @@ std::string ObjsDataReader::read_presentation_of(const std::string& name, const 
     return filed;
 }
 
+std::string ObjsDataReader::read_static_obj_file(const std::string& xml_file, const std::string& entry)
+{
+    XmlTree tree;
+    return tree.load(xml_file.c_str()) ? read_static_obj(tree, entry) : std::string();
+}
+
+std::string ObjsDataReader::read_dynamic_obj_file(const std::string& xml_file, const std::string& entry)
+{
+    XmlTree tree;
+    return tree.load(xml_file.c_str()) ? read_dynamic_obj(tree, entry) : std::string();
+}
+
+std::string ObjsDataReader::read_presentation_of_file(const std::string& name, const std::string& xml_file,
+                                                      const std::string& node)
+{
+    XmlTree tree;
+    return tree.load(xml_file.c_str()) ? read_presentation_of(name, tree, node) : std::string();
+}
+
 std::string ObjsDataReader::read_presentation(const XmlTree& tree, const std::string& node)
 {
     auto fresh = std::make_shared<PresentationData>();

@@ -57,6 +57,12 @@ public:
     std::string read_dynamic_obj(const XmlTree& tree, const std::string& entry);
     // Files the presentation at the node and appends its name to the dynamic object's list.
     std::string read_presentation_of(const std::string& name, const XmlTree& tree, const std::string& node);
+    // The three reads above on an XML file by path, as a level's loader asks them of the game
+    // screen: the file is loaded for each call. Empty when the file does not load.
+    std::string read_static_obj_file(const std::string& xml_file, const std::string& entry);
+    std::string read_dynamic_obj_file(const std::string& xml_file, const std::string& entry);
+    std::string read_presentation_of_file(const std::string& name, const std::string& xml_file,
+                                          const std::string& node);
     // Files the presentation at the node (copied into a record of the same name already filed, so
     // that holders see it) and answers the name it is filed under.
     std::string read_presentation(const XmlTree& tree, const std::string& node);

@@ -1,6 +1,7 @@
 #include "logic/BonusGoodClicks.h"
 
 #include "base/Factory.h"
+#include "logic/BonusRule.h"
 #include "logic/Game.h"
 #include "logic/PlayParams.h"
 
@@ -14,9 +15,7 @@ velko::Factory<BonusGoodClicks> s_factory("class velko::game::logic::BonusGoodCl
 
 void BonusGoodClicks::on_attached()
 {
-    const BonusGoodClicksParamsPtr& params = m_game->play_params().bonus_good_clicks_params();
-    if (!params || !params->enabled)
-        m_game->erase_obj(this);
+    erase_bonus_unless_enabled(*this, m_game->play_params().bonus_good_clicks_params());
 }
 
 } // namespace velko::game::logic

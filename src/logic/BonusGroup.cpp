@@ -1,6 +1,7 @@
 #include "logic/BonusGroup.h"
 
 #include "base/Factory.h"
+#include "logic/BonusRule.h"
 #include "logic/Game.h"
 #include "logic/PlayParams.h"
 
@@ -15,9 +16,7 @@ velko::Factory<BonusGroup> s_factory("class velko::game::logic::BonusGroup");
 void BonusGroup::on_attached()
 {
     // Groups are counted over the tasks list: without one there is nothing to count.
-    const BonusGroupParamsPtr& params = m_game->play_params().bonus_group_params();
-    if (!params || !params->enabled || !m_game->tasks_list())
-        m_game->erase_obj(this);
+    erase_bonus_unless_enabled(*this, m_game->play_params().bonus_group_params(), m_game->tasks_list() != nullptr);
 }
 
 } // namespace velko::game::logic

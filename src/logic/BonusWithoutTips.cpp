@@ -1,6 +1,7 @@
 #include "logic/BonusWithoutTips.h"
 
 #include "base/Factory.h"
+#include "logic/BonusRule.h"
 #include "logic/Game.h"
 #include "logic/PlayParams.h"
 
@@ -14,9 +15,7 @@ velko::Factory<BonusWithoutTips> s_factory("class velko::game::logic::BonusWitho
 
 void BonusWithoutTips::on_attached()
 {
-    const BonusWithoutTipsParamsPtr& params = m_game->play_params().bonus_without_tips_params();
-    if (!params || !params->enabled)
-        m_game->erase_obj(this);
+    erase_bonus_unless_enabled(*this, m_game->play_params().bonus_without_tips_params());
 }
 
 } // namespace velko::game::logic

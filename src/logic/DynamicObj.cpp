@@ -23,55 +23,75 @@ constexpr std::int32_t cursor_lock_open = 3;
 constexpr std::int32_t cursor_lock = 4;
 constexpr std::int32_t cursor_magnify = 5;
 
+// One field each way, so that the write and the read name the fields once, in one order.
+template <io::PlainValue T>
+void field(io::OStream& out, const T& value)
+{
+    out.write(value);
+}
+template <io::PlainValue T>
+void field(io::IStream& in, T& value)
+{
+    in.read(value);
+}
+void field(io::OStream& out, const std::string& text) { out.write_string(text); }
+void field(io::IStream& in, std::string& text) { in.read_string(text); }
+void field(io::OStream& out, const DynObjStates& states) { write_dyn_obj_states(out, states); }
+void field(io::IStream& in, DynObjStates& states) { read_dyn_obj_states(in, states); }
+void field(io::OStream& out, const InterpolatorsManager& player) { player.write(out); }
+void field(io::IStream& in, InterpolatorsManager& player) { player.read(in); }
+
+// A callback that reaches the object only while it is still in a game: a mini-game or an effect
+// may end after the level is gone.
+template <class Fn>
+auto while_in_game(std::weak_ptr<DynamicObj> self, Fn fn)
+{
+    return [self = std::move(self), fn = std::move(fn)](auto... args) {
+        if (auto obj = self.lock(); obj && obj->game() != nullptr)
+            fn(*obj, args...);
+    };
+}
+
 } // namespace
+
+template <class Self, class Stream>
+void DynamicObj::transfer_fields_(Self& self, Stream& stream)
+{
+    // This build's versions go out; those read are passed over.
+    unsigned char object_version = version;
+    field(stream, object_version);
+    field(stream, self.m_id);
+    field(stream, self.m_states);
+    unsigned char status_version = DynObjStatus::version;
+    field(stream, status_version);
+    field(stream, self.m_state.mode);
+    field(stream, self.m_state.index);
+    field(stream, self.m_state.enable);
+    field(stream, self.m_state.locked);
+    field(stream, self.m_key_name);
+    field(stream, self.m_mini_game_type);
+    field(stream, self.m_mini_game_id);
+    field(stream, self.m_interpolators);
+    field(stream, self.m_open_pending);
+    field(stream, self.m_unlock_pending);
+}
 
 void DynamicObj::write(io::OStream& out) const
 {
     MaterialObj::write(out);
-    out.write(version);
-    out.write_string(m_id);
-    write_dyn_obj_states(out, m_states);
-    out.write(DynObjStatus::version);
-    out.write(m_state.mode);
-    out.write(m_state.index);
-    out.write(m_state.enable);
-    out.write(m_state.locked);
-    out.write_string(m_key_name);
-    out.write_string(m_mini_game_type);
-    out.write_string(m_mini_game_id);
-    m_interpolators.write(out);
-    out.write(m_open_pending);
-    out.write(m_unlock_pending);
+    transfer_fields_(*this, out);
 }
 
 void DynamicObj::read(io::IStream& in)
 {
     MaterialObj::read(in);
-    unsigned char stored_version = 0;
-    in.read(stored_version);
-    in.read_string(m_id);
-    read_dyn_obj_states(in, m_states);
-    unsigned char status_version = 0;
-    in.read(status_version);
-    in.read(m_state.mode);
-    in.read(m_state.index);
-    in.read(m_state.enable);
-    in.read(m_state.locked);
-    in.read_string(m_key_name);
-    in.read_string(m_mini_game_type);
-    in.read_string(m_mini_game_id);
-    m_interpolators.read(in);
-    in.read(m_open_pending);
-    in.read(m_unlock_pending);
+    transfer_fields_(*this, in);
     if (!in.usable())
         return;
     // The save cut the unlock effect short, and nothing will call on_unlocked for it any more:
     // finish the unlock here, so the object opens on the first update.
-    if (m_unlock_pending) {
-        m_state.enable = true;
-        m_open_pending = true;
-        m_unlock_pending = false;
-    }
+    if (m_unlock_pending)
+        on_unlocked();
 }
 
 bool DynamicObj::on_click()
@@ -81,12 +101,8 @@ bool DynamicObj::on_click()
         return result;
     if (m_state.locked) {
         if (!m_mini_game_type.empty() && !m_mini_game_id.empty()) {
-            // The mini-game may end after the level is gone.
-            std::weak_ptr<DynamicObj> self = weak_self_();
-            auto on_complete = [self](bool won) {
-                if (auto obj = self.lock(); obj && obj->game() != nullptr)
-                    obj->on_mini_game_result(won);
-            };
+            auto on_complete =
+                while_in_game(weak_self_(), [](DynamicObj& obj, bool won) { obj.on_mini_game_result(won); });
             m_game->send_action(GameAction(
                 action_run_mini_game,
                 std::make_shared<GameActionRunMiniGame>(m_mini_game_type, m_mini_game_id, std::move(on_complete))));
@@ -283,11 +299,7 @@ void DynamicObj::announce_unlock_()
     // Pending until on_unlocked confirms the end of the effect, which may come within the sending:
     // a save taken before that completes the unlock when it is restored.
     m_unlock_pending = true;
-    std::weak_ptr<DynamicObj> self = weak_self_();
-    auto on_done = [self] {
-        if (auto obj = self.lock(); obj && obj->game() != nullptr)
-            obj->on_unlocked();
-    };
+    auto on_done = while_in_game(weak_self_(), [](DynamicObj& obj) { obj.on_unlocked(); });
     m_game->send_action(
         GameAction(action_dyn_obj_unlock, std::make_shared<GameActionDynObjUnlock>(this, std::move(on_done))));
 }

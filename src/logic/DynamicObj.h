@@ -78,6 +78,10 @@ public:
     void on_mini_game_result(bool won);
 
 private:
+    // The fields after the material object's form, in stored order: written from a const object to
+    // an io::OStream, read into an object from an io::IStream.
+    template <class Self, class Stream>
+    static void transfer_fields_(Self& self, Stream& stream);
     // Clears the lock, disables, sends action 11.
     void announce_unlock_();
     // The current state; null when the index names none (an empty list or a damaged save).

@@ -156,4 +156,15 @@ bool request_packet_sender(GamePacketClient& client,
     return true;
 }
 
+bool answer_packet_sender(const GameAction& action, GamePacketSender& sender)
+{
+    if (action.type() != action_get_packet_sender)
+        return false;
+    const auto data = action.data<GameActionData_GamePacketSender>();
+    if (!data)
+        return false;
+    data->game_packet_sender = &sender;
+    return true;
+}
+
 } // namespace velko::game::logic

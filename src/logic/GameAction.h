@@ -361,4 +361,8 @@ private:
 bool request_packet_sender(GamePacketClient& client,
                            const std::function<void(std::shared_ptr<GameAction>)>& send_action);
 
+// The game screen's side of it: writes the sender into the record of action 32. Any other action,
+// or action 32 without its record, is left alone (false).
+bool answer_packet_sender(const GameAction& action, GamePacketSender& sender);
+
 } // namespace velko::game::logic

@@ -12,17 +12,14 @@
 //     game.init(creator);
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <list>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Core/ObjsDataReader.h"
 #include "base/Stream.h"
-#include "base/XmlTree.h"
 #include "logic/GameAction.h"
 #include "logic/GameCreator.h"
 #include "logic/GameTestWorld.h"
@@ -71,14 +68,7 @@ inline std::string images_folder(const std::string& root) { return root + "/imag
 // The level's path without extension.
 inline std::string level_path(const std::string& root) { return root + "/levels/hall"; }
 
-inline void write_text(const std::filesystem::path& file, const std::string& text)
-{
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out)
-        throw std::runtime_error("cannot write " + file.string());
-}
+using test_world::write_text;
 
 inline std::string objects_xml(const std::string& root_element, const std::string& entries)
 {
@@ -101,21 +91,7 @@ inline std::string static_objs_xml()
 
 // Three titles drawn from the whole catalogue (the level names none), all shown at once; no
 // decoration.
-inline std::string level_xml()
-{
-    return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
-           "<root>\n"
-           "<level prize=\"100\">\n"
-           "<play_params play_mode=\"by_title\" random_filling_percentage=\"0\""
-           " not_everpresent_objects_percentage=\"50\">\n"
-           "<necessary_objects num=\"3\" output_group=\"3\"/>\n"
-           "</play_params>\n"
-           "<window0 position=\"0;0\" dimensions=\"1024;768\"/>\n"
-           "<plane0 dimensions=\"1024;768\"/>\n"
-           "<results-default result_default=\"10\" result_default_delta=\"2\"/>\n"
-           "</level>\n"
-           "</root>\n";
-}
+inline std::string level_xml() { return test_world::simple_level_xml(0); }
 
 // The marking: the five free places, each on a level of its own, written by the marking's writer.
 inline void write_marking(const std::string& path)
@@ -175,10 +151,7 @@ public:
         return [this](std::shared_ptr<logic::GameAction> action) {
             m_actions.push_back(action);
             m_sender.send(*action);
-            if (action->type() == logic::action_get_packet_sender) {
-                if (auto data = action->data<logic::GameActionData_GamePacketSender>())
-                    data->game_packet_sender = &m_sender;
-            }
+            logic::answer_packet_sender(*action, m_sender);
         };
     }
     CursorPosFunc cursor_pos_func() override
@@ -198,28 +171,19 @@ public:
     ReadPresentationFunc read_presentation_func() override
     {
         return [this](const std::string& obj_data_name, const std::string& xml_file, const std::string& node) {
-            velko::XmlTree tree;
-            if (!tree.load(xml_file.c_str()))
-                return std::string();
-            return m_reader.read_presentation_of(obj_data_name, tree, node);
+            return m_reader.read_presentation_of_file(obj_data_name, xml_file, node);
         };
     }
     ReadObjDataFunc read_dyn_obj_data_func() override
     {
         return [this](const std::string& xml_file, const std::string& node) {
-            velko::XmlTree tree;
-            if (!tree.load(xml_file.c_str()))
-                return std::string();
-            return m_reader.read_dynamic_obj(tree, node);
+            return m_reader.read_dynamic_obj_file(xml_file, node);
         };
     }
     ReadObjDataFunc read_static_obj_data_func() override
     {
         return [this](const std::string& xml_file, const std::string& node) {
-            velko::XmlTree tree;
-            if (!tree.load(xml_file.c_str()))
-                return std::string();
-            return m_reader.read_static_obj(tree, node);
+            return m_reader.read_static_obj_file(xml_file, node);
         };
     }
     logic::ObjsDataManager objs_data_manager() override { return m_reader.data(); }

@@ -308,6 +308,31 @@ TEST_F(ObjsDataReaderTest, LevelObjectsAreReadWhenTheFileLoads)
     EXPECT_TRUE(reader.data().presentation_exists("lamp.png"));
 }
 
+TEST_F(ObjsDataReaderTest, ReadsByFilePathLoadTheFileAndAnswerEmptyWhenItDoesNotLoad)
+{
+    const std::string level = work_path("level.xml");
+    write_file(level, xml(static_entry(0, "lamp", "lamp.png") +
+                          "<door><name value=\"door\"/><state0 file_name=\"door_0.png\"/></door>"));
+    ObjsDataReader reader;
+    EXPECT_EQ(reader.read_static_obj_file(level, "obj0"), "lamp");
+    EXPECT_TRUE(reader.data().presentation_exists("lamp.png"));
+    EXPECT_EQ(reader.read_dynamic_obj_file(level, "door"), "door");
+    EXPECT_EQ(reader.read_presentation_of_file("door", level, "door/state0"), "door_0.png");
+    const auto door = std::dynamic_pointer_cast<logic::DynamicObjData>(reader.data().data("door"));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->presentations, Names{"door_0.png"});
+    EXPECT_EQ(reader.read_static_obj_file(level, "obj5"), "");
+    EXPECT_EQ(log_text(), "");
+
+    // A missing file reads nothing and files nothing.
+    const std::string missing = work_path("none.xml");
+    EXPECT_EQ(reader.read_static_obj_file(missing, "obj0"), "");
+    EXPECT_EQ(reader.read_dynamic_obj_file(missing, "door"), "");
+    EXPECT_EQ(reader.read_presentation_of_file("door", missing, "door/state0"), "");
+    EXPECT_EQ(door->presentations, Names{"door_0.png"});
+    EXPECT_EQ(reader.data().contents().objs.size(), 2u);
+}
+
 TEST_F(ObjsDataReaderTest, DynamicObjectsCollectThePresentationsReadForThem)
 {
     const std::string level = work_path("level.xml");

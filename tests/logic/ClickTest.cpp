@@ -37,10 +37,12 @@ using logic::Position;
 using velko::math::Vector2;
 using namespace logic_bytes;
 
-// A catalogue object whose answer to a click the test sets; counts the clicks it receives.
-class ClickObj : public test_world::TestObj {
+// An object whose answer to a click the test sets; counts the clicks it receives. Everything else
+// is the base object's.
+template <class Base>
+class Clickable : public Base {
 public:
-    using TestObj::TestObj;
+    using Base::Base;
     bool on_click() override
     {
         ++clicks;
@@ -51,19 +53,9 @@ public:
     bool answer = false;
 };
 
-// A dynamic object with the same controllable answer; everything else is the dynamic object's.
-class ClickDynObj : public test_world::TestDynamicObj {
-public:
-    using TestDynamicObj::TestDynamicObj;
-    bool on_click() override
-    {
-        ++clicks;
-        return answer;
-    }
-
-    int clicks = 0;
-    bool answer = false;
-};
+// A catalogue object, and a dynamic object, with that answer.
+using ClickObj = Clickable<test_world::TestObj>;
+using ClickDynObj = Clickable<test_world::TestDynamicObj>;
 
 const Vector2 cursor{100.0f, 100.0f};
 

@@ -82,6 +82,20 @@ DynObjDesc desc(const std::string& name, const std::string& id, std::vector<DynO
     return result;
 }
 
+// Two plain states: a.png at (10, 10), then b.png at (20, 20).
+std::vector<DynObjState> a_then_b()
+{
+    return {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))};
+}
+
+// The description, locked by the key "iron_key".
+DynObjDesc key_locked(DynObjDesc description)
+{
+    description.locked = true;
+    description.key_name = "iron_key";
+    return description;
+}
+
 // Closed (no window) and open (in a separate window), without movements.
 std::vector<DynObjState> closed_and_window(float x)
 {
@@ -156,6 +170,16 @@ protected:
 
     std::string expectations() const { return test_world::expectation_lines(log_text()); }
 
+    // box1 (a_then_b) locked by the key, clicked with the one key the player has: its unlock effect
+    // runs.
+    std::shared_ptr<DynamicObj> unlocking_box()
+    {
+        auto obj = make(key_locked(desc("box", "box1", a_then_b())));
+        campaign().key_entries = {{"iron_key", 1}};
+        EXPECT_TRUE(obj->on_click());
+        return obj;
+    }
+
     std::unique_ptr<test_world::GameTestWorld> m_world;
 };
 
@@ -163,9 +187,8 @@ protected:
 
 TEST_F(DynamicObjTest, CreationAppliesTheDescription)
 {
-    auto description = desc("chest", "chest1", {state("closed.png", spot(10, 20)), state("open.png", spot(30, 40))});
-    description.locked = true;
-    description.key_name = "iron_key";
+    const auto description =
+        key_locked(desc("chest", "chest1", {state("closed.png", spot(10, 20)), state("open.png", spot(30, 40))}));
     auto obj = make(description);
     ASSERT_TRUE(obj);
     EXPECT_EQ(obj->name(), "chest");
@@ -246,8 +269,7 @@ TEST_F(DynamicObjTest, ClicksWithoutMovementsChangeStateAtOnce)
         SCOPED_TRACE(c.what);
         if (game().editor_mode() != c.editor_mode)
             game().set_editor_mode(c.editor_mode);
-        auto obj = make(desc(c.data_name, std::string("obj_") + c.what,
-                             {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))}));
+        auto obj = make(desc(c.data_name, std::string("obj_") + c.what, a_then_b()));
         creator().clear_actions();
         for (std::size_t click = 0; click < c.indexes.size(); ++click) {
             SCOPED_TRACE(click);
@@ -272,7 +294,7 @@ TEST_F(DynamicObjTest, EnteringTheFinalObjectsNextStateEndsTheNecessaryAction)
     const auto& tasks = game().tasks_list();
     ASSERT_TRUE(tasks);
     tasks->set_necessary_action({"menu/open", "chest1"});
-    auto other = make(desc("box", "box1", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))}));
+    auto other = make(desc("box", "box1", a_then_b()));
     auto chest = make(desc("chest", "chest1", {state("a.png", spot(30, 10)), state("b.png", spot(40, 20))}));
 
     other->on_click();
@@ -283,7 +305,7 @@ TEST_F(DynamicObjTest, EnteringTheFinalObjectsNextStateEndsTheNecessaryAction)
 
 TEST_F(DynamicObjTest, EnablingAnnouncesOnlyTheTurnOn)
 {
-    auto obj = make(desc("chest", "chest1", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))}));
+    auto obj = make(desc("chest", "chest1", a_then_b()));
     creator().clear_actions();
     obj->set_enabled(true);  // unchanged
     obj->set_enabled(false);
@@ -301,14 +323,14 @@ TEST_F(DynamicObjTest, EnablingAnnouncesOnlyTheTurnOn)
 
 TEST_F(DynamicObjTest, FailedConditionsAreLoggedAndChangeNothing)
 {
-    auto off = make(desc("box", "box1", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))}));
+    auto off = make(desc("box", "box1", a_then_b()));
     off->set_enabled(false);
     off->deactivate();
     EXPECT_EQ(off->status().index, 0);
     EXPECT_EQ(expectations(), "EXPECT: m_state.enable\n");
 
     // Object data of another kind: its states count as cyclic.
-    auto odd = make(desc("apple", "odd", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))}));
+    auto odd = make(desc("apple", "odd", a_then_b()));
     odd->on_click();
     EXPECT_EQ(odd->status().index, 1);
     EXPECT_FALSE(odd->is_last_state());
@@ -316,7 +338,7 @@ TEST_F(DynamicObjTest, FailedConditionsAreLoggedAndChangeNothing)
     EXPECT_NE(expectations().find("EXPECT: dynamic_cast<const DynamicObjData*>(&data)\n"), std::string::npos);
 
     // No object data at all, or no game: cyclic too, without a crash.
-    auto unnamed = make(desc("no_such_data", "unnamed", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))}));
+    auto unnamed = make(desc("no_such_data", "unnamed", a_then_b()));
     unnamed->on_click();
     EXPECT_EQ(unnamed->status().index, 1);
     EXPECT_FALSE(unnamed->is_last_state());
@@ -362,10 +384,7 @@ TEST_F(DynamicObjTest, StateIndexesOutsideTheListNeverIndexIt)
 
 TEST_F(DynamicObjTest, KeyLockUsesOneKeyAndOpensAfterTheUnlockEffect)
 {
-    auto description = desc("box", "box1", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))});
-    description.locked = true;
-    description.key_name = "iron_key";
-    auto obj = make(description);
+    auto obj = make(key_locked(desc("box", "box1", a_then_b())));
     creator().clear_actions();
 
     // Without the key nothing changes.
@@ -435,11 +454,7 @@ TEST_F(DynamicObjTest, UnlockStaysPendingUntilItsEffectEnds)
             if (c.end_at_once)
                 data->on_done();
         });
-        auto description =
-            desc("box", "box" + std::to_string(n++), {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))});
-        description.locked = true;
-        description.key_name = "iron_key";
-        auto obj = make(description);
+        auto obj = make(key_locked(desc("box", "box" + std::to_string(n++), a_then_b())));
         campaign().key_entries = {{"iron_key", 1}};
 
         EXPECT_TRUE(obj->on_click());
@@ -454,9 +469,7 @@ TEST_F(DynamicObjTest, UnlockStaysPendingUntilItsEffectEnds)
 
 TEST_F(DynamicObjTest, MiniGameLockComesBeforeTheKey)
 {
-    auto description = desc("box", "box1", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))});
-    description.locked = true;
-    description.key_name = "iron_key";
+    auto description = key_locked(desc("box", "box1", a_then_b()));
     description.mini_game_type = "puzzle";
     description.mini_game_id = "puzzle_3";
     auto obj = make(description);
@@ -495,7 +508,7 @@ TEST_F(DynamicObjTest, MiniGameLockComesBeforeTheKey)
 
 TEST_F(DynamicObjTest, CompletionCallbacksOutlivingTheirObjectDoNothing)
 {
-    auto description = desc("box", "box1", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))});
+    auto description = desc("box", "box1", a_then_b());
     description.locked = true;
     description.mini_game_type = "puzzle";
     description.mini_game_id = "puzzle_3";
@@ -606,11 +619,7 @@ TEST_F(DynamicObjTest, HoverAsksForTheCursorOfWhatAClickWouldDo)
             break;
         }
         auto description = desc("box", "obj" + std::to_string(n++), states);
-        if (c.locked) {
-            description.locked = true;
-            description.key_name = "iron_key";
-        }
-        auto obj = make(description);
+        auto obj = make(c.locked ? key_locked(description) : description);
         if (c.disabled)
             obj->set_enabled(false);
         if (c.moving) {
@@ -642,7 +651,7 @@ TEST_F(DynamicObjTest, StreamFormKeepsEveryField)
 {
     const std::vector<DynObjState> states = {state("a.png", spot(100, 100), false, swing({100, 100}, {200, 150})),
                                              state("b.png", spot(300, 300)), state("c.png", spot(400, 300), true)};
-    auto obj = make(desc("box", "box1", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))}));
+    auto obj = make(desc("box", "box1", a_then_b()));
     obj->on_click();
     obj->set_states(states);
     obj->set_key_lock("iron_key");
@@ -669,7 +678,7 @@ TEST_F(DynamicObjTest, StreamFormKeepsEveryField)
 
 TEST_F(DynamicObjTest, StreamFormFieldOrderAfterTheMaterialPart)
 {
-    const std::vector<DynObjState> states = {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))};
+    const std::vector<DynObjState> states = a_then_b();
     auto obj = make(desc("box", "box1", states));
     obj->on_click();
     obj->set_key_lock("iron_key");
@@ -724,12 +733,7 @@ TEST_F(DynamicObjTest, StreamFormKeepsAMovementHalfPlayed)
 
 TEST_F(DynamicObjTest, SaveDuringTheUnlockEffectOpensOnTheFirstUpdateAfterTheRestore)
 {
-    auto description = desc("box", "box1", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))});
-    description.locked = true;
-    description.key_name = "iron_key";
-    auto obj = make(description);
-    campaign().key_entries = {{"iron_key", 1}};
-    ASSERT_TRUE(obj->on_click());
+    auto obj = unlocking_box();
     ASSERT_TRUE(obj->unlock_pending());
     ASSERT_FALSE(obj->status().enable);
 
@@ -754,12 +758,7 @@ TEST_F(DynamicObjTest, SaveDuringTheUnlockEffectOpensOnTheFirstUpdateAfterTheRes
 
 TEST_F(DynamicObjTest, RunningLevelSaveDuringTheUnlockEffectOpensInTheRestoredGame)
 {
-    auto description = desc("box", "box1", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))});
-    description.locked = true;
-    description.key_name = "iron_key";
-    auto obj = make(description);
-    campaign().key_entries = {{"iron_key", 1}};
-    ASSERT_TRUE(obj->on_click());
+    auto obj = unlocking_box();
     ASSERT_TRUE(obj->unlock_pending());
 
     velko::MemBuf buffer;
@@ -788,7 +787,7 @@ TEST_F(DynamicObjTest, RunningLevelSaveDuringTheUnlockEffectOpensInTheRestoredGa
 
 TEST_F(DynamicObjTest, AttachingTakesTheCurrentStatesPosition)
 {
-    auto obj = make(desc("box", "box1", {state("a.png", spot(10, 10)), state("b.png", spot(20, 20))}));
+    auto obj = make(desc("box", "box1", a_then_b()));
     obj->on_click();
     obj->set_position(spot(70, 70));
     obj->detach();

@@ -224,6 +224,23 @@ TEST_F(GamePacketLogTest, SenderIsRequestedThroughAction32)
     EXPECT_EQ(log_text(), "[] error: EXPECT: data->game_packet_sender\n");
 }
 
+TEST(GamePacketSender, AnswerGoesOnlyIntoTheRecordOfAction32)
+{
+    GamePacketSender sender;
+    auto record = std::make_shared<GameActionData_GamePacketSender>();
+    EXPECT_FALSE(answer_packet_sender(GameAction(action_take_obj, record), sender));
+    EXPECT_EQ(record->game_packet_sender, nullptr);
+    EXPECT_FALSE(answer_packet_sender(GameAction(action_get_packet_sender), sender));
+    EXPECT_TRUE(answer_packet_sender(GameAction(action_get_packet_sender, record), sender));
+    EXPECT_EQ(record->game_packet_sender, &sender);
+
+    // As the screen answers a request.
+    GamePacketClient client;
+    EXPECT_TRUE(request_packet_sender(
+        client, [&](std::shared_ptr<GameAction> action) { EXPECT_TRUE(answer_packet_sender(*action, sender)); }));
+    EXPECT_EQ(client.sender(), &sender);
+}
+
 TEST(GamePacketClient, SenderDestroyedWithConnectedClients)
 {
     auto sender = std::make_unique<GamePacketSender>();

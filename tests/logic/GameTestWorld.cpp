@@ -110,10 +110,8 @@ void TestGameCreator::receive_(std::shared_ptr<GameAction> action)
     m_actions.push_back(action);
     // As the game screen: first the subscribers, then its own reaction.
     m_sender.send(*action);
-    if (action->type() == action_get_packet_sender && m_answer_sender) {
-        if (auto data = action->data<GameActionData_GamePacketSender>())
-            data->game_packet_sender = &m_sender;
-    }
+    if (m_answer_sender)
+        answer_packet_sender(*action, m_sender);
 }
 
 std::vector<std::int32_t> TestGameCreator::action_types() const
@@ -243,26 +241,20 @@ std::string catalogue_xml(const std::vector<CatalogueEntry>& entries)
 
 ObjsDataManager read_catalogue(const std::string& level_path, const std::vector<CatalogueEntry>& entries)
 {
-    const std::filesystem::path file(level_path + "_objs.xml");
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path());
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << catalogue_xml(entries);
-        if (!out)
-            throw std::runtime_error("cannot write " + file.string());
-    }
+    write_text(level_path + "_objs.xml", catalogue_xml(entries));
     velko::game::core::ObjsDataReader reader;
     reader.read_level_objs(level_path);
     return reader.data();
 }
 
-std::string simple_level_xml()
+std::string simple_level_xml(int random_filling_percentage)
 {
     return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
            "<root>\n"
            "<level prize=\"100\">\n"
-           "<play_params play_mode=\"by_title\" random_filling_percentage=\"50\"\n"
+           "<play_params play_mode=\"by_title\" random_filling_percentage=\"" +
+           std::to_string(random_filling_percentage) +
+           "\"\n"
            "             not_everpresent_objects_percentage=\"50\">\n"
            "<necessary_objects num=\"3\" output_group=\"3\"/>\n"
            "</play_params>\n"
@@ -273,15 +265,20 @@ std::string simple_level_xml()
            "</root>\n";
 }
 
-void write_level(const std::string& level_path, const std::string& text)
+void write_text(const std::string& path, const std::string& text)
 {
-    const std::filesystem::path file(level_path + ".xml");
+    const std::filesystem::path file(path);
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
     if (!out)
-        throw std::runtime_error("cannot write " + file.string());
+        throw std::runtime_error("cannot write " + path);
+}
+
+void write_level(const std::string& level_path, const std::string& text)
+{
+    write_text(level_path + ".xml", text);
 }
 
 std::string expectation_lines(const std::string& log_text)

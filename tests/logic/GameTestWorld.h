@@ -230,8 +230,12 @@ logic::ObjsDataManager read_catalogue(const std::string& level_path,
                                       const std::vector<CatalogueEntry>& entries = default_catalogue());
 
 // A level description: one 1024 x 768 window, one plane as large, one by_title play parameters set
-// with a prize and default results; no dynamic objects, no task titles (any catalogue serves).
-std::string simple_level_xml();
+// of three titles, all shown at once, with a prize and default results; no dynamic objects, no
+// task titles (any catalogue serves). The percentage is the set's random filling.
+std::string simple_level_xml(int random_filling_percentage = 50);
+
+// Writes the text as the file (creating its folder); throws when it cannot.
+void write_text(const std::string& path, const std::string& text);
 
 // Writes the text as level_path + ".xml" (creating its folder); throws when it cannot.
 void write_level(const std::string& level_path, const std::string& text);

@@ -71,16 +71,7 @@ inline std::string dyn_obj_xml(int index, const std::string& id, const std::stri
 inline std::string simple_body() { return play_params_xml("play_params", 50) + window_xml(0, "0;0", "1024;768") +
                                           plane_xml(0, "1024;768"); }
 
-inline void write_text(const std::string& path, const std::string& text)
-{
-    const std::filesystem::path file(path);
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
-}
+using test_world::write_text;
 
 // A marking file: the stream header, then the body bytes.
 inline void write_marking_file(const std::string& path, const std::string& body)

@@ -26,7 +26,6 @@
 #include "Core/ObjsDataReader.h"
 #include "DemoGenerator.h"
 #include "base/ConfigStore.h"
-#include "base/XmlTree.h"
 #include "logic/DynObjDesc.h"
 #include "logic/Game.h"
 #include "logic/GameAction.h"
@@ -205,10 +204,7 @@ public:
     {
         return [this](std::shared_ptr<logic::GameAction> action) {
             m_sender.send(*action);
-            if (action->type() == logic::action_get_packet_sender) {
-                if (auto data = action->data<logic::GameActionData_GamePacketSender>())
-                    data->game_packet_sender = &m_sender;
-            }
+            logic::answer_packet_sender(*action, m_sender);
         };
     }
     CursorPosFunc cursor_pos_func() override { return [] { return velko::math::Vector2{}; }; }
@@ -223,28 +219,19 @@ public:
     ReadPresentationFunc read_presentation_func() override
     {
         return [this](const std::string& obj_data_name, const std::string& xml_file, const std::string& node) {
-            velko::XmlTree tree;
-            if (!tree.load(xml_file.c_str()))
-                return std::string();
-            return m_reader.read_presentation_of(obj_data_name, tree, node);
+            return m_reader.read_presentation_of_file(obj_data_name, xml_file, node);
         };
     }
     ReadObjDataFunc read_dyn_obj_data_func() override
     {
         return [this](const std::string& xml_file, const std::string& node) {
-            velko::XmlTree tree;
-            if (!tree.load(xml_file.c_str()))
-                return std::string();
-            return m_reader.read_dynamic_obj(tree, node);
+            return m_reader.read_dynamic_obj_file(xml_file, node);
         };
     }
     ReadObjDataFunc read_static_obj_data_func() override
     {
         return [this](const std::string& xml_file, const std::string& node) {
-            velko::XmlTree tree;
-            if (!tree.load(xml_file.c_str()))
-                return std::string();
-            return m_reader.read_static_obj(tree, node);
+            return m_reader.read_static_obj_file(xml_file, node);
         };
     }
     logic::ObjsDataManager objs_data_manager() override { return m_reader.data(); }
