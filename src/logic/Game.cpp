@@ -1,7 +1,6 @@
 #include "logic/Game.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -258,11 +257,8 @@ void Game::update(float dt)
     if (const SkinServicesPtr skin = common_skin(); skin && skin->value_exist_at("menu/game", "tip_restore_time")) {
         // A time that is not positive would make the progress infinite, NaN or falling: no restore.
         const float restore_time = skin->float_value("menu/game", "tip_restore_time");
-        if (restore_time > 0.0f) {
-            m_tip_progress += dt / restore_time;
-            if (m_tip_progress > 1.0f)
-                m_tip_progress = 1.0f;
-        }
+        if (restore_time > 0.0f)
+            add_tip_progress(dt / restore_time);
     }
 }
 

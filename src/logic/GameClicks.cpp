@@ -34,8 +34,9 @@ void Game::on_click()
             MaterialObj& first = *hits.front();
             bool first_accessible = is_obj_accessible(first);
             bool outside_window = false;
+            // Nothing before a take can close or open a window.
+            const std::shared_ptr<DynamicObj> window = m_dyn_obj_in_separate_window.lock();
             for (const std::shared_ptr<MaterialObj>& hit : hits) {
-                const std::shared_ptr<DynamicObj> window = m_dyn_obj_in_separate_window.lock();
                 const bool in_window = !window || hit->owner().lock() == window;
                 if (!in_window) {
                     outside_window = true;
@@ -55,12 +56,13 @@ void Game::on_click()
                 }
             }
             if (outside_window) {
-                if (m_dyn_obj_in_separate_window.expired()) {
-                    expect_failed("!dyn_obj_in_separate_window().expired()");
-                } else if (const std::shared_ptr<DynamicObj> window = m_dyn_obj_in_separate_window.lock()) {
+                // Asked again: the take's listeners may have closed the window.
+                if (const std::shared_ptr<DynamicObj> open = m_dyn_obj_in_separate_window.lock()) {
                     // A click beside the open window closes it.
-                    window->deactivate();
+                    open->deactivate();
                     handled = true;
+                } else {
+                    expect_failed("!dyn_obj_in_separate_window().expired()");
                 }
             }
             // Nothing was taken: the first object may use the click, if the window allows it now.

@@ -155,33 +155,34 @@ void ObjsHashRanger::read(io::IStream& in)
 
 void ObjsHashRanger::refresh(const Game& game, const ObjList& objs)
 {
+    const auto unfile = [this](decltype(m_filed)::iterator at) {
+        const Filed& filed = at->second;
+        m_rangers[static_cast<std::size_t>(filed.window)][static_cast<std::size_t>(filed.plane)]->erase(filed.handle);
+        m_filed.erase(at);
+    };
     for (const ObjPtr& entry : objs) {
+        const auto found = m_filed.find(entry.get());
         // A living filed entry names the object at this address: no cast needed for it.
-        auto found = m_filed.find(entry.get());
-        MaterialObj* obj = nullptr;
-        if (found != m_filed.end() && !found->second.handle->second.item.expired())
-            obj = found->second.obj;
-        else
-            obj = dynamic_cast<MaterialObj*>(entry.get());
-        if (obj == nullptr && found == m_filed.end())
+        const bool alive = found != m_filed.end() && !found->second.handle->second.item.expired();
+        MaterialObj* const obj = alive ? found->second.obj : dynamic_cast<MaterialObj*>(entry.get());
+        if (obj == nullptr) {
+            // A dead object's entry at the address of one without a body.
+            if (found != m_filed.end())
+                unfile(found);
             continue;
-
-        if (found != m_filed.end()) {
-            const Filed& filed = found->second;
-            if (obj != nullptr && filed.obj == obj && filed.window == obj->position().window() &&
-                filed.plane == obj->position().plane() && filed.handle->second.box == obj->bounding_rect() &&
-                !filed.handle->second.item.expired())
-                continue;
-            m_rangers[static_cast<std::size_t>(filed.window)][static_cast<std::size_t>(filed.plane)]->erase(
-                filed.handle);
-            m_filed.erase(found);
         }
-        if (obj == nullptr)
-            continue;  // a dead object's entry at the address of one without a body
 
+        // Read once: the box asks the screen's shape.
         const std::int32_t window = obj->position().window();
         const std::int32_t plane = obj->position().plane();
         const BoxF box = obj->bounding_rect();
+        if (found != m_filed.end()) {
+            const Filed& filed = found->second;
+            if (alive && filed.window == window && filed.plane == plane && filed.handle->second.box == box)
+                continue;
+            unfile(found);
+        }
+
         // The indexes are checked against the game too, so a damaged position can never make the
         // hash grow beyond the level.
         if (window < 0 || plane < 0 || !(box.width() > 0.0f) || !(box.height() > 0.0f) ||

@@ -18,7 +18,6 @@
 #include "Core/ObjsDataReader.h"
 #include "base/ConfigStore.h"
 #include "base/FreshLogTest.h"
-#include "base/XmlTree.h"
 #include "logic/DynamicObj.h"
 #include "logic/DynamicObjData.h"
 #include "logic/Game.h"
@@ -65,16 +64,13 @@ public:
     ReadPresentationFunc read_presentation_func() override
     {
         return [this](const std::string& obj_data_name, const std::string& xml_file, const std::string& node) {
-            velko::XmlTree tree;
-            return tree.load(xml_file.c_str()) ? m_reader.read_presentation_of(obj_data_name, tree, node)
-                                               : std::string();
+            return m_reader.read_presentation_of_file(obj_data_name, xml_file, node);
         };
     }
     ReadObjDataFunc read_dyn_obj_data_func() override
     {
         return [this](const std::string& xml_file, const std::string& node) {
-            velko::XmlTree tree;
-            return tree.load(xml_file.c_str()) ? m_reader.read_dynamic_obj(tree, node) : std::string();
+            return m_reader.read_dynamic_obj_file(xml_file, node);
         };
     }
 
