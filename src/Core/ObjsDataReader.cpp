@@ -27,6 +27,7 @@ namespace {
 using logic::AnimatedObjData;
 using logic::CompoundObjData;
 using logic::DynamicObjData;
+using logic::GameCreator;
 using logic::ObjData;
 using logic::PresentationData;
 using logic::ShadowData;
@@ -217,6 +218,23 @@ std::string ObjsDataReader::read_presentation_of_file(const std::string& name, c
 {
     XmlTree tree;
     return tree.load(xml_file.c_str()) ? read_presentation_of(name, tree, node) : std::string();
+}
+
+GameCreator::ReadPresentationFunc ObjsDataReader::presentation_reader_func()
+{
+    return [this](const std::string& name, const std::string& xml_file, const std::string& node) {
+        return read_presentation_of_file(name, xml_file, node);
+    };
+}
+
+GameCreator::ReadObjDataFunc ObjsDataReader::dyn_obj_data_reader_func()
+{
+    return [this](const std::string& xml_file, const std::string& entry) { return read_dynamic_obj_file(xml_file, entry); };
+}
+
+GameCreator::ReadObjDataFunc ObjsDataReader::static_obj_data_reader_func()
+{
+    return [this](const std::string& xml_file, const std::string& entry) { return read_static_obj_file(xml_file, entry); };
 }
 
 std::string ObjsDataReader::read_presentation(const XmlTree& tree, const std::string& node)

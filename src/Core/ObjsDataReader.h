@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/display/SharedImage.h"
+#include "logic/GameCreator.h"
 #include "logic/ObjsDataManager.h"
 #include "logic/PresentationData.h"
 
@@ -63,6 +64,11 @@ public:
     std::string read_dynamic_obj_file(const std::string& xml_file, const std::string& entry);
     std::string read_presentation_of_file(const std::string& name, const std::string& xml_file,
                                           const std::string& node);
+    // The same three as the game creator's description-reader callbacks, bound to this reader
+    // (which must outlive them).
+    logic::GameCreator::ReadPresentationFunc presentation_reader_func();
+    logic::GameCreator::ReadObjDataFunc dyn_obj_data_reader_func();
+    logic::GameCreator::ReadObjDataFunc static_obj_data_reader_func();
     // Files the presentation at the node (copied into a record of the same name already filed, so
     // that holders see it) and answers the name it is filed under.
     std::string read_presentation(const XmlTree& tree, const std::string& node);

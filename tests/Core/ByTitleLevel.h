@@ -168,24 +168,9 @@ public:
     {
         return [](const std::string&) { return logic::ImageParams{shape_size, shape_size, 0.0f, 0.0f}; };
     }
-    ReadPresentationFunc read_presentation_func() override
-    {
-        return [this](const std::string& obj_data_name, const std::string& xml_file, const std::string& node) {
-            return m_reader.read_presentation_of_file(obj_data_name, xml_file, node);
-        };
-    }
-    ReadObjDataFunc read_dyn_obj_data_func() override
-    {
-        return [this](const std::string& xml_file, const std::string& node) {
-            return m_reader.read_dynamic_obj_file(xml_file, node);
-        };
-    }
-    ReadObjDataFunc read_static_obj_data_func() override
-    {
-        return [this](const std::string& xml_file, const std::string& node) {
-            return m_reader.read_static_obj_file(xml_file, node);
-        };
-    }
+    ReadPresentationFunc read_presentation_func() override { return m_reader.presentation_reader_func(); }
+    ReadObjDataFunc read_dyn_obj_data_func() override { return m_reader.dyn_obj_data_reader_func(); }
+    ReadObjDataFunc read_static_obj_data_func() override { return m_reader.static_obj_data_reader_func(); }
     logic::ObjsDataManager objs_data_manager() override { return m_reader.data(); }
     logic::CampaignProgressData* campaign_data() override { return &campaign; }
     std::string level_name() override { return m_level_name; }

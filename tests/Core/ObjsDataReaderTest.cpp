@@ -331,6 +331,14 @@ TEST_F(ObjsDataReaderTest, ReadsByFilePathLoadTheFileAndAnswerEmptyWhenItDoesNot
     EXPECT_EQ(reader.read_presentation_of_file("door", missing, "door/state0"), "");
     EXPECT_EQ(door->presentations, Names{"door_0.png"});
     EXPECT_EQ(reader.data().contents().objs.size(), 2u);
+
+    // The game creator's callbacks bound to a reader file into that reader.
+    ObjsDataReader bound;
+    EXPECT_EQ(bound.static_obj_data_reader_func()(level, "obj0"), "lamp");
+    EXPECT_EQ(bound.dyn_obj_data_reader_func()(level, "door"), "door");
+    EXPECT_EQ(bound.presentation_reader_func()("door", level, "door/state0"), "door_0.png");
+    EXPECT_TRUE(bound.data().presentation_exists("door_0.png"));
+    EXPECT_EQ(bound.data().contents().objs.size(), 2u);
 }
 
 TEST_F(ObjsDataReaderTest, DynamicObjectsCollectThePresentationsReadForThem)

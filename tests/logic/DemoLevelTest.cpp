@@ -61,18 +61,8 @@ public:
     {
     }
 
-    ReadPresentationFunc read_presentation_func() override
-    {
-        return [this](const std::string& obj_data_name, const std::string& xml_file, const std::string& node) {
-            return m_reader.read_presentation_of_file(obj_data_name, xml_file, node);
-        };
-    }
-    ReadObjDataFunc read_dyn_obj_data_func() override
-    {
-        return [this](const std::string& xml_file, const std::string& node) {
-            return m_reader.read_dynamic_obj_file(xml_file, node);
-        };
-    }
+    ReadPresentationFunc read_presentation_func() override { return m_reader.presentation_reader_func(); }
+    ReadObjDataFunc read_dyn_obj_data_func() override { return m_reader.dyn_obj_data_reader_func(); }
 
 private:
     velko::game::core::ObjsDataReader& m_reader;
