@@ -9,6 +9,8 @@
 #include "base/Error.h"
 #include "base/File.h"
 #include "base/Log.h"
+#include "base/Paths.h"
+#include "base/SharedRefs.h"
 #include "base/Stream.h"
 #include "base/StringUtils.h"
 #include "base/XmlTree.h"
@@ -105,6 +107,16 @@ ObjsDataReader::ObjsDataReader()
 
 ObjsDataReader::~ObjsDataReader()
 {
+    if (s_cheating.value()) {
+        // Nothing may leave a destructor: a failed write is told once, and the old file stays.
+        try {
+            write_mask_data();
+        } catch (const std::exception& failure) {
+            error_log() << "The mask file " << mask_data_path << " was not written: " << failure.what() << std::endl;
+        } catch (...) {
+            error_log() << "The mask file " << mask_data_path << " was not written" << std::endl;
+        }
+    }
     // Handles held elsewhere must not call into a reader that is gone.
     m_data.contents().representation_exists = nullptr;
 }
@@ -119,13 +131,16 @@ std::string ObjsDataReader::objects_images_folder()
     return s_objects_images_folder.value();
 }
 
-void ObjsDataReader::read_all()
+void ObjsDataReader::read_all(bool with_masks)
 {
     read_scalings();
     read_static_objs();
     read_animated_objs();
     read_compound_objs();
     read_shadows();
+    // Last, so that a mask's object replaces one of its name read from the XML files.
+    if (with_masks)
+        read_mask_data();
 }
 
 template <class Record>
@@ -338,6 +353,8 @@ void ObjsDataReader::read_scalings()
 
 Zest::SharedImageHandle ObjsDataReader::load_image(const std::string& name, bool no_cache) const
 {
+    if (const auto found = m_masks.find(name); found != m_masks.end())
+        return found->second->picture();
     if (!logic::accept_image_name(name))
         return {};
     std::string path = objects_images_folder() + "/" + name;
@@ -382,6 +399,118 @@ bool ObjsDataReader::has_representation(const std::string& name, Representation 
     if (representation == PresentationData::representation_contour)
         return true;
     return !empty_image(image_representation(name, representation, true));
+}
+
+MaskDataPtr ObjsDataReader::mask(const std::string& name) const
+{
+    const auto found = m_masks.find(name);
+    return found == m_masks.end() ? MaskDataPtr() : found->second;
+}
+
+void ObjsDataReader::add_mask(MaskDataPtr mask)
+{
+    if (!mask) {
+        expect_failed("mask");
+        return;
+    }
+    const std::string name = mask->name();
+    m_masks[name] = std::move(mask);
+}
+
+void ObjsDataReader::remove_mask(const std::string& name)
+{
+    m_masks.erase(name);
+}
+
+std::string ObjsDataReader::unique_mask_name(const std::string& name) const
+{
+    const auto& contents = m_data.contents();
+    for (int i = 0;; ++i) {
+        std::string candidate = "mask_" + name + "_" + int_to_string(i);
+        if (contents.objs.count(candidate) == 0 && contents.presentations.count(candidate) == 0)
+            return candidate;
+    }
+}
+
+void ObjsDataReader::update_all_masks()
+{
+    for (const auto& [name, mask] : m_masks)
+        mask->crop();
+}
+
+void ObjsDataReader::recrop_all_masks()
+{
+    for (const auto& [name, mask] : m_masks)
+        mask->recrop();
+}
+
+void ObjsDataReader::read_mask_data()
+{
+    const std::string path = mask_data_path;
+    if (!File::exists(path.c_str())) {
+        m_masks.clear();
+        return;
+    }
+    Masks read;
+    {
+        io::IFStream in(path);
+        std::uint8_t version = 0;
+        in >> version;
+        std::uint32_t count = 0;
+        in >> count;
+        // The count is not trusted for room: a damaged file ends at its last byte.
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::string name;
+            MaskDataPtr mask;
+            in >> name >> mask;
+            read[name] = std::move(mask);
+        }
+    }
+    m_masks.clear();
+    for (auto& [name, mask] : read) {
+        // One bad record must not cost the others: it is told and left out.
+        if (!mask) {
+            error_log() << path << ": mask \"" << name << "\" has no record; it is skipped" << std::endl;
+            continue;
+        }
+        if (mask->name() != name) {
+            error_log() << path << ": mask \"" << name << "\" holds the record of \"" << mask->name()
+                        << "\"; it is skipped" << std::endl;
+            continue;
+        }
+        try {
+            mask->build(*this);
+        } catch (const std::exception& failure) {
+            error_log() << path << ": mask \"" << name << "\" is skipped: " << failure.what() << std::endl;
+            continue;
+        }
+        m_masks[name] = std::move(mask);
+    }
+}
+
+void ObjsDataReader::write_mask_data()
+{
+    update_all_masks();
+    // Written beside the cache and renamed over it, so that a failed write keeps the old file.
+    const std::string path = mask_data_path;
+    const std::string temporary = path + ".tmp";
+    io::OFStream out;
+    try {
+        open_for_writing(out, temporary.c_str(), mode_out | mode_truncate);
+        out << std::uint8_t{0} << static_cast<std::uint32_t>(m_masks.size());
+        for (const auto& [name, mask] : m_masks)
+            out << name << mask;
+        out.close();
+    } catch (...) {
+        out.exceptions(0);
+        out.close();
+        File::remove(temporary.c_str());
+        throw;
+    }
+    if (!File::move(temporary.c_str(), path.c_str())) {
+        File::remove(temporary.c_str());
+        throw_runtime_error(VELKO_HERE, "Cannot replace " + path + " by " + temporary);
+    }
 }
 
 } // namespace velko::game::core

@@ -5,12 +5,15 @@
 // Files: objects folder + "/Static.xml", "/Animated.xml", "/Compound.xml" and "/scalings.dat";
 // images folder + "/shadows/shadows.xml"; a level's own objects in level path + "_objs.xml". Each XML
 // file is a root whose entries obj0, obj1, ... end at the first index without the tested key.
+// The mask cache lives at a fixed path, whatever the configured folders; the editor's painted
+// cut-outs are kept there, and written back when the reader ends under "debug/@cheating".
 //
 // Reads change the catalogue and run on the main thread only. The picture functions and the
 // catalogue's lookups are also called by the level-loading worker: they change nothing.
 #include <map>
 #include <string>
 
+#include "Core/MaskData.h"
 #include "framework/display/SharedImage.h"
 #include "logic/GameCreator.h"
 #include "logic/ObjsDataManager.h"
@@ -27,19 +30,27 @@ public:
     using Representation = logic::PresentationData::Representation;
     // Scaling factor of an image, by presentation file name.
     using Scalings = std::map<std::string, float>;
+    // The mask records, by the mask's name.
+    using Masks = std::map<std::string, MaskDataPtr>;
+
+    // The mask cache, read and written by the file layer wherever the data folder is.
+    static constexpr const char* mask_data_path = "data/logic/objects/mask_data.dat";
 
     // An empty catalogue, with this reader's representation check installed.
     ObjsDataReader();
-    // Takes the check out of the catalogue, which may outlive the reader through other handles.
+    // Under "debug/@cheating" writes the mask cache first; a failure is logged, never thrown. Takes
+    // the check out of the catalogue, which may outlive the reader through other handles.
     ~ObjsDataReader();
     ObjsDataReader(const ObjsDataReader&) = delete;
     ObjsDataReader& operator=(const ObjsDataReader&) = delete;
 
     const logic::ObjsDataManager& data() const { return m_data; }
 
-    // Scalings, static, animated and compound objects, shadows. Never empties the catalogue: names
-    // met again are reloaded in place, all others stay. Throws when an XML file does not load.
-    void read_all();
+    // Scalings, static, animated and compound objects, shadows, then (with_masks) the mask cache,
+    // whose objects replace those of the same names. Never empties the catalogue: names met again
+    // are reloaded in place, all others stay. Throws when an XML file does not load, or when a
+    // binary file is damaged.
+    void read_all(bool with_masks = true);
 
     void read_static_objs();
     void read_animated_objs();
@@ -74,6 +85,7 @@ public:
     std::string read_presentation(const XmlTree& tree, const std::string& node);
 
     // Pictures; an empty handle when nothing can be had. no_cache keeps the skin from caching it.
+    // load_image answers a mask's own picture for the mask's name.
     Zest::SharedImageHandle load_image(const std::string& name, bool no_cache) const;
     Zest::SharedImageHandle shadow_image(const std::string& name, bool no_cache) const;
     Zest::SharedImageHandle image_representation(const std::string& name, Representation representation,
@@ -82,6 +94,26 @@ public:
     bool has_representation(const std::string& name, Representation representation) const;
 
     const Scalings& scalings() const { return m_scalings; }
+
+    // ---- The mask cache (editor and debug keys) ----
+    const Masks& masks() const { return m_masks; }
+    // The mask of that name; empty when none.
+    MaskDataPtr mask(const std::string& name) const;
+    // Files the mask under its name, replacing one of that name.
+    void add_mask(MaskDataPtr mask);
+    void remove_mask(const std::string& name);
+    // "mask_" + name + "_" + the first number from 0 that no object and no presentation is named by.
+    std::string unique_mask_name(const std::string& name) const;
+    // Crops every mask, or spreads every mask over its source picture, in name order.
+    void update_all_masks();
+    void recrop_all_masks();
+    // Replaces the masks by the file's, each built into the catalogue; no file, no masks. A record
+    // that does not fit its picture is skipped with an error naming it; a damaged file throws the
+    // stream's failure and keeps the masks as they were.
+    void read_mask_data();
+    // Crops the masks and writes them through a temporary file renamed over the cache, so that a
+    // failed write keeps the old file. Throws on failure.
+    void write_mask_data();
 
     // The configured folders.
     static std::string objects_folder();
@@ -93,6 +125,7 @@ private:
     Record& record_for_(const std::string& name, const std::string& where);
 
     logic::ObjsDataManager m_data;
+    Masks m_masks;
     Scalings m_scalings;
 };
 

@@ -543,6 +543,20 @@ void Game::add_obj(const ObjPtr& obj)
     obj->attach(this);
 }
 
+bool Game::has_obj_at(std::int32_t window, const Position& position, const std::string& name) const
+{
+    for (const ObjPtr& obj : m_objs) {
+        const auto* body = dynamic_cast<const MaterialObj*>(obj.get());
+        if (body == nullptr || body->name() != name)
+            continue;
+        const Position& at = body->position();
+        if (at.window() == window && at.plane() == position.plane() && at.pos().x == position.pos().x &&
+            at.pos().y == position.pos().y)
+            return true;
+    }
+    return false;
+}
+
 std::weak_ptr<DynamicObj> Game::find_dyn_obj(const std::string& id) const
 {
     for (const ObjPtr& obj : m_objs) {

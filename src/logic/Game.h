@@ -174,6 +174,10 @@ public:
     std::int32_t cursor_kind() const { return m_cursor_kind; }
     void set_cursor_kind(std::int32_t kind) { m_cursor_kind = kind; }
 
+    // The object list holds a material object of that name (byte for byte) standing in the window,
+    // on the position's plane and exactly at its point (float equality).
+    bool has_obj_at(std::int32_t window, const Position& position, const std::string& name) const;
+
     // The first dynamic object of the object list with the id (byte for byte); empty when none.
     std::weak_ptr<DynamicObj> find_dyn_obj(const std::string& id) const;
     // The n-th dynamic object of the object list, counting dynamic objects only from 0.

@@ -5,6 +5,7 @@
 
 #include "base/Error.h"
 #include "logic/ClickError.h"
+#include "logic/DifferencesFinder.h"
 #include "logic/DynamicObj.h"
 #include "logic/Game.h"
 #include "logic/MaterialObj.h"
@@ -19,10 +20,10 @@ void Game::on_click()
     bool handled = false;
 
     const PlayMode mode = m_play_params.play_mode();
-    if (mode == PlayMode::search_pairs || mode == PlayMode::search_differences) {
-        // The pairs and differences modes resolve their clicks here; until they do, such a click
-        // is not used.
-        handled = false;
+    if (mode == PlayMode::search_pairs) {
+        handled = m_pairs_selection.on_click(point);
+    } else if (mode == PlayMode::search_differences) {
+        handled = m_differences_finder.on_click(point);
     } else {
         // Held for the whole click: listeners and the objects' own reactions run in between.
         std::vector<std::shared_ptr<MaterialObj>> hits;

@@ -1,11 +1,16 @@
 #include "logic/ObjCreation.h"
 
+#include <cstddef>
 #include <string>
 
 #include "base/Error.h"
+#include "logic/AnimatedObj.h"
+#include "logic/AnimatedObjData.h"
 #include "logic/BonusGoodClicks.h"
 #include "logic/BonusGroup.h"
 #include "logic/BonusWithoutTips.h"
+#include "logic/CompoundObj.h"
+#include "logic/CompoundObjData.h"
 #include "logic/DynObjDesc.h"
 #include "logic/DynamicObj.h"
 #include "logic/Game.h"
@@ -14,6 +19,40 @@
 #include "logic/StaticObj.h"
 
 namespace velko::game::logic {
+
+namespace {
+
+// An animated object for the data: its states must be there, and the current one among them.
+std::shared_ptr<AnimatedObj> make_animated_obj(const ObjData& data, const std::string& placed_name)
+{
+    const auto* animated = dynamic_cast<const AnimatedObjData*>(&data);
+    if (animated == nullptr)
+        throw_runtime_error(VELKO_HERE, "Cannot create object '" + placed_name + "': its data is no animated object");
+    const auto& states = animated->states;
+    if (states.states.empty())
+        throw_runtime_error(VELKO_HERE,
+                            "Cannot create object '" + placed_name + "' of kind 2: it has no animation states");
+    if (states.current < 0 || static_cast<std::size_t>(states.current) >= states.states.size()) {
+        throw_runtime_error(VELKO_HERE, "Cannot create object '" + placed_name + "' of kind 2: its animation state " +
+                                            std::to_string(states.current) + " names none of its " +
+                                            std::to_string(states.states.size()) + " states");
+    }
+    auto obj = std::make_shared<AnimatedObj>();
+    obj->set_animation(*animated);
+    return obj;
+}
+
+std::shared_ptr<CompoundObj> make_compound_obj(const ObjData& data, const std::string& placed_name)
+{
+    const auto* compound = dynamic_cast<const CompoundObjData*>(&data);
+    if (compound == nullptr)
+        throw_runtime_error(VELKO_HERE, "Cannot create object '" + placed_name + "': its data is no compound object");
+    auto obj = std::make_shared<CompoundObj>();
+    obj->set_parts(*compound);
+    return obj;
+}
+
+} // namespace
 
 std::shared_ptr<MaterialObj> create_material_obj(Game& game, const ObjPlacement& placement)
 {
@@ -26,9 +65,14 @@ std::shared_ptr<MaterialObj> create_material_obj(Game& game, const ObjPlacement&
     case ObjData::kind_static:
         obj = std::make_shared<StaticObj>();
         break;
+    case ObjData::kind_animated:
+        obj = make_animated_obj(*data, placement.obj_name);
+        break;
+    case ObjData::kind_compound:
+        obj = make_compound_obj(*data, placement.obj_name);
+        break;
     default:
-        // Dynamic objects come from the level's descriptions only; animated and compound objects
-        // are not built by placements yet.
+        // Dynamic objects come from the level's descriptions only.
         throw_runtime_error(VELKO_HERE, "Cannot create object '" + placement.obj_name + "' of kind " +
                                             std::to_string(static_cast<std::int32_t>(data->kind())));
     }
@@ -57,6 +101,13 @@ std::shared_ptr<DynamicObj> create_dyn_obj(Game& game, const DynObjDesc& desc)
         obj->set_mini_game_lock(desc.mini_game_type, desc.mini_game_id);
     game.append_obj(obj);
     return obj;
+}
+
+std::vector<Position> placed_positions(const MaterialObj& obj)
+{
+    if (obj.owner_positions().empty())
+        return {obj.position()};
+    return obj.owner_positions();
 }
 
 void create_bonuses(Game& game)

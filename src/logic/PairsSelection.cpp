@@ -1,10 +1,29 @@
 #include "logic/PairsSelection.h"
 
+#include <vector>
+
+#include "base/Error.h"
 #include "base/SharedRefs.h"
 #include "base/Stream.h"
+#include "logic/Game.h"
 #include "logic/MaterialObj.h"
+#include "logic/ObjData.h"
+#include "logic/PresentationData.h"
+#include "logic/TasksListPairs.h"
 
 namespace velko::game::logic {
+
+namespace {
+
+// A body the player may pick as half of a pair: no dynamic object, and a takeable presentation.
+// An object unknown to the objects data is never picked.
+bool pickable(const MaterialObj& obj, const PresentationData* presentation)
+{
+    const std::shared_ptr<const ObjData> data = obj.obj_data();
+    return data && data->kind() != ObjData::kind_dynamic && presentation != nullptr && presentation->takeable;
+}
+
+} // namespace
 
 void PairsSelection::write(io::OStream& out) const
 {
@@ -21,6 +40,69 @@ void PairsSelection::read(io::IStream& in)
     if (!in.usable())
         return;
     m_selected = selected;
+}
+
+std::shared_ptr<MaterialObj> PairsSelection::live_selection_() const
+{
+    std::shared_ptr<MaterialObj> selected = m_selected.lock();
+    if (!selected || selected->game() != m_game)
+        return {};
+    return selected;
+}
+
+bool PairsSelection::on_click(math::Vector2 point)
+{
+    Game& game = *m_game;
+    // Held for the whole click: takes and the objects' own reactions run in between.
+    std::vector<std::shared_ptr<MaterialObj>> hits;
+    for (const std::weak_ptr<MaterialObj>& hit : game.hash_ranger().objs_at(game, point))
+        hits.push_back(hit.lock());
+
+    const auto pairs = std::dynamic_pointer_cast<TasksListPairs>(game.tasks_list());
+    if (!pairs) {
+        expect_failed("tasks_list");
+        return false;
+    }
+
+    const ObjsDataManager& data = game.objs_data_manager();
+    for (const std::shared_ptr<MaterialObj>& hit : hits) {
+        if (!hit || !game.is_obj_accessible(*hit))
+            continue;
+        const std::shared_ptr<const ObjData> hit_data = hit->obj_data();
+        if (hit_data && hit_data->item) {
+            // The key is the player's even when a listener vetoes the take.
+            game.keys_holder().add_key(hit_data->name);
+            game.try_take_obj(*hit);
+            return true;
+        }
+        const std::shared_ptr<MaterialObj> selected = live_selection_();
+        if (!selected || selected == hit)
+            continue;
+        const PresentationDataPtr first = data.presentation(selected->presentation_name());
+        const PresentationDataPtr second = data.presentation(hit->presentation_name());
+        if (!first || !pickable(*hit, second.get()))
+            continue;
+        if (pairs->contains(*hit) && pairs->is_pair(*first, *second)) {
+            // Both count as used even when a listener vetoes a take.
+            game.try_take_obj(*selected);
+            game.try_take_obj(*hit);
+            return true;
+        }
+    }
+
+    bool result = false;
+    if (hits.empty())
+        return result;
+    const std::shared_ptr<MaterialObj>& first = hits.front();
+    if (!first || !game.is_obj_accessible(*first))
+        return result;
+    const PresentationDataPtr presentation = data.presentation(first->presentation_name());
+    if (pickable(*first, presentation.get()) && live_selection_() != first) {
+        m_selected = first;
+        result = true;
+    }
+    // A new selection is a used click by itself: the object is not asked then.
+    return result || first->on_click();
 }
 
 } // namespace velko::game::logic

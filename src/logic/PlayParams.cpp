@@ -9,6 +9,7 @@
 #include "base/XmlTree.h"
 #include "fenwix/XmlNodeReader.h"
 #include "logic/NecessaryObjects.h"
+#include "logic/NecessaryObjectsKeys.h"
 #include "logic/NecessaryObjectsTitles.h"
 #include "platform/CrtRandom.h"
 
@@ -213,7 +214,8 @@ bool PlayParams::load_xml(const ObjsDataManager& objs_data, const std::string& l
         image_type_from_str(xml_reader.value_string((path + "/@image_type").c_str()));
         mode_not_available(m_play_mode, level_path);
     case PlayMode::by_keys:
-        mode_not_available(m_play_mode, level_path);
+        generator = std::make_shared<NecessaryObjectsKeys>();
+        break;
     }
     if (!generator)
         mode_not_available(m_play_mode, level_path);

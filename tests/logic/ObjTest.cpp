@@ -20,7 +20,6 @@
 #include "logic/BonusGoodClicks.h"
 #include "logic/BonusGroup.h"
 #include "logic/BonusWithoutTips.h"
-#include "logic/CompoundObjData.h"
 #include "logic/DynObjDesc.h"
 #include "logic/DynamicObj.h"
 #include "logic/DynamicObjData.h"
@@ -607,8 +606,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RejectCase{"not_filed", nullptr, "Cannot create object 'odd': not in the objects data"},
         RejectCase{"dynamic", std::make_shared<logic::DynamicObjData>(), "Cannot create object 'odd' of kind 1"},
-        RejectCase{"animated", std::make_shared<logic::AnimatedObjData>(), "Cannot create object 'odd' of kind 2"},
-        RejectCase{"compound", std::make_shared<logic::CompoundObjData>(), "Cannot create object 'odd' of kind 3"}),
+        RejectCase{"animated_without_states", std::make_shared<logic::AnimatedObjData>(),
+                   "Cannot create object 'odd' of kind 2: it has no animation states"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ObjTest, CreateDynObjAppliesTheDescription)

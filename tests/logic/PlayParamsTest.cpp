@@ -16,6 +16,8 @@
 #include "base/Stream.h"
 #include "base/XmlTree.h"
 #include "logic/GameTestWorld.h"
+#include "logic/KeysSet.h"
+#include "logic/NecessaryObjectsKeys.h"
 #include "logic/NecessaryObjectsTitles.h"
 #include "logic/ObjsDataManager.h"
 #include "logic/StreamBytes.h"
@@ -207,7 +209,6 @@ TEST_F(PlayParamsTest, ModesWithoutAGeneratorYetRaiseNamingModeAndFile)
         {"by_image", "image_type=\"contour\""},
         {"by_image", "image_type=\"icon\""},
         {"by_image", "image_type=\"part\""},
-        {"by_keys", ""},
     };
     for (const auto& [mode, extra] : cases) {
         SCOPED_TRACE(mode + " " + extra);
@@ -243,6 +244,41 @@ TEST_F(PlayParamsTest, TaskWithMissingObjectsRaisesKeepingWhatWasReadBefore)
     }
 }
 
+TEST_F(PlayParamsTest, AByKeysSetReadsItsGroupsAndChecksThem)
+{
+    const std::string groups = "<group title_key=\"menu/groups/fruit\" num=\"2\" key0=\"fruit\"/>"
+                               "<group title_key=\"menu/groups/any\" num=\"1\"/>";
+    PlayParams params;
+    ASSERT_TRUE(load(params, "<play_params play_mode=\"by_keys\" not_everpresent_objects_percentage=\"30\">"
+                             "<necessary_objects num=\"9\" output_group=\"2\">" + groups +
+                             "</necessary_objects><BonusWithoutTipsParams score_prize=\"7\"/></play_params>"));
+    EXPECT_EQ(params.play_mode(), PlayMode::by_keys);
+    EXPECT_EQ(params.tasks_list_title_key(), "");
+    const auto keys = std::dynamic_pointer_cast<NecessaryObjectsKeys>(params.necessary_objects());
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->output_group(), 2);
+    ASSERT_EQ(keys->groups().size(), 2u);
+    EXPECT_EQ(keys->groups()[0].title_key, "menu/groups/fruit");
+    EXPECT_EQ(keys->groups()[0].keys, (KeysSet{"fruit"}));
+    EXPECT_EQ(keys->groups()[0].num, 2);
+    EXPECT_TRUE(keys->groups()[1].keys.empty());
+    EXPECT_TRUE(params.bonus_without_tips_params()->enabled);
+    EXPECT_EQ(expectations(), "");
+
+    // "gold" is carried by no object: the task is refused, the generator kept.
+    PlayParams refused;
+    EXPECT_EQ(error_text<std::runtime_error>([&] {
+                  load(refused, "<play_params play_mode=\"by_keys\" not_everpresent_objects_percentage=\"30\">"
+                                "<necessary_objects num=\"1\" output_group=\"1\">" + groups +
+                                "<group title_key=\"menu/groups/gold\" num=\"1\" key0=\"gold\"/>"
+                                "</necessary_objects></play_params>");
+              }),
+              velko::utf8_to_cp1251("Объекты задания - не корректны"));
+    const auto kept = std::dynamic_pointer_cast<NecessaryObjectsKeys>(refused.necessary_objects());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->groups().size(), 3u);
+}
+
 TEST_F(PlayParamsTest, PairsAndDifferencesGetTheirDefaultTitleKeys)
 {
     struct Case {
@@ -255,7 +291,6 @@ TEST_F(PlayParamsTest, PairsAndDifferencesGetTheirDefaultTitleKeys)
         {"play_mode=\"search_pairs\" task_mode=\"titles\" tasks_list_title_key=\"own/key\"", "own/key"},
         {"play_mode=\"search_differences\"", "menu/tasks_lists/differences"},
         {"play_mode=\"by_image\" image_type=\"icon\"", ""},
-        {"play_mode=\"by_keys\"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);

@@ -1,0 +1,108 @@
+#include "logic/DifferencesFinder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "base/Error.h"
+#include "logic/Game.h"
+#include "logic/MaterialObj.h"
+#include "logic/ObjData.h"
+#include "logic/ObjsHashRanger.h"
+
+namespace velko::game::logic {
+
+namespace {
+
+// The probes around the click, in units of the search size; the centre is the fifth.
+constexpr float probe_steps[3] = {-0.5f, 0.0f, 0.5f};
+
+// The same object in both pictures: same name, plane and window-local point.
+bool same_in_both(const MaterialObj& a, const MaterialObj& b)
+{
+    return a.name() == b.name() && a.position().plane() == b.position().plane() &&
+           a.position().pos().x == b.position().pos().x && a.position().pos().y == b.position().pos().y;
+}
+
+// An item is taken at once, its key given first (also when a listener vetoes the take).
+bool take_item(Game& game, MaterialObj* obj)
+{
+    if (obj == nullptr)
+        return false;
+    const std::shared_ptr<const ObjData> data = obj->obj_data();
+    if (!data || !data->item)
+        return false;
+    game.keys_holder().add_key(data->name);
+    game.try_take_obj(*obj);
+    return true;
+}
+
+} // namespace
+
+bool DifferencesFinder::on_click(math::Vector2 point)
+{
+    Game& game = *m_game;
+    const Windows& windows = game.windows();
+    const float spread = objs_box_search_size();
+    bool in_picture = false;
+
+    for (const float dx : probe_steps) {
+        for (const float dy : probe_steps) {
+            const math::Vector2 probe{point.x + dx * spread, point.y + dy * spread};
+            const std::int32_t w = windows.find(probe);
+            if (w == -1)
+                continue;
+            in_picture = true;
+            const std::int32_t m = 1 - w;
+            if (m < 0 || static_cast<std::size_t>(m) >= windows.size()) {
+                // Only a level of two pictures has a mirror for every probe.
+                if (!m_missing_mirror_logged) {
+                    m_missing_mirror_logged = true;
+                    expect_failed("windows().size() == 2");
+                }
+                continue;
+            }
+            const Window& here = windows.at(static_cast<std::size_t>(w));
+            const Window& there = windows.at(static_cast<std::size_t>(m));
+            const math::Vector2 mirror = there.to_screen(here.to_local(probe));
+
+            const std::shared_ptr<MaterialObj> a = game.hash_ranger().top_obj_at(game, probe).lock();
+            const std::shared_ptr<MaterialObj> b = game.hash_ranger().top_obj_at(game, mirror).lock();
+
+            const bool a_item = take_item(game, a.get());
+            if (take_item(game, b.get()) || a_item)
+                return true;
+
+            bool took_a = false;
+            bool took_b = false;
+            if (a && b) {
+                if (!same_in_both(*a, *b)) {
+                    if (!game.has_obj_at(m, a->position(), a->name())) {
+                        game.try_take_obj(*a);
+                        took_a = true;
+                    } else if (!game.has_obj_at(w, b->position(), b->name())) {
+                        game.try_take_obj(*b);
+                        took_b = true;
+                    } else {
+                        expect_failed("difference_found");
+                    }
+                }
+            } else if (a) {
+                game.try_take_obj(*a);
+                took_a = true;
+            } else if (b) {
+                game.try_take_obj(*b);
+                took_b = true;
+            }
+
+            const bool clicked_a = a && !took_a && a->on_click();
+            const bool clicked_b = b && !took_b && b->on_click();
+            if (took_a || took_b || clicked_a || clicked_b)
+                return true;
+        }
+    }
+    // A click beside both pictures is no bad click.
+    return !in_picture;
+}
+
+} // namespace velko::game::logic
