@@ -1,6 +1,8 @@
 // The demo game's first level, "parlour", loaded from the demo folder as the game loads it: the
 // description, the marking the build writes beside it, the catalogue of the demo's objects, the
-// tasks the level's generator draws from them, and the chest that ends the level.
+// tasks the level's generators draw from them by title and by keys, the bonuses of the play by
+// title, the candlestick, candle, matches and clock at their fixed places, and the chest that ends
+// the level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,19 +20,27 @@
 #include "Core/ObjsDataReader.h"
 #include "base/ConfigStore.h"
 #include "base/FreshLogTest.h"
+#include "logic/AnimatedObj.h"
+#include "logic/BonusGoodClicks.h"
+#include "logic/BonusGroup.h"
+#include "logic/BonusWithoutTips.h"
+#include "logic/CompoundObj.h"
 #include "logic/DynamicObj.h"
 #include "logic/DynamicObjData.h"
 #include "logic/Game.h"
 #include "logic/GameAction.h"
 #include "logic/GameTestWorld.h"
+#include "logic/KeysHolder.h"
 #include "logic/LevelFixture.h"
 #include "logic/LevelMarking.h"
 #include "logic/MaterialObj.h"
 #include "logic/Mission.h"
+#include "logic/NecessaryObjectsKeys.h"
 #include "logic/NecessaryObjectsTitles.h"
 #include "logic/ObjData.h"
 #include "logic/PlayParams.h"
 #include "logic/PresentationData.h"
+#include "logic/TasksListGroups.h"
 #include "logic/TasksListTitles.h"
 #include "platform/CrtRandom.h"
 
@@ -50,7 +60,24 @@ const Titles level_titles{"obj/cup",      "obj/spoon", "obj/apple", "obj/key",
 const std::string chest_id = "chest";
 const std::string chest_task = "task/open_chest";
 
+// The objects the marking fixes, by the anchor point of their place.
+const std::map<std::string, std::pair<float, float>> fixed_objs{
+    {"candlestick", {660.0f, 160.0f}}, {"candle", {260.0f, 330.0f}}, {"matches", {500.0f, 620.0f}},
+    {"clock", {880.0f, 300.0f}}};
+
+// The groups of the play by keys: title key, key, count.
+struct KeysGroup {
+    std::string title_key;
+    std::string key;
+    std::int32_t num;
+};
+const std::vector<KeysGroup> keys_groups{
+    {"menu/groups/kitchen", "kitchen", 3}, {"menu/groups/clothes", "clothes", 3}, {"menu/groups/paper", "paper", 3}};
+
 constexpr float frame = 0.02f;
+constexpr float screen_width = 1024.0f;
+
+using Types = std::vector<std::int32_t>;
 
 // The test creator, with the readers of the level's object descriptions going to the objects data
 // reader, as the game screen's do: the chest's data and pictures are filed in the catalogue.
@@ -97,13 +124,24 @@ protected:
         FreshLogTest::TearDown();
     }
 
-    // A new game of the level, its draws made under the seed.
+    // A new game of the level, its draws made under the seed; played by title unless a test asked
+    // for another mode.
     void restart(unsigned seed)
     {
+        if (!velko::app_config().exists("debug/@play_mode_prefer"))
+            velko::app_config().set("debug/@play_mode_prefer", std::string("by_title"));
         m_game.reset();
         m_game = std::make_unique<logic::Game>();
         platform::crt_srand(seed);
         m_game->init(*m_creator);
+    }
+
+    // A new game of the level in the mode (as the "debug/@play_mode_prefer" setting picks it), its
+    // draws made under the seed.
+    void restart_in(const std::string& mode, unsigned seed)
+    {
+        velko::app_config().set("debug/@play_mode_prefer", mode);
+        restart(seed);
     }
 
     // A screen point where the object is the first the game finds; none when others cover all of it.
@@ -127,16 +165,110 @@ protected:
         return std::nullopt;
     }
 
-    // The objects of the list that complete a shown task item, in list order.
-    std::vector<std::shared_ptr<logic::MaterialObj>> task_objs() const
+    // The live object of the level with the name; null when there is none.
+    template <class T = logic::MaterialObj>
+    std::shared_ptr<T> obj_named(const std::string& name) const
     {
-        std::vector<std::shared_ptr<logic::MaterialObj>> found;
         for (const logic::ObjPtr& obj : m_game->objs()) {
-            auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
-            if (material && m_game->tasks_list()->contains(*material))
-                found.push_back(std::move(material));
+            auto found = std::dynamic_pointer_cast<T>(obj);
+            if (found && found->name() == name)
+                return found;
         }
-        return found;
+        return nullptr;
+    }
+
+    // How many objects of the kind the level holds.
+    template <class T>
+    std::size_t count_of() const
+    {
+        const logic::ObjList& objs = m_game->objs();
+        return static_cast<std::size_t>(std::count_if(
+            objs.begin(), objs.end(), [](const auto& obj) { return std::dynamic_pointer_cast<T>(obj) != nullptr; }));
+    }
+
+    // Clicks on the object, scrolling the view as the player does when the object stands past the
+    // screen's edge (and back afterwards); the action types the click sent.
+    Types click_on(const logic::MaterialObj& obj)
+    {
+        float scrolled = 0.0f;
+        if (obj.shape()) {
+            const logic::BoxF box = obj.shape()->bounds();
+            if (box.right > screen_width)
+                scrolled = box.right - screen_width;
+            else if (box.left < 0.0f)
+                scrolled = box.left;
+            m_game->scroll(scrolled);
+        }
+        const std::optional<velko::math::Vector2> point = point_on(obj);
+        Types sent;
+        if (point)
+            sent = click_at(*point);
+        else
+            ADD_FAILURE() << "something covers the whole of " << obj.name();
+        m_game->scroll(-scrolled);
+        return sent;
+    }
+
+    // One click of a play and the update after it.
+    struct Step {
+        Types click;
+        Types update;
+        std::int32_t group_prize = 0;  // the score of a bonus group the click completed
+    };
+
+    // Plays the task by clicks until no item is left: the running bonus group's next item first (any
+    // other take would be held back for the player's confirmation), else the first item shown.
+    std::vector<Step> take_task_items()
+    {
+        std::vector<Step> steps;
+        const std::shared_ptr<logic::TasksList> list = m_game->tasks_list();
+        while (list->num_left() > 0 && steps.size() < 20) {
+            const logic::TasksList::Items& group = list->output_group_1_cur();
+            const logic::TasksList::Items& shown = list->visible_items();
+            if (group.empty() && shown.empty()) {
+                ADD_FAILURE() << "items are left, none is shown";
+                break;
+            }
+            const std::uint32_t item = group.empty() ? *shown.begin() : *group.begin();
+            std::shared_ptr<logic::MaterialObj> obj;
+            for (const logic::ObjPtr& each : m_game->objs()) {
+                auto material = std::dynamic_pointer_cast<logic::MaterialObj>(each);
+                if (material && list->item_for_obj(*material) == static_cast<std::int32_t>(item)) {
+                    obj = std::move(material);
+                    break;
+                }
+            }
+            if (!obj) {
+                ADD_FAILURE() << "no object completes item " << item;
+                break;
+            }
+            Step step;
+            step.click = click_on(*obj);
+            for (const auto& action : m_creator->actions()) {
+                if (const auto prize = action->data<logic::GameActionData_BonusTaskComplete>())
+                    step.group_prize += prize->score;
+            }
+            step.update = update();
+            steps.push_back(std::move(step));
+            // A taken object leaves the level at the update.
+            if (m_game->obj_shared_ptr(obj.get())) {
+                ADD_FAILURE() << obj->name() << " was not taken";
+                break;
+            }
+        }
+        return steps;
+    }
+
+    // Opens the chest, once the task is done, and lets it move until it is open.
+    void open_chest()
+    {
+        const auto chest = m_game->find_dyn_obj(chest_id).lock();
+        ASSERT_NE(chest, nullptr);
+        ASSERT_TRUE(chest->status().enable);
+        EXPECT_EQ(click_on(*chest), Types{});
+        for (int step = 0; step < 500 && chest->status().index == 0; ++step)
+            update();
+        EXPECT_EQ(chest->status().index, 1);
     }
 
     // Clicks at the point; the action types the click sent.
@@ -148,10 +280,16 @@ protected:
         return m_creator->action_types();
     }
 
+    // One frame of the game, then the in-level interface's part of it: with nothing animating in the
+    // on-screen list, the list shows what is left to find.
     std::vector<std::int32_t> update()
     {
         m_creator->clear_actions();
         m_game->update(frame);
+        if (const std::shared_ptr<logic::TasksList>& list = m_game->tasks_list()) {
+            list->mark_changed();
+            list->visible_items();
+        }
         return m_creator->action_types();
     }
 
@@ -173,29 +311,69 @@ protected:
     std::unique_ptr<logic::Game> m_game;
 };
 
-using Types = std::vector<std::int32_t>;
-
-TEST_F(DemoLevelTest, PlaysItsOnlyPlayParametersByTitle)
+TEST_F(DemoLevelTest, PlaysByTitleWithItsBonusesOrByKeys)
 {
-    ASSERT_EQ(marking().play_params().size(), 1u);
-    const logic::PlayParams& params = m_game->play_params();
-    EXPECT_EQ(params.play_mode(), logic::PlayMode::by_title);
-    EXPECT_EQ(params.random_filling_percentage(), 50.0f);
-    EXPECT_EQ(params.not_everpresent_objects_percentage(), 50.0f);
-    EXPECT_EQ(params.necessary_objects(), marking().play_params()[0].necessary_objects());
+    ASSERT_EQ(marking().play_params().size(), 2u);
+    const logic::PlayParams& by_title = marking().play_params()[0];
+    const logic::PlayParams& by_keys = marking().play_params()[1];
+    EXPECT_EQ(m_game->play_params().play_mode(), logic::PlayMode::by_title);
+    EXPECT_EQ(m_game->play_params().necessary_objects(), by_title.necessary_objects());
+    for (const logic::PlayParams* params : {&by_title, &by_keys}) {
+        EXPECT_EQ(params->random_filling_percentage(), 50.0f);
+        EXPECT_EQ(params->not_everpresent_objects_percentage(), 50.0f);
+        EXPECT_EQ(params->necessary_action().title_key, chest_task);
+        EXPECT_EQ(params->necessary_action().dyn_obj_id, chest_id);
+    }
 
-    const auto* generator = dynamic_cast<const logic::NecessaryObjectsTitles*>(params.necessary_objects().get());
-    ASSERT_NE(generator, nullptr);
-    EXPECT_EQ(generator->num(), 5);
-    EXPECT_EQ(generator->output_group(), 5);
-    EXPECT_EQ(generator->titles(), level_titles);
+    ASSERT_EQ(by_title.play_mode(), logic::PlayMode::by_title);
+    const auto* titles = dynamic_cast<const logic::NecessaryObjectsTitles*>(by_title.necessary_objects().get());
+    ASSERT_NE(titles, nullptr);
+    EXPECT_EQ(titles->num(), 6);
+    EXPECT_EQ(titles->output_group(), 3);
+    EXPECT_EQ(titles->titles(), level_titles);
     // Every title can be found: the catalogue has a takeable object showing it.
-    for (const std::string& title : generator->titles()) {
+    for (const std::string& title : titles->titles()) {
         const std::vector<logic::ObjDataPtr> objs = m_data->objs_by_title(title, true, true);
         ASSERT_FALSE(objs.empty()) << title;
         for (const logic::ObjDataPtr& obj : objs)
             EXPECT_TRUE(m_data->presentation(obj->presentation_name())->takeable) << title;
     }
+    // The two titles not shown at first make the one bonus group, and finishing with few bad
+    // clicks and no tips pays.
+    EXPECT_EQ(*by_title.bonus_group_params(), (logic::BonusGroupParams{true, 2, 1, 300}));
+    EXPECT_EQ(*by_title.bonus_good_clicks_params(),
+              (logic::BonusGoodClicksParams{true, {{0u, 500}, {3u, 250}, {10u, 100}}}));
+    EXPECT_EQ(*by_title.bonus_without_tips_params(), (logic::BonusWithoutTipsParams{true, 400}));
+
+    ASSERT_EQ(by_keys.play_mode(), logic::PlayMode::by_keys);
+    const auto* keys = dynamic_cast<const logic::NecessaryObjectsKeys*>(by_keys.necessary_objects().get());
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->output_group(), 3);
+    ASSERT_EQ(keys->groups().size(), keys_groups.size());
+    for (std::size_t i = 0; i < keys_groups.size(); ++i) {
+        const logic::NecessaryGroup& group = keys->groups()[i];
+        SCOPED_TRACE(group.title_key);
+        EXPECT_EQ(group.title_key, keys_groups[i].title_key);
+        EXPECT_EQ(group.num, keys_groups[i].num);
+        EXPECT_EQ(group.keys, logic::KeysSet{keys_groups[i].key});
+        // As many takeable decoration objects as the group asks for carry its key, and no other
+        // group's key: an object completes one group only.
+        const std::vector<logic::ObjDataPtr> objs = m_data->objs_with_keys(group.keys, true, true);
+        EXPECT_EQ(objs.size(), static_cast<std::size_t>(group.num));
+        for (const logic::ObjDataPtr& obj : objs) {
+            EXPECT_TRUE(m_data->presentation(obj->presentation_name())->takeable) << obj->name;
+            for (const KeysGroup& other : keys_groups) {
+                const bool carries = obj->contain_keys(*m_data, logic::KeysSet{other.key});
+                EXPECT_EQ(carries, other.key == keys_groups[i].key) << obj->name << " " << other.key;
+            }
+        }
+        // Nothing else carries it: no item, no fixed object counts for the group.
+        EXPECT_EQ(m_data->objs_with_keys(group.keys, false, false).size(), objs.size());
+    }
+    // The bonuses belong to the play by title.
+    EXPECT_FALSE(by_keys.bonus_group_params()->enabled);
+    EXPECT_FALSE(by_keys.bonus_good_clicks_params()->enabled);
+    EXPECT_FALSE(by_keys.bonus_without_tips_params()->enabled);
 }
 
 TEST_F(DemoLevelTest, HasOneScreenWideWindowAWiderPlaneAPrizeAndDefaultResults)
@@ -236,6 +414,7 @@ TEST_F(DemoLevelTest, MarkingLoadsWithoutRepairs)
         EXPECT_TRUE(levels.insert(state.position.level()).second);
     }
     std::set<std::pair<float, float>> points;
+    std::set<std::string> fixed_names;
     for (const logic::Place& place : places) {
         SCOPED_TRACE("place " + std::to_string(place.id()));
         EXPECT_TRUE(ids.insert(place.id()).second);
@@ -250,14 +429,20 @@ TEST_F(DemoLevelTest, MarkingLoadsWithoutRepairs)
         EXPECT_LE(position.pos().x, 1400.0f);
         EXPECT_GE(position.pos().y, 0.0f);
         EXPECT_LE(position.pos().y, 768.0f);
-        EXPECT_TRUE(place.obj_name().empty());
+        const auto fixed = std::find_if(fixed_objs.begin(), fixed_objs.end(), [&](const auto& entry) {
+            return entry.second == std::make_pair(position.pos().x, position.pos().y);
+        });
+        EXPECT_EQ(place.obj_name(), fixed == fixed_objs.end() ? std::string() : fixed->first);
+        if (!place.obj_name().empty())
+            fixed_names.insert(place.obj_name());
     }
+    EXPECT_EQ(fixed_names.size(), fixed_objs.size());
     // Some places stand where the screen shows them only after scrolling.
     EXPECT_TRUE(std::any_of(points.begin(), points.end(), [](const auto& point) { return point.first > 1024.0f; }));
     EXPECT_GT(marking().next_place_id(), *ids.rbegin());
 }
 
-TEST_F(DemoLevelTest, GeneratesFiveTitlesShownAtOnceAtDistinctPlaces)
+TEST_F(DemoLevelTest, GeneratesSixTitlesThreeShownAtDistinctPlacesBesideTheFixedObjects)
 {
     // The place each anchor point belongs to, for the keys an object must carry there.
     std::map<std::pair<float, float>, const logic::Place*> place_at;
@@ -272,9 +457,9 @@ TEST_F(DemoLevelTest, GeneratesFiveTitlesShownAtOnceAtDistinctPlaces)
 
         const auto* list = dynamic_cast<const logic::TasksListTitles*>(generated.tasks_list.get());
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list->size(), 5u);
-        EXPECT_EQ(list->output_group_size(), 5u);
-        EXPECT_EQ(generated.tasks_list->visible_items().size(), 5u);
+        EXPECT_EQ(list->size(), 6u);
+        EXPECT_EQ(list->output_group_size(), 3u);
+        EXPECT_EQ(generated.tasks_list->visible_items().size(), 3u);
         const Titles& titles = list->titles();
         EXPECT_EQ(std::set<std::string>(titles.begin(), titles.end()).size(), titles.size());
         for (const std::string& title : titles)
@@ -284,6 +469,7 @@ TEST_F(DemoLevelTest, GeneratesFiveTitlesShownAtOnceAtDistinctPlaces)
         ASSERT_LE(generated.placements.size(), marking().places().size());
         std::set<std::pair<float, float>> used;
         std::set<std::string> shown_titles;
+        std::map<std::string, std::pair<float, float>> fixed_seen;
         for (const logic::ObjPlacement& placement : generated.placements) {
             SCOPED_TRACE(placement.obj_name);
             const std::pair<float, float> point{placement.position.pos().x, placement.position.pos().y};
@@ -295,7 +481,11 @@ TEST_F(DemoLevelTest, GeneratesFiveTitlesShownAtOnceAtDistinctPlaces)
             ASSERT_NE(obj, nullptr);
             EXPECT_TRUE(obj->contain_keys(*m_data, place->second->keys()));
             shown_titles.insert(title_of(placement.obj_name));
+            if (fixed_objs.contains(placement.obj_name))
+                fixed_seen.emplace(placement.obj_name, point);
         }
+        // The fixed objects always stand at their places: none is thinned out.
+        EXPECT_EQ(fixed_seen, fixed_objs);
         // Every title of the task can be found on the scene.
         for (const std::string& title : titles)
             EXPECT_TRUE(shown_titles.contains(title)) << title;
@@ -340,12 +530,16 @@ TEST_F(DemoLevelTest, TheChestIsTheNecessaryActionAndStaysShutUntilTheTaskIsDone
     EXPECT_EQ(level_files::expectation_lines(log_text()), "");
 }
 
-TEST_F(DemoLevelTest, PlaysToItsEndByClicksOnTheTaskObjectsAndThenOnTheChest)
+TEST_F(DemoLevelTest, PlaysByTitleToItsEndWithTheBonusGroupAndThenOnTheChest)
 {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         restart(seed);
         EXPECT_EQ(update(), Types{});
+        // The three bonuses stay: the play by title enables them all.
+        EXPECT_EQ(count_of<logic::BonusGroup>(), 1u);
+        EXPECT_EQ(count_of<logic::BonusGoodClicks>(), 1u);
+        EXPECT_EQ(count_of<logic::BonusWithoutTips>(), 1u);
         const auto chest = m_game->find_dyn_obj(chest_id).lock();
         ASSERT_NE(chest, nullptr);
         const std::optional<velko::math::Vector2> on_chest = point_on(*chest);
@@ -355,21 +549,24 @@ TEST_F(DemoLevelTest, PlaysToItsEndByClicksOnTheTaskObjectsAndThenOnTheChest)
         EXPECT_EQ(click_at(*on_chest), Types{23});
         EXPECT_EQ(chest->status().index, 0);
 
-        int takes = 0;
-        for (auto objs = task_objs(); !objs.empty() && takes < 10; objs = task_objs(), ++takes) {
-            const std::shared_ptr<logic::MaterialObj> obj = objs.front();
-            SCOPED_TRACE("take of " + obj->name());
-            const std::optional<velko::math::Vector2> point = point_on(*obj);
-            ASSERT_TRUE(point.has_value()) << "something covers the whole object";
-            EXPECT_EQ(click_at(*point), (Types{8, 9, 33}));
-            const bool last = objs.size() == 1;
-            // The update after the last take enables the chest, and the level goes on.
-            EXPECT_EQ(update(), last ? Types{14} : Types{});
-            EXPECT_EQ(chest->status().enable, last);
-            EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_playing);
+        // The bonus group waits for the first find, then holds the two titles not shown; found in
+        // order, they pay the group's prize.
+        const std::shared_ptr<logic::TasksList> list = m_game->tasks_list();
+        EXPECT_TRUE(list->output_group_1_all().empty());
+        const std::vector<Step> steps = take_task_items();
+        ASSERT_EQ(steps.size(), 6u);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE("take " + std::to_string(i));
+            EXPECT_EQ(steps[i].click, i == 2 ? (Types{8, 9, 33, 28}) : (Types{8, 9, 33}));
+            EXPECT_EQ(steps[i].group_prize, i == 2 ? 300 : 0);
+            // The update after the last take enables the chest.
+            EXPECT_EQ(steps[i].update, i + 1 == steps.size() ? Types{14} : Types{});
         }
-        EXPECT_EQ(takes, 5);
-        EXPECT_EQ(m_game->tasks_list()->num_left(), 0);
+        EXPECT_EQ(list->output_group_1_all().size(), 2u);
+        EXPECT_TRUE(list->output_group_1_cur().empty());
+        EXPECT_EQ(list->num_left(), 0);
+        EXPECT_TRUE(chest->status().enable);
+        EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_playing);
 
         // The click starts the chest's movement; it is open once the movement ended, which
         // completes the level in the same update.
@@ -396,6 +593,15 @@ TEST_F(DemoLevelTest, PlaysToItsEndByClicksOnTheTaskObjectsAndThenOnTheChest)
         EXPECT_EQ(chest->position(), chest->states()[1].position);
         EXPECT_FALSE(chest->status().enable);
 
+        // Asked at the end, as the level-complete screen does: two bad clicks (on the shut chest and
+        // on the moving one) and no tip.
+        const auto good_clicks = std::make_shared<logic::GameActionData_BonusGoodClicks>();
+        m_game->send_action(logic::GameAction(logic::action_bonus_good_clicks_query, good_clicks));
+        EXPECT_EQ(good_clicks->prize, 250);
+        const auto without_tips = std::make_shared<logic::GameActionData_BonusWithoutTips>();
+        m_game->send_action(logic::GameAction(logic::action_bonus_without_tips_query, without_tips));
+        EXPECT_EQ(without_tips->prize, 400);
+
         // It stays open.
         EXPECT_EQ(update(), Types{});
         // A bad click (the third in a short time, so a foul may follow); the chest does not move.
@@ -405,6 +611,152 @@ TEST_F(DemoLevelTest, PlaysToItsEndByClicksOnTheTaskObjectsAndThenOnTheChest)
         EXPECT_EQ(std::count(last_click.begin(), last_click.end(), 12), 0);
         EXPECT_EQ(chest->status().index, 1);
     }
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+}
+
+TEST_F(DemoLevelTest, TheCandleGoesIntoTheCandlestickAndTheMatchesLightIt)
+{
+    // The catalogue completes the light-objects table: the candlestick takes the candle, the matches
+    // light it.
+    const logic::LightObjsTable table = logic::LightObjsTable::build(*m_data);
+    EXPECT_TRUE(table.complete());
+    EXPECT_EQ(table.item, "candle");
+    EXPECT_EQ(table.compound_name, "candlestick");
+    EXPECT_EQ(table.lighter_name, "matches");
+    EXPECT_EQ(table.main_presentation, "candlestick.png");
+    EXPECT_EQ(table.lit_presentation, "candlestick_candle.png");
+
+    EXPECT_EQ(update(), Types{});
+    const auto candlestick = obj_named<logic::CompoundObj>("candlestick");
+    const auto candle = obj_named("candle");
+    const auto matches = obj_named("matches");
+    ASSERT_NE(candlestick, nullptr);
+    ASSERT_NE(candle, nullptr);
+    ASSERT_NE(matches, nullptr);
+    EXPECT_EQ(candlestick->presentation_name(), table.main_presentation);
+    ASSERT_EQ(candlestick->parts().size(), 1u);
+
+    // Empty-handed, the candlestick does nothing with a click.
+    EXPECT_EQ(click_on(*candlestick), Types{23});
+    // The candle is an item: taken, it goes to the player's keys, and into the candlestick.
+    EXPECT_EQ(click_on(*candle), (Types{8, 9}));
+    EXPECT_EQ(update(), Types{});
+    EXPECT_EQ(m_game->obj_shared_ptr(candle.get()), nullptr);
+    EXPECT_TRUE(m_game->keys_holder().has_key("candle"));
+    EXPECT_EQ(click_on(*candlestick), Types{15});
+    EXPECT_FALSE(m_game->keys_holder().has_key("candle"));
+    EXPECT_TRUE(candlestick->parts().empty());
+    EXPECT_EQ(candlestick->presentation_name(), table.lit_presentation);
+    EXPECT_FALSE(candlestick->light_on());
+
+    // Lit only with something carrying fire: the matches, used up.
+    EXPECT_EQ(click_on(*candlestick), Types{23});
+    EXPECT_FALSE(candlestick->light_on());
+    EXPECT_EQ(click_on(*matches), (Types{8, 9}));
+    EXPECT_TRUE(m_game->keys_holder().has_key("matches"));
+    EXPECT_EQ(click_on(*candlestick), Types{4});
+    EXPECT_TRUE(candlestick->light_on());
+    EXPECT_FALSE(m_game->keys_holder().has_key("matches"));
+    EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_playing);
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+}
+
+TEST_F(DemoLevelTest, TheClockDropsItsCoinOnceAndStaysOpenUntilTheCoinIsTaken)
+{
+    EXPECT_EQ(update(), Types{});
+    const auto clock = obj_named<logic::AnimatedObj>("clock");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->presentation_name(), "clock.png");
+    ASSERT_EQ(clock->animation().states.size(), 2u);
+    const float door_time = clock->animation().states[0].animation_time;
+
+    // Plays its animation until the door is open.
+    const auto play = [&](float seconds) {
+        Types sent;
+        for (float played = 0.0f; played < seconds + frame; played += frame) {
+            const Types step = update();
+            sent.insert(sent.end(), step.begin(), step.end());
+        }
+        return sent;
+    };
+    EXPECT_EQ(click_on(*clock), Types{3});
+    EXPECT_TRUE(clock->animating());
+    EXPECT_EQ(play(door_time), Types{});
+    EXPECT_FALSE(clock->animating());
+    EXPECT_EQ(clock->presentation_name(), "clock_open.png");
+
+    // The coin lies just below the clock, above it in the stack.
+    auto coin = obj_named("coin");
+    ASSERT_NE(coin, nullptr);
+    EXPECT_EQ(coin->position().pos().x, clock->position().pos().x + 8.0f);
+    EXPECT_EQ(coin->position().pos().y, clock->position().pos().y + 72.0f);
+    EXPECT_EQ(coin->position().level(), clock->position().level() + 1);
+
+    // The door stays open while the coin lies there.
+    EXPECT_FALSE(clock->can_animate());
+    EXPECT_EQ(click_on(*clock), Types{23});
+    EXPECT_EQ(click_on(*coin), (Types{8, 9}));
+    EXPECT_EQ(update(), Types{});
+    EXPECT_TRUE(m_game->keys_holder().has_key("coin"));
+    coin.reset();  // the clock watches the coin while anything holds it
+
+    // Then it shuts, and opens again without a second coin.
+    EXPECT_EQ(click_on(*clock), Types{3});
+    play(clock->animation().states[1].animation_time);
+    EXPECT_EQ(clock->presentation_name(), "clock.png");
+    EXPECT_EQ(click_on(*clock), Types{3});
+    play(door_time);
+    EXPECT_EQ(clock->presentation_name(), "clock_open.png");
+    EXPECT_EQ(obj_named("coin"), nullptr);
+    EXPECT_EQ(clock->created()[0].count, 1);
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+}
+
+TEST_F(DemoLevelTest, PlaysByKeysToItsEnd)
+{
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        restart_in("by_keys", seed);
+        EXPECT_EQ(m_game->play_params().play_mode(), logic::PlayMode::by_keys);
+        EXPECT_EQ(update(), Types{});
+        // No bonus in this play: each has taken itself out.
+        EXPECT_EQ(count_of<logic::BonusGroup>() + count_of<logic::BonusGoodClicks>() +
+                      count_of<logic::BonusWithoutTips>(),
+                  0u);
+        // The fixed objects stand beside the groups' objects.
+        for (const auto& [name, point] : fixed_objs)
+            EXPECT_NE(obj_named(name), nullptr) << name;
+
+        // Three objects of each group, all shown at once.
+        const auto* list = dynamic_cast<const logic::TasksListGroups*>(m_game->tasks_list().get());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->groups().size(), keys_groups.size());
+        for (const KeysGroup& group : keys_groups) {
+            const auto found = list->groups().find(group.title_key);
+            ASSERT_NE(found, list->groups().end()) << group.title_key;
+            EXPECT_EQ(found->second.keys, logic::KeysSet{group.key});
+            EXPECT_EQ(found->second.count, group.num);
+        }
+        EXPECT_EQ(m_game->tasks_list()->visible_items().size(), keys_groups.size());
+
+        // Every take counts for its group; the last of a group takes the group off the list.
+        const std::vector<Step> steps = take_task_items();
+        ASSERT_EQ(steps.size(), 9u);
+        std::size_t groups_done = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE("take " + std::to_string(i));
+            const bool group_done = steps[i].click == Types{8, 9, 33};
+            EXPECT_TRUE(group_done || steps[i].click == (Types{8, 9})) << ::testing::PrintToString(steps[i].click);
+            groups_done += group_done ? 1 : 0;
+            EXPECT_EQ(steps[i].update, i + 1 == steps.size() ? Types{14} : Types{});
+        }
+        EXPECT_EQ(groups_done, keys_groups.size());
+        EXPECT_EQ(m_game->tasks_list()->num_left(), 0);
+
+        open_chest();
+        EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_completed);
+    }
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The demo levels' markings. Each input/levels/<name>.places.txt lists the places of the level
 // demo/data/logic/levels/<name>.xml, one a line:
 //
-//     id window plane x y level keys
+//     id window plane x y level keys [object]
 //
-// keys is a comma-separated list, or "-" for none; blank lines and lines starting with "#" are
-// skipped. The level is loaded through the level model as the game loads it, so the descriptions the
+// keys is a comma-separated list, or "-" for none; object, when given, is the catalogue object fixed
+// at the place (the generators then leave the place to it); blank lines and lines starting with "#"
+// are skipped. The level is loaded through the level model as the game loads it, so the descriptions the
 // marking stores are those the game reads from the same file, and the marking is written by the
 // level model's own writer into <name>.dat beside the description.
 #include <algorithm>
@@ -30,10 +31,13 @@
 #include "logic/Game.h"
 #include "logic/GameAction.h"
 #include "logic/GameCreator.h"
+#include "logic/KeysSet.h"
 #include "logic/LevelMarking.h"
 #include "logic/Mission.h"
 #include "logic/NecessaryObjects.h"
 #include "logic/NecessaryObjectsTitles.h"
+#include "logic/ObjData.h"
+#include "logic/ObjsDataManager.h"
 #include "logic/Place.h"
 #include "logic/Position.h"
 
@@ -58,6 +62,7 @@ struct PlaceLine {
     float y = 0.0f;
     std::int32_t level = 0;
     std::vector<std::string> keys;
+    std::string obj_name;  // empty for a free place
 };
 
 [[noreturn]] void fail_at(const fs::path& file, int line, const std::string& message)
@@ -140,9 +145,10 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
             tokens.push_back(token);
         if (tokens.empty() || tokens.front().front() == '#')
             continue;
-        if (tokens.size() != 7)
+        if (tokens.size() != 7 && tokens.size() != 8)
             fail_at(file, number,
-                    "expected 7 fields (id window plane x y level keys), found " + std::to_string(tokens.size()));
+                    "expected 7 or 8 fields (id window plane x y level keys [object]), found " +
+                        std::to_string(tokens.size()));
 
         PlaceLine place;
         place.line = number;
@@ -153,6 +159,8 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
         place.y = parse_float(file, number, "y", tokens[4]);
         place.level = parse_int(file, number, "level", tokens[5]);
         place.keys = parse_keys(file, number, tokens[6]);
+        if (tokens.size() == 8)
+            place.obj_name = tokens[7];
 
         // The editor numbers new places after the highest id, so ids stay small.
         if (place.id < 0 || place.id > max_place_id)
@@ -184,6 +192,25 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
     if (places.empty())
         throw std::runtime_error(file.string() + ": no places");
     return places;
+}
+
+// A fixed object must be one the game can place: a known object of the catalogue (dynamic objects
+// come from the level description alone) that carries the keys of its place.
+void check_fixed_obj(const fs::path& file, const PlaceLine& place, const logic::ObjsDataManager& data)
+{
+    if (place.obj_name.empty())
+        return;
+    const logic::ObjDataPtr obj = data.data(place.obj_name);
+    if (!obj)
+        fail_at(file, place.line, "the object \"" + place.obj_name + "\" is not in the objects catalogue");
+    if (obj->kind() == logic::ObjData::kind_dynamic)
+        fail_at(file, place.line,
+                "the object \"" + place.obj_name + "\" is a dynamic object, which only the level description places");
+    logic::KeysSet keys;
+    for (const std::string& key : place.keys)
+        keys.insert(key);
+    if (!obj->contain_keys(data, keys))
+        fail_at(file, place.line, "the object \"" + place.obj_name + "\" lacks the keys of its place");
 }
 
 // The game screen's part while a level loads: the catalogue, the readers of object descriptions
@@ -262,9 +289,11 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
     std::list<logic::Place> places;
     std::int32_t max_id = -1;
     for (const PlaceLine& line : lines) {
+        check_fixed_obj(places_file, line, game.objs_data_manager());
         logic::Place place(line.id, logic::Position(line.window, line.plane, {line.x, line.y}, line.level, true));
         for (const std::string& key : line.keys)
             place.keys().insert(key);
+        place.set_obj_name(line.obj_name);
         places.push_back(std::move(place));
         max_id = std::max(max_id, line.id);
     }
