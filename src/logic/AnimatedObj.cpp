@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <limits>
 
 #include "base/Error.h"
 #include "base/Factory.h"
@@ -172,7 +173,9 @@ void AnimatedObj::create_new_obj_(const AnimatedObjData::State& state, Created& 
     // an object that belongs to a dynamic object takes them on its next update.
     const auto moved = [&state](Position position) {
         position.set_pos(position.pos() + state.obj_new_position_delta);
-        position.set_level(position.level() + 1);
+        // A level from a damaged save may already be the highest: it stays there.
+        if (position.level() < std::numeric_limits<std::int32_t>::max())
+            position.set_level(position.level() + 1);
         return position;
     };
 

@@ -24,9 +24,11 @@ bool erase_bonus_unless_enabled(Obj& bonus, const std::shared_ptr<Params>& param
     return false;
 }
 
-// Connects the bonus's client to the game's packet sender (action 32). A restored level restores
-// and then attaches its objects, and both connect: while the client is connected this does nothing
-// (false), so that no handler is subscribed twice. False, logged, when nobody answers.
+// Connects the bonus's client to the game's packet sender (action 32); true when the bonus is to
+// subscribe its handlers now. A restored level restores and then attaches its objects, and both
+// connect: while the client is connected this does nothing (false), so that no handler is
+// subscribed twice. When nobody answers, the request is logged and the bonus still subscribes, as
+// the tasks list does: each subscription without a sender is logged too, and nothing is counted.
 inline bool connect_bonus_client(Obj& bonus, GamePacketClient& client)
 {
     if (client.connected())
@@ -36,7 +38,8 @@ inline bool connect_bonus_client(Obj& bonus, GamePacketClient& client)
         expect_failed("m_game");
         return false;
     }
-    return request_packet_sender(client, [game](std::shared_ptr<GameAction> action) { game->send_action(*action); });
+    request_packet_sender(client, [game](std::shared_ptr<GameAction> action) { game->send_action(*action); });
+    return true;
 }
 
 // A bonus that counts one kind of game action: the good-clicks and the no-tips bonuses.

@@ -127,6 +127,8 @@ public:
     void add_obj(const ObjPtr& obj);
     // The object leaves the list at the next update (once, however often it is erased).
     void erase_obj(Obj* obj);
+    // Erased and waiting for the next update: no longer to be hit or taken.
+    bool removal_pending(const Obj* obj) const { return m_pending_removals.count(const_cast<Obj*>(obj)) != 0; }
     // Detaches and removes the pending objects, in list order, telling the object-removed callback.
     void remove_pending_objs();
     // The list's shared pointer to the object; empty when it is not in the list.
@@ -143,7 +145,8 @@ public:
 
     // ---- clicks ----
     // Resolves a click at the cursor: takes a task object or an item, closes a separate window,
-    // lets an object use the click, or counts a bad click (action 23, a foul as action 6).
+    // lets an object use the click, or counts a bad click (action 23, a foul as action 6). In the
+    // pairs and differences modes the mode's own click decides whether the click was used.
     void on_click();
     // Action 8, then the take unless a listener vetoed it.
     bool try_take_obj(MaterialObj& obj);

@@ -53,8 +53,9 @@ public:
     {
         std::shared_ptr<MaterialObj> obj = item.lock();
         // An object that left the game stays filed until its entry is reused; while someone else
-        // still holds it (the screen, an action record) it must not be hit, nor taken again.
-        if (!obj || obj->game() != &m_game || !obj->position().visible())
+        // still holds it (the screen, an action record) it must not be hit, nor taken again; nor
+        // must one taken earlier in this frame, before the update removes it.
+        if (!obj || obj->game() != &m_game || m_game.removal_pending(obj.get()) || !obj->position().visible())
             return;
         const std::shared_ptr<Shape>& shape = obj->shape();
         if (!shape)

@@ -28,7 +28,8 @@ bool pickable(const MaterialObj& obj, const PresentationData* presentation)
 void PairsSelection::write(io::OStream& out) const
 {
     out << version;
-    io::write_shared_ptr(out, m_selected.lock());
+    // A taken object someone still holds is no selection: it is not written into the level.
+    io::write_shared_ptr(out, live_selection_());
 }
 
 void PairsSelection::read(io::IStream& in)

@@ -34,7 +34,8 @@ public:
     // A game whose tasks list is no pairs list logs "tasks_list" and answers false.
     bool on_click(math::Vector2 point);
 
-    // A version byte, then the selected object as a shared reference (null when none or gone).
+    // A version byte, then the selected object as a shared reference (null when none, or when it
+    // left this game).
     void write(io::OStream& out) const;
     // Read back as a weak reference.
     void read(io::IStream& in);

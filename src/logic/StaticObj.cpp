@@ -2,6 +2,7 @@
 
 #include "base/Factory.h"
 #include "base/Stream.h"
+#include "logic/ObjCreation.h"
 #include "logic/StaticObjData.h"
 
 namespace velko::game::logic {
@@ -33,9 +34,7 @@ std::string StaticObj::presentation_name() const
 
 std::vector<Position> StaticObj::positions() const
 {
-    if (m_owner_positions.empty())
-        return {m_position};
-    return m_owner_positions;
+    return placed_positions(*this);
 }
 
 } // namespace velko::game::logic

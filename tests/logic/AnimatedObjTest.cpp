@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,7 @@
 #include "logic/GameTestWorld.h"
 #include "logic/ObjCreation.h"
 #include "logic/ObjPlacement.h"
+#include "logic/PresentationData.h"
 #include "logic/StreamBytes.h"
 #include "platform/CrtRandom.h"
 #include "support/ErrorText.h"
@@ -36,6 +39,7 @@ using velko::math::Vector2;
 
 constexpr std::int32_t cursor_none = 0;
 constexpr std::int32_t cursor_lock_open = 3;
+constexpr std::int32_t cursor_turn_on = 7;
 
 // A visible position in the level's only window and plane, high above anything generated.
 Position spot(float x, float y)
@@ -231,37 +235,53 @@ TEST_F(AnimatedObjTest, AClickPlaysTheAnimationOnlyWhenTheStateHasOne)
     struct Case {
         const char* what;
         std::string animation;
+        bool lamp;  // the state's presentation is a light that a plain click switches on
         bool used;
         std::int32_t cursor;
+        std::vector<std::int32_t> actions;
     };
     const Case cases[] = {
-        {"with an animation", "clock_opening", true, cursor_lock_open},
-        {"without an animation", "", false, cursor_none},
+        {"with an animation", "clock_opening", false, true, cursor_lock_open, {logic::action_animation}},
+        {"without an animation", "", false, false, cursor_none, {}},
+        // The light switches first; without an animation its result is the click's.
+        {"a lamp with an animation", "clock_opening", true, true, cursor_lock_open,
+         {logic::action_light_source_change, logic::action_animation}},
+        {"a lamp without an animation", "", true, true, cursor_none, {logic::action_light_source_change}},
     };
     float x = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = std::string("clock ") + c.what;
-        file_animated(name, {state("clock_shut.png", c.animation, 2.0f), state("clock_open.png", "closing", 1.0f)});
+        const std::string shown = name + ".png";
+        auto presentation = std::make_shared<logic::PresentationData>();
+        presentation->file_name = shown;
+        if (c.lamp)
+            presentation->light_source = std::make_shared<logic::PresentationData::LightSource>();
+        m_world->data.contents().presentations[shown] = presentation;
+        file_animated(name, {state(shown, c.animation, 2.0f), state("clock_open.png", "closing", 1.0f)});
         auto obj = make(name, spot(x, 100));
+        obj->set_light_on(false);
         x += 200;
         game().update(10.0f);
-        EXPECT_EQ(hover_kind(*obj, obj->position().pos() + Vector2{5, 5}), c.cursor);
+        // An unlit lamp asks for "turn_on" on its own; the animation's cursor comes after it.
+        EXPECT_EQ(hover_kind(*obj, obj->position().pos() + Vector2{5, 5}),
+                  c.cursor == cursor_none && c.lamp ? cursor_turn_on : c.cursor);
         // Beside the object nothing is asked for.
         EXPECT_EQ(hover_kind(*obj, obj->position().pos() + Vector2{-5, -5}), cursor_none);
         creator().clear_actions();
 
         EXPECT_EQ(obj->on_click(), c.used);
-        EXPECT_EQ(obj->animating(), c.used);
-        if (!c.used) {
-            EXPECT_TRUE(creator().actions().empty());
-            EXPECT_EQ(obj->presentation_name(), "clock_shut.png");
+        EXPECT_EQ(obj->light_on(), c.lamp);
+        EXPECT_EQ(creator().action_types(), c.actions);
+        const bool animated = !c.animation.empty();
+        EXPECT_EQ(obj->animating(), animated);
+        if (!animated) {
+            EXPECT_EQ(obj->presentation_name(), shown);
             continue;
         }
         EXPECT_EQ(obj->presentation_name(), "");
         EXPECT_EQ(obj->end_time(), game().level_time() + 2.0f);
-        ASSERT_EQ(creator().action_types(), std::vector<std::int32_t>{logic::action_animation});
-        const auto data = creator().actions()[0]->data<logic::GameActionAnimation>();
+        const auto data = creator().actions().back()->data<logic::GameActionAnimation>();
         ASSERT_TRUE(data);
         EXPECT_EQ(data->animation, c.animation);
         EXPECT_EQ(data->position, obj->position());
@@ -339,33 +359,48 @@ TEST_F(AnimatedObjTest, AClickDuringTheAnimationStartsItAgain)
 
 TEST_F(AnimatedObjTest, TheNewObjectSitsOneLevelAboveMovedByTheDelta)
 {
+    struct Case {
+        const char* what;
+        std::int32_t level;
+        std::int32_t new_level;
+    };
+    const Case cases[] = {
+        {"an ordinary level", 1000, 1001},
+        {"the highest level", std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()},
+    };
     file_animated("clock", clock_states());
-    Position where = spot(100, 100);
-    where.set_presentation_name("clock_shut.png");
-    auto obj = make("clock", where);
-    creator().clear_actions();
-    play(*obj);
+    float x = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Position where = spot(x, 100);
+        where.set_level(c.level);
+        where.set_presentation_name("clock_shut.png");
+        auto obj = make("clock", where);
+        x += 200;
+        creator().clear_actions();
+        play(*obj);
 
-    const auto keys = objs_named(game(), "key");
-    ASSERT_EQ(keys.size(), 1u);
-    const auto& key = keys.front();
-    Position expected = where;
-    expected.set_pos({115, 95});
-    expected.set_level(1001);
-    EXPECT_EQ(key->position(), expected);
-    EXPECT_EQ(key->title(), "menu/objs/clock");
-    EXPECT_EQ(key->offset(), (Vector2{3, 4}));
-    EXPECT_FALSE(key->light_on());
-    EXPECT_EQ(key->placement(), logic::ObjPlacement("key", "menu/objs/clock", {3, 4}, expected, "", {}, false, -1));
-    EXPECT_TRUE(key->owner().expired());
-    EXPECT_EQ(key->game(), &game());
-    EXPECT_EQ(creator().added().back().lock(), key);
+        const auto key = obj->created()[0].obj.lock();
+        ASSERT_TRUE(key);
+        EXPECT_EQ(key->name(), "key");
+        Position expected = where;
+        expected.set_pos(where.pos() + Vector2{15, -5});
+        expected.set_level(c.new_level);
+        EXPECT_EQ(key->position(), expected);
+        EXPECT_EQ(key->title(), "menu/objs/clock");
+        EXPECT_EQ(key->offset(), (Vector2{3, 4}));
+        EXPECT_FALSE(key->light_on());
+        EXPECT_EQ(key->placement(), logic::ObjPlacement("key", "menu/objs/clock", {3, 4}, expected, "", {}, false, -1));
+        EXPECT_TRUE(key->owner().expired());
+        EXPECT_EQ(key->game(), &game());
+        EXPECT_EQ(creator().added().back().lock(), key);
+        EXPECT_NE(std::find(game().objs().begin(), game().objs().end(), key), game().objs().end());
 
-    EXPECT_EQ(obj->created()[0].obj.lock(), key);
-    EXPECT_EQ(obj->created()[0].count, 1);
-    EXPECT_EQ(obj->created()[1].count, 0);
-    // The parent did not move.
-    EXPECT_EQ(obj->position(), where);
+        EXPECT_EQ(obj->created()[0].count, 1);
+        EXPECT_EQ(obj->created()[1].count, 0);
+        // The parent did not move.
+        EXPECT_EQ(obj->position(), where);
+    }
 }
 
 TEST_F(AnimatedObjTest, AfterTheLastStateTheFirstComesBackWithoutASecondObject)

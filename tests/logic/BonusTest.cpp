@@ -541,6 +541,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {ask}, {"stone"}, {}, {3, 7, 9}, 0, "EXPECT: obj && game()->obj_shared_ptr(obj)\n"}),
     [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
+TEST_F(BonusTest, AnAnswerGivenAtOnceFindsTheHeldObject)
+{
+    start(all_bonuses_xml());
+    use_saved_list(list_bytes(10, 3, {0, 1, 2}, {3, 7, 9}, {}));
+    // A screen that says yes while it is still being asked.
+    logic::GamePacketClient screen(&m_world->sender);
+    screen.subscribe(logic::action_confirm_take_request, [this](const GameAction&) { answer(true); });
+
+    EXPECT_FALSE(game().try_take_obj(obj("o7")));
+
+    EXPECT_EQ(taken(), std::vector<std::string>{"o7"});
+    EXPECT_EQ(creator().erasures(), (Erasures{{1, 7}}));
+    EXPECT_EQ(actions_of({paid, failed, ask}), (Types{ask, failed}));
+    EXPECT_EQ(group()->pending_count(), 0u);
+    EXPECT_EQ(expectations(), "");
+}
+
 TEST_F(BonusTest, WithoutAGroupEveryTakeGoesAhead)
 {
     start(all_bonuses_xml());
@@ -610,6 +627,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadActionCase{"take_without_list", logic::action_before_take_obj, true, false, "EXPECT: tasks_list\n", 0},
         BadActionCase{"answer_without_record", logic::action_confirm_take_answer, false, true,
                       "EXPECT: action.data<GameActionData_Bool>()\n", 0},
+        BadActionCase{"answer_without_list", logic::action_confirm_take_answer, true, false, "EXPECT: tasks_list\n", 0},
         BadActionCase{"removal_without_record_is_counted", logic::action_erase_from_task, false, true, "", 1},
         BadActionCase{"removal_without_list_is_counted", logic::action_erase_from_task, true, false,
                       "EXPECT: tasks_list\n", 1},
@@ -867,7 +885,8 @@ TEST_F(BonusTest, WithoutASenderABonusNeverCounts)
     game().play_params().bonus_good_clicks_params()->enabled = true;
     game().append_obj(bonus);
     EXPECT_FALSE(bonus->connected());
-    EXPECT_EQ(expectations(), "EXPECT: data->game_packet_sender\n");
+    // The unanswered request, then each of its two subscriptions.
+    EXPECT_EQ(expectations(), "EXPECT: data->game_packet_sender\nEXPECT: m_sender\nEXPECT: m_sender\n");
     game().send_action(GameAction(logic::action_bad_click, std::make_shared<logic::GameActionData_BadClick>()));
     EXPECT_EQ(bonus->bad_clicks(), 0u);
 }

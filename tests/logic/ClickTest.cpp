@@ -351,6 +351,27 @@ TEST_F(ClickTest, ATaskObjectBelowAnotherIsTakenWithoutTheUpperOneReacting)
     EXPECT_TRUE(in_list(dagger.get()));
 }
 
+TEST_F(ClickTest, ATakenObjectCannotBeTakenAgainBeforeTheUpdateRemovesIt)
+{
+    // Two clicks in one frame: the second finds what lies beneath the taken apple, not the apple.
+    auto apple = place("apple", under_cursor(2));
+    auto dagger = place("dagger", under_cursor(1));
+    dagger->answer = true;
+    refile();
+
+    game().on_click();
+    ASSERT_EQ(actions(), (std::vector<std::int32_t>{logic::action_before_take_obj, logic::action_take_obj,
+                                                    logic::action_erase_from_task}));
+    EXPECT_TRUE(in_list(apple.get()));
+
+    creator().clear_actions();
+    game().on_click();
+    EXPECT_TRUE(actions().empty());
+    EXPECT_EQ(dagger->clicks, 1);
+    EXPECT_EQ(apple->clicks, 0);
+    EXPECT_EQ(m_tasks->num_left(), static_cast<std::int32_t>(m_tasks->size()) - 1);
+}
+
 TEST_F(ClickTest, AnObjectOutsideTheTaskDecidesWithItsOwnAnswer)
 {
     auto dagger = place("dagger", under_cursor());

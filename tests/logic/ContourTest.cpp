@@ -445,14 +445,19 @@ Pixels search_picture(int kind, std::int32_t w, std::int32_t h)
 }
 
 // The contour by a direct search over the whole area for every output pixel (visible value 50,
-// image_alpha_k 0, from alpha 250 to 20), with none of the shortcuts of the real one.
+// from alpha 250 to 20), with none of the shortcuts of the real one. Pixels outside the picture
+// count as transparent.
 Pixels searched_contour(const Pixels& pixels, std::int32_t w, std::int32_t h, const ContourArea& area,
-                        std::int32_t b, bool weighted)
+                        std::int32_t b, float image_alpha_k, bool weighted)
 {
-    const auto alpha_at = [&](std::int32_t x, std::int32_t y) { return pixels[std::size_t(y * w + x)] >> 24; };
+    const auto alpha_at = [&](std::int32_t x, std::int32_t y) {
+        return x >= 0 && y >= 0 && x < w && y < h ? pixels[std::size_t(y * w + x)] >> 24 : 0u;
+    };
     const auto in_area = [&](std::int32_t x, std::int32_t y) {
         return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
     };
+    const float solid_from = std::min(255.0f, (image_alpha_k + 1.0f) * 50.0f);
+    const auto scaled = [&](std::uint32_t alpha) { return std::min(float(alpha) / (image_alpha_k + 1.0f), 255.0f); };
     const std::int32_t ow = (area.right - area.left) + 2 * b;
     const std::int32_t oh = (area.bottom - area.top) + 2 * b;
     Pixels result;
@@ -460,8 +465,8 @@ Pixels searched_contour(const Pixels& pixels, std::int32_t w, std::int32_t h, co
         for (std::int32_t i = 0; i < ow; ++i) {
             const std::int32_t x = area.left - b + i;
             const std::int32_t y = area.top - b + j;
-            const bool solid_target = x >= 0 && y >= 0 && x < w && y < h && alpha_at(x, y) >= 50;
-            const float own = in_area(x, y) ? float(alpha_at(x, y)) : 0.0f;
+            const bool solid_target = x >= 0 && y >= 0 && x < w && y < h && float(alpha_at(x, y)) >= solid_from;
+            const float own = in_area(x, y) ? scaled(alpha_at(x, y)) : 0.0f;
             float best = 1e9f;
             for (std::int32_t sy = area.top; sy < area.bottom; ++sy)
                 for (std::int32_t sx = area.left; sx < area.right; ++sx) {
@@ -470,9 +475,9 @@ Pixels searched_contour(const Pixels& pixels, std::int32_t w, std::int32_t h, co
                     const float d2 = float(dx * dx + dy * dy);
                     if (dx < -b || dx > b || dy < -b || dy > b || d2 > float(b * b))
                         continue;
-                    const float m = float(alpha_at(sx, sy));
-                    if (!weighted && m >= 50.0f && !solid_target)
+                    if (!weighted && float(alpha_at(sx, sy)) >= solid_from && !solid_target)
                         best = std::min(best, d2);
+                    const float m = scaled(alpha_at(sx, sy));
                     if (weighted && own < 255.0f && m > 0.0f && d2 != 0.0f) {
                         const float weighted_d2 = d2 / ((m / 255.0f) * (m / 255.0f));
                         if (weighted_d2 <= float(b * b))
@@ -482,7 +487,7 @@ Pixels searched_contour(const Pixels& pixels, std::int32_t w, std::int32_t h, co
             if (best == 1e9f) {
                 result.push_back(clear);
             } else if (weighted) {
-                const float t = (std::sqrt(best) - 1.0f) / float(b - 1);
+                const float t = b < 2 ? 0.0f : (std::sqrt(best) - 1.0f) / float(b - 1);
                 const float level = std::clamp(250.0f + t * (20.0f - 250.0f), 20.0f, 250.0f);
                 result.push_back(band(std::uint32_t(level * (255.0f - own) / 255.0f)));
             } else {
@@ -495,23 +500,28 @@ Pixels searched_contour(const Pixels& pixels, std::int32_t w, std::int32_t h, co
 
 TEST_F(ContourTest, ContoursMatchADirectSearchOfTheNearestPixel)
 {
-    // Pictures, the whole of each and a frame cutting through it on every side: the real contour
-    // skips the pixels inside a shape, which must not change a result.
+    // Pictures, the whole of each, a frame cutting through it on every side and frames reaching
+    // past its edges: the real contour skips the pixels inside a shape, which must not change a
+    // result. Alpha factor 1 halves the soft alphas and doubles the visible value; -0.5 doubles the
+    // soft alphas (partial pixels then count as full) and halves the visible value.
     const std::int32_t w = 12;
     const std::int32_t h = 9;
-    const std::int32_t b = 3;
+    const ContourArea areas[] = {{0, 0, 12, 9}, {2, 1, 8, 7}, {-2, -3, 5, 4}, {9, 6, 15, 12}};
     for (int kind = 0; kind < 16; ++kind) {
         const Pixels pixels = search_picture(kind, w, h);
         const auto source = picture(pixels, w, h);
-        for (const ContourArea& area : {ContourArea{0, 0, 12, 9}, ContourArea{2, 1, 8, 7}}) {
-            for (const bool weighted : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "picture " << kind << ", area from " << area.left
-                                                << (weighted ? ", soft" : ", hard"));
-                const auto contour = create_contour(*source, area, 0.0f, band_colour, std::uint32_t(b), 250, 20,
-                                                    weighted);
-                EXPECT_EQ(pixels_of(*contour), searched_contour(pixels, w, h, area, b, weighted));
-            }
-        }
+        for (const std::int32_t b : {1, 2, 3, 5})
+            for (const float image_alpha_k : {0.0f, 1.0f, -0.5f})
+                for (const ContourArea& area : areas)
+                    for (const bool weighted : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << "picture " << kind << ", width " << b << ", k "
+                                                        << image_alpha_k << ", area from " << area.left << ", "
+                                                        << area.top << (weighted ? ", soft" : ", hard"));
+                        const auto contour = create_contour(*source, area, image_alpha_k, band_colour,
+                                                            std::uint32_t(b), 250, 20, weighted);
+                        EXPECT_EQ(pixels_of(*contour),
+                                  searched_contour(pixels, w, h, area, b, image_alpha_k, weighted));
+                    }
     }
 }
 

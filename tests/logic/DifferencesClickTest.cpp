@@ -280,6 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
                         false, {1, 1}, {}, "", ""},
         // Different objects at the same point: the one of the clicked picture first.
         DifferencesCase{"ChangedObject", {{"apple", 0}, {"book", 1}}, right_inside, {1}, false, {1, 0}, {}, "", ""},
+        // The clicked picture's top object has its counterpart lower down; the other one has none.
+        DifferencesCase{"OnlyTheMirroredObjectLacksACounterpart",
+                        {{"apple", 0, corner, 1}, {"book", 1, corner, 2}, {"apple", 1, corner, 1}}, left_inside, {1},
+                        false, {1, 0, 0}, {}, "", ""},
         DifferencesCase{"ChangedLevelsAreNoDifference", {{"apple", 0, corner, 1}, {"apple", 1, corner, 2}},
                         left_inside, {}, true, {9, 9}, {}, "", ""},
         // Each top object has its counterpart lower in the other picture.

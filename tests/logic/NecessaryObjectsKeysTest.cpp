@@ -264,6 +264,42 @@ TEST_F(NecessaryObjectsKeysTest, AFixedCandidateIsDrawnOnlyOnceTheOthersWereUsed
     }
 }
 
+TEST_F(NecessaryObjectsKeysTest, DrawsFollowTheirOrderFromSeedOne)
+{
+    struct Case {
+        const char* what;
+        std::vector<NecessaryGroup> groups;
+        Places places;
+        float filling;
+        float thinning;
+        Names placements;  // in order
+        Counts counts;
+    };
+    // The draws from seed 1 are 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962.
+    const Case cases[] = {
+        // cups a, b, c: c (41 % 3) at P3 (18467 % 8); a (6334 % 2) at the 6th of its 7 places left, P6;
+        // b at P5; the pool is refilled: a (11478 % 3) at P4, c (26962 % 2) at P0 (24464 % 4).
+        {"the group draws a candidate, then one of its places", {group(cups, {"cup"}, 5)}, open_places(8), 0.0f,
+         100.0f, {"cup_c@P3", "cup_a@P6", "cup_b@P5", "cup_a@P4", "cup_c@P0"}, {{cups, 5}}},
+        // cup_a is fixed at N3; cup_c goes to E0 (18467 % 4); the fillers book, candle, dagger, feather,
+        // fork, globe, knife, vase give knife at N1, feather at N0, book at N2. Of the three decorations
+        // at places not everpresent 60 x 4 x 0.01 - 1 = 1.4, so one stays: feather (26962 % 3).
+        {"fixed first, then the group, the filling and the thinning",
+         {group(cups, {"cup"}, 1), group(tall, {"tall"}, 1)},
+         {place("N0", {}, "", false), place("N1", {}, "", false), place("N2", {}, "", false), place("E0"),
+          place("N3", {}, "cup_a", false)},
+         100.0f, 60.0f, {"cup_a@N3", "cup_c@E0", "feather@N0"}, {{cups, 1}, {tall, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::crt_srand(1);
+        const GeneratedObjs generated = generator(c.groups).generate_objs(game(), c.places, c.filling, c.thinning);
+        EXPECT_EQ(where(generated.placements), c.placements);
+        EXPECT_EQ(counts_of(generated), c.counts);
+    }
+    EXPECT_EQ(expectations(), "");
+}
+
 TEST_F(NecessaryObjectsKeysTest, RandomFillingStopsAtItsShareOfThePlaces)
 {
     struct Case {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Factory.h"
 #include "base/FreshLogTest.h"
 #include "logic/DynamicObjData.h"
 #include "logic/Game.h"
@@ -16,6 +17,7 @@
 #include "logic/PairsSelection.h"
 #include "logic/PresentationData.h"
 #include "logic/TasksListPairs.h"
+#include "logic/StreamBytes.h"
 #include "logic/TasksListTitles.h"
 #include "platform/CrtRandom.h"
 
@@ -70,6 +72,9 @@ public:
 
 using ClickObj = Clickable<test_world::TestObj>;
 using ClickDynObj = Clickable<test_world::TestDynamicObj>;
+
+// Stored by the selection's own stream form.
+velko::Factory<ClickObj> s_click_obj_factory("class velko::test::PairsClickObj");
 
 // Three spots of the level's only window, far apart; a click at spot i hits only what stands there.
 constexpr Vector2 spots[3] = {{80.0f, 80.0f}, {280.0f, 80.0f}, {480.0f, 80.0f}};
@@ -424,6 +429,56 @@ TEST_F(PairsClickTest, ATakenSelectionHeldElsewherePairsWithNothing)
     EXPECT_TRUE(taken().empty());
     EXPECT_EQ(selection().selected().lock(), apple_red);
     EXPECT_EQ(count(logic::action_bad_click), 0);
+}
+
+TEST_F(PairsClickTest, ASelectionThatLeftTheGameIsSavedAsNone)
+{
+    auto apple = place("apple", spots[0]);
+    refile();
+    click(clicks_at[0]);
+    logic_bytes::Output live;
+    selection().write(live.out);
+    const std::string none = logic_bytes::u8(0) + std::string(8, '\0');
+    ASSERT_GT(live.bytes().size(), none.size());  // the apple's own record
+
+    // Taken and removed, while the screen still holds it: no object of the level.
+    ASSERT_TRUE(game().try_take_obj(*apple));
+    game().update(0.0f);
+    ASSERT_FALSE(in_list(apple.get()));
+    ASSERT_EQ(selection().selected().lock(), apple);
+    logic_bytes::Output gone;
+    selection().write(gone.out);
+    EXPECT_EQ(gone.bytes(), none);
+}
+
+TEST_F(PairsClickTest, OnlyTheOpenWindowsObjectsCount)
+{
+    auto chest = place_chest(spots[2]);
+    auto apple = place("apple", spots[1]);
+    apple->set_owner(chest, {apple->position(), apple->position()});
+    auto apple_red = place("apple_red", spots[0]);
+    auto key = place("key", spots[0], 2);
+    refile();
+    game().open_separate_window(chest);
+
+    click(clicks_at[1]);  // the window's apple is selected
+    click(clicks_at[0]);  // the item and the pair beside the window are out of reach
+
+    EXPECT_TRUE(taken().empty());
+    EXPECT_TRUE(keys().empty());
+    EXPECT_EQ(count(logic::action_bad_click), 1);
+    EXPECT_EQ(selection().selected().lock(), apple);
+    EXPECT_EQ(key->clicks + apple_red->clicks + apple->clicks, 0);
+
+    // Closed: the item is taken, then the pair.
+    game().close_separate_window(chest.get());
+    click(clicks_at[0]);
+    refile();
+    click(clicks_at[0]);
+    EXPECT_EQ(taken(), (std::vector<std::string>{"apple", "apple_red"}));
+    EXPECT_EQ(keys(), std::vector<std::string>{"key"});
+    EXPECT_EQ(count(logic::action_bad_click), 0);
+    EXPECT_EQ(expectations(), "");
 }
 
 TEST_F(PairsClickTest, AVetoedTakeStillUsesTheClick)
