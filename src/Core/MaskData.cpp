@@ -156,17 +156,26 @@ Zest::MemoryImage* MaskData::picture_image_() const
 
 void MaskData::write(io::OStream& out) const
 {
-    check_mask_();
-    const UsedArea area = used_area(m_mask, m_crop.width, m_crop.height);
-    const std::vector<std::uint8_t> used = sub_mask(m_mask, m_crop.width, area);
+    // A record kept as read because it could not be built goes back as it stands: cropping it would
+    // need the very checks it failed, and its values are copied without being looked into.
+    const std::vector<std::uint8_t>* values = &m_mask;
+    CropRect stored = m_crop;
+    std::vector<std::uint8_t> used;
+    if (built()) {
+        check_mask_();
+        const UsedArea area = used_area(m_mask, m_crop.width, m_crop.height);
+        used = sub_mask(m_mask, m_crop.width, area);
+        values = &used;
+        stored = CropRect{static_cast<std::int32_t>(std::int64_t{m_crop.x} + area.left),
+                          static_cast<std::int32_t>(std::int64_t{m_crop.y} + area.top), area.right - area.left,
+                          area.bottom - area.top};
+    }
 
     out << version << m_name << m_position.x << m_position.y << m_source_image << m_source_origin.x
         << m_source_origin.y << m_source_size.width << m_source_size.height;
-    if (out.write_count(used.size()) && !used.empty())
-        out.write_bytes(used.data(), used.size());
-    out << static_cast<std::int32_t>(std::int64_t{m_crop.x} + area.left)
-        << static_cast<std::int32_t>(std::int64_t{m_crop.y} + area.top) << (area.right - area.left)
-        << (area.bottom - area.top);
+    if (out.write_count(values->size()) && !values->empty())
+        out.write_bytes(values->data(), values->size());
+    out << stored.x << stored.y << stored.width << stored.height;
 }
 
 void MaskData::read(io::IStream& in)

@@ -53,7 +53,9 @@ public:
     MaskData& operator=(const MaskData&) = delete;
     ~MaskData() override;
 
-    // Writes only the mask's used area, as crop would leave it; the record itself is not changed.
+    // A built record writes only the mask's used area, as crop would leave it; the record itself is
+    // not changed. A record never built goes out field by field as it stands (as read): nothing
+    // checked it against a picture, so it is neither cropped nor indexed.
     void write(io::OStream& out) const override;
     void read(io::IStream& in) override;
 
@@ -62,6 +64,8 @@ public:
     // and crops. A record whose mask does not fit its crop, or whose crop leaves the picture (or
     // that has no picture), throws an error naming it, and nothing is filed.
     void build(const ObjsDataReader& reader);
+    // True once build has filed the record (copies of a built record too).
+    bool built() const { return m_data != nullptr; }
     // Shrinks the mask to its nonzero area (an all-zero mask becomes empty), rebuilds the masked
     // picture and moves the presentation's junction point.
     void crop();

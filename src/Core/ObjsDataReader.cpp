@@ -107,7 +107,10 @@ ObjsDataReader::ObjsDataReader()
 
 ObjsDataReader::~ObjsDataReader()
 {
-    if (s_cheating.value()) {
+    if (s_cheating.value() && m_mask_file_unread) {
+        // The masks in hand are not what the file holds: writing them would replace it by less.
+        error_log() << "The mask file " << mask_data_path << " failed to read; it is not overwritten" << std::endl;
+    } else if (s_cheating.value()) {
         // Nothing may leave a destructor: a failed write is told once, and the old file stays.
         try {
             write_mask_data();
@@ -414,12 +417,15 @@ void ObjsDataReader::add_mask(MaskDataPtr mask)
         return;
     }
     const std::string name = mask->name();
+    // The editor's record stands for the name now: the one kept from the file is not written back.
+    m_kept_masks.erase(name);
     m_masks[name] = std::move(mask);
 }
 
 void ObjsDataReader::remove_mask(const std::string& name)
 {
     m_masks.erase(name);
+    m_kept_masks.erase(name);
 }
 
 std::string ObjsDataReader::unique_mask_name(const std::string& name) const
@@ -449,10 +455,12 @@ void ObjsDataReader::read_mask_data()
     const std::string path = mask_data_path;
     if (!File::exists(path.c_str())) {
         m_masks.clear();
+        m_kept_masks.clear();
+        m_mask_file_unread = false;
         return;
     }
     Masks read;
-    {
+    try {
         io::IFStream in(path);
         std::uint8_t version = 0;
         in >> version;
@@ -465,10 +473,16 @@ void ObjsDataReader::read_mask_data()
             in >> name >> mask;
             read[name] = std::move(mask);
         }
+    } catch (...) {
+        m_mask_file_unread = true;
+        throw;
     }
+    m_mask_file_unread = false;
     m_masks.clear();
+    m_kept_masks.clear();
     for (auto& [name, mask] : read) {
-        // One bad record must not cost the others: it is told and left out.
+        // One bad record must not cost the others: it is told and left out of the catalogue. Kept
+        // as read, it is written back, so a picture missing for a while does not lose it.
         if (!mask) {
             error_log() << path << ": mask \"" << name << "\" has no record; it is skipped" << std::endl;
             continue;
@@ -476,12 +490,14 @@ void ObjsDataReader::read_mask_data()
         if (mask->name() != name) {
             error_log() << path << ": mask \"" << name << "\" holds the record of \"" << mask->name()
                         << "\"; it is skipped" << std::endl;
+            m_kept_masks[name] = std::move(mask);
             continue;
         }
         try {
             mask->build(*this);
         } catch (const std::exception& failure) {
             error_log() << path << ": mask \"" << name << "\" is skipped: " << failure.what() << std::endl;
+            m_kept_masks[name] = std::move(mask);
             continue;
         }
         m_masks[name] = std::move(mask);
@@ -494,11 +510,15 @@ void ObjsDataReader::write_mask_data()
     // Written beside the cache and renamed over it, so that a failed write keeps the old file.
     const std::string path = mask_data_path;
     const std::string temporary = path + ".tmp";
+    // The kept records go back with the masks; a name is never in both.
+    Masks all = m_kept_masks;
+    for (const auto& [name, mask] : m_masks)
+        all[name] = mask;
     io::OFStream out;
     try {
         open_for_writing(out, temporary.c_str(), mode_out | mode_truncate);
-        out << std::uint8_t{0} << static_cast<std::uint32_t>(m_masks.size());
-        for (const auto& [name, mask] : m_masks)
+        out << std::uint8_t{0} << static_cast<std::uint32_t>(all.size());
+        for (const auto& [name, mask] : all)
             out << name << mask;
         out.close();
     } catch (...) {
@@ -511,6 +531,8 @@ void ObjsDataReader::write_mask_data()
         File::remove(temporary.c_str());
         throw_runtime_error(VELKO_HERE, "Cannot replace " + path + " by " + temporary);
     }
+    // The file now holds what the editor has: it may be written again when the reader ends.
+    m_mask_file_unread = false;
 }
 
 } // namespace velko::game::core

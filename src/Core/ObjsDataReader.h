@@ -6,7 +6,8 @@
 // images folder + "/shadows/shadows.xml"; a level's own objects in level path + "_objs.xml". Each XML
 // file is a root whose entries obj0, obj1, ... end at the first index without the tested key.
 // The mask cache lives at a fixed path, whatever the configured folders; the editor's painted
-// cut-outs are kept there, and written back when the reader ends under "debug/@cheating".
+// cut-outs are kept there, and written back when the reader ends under "debug/@cheating" (unless
+// the file failed to read). Records that could not be built are kept as read and written back.
 //
 // Reads change the catalogue and run on the main thread only. The picture functions and the
 // catalogue's lookups are also called by the level-loading worker: they change nothing.
@@ -38,8 +39,10 @@ public:
 
     // An empty catalogue, with this reader's representation check installed.
     ObjsDataReader();
-    // Under "debug/@cheating" writes the mask cache first; a failure is logged, never thrown. Takes
-    // the check out of the catalogue, which may outlive the reader through other handles.
+    // Under "debug/@cheating" writes the mask cache first, unless the mask file failed to read (the
+    // masks do not stand for it then: it is left alone, with one line logged); a failure is logged,
+    // never thrown. Takes the check out of the catalogue, which may outlive the reader through other
+    // handles.
     ~ObjsDataReader();
     ObjsDataReader(const ObjsDataReader&) = delete;
     ObjsDataReader& operator=(const ObjsDataReader&) = delete;
@@ -97,10 +100,15 @@ public:
 
     // ---- The mask cache (editor and debug keys) ----
     const Masks& masks() const { return m_masks; }
-    // The mask of that name; empty when none.
+    // The records read from the mask file that could not be built, as read, by the name the file
+    // gives them. They file nothing and answer no mask or picture, but are written back with the
+    // masks, so that a picture missing for a while costs no saved record.
+    const Masks& kept_masks() const { return m_kept_masks; }
+    // The built mask of that name; empty when none.
     MaskDataPtr mask(const std::string& name) const;
-    // Files the mask under its name, replacing one of that name.
+    // Files the mask under its name, replacing one of that name (a kept record of the name too).
     void add_mask(MaskDataPtr mask);
+    // Removes the mask and any kept record of that name.
     void remove_mask(const std::string& name);
     // "mask_" + name + "_" + the first number from 0 that no object and no presentation is named by.
     std::string unique_mask_name(const std::string& name) const;
@@ -108,11 +116,13 @@ public:
     void update_all_masks();
     void recrop_all_masks();
     // Replaces the masks by the file's, each built into the catalogue; no file, no masks. A record
-    // that does not fit its picture is skipped with an error naming it; a damaged file throws the
-    // stream's failure and keeps the masks as they were.
+    // that does not fit its picture is skipped with an error naming it and kept as read; a damaged
+    // file throws the stream's failure, keeps the masks as they were and marks the file as not to be
+    // overwritten when the reader ends.
     void read_mask_data();
-    // Crops the masks and writes them through a temporary file renamed over the cache, so that a
-    // failed write keeps the old file. Throws on failure.
+    // Crops the masks and writes them, with the kept records as read, all in name order, through a
+    // temporary file renamed over the cache, so that a failed write keeps the old file. Writes even
+    // over a file that failed to read (the editor asked for it). Throws on failure.
     void write_mask_data();
 
     // The configured folders.
@@ -126,6 +136,9 @@ private:
 
     logic::ObjsDataManager m_data;
     Masks m_masks;
+    Masks m_kept_masks;
+    // The mask file exists but its last read failed: the masks do not stand for it.
+    bool m_mask_file_unread = false;
     Scalings m_scalings;
 };
 

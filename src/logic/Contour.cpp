@@ -93,6 +93,20 @@ std::uint32_t alpha_byte(float alpha)
     return std::min<std::uint32_t>(static_cast<std::uint32_t>(alpha), 255u);
 }
 
+// The alphas from alpha0 (t = 0) to alpha1 (t = 1), kept between the two.
+struct AlphaRamp {
+    AlphaRamp(std::uint32_t alpha0, std::uint32_t alpha1)
+        : a0(float(alpha0)), a1(float(alpha1)), lo(std::min(a0, a1)), hi(std::max(a0, a1))
+    {
+    }
+    float at(float t) const { return std::clamp(a0 + t * (a1 - a0), lo, hi); }
+
+    float a0;
+    float a1;
+    float lo;
+    float hi;
+};
+
 // The source alpha divided by (k + 1), at most 255, for every alpha byte. With k + 1 == 0 any
 // alpha above 0 counts as full; a negative divisor gives no alpha rather than a negative one.
 std::vector<float> scaled_alphas(float divisor)
@@ -185,10 +199,7 @@ void soft_contour(const Geometry& g, const std::uint32_t* src, std::int64_t src_
             }
         }
 
-    const float a0 = float(alpha0);
-    const float a1 = float(alpha1);
-    const float lo = std::min(a0, a1);
-    const float hi = std::max(a0, a1);
+    const AlphaRamp ramp(alpha0, alpha1);
     const float band = float(g.band);
     for (std::size_t i = 0; i < count; ++i) {
         const float d = distance[i];
@@ -197,8 +208,7 @@ void soft_contour(const Geometry& g, const std::uint32_t* src, std::int64_t src_
         if (!(d <= limit))
             expect_failed("dist_weight_2 <= sqr(width)");
         const float t = g.band < 2 ? 0.0f : (std::sqrt(d) - 1.0f) / (band - 1.0f);
-        const float level = a0 + t * (a1 - a0);
-        out[i] = alpha_byte(std::clamp(level, lo, hi) * (255.0f - own[i]) / 255.0f) << 24 | rgb;
+        out[i] = alpha_byte(ramp.at(t) * (255.0f - own[i]) / 255.0f) << 24 | rgb;
     }
 }
 
@@ -256,10 +266,7 @@ void hard_contour(const Geometry& g, const std::uint32_t* src, std::int64_t src_
         }
 
     const std::uint32_t limit = std::uint32_t(g.band * g.band);
-    const float a0 = float(alpha0);
-    const float a1 = float(alpha1);
-    const float lo = std::min(a0, a1);
-    const float hi = std::max(a0, a1);
+    const AlphaRamp ramp(alpha0, alpha1);
     const float band = float(g.band);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t d = distance[i];
@@ -267,8 +274,7 @@ void hard_contour(const Geometry& g, const std::uint32_t* src, std::int64_t src_
             continue;
         if (d > limit)
             expect_failed("dist2 <= sqr(width)");
-        const float level = a0 + std::sqrt(float(d)) / band * (a1 - a0);
-        out[i] = alpha_byte(std::clamp(level, lo, hi)) << 24 | rgb;
+        out[i] = alpha_byte(ramp.at(std::sqrt(float(d)) / band)) << 24 | rgb;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "logic/Game.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -530,7 +531,15 @@ void Game::append_obj(const ObjPtr& obj)
         return;
     }
     m_objs.push_back(obj);
-    add_obj(obj);
+    bool announced = false;
+    try {
+        announce_and_attach_(obj, announced);
+    } catch (...) {
+        // Nothing half-added stays: an object the screen refused, or that failed to attach, would
+        // otherwise linger in the list unattached, and whoever retries would add one more each time.
+        withdraw_(obj, announced);
+        throw;
+    }
 }
 
 void Game::add_obj(const ObjPtr& obj)
@@ -539,8 +548,36 @@ void Game::add_obj(const ObjPtr& obj)
         expect_failed("obj");
         return;
     }
+    bool announced = false;
+    announce_and_attach_(obj, announced);
+}
+
+void Game::announce_and_attach_(const ObjPtr& obj, bool& announced)
+{
     m_obj_added_func(obj);
+    announced = true;
     obj->attach(this);
+}
+
+// By value: the caller's handle may be the very list entry erased here.
+void Game::withdraw_(ObjPtr obj, bool announced)
+{
+    // The latest entry: the one just appended.
+    const auto found = std::find(m_objs.rbegin(), m_objs.rend(), obj);
+    if (found != m_objs.rend())
+        m_objs.erase(std::next(found).base());
+    if (!announced)
+        return;
+    // The attach may have stored the game before it failed.
+    obj->set_game(nullptr);
+    if (m_obj_removed_func) {
+        // The screen was told of the object: it forgets it again. Its own failure must not hide
+        // the error that is on its way.
+        try {
+            m_obj_removed_func(obj);
+        } catch (...) {
+        }
+    }
 }
 
 bool Game::has_obj_at(std::int32_t window, const Position& position, const std::string& name) const

@@ -121,7 +121,8 @@ public:
     // Replaces the level's tasks list (the level's creation in play mode hands over the generated one).
     void set_tasks_list(std::shared_ptr<TasksList> list) { m_tasks_list = std::move(list); }
 
-    // Appends the object to the object list, then add_obj.
+    // Appends the object to the object list, then add_obj. When either step throws, the object
+    // leaves the list again before the error goes on.
     void append_obj(const ObjPtr& obj);
     // Announces the object (object-added callback, with a weak handle), then attaches it to this game.
     void add_obj(const ObjPtr& obj);
@@ -207,6 +208,11 @@ private:
     void on_reapply_dyn_obj_states_(const GameAction& action);
     // The damaged-record checks of load.
     void check_restored_();
+    // add_obj's two steps; announced turns true once the object-added callback returned.
+    void announce_and_attach_(const ObjPtr& obj, bool& announced);
+    // Undoes a failed append_obj: the object leaves the list and, if announced, is detached from
+    // this game and reported removed.
+    void withdraw_(ObjPtr obj, bool announced);
 
     GamePacketClient m_packet_client;  // unconnected until init connects it
     std::int32_t m_pause_count = 0;

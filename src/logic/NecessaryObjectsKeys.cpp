@@ -102,13 +102,7 @@ void NecessaryObjectsKeys::write(io::OStream& out) const
 {
     NecessaryObjects::write(out);
     out.write(version);
-    if (!out.write_count(m_groups.size()))
-        return;
-    for (const NecessaryGroup& group : m_groups) {
-        if (!out.usable())
-            break;
-        group.write(out);
-    }
+    detail::write_records(out, m_groups);
 }
 
 void NecessaryObjectsKeys::read(io::IStream& in)
@@ -117,19 +111,13 @@ void NecessaryObjectsKeys::read(io::IStream& in)
     unsigned char stored_version = 0;
     if (!in.read(stored_version))
         return;
-    std::uint32_t count = 0;
-    if (!in.read_count(count, true))
-        return;
     std::vector<NecessaryGroup> groups;
-    groups.reserve(detail::reservable(in, count, min_group_bytes));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        NecessaryGroup group;
+    const auto read_group = [&in](NecessaryGroup& group) {
         group.read(in);
-        if (!in.usable())
-            break;
-        groups.push_back(std::move(group));
-    }
-    m_groups = std::move(groups);
+        return in.usable();
+    };
+    if (detail::read_each(in, groups, min_group_bytes, read_group))
+        m_groups = std::move(groups);
 }
 
 void NecessaryObjectsKeys::save_xml(fenwix::xml::XmlNodeReader&, const std::string&) const

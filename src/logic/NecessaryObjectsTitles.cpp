@@ -91,19 +91,11 @@ void NecessaryObjectsTitles::read(io::IStream& in)
     unsigned char stored_version = 0;
     if (!in.read(stored_version))
         return;
-    std::uint32_t count = 0;
-    if (!in.read_count(count, true))
-        return;
     std::vector<std::string> titles;
     // Each stored title takes at least its 4-byte length.
-    titles.reserve(detail::reservable(in, count, sizeof(std::uint32_t)));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::string title;
-        if (!in.read_string(title))
-            break;
-        titles.push_back(std::move(title));
-    }
-    m_titles = std::move(titles);
+    const auto read_title = [&in](std::string& title) { return in.read_string(title); };
+    if (detail::read_each(in, titles, sizeof(std::uint32_t), read_title))
+        m_titles = std::move(titles);
 }
 
 void NecessaryObjectsTitles::save_xml(fenwix::xml::XmlNodeReader& document, const std::string& path) const

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <streambuf>
+#include <utility>
 
 #include "base/Stream.h"
 
@@ -57,6 +58,25 @@ void write_strings(io::OStream& out, const C& strings)
             break;
         out.write_string(text);
     }
+}
+
+// Reads a count, then appends to the list each element read_one reads (it answers whether the
+// element was read whole), up to the first failure. False, with the list untouched, when no count
+// could be read.
+template <class C, class ReadOne>
+bool read_each(io::IStream& in, C& list, std::size_t min_element_bytes, ReadOne read_one)
+{
+    std::uint32_t count = 0;
+    if (!in.read_count(count, true))
+        return false;
+    list.reserve(list.size() + reservable(in, count, min_element_bytes));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        typename C::value_type element;
+        if (!read_one(element))
+            break;
+        list.push_back(std::move(element));
+    }
+    return true;
 }
 
 // Empties the target, then reads each record into one scratch record and appends a copy, keeping

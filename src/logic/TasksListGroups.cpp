@@ -119,9 +119,30 @@ void TasksListGroups::read(io::IStream& in)
     }
     if (!in.usable())
         return;
+    mark_empty_groups_done_(base, groups);
     assign_base_(std::move(base));
     m_groups = std::move(groups);
     drop_unknown_items_();
+}
+
+// A damaged save may hold a group with nothing left to take that is not done: no take could ever
+// complete it, and the level could never end. It is done, and leaves the displayed groups as a
+// completed group does.
+void TasksListGroups::mark_empty_groups_done_(BaseForm& base, const std::map<std::string, TaskGroup>& groups)
+{
+    std::uint32_t i = 0;
+    bool repaired = false;
+    for (const auto& entry : groups) {
+        if (entry.second.count <= 0 && base.done.insert(i).second) {
+            repaired = true;
+            if (base.shown.erase(i) != 0)
+                base.refill = true;
+            base.output_group_1_cur.erase(i);
+        }
+        ++i;
+    }
+    if (repaired)
+        expect_failed("group.count > 0 || done");
 }
 
 bool TasksListGroups::contains(const Obj& obj)

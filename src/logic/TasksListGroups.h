@@ -45,6 +45,10 @@ public:
     const std::map<std::string, TaskGroup>& groups() const { return m_groups; }
 
 private:
+    // For read: a group with nothing left to take becomes done (logged), so a damaged save cannot
+    // keep the level from ending.
+    static void mark_empty_groups_done_(BaseForm& base, const std::map<std::string, TaskGroup>& groups);
+
     std::map<std::string, TaskGroup> m_groups;
 };
 

@@ -142,9 +142,9 @@ protected:
     // The mask "cut" of cup.png, anchored at (50, 40), the picture's top-left at (10, 20), built and
     // spread over the whole picture, with the given values painted at picture points.
     MaskDataPtr painted_cut(const ObjsDataReader& reader, const std::vector<std::pair<int, int>>& points,
-                            std::uint8_t value = 200)
+                            std::uint8_t value = 200, const std::string& name = "cut")
     {
-        auto mask = std::make_shared<MaskData>("cut", velko::math::Vector2{50, 40}, "cup.png",
+        auto mask = std::make_shared<MaskData>(name, velko::math::Vector2{50, 40}, "cup.png",
                                                velko::math::Vector2{10, 20});
         mask->build(reader);
         mask->recrop();
@@ -180,6 +180,23 @@ protected:
         record.crop[2] = 2;
         record.crop[3] = 2;
         return record;
+    }
+
+    // The names of the masks and of the kept records.
+    static Names names_of(const ObjsDataReader::Masks& masks)
+    {
+        Names names;
+        for (const auto& [name, record] : masks)
+            names.push_back(name);
+        return names;
+    }
+
+    static std::size_t occurrences(const std::string& text, const std::string& part)
+    {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
     }
 
     std::shared_ptr<test_support::SkinDouble> m_skin;
@@ -397,6 +414,8 @@ TEST_F(MaskDataTest, ABadRecordIsSkippedAndTheOthersLoad)
     for (const auto& [name, record] : reader.data().contents().objs)
         objects.push_back(name);
     EXPECT_EQ(objects, (Names{"a_good", "z_good"}));
+    EXPECT_EQ(names_of(reader.kept_masks()), (Names{"b_short", "c_outside", "d_negative", "e_small_picture",
+                                                    "f_no_picture", "g_escaping", "h_renamed"}));
     const std::string log = log_text();
     for (const char* skipped : {"b_short", "c_outside", "d_negative", "e_small_picture", "f_no_picture", "g_escaping"}) {
         EXPECT_NE(log.find(std::string("mask \"") + skipped + "\" is skipped: "), std::string::npos) << skipped << log;
@@ -577,6 +596,167 @@ TEST_F(MaskDataTest, AFailedWriteKeepsTheOldFileAndIsLoggedOnce)
     reader.read_mask_data();
     ASSERT_NE(reader.mask("cut"), nullptr);
     EXPECT_EQ(reader.mask("cut")->mask(), (Bytes{255, 128}));
+}
+
+TEST_F(MaskDataTest, ARecordThatCannotBeBuiltIsWrittenBackAsReadAndLoadsOnceItsPictureIsBack)
+{
+    // Already in its cropped form, so that the built record writes the same bytes.
+    ForgedMask cropped = good_record("a_cut");
+    cropped.source_size[0] = 8;
+    cropped.source_size[1] = 6;
+    cropped.mask = {255, 128};
+    cropped.crop[0] = 4;
+    cropped.crop[2] = 1;
+    // Its picture is missing for a while; its mask has zero borders a crop would take off.
+    ForgedMask lost = good_record("b_lost");
+    lost.source_image = "gone.png";
+    // Fields no picture could fit, which must be copied without being looked into.
+    ForgedMask wild = good_record("c_wild");
+    wild.mask = {1, 2, 3};
+    wild.crop[0] = -5;
+    wild.crop[1] = 1 << 30;
+    wild.crop[2] = 0x7FFFFFFF;
+    wild.crop[3] = -3;
+    ForgedMask huge = good_record("d_huge");
+    huge.source_size[0] = -1;
+    huge.mask = {9};
+    huge.crop[2] = 100000;
+    huge.crop[3] = 100000;
+    write_forged_file({cropped, lost, wild, huge});
+    const std::string stored = read_file(mask_file());
+
+    set_cheating(true);
+    {
+        ObjsDataReader reader;
+        reader.read_all();
+        EXPECT_EQ(names_of(reader.masks()), Names{"a_cut"});
+        EXPECT_EQ(names_of(reader.kept_masks()), (Names{"b_lost", "c_wild", "d_huge"}));
+        // A kept record answers no mask, no picture and no object.
+        EXPECT_EQ(reader.mask("b_lost"), nullptr);
+        EXPECT_FALSE(reader.data().exist("b_lost"));
+        EXPECT_EQ(reader.load_image("b_lost", true).GetImage(), nullptr);
+        EXPECT_EQ(reader.kept_masks().at("b_lost")->crop_rect(), (Crop{3, 2, 2, 2}));
+
+        // An explicit write keeps them too, byte for byte.
+        reader.write_mask_data();
+        EXPECT_EQ(read_file(mask_file()), stored);
+    }
+    EXPECT_EQ(read_file(mask_file()), stored);
+    EXPECT_FALSE(std::filesystem::exists(mask_file() + ".tmp"));
+
+    // The picture is back: the record loads, cropped like any other.
+    add_picture("gone", 8, 6);
+    ObjsDataReader reader;
+    reader.read_mask_data();
+    EXPECT_EQ(names_of(reader.masks()), (Names{"a_cut", "b_lost"}));
+    EXPECT_EQ(names_of(reader.kept_masks()), (Names{"c_wild", "d_huge"}));
+    const MaskDataPtr back = reader.mask("b_lost");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->source_size(), (MaskData::Size{8, 6}));
+    EXPECT_EQ(back->crop_rect(), (Crop{4, 2, 1, 2}));
+    EXPECT_EQ(back->mask(), (Bytes{255, 128}));
+    EXPECT_EQ(reader.load_image("b_lost", true).mSharedImage, back->picture().mSharedImage);
+    EXPECT_TRUE(reader.data().exist("b_lost"));
+}
+
+TEST_F(MaskDataTest, TheEditorsMaskOfTheNameDropsTheKeptRecord)
+{
+    struct Case {
+        const char* what;
+        void (*edit)(ObjsDataReader& reader, MaskDataPtr fresh);
+        const char* fresh_name;  // the editor's new mask
+        Names kept;              // after the edit
+        Names built;             // read back from the file written (the pictures of the kept still missing)
+    };
+    const Case cases[] = {
+        {"a mask of a kept name", [](ObjsDataReader& reader, MaskDataPtr fresh) { reader.add_mask(fresh); }, "lost",
+         Names{"other"}, Names{"lost"}},
+        {"the kept name removed", [](ObjsDataReader& reader, MaskDataPtr) { reader.remove_mask("lost"); }, "lost",
+         Names{"other"}, Names{}},
+        {"a mask of another name", [](ObjsDataReader& reader, MaskDataPtr fresh) { reader.add_mask(fresh); },
+         "fresh", Names{"lost", "other"}, Names{"fresh"}},
+    };
+    for (const Case& c : cases) {
+        ForgedMask lost = good_record("lost");
+        lost.source_image = "gone.png";
+        ForgedMask other = good_record("other");
+        other.source_image = "gone.png";
+        write_forged_file({lost, other});
+        {
+            ObjsDataReader reader;
+            reader.read_all();
+            ASSERT_EQ(names_of(reader.kept_masks()), (Names{"lost", "other"})) << c.what;
+            c.edit(reader, painted_cut(reader, {{1, 1}}, 77, c.fresh_name));
+            EXPECT_EQ(names_of(reader.kept_masks()), c.kept) << c.what;
+            reader.write_mask_data();
+        }
+        ObjsDataReader reader;
+        reader.read_mask_data();
+        EXPECT_EQ(names_of(reader.kept_masks()), c.kept) << c.what;
+        EXPECT_EQ(names_of(reader.masks()), c.built) << c.what;
+        for (const std::string& name : c.built) {
+            EXPECT_EQ(reader.mask(name)->source_image(), "cup.png") << c.what;
+            EXPECT_EQ(reader.mask(name)->mask(), Bytes{77}) << c.what;
+        }
+    }
+}
+
+TEST_F(MaskDataTest, ADamagedMaskFileIsLeftAloneWhenTheReaderEnds)
+{
+    std::filesystem::create_directories(work_path("data/logic/objects"));
+    write_forged_file({good_record("cut")});
+    const std::string whole = read_file(mask_file());
+    const std::string told = "The mask file data/logic/objects/mask_data.dat failed to read; it is not overwritten";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"a count promising more than there is", u8(0) + u32(3)},
+        {"a record cut short", whole.substr(0, whole.size() - 5)},
+    };
+    set_cheating(true);
+    std::size_t failed = 0;
+    for (const Case& c : cases) {
+        write_file(mask_file(), c.bytes);
+        {
+            ObjsDataReader reader;
+            EXPECT_THROW(reader.read_all(), velko::io::Failure) << c.what;
+            reader.add_mask(painted_cut(reader, {{3, 2}}));
+        }
+        EXPECT_EQ(read_file(mask_file()), c.bytes) << c.what;
+        EXPECT_EQ(occurrences(log_text(), told), ++failed) << c.what << log_text();
+    }
+
+    // The editor may still write it; the reader then writes its end as usual.
+    {
+        ObjsDataReader reader;
+        EXPECT_THROW(reader.read_all(), velko::io::Failure);
+        reader.add_mask(painted_cut(reader, {{3, 2}}));
+        reader.write_mask_data();
+        reader.add_mask(painted_cut(reader, {{1, 1}}, 200, "dot"));
+    }
+    EXPECT_EQ(occurrences(log_text(), told), failed);
+    {
+        ObjsDataReader reader;
+        reader.read_mask_data();
+        EXPECT_EQ(names_of(reader.masks()), (Names{"cut", "dot"}));
+    }
+    // So does a reader whose later read went well.
+    {
+        ObjsDataReader reader;
+        write_file(mask_file(), "");
+        EXPECT_THROW(reader.read_mask_data(), velko::io::Failure);
+        write_forged_file({good_record("cut"), good_record("dot")});
+        reader.read_mask_data();
+        reader.remove_mask("dot");
+    }
+    EXPECT_EQ(occurrences(log_text(), told), failed);
+    set_cheating(false);
+    ObjsDataReader reader;
+    reader.read_mask_data();
+    EXPECT_EQ(names_of(reader.masks()), Names{"cut"});
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/FreshLogTest.h"
@@ -68,6 +69,30 @@ std::vector<AnimatedObjData::State> clock_states(std::int32_t limitation = Anima
     return {state("clock_shut.png", "clock_opening", 2.0f, "key", {15, -5}, limitation),
             state("clock_open.png", "clock_closing", 1.0f)};
 }
+
+// Plays a screen that cannot show the objects of one name (as when their image fails to load).
+class RefusingGameCreator : public test_world::TestGameCreator {
+public:
+    RefusingGameCreator(logic::GamePacketSender& sender, logic::ObjsDataManager data, std::string level_name,
+                        std::string refused)
+        : TestGameCreator(sender, std::move(data), std::move(level_name)), m_refused(std::move(refused))
+    {
+    }
+
+    ObjAddedFunc obj_added_func() override
+    {
+        ObjAddedFunc accept = TestGameCreator::obj_added_func();
+        return [this, accept](std::weak_ptr<logic::Obj> obj) {
+            const auto body = std::dynamic_pointer_cast<logic::MaterialObj>(obj.lock());
+            if (body && body->name() == m_refused)
+                throw std::runtime_error("cannot load " + m_refused + ".png");
+            accept(std::move(obj));
+        };
+    }
+
+private:
+    std::string m_refused;
+};
 
 class AnimatedObjTest : public test_support::FreshLogTest {
 protected:
@@ -167,6 +192,8 @@ protected:
     std::string log_lines() const { return log_text(); }
 
     std::unique_ptr<test_world::GameTestWorld> m_world;
+    // A screen the game may be started with instead of the world's; outlives the game.
+    std::unique_ptr<RefusingGameCreator> m_refusing;
 };
 
 // ---- creation -----------------------------------------------------------------------------------
@@ -521,6 +548,32 @@ TEST_F(AnimatedObjTest, AStateNamingAnUnknownObjectStillAdvances)
     EXPECT_EQ(creator().added().size(), announced);
     EXPECT_TRUE(objs_named(game(), "unicorn").empty());
     EXPECT_NE(log_lines().find("Cannot create object 'unicorn'"), std::string::npos) << log_lines();
+}
+
+TEST_F(AnimatedObjTest, ANewObjectTheScreenRefusesLeavesNothingBehind)
+{
+    file_animated("clock", clock_states());
+    m_refusing =
+        std::make_unique<RefusingGameCreator>(m_world->sender, m_world->data, work_path("levels") + "/test", "key");
+    m_refusing->set_campaign_data(&m_world->campaign);
+    game().init(*m_refusing);
+    auto obj = make("clock");
+    // The bonuses of a level without bonus parameters leave at the first step.
+    game().update(0.0f);
+    const std::size_t listed = game().objs().size();
+
+    // Each pass through the state tries again, and each failure leaves the list as it was.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        play(*obj);
+        EXPECT_EQ(obj->animation().current, 1);
+        EXPECT_TRUE(objs_named(game(), "key").empty());
+        EXPECT_EQ(game().objs().size(), listed);
+        EXPECT_EQ(obj->created()[0].count, 0);
+        EXPECT_TRUE(obj->created()[0].obj.expired());
+        play(*obj);
+        EXPECT_EQ(obj->animation().current, 0);
+    }
 }
 
 // ---- stream form --------------------------------------------------------------------------------

@@ -250,24 +250,10 @@ protected:
     }
 
     // The names of the objects taken (action 9), in order.
-    std::vector<std::string> taken() const
-    {
-        std::vector<std::string> names;
-        for (const auto& action : m_world->creator.actions()) {
-            if (action->type() != logic::action_take_obj)
-                continue;
-            const auto data = action->data<logic::GameActionTakeObj>();
-            names.push_back(data && data->obj ? data->obj->name() : "?");
-        }
-        return names;
-    }
+    std::vector<std::string> taken() const { return m_world->creator.taken_names(); }
 
     // The "EXPECT: ..." lines logged since the start.
-    std::string expectations() const
-    {
-        const std::string text = log_text();
-        return test_world::expectation_lines(text.size() > m_log_mark ? text.substr(m_log_mark) : std::string());
-    }
+    std::string expectations() const { return test_world::expectation_lines_since(log_text(), m_log_mark); }
 
     // The game saved and restored into a new game of its own sender and creator.
     Game& save_and_restore()

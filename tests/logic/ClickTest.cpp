@@ -14,6 +14,7 @@
 #include "base/SharedRefs.h"
 #include "base/Stream.h"
 #include "logic/ClickError.h"
+#include "logic/ClickWorld.h"
 #include "logic/DynamicObj.h"
 #include "logic/DynamicObjData.h"
 #include "logic/Game.h"
@@ -24,7 +25,6 @@
 #include "logic/PairsSelection.h"
 #include "logic/StreamBytes.h"
 #include "logic/TasksListTitles.h"
-#include "platform/CrtRandom.h"
 
 namespace {
 
@@ -37,25 +37,8 @@ using logic::Position;
 using velko::math::Vector2;
 using namespace logic_bytes;
 
-// An object whose answer to a click the test sets; counts the clicks it receives. Everything else
-// is the base object's.
-template <class Base>
-class Clickable : public Base {
-public:
-    using Base::Base;
-    bool on_click() override
-    {
-        ++clicks;
-        return answer;
-    }
-
-    int clicks = 0;
-    bool answer = false;
-};
-
-// A catalogue object, and a dynamic object, with that answer.
-using ClickObj = Clickable<test_world::TestObj>;
-using ClickDynObj = Clickable<test_world::TestDynamicObj>;
+using click_world::ClickDynObj;
+using click_world::ClickObj;
 
 const Vector2 cursor{100.0f, 100.0f};
 
@@ -73,14 +56,12 @@ Position under_cursor(std::int32_t level = 1)
 
 // A game of the shared catalogue whose tasks list asks for an apple and a book; the objects a test
 // places are the only ones under the cursor.
-class ClickTest : public test_support::FreshLogTest {
+class ClickTest : public click_world::ClickWorldTest {
 protected:
     void SetUp() override
     {
-        FreshLogTest::SetUp();
-        test_world::configure_settings({});
-        m_world = std::make_unique<test_world::GameTestWorld>(work_path("levels"));
-        platform::crt_srand(1);
+        ClickWorldTest::SetUp();
+        start_world();
 
         auto chest_data = std::make_shared<logic::DynamicObjData>();
         chest_data->name = "chest";
@@ -98,38 +79,17 @@ protected:
         m_listener.set_sender(&m_world->sender);
         creator().set_cursor_pos(cursor);
         refile();
-        m_log_mark = log_text().size();
+        mark_log();
     }
 
     void TearDown() override
     {
         m_listener.unsubscribe_all();
         m_tasks.reset();
-        m_world.reset();
-        test_world::configure_settings({});
-        FreshLogTest::TearDown();
+        ClickWorldTest::TearDown();
     }
 
-    Game& game() { return m_world->game; }
-    test_world::TestGameCreator& creator() { return m_world->creator; }
     std::vector<std::int32_t> actions() const { return m_world->creator.action_types(); }
-    // The "EXPECT: ..." lines logged since the set-up.
-    std::string expectations() const
-    {
-        const std::string text = log_text();
-        return test_world::expectation_lines(text.size() > m_log_mark ? text.substr(m_log_mark) : std::string());
-    }
-
-    // A catalogue object in the game's list; filed by the next refile.
-    template <class T = ClickObj>
-    std::shared_ptr<T> place(const std::string& name, const Position& position)
-    {
-        const logic::ObjDataPtr record = m_world->data.data(name);
-        auto obj = std::make_shared<T>(name, record ? record->presentation_name() : std::string());
-        obj->set_position(position);
-        game().append_obj(obj);
-        return obj;
-    }
 
     // The chest: state 0 shows it in its separate window, state 1 closed; no movements, so leaving
     // a state enters the next one at once.
@@ -148,23 +108,6 @@ protected:
         return chest;
     }
 
-    // One update without time, so that the hash files the objects placed; the actions sent so far
-    // are forgotten.
-    void refile()
-    {
-        game().update(0.0f);
-        creator().clear_actions();
-    }
-
-    bool in_list(const logic::Obj* obj) const
-    {
-        for (const logic::ObjPtr& held : m_world->game.objs()) {
-            if (held.get() == obj)
-                return true;
-        }
-        return false;
-    }
-
     std::shared_ptr<GameAction> first_action(std::int32_t type) const
     {
         for (const auto& action : m_world->creator.actions()) {
@@ -174,10 +117,7 @@ protected:
         return {};
     }
 
-    std::unique_ptr<test_world::GameTestWorld> m_world;
     std::shared_ptr<logic::TasksListTitles> m_tasks;
-    logic::GamePacketClient m_listener;
-    std::size_t m_log_mark = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

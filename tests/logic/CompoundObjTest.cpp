@@ -19,7 +19,7 @@
 #include "logic/ObjPlacement.h"
 #include "logic/PresentationData.h"
 #include "logic/StreamBytes.h"
-#include "platform/CrtRandom.h"
+#include "logic/WorldFixture.h"
 
 namespace {
 
@@ -27,18 +27,13 @@ namespace logic = velko::game::logic;
 using logic::CompoundObj;
 using logic::CompoundObjData;
 using logic::Position;
-using test_world::configure_settings;
 using velko::math::Vector2;
 
 constexpr std::int32_t cursor_none = 0;
 constexpr std::int32_t cursor_candle = 1;
 constexpr std::int32_t cursor_attach = 6;
 
-// A visible position in the level's only window and plane, high above anything generated.
-Position spot(float x, float y)
-{
-    return Position(0, 0, Vector2{x, y}, 1000, true);
-}
+constexpr auto spot = world_fixture::high_spot;
 
 // The shared catalogue and the matches, an item carrying the key "fire" (never placed at random).
 std::vector<test_world::CatalogueEntry> catalogue()
@@ -48,15 +43,13 @@ std::vector<test_world::CatalogueEntry> catalogue()
     return entries;
 }
 
-class CompoundObjTest : public test_support::FreshLogTest {
+class CompoundObjTest : public world_fixture::WorldTest {
 protected:
     void SetUp() override
     {
-        FreshLogTest::SetUp();
-        configure_settings({});
+        WorldTest::SetUp();
         logic::LightObjsTable::forget();
-        m_world = std::make_unique<test_world::GameTestWorld>(work_path("levels"), catalogue());
-        platform::crt_srand(1);
+        start_world(catalogue());
 
         // The candlestick takes the candle and is then a light that the matches light.
         file_presentation("candlestick.png");
@@ -73,13 +66,8 @@ protected:
     {
         m_world.reset();
         logic::LightObjsTable::forget();
-        configure_settings({});
-        FreshLogTest::TearDown();
+        WorldTest::TearDown();
     }
-
-    logic::Game& game() { return m_world->game; }
-    test_world::TestGameCreator& creator() { return m_world->creator; }
-    test_world::TestCampaignData& campaign() { return m_world->campaign; }
 
     static std::shared_ptr<logic::PresentationData::LightSource> light(const std::string& turn_on_key)
     {
@@ -116,17 +104,6 @@ protected:
         return obj;
     }
 
-    // The cursor kind the object asks for with the cursor at the point, the hash refreshed first.
-    std::int32_t hover_kind(CompoundObj& obj, Vector2 cursor)
-    {
-        creator().set_cursor_pos(cursor);
-        game().hash_ranger().refresh(game(), game().objs());
-        game().set_cursor_kind(cursor_none);
-        obj.update(0.0f);
-        return game().cursor_kind();
-    }
-
-    std::unique_ptr<test_world::GameTestWorld> m_world;
 };
 
 using Parts = std::vector<CompoundObjData::State>;

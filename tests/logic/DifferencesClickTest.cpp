@@ -8,13 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/FreshLogTest.h"
+#include "logic/ClickWorld.h"
 #include "logic/Game.h"
 #include "logic/GameAction.h"
 #include "logic/GameTestWorld.h"
 #include "logic/MaterialObj.h"
 #include "logic/ObjData.h"
-#include "platform/CrtRandom.h"
 
 namespace {
 
@@ -25,132 +24,35 @@ using logic::PlayMode;
 using logic::Position;
 using velko::math::Vector2;
 
-// An object whose answer to a click the test sets; counts the clicks it receives.
-class ClickObj : public test_world::TestObj {
-public:
-    using TestObj::TestObj;
-    bool on_click() override
-    {
-        ++clicks;
-        return answer;
-    }
+using click_world::ClickObj;
 
-    int clicks = 0;
-    bool answer = false;
-};
-
-struct WindowText {
-    const char* position;
-    const char* dimensions;
-};
+using test_world::WindowText;
 
 // Two pictures side by side, each 512 x 768.
 const std::vector<WindowText> two_pictures{{"0;0", "512;768"}, {"512;0", "512;768"}};
 
-// A by_title level (the only modes a description may name yet) with the windows given and one plane
-// as large as the screen; the test switches the game to the differences mode.
-std::string level_xml(const std::vector<WindowText>& windows)
-{
-    std::string text = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
-                       "<root>\n"
-                       "<level prize=\"100\">\n"
-                       "<play_params play_mode=\"by_title\" random_filling_percentage=\"0\"\n"
-                       "             not_everpresent_objects_percentage=\"50\">\n"
-                       "<necessary_objects num=\"3\" output_group=\"3\"/>\n"
-                       "</play_params>\n";
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        text += "<window" + std::to_string(i) + " position=\"" + windows[i].position + "\" dimensions=\"" +
-                windows[i].dimensions + "\"/>\n";
-    }
-    return text + "<plane0 dimensions=\"1024;768\"/>\n"
-                  "<results-default result_default=\"10\" result_default_delta=\"2\"/>\n"
-                  "</level>\n"
-                  "</root>\n";
-}
-
-class DifferencesClickTest : public test_support::FreshLogTest {
+class DifferencesClickTest : public click_world::ClickWorldTest {
 protected:
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        test_world::configure_settings({});
-    }
-
-    void TearDown() override
-    {
-        m_listener.unsubscribe_all();
-        m_world.reset();
-        test_world::configure_settings({});
-        FreshLogTest::TearDown();
-    }
-
-    // Builds the game; the objects a test places are the only bodies on the scene.
+    // Builds the game on a by_title level (the only modes a description may name yet) with the windows
+    // given, switched to the differences mode; the objects a test places are the only bodies on the scene.
     void make_world(const std::vector<WindowText>& windows = two_pictures)
     {
-        m_world = std::make_unique<test_world::GameTestWorld>(work_path("levels"), test_world::default_catalogue(),
-                                                              level_xml(windows));
-        platform::crt_srand(1);
+        start_world(test_world::default_catalogue(), test_world::windows_level_xml(windows, 1, 0));
         game().play_params().set_play_mode(PlayMode::search_differences);
         ASSERT_EQ(game().windows().size(), windows.size());
         for (const logic::ObjPtr& obj : game().objs())
             ASSERT_EQ(dynamic_cast<const logic::MaterialObj*>(obj.get()), nullptr);
-        m_log_mark = log_text().size();
-    }
-
-    Game& game() { return m_world->game; }
-
-    std::string expectations() const
-    {
-        const std::string text = log_text();
-        return test_world::expectation_lines(text.size() > m_log_mark ? text.substr(m_log_mark) : std::string());
+        mark_log();
     }
 
     // A catalogue object at the window-local point of the window (64 x 64, its corner there).
     std::shared_ptr<ClickObj> place(const std::string& name, std::int32_t window, Vector2 at, std::int32_t level = 1)
     {
-        const logic::ObjDataPtr record = m_world->data.data(name);
-        auto obj = std::make_shared<ClickObj>(name, record ? record->presentation_name() : std::string());
-        obj->set_position(Position(window, 0, at, level, true));
-        game().append_obj(obj);
-        return obj;
-    }
-
-    void refile()
-    {
-        game().update(0.0f);
-        m_world->creator.clear_actions();
-    }
-
-    void click(Vector2 at)
-    {
-        m_world->creator.set_cursor_pos(at);
-        game().on_click();
-    }
-
-    int count(std::int32_t type) const
-    {
-        int n = 0;
-        for (const auto& action : m_world->creator.actions())
-            n += action->type() == type ? 1 : 0;
-        return n;
+        return ClickWorldTest::place(name, Position(window, 0, at, level, true));
     }
 
     // The objects taken (action 9), in order.
-    std::vector<const logic::Obj*> taken() const
-    {
-        std::vector<const logic::Obj*> objs;
-        for (const auto& action : m_world->creator.actions()) {
-            if (action->type() == logic::action_take_obj) {
-                const auto data = action->data<logic::GameActionTakeObj>();
-                objs.push_back(data ? data->obj : nullptr);
-            }
-        }
-        return objs;
-    }
-
-    std::unique_ptr<test_world::GameTestWorld> m_world;
-    logic::GamePacketClient m_listener;
-    std::size_t m_log_mark = 0;
+    std::vector<const logic::MaterialObj*> taken() const { return m_world->creator.taken_objs(); }
 };
 
 const Vector2 corner{100.0f, 100.0f};  // window-local corner of the objects placed
@@ -240,7 +142,7 @@ TEST_P(DifferencesClicks, TakeWhatOnePictureLacks)
 
     click(c.click);
 
-    std::vector<const logic::Obj*> expected_taken;
+    std::vector<const logic::MaterialObj*> expected_taken;
     for (const int index : c.taken)
         expected_taken.push_back(objs[static_cast<std::size_t>(index)].get());
     EXPECT_EQ(taken(), expected_taken);
@@ -335,7 +237,7 @@ TEST_F(DifferencesClickTest, ATakenDifferenceIsGoneFromThePicture)
     auto apple = place("apple", 0, corner);
     refile();
     click(right_inside);
-    ASSERT_EQ(taken(), std::vector<const logic::Obj*>{apple.get()});
+    ASSERT_EQ(taken(), std::vector<const logic::MaterialObj*>{apple.get()});
     game().update(0.0f);
     m_world->creator.clear_actions();
 
@@ -383,7 +285,7 @@ TEST_F(DifferencesClickTest, AThirdPictureHasNoMirrorWhileTheFirstTwoStillPair)
 
     m_world->creator.clear_actions();
     click({340.0f + 120.0f, 120.0f});
-    EXPECT_EQ(taken(), std::vector<const logic::Obj*>{left.get()});
+    EXPECT_EQ(taken(), std::vector<const logic::MaterialObj*>{left.get()});
     EXPECT_EQ(count(logic::action_bad_click), 0);
 }
 

@@ -18,6 +18,7 @@
 #include "logic/RectShape.h"
 #include "logic/StreamBytes.h"
 #include "logic/TasksList.h"
+#include "logic/WorldFixture.h"
 #include "platform/CrtRandom.h"
 
 namespace {
@@ -31,18 +32,13 @@ using logic::DynObjStatus;
 using logic::Movement;
 using logic::Position;
 using velko::math::Vector2;
-using test_world::configure_settings;
 
 constexpr std::int32_t cursor_none = 0;
 constexpr std::int32_t cursor_lock_open = 3;
 constexpr std::int32_t cursor_lock = 4;
 constexpr std::int32_t cursor_magnify = 5;
 
-// A visible position in the level's only window and plane, high above anything generated.
-Position spot(float x, float y)
-{
-    return Position(0, 0, Vector2{x, y}, 1000, true);
-}
+constexpr auto spot = world_fixture::high_spot;
 
 DynObjState state(const std::string& file_name, const Position& position, bool separate_window = false,
                   const Movement& movement = {})
@@ -102,28 +98,15 @@ std::vector<DynObjState> closed_and_window(float x)
     return {state("closed.png", spot(x, 100)), state("open.png", spot(x, 120), true)};
 }
 
-class DynamicObjTest : public test_support::FreshLogTest {
+class DynamicObjTest : public world_fixture::WorldTest {
 protected:
     void SetUp() override
     {
-        FreshLogTest::SetUp();
-        configure_settings({});
-        m_world = std::make_unique<test_world::GameTestWorld>(work_path("levels"));
-        platform::crt_srand(1);
+        WorldTest::SetUp();
+        start_world();
         file_dyn_data("chest", false);
         file_dyn_data("box", true);
     }
-
-    void TearDown() override
-    {
-        m_world.reset();
-        configure_settings({});
-        FreshLogTest::TearDown();
-    }
-
-    logic::Game& game() { return m_world->game; }
-    test_world::TestGameCreator& creator() { return m_world->creator; }
-    test_world::TestCampaignData& campaign() { return m_world->campaign; }
 
     void file_dyn_data(const std::string& name, bool cyclic)
     {
@@ -138,13 +121,7 @@ protected:
         return logic::create_dyn_obj(game(), description);
     }
 
-    int sent(std::int32_t type) const
-    {
-        int count = 0;
-        for (const std::int32_t each : m_world->creator.action_types())
-            count += each == type ? 1 : 0;
-        return count;
-    }
+    int sent(std::int32_t type) const { return m_world->creator.action_count(type); }
 
     // The record of the last action of the type; empty when none was sent.
     template <class T>
@@ -158,16 +135,6 @@ protected:
         return {};
     }
 
-    // The cursor kind the object asks for with the cursor at the point, the hash refreshed first.
-    std::int32_t hover_kind(DynamicObj& obj, Vector2 cursor)
-    {
-        creator().set_cursor_pos(cursor);
-        game().hash_ranger().refresh(game(), game().objs());
-        game().set_cursor_kind(cursor_none);
-        obj.update(0.0f);
-        return game().cursor_kind();
-    }
-
     std::string expectations() const { return test_world::expectation_lines(log_text()); }
 
     // box1 (a_then_b) locked by the key, clicked with the one key the player has: its unlock effect
@@ -179,8 +146,6 @@ protected:
         EXPECT_TRUE(obj->on_click());
         return obj;
     }
-
-    std::unique_ptr<test_world::GameTestWorld> m_world;
 };
 
 // ---- states -------------------------------------------------------------------------------------

@@ -552,6 +552,106 @@ TEST_F(GameTest, AnObjectErasedThenTakenInOneStepLeavesOnce)
     EXPECT_FALSE(game().obj_shared_ptr(dagger.get()));
 }
 
+// Plays a screen that refuses the objects of one name (as one that cannot load their image does)
+// and records the objects it is told to forget.
+class RefusingGameCreator : public TestGameCreator {
+public:
+    using TestGameCreator::TestGameCreator;
+
+    ObjAddedFunc obj_added_func() override
+    {
+        ObjAddedFunc accept = TestGameCreator::obj_added_func();
+        return [this, accept](std::weak_ptr<logic::Obj> obj) {
+            const auto body = std::dynamic_pointer_cast<logic::MaterialObj>(obj.lock());
+            if (body && body->name() == m_refused)
+                throw std::runtime_error("cannot load " + m_refused + ".png");
+            accept(std::move(obj));
+        };
+    }
+    ObjRemovedFunc obj_removed_func() override
+    {
+        return [this](std::weak_ptr<logic::Obj> obj) { m_removed.push_back(obj.lock().get()); };
+    }
+
+    void refuse(std::string name) { m_refused = std::move(name); }
+    const std::vector<const logic::Obj*>& removed() const { return m_removed; }
+
+private:
+    std::string m_refused;
+    std::vector<const logic::Obj*> m_removed;
+};
+
+// Announced fine, but its attach fails once the game is set.
+class FailingAttachObj : public test_world::TestObj {
+public:
+    using TestObj::TestObj;
+    void on_attached() override
+    {
+        TestObj::on_attached();
+        throw std::runtime_error("no shape for " + name());
+    }
+};
+
+std::vector<const logic::Obj*> listed(const Game& game)
+{
+    std::vector<const logic::Obj*> entries;
+    for (const logic::ObjPtr& obj : game.objs())
+        entries.push_back(obj.get());
+    return entries;
+}
+
+TEST_F(GameTest, AnObjectThatFailsToJoinLeavesTheListAsItWas)
+{
+    struct Case {
+        const char* what;
+        bool attach_fails;  // otherwise the screen refuses it
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the screen refuses it", false, "cannot load vase.png"},
+        {"its attach fails", true, "no shape for vase"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_game = std::make_unique<Game>();
+        auto refusing = std::make_unique<RefusingGameCreator>(m_sender, m_data, m_level);
+        refusing->set_campaign_data(&m_campaign);
+        RefusingGameCreator& screen = *refusing;
+        m_creator = std::move(refusing);
+        game().init(screen);
+        game().append_obj(std::make_shared<test_world::TestObj>("apple", "apple.png"));
+        const std::vector<const logic::Obj*> before = listed(game());
+        const std::size_t announced = screen.added().size();
+
+        screen.refuse(c.attach_fails ? "" : "vase");
+        const logic::ObjPtr vase = c.attach_fails ? std::make_shared<FailingAttachObj>("vase", "vase.png")
+                                                  : std::make_shared<test_world::TestObj>("vase", "vase.png");
+        try {
+            game().append_obj(vase);
+            ADD_FAILURE() << "the error did not come through";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), c.error);
+        }
+        EXPECT_EQ(listed(game()), before);
+        EXPECT_EQ(vase->game(), nullptr);
+        EXPECT_EQ(vase.use_count(), 1);
+        // What the screen took in, it is told to forget again.
+        EXPECT_EQ(screen.added().size(), announced + (c.attach_fails ? 1 : 0));
+        EXPECT_EQ(screen.removed(), c.attach_fails ? std::vector<const logic::Obj*>{vase.get()}
+                                                   : std::vector<const logic::Obj*>{});
+
+        // The game goes on taking objects.
+        screen.refuse("");
+        const auto cup = std::make_shared<test_world::TestObj>("cup", "cup.png");
+        game().append_obj(cup);
+        EXPECT_EQ(game().objs().back(), cup);
+        EXPECT_EQ(game().objs().size(), before.size() + 1);
+        EXPECT_EQ(cup->game(), &game());
+        game().update(0.1f);
+        EXPECT_EQ(vase.use_count(), 1);
+    }
+}
+
 // The price table is built once per process, so each case runs in a fresh process of its own
 // (re-executed, not forked, so that nothing built in this one is inherited).
 void expect_tip_costs_in_own_process(const std::vector<std::pair<std::string, float>>& skin_values,

@@ -134,6 +134,34 @@ std::vector<std::pair<std::int32_t, std::int32_t>> TestGameCreator::erasures() c
     return found;
 }
 
+int TestGameCreator::action_count(std::int32_t type) const
+{
+    int n = 0;
+    for (const auto& action : m_actions)
+        n += action->type() == type ? 1 : 0;
+    return n;
+}
+
+std::vector<const MaterialObj*> TestGameCreator::taken_objs() const
+{
+    std::vector<const MaterialObj*> objs;
+    for (const auto& action : m_actions) {
+        if (action->type() != action_take_obj)
+            continue;
+        const auto data = action->data<GameActionTakeObj>();
+        objs.push_back(data ? data->obj : nullptr);
+    }
+    return objs;
+}
+
+std::vector<std::string> TestGameCreator::taken_names() const
+{
+    std::vector<std::string> names;
+    for (const MaterialObj* obj : taken_objs())
+        names.push_back(obj ? obj->name() : std::string("?"));
+    return names;
+}
+
 const KeyEntries& TestCampaignData::keys(std::int32_t first) const
 {
     first_args.push_back(first);
@@ -247,22 +275,31 @@ ObjsDataManager read_catalogue(const std::string& level_path, const std::vector<
     return reader.data();
 }
 
+std::string windows_level_xml(const std::vector<WindowText>& windows, int planes, int random_filling_percentage)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                       "<root>\n"
+                       "<level prize=\"100\">\n"
+                       "<play_params play_mode=\"by_title\" random_filling_percentage=\"" +
+                       std::to_string(random_filling_percentage) +
+                       "\"\n"
+                       "             not_everpresent_objects_percentage=\"50\">\n"
+                       "<necessary_objects num=\"3\" output_group=\"3\"/>\n"
+                       "</play_params>\n";
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        text += "<window" + std::to_string(i) + " position=\"" + windows[i].position + "\" dimensions=\"" +
+                windows[i].dimensions + "\"/>\n";
+    }
+    for (int i = 0; i < planes; ++i)
+        text += "<plane" + std::to_string(i) + " dimensions=\"1024;768\"/>\n";
+    return text + "<results-default result_default=\"10\" result_default_delta=\"2\"/>\n"
+                  "</level>\n"
+                  "</root>\n";
+}
+
 std::string simple_level_xml(int random_filling_percentage)
 {
-    return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
-           "<root>\n"
-           "<level prize=\"100\">\n"
-           "<play_params play_mode=\"by_title\" random_filling_percentage=\"" +
-           std::to_string(random_filling_percentage) +
-           "\"\n"
-           "             not_everpresent_objects_percentage=\"50\">\n"
-           "<necessary_objects num=\"3\" output_group=\"3\"/>\n"
-           "</play_params>\n"
-           "<window0 position=\"0;0\" dimensions=\"1024;768\"/>\n"
-           "<plane0 dimensions=\"1024;768\"/>\n"
-           "<results-default result_default=\"10\" result_default_delta=\"2\"/>\n"
-           "</level>\n"
-           "</root>\n";
+    return windows_level_xml({{"0;0", "1024;768"}}, 1, random_filling_percentage);
 }
 
 void write_text(const std::string& path, const std::string& text)
@@ -291,6 +328,11 @@ std::string expectation_lines(const std::string& log_text)
             found += line.substr(at) + "\n";
     }
     return found;
+}
+
+std::string expectation_lines_since(const std::string& log_text, std::size_t mark)
+{
+    return expectation_lines(log_text.size() > mark ? log_text.substr(mark) : std::string());
 }
 
 void configure_settings(const std::vector<std::pair<std::string, std::string>>& values)

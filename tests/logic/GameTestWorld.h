@@ -9,6 +9,7 @@
 //     platform::crt_srand(1);                        // after the game seeded it
 //     auto apple = world.add_obj("apple");           // attached to world.game
 //     list->connect(world.game);
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -130,6 +131,12 @@ public:
     std::vector<std::int32_t> action_types() const;
     // The data of every action 33 received: group and item index, in order.
     std::vector<std::pair<std::int32_t, std::int32_t>> erasures() const;
+    // How many actions of the type were received.
+    int action_count(std::int32_t type) const;
+    // The objects of every action 9 received (null where the action carries none), in order.
+    std::vector<const logic::MaterialObj*> taken_objs() const;
+    // Their names; "?" where the action carries no object.
+    std::vector<std::string> taken_names() const;
     void clear_actions() { m_actions.clear(); }
 
     // Objects announced through the object-added callback.
@@ -229,9 +236,19 @@ std::string catalogue_xml(const std::vector<CatalogueEntry>& entries);
 logic::ObjsDataManager read_catalogue(const std::string& level_path,
                                       const std::vector<CatalogueEntry>& entries = default_catalogue());
 
-// A level description: one 1024 x 768 window, one plane as large, one by_title play parameters set
-// of three titles, all shown at once, with a prize and default results; no dynamic objects, no
-// task titles (any catalogue serves). The percentage is the set's random filling.
+// A window of a level description: its position and dimensions as written ("x;y").
+struct WindowText {
+    std::string position;
+    std::string dimensions;
+};
+
+// A level description: the windows given, as many planes of 1024 x 768 as given, one by_title play
+// parameters set of three titles, all shown at once, with a prize and default results; no dynamic
+// objects, no task titles (any catalogue serves). The percentage is the set's random filling.
+std::string windows_level_xml(const std::vector<WindowText>& windows, int planes = 1,
+                              int random_filling_percentage = 50);
+
+// The level description above with one 1024 x 768 window and one plane.
 std::string simple_level_xml(int random_filling_percentage = 50);
 
 // Writes the text as the file (creating its folder); throws when it cannot.
@@ -242,6 +259,10 @@ void write_level(const std::string& level_path, const std::string& text);
 
 // The "EXPECT: ..." lines of a log text, each from its marker to the end of its line, one a line.
 std::string expectation_lines(const std::string& log_text);
+
+// The "EXPECT: ..." lines logged after the first mark characters of the log text (none when the
+// text is no longer than the mark).
+std::string expectation_lines_since(const std::string& log_text, std::size_t mark);
 
 // Clears the settings, sets the (key, value) pairs and reads every setting again; with none given,
 // the settings are back at their defaults.

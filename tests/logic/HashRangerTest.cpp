@@ -261,17 +261,7 @@ TEST(HashRanger, RefusesWhatCannotBeOrdered)
 // A one-window level whose window is not at the screen's origin; plane count as given.
 std::string level_xml(int planes)
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
-                       "<root>\n"
-                       "<level prize=\"100\">\n"
-                       "<play_params play_mode=\"by_title\" random_filling_percentage=\"0\"\n"
-                       "             not_everpresent_objects_percentage=\"50\">\n"
-                       "<necessary_objects num=\"3\" output_group=\"3\"/>\n"
-                       "</play_params>\n"
-                       "<window0 position=\"40;30\" dimensions=\"900;700\"/>\n";
-    for (int i = 0; i < planes; ++i)
-        text += "<plane" + std::to_string(i) + " dimensions=\"1024;768\"/>\n";
-    return text + "<results-default result_default=\"10\" result_default_delta=\"2\"/>\n</level>\n</root>\n";
+    return test_world::windows_level_xml({{"40;30", "900;700"}}, planes, 0);
 }
 
 // A shape on a fixed screen box whatever becomes of its object's game, as the screen's shape of an

@@ -4,24 +4,21 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "base/Error.h"
-#include "base/Factory.h"
 #include "base/FreshLogTest.h"
-#include "base/ObjectStream.h"
 #include "base/Stream.h"
 #include "fenwix/XmlNodeReader.h"
 #include "logic/GameTestWorld.h"
 #include "logic/KeysSet.h"
 #include "logic/ObjData.h"
+#include "logic/PlacementFixture.h"
 #include "logic/StreamBytes.h"
 #include "logic/TasksListGroups.h"
 #include "platform/CrtRandom.h"
@@ -84,36 +81,10 @@ NecessaryObjectsKeys generator(std::vector<NecessaryGroup> groups, std::int32_t 
     return made;
 }
 
-// A place marked by its label (carried into the placements as their title), with keys, the object
-// fixed at it and its everpresent flag.
-Place place(const std::string& label, std::initializer_list<std::string> keys = {}, const std::string& fixed = "",
-            bool everpresent = true)
-{
-    Place made(0, Position());
-    made.set_title(label);
-    for (const std::string& key : keys)
-        made.keys().insert(key);
-    made.set_obj_name(fixed);
-    made.set_flag2(everpresent);
-    return made;
-}
-
-Places open_places(int count, bool everpresent = true, const std::string& prefix = "P")
-{
-    Places made;
-    for (int i = 0; i < count; ++i)
-        made.push_back(place(prefix + std::to_string(i), {}, "", everpresent));
-    return made;
-}
-
-// "object@label" per placement, in order.
-Names where(const std::vector<ObjPlacement>& placements)
-{
-    Names found;
-    for (const ObjPlacement& placement : placements)
-        found.push_back(placement.obj_name + "@" + placement.title);
-    return found;
-}
+using placement_fixture::names_of;
+using placement_fixture::open_places;
+using placement_fixture::place;
+using placement_fixture::where;
 
 Names sorted(Names names)
 {
@@ -133,42 +104,15 @@ Counts counts_of(const GeneratedObjs& generated)
     return found;
 }
 
-Names names_of(const std::vector<ObjDataPtr>& objs)
-{
-    Names found;
-    for (const ObjDataPtr& obj : objs)
-        found.push_back(obj ? obj->name : "<null>");
-    return found;
-}
-
 Names keys_of(const KeysSet& keys)
 {
     return Names(keys.begin(), keys.end());
 }
 
 // A game over the catalogue of these tests; the draws start from seed 1.
-class NecessaryObjectsKeysTest : public test_support::FreshLogTest {
+class NecessaryObjectsKeysTest : public placement_fixture::PlacementWorldTest {
 protected:
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        m_world = std::make_unique<GameTestWorld>(work_path("levels"), keys_catalogue());
-        platform::crt_srand(1);
-    }
-
-    void TearDown() override
-    {
-        m_world.reset();
-        FreshLogTest::TearDown();
-    }
-
-    const Game& game() const { return m_world->game; }
-    const ObjsDataManager& data() const { return m_world->game.objs_data_manager(); }
-
-    // The "EXPECT: ..." lines logged since the test began.
-    std::string expectations() const { return test_world::expectation_lines(log_text()); }
-
-    std::unique_ptr<GameTestWorld> m_world;
+    NecessaryObjectsKeysTest() : PlacementWorldTest(keys_catalogue()) {}
 };
 
 // ---- Generation --------------------------------------------------------------------------------
@@ -454,12 +398,7 @@ TEST_F(NecessaryObjectsKeysTest, CheckObjsExistLogsTheFirstGroupWithoutAnObject)
 
 // ---- XML ---------------------------------------------------------------------------------------
 
-std::string write_level(const std::string& path, const std::string& node)
-{
-    std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root><level>"
-                                           << node << "</level></root>\n";
-    return path;
-}
+using placement_fixture::write_level;
 
 TEST_F(NecessaryObjectsKeysTest, LoadXmlReadsTheBaseAndTheValidGroups)
 {
@@ -591,29 +530,11 @@ TEST(NecessaryObjectsKeysStream, ReadsTheCountEscapeAndDropsTheGroupAStreamFails
 TEST(NecessaryObjectsKeysStream, TravelsAsAnObjectRecordUnderItsFactoryName)
 {
     const std::string name = "class velko::game::logic::NecessaryObjectsKeys";
-    EXPECT_EQ(velko::stored_name(typeid(NecessaryObjectsKeys)), name);
-
     const NecessaryObjectsKeys original = generator({group(cups, {"cup"}, 2), group(tall, {"tall"}, 1)}, 4);
-    Output output;
-    const NecessaryObjects* base = &original;
-    velko::io::write_object(output.out, base);
-    EXPECT_NE(output.bytes().find(name), std::string::npos);
-
-    Input input(output.bytes());
-    std::unique_ptr<NecessaryObjects> read(velko::io::read_object<NecessaryObjects>(input.in));
-    const auto* keys = dynamic_cast<const NecessaryObjectsKeys*>(read.get());
-    ASSERT_NE(keys, nullptr);
-    EXPECT_EQ(keys->output_group(), 4);
-    expect_groups(*keys, original.groups());
-
-    // Cloning copies every field.
-    velko::AbstractFactory* factory = velko::find_factory(name);
-    ASSERT_NE(factory, nullptr);
-    void* storage = factory->allocate();
-    auto* copy = static_cast<NecessaryObjectsKeys*>(factory->uninitialized_copy(storage, &original));
-    expect_groups(*copy, original.groups());
-    EXPECT_EQ(copy->output_group(), 4);
-    factory->destroy(copy);
+    placement_fixture::expect_object_record_and_copy(original, name, [&](const NecessaryObjectsKeys& keys) {
+        EXPECT_EQ(keys.output_group(), 4);
+        expect_groups(keys, original.groups());
+    });
 }
 
 } // namespace

@@ -4,25 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <list>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "base/Encoding.h"
-#include "base/Factory.h"
 #include "base/FreshLogTest.h"
-#include "base/ObjectStream.h"
 #include "base/Stream.h"
 #include "base/StringUtils.h"
 #include "fenwix/XmlNodeReader.h"
 #include "logic/GameTestWorld.h"
 #include "logic/KeysSet.h"
 #include "logic/ObjData.h"
+#include "logic/PlacementFixture.h"
 #include "logic/PresentationData.h"
 #include "logic/StreamBytes.h"
 #include "logic/TasksListTitles.h"
@@ -37,47 +34,15 @@ using test_world::GameTestWorld;
 
 using namespace test_world::titles;
 
-// A place marked by its label (carried into the placements as their title), with keys and the
-// object fixed at it.
-Place place(const std::string& label, std::initializer_list<std::string> keys = {}, const std::string& fixed = "")
-{
-    Place made(0, Position());
-    made.set_title(label);
-    for (const std::string& key : keys)
-        made.keys().insert(key);
-    made.set_obj_name(fixed);
-    return made;
-}
-
-Places open_places(int count)
-{
-    Places made;
-    for (int i = 0; i < count; ++i)
-        made.push_back(place("P" + std::to_string(i)));
-    return made;
-}
-
-// "object@label" per placement, in order.
-Names where(const std::vector<ObjPlacement>& placements)
-{
-    Names found;
-    for (const ObjPlacement& placement : placements)
-        found.push_back(placement.obj_name + "@" + placement.title);
-    return found;
-}
+using placement_fixture::names_of;
+using placement_fixture::open_places;
+using placement_fixture::place;
+using placement_fixture::where;
 
 Names titles_of(const GeneratedObjs& generated)
 {
     const auto list = std::dynamic_pointer_cast<TasksListTitles>(generated.tasks_list);
     return list ? list->titles() : Names{"<not a titles list>"};
-}
-
-Names names_of(const std::vector<ObjDataPtr>& objs)
-{
-    Names found;
-    for (const ObjDataPtr& obj : objs)
-        found.push_back(obj ? obj->name : "<null>");
-    return found;
 }
 
 NecessaryObjectsTitles generator(Names titles, std::int32_t num, std::int32_t output_group = 3)
@@ -90,29 +55,7 @@ NecessaryObjectsTitles generator(Names titles, std::int32_t num, std::int32_t ou
 }
 
 // The fixture catalogue read through the objects data reader into a game; the draws start from seed 1.
-class NecessaryObjectsTest : public test_support::FreshLogTest {
-protected:
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        m_world = std::make_unique<GameTestWorld>(work_path("levels"));
-        platform::crt_srand(1);
-    }
-
-    void TearDown() override
-    {
-        m_world.reset();
-        FreshLogTest::TearDown();
-    }
-
-    const Game& game() const { return m_world->game; }
-    const ObjsDataManager& data() const { return m_world->game.objs_data_manager(); }
-
-    // The "EXPECT: ..." lines logged since the test began.
-    std::string expectations() const { return test_world::expectation_lines(log_text()); }
-
-    std::unique_ptr<GameTestWorld> m_world;
-};
+class NecessaryObjectsTest : public placement_fixture::PlacementWorldTest {};
 
 // ---- Random helpers ----------------------------------------------------------------------------
 
@@ -422,12 +365,7 @@ TEST_F(NecessaryObjectsTest, CheckObjsExistWantsANonItemObjectPerTitle)
 
 // ---- XML ---------------------------------------------------------------------------------------
 
-std::string write_level(const std::string& path, const std::string& node)
-{
-    std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root><level>"
-                                           << node << "</level></root>\n";
-    return path;
-}
+using placement_fixture::write_level;
 
 TEST_F(NecessaryObjectsTest, LoadXmlReadsTheBaseAndTheTitles)
 {
@@ -564,30 +502,12 @@ TEST(NecessaryObjectsTitlesStream, ReadsTheCountEscapeAndKeepsWhatPrecedesAFailu
 TEST(NecessaryObjectsTitlesStream, TravelsAsAnObjectRecordUnderItsFactoryName)
 {
     const std::string name = "class velko::game::logic::NecessaryObjectsTitles";
-    EXPECT_EQ(velko::stored_name(typeid(NecessaryObjectsTitles)), name);
-
     const NecessaryObjectsTitles original = generator({"x", "y"}, 2, 1);
-    Output output;
-    const NecessaryObjects* base = &original;
-    velko::io::write_object(output.out, base);
-    EXPECT_NE(output.bytes().find(name), std::string::npos);
-
-    Input input(output.bytes());
-    std::unique_ptr<NecessaryObjects> read(velko::io::read_object<NecessaryObjects>(input.in));
-    const auto* titles = dynamic_cast<const NecessaryObjectsTitles*>(read.get());
-    ASSERT_NE(titles, nullptr);
-    EXPECT_EQ(titles->num(), 2);
-    EXPECT_EQ(titles->output_group(), 1);
-    EXPECT_EQ(titles->titles(), (Names{"x", "y"}));
-
-    // Cloning copies every field.
-    velko::AbstractFactory* factory = velko::find_factory(name);
-    ASSERT_NE(factory, nullptr);
-    void* storage = factory->allocate();
-    auto* copy = static_cast<NecessaryObjectsTitles*>(factory->uninitialized_copy(storage, &original));
-    EXPECT_EQ(copy->titles(), original.titles());
-    EXPECT_EQ(copy->num(), 2);
-    factory->destroy(copy);
+    placement_fixture::expect_object_record_and_copy(original, name, [](const NecessaryObjectsTitles& titles) {
+        EXPECT_EQ(titles.num(), 2);
+        EXPECT_EQ(titles.output_group(), 1);
+        EXPECT_EQ(titles.titles(), (Names{"x", "y"}));
+    });
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "base/Factory.h"
 #include "base/FreshLogTest.h"
+#include "logic/ClickWorld.h"
 #include "logic/DynamicObjData.h"
 #include "logic/Game.h"
 #include "logic/GameAction.h"
@@ -19,7 +20,6 @@
 #include "logic/TasksListPairs.h"
 #include "logic/StreamBytes.h"
 #include "logic/TasksListTitles.h"
-#include "platform/CrtRandom.h"
 
 namespace {
 
@@ -55,23 +55,8 @@ public:
     std::set<std::string> refused;
 };
 
-// An object whose answer to a click the test sets; counts the clicks it receives.
-template <class Base>
-class Clickable : public Base {
-public:
-    using Base::Base;
-    bool on_click() override
-    {
-        ++clicks;
-        return answer;
-    }
-
-    int clicks = 0;
-    bool answer = false;
-};
-
-using ClickObj = Clickable<test_world::TestObj>;
-using ClickDynObj = Clickable<test_world::TestDynamicObj>;
+using click_world::ClickDynObj;
+using click_world::ClickObj;
 
 // Stored by the selection's own stream form.
 velko::Factory<ClickObj> s_click_obj_factory("class velko::test::PairsClickObj");
@@ -98,14 +83,12 @@ std::vector<test_world::CatalogueEntry> pairs_catalogue()
     return entries;
 }
 
-class PairsClickTest : public test_support::FreshLogTest {
+class PairsClickTest : public click_world::ClickWorldTest {
 protected:
     void SetUp() override
     {
-        FreshLogTest::SetUp();
-        test_world::configure_settings({});
-        m_world = std::make_unique<test_world::GameTestWorld>(work_path("levels"), pairs_catalogue());
-        platform::crt_srand(1);
+        ClickWorldTest::SetUp();
+        start_world(pairs_catalogue());
 
         // A dynamic record showing the apple's picture: only its kind keeps it from pairing.
         auto chest_data = std::make_shared<logic::DynamicObjData>();
@@ -115,16 +98,14 @@ protected:
         game().play_params().set_play_mode(PlayMode::search_pairs);
         use_list(SearchPairsTaskMode::titles);
         refile();
-        m_log_mark = log_text().size();
+        mark_log();
     }
 
     void TearDown() override
     {
         m_listener.unsubscribe_all();
         m_list.reset();
-        m_world.reset();
-        test_world::configure_settings({});
-        FreshLogTest::TearDown();
+        ClickWorldTest::TearDown();
     }
 
     void use_list(SearchPairsTaskMode mode)
@@ -133,23 +114,12 @@ protected:
         game().set_tasks_list(m_list);
     }
 
-    Game& game() { return m_world->game; }
     const logic::PairsSelection& selection() const { return m_world->game.pairs_selection(); }
-
-    std::string expectations() const
-    {
-        const std::string text = log_text();
-        return test_world::expectation_lines(text.size() > m_log_mark ? text.substr(m_log_mark) : std::string());
-    }
 
     // A catalogue object in the game's list, at the spot; filed by the next refile.
     std::shared_ptr<ClickObj> place(const std::string& name, Vector2 at, std::int32_t level = 1)
     {
-        const logic::ObjDataPtr record = m_world->data.data(name);
-        auto obj = std::make_shared<ClickObj>(name, record ? record->presentation_name() : std::string());
-        obj->set_position(Position(0, 0, at, level, true));
-        game().append_obj(obj);
-        return obj;
+        return ClickWorldTest::place(name, Position(0, 0, at, level, true));
     }
 
     std::shared_ptr<ClickDynObj> place_chest(Vector2 at)
@@ -163,39 +133,8 @@ protected:
         return chest;
     }
 
-    void refile()
-    {
-        game().update(0.0f);
-        m_world->creator.clear_actions();
-    }
-
-    void click(Vector2 at)
-    {
-        m_world->creator.set_cursor_pos(at);
-        game().on_click();
-    }
-
-    int count(std::int32_t type) const
-    {
-        int n = 0;
-        for (const auto& action : m_world->creator.actions())
-            n += action->type() == type ? 1 : 0;
-        return n;
-    }
-
     // The names of the objects taken (action 9), in order.
-    std::vector<std::string> taken() const
-    {
-        std::vector<std::string> names;
-        for (const auto& action : m_world->creator.actions()) {
-            if (action->type() != logic::action_take_obj)
-                continue;
-            const auto data = action->data<logic::GameActionTakeObj>();
-            const auto* body = data ? dynamic_cast<const logic::MaterialObj*>(data->obj) : nullptr;
-            names.push_back(body ? body->name() : std::string("?"));
-        }
-        return names;
-    }
+    std::vector<std::string> taken() const { return m_world->creator.taken_names(); }
 
     std::vector<std::string> keys() const
     {
@@ -205,19 +144,7 @@ protected:
         return names;
     }
 
-    bool in_list(const logic::Obj* obj) const
-    {
-        for (const logic::ObjPtr& held : m_world->game.objs()) {
-            if (held.get() == obj)
-                return true;
-        }
-        return false;
-    }
-
-    std::unique_ptr<test_world::GameTestWorld> m_world;
     std::shared_ptr<PairsListDouble> m_list;
-    logic::GamePacketClient m_listener;
-    std::size_t m_log_mark = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

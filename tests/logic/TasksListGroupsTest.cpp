@@ -279,8 +279,6 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"an_object_of_a_group_not_displayed_is_refused", {1}, {}, {1, 1, 1}, "candle", false, {}, {1, 1, 1},
                  {0, 2}},
         PickCase{"an_object_of_no_keys_fits_the_empty_key_set", {0, 1, 2}, {}, {1, 1, 1}, "dagger", true, {{0, 2}},
-                 {1, 1, 0}, {2}},
-        PickCase{"a_displayed_group_without_objects_left_refuses", {0, 1, 2}, {}, {1, 1, 0}, "dagger", false, {},
                  {1, 1, 0}, {2}}),
     [](const ::testing::TestParamInfo<PickCase>& info) { return std::string(info.param.name); });
 
@@ -531,6 +529,60 @@ TEST_F(TasksListGroupsTest, IndexesBeyondTheGroupsAreDropped)
     EXPECT_EQ(list.visible_items(), Items{0});
     EXPECT_EQ(list.done_items(), Items{2});
     EXPECT_EQ(log_text(), "[] error: EXPECT: item < size()\n");
+}
+
+TEST_F(TasksListGroupsTest, AGroupWithNothingLeftIsDoneAfterReading)
+{
+    struct Case {
+        const char* what;
+        std::int32_t count;
+        Items shown;
+        Items group_1;
+        bool refill;  // the visible items are drawn again
+    };
+    // g/none (item 2) has nothing left to take, yet the save does not have it done.
+    const Case cases[] = {
+        {"count 0, shown", 0, {0, 2}, {1}, true},
+        {"count below 0, in the bonus group", -3, {0}, {1, 2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t mark = log_text().size();
+        Saved saved = filled();
+        saved.groups[2].count = c.count;
+        saved.shown = c.shown;
+        saved.group_1_cur = saved.group_1_all = c.group_1;
+        saved.done = {};
+        TasksListGroups list;
+        read_into(list, saved.bytes());
+
+        EXPECT_EQ(list.done_items(), Items{2});
+        EXPECT_TRUE(list.is_done(2));
+        EXPECT_EQ(list.num_left(), 2);
+        EXPECT_EQ(list.group_at(2).count, c.count);
+        EXPECT_EQ(list.refill_pending(), c.refill);
+        EXPECT_EQ(list.output_group_1_cur(), Items{1});
+        // The bonus group keeps the record of what was drawn.
+        EXPECT_EQ(list.output_group_1_all(), c.group_1);
+        // Three displayed, but only g/fruit is free for the visible items.
+        EXPECT_EQ(list.visible_items(), Items{0});
+        // The dagger fits only g/none, which takes nothing more.
+        const auto dagger = world().add_obj("dagger");
+        EXPECT_TRUE(list.candidate_items(*dagger).empty());
+        EXPECT_FALSE(list.contains(*dagger));
+        EXPECT_EQ(test_world::expectation_lines_since(log_text(), mark), "EXPECT: group.count > 0 || done\n");
+    }
+
+    // A group done as it should be, or with something left, is read as it stands.
+    const std::size_t mark = log_text().size();
+    Saved sound = filled();
+    sound.done = {};
+    sound.groups[2].count = 1;
+    TasksListGroups list;
+    read_into(list, sound.bytes());
+    EXPECT_TRUE(list.done_items().empty());
+    EXPECT_EQ(list.num_left(), 3);
+    EXPECT_EQ(log_text().size(), mark);
 }
 
 TEST_F(TasksListGroupsTest, TruncatedSaveFailsAndLeavesTheListAsItWas)
