@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -139,8 +138,14 @@ MaskData::MaskData(const MaskData& other)
 MaskData::~MaskData()
 {
     // A renderer may still show the picture: it stays until the last handle lets go.
-    if (m_picture && m_picture->mRefCount.load(std::memory_order_acquire) != 0)
-        retired_pictures().push_back(std::move(m_picture));
+    if (m_picture && m_picture->mRefCount.load(std::memory_order_acquire) != 0) {
+        try {
+            retired_pictures().push_back(std::move(m_picture));
+        } catch (...) {
+            // No room to list it: better lost than freed under its handles, or thrown from here.
+            static_cast<void>(m_picture.release());
+        }
+    }
     free_unheld_retired_pictures();
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/Error.h"
 #include "base/Factory.h"
+#include "base/Log.h"
 #include "base/SharedRefs.h"
 #include "base/Stream.h"
 #include "logic/DynamicObj.h"
@@ -195,9 +196,11 @@ void AnimatedObj::create_new_obj_(const AnimatedObjData::State& state, Created& 
     std::shared_ptr<MaterialObj> obj;
     try {
         obj = create_material_obj(*m_game, placement);
-    } catch (const std::exception&) {
-        // Objects data naming an object it lacks: the error was reported where it was raised. The
-        // level plays on as for a state that names no object.
+    } catch (const std::exception& failure) {
+        // Objects data naming an object it lacks, or a screen that cannot show it: the level plays
+        // on as for a state that names no object.
+        error_log() << "The animated object \"" << m_name << "\" could not create \"" << state.obj_new_name
+                    << "\": " << failure.what() << std::endl;
         return;
     }
     created.obj = obj;

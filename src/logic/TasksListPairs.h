@@ -3,7 +3,7 @@
 // accepted only when its presentation forms a pair with the first one's. The task mode says what a
 // pair is and what the list shows: a title per pair, or the number of pairs left.
 //
-// The items, takes, tips and stream form belong to the concrete list; this part only knows its
+// The items, takes, tips and stream form belong to the concrete list; this class only knows its
 // task mode and the pair test the click handling asks.
 #include "logic/PlayParams.h"
 #include "logic/TasksList.h"

@@ -574,6 +574,10 @@ TEST_F(AnimatedObjTest, ANewObjectTheScreenRefusesLeavesNothingBehind)
         play(*obj);
         EXPECT_EQ(obj->animation().current, 0);
     }
+    // The screen's refusal is not swallowed silently.
+    EXPECT_NE(log_lines().find("The animated object \"clock\" could not create \"key\": cannot load key.png"),
+              std::string::npos)
+        << log_lines();
 }
 
 // ---- stream form --------------------------------------------------------------------------------
