@@ -225,6 +225,24 @@ void TasksList::clear_output_group_1()
     m_output_group_1_all.clear();
 }
 
+TasksList::TipObjs TasksList::displayed_item_objs_(const ObjList& objs)
+{
+    TipObjs found;
+    for (const ObjPtr& obj : objs) {
+        if (obj && dynamic_cast<const MaterialObj*>(obj.get()) != nullptr && contains(*obj))
+            found.push_back(obj);
+    }
+    return found;
+}
+
+TasksList::TipObjs TasksList::draw_tip_(const TipObjs& candidates)
+{
+    if (candidates.empty())
+        return {};
+    const auto count = static_cast<std::uint32_t>(candidates.size());
+    return {candidates[static_cast<std::uint32_t>(platform::crt_rand()) % count]};
+}
+
 std::int32_t TasksList::item_for_obj(const Obj& obj) const
 {
     const ItemList candidates = candidate_items(obj);

@@ -122,6 +122,11 @@ protected:
     // For the kinds' read, once their items are known: drops every index of the sets that names no
     // item (a damaged save must not make the list read past its items).
     void drop_unknown_items_();
+    // The material objects of the list that complete a displayed item (see contains), in list order.
+    TipObjs displayed_item_objs_(const ObjList& objs);
+    // One of the candidates drawn at random, or empty when there are none; even a single candidate
+    // takes a number from the draws, so the sequence does not depend on how many there were.
+    static TipObjs draw_tip_(const TipObjs& candidates);
 
 private:
     GamePacketClient m_client;  // not saved, not copied

@@ -11,7 +11,6 @@
 #include "logic/MaterialObj.h"
 #include "logic/ObjData.h"
 #include "logic/ObjsDataManager.h"
-#include "platform/CrtRandom.h"
 
 namespace velko::game::logic {
 
@@ -162,15 +161,7 @@ bool TasksListGroups::contains(const Obj& obj)
 
 TasksList::TipObjs TasksListGroups::tip_objs(const ObjList& objs)
 {
-    TipObjs candidates;
-    for (const ObjPtr& obj : objs) {
-        if (obj && material(*obj) != nullptr && contains(*obj))
-            candidates.push_back(obj);
-    }
-    if (candidates.empty())
-        return {};
-    const auto count = static_cast<std::uint32_t>(candidates.size());
-    return {candidates[static_cast<std::uint32_t>(platform::crt_rand()) % count]};
+    return draw_tip_(displayed_item_objs_(objs));
 }
 
 bool TasksListGroups::is_task_obj(const ObjPlacement&, const std::vector<ObjPlacement>&,

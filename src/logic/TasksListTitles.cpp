@@ -10,7 +10,6 @@
 #include "logic/ObjPlacement.h"
 #include "logic/ObjsDataManager.h"
 #include "logic/RecordStreams.h"
-#include "platform/CrtRandom.h"
 
 namespace velko::game::logic {
 
@@ -83,27 +82,20 @@ bool TasksListTitles::contains(const Obj& obj)
 
 TasksList::TipObjs TasksListTitles::tip_objs(const ObjList& objs)
 {
-    TipObjs candidates;
     const Items& bonus = output_group_1_cur();
-    if (!bonus.empty() && *bonus.begin() < size()) {
-        const std::string& key = m_titles[*bonus.begin()];
-        for (const ObjPtr& obj : objs) {
-            const MaterialObj* body = obj ? material(*obj) : nullptr;
-            if (body == nullptr || body->game() == nullptr)
-                continue;
-            if (body->game()->objs_data_manager().title_key(body->presentation_name()) == key)
-                candidates.push_back(obj);
-        }
-    } else {
-        for (const ObjPtr& obj : objs) {
-            if (obj && material(*obj) != nullptr && contains(*obj))
-                candidates.push_back(obj);
-        }
+    if (bonus.empty() || *bonus.begin() >= size())
+        return draw_tip_(displayed_item_objs_(objs));
+    // A running bonus group points at the objects of its first item.
+    TipObjs candidates;
+    const std::string& key = m_titles[*bonus.begin()];
+    for (const ObjPtr& obj : objs) {
+        const MaterialObj* body = obj ? material(*obj) : nullptr;
+        if (body == nullptr || body->game() == nullptr)
+            continue;
+        if (body->game()->objs_data_manager().title_key(body->presentation_name()) == key)
+            candidates.push_back(obj);
     }
-    if (candidates.empty())
-        return {};
-    const auto count = static_cast<std::uint32_t>(candidates.size());
-    return {candidates[static_cast<std::uint32_t>(platform::crt_rand()) % count]};
+    return draw_tip_(candidates);
 }
 
 bool TasksListTitles::is_task_obj(const ObjPlacement& placement, const std::vector<ObjPlacement>&,

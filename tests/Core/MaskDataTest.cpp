@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Core/ObjectsFolderFixture.h"
 #include "Core/ObjsDataReader.h"
 #include "base/ConfigStore.h"
 #include "base/Factory.h"
-#include "base/FreshLogTest.h"
 #include "base/SharedRefs.h"
 #include "base/Stream.h"
 #include "framework/display/MemoryImage.h"
@@ -31,6 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Crop = MaskData::CropRect;
 using Box = logic::PresentationData::EditRect;
 using Names = std::vector<std::string>;
+using objects_folder::names_of;
 
 using logic_bytes::f32;
 using logic_bytes::i32;
@@ -79,41 +80,16 @@ struct ForgedMask : velko::io::Object {
     void read(velko::io::IStream&) override {}
 };
 
-class MaskDataTest : public test_support::FreshLogTest {
+class MaskDataTest : public objects_folder::ObjectsFolderTest {
 protected:
     void SetUp() override
     {
-        FreshLogTest::SetUp();
-        std::filesystem::create_directories(work_path("objects"));
-        std::filesystem::create_directories(work_path("images/shadows"));
-        velko::app_config().clear();
-        velko::app_config().set("data/@objects_folder", work_path("objects"));
-        velko::app_config().set("data/@objects_images_folder", images_folder());
-        velko::app_config().load_values();
-        write_objects("");
-        write_file(work_path("objects/Animated.xml"), xml(""));
-        write_file(work_path("objects/Compound.xml"), xml(""));
-        write_file(images_folder() + "/shadows/shadows.xml", xml(""));
+        ObjectsFolderTest::SetUp();
         // The mask cache's path is relative: it lands below the work folder.
         std::filesystem::current_path(work_path(""));
-        m_skin = std::make_shared<test_support::SkinDouble>();
-        logic::install_skin(m_skin);
         add_picture("cup", 8, 6);
     }
 
-    void TearDown() override
-    {
-        logic::uninstall_skins();
-        velko::app_config().clear();
-        FreshLogTest::TearDown();
-    }
-
-    static std::string xml(const std::string& entries)
-    {
-        return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<objects>\n" + entries + "</objects>\n";
-    }
-    void write_objects(const std::string& entries) { write_file(work_path("objects/Static.xml"), xml(entries)); }
-    std::string images_folder() const { return work_path("images"); }
     std::string mask_file() const { return work_path(ObjsDataReader::mask_data_path); }
 
     static void set_cheating(bool on)
@@ -182,15 +158,6 @@ protected:
         return record;
     }
 
-    // The names of the masks and of the kept records.
-    static Names names_of(const ObjsDataReader::Masks& masks)
-    {
-        Names names;
-        for (const auto& [name, record] : masks)
-            names.push_back(name);
-        return names;
-    }
-
     static std::size_t occurrences(const std::string& text, const std::string& part)
     {
         std::size_t count = 0;
@@ -198,8 +165,6 @@ protected:
             ++count;
         return count;
     }
-
-    std::shared_ptr<test_support::SkinDouble> m_skin;
 };
 
 TEST_F(MaskDataTest, CropOfASingleByteGivesAOneByOneMask)
@@ -425,7 +390,7 @@ TEST_F(MaskDataTest, ABadRecordIsSkippedAndTheOthersLoad)
 
 TEST_F(MaskDataTest, ReadAllFilesTheMaskObjectOverTheXmlOne)
 {
-    write_objects("<obj0><name value=\"cut\"/><presentation file_name=\"mug.png\"/></obj0>\n"
+    write_objects("Static.xml", "<obj0><name value=\"cut\"/><presentation file_name=\"mug.png\"/></obj0>\n"
                   "<obj1><name value=\"mug\"/><presentation file_name=\"mug.png\"/></obj1>\n");
     write_forged_file({good_record("cut")});
 
@@ -468,7 +433,7 @@ TEST_F(MaskDataTest, ReadAllFilesTheMaskObjectOverTheXmlOne)
 
 TEST_F(MaskDataTest, MasksAreAddedRemovedAndNamedUniquely)
 {
-    write_objects("<obj0><name value=\"mask_cup_0\"/><presentation file_name=\"cup.png\"/></obj0>\n"
+    write_objects("Static.xml", "<obj0><name value=\"mask_cup_0\"/><presentation file_name=\"cup.png\"/></obj0>\n"
                   "<obj1><name value=\"plate\"/><presentation file_name=\"mask_cup_1\"/></obj1>\n");
     ObjsDataReader reader;
     reader.read_all();

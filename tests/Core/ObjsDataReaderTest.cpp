@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/ObjectsFolderFixture.h"
 #include "base/ConfigStore.h"
-#include "base/FreshLogTest.h"
 #include "base/Stream.h"
 #include "base/XmlTree.h"
 #include "logic/AnimatedObjData.h"
@@ -31,14 +31,10 @@ using core::ObjsDataReader;
 using logic::PresentationData;
 using Request = test_support::SkinDouble::Request;
 using Names = std::vector<std::string>;
+using objects_folder::xml;
 
 using test_support::f32;
 using test_support::u32;
-
-std::string xml(const std::string& entries)
-{
-    return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<objects>\n" + entries + "</objects>\n";
-}
 
 std::string static_entry(int index, const std::string& name, const std::string& presentation,
                          const std::string& more = "")
@@ -48,55 +44,13 @@ std::string static_entry(int index, const std::string& name, const std::string& 
            "\"/></" + entry + ">\n";
 }
 
-class ObjsDataReaderTest : public test_support::FreshLogTest {
+class ObjsDataReaderTest : public objects_folder::ObjectsFolderTest {
 protected:
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::create_directories(work_path("objects"));
-        std::filesystem::create_directories(work_path("images/shadows"));
-        velko::app_config().clear();
-        velko::app_config().set("data/@objects_folder", objects_folder());
-        velko::app_config().set("data/@objects_images_folder", images_folder());
-        velko::app_config().load_values();
-        write_objects("Static.xml", "");
-        write_objects("Animated.xml", "");
-        write_objects("Compound.xml", "");
-        write_file(images_folder() + "/shadows/shadows.xml", xml(""));
-        m_skin = std::make_shared<test_support::SkinDouble>();
-        logic::install_skin(m_skin);
-    }
-
-    void TearDown() override
-    {
-        logic::uninstall_skins();
-        velko::app_config().clear();
-        FreshLogTest::TearDown();
-    }
-
-    std::string objects_folder() const { return work_path("objects"); }
-    std::string images_folder() const { return work_path("images"); }
-    void write_objects(const std::string& file, const std::string& entries)
-    {
-        write_file(objects_folder() + "/" + file, xml(entries));
-    }
-
-    static Names object_names(const logic::ObjsDataManager& data)
-    {
-        Names names;
-        for (const auto& [name, record] : data.contents().objs)
-            names.push_back(name);
-        return names;
-    }
+    static Names object_names(const logic::ObjsDataManager& data) { return objects_folder::names_of(data.contents().objs); }
     static Names presentation_names(const logic::ObjsDataManager& data)
     {
-        Names names;
-        for (const auto& [name, record] : data.contents().presentations)
-            names.push_back(name);
-        return names;
+        return objects_folder::names_of(data.contents().presentations);
     }
-
-    std::shared_ptr<test_support::SkinDouble> m_skin;
 };
 
 TEST_F(ObjsDataReaderTest, StaticEntriesEndAtTheFirstMissingIndex)

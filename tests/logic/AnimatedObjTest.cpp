@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -12,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/FreshLogTest.h"
+#include "base/FileBuf.h"
 #include "base/SharedRefs.h"
 #include "base/Stream.h"
 #include "logic/AnimatedObjData.h"
@@ -26,6 +25,7 @@
 #include "logic/ObjPlacement.h"
 #include "logic/PresentationData.h"
 #include "logic/StreamBytes.h"
+#include "logic/WorldFixture.h"
 #include "platform/CrtRandom.h"
 #include "support/ErrorText.h"
 
@@ -35,18 +35,13 @@ namespace logic = velko::game::logic;
 using logic::AnimatedObj;
 using logic::AnimatedObjData;
 using logic::Position;
-using test_world::configure_settings;
 using velko::math::Vector2;
 
 constexpr std::int32_t cursor_none = 0;
 constexpr std::int32_t cursor_lock_open = 3;
 constexpr std::int32_t cursor_turn_on = 7;
 
-// A visible position in the level's only window and plane, high above anything generated.
-Position spot(float x, float y)
-{
-    return Position(0, 0, Vector2{x, y}, 1000, true);
-}
+constexpr auto spot = world_fixture::high_spot;
 
 AnimatedObjData::State state(const std::string& presentation, const std::string& animation, float time,
                              const std::string& new_name = "", Vector2 delta = {},
@@ -70,49 +65,23 @@ std::vector<AnimatedObjData::State> clock_states(std::int32_t limitation = Anima
             state("clock_open.png", "clock_closing", 1.0f)};
 }
 
-// Plays a screen that cannot show the objects of one name (as when their image fails to load).
-class RefusingGameCreator : public test_world::TestGameCreator {
-public:
-    RefusingGameCreator(logic::GamePacketSender& sender, logic::ObjsDataManager data, std::string level_name,
-                        std::string refused)
-        : TestGameCreator(sender, std::move(data), std::move(level_name)), m_refused(std::move(refused))
-    {
-    }
+// A dynamic-object state showing the file at the position.
+logic::DynObjState dyn_state(const std::string& file_name, const Position& position, bool separate_window = false)
+{
+    logic::DynObjState result;
+    result.file_name = file_name;
+    result.position = position;
+    result.separate_window = separate_window;
+    return result;
+}
 
-    ObjAddedFunc obj_added_func() override
-    {
-        ObjAddedFunc accept = TestGameCreator::obj_added_func();
-        return [this, accept](std::weak_ptr<logic::Obj> obj) {
-            const auto body = std::dynamic_pointer_cast<logic::MaterialObj>(obj.lock());
-            if (body && body->name() == m_refused)
-                throw std::runtime_error("cannot load " + m_refused + ".png");
-            accept(std::move(obj));
-        };
-    }
-
-private:
-    std::string m_refused;
-};
-
-class AnimatedObjTest : public test_support::FreshLogTest {
+class AnimatedObjTest : public world_fixture::WorldTest {
 protected:
     void SetUp() override
     {
-        FreshLogTest::SetUp();
-        configure_settings({});
-        m_world = std::make_unique<test_world::GameTestWorld>(work_path("levels"));
-        platform::crt_srand(1);
+        WorldTest::SetUp();
+        start_world();
     }
-
-    void TearDown() override
-    {
-        m_world.reset();
-        configure_settings({});
-        FreshLogTest::TearDown();
-    }
-
-    logic::Game& game() { return m_world->game; }
-    test_world::TestGameCreator& creator() { return m_world->creator; }
 
     void file_animated(const std::string& name, std::vector<AnimatedObjData::State> states, std::int32_t current = 0)
     {
@@ -143,14 +112,19 @@ protected:
         return obj;
     }
 
-    // The cursor kind the object asks for with the cursor at the point, the hash refreshed first.
-    std::int32_t hover_kind(AnimatedObj& obj, Vector2 cursor)
+    // A dynamic object of the states given, cycling through them, its data filed under its name.
+    std::shared_ptr<logic::DynamicObj> make_cycling_dyn_obj(const std::string& name, const std::string& id,
+                                                            std::vector<logic::DynObjState> states)
     {
-        creator().set_cursor_pos(cursor);
-        game().hash_ranger().refresh(game(), game().objs());
-        game().set_cursor_kind(cursor_none);
-        obj.update(0.0f);
-        return game().cursor_kind();
+        auto data = std::make_shared<logic::DynamicObjData>();
+        data->name = name;
+        data->states_cyclic = true;
+        m_world->data.contents().objs[name] = data;
+        logic::DynObjDesc desc;
+        desc.name = name;
+        desc.id = id;
+        desc.states = std::move(states);
+        return logic::create_dyn_obj(game(), desc);
     }
 
     int sent(std::int32_t type) const
@@ -189,11 +163,36 @@ protected:
         game().remove_pending_objs();
     }
 
+    // The game saved and read back into the target; the stream is gone when this returns, and the
+    // draws start from seed 1 again.
+    void save_and_restore(logic::Game& target)
+    {
+        velko::MemBuf buffer;
+        {
+            velko::io::OStream out(&buffer);
+            game().save(out);
+            ASSERT_TRUE(out.good());
+        }
+        velko::io::IStream in(&buffer);
+        target.init(creator(), &in);
+        platform::crt_srand(1);
+    }
+
+    // The last animated object of the game's list.
+    static std::shared_ptr<AnimatedObj> animated_in(const logic::Game& game)
+    {
+        std::shared_ptr<AnimatedObj> found;
+        for (const logic::ObjPtr& each : game.objs()) {
+            if (auto animated = std::dynamic_pointer_cast<AnimatedObj>(each))
+                found = animated;
+        }
+        return found;
+    }
+
     std::string log_lines() const { return log_text(); }
 
-    std::unique_ptr<test_world::GameTestWorld> m_world;
     // A screen the game may be started with instead of the world's; outlives the game.
-    std::unique_ptr<RefusingGameCreator> m_refusing;
+    std::unique_ptr<test_world::RefusingGameCreator> m_refusing;
 };
 
 // ---- creation -----------------------------------------------------------------------------------
@@ -318,20 +317,8 @@ TEST_F(AnimatedObjTest, AClickPlaysTheAnimationOnlyWhenTheStateHasOne)
 
 TEST_F(AnimatedObjTest, NoCursorIsAskedForWhileASeparateWindowShutsTheObjectOut)
 {
-    auto box_data = std::make_shared<logic::DynamicObjData>();
-    box_data->name = "box";
-    box_data->states_cyclic = true;
-    m_world->data.contents().objs["box"] = box_data;
-    logic::DynObjDesc desc;
-    desc.name = "box";
-    desc.id = "box1";
-    desc.states.resize(2);
-    desc.states[0].file_name = "box_shut.png";
-    desc.states[0].position = spot(600, 500);
-    desc.states[1].file_name = "box_inside.png";
-    desc.states[1].position = spot(600, 500);
-    desc.states[1].separate_window = true;
-    const auto box = logic::create_dyn_obj(game(), desc);
+    const auto box = make_cycling_dyn_obj(
+        "box", "box1", {dyn_state("box_shut.png", spot(600, 500)), dyn_state("box_inside.png", spot(600, 500), true)});
 
     file_animated("clock", clock_states());
     auto obj = make("clock");
@@ -493,19 +480,8 @@ TEST_F(AnimatedObjTest, DisableParentWaitsUntilTheNewObjectIsGone)
 
 TEST_F(AnimatedObjTest, AnObjectOfADynamicObjectHandsTheOwnerOnMoved)
 {
-    auto chest_data = std::make_shared<logic::DynamicObjData>();
-    chest_data->name = "chest";
-    chest_data->states_cyclic = true;
-    m_world->data.contents().objs["chest"] = chest_data;
-    logic::DynObjDesc desc;
-    desc.name = "chest";
-    desc.id = "chest1";
-    desc.states.resize(2);
-    desc.states[0].file_name = "chest_shut.png";
-    desc.states[0].position = spot(500, 500);
-    desc.states[1].file_name = "chest_open.png";
-    desc.states[1].position = spot(500, 400);
-    const auto chest = logic::create_dyn_obj(game(), desc);
+    const auto chest = make_cycling_dyn_obj(
+        "chest", "chest1", {dyn_state("chest_shut.png", spot(500, 500)), dyn_state("chest_open.png", spot(500, 400))});
 
     file_animated("clock", clock_states());
     logic::ObjPlacement placement = placement_of("clock", spot(100, 100));
@@ -554,7 +530,8 @@ TEST_F(AnimatedObjTest, ANewObjectTheScreenRefusesLeavesNothingBehind)
 {
     file_animated("clock", clock_states());
     m_refusing =
-        std::make_unique<RefusingGameCreator>(m_world->sender, m_world->data, work_path("levels") + "/test", "key");
+        std::make_unique<test_world::RefusingGameCreator>(m_world->sender, m_world->data, work_path("levels") + "/test");
+    m_refusing->refuse("key");
     m_refusing->set_campaign_data(&m_world->campaign);
     game().init(*m_refusing);
     auto obj = make("clock");
@@ -622,22 +599,9 @@ TEST_F(AnimatedObjTest, MidAnimationSaveEndsAtTheSameLevelTimeAfterTheRestore)
     ASSERT_TRUE(obj->on_click());  // the first state again, which made its key already
     game().update(1.0f);
 
-    velko::MemBuf buffer;
-    {
-        velko::io::OStream out(&buffer);
-        game().save(out);
-        ASSERT_TRUE(out.good());
-    }
     logic::Game restored_game;
-    velko::io::IStream in(&buffer);
-    restored_game.init(creator(), &in);
-    platform::crt_srand(1);
-
-    std::shared_ptr<AnimatedObj> restored;
-    for (const logic::ObjPtr& each : restored_game.objs()) {
-        if (auto animated = std::dynamic_pointer_cast<AnimatedObj>(each))
-            restored = animated;
-    }
+    ASSERT_NO_FATAL_FAILURE(save_and_restore(restored_game));
+    const std::shared_ptr<AnimatedObj> restored = animated_in(restored_game);
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->game(), &restored_game);
     EXPECT_TRUE(restored->animating());
@@ -666,24 +630,10 @@ TEST_F(AnimatedObjTest, ARestoredNewObjectIsTheOneOfTheRestoredLevel)
     auto obj = make("clock");
     play(*obj);
 
-    velko::MemBuf buffer;
-    {
-        velko::io::OStream out(&buffer);
-        game().save(out);
-    }
     logic::Game restored_game;
-    {
-        // The stream keeps what it read alive while it lives.
-        velko::io::IStream in(&buffer);
-        restored_game.init(creator(), &in);
-    }
-    platform::crt_srand(1);
-
-    std::shared_ptr<AnimatedObj> restored;
-    for (const logic::ObjPtr& each : restored_game.objs()) {
-        if (auto animated = std::dynamic_pointer_cast<AnimatedObj>(each))
-            restored = animated;
-    }
+    // The stream keeps what it read alive while it lives: it is gone before the checks.
+    ASSERT_NO_FATAL_FAILURE(save_and_restore(restored_game));
+    const std::shared_ptr<AnimatedObj> restored = animated_in(restored_game);
     ASSERT_TRUE(restored);
     std::weak_ptr<logic::MaterialObj> key;
     {
@@ -713,15 +663,9 @@ TEST_F(AnimatedObjTest, ADamagedStateIndexRefusesTheRestoredLevel)
     file_animated("clock", clock_states());
     game().append_obj(obj);
 
-    velko::MemBuf buffer;
-    {
-        velko::io::OStream out(&buffer);
-        game().save(out);
-    }
     logic::Game restored_game;
-    velko::io::IStream in(&buffer);
     const std::string message =
-        test_support::error_text<std::runtime_error>([&] { restored_game.init(creator(), &in); });
+        test_support::error_text<std::runtime_error>([&] { save_and_restore(restored_game); });
     EXPECT_NE(message.find("\"clock\""), std::string::npos) << message;
     EXPECT_NE(message.find("state 2 names none of its 2 states"), std::string::npos) << message;
     EXPECT_FALSE(restored_game.started());

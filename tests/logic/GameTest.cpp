@@ -43,6 +43,7 @@ namespace logic = velko::game::logic;
 using logic::Game;
 using logic::Mission;
 using test_world::configure_settings;
+using test_world::RefusingGameCreator;
 using test_world::TestGameCreator;
 
 // Two by_title sets told apart by their filling percentage and necessary action, one window, one
@@ -551,35 +552,6 @@ TEST_F(GameTest, AnObjectErasedThenTakenInOneStepLeavesOnce)
     EXPECT_EQ(game().objs().size(), before - 1);
     EXPECT_FALSE(game().obj_shared_ptr(dagger.get()));
 }
-
-// Plays a screen that refuses the objects of one name (as one that cannot load their image does)
-// and records the objects it is told to forget.
-class RefusingGameCreator : public TestGameCreator {
-public:
-    using TestGameCreator::TestGameCreator;
-
-    ObjAddedFunc obj_added_func() override
-    {
-        ObjAddedFunc accept = TestGameCreator::obj_added_func();
-        return [this, accept](std::weak_ptr<logic::Obj> obj) {
-            const auto body = std::dynamic_pointer_cast<logic::MaterialObj>(obj.lock());
-            if (body && body->name() == m_refused)
-                throw std::runtime_error("cannot load " + m_refused + ".png");
-            accept(std::move(obj));
-        };
-    }
-    ObjRemovedFunc obj_removed_func() override
-    {
-        return [this](std::weak_ptr<logic::Obj> obj) { m_removed.push_back(obj.lock().get()); };
-    }
-
-    void refuse(std::string name) { m_refused = std::move(name); }
-    const std::vector<const logic::Obj*>& removed() const { return m_removed; }
-
-private:
-    std::string m_refused;
-    std::vector<const logic::Obj*> m_removed;
-};
 
 // Announced fine, but its attach fails once the game is set.
 class FailingAttachObj : public test_world::TestObj {

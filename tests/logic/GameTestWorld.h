@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,6 +164,36 @@ private:
     int m_missions_made = 0;
     std::vector<std::shared_ptr<logic::GameAction>> m_actions;
     std::vector<std::weak_ptr<logic::Obj>> m_added;
+};
+
+// Plays a screen that refuses the material objects of one name (as one that cannot load their image
+// does) and records the objects it is told to forget.
+class RefusingGameCreator : public TestGameCreator {
+public:
+    using TestGameCreator::TestGameCreator;
+
+    ObjAddedFunc obj_added_func() override
+    {
+        ObjAddedFunc accept = TestGameCreator::obj_added_func();
+        return [this, accept](std::weak_ptr<logic::Obj> obj) {
+            const auto body = std::dynamic_pointer_cast<logic::MaterialObj>(obj.lock());
+            if (body && body->name() == m_refused)
+                throw std::runtime_error("cannot load " + m_refused + ".png");
+            accept(std::move(obj));
+        };
+    }
+    ObjRemovedFunc obj_removed_func() override
+    {
+        return [this](std::weak_ptr<logic::Obj> obj) { m_removed.push_back(obj.lock().get()); };
+    }
+
+    // An empty name refuses nothing.
+    void refuse(std::string name) { m_refused = std::move(name); }
+    const std::vector<const logic::Obj*>& removed() const { return m_removed; }
+
+private:
+    std::string m_refused;
+    std::vector<const logic::Obj*> m_removed;
 };
 
 // The player's campaign progress as a plain record: keys kept in the order first added, fouls left

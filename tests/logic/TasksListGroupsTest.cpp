@@ -21,19 +21,21 @@
 #include "logic/GameTestWorld.h"
 #include "logic/ObjPlacement.h"
 #include "logic/StreamBytes.h"
+#include "logic/TasksListFixture.h"
 #include "platform/CrtRandom.h"
 
 namespace {
 
 namespace logic = velko::game::logic;
 namespace io = velko::io;
-using logic::GameAction;
 using logic::KeysSet;
 using logic::TasksList;
 using logic::TasksListGroups;
 using Items = TasksList::Items;
 using Erasures = std::vector<std::pair<std::int32_t, std::int32_t>>;
 using Names = std::vector<std::string>;
+using tasks_fixture::read_into;
+using tasks_fixture::written;
 
 using logic_bytes::i32;
 using logic_bytes::str;
@@ -51,14 +53,6 @@ struct Group {
     std::string name = {};
 };
 
-std::string items_bytes(const Items& items)
-{
-    std::string bytes = u32(static_cast<std::uint32_t>(items.size()));
-    for (const std::uint32_t item : items)
-        bytes += u32(item);
-    return bytes;
-}
-
 std::string keys_bytes(const Names& keys)
 {
     std::string bytes = u8(0) + i32(static_cast<std::int32_t>(keys.size()));
@@ -68,19 +62,14 @@ std::string keys_bytes(const Names& keys)
 }
 
 // The saved form of a groups list, written out by hand; the groups must be given in byte order.
-struct Saved {
-    std::uint32_t group_size = 5;
-    Items shown;
-    Items group_1_cur;
-    Items group_1_all;
-    Items done;
+struct Saved : tasks_fixture::SavedBase {
+    Saved() { group_size = 5; }
+
     std::vector<Group> groups;
 
     std::string bytes() const
     {
-        std::string out = u8(0) + u8(0) + u32(group_size) + items_bytes(shown) + items_bytes(group_1_cur) +
-                          items_bytes(group_1_all) + items_bytes(done) + u8(0) + u8(0) + str("") + str("") +
-                          str("") + u32(static_cast<std::uint32_t>(groups.size()));
+        std::string out = base_bytes() + u32(static_cast<std::uint32_t>(groups.size()));
         for (const Group& group : groups) {
             out += str(group.title) + u8(0) + str(group.name.empty() ? group.title : group.name) +
                    keys_bytes(group.keys) + i32(group.count);
@@ -88,20 +77,6 @@ struct Saved {
         return out;
     }
 };
-
-void read_into(TasksListGroups& list, const std::string& bytes)
-{
-    logic_bytes::Input input(bytes);
-    list.read(input.in);
-    ASSERT_TRUE(input.in.good());
-}
-
-std::string written(const TasksList& list)
-{
-    logic_bytes::Output output;
-    list.write(output.out);
-    return output.bytes();
-}
 
 KeysSet keys_of(const Names& names)
 {
@@ -132,35 +107,9 @@ Names group_names(const TasksListGroups& list)
     return names;
 }
 
-class TasksListGroupsTest : public test_support::FreshLogTest {
+class TasksListGroupsTest : public tasks_fixture::TasksListWorldTest {
 protected:
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        m_world = std::make_unique<test_world::GameTestWorld>(work_path("levels"));
-        // The lists under test are the only listeners of takes.
-        m_world->game.set_tasks_list(nullptr);
-        platform::crt_srand(1);
-    }
-
-    void TearDown() override
-    {
-        m_world.reset();
-        FreshLogTest::TearDown();
-    }
-
-    test_world::GameTestWorld& world() { return *m_world; }
-
-    // Sends action 9 for the object, as the game does when it takes one.
-    void take(logic::MaterialObj& obj)
-    {
-        world().game.send_action(
-            GameAction(logic::action_take_obj, std::make_shared<logic::GameActionTakeObj>(&obj, false)));
-    }
-
     std::string expectations() const { return test_world::expectation_lines(log_text()); }
-
-    std::unique_ptr<test_world::GameTestWorld> m_world;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -627,36 +576,21 @@ TEST_F(TasksListGroupsTest, TheFactoryReadsWritesAndCopiesTheList)
 {
     auto list = std::make_shared<TasksListGroups>();
     read_into(*list, filled().bytes());
-    std::shared_ptr<TasksList> base = list;
 
-    velko::MemBuf buffer;
-    {
-        io::OStream out(&buffer);
-        io::write_shared_ptr(out, base);
-        ASSERT_TRUE(out.good());
-    }
-    const std::string stored(buffer.data(), buffer.size());
-    EXPECT_NE(stored.find(str("class velko::game::logic::TasksListGroups")), std::string::npos);
-    EXPECT_NE(stored.find(filled().bytes()), std::string::npos);
-
-    std::shared_ptr<TasksList> first;
-    io::IStream in(&buffer);
-    io::read_shared_ptr(in, first);
-    ASSERT_TRUE(in.good());
-    const auto read = std::dynamic_pointer_cast<TasksListGroups>(first);
+    tasks_fixture::SharedRoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(tasks_fixture::store_and_read_shared(list, trip));
+    EXPECT_NE(trip.stored.find(str("class velko::game::logic::TasksListGroups")), std::string::npos);
+    EXPECT_NE(trip.stored.find(filled().bytes()), std::string::npos);
+    ASSERT_TRUE(trip.first);
+    EXPECT_EQ(trip.first, trip.second);
+    const auto read = std::dynamic_pointer_cast<TasksListGroups>(trip.first);
     ASSERT_TRUE(read);
     EXPECT_EQ(written(*read), filled().bytes());
 
-    // A copy starts unconnected and leaves the original's subscription alone.
     list->connect(world().game);
-    ASSERT_EQ(world().sender.handler_count(logic::action_take_obj), 1u);
-    {
-        std::unique_ptr<TasksListGroups> copy(velko::clone_graph(list.get()));
-        ASSERT_TRUE(copy);
-        EXPECT_FALSE(copy->connected());
-        EXPECT_EQ(written(*copy), filled().bytes());
-    }
-    EXPECT_EQ(world().sender.handler_count(logic::action_take_obj), 1u);
+    ASSERT_EQ(written(*list), filled().bytes());
+    ASSERT_NO_FATAL_FAILURE(expect_copy_leaves_the_original(*list));
+    // The original still hears takes.
     world().creator.clear_actions();
     take(*world().add_obj("apple"));
     take(*world().add_obj("apple_red"));

@@ -21,6 +21,7 @@
 #include "logic/ObjData.h"
 #include "logic/ObjPlacement.h"
 #include "logic/StreamBytes.h"
+#include "logic/TasksListFixture.h"
 #include "platform/CrtRandom.h"
 
 namespace {
@@ -33,6 +34,8 @@ using logic::TasksListTitles;
 using Items = TasksList::Items;
 using Erasures = std::vector<std::pair<std::int32_t, std::int32_t>>;
 using Titles = std::vector<std::string>;
+using tasks_fixture::read_into;
+using tasks_fixture::written;
 
 using logic_bytes::str;
 using logic_bytes::u32;
@@ -43,32 +46,13 @@ using namespace test_world::titles;
 // Ten items; seed 1 shows 1, 6 and 8 first (book, key, lamp).
 const Titles ten_titles{apple, book, candle, dagger, feather, globe, key, statue, lamp, apple};
 
-std::string items_bytes(const Items& items)
-{
-    std::string bytes = u32(static_cast<std::uint32_t>(items.size()));
-    for (const std::uint32_t item : items)
-        bytes += u32(item);
-    return bytes;
-}
-
 // The saved form of a titles list, written out by hand.
-struct Saved {
-    std::uint32_t group_size = 3;
-    Items shown;
-    Items group_1_cur;
-    Items group_1_all;
-    Items done;
-    bool refill = false;
-    std::string action_title;
-    std::string action_obj;
-    std::string spare;
+struct Saved : tasks_fixture::SavedBase {
     Titles titles;
 
     std::string bytes(bool escaped_count = false) const
     {
-        std::string out = u8(0) + u8(0) + u32(group_size) + items_bytes(shown) + items_bytes(group_1_cur) +
-                          items_bytes(group_1_all) + items_bytes(done) + u8(refill ? 1 : 0) + u8(0) +
-                          str(action_title) + str(action_obj) + str(spare);
+        std::string out = base_bytes();
         out += escaped_count ? u32(0xFFFFFFFEu) + u32(static_cast<std::uint32_t>(titles.size()))
                              : u32(static_cast<std::uint32_t>(titles.size()));
         for (const std::string& title : titles)
@@ -77,41 +61,8 @@ struct Saved {
     }
 };
 
-void read_into(TasksListTitles& list, const std::string& bytes)
-{
-    logic_bytes::Input input(bytes);
-    list.read(input.in);
-    ASSERT_TRUE(input.in.good());
-}
-
-std::string written(const TasksList& list)
-{
-    logic_bytes::Output output;
-    list.write(output.out);
-    return output.bytes();
-}
-
-class TasksListTest : public test_support::FreshLogTest {
+class TasksListTest : public tasks_fixture::TasksListWorldTest {
 protected:
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        m_world = std::make_unique<test_world::GameTestWorld>(work_path("levels"));
-        // The lists under test are the only listeners: the game's own list (connected by its
-        // start) goes, and with it its subscriptions.
-        m_world->game.set_tasks_list(nullptr);
-        // The game seeded the generator from the clock.
-        platform::crt_srand(1);
-    }
-
-    void TearDown() override
-    {
-        m_world.reset();
-        FreshLogTest::TearDown();
-    }
-
-    test_world::GameTestWorld& world() { return *m_world; }
-
     std::shared_ptr<TasksListTitles> make_list(const Titles& titles, std::uint32_t group_size)
     {
         auto list = std::make_shared<TasksListTitles>();
@@ -120,15 +71,6 @@ protected:
         list->set_output_group_size(group_size);
         return list;
     }
-
-    // Sends action 9 for the object, as the game does when it takes one.
-    void take(logic::MaterialObj& obj)
-    {
-        world().game.send_action(
-            GameAction(logic::action_take_obj, std::make_shared<logic::GameActionTakeObj>(&obj, false)));
-    }
-
-    std::unique_ptr<test_world::GameTestWorld> m_world;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -631,28 +573,14 @@ TEST_F(TasksListTest, TheFactoryReadsAndWritesTheListAsASharedObject)
 {
     auto list = std::make_shared<TasksListTitles>();
     read_into(*list, filled().bytes());
-    std::shared_ptr<TasksList> base = list;
 
-    velko::MemBuf buffer;
-    {
-        io::OStream out(&buffer);
-        io::write_shared_ptr(out, base);
-        io::write_shared_ptr(out, base);
-        ASSERT_TRUE(out.good());
-    }
-    const std::string stored(buffer.data(), buffer.size());
-    EXPECT_NE(stored.find(str("class velko::game::logic::TasksListTitles")), std::string::npos);
-    EXPECT_NE(stored.find(filled().bytes()), std::string::npos);
-
-    std::shared_ptr<TasksList> first;
-    std::shared_ptr<TasksList> second;
-    io::IStream in(&buffer);
-    io::read_shared_ptr(in, first);
-    io::read_shared_ptr(in, second);
-    ASSERT_TRUE(in.good());
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first, second);
-    const auto read = std::dynamic_pointer_cast<TasksListTitles>(first);
+    tasks_fixture::SharedRoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(tasks_fixture::store_and_read_shared(list, trip));
+    EXPECT_NE(trip.stored.find(str("class velko::game::logic::TasksListTitles")), std::string::npos);
+    EXPECT_NE(trip.stored.find(filled().bytes()), std::string::npos);
+    ASSERT_TRUE(trip.first);
+    EXPECT_EQ(trip.first, trip.second);
+    const auto read = std::dynamic_pointer_cast<TasksListTitles>(trip.first);
     ASSERT_TRUE(read);
     EXPECT_EQ(written(*read), filled().bytes());
     EXPECT_FALSE(read->connected());
@@ -664,17 +592,8 @@ TEST_F(TasksListTest, AFactoryCopyStartsUnconnectedAndLeavesTheOriginalsHandlers
     list->visible_items();  // {1, 6, 8}
     list->set_necessary_action({"open_chest", "chest"});
     list->connect(world().game);
-    ASSERT_EQ(world().sender.handler_count(logic::action_take_obj), 1u);
-
-    {
-        std::unique_ptr<TasksListTitles> copy(velko::clone_graph(list.get()));
-        ASSERT_TRUE(copy);
-        EXPECT_FALSE(copy->connected());
-        EXPECT_EQ(written(*copy), written(*list));
-        EXPECT_EQ(world().sender.handler_count(logic::action_take_obj), 1u);
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_copy_leaves_the_original(*list));
     // The copy is gone; the original still hears takes.
-    EXPECT_EQ(world().sender.handler_count(logic::action_take_obj), 1u);
     world().creator.clear_actions();
     take(*world().add_obj("key"));
     EXPECT_EQ(list->done_items(), Items{6});
