@@ -90,6 +90,22 @@ std::vector<std::uint8_t> sub_mask(const std::vector<std::uint8_t>& mask, std::i
     return result;
 }
 
+// A mask of crop.width x crop.height values shrunk to its nonzero area, and where that area lies
+// in the source picture.
+struct UsedPart {
+    std::vector<std::uint8_t> values;
+    MaskData::CropRect crop;
+};
+
+UsedPart used_part(const std::vector<std::uint8_t>& mask, const MaskData::CropRect& crop)
+{
+    const UsedArea area = used_area(mask, crop.width, crop.height);
+    return {sub_mask(mask, crop.width, area),
+            MaskData::CropRect{static_cast<std::int32_t>(std::int64_t{crop.x} + area.left),
+                               static_cast<std::int32_t>(std::int64_t{crop.y} + area.top), area.right - area.left,
+                               area.bottom - area.top}};
+}
+
 // The integer part of a level coordinate; none when it has no integer form.
 std::optional<std::int64_t> truncated(float value)
 {
@@ -165,15 +181,12 @@ void MaskData::write(io::OStream& out) const
     // need the very checks it failed, and its values are copied without being looked into.
     const std::vector<std::uint8_t>* values = &m_mask;
     CropRect stored = m_crop;
-    std::vector<std::uint8_t> used;
+    UsedPart used;
     if (built()) {
         check_mask_();
-        const UsedArea area = used_area(m_mask, m_crop.width, m_crop.height);
-        used = sub_mask(m_mask, m_crop.width, area);
-        values = &used;
-        stored = CropRect{static_cast<std::int32_t>(std::int64_t{m_crop.x} + area.left),
-                          static_cast<std::int32_t>(std::int64_t{m_crop.y} + area.top), area.right - area.left,
-                          area.bottom - area.top};
+        used = used_part(m_mask, m_crop);
+        values = &used.values;
+        stored = used.crop;
     }
 
     out << version << m_name << m_position.x << m_position.y << m_source_image << m_source_origin.x
@@ -259,12 +272,9 @@ void MaskData::build(const ObjsDataReader& reader)
 void MaskData::crop()
 {
     check_mask_();
-    const UsedArea area = used_area(m_mask, m_crop.width, m_crop.height);
-    m_mask = sub_mask(m_mask, m_crop.width, area);
-    m_crop.x = static_cast<std::int32_t>(std::int64_t{m_crop.x} + area.left);
-    m_crop.y = static_cast<std::int32_t>(std::int64_t{m_crop.y} + area.top);
-    m_crop.width = area.right - area.left;
-    m_crop.height = area.bottom - area.top;
+    UsedPart used = used_part(m_mask, m_crop);
+    m_mask = std::move(used.values);
+    m_crop = used.crop;
     rebuild_picture_();
     place_junction_();
 }

@@ -33,15 +33,16 @@ std::optional<std::uint32_t> item_at(const TasksList::Items& items, std::size_t 
     return *std::next(items.begin(), static_cast<std::ptrdiff_t>(position));
 }
 
-// The group item to be taken next: the first of the group's items (ascending) that is still current.
-// None when the sets do not fit together (a damaged save): every take then counts as out of order.
-std::optional<std::uint32_t> next_expected(const TasksList& list)
+// The group item taken `back` takes before the first of the group's items (ascending) that is still
+// current; with 0, the item to be taken next. None when there is no such item or the sets do not fit
+// together (a damaged save): every take then counts as out of order.
+std::optional<std::uint32_t> group_item(const TasksList& list, std::size_t back)
 {
     const TasksList::Items& all = list.output_group_1_all();
     const TasksList::Items& cur = list.output_group_1_cur();
-    if (cur.size() > all.size())
+    if (cur.size() + back > all.size())
         return std::nullopt;
-    return item_at(all, all.size() - cur.size());
+    return item_at(all, all.size() - cur.size() - back);
 }
 
 bool is_item(std::int32_t index, std::optional<std::uint32_t> expected)
@@ -194,10 +195,7 @@ void BonusGroup::on_erase_from_task(const GameAction& action)
         return;
     }
     // The removed item must be the one before the first still current.
-    const TasksList::Items& all = list->output_group_1_all();
-    const std::optional<std::uint32_t> expected =
-        all.size() > cur.size() ? item_at(all, all.size() - cur.size() - 1) : std::nullopt;
-    if (!is_item(data->item_index, expected))
+    if (!is_item(data->item_index, group_item(*list, 1)))
         fail();
 }
 
@@ -215,7 +213,7 @@ void BonusGroup::on_before_take_obj(const GameAction& action)
     }
     if (list->output_group_1_cur().empty())
         return;
-    if (is_item(data->task_item, next_expected(*list)))
+    if (is_item(data->task_item, group_item(*list, 0)))
         return;
 
     // Held back until the player answers; the same object held again keeps its first place.

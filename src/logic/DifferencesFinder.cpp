@@ -7,7 +7,6 @@
 #include "base/Error.h"
 #include "logic/Game.h"
 #include "logic/MaterialObj.h"
-#include "logic/ObjData.h"
 #include "logic/ObjsHashRanger.h"
 
 namespace velko::game::logic {
@@ -22,19 +21,6 @@ bool same_in_both(const MaterialObj& a, const MaterialObj& b)
 {
     return a.name() == b.name() && a.position().plane() == b.position().plane() &&
            a.position().pos().x == b.position().pos().x && a.position().pos().y == b.position().pos().y;
-}
-
-// An item is taken at once, its key given first (also when a listener vetoes the take).
-bool take_item(Game& game, MaterialObj* obj)
-{
-    if (obj == nullptr)
-        return false;
-    const std::shared_ptr<const ObjData> data = obj->obj_data();
-    if (!data || !data->item)
-        return false;
-    game.keys_holder().add_key(data->name);
-    game.try_take_obj(*obj);
-    return true;
 }
 
 } // namespace
@@ -69,35 +55,32 @@ bool DifferencesFinder::on_click(math::Vector2 point)
             const std::shared_ptr<MaterialObj> a = game.hash_ranger().top_obj_at(game, probe).lock();
             const std::shared_ptr<MaterialObj> b = game.hash_ranger().top_obj_at(game, mirror).lock();
 
-            const bool a_item = take_item(game, a.get());
-            if (take_item(game, b.get()) || a_item)
+            // Both items go, should both be items.
+            const bool a_item = a && game.take_item(*a);
+            if ((b && game.take_item(*b)) || a_item)
                 return true;
 
-            bool took_a = false;
-            bool took_b = false;
+            // The object without a counterpart in the other picture; the other one may still use
+            // the click.
+            MaterialObj* odd = nullptr;
             if (a && b) {
                 if (!same_in_both(*a, *b)) {
-                    if (!game.has_obj_at(m, a->position(), a->name())) {
-                        game.try_take_obj(*a);
-                        took_a = true;
-                    } else if (!game.has_obj_at(w, b->position(), b->name())) {
-                        game.try_take_obj(*b);
-                        took_b = true;
-                    } else {
+                    if (!game.has_obj_at(m, a->position(), a->name()))
+                        odd = a.get();
+                    else if (!game.has_obj_at(w, b->position(), b->name()))
+                        odd = b.get();
+                    else
                         expect_failed("difference_found");
-                    }
                 }
-            } else if (a) {
-                game.try_take_obj(*a);
-                took_a = true;
-            } else if (b) {
-                game.try_take_obj(*b);
-                took_b = true;
+            } else {
+                odd = a ? a.get() : b.get();
             }
+            if (odd != nullptr)
+                game.try_take_obj(*odd);
 
-            const bool clicked_a = a && !took_a && a->on_click();
-            const bool clicked_b = b && !took_b && b->on_click();
-            if (took_a || took_b || clicked_a || clicked_b)
+            const bool clicked_a = a && a.get() != odd && a->on_click();
+            const bool clicked_b = b && b.get() != odd && b->on_click();
+            if (odd != nullptr || clicked_a || clicked_b)
                 return true;
         }
     }

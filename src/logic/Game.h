@@ -151,6 +151,9 @@ public:
     void on_click();
     // Action 8, then the take unless a listener vetoed it.
     bool try_take_obj(MaterialObj& obj);
+    // An item is taken at once, its key given to the player first (kept also when a listener vetoes
+    // the take); false, and nothing done, for an object that is no item.
+    bool take_item(MaterialObj& obj);
     // Action 9; the object leaves the list at the next update.
     void take_obj(MaterialObj& obj);
     // Action 6.

@@ -43,16 +43,15 @@ void Game::on_click()
                     outside_window = true;
                     continue;
                 }
-                const std::shared_ptr<const ObjData> data = hit->obj_data();
-                const bool item = data && data->item;
-                // The player gains the key even when a listener then vetoes the take.
-                if (item)
-                    m_keys_holder.add_key(data->name);
-                if (item || (m_tasks_list && m_tasks_list->contains(*hit))) {
-                    handled = true;
-                    first_accessible = false;
+                bool taken = take_item(*hit);
+                if (!taken && m_tasks_list && m_tasks_list->contains(*hit)) {
                     // A vetoed take is still a used click.
                     try_take_obj(*hit);
+                    taken = true;
+                }
+                if (taken) {
+                    handled = true;
+                    first_accessible = false;
                     break;
                 }
             }
@@ -89,6 +88,16 @@ bool Game::try_take_obj(MaterialObj& obj)
     if (!data->allowed)
         return false;
     take_obj(obj);
+    return true;
+}
+
+bool Game::take_item(MaterialObj& obj)
+{
+    const std::shared_ptr<const ObjData> data = obj.obj_data();
+    if (!data || !data->item)
+        return false;
+    m_keys_holder.add_key(data->name);
+    try_take_obj(obj);
     return true;
 }
 

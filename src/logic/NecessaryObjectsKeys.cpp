@@ -251,21 +251,16 @@ void place_group_objs(const ObjsDataManager& data, Places& chosen, TasksListGrou
             break;
         const std::size_t d = random_index(pool.size());
         const std::string name = pool[d]->name;
-        std::vector<std::size_t> usable;
         const auto entry = options.find(name);
-        if (entry != options.end()) {
-            std::vector<std::size_t>& indexes = entry->second;
-            indexes.erase(std::remove_if(indexes.begin(), indexes.end(),
-                                         [&taken](std::size_t i) { return taken.count(i) != 0; }),
-                          indexes.end());
-            usable = indexes;
-        }
-        if (usable.empty()) {
+        if (entry != options.end())
+            std::erase_if(entry->second, [&taken](std::size_t i) { return taken.count(i) != 0; });
+        if (entry == options.end() || entry->second.empty()) {
             if (entry != options.end())
                 options.erase(entry);
             remove_by_last(pool, d);
             continue;
         }
+        const std::vector<std::size_t>& usable = entry->second;
         const std::size_t k = usable[random_index(usable.size())];
         Place placed = places[k];
         placed.set_obj_name(name);

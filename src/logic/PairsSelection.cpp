@@ -69,13 +69,8 @@ bool PairsSelection::on_click(math::Vector2 point)
     for (const std::shared_ptr<MaterialObj>& hit : hits) {
         if (!hit || !game.is_obj_accessible(*hit))
             continue;
-        const std::shared_ptr<const ObjData> hit_data = hit->obj_data();
-        if (hit_data && hit_data->item) {
-            // The key is the player's even when a listener vetoes the take.
-            game.keys_holder().add_key(hit_data->name);
-            game.try_take_obj(*hit);
+        if (game.take_item(*hit))
             return true;
-        }
         const std::shared_ptr<MaterialObj> selected = live_selection_();
         if (!selected || selected == hit)
             continue;

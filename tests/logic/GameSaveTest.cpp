@@ -36,14 +36,9 @@ namespace {
 namespace logic = velko::game::logic;
 using logic::Game;
 using test_world::configure_settings;
+using test_world::fixed_place;
+using test_world::obj_named;
 using test_world::TestGameCreator;
-
-logic::Place fixed_place(std::int32_t id, const std::string& obj_name, float x, float y, std::int32_t level)
-{
-    logic::Place place(id, logic::Position(0, 0, {x, y}, level, true));
-    place.set_obj_name(obj_name);
-    return place;
-}
 
 // The globe follows the door: one position per door state.
 logic::Place globe_on_the_door()
@@ -137,23 +132,11 @@ protected:
         return *m_restored;
     }
 
-    static std::shared_ptr<logic::MaterialObj> obj_named(const Game& game, const std::string& name)
-    {
-        for (const logic::ObjPtr& obj : game.objs()) {
-            auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
-            if (material && material->name() == name)
-                return material;
-        }
-        return {};
-    }
-
     static void take(Game& game, const std::string& name)
     {
         const auto obj = obj_named(game, name);
         ASSERT_TRUE(obj) << name;
-        game.send_action(logic::GameAction(logic::action_take_obj,
-                                           std::make_shared<logic::GameActionTakeObj>(obj.get(), false)));
-        game.erase_obj(obj.get());
+        test_world::send_take(game, *obj);
     }
 
     // The error restoring the record raises; the game holds nothing of it afterwards.

@@ -678,13 +678,7 @@ TEST_F(GameTest, TipCostWithoutPricesIsZero)
 
 // ---- A level with task objects and a final dynamic object -------------------------------------
 
-// A fixed place of window 0 and plane 0: the object stands at (x, y) at the level given.
-logic::Place fixed_place(std::int32_t id, const std::string& obj_name, float x, float y, std::int32_t level)
-{
-    logic::Place place(id, logic::Position(0, 0, {x, y}, level, true));
-    place.set_obj_name(obj_name);
-    return place;
-}
+using test_world::fixed_place;
 
 void write_places(const std::string& level, const std::list<logic::Place>& places)
 {
@@ -752,12 +746,7 @@ protected:
 
     std::shared_ptr<logic::MaterialObj> obj_named(const std::string& name) const
     {
-        for (const logic::ObjPtr& obj : m_game->objs()) {
-            auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
-            if (material && material->name() == name)
-                return material;
-        }
-        return {};
+        return test_world::obj_named(*m_game, name);
     }
 
     std::shared_ptr<logic::DynamicObj> door() const { return m_game->find_dyn_obj("door").lock(); }
@@ -767,9 +756,7 @@ protected:
     {
         const auto obj = obj_named(name);
         ASSERT_TRUE(obj) << name;
-        game().send_action(logic::GameAction(logic::action_take_obj,
-                                             std::make_shared<logic::GameActionTakeObj>(obj.get(), false)));
-        game().erase_obj(obj.get());
+        test_world::send_take(game(), *obj);
     }
 
     std::size_t count_actions(std::int32_t type) const

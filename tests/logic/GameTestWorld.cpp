@@ -343,6 +343,29 @@ void configure_settings(const std::vector<std::pair<std::string, std::string>>& 
     velko::app_config().load_values();
 }
 
+std::shared_ptr<MaterialObj> obj_named(const Game& game, const std::string& name)
+{
+    for (const ObjPtr& obj : game.objs()) {
+        auto material = std::dynamic_pointer_cast<MaterialObj>(obj);
+        if (material && material->name() == name)
+            return material;
+    }
+    return {};
+}
+
+void send_take(Game& game, MaterialObj& obj)
+{
+    game.send_action(GameAction(action_take_obj, std::make_shared<GameActionTakeObj>(&obj, false)));
+    game.erase_obj(&obj);
+}
+
+Place fixed_place(std::int32_t id, const std::string& obj_name, float x, float y, std::int32_t level)
+{
+    Place place(id, Position(0, 0, {x, y}, level, true));
+    place.set_obj_name(obj_name);
+    return place;
+}
+
 GameTestWorld::GameTestWorld(const std::string& folder, const std::vector<CatalogueEntry>& entries,
                              const std::string& level_text)
     : data(read_catalogue(folder + "/test", entries)), creator(sender, data, folder + "/test")

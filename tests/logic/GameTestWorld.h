@@ -26,6 +26,7 @@
 #include "logic/GameCreator.h"
 #include "logic/MaterialObj.h"
 #include "logic/ObjsDataManager.h"
+#include "logic/Place.h"
 
 namespace test_world {
 
@@ -298,6 +299,15 @@ std::string expectation_lines_since(const std::string& log_text, std::size_t mar
 // Clears the settings, sets the (key, value) pairs and reads every setting again; with none given,
 // the settings are back at their defaults.
 void configure_settings(const std::vector<std::pair<std::string, std::string>>& values);
+
+// The first material object of the game's list with the name; empty when none.
+std::shared_ptr<logic::MaterialObj> obj_named(const logic::Game& game, const std::string& name);
+
+// What a take does to the task: action 9, and the object leaves the list at the next update.
+void send_take(logic::Game& game, logic::MaterialObj& obj);
+
+// A fixed place of window 0 and plane 0: the object stands visible at (x, y) at the level given.
+logic::Place fixed_place(std::int32_t id, const std::string& obj_name, float x, float y, std::int32_t level);
 
 // Sender, catalogue, campaign data, creator and an initialised game, destroyed in the reverse order.
 // The level "test" of the folder gets the catalogue and the description given. The actions the
