@@ -264,12 +264,7 @@ void TasksList::connect(Game& game)
 {
     // A second connect replaces the first instead of subscribing twice.
     m_client.unsubscribe_all();
-    auto data = std::make_shared<GameActionData_GamePacketSender>();
-    game.send_action(GameAction(action_get_packet_sender, data));
-    if (data->game_packet_sender == nullptr)
-        expect_failed("data->game_packet_sender");
-    else
-        m_client.set_sender(data->game_packet_sender);
+    request_packet_sender(m_client, [&game](std::shared_ptr<GameAction> action) { game.send_action(*action); });
     m_client.subscribe(action_take_obj, [this](const GameAction& action) { on_take_obj(action); });
 }
 
