@@ -12,6 +12,7 @@
 #include "logic/ObjData.h"
 #include "logic/ObjsDataManager.h"
 #include "logic/PresentationData.h"
+#include "logic/RecordStreams.h"
 #include "logic/TasksList.h"
 #include "platform/CrtRandom.h"
 
@@ -291,6 +292,42 @@ std::int32_t count_free_places(const Places& places)
 {
     return as_index(static_cast<std::size_t>(std::count_if(
         places.begin(), places.end(), [](const Place& place) { return place.obj_name().empty(); })));
+}
+
+std::vector<std::string> load_obj_names(const fenwix::xml::XmlNodeReader& document, const std::string& path,
+                                        const std::string& child_attribute)
+{
+    std::vector<std::string> names;
+    const fenwix::xml::NodePtr node = document.node(path);
+    if (!node)
+        return names;
+    for (std::int32_t i = 0;; ++i) {
+        const fenwix::xml::Attribute* name = node->attribute("obj" + int_to_string(i));
+        if (!name)
+            break;
+        names.push_back(narrow_string(name->value()));
+    }
+    for (const fenwix::xml::NodePtr& child : node->children()) {
+        if (!child || child->name() != "obj")
+            continue;
+        if (const fenwix::xml::Attribute* name = child->attribute(child_attribute))
+            names.push_back(narrow_string(name->value()));
+    }
+    return names;
+}
+
+void write_obj_names(io::OStream& out, const std::vector<std::string>& names)
+{
+    detail::write_strings(out, names);
+}
+
+void read_obj_names(io::IStream& in, std::vector<std::string>& names)
+{
+    std::vector<std::string> read;
+    // Each stored name takes at least its 4-byte length.
+    const auto read_name = [&in](std::string& name) { return in.read_string(name); };
+    if (detail::read_each(in, read, sizeof(std::uint32_t), read_name))
+        names = std::move(read);
 }
 
 } // namespace velko::game::logic

@@ -171,4 +171,12 @@ void drop_not_everpresent_objs(GeneratedObjs& generated, const std::vector<bool>
 // Places with no object fixed.
 std::int32_t count_free_places(const Places& places);
 
+// The names a generator's XML element lists: attributes "obj0", "obj1", ... up to the first gap, then
+// the attribute of that name of each "obj" child, in document order. Empty without the element.
+std::vector<std::string> load_obj_names(const fenwix::xml::XmlNodeReader& document, const std::string& path,
+                                        const std::string& child_attribute);
+// The generators' list of names in the object stream; a failed read leaves the list as it was.
+void write_obj_names(io::OStream& out, const std::vector<std::string>& names);
+void read_obj_names(io::IStream& in, std::vector<std::string>& names);
+
 } // namespace velko::game::logic

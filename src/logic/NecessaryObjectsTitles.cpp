@@ -17,7 +17,6 @@
 #include "logic/ObjData.h"
 #include "logic/ObjsDataManager.h"
 #include "logic/PresentationData.h"
-#include "logic/RecordStreams.h"
 #include "logic/TasksListTitles.h"
 #include "logic/TitlesFeasibility.h"
 
@@ -82,7 +81,7 @@ void NecessaryObjectsTitles::write(io::OStream& out) const
 {
     NecessaryObjects::write(out);
     out.write(version);
-    detail::write_strings(out, m_titles);
+    write_obj_names(out, m_titles);
 }
 
 void NecessaryObjectsTitles::read(io::IStream& in)
@@ -91,11 +90,7 @@ void NecessaryObjectsTitles::read(io::IStream& in)
     unsigned char stored_version = 0;
     if (!in.read(stored_version))
         return;
-    std::vector<std::string> titles;
-    // Each stored title takes at least its 4-byte length.
-    const auto read_title = [&in](std::string& title) { return in.read_string(title); };
-    if (detail::read_each(in, titles, sizeof(std::uint32_t), read_title))
-        m_titles = std::move(titles);
+    read_obj_names(in, m_titles);
 }
 
 void NecessaryObjectsTitles::save_xml(fenwix::xml::XmlNodeReader& document, const std::string& path) const
@@ -117,22 +112,7 @@ void NecessaryObjectsTitles::save_xml(fenwix::xml::XmlNodeReader& document, cons
 void NecessaryObjectsTitles::load_xml(const fenwix::xml::XmlNodeReader& document, const std::string& path)
 {
     NecessaryObjects::load_xml(document, path);
-    m_titles.clear();
-    const fenwix::xml::NodePtr node = document.node(path);
-    if (!node)
-        return;
-    for (std::int32_t i = 0;; ++i) {
-        std::optional<std::string> title = attribute_text(*node, "obj" + int_to_string(i));
-        if (!title)
-            break;
-        m_titles.push_back(std::move(*title));
-    }
-    for (const fenwix::xml::NodePtr& child : node->children()) {
-        if (!child || child->name() != "obj")
-            continue;
-        if (std::optional<std::string> title = attribute_text(*child, "title_key"))
-            m_titles.push_back(std::move(*title));
-    }
+    m_titles = load_obj_names(document, path, "title_key");
 }
 
 bool NecessaryObjectsTitles::check_objs_exist(const ObjsDataManager& data) const
