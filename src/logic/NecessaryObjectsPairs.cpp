@@ -1,19 +1,297 @@
 #include "logic/NecessaryObjectsPairs.h"
 
-#include <stdexcept>
+#include <memory>
+#include <ostream>
+#include <utility>
+
+#include "base/Encoding.h"
+#include "base/Error.h"
+#include "base/Factory.h"
+#include "base/Log.h"
+#include "base/Profiler.h"
+#include "base/Stream.h"
+#include "fenwix/XmlNodeReader.h"
+#include "logic/Game.h"
+#include "logic/ObjData.h"
+#include "logic/ObjsDataManager.h"
+#include "logic/PairBuilding.h"
+#include "logic/PresentationData.h"
+#include "logic/TasksListPairs.h"
 
 namespace velko::game::logic {
 
-// UNBUILT: placeholder until the generator is written.
-void NecessaryObjectsPairs::write(io::OStream&) const { throw std::logic_error("unbuilt"); }
-void NecessaryObjectsPairs::read(io::IStream&) { throw std::logic_error("unbuilt"); }
-bool NecessaryObjectsPairs::check_marking(const Game&, const Places&) const { throw std::logic_error("unbuilt"); }
-GeneratedObjs NecessaryObjectsPairs::generate_objs(const Game&, Places, float, float) const { throw std::logic_error("unbuilt"); }
-bool NecessaryObjectsPairs::check_objs_exist(const ObjsDataManager&) const { throw std::logic_error("unbuilt"); }
-void NecessaryObjectsPairs::save_xml(fenwix::xml::XmlNodeReader&, const std::string&) const { throw std::logic_error("unbuilt"); }
-void NecessaryObjectsPairs::save_score_groups(const ObjsDataManager&, fenwix::xml::XmlNodeReader&, const std::string&, const std::list<Place>&) const { throw std::logic_error("unbuilt"); }
-void NecessaryObjectsPairs::load_xml(const fenwix::xml::XmlNodeReader&, const std::string&) { throw std::logic_error("unbuilt"); }
-void NecessaryObjectsPairs::load_score_groups(const ObjsDataManager&, const fenwix::xml::XmlNodeReader&, const std::string&, std::list<Place>&) const { throw std::logic_error("unbuilt"); }
-bool has_partner(std::size_t, const Places&, const TasksListPairs&, const ObjsDataManager&) { throw std::logic_error("unbuilt"); }
+namespace {
+
+velko::Factory<NecessaryObjectsPairs> s_factory("class velko::game::logic::NecessaryObjectsPairs");
+
+// Trial generations of the marking check.
+constexpr int check_runs = 10;
+
+const std::string& no_obj_of_title_text()
+{
+    static const std::string text = utf8_to_cp1251("Не найден объект c item = false и title = ");
+    return text;
+}
+
+const std::string& too_few_places_text()
+{
+    static const std::string text = utf8_to_cp1251("На уровне меньше 2 предметов с title_key = ");
+    return text;
+}
+
+const std::string& pairs_missing_text()
+{
+    static const std::string text = utf8_to_cp1251("В задание не попало задаваемое число предметов");
+    return text;
+}
+
+// Gives every place whose object shows the title the score group; answers how many got it.
+int set_score_group_by_title_all(const ObjsDataManager& data, std::list<Place>& places, const std::string& title,
+                                 std::int32_t score_group)
+{
+    int count = 0;
+    for (Place& place : places) {
+        if (place.obj_name().empty())
+            continue;
+        const ObjDataPtr obj = data.data(place.obj_name());
+        if (!obj) {
+            expect_failed(("objs_data_manager.exist(" + place.obj_name() + ")").c_str());
+            continue;
+        }
+        const PresentationDataPtr presentation = data.presentation(obj->presentation_name());
+        if (!presentation) {
+            expect_failed("objs_data_manager.presentation_exists(presentation_name)");
+            continue;
+        }
+        if (presentation->title_key == title) {
+            place.set_index(score_group);
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The pairs the generated list holds, against num; a list of another kind never matches.
+bool reached_num(const GeneratedObjs& generated, std::int32_t num)
+{
+    const auto list = std::dynamic_pointer_cast<TasksListPairs>(generated.tasks_list);
+    return list && static_cast<std::int64_t>(list->pairs_left()) == std::int64_t{num};
+}
+
+} // namespace
+
+// ---- Stream and XML forms --------------------------------------------------------------------
+
+void NecessaryObjectsPairs::write(io::OStream& out) const
+{
+    NecessaryObjects::write(out);
+    out.write(version);
+    out.write(static_cast<std::int32_t>(m_task_mode));
+    write_obj_names(out, m_title_keys);
+}
+
+void NecessaryObjectsPairs::read(io::IStream& in)
+{
+    NecessaryObjects::read(in);
+    unsigned char stored_version = 0;
+    if (!in.read(stored_version))
+        return;
+    std::int32_t task_mode = 0;
+    if (!in.read(task_mode))
+        return;
+    // A value out of range is kept: the tasks list logs it and then pairs nothing.
+    m_task_mode = static_cast<SearchPairsTaskMode>(task_mode);
+    read_obj_names(in, m_title_keys);
+}
+
+void NecessaryObjectsPairs::save_xml(fenwix::xml::XmlNodeReader&, const std::string&) const
+{
+    raise(VELKO_HERE, Exception("NOT IMPLEMENTED"));
+}
+
+void NecessaryObjectsPairs::load_xml(const fenwix::xml::XmlNodeReader& document, const std::string& path)
+{
+    NecessaryObjects::load_xml(document, path);
+    m_title_keys = load_obj_names(document, path, "title_key");
+}
+
+void NecessaryObjectsPairs::save_score_groups(const ObjsDataManager&, fenwix::xml::XmlNodeReader&,
+                                              const std::string&, const std::list<Place>&) const
+{
+    raise(VELKO_HERE, Exception("NOT IMPLEMENTED"));
+}
+
+void NecessaryObjectsPairs::load_score_groups(const ObjsDataManager& data, const fenwix::xml::XmlNodeReader& document,
+                                              const std::string& path, std::list<Place>& places) const
+{
+    const fenwix::xml::NodePtr node = document.node(path);
+    if (!node)
+        return;
+    for (const fenwix::xml::NodePtr& child : node->children()) {
+        if (!child || child->name() != "obj")
+            continue;
+        const fenwix::xml::Attribute* title = child->attribute("title_key");
+        const fenwix::xml::Attribute* score_group = child->attribute("score_group");
+        if (!(title && score_group))
+            continue;
+        const std::string title_key = narrow_string(title->value());
+        // A pair needs two places; the groups set so far stay.
+        if (set_score_group_by_title_all(data, places, title_key, score_group->int_value()) < 2)
+            expect_failed((too_few_places_text() + title_key).c_str());
+    }
+}
+
+bool NecessaryObjectsPairs::check_objs_exist(const ObjsDataManager& data) const
+{
+    for (const std::string& title : m_title_keys) {
+        if (data.objs_by_title(title, false, true).empty()) {
+            info_log() << no_obj_of_title_text() << title << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Marking check and generation ------------------------------------------------------------
+
+bool NecessaryObjectsPairs::check_marking(const Game& game, const Places& places) const
+{
+    ProfileScope scope("NecessaryObjectsPairs::check_marking");
+    for (int run = 0; run < check_runs; ++run) {
+        if (!reached_num(generate_objs(game, places, 0.0f, 1.0f), m_num))
+            return false;
+    }
+    return true;
+}
+
+bool has_partner(std::size_t i, const Places& placed, const TasksListPairs& tasks_list, const ObjsDataManager& data)
+{
+    if (i >= placed.size()) {
+        expect_failed("i < placed.size()");
+        return false;
+    }
+    const PresentationDataPtr first = data.presentation(data.presentation_name(placed[i].obj_name()));
+    if (!first) {
+        expect_failed("objs_data_manager.presentation_exists(pres_name_0)");
+        return false;
+    }
+    for (std::size_t j = 0; j < placed.size(); ++j) {
+        if (j == i)
+            continue;
+        const PresentationDataPtr second = data.presentation(data.presentation_name(placed[j].obj_name()));
+        if (!second) {
+            expect_failed("objs_data_manager.presentation_exists(pres_name_1)");
+            continue;
+        }
+        if (tasks_list.is_pair(*first, *second))
+            return true;
+    }
+    return false;
+}
+
+std::int64_t kept_optional_count(std::int64_t not_everpresent, std::size_t optional, float percentage)
+{
+    const std::int64_t needed = not_everpresent - static_cast<std::int64_t>(optional);
+    const float share = percentage * static_cast<float>(not_everpresent) * 0.01f - static_cast<float>(needed);
+    // Compared before the conversion, so that a huge or not-a-number share cannot overflow it.
+    if (share >= static_cast<float>(optional))
+        return static_cast<std::int64_t>(optional);
+    if (share >= 1.0f)
+        return static_cast<std::int64_t>(share);
+    return 0;
+}
+
+GeneratedObjs NecessaryObjectsPairs::generate_objs(const Game& game, Places places, float random_filling_percentage,
+                                                   float not_everpresent_objects_percentage) const
+{
+    ProfileScope scope("NecessaryObjectsPairs::generate_objs");
+    const ObjsDataManager& data = game.objs_data_manager();
+
+    // Drawn in both modes, so that a level's draws do not depend on its mode.
+    const std::vector<std::string> chosen = random_sample(m_title_keys, m_num);
+    const std::size_t initial = places.size();
+    auto tasks_list = std::make_shared<TasksListPairs>(m_task_mode);
+    tasks_list->set_output_group_size(static_cast<std::uint32_t>(m_output_group));
+    Places placed;
+    PairsPool pool = create_objs_data(data);
+
+    // The titles the level asks for; each title's objects leave the pool with its pair.
+    if (m_task_mode == SearchPairsTaskMode::titles) {
+        for (const std::string& title : chosen) {
+            if (places.empty())
+                break;
+            const PairAddResult added = add_pair(data, title, places, placed, *tasks_list);
+            if (added.added)
+                erase_pair_objs_of_title(data, pool, added.title_key);
+            else
+                expect_failed(("Could not add pair with title_key = " + title).c_str());
+        }
+    }
+
+    // The rest of the task from the pool; in num mode a title may serve several pairs.
+    while (places.size() >= 2 && static_cast<std::int64_t>(tasks_list->titles().size()) < std::int64_t{m_num}) {
+        const PairAddResult added = add_pair(data, pool, places, placed, *tasks_list);
+        if (!added.added)
+            break;
+        if (m_task_mode == SearchPairsTaskMode::titles)
+            erase_pair_objs_of_title(data, pool, added.title_key);
+    }
+
+    // The other fixed objects stand where the marking puts them.
+    for (std::size_t p = 0; p < places.size();) {
+        if (places[p].obj_name().empty()) {
+            ++p;
+            continue;
+        }
+        pool.erase(places[p].obj_name());
+        placed.push_back(places[p]);
+        remove_by_last(places, p);
+    }
+
+    // Decoration up to the filling share of the places, from whatever the pool still holds.
+    const float filling = random_filling_percentage * 0.01f;
+    const auto used_share = [&] {
+        return static_cast<float>(initial - places.size()) / static_cast<float>(initial);
+    };
+    if (!pool.empty() && !places.empty() && used_share() < filling) {
+        std::vector<ObjDataPtr> candidates = create_vector_objs_data(pool);
+        while (!candidates.empty() && !places.empty() && filling > used_share()) {
+            const FillerChoice choice = pick_random_filler(data, candidates, places);
+            if (choice.place_index < 0 || static_cast<std::size_t>(choice.place_index) >= places.size() ||
+                choice.candidate_index < 0 || static_cast<std::size_t>(choice.candidate_index) >= candidates.size())
+                break;
+            const auto p = static_cast<std::size_t>(choice.place_index);
+            placed.push_back(places[p]);
+            remove_by_last(places, p);
+            remove_by_last(candidates, static_cast<std::size_t>(choice.candidate_index));
+        }
+    }
+
+    if (static_cast<std::int64_t>(tasks_list->pairs_left()) != std::int64_t{m_num})
+        expect_failed(pairs_missing_text().c_str());
+
+    // Objects at places that are not everpresent stay when they have a partner; of the lonely ones
+    // about the percentage of those places is kept.
+    GeneratedObjs generated;
+    generated.tasks_list = tasks_list;
+    std::int64_t not_everpresent = 0;
+    Places lonely;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const Place& place = placed[i];
+        if (!place.flag2()) {
+            ++not_everpresent;
+            if (!has_partner(i, placed, *tasks_list, data)) {
+                lonely.push_back(place);
+                continue;
+            }
+        }
+        generated.placements.emplace_back(place.obj_name(), place, 0);
+    }
+    const std::int64_t kept =
+        kept_optional_count(not_everpresent, lonely.size(), not_everpresent_objects_percentage);
+    for (const Place& place : random_sample(std::move(lonely), kept))
+        generated.placements.emplace_back(place.obj_name(), place, 0);
+    return generated;
+}
 
 } // namespace velko::game::logic

@@ -4,7 +4,8 @@
 // of its places, a marked place holding one of the candidate's objects always among them.
 //
 // Every form writes object names into the places it uses, appends copies of them to placed and
-// removes them from places (each replaced by the last place).
+// removes them from places (each replaced by the last place). An object without a presentation has
+// no title to pair by and never becomes a candidate.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -9,7 +9,10 @@
 #include "base/XmlTree.h"
 #include "fenwix/XmlNodeReader.h"
 #include "logic/NecessaryObjects.h"
+#include "logic/NecessaryObjectsDifferences.h"
+#include "logic/NecessaryObjectsImages.h"
 #include "logic/NecessaryObjectsKeys.h"
+#include "logic/NecessaryObjectsPairs.h"
 #include "logic/NecessaryObjectsTitles.h"
 #include "platform/CrtRandom.h"
 
@@ -48,13 +51,6 @@ ImageType image_type_from_str(const std::string& text)
     if (text == "part")
         return ImageType::part;
     throw_runtime_error(VELKO_HERE, "Wrong image_type: " + text);
-}
-
-// The generators of these modes are not part of this build yet: the level cannot be played.
-[[noreturn]] void mode_not_available(PlayMode mode, const std::string& level_path)
-{
-    throw_runtime_error(VELKO_HERE, std::string("Play mode not available yet: ") + play_mode_to_str(mode) +
-                                        " (" + level_path + ")");
 }
 
 const std::string& objs_not_valid_text()
@@ -206,19 +202,20 @@ bool PlayParams::load_xml(const ObjsDataManager& objs_data, const std::string& l
         generator = std::make_shared<NecessaryObjectsTitles>();
         break;
     case PlayMode::search_pairs:
-        search_pairs_task_mode_from_str(xml_reader.value_string((path + "/@task_mode").c_str()));
-        mode_not_available(m_play_mode, level_path);
+        generator = std::make_shared<NecessaryObjectsPairs>(
+            search_pairs_task_mode_from_str(xml_reader.value_string((path + "/@task_mode").c_str())));
+        break;
     case PlayMode::search_differences:
-        mode_not_available(m_play_mode, level_path);
+        generator = std::make_shared<NecessaryObjectsDifferences>();
+        break;
     case PlayMode::by_image:
-        image_type_from_str(xml_reader.value_string((path + "/@image_type").c_str()));
-        mode_not_available(m_play_mode, level_path);
+        generator = std::make_shared<NecessaryObjectsImages>(
+            image_type_from_str(xml_reader.value_string((path + "/@image_type").c_str())));
+        break;
     case PlayMode::by_keys:
         generator = std::make_shared<NecessaryObjectsKeys>();
         break;
     }
-    if (!generator)
-        mode_not_available(m_play_mode, level_path);
     m_necessary_objects = generator;
 
     const fenwix::xml::XmlNodeReader document(level_path);

@@ -111,9 +111,8 @@ public:
     // Reads the set at the element path (such as "level/play_params" or "level/play_params1") of
     // the description's attribute tree; the generator reads its settings from the file itself,
     // opened anew. False, with nothing changed, when the element has no play mode. Raises on a wrong
-    // play mode, task mode or image type, on a mode whose generator this build lacks (naming the
-    // mode and the file) and on a task whose objects the objects data cannot supply; the fields read
-    // before the error keep their new values.
+    // play mode, task mode (search_pairs) or image type (by_image) and on a task whose objects the
+    // objects data cannot supply; the fields read before the error keep their new values.
     bool load_xml(const ObjsDataManager& objs_data, const std::string& level_path, const XmlTree& xml_reader,
                   const std::string& path);
 

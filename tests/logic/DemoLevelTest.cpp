@@ -1,8 +1,9 @@
-// The demo game's first level, "parlour", loaded from the demo folder as the game loads it: the
-// description, the marking the build writes beside it, the catalogue of the demo's objects, the
-// tasks the level's generators draw from them by title and by keys, the bonuses of the play by
-// title, the candlestick, candle, matches and clock at their fixed places, and the chest that ends
-// the level.
+// The demo game's levels, loaded from the demo folder as the game loads them. The first, "parlour":
+// the description, the marking the build writes beside it, the catalogue of the demo's objects, the
+// tasks the level's generators draw from them by title, by keys, by image and by pairs, the bonuses
+// of the play by title, the candlestick, candle, matches, clock, teapot and bell at their fixed
+// places, and the chest that ends the level. The second, "gallery": one picture in two windows,
+// played by differences.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,12 +36,19 @@
 #include "logic/LevelMarking.h"
 #include "logic/MaterialObj.h"
 #include "logic/Mission.h"
+#include "logic/NecessaryObjectsDifferences.h"
+#include "logic/NecessaryObjectsImages.h"
 #include "logic/NecessaryObjectsKeys.h"
+#include "logic/NecessaryObjectsPairs.h"
 #include "logic/NecessaryObjectsTitles.h"
 #include "logic/ObjData.h"
 #include "logic/PlayParams.h"
 #include "logic/PresentationData.h"
+#include "logic/StreamBytes.h"
+#include "logic/TasksListDifferences.h"
 #include "logic/TasksListGroups.h"
+#include "logic/TasksListImages.h"
+#include "logic/TasksListPairs.h"
 #include "logic/TasksListTitles.h"
 #include "platform/CrtRandom.h"
 
@@ -49,8 +57,9 @@ namespace {
 namespace logic = velko::game::logic;
 using Titles = std::vector<std::string>;
 
-// As the game opens it: relative to the game's folder, any letter case.
+// As the game opens them: relative to the game's folder, any letter case.
 const std::string level_name = "data/logic/levels/parlour";
+const std::string gallery_name = "data/logic/levels/gallery";
 
 // The titles the level asks for, in its order.
 const Titles level_titles{"obj/cup",      "obj/spoon", "obj/apple", "obj/key",
@@ -63,7 +72,12 @@ const std::string chest_task = "task/open_chest";
 // The objects the marking fixes, by the anchor point of their place.
 const std::map<std::string, std::pair<float, float>> fixed_objs{
     {"candlestick", {660.0f, 160.0f}}, {"candle", {260.0f, 330.0f}}, {"matches", {500.0f, 620.0f}},
-    {"clock", {880.0f, 300.0f}}};
+    {"clock", {880.0f, 300.0f}},       {"teapot", {440.0f, 450.0f}}, {"bell", {1100.0f, 560.0f}}};
+
+// The pictures the play by image asks for, besides one drawn from the decoration.
+const std::vector<std::string> image_names{"cup.png", "key.png", "umbrella.png", "book.png"};
+// The titles the play by pairs draws from.
+const Titles pair_titles{"obj/scissors", "obj/vase", "obj/glove", "obj/letter"};
 
 // The groups of the play by keys: title key, key, count.
 struct KeysGroup {
@@ -218,11 +232,14 @@ protected:
 
     // Plays the task by clicks until no item is left: the running bonus group's next item first (any
     // other take would be held back for the player's confirmation), else the first item shown.
-    std::vector<Step> take_task_items()
+    // With restore_after, the game is saved after that many takes and played on restored.
+    std::vector<Step> take_task_items(std::size_t restore_after = SIZE_MAX)
     {
         std::vector<Step> steps;
-        const std::shared_ptr<logic::TasksList> list = m_game->tasks_list();
-        while (list->num_left() > 0 && steps.size() < 20) {
+        while (m_game->tasks_list()->num_left() > 0 && steps.size() < 20) {
+            if (steps.size() == restore_after)
+                save_and_restore();
+            const std::shared_ptr<logic::TasksList> list = m_game->tasks_list();
             const logic::TasksList::Items& group = list->output_group_1_cur();
             const logic::TasksList::Items& shown = list->visible_items();
             if (group.empty() && shown.empty()) {
@@ -295,6 +312,100 @@ protected:
 
     const logic::LevelMarking& marking() const { return m_game->level_marking(); }
 
+    // Saves the running level and goes on in a new game restored from the record.
+    void save_and_restore()
+    {
+        logic_bytes::Output output;
+        m_game->save(output.out);
+        ASSERT_TRUE(output.out.usable());
+        m_saved = std::make_unique<logic_bytes::Input>(output.bytes());
+        m_game = std::make_unique<logic::Game>();
+        m_game->init(*m_creator, &m_saved->in);
+        ASSERT_TRUE(m_saved->in.usable());
+        EXPECT_EQ(update(), Types{});
+    }
+
+    // The object of the current game with the name at the point of the window; null when none.
+    std::shared_ptr<logic::MaterialObj> obj_at(const std::string& name, const logic::Position& at) const
+    {
+        for (const logic::ObjPtr& obj : m_game->objs()) {
+            auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
+            if (material && material->name() == name && material->position().window() == at.window() &&
+                material->position().pos().x == at.pos().x && material->position().pos().y == at.pos().y)
+                return material;
+        }
+        return nullptr;
+    }
+
+    // Two distinct objects the pairs list would take as a pair; nulls when there are none.
+    std::pair<std::shared_ptr<logic::MaterialObj>, std::shared_ptr<logic::MaterialObj>> find_pair() const
+    {
+        const auto* list = dynamic_cast<const logic::TasksListPairs*>(m_game->tasks_list().get());
+        std::vector<std::shared_ptr<logic::MaterialObj>> candidates;
+        for (const logic::ObjPtr& obj : m_game->objs()) {
+            auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
+            if (list && material && !list->candidate_items(*material).empty())
+                candidates.push_back(std::move(material));
+        }
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const logic::PresentationDataPtr first = m_data->presentation(candidates[i]->presentation_name());
+            for (std::size_t j = i + 1; j < candidates.size() && first; ++j) {
+                const logic::PresentationDataPtr second = m_data->presentation(candidates[j]->presentation_name());
+                if (second && list->is_pair(*first, *second))
+                    return {candidates[i], candidates[j]};
+            }
+        }
+        return {};
+    }
+
+    // Finds the pairs by clicks, two objects each, until none is left; the game is saved and
+    // restored between the two clicks of the second pair. The number of pairs found.
+    std::uint32_t take_pairs()
+    {
+        std::uint32_t found = 0;
+        while (m_game->tasks_list()->num_left() > 0 && found < 10) {
+            const auto* list = dynamic_cast<const logic::TasksListPairs*>(m_game->tasks_list().get());
+            if (!list) {
+                ADD_FAILURE() << "no pairs list";
+                break;
+            }
+            const std::uint32_t left = list->pairs_left();
+            auto [first, second] = find_pair();
+            if (!first) {
+                ADD_FAILURE() << "pairs are left, none stands in the level";
+                break;
+            }
+            // The first object of a pair is only chosen.
+            click_on(*first);
+            update();
+            EXPECT_NE(m_game->obj_shared_ptr(first.get()), nullptr) << first->name();
+            EXPECT_EQ(m_game->pairs_selection().selected().lock(), first);
+            if (found == 1) {
+                const logic::Position first_at = first->position();
+                const logic::Position second_at = second->position();
+                save_and_restore();
+                first = obj_at(first->name(), first_at);
+                second = obj_at(second->name(), second_at);
+                if (!first || !second) {
+                    ADD_FAILURE() << "the restored game lost the pair";
+                    break;
+                }
+                list = dynamic_cast<const logic::TasksListPairs*>(m_game->tasks_list().get());
+                // The choice survives the save.
+                EXPECT_EQ(m_game->pairs_selection().selected().lock(), first);
+            }
+            EXPECT_EQ(list->pairs_left(), left);
+            // Its partner takes both.
+            click_on(*second);
+            update();
+            EXPECT_EQ(m_game->obj_shared_ptr(first.get()), nullptr) << first->name();
+            EXPECT_EQ(m_game->obj_shared_ptr(second.get()), nullptr) << second->name();
+            EXPECT_EQ(list->pairs_left(), left - 1);
+            ++found;
+        }
+        return found;
+    }
+
     // The title key of what the object shows; empty when the catalogue lacks it.
     std::string title_of(const std::string& obj_name) const
     {
@@ -309,20 +420,23 @@ protected:
     std::unique_ptr<logic::ObjsDataManager> m_data;
     std::unique_ptr<DemoCreator> m_creator;
     std::unique_ptr<logic::Game> m_game;
+    std::unique_ptr<logic_bytes::Input> m_saved;  // the record a restored game was read from
 };
 
 TEST_F(DemoLevelTest, PlaysByTitleWithItsBonusesOrByKeys)
 {
-    ASSERT_EQ(marking().play_params().size(), 2u);
+    ASSERT_EQ(marking().play_params().size(), 5u);
     const logic::PlayParams& by_title = marking().play_params()[0];
     const logic::PlayParams& by_keys = marking().play_params()[1];
     EXPECT_EQ(m_game->play_params().play_mode(), logic::PlayMode::by_title);
     EXPECT_EQ(m_game->play_params().necessary_objects(), by_title.necessary_objects());
-    for (const logic::PlayParams* params : {&by_title, &by_keys}) {
-        EXPECT_EQ(params->random_filling_percentage(), 50.0f);
-        EXPECT_EQ(params->not_everpresent_objects_percentage(), 50.0f);
-        EXPECT_EQ(params->necessary_action().title_key, chest_task);
-        EXPECT_EQ(params->necessary_action().dyn_obj_id, chest_id);
+    // Every way of playing the parlour ends on the chest.
+    for (const logic::PlayParams& params : marking().play_params()) {
+        SCOPED_TRACE(logic::play_mode_to_str(params.play_mode()));
+        EXPECT_EQ(params.random_filling_percentage(), 50.0f);
+        EXPECT_EQ(params.not_everpresent_objects_percentage(), 50.0f);
+        EXPECT_EQ(params.necessary_action().title_key, chest_task);
+        EXPECT_EQ(params.necessary_action().dyn_obj_id, chest_id);
     }
 
     ASSERT_EQ(by_title.play_mode(), logic::PlayMode::by_title);
@@ -754,6 +868,198 @@ TEST_F(DemoLevelTest, PlaysByKeysToItsEnd)
         EXPECT_EQ(m_game->tasks_list()->num_left(), 0);
 
         open_chest();
+        EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_completed);
+    }
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+}
+
+TEST_F(DemoLevelTest, PlaysByImageToItsEnd)
+{
+    const logic::PlayParams& params = marking().play_params()[2];
+    ASSERT_EQ(params.play_mode(), logic::PlayMode::by_image);
+    const auto* generator = dynamic_cast<const logic::NecessaryObjectsImages*>(params.necessary_objects().get());
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(generator->image_type(), static_cast<std::int32_t>(logic::ImageType::contour));
+    EXPECT_EQ(generator->presentation_names(), image_names);
+    EXPECT_EQ(generator->num(), 5);
+    // Every picture a task can ask for has its icon and its part, so that the other image types can
+    // be played as well.
+    for (const auto& [name, obj] : logic::filler_candidates(*m_data)) {
+        const std::string picture = std::filesystem::path(obj->presentation_name()).stem().string() + ".png";
+        for (const char* kind : {"Icons", "Parts"})
+            EXPECT_TRUE(std::filesystem::exists(std::string(SEEKSCAPE_DEMO_DIR "/data/gui/objects/Representations/") +
+                                                kind + "/" + picture))
+                << kind << " " << picture;
+    }
+
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        restart_in("by_image", seed);
+        const auto* list = dynamic_cast<const logic::TasksListImages*>(m_game->tasks_list().get());
+        ASSERT_NE(list, nullptr);
+        // The four pictures asked for and one drawn from the decoration, each of a different object.
+        ASSERT_EQ(list->items().size(), 5u);
+        std::set<std::string> pictures;
+        for (const logic::ImageTaskItem& item : list->items())
+            pictures.insert(item.presentation_name);
+        EXPECT_EQ(pictures.size(), 5u);
+        for (const std::string& name : image_names)
+            EXPECT_TRUE(pictures.contains(name)) << name;
+        EXPECT_EQ(update(), Types{});
+
+        // Saved and restored after two takes: the rest is found in the restored game.
+        const std::vector<Step> steps = take_task_items(2);
+        ASSERT_EQ(steps.size(), 5u);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE("take " + std::to_string(i));
+            EXPECT_EQ(steps[i].click, (Types{8, 9, 33}));
+            EXPECT_EQ(steps[i].update, i + 1 == steps.size() ? Types{14} : Types{});
+        }
+        EXPECT_EQ(m_game->tasks_list()->num_left(), 0);
+        open_chest();
+        EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_completed);
+    }
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+}
+
+TEST_F(DemoLevelTest, PlaysByPairsOfTitlesAndByPairsOfEqualObjectsToItsEnd)
+{
+    // The titles the play by pairs draws from are shown by two objects each: the scissors and the
+    // vases also with equal keys, the gloves and the letters with different ones.
+    for (const std::string& title : pair_titles) {
+        SCOPED_TRACE(title);
+        const std::vector<logic::ObjDataPtr> objs = m_data->objs_by_title(title, true, true);
+        ASSERT_EQ(objs.size(), 2u);
+        const logic::PresentationDataPtr first = m_data->presentation(objs[0]->presentation_name());
+        const logic::PresentationDataPtr second = m_data->presentation(objs[1]->presentation_name());
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(first->takeable && second->takeable);
+        EXPECT_EQ(first->keys == second->keys, title == "obj/scissors" || title == "obj/vase");
+    }
+    const logic::PlayParams& titles_params = marking().play_params()[3];
+    const logic::PlayParams& num_params = marking().play_params()[4];
+    const auto* by_titles = dynamic_cast<const logic::NecessaryObjectsPairs*>(titles_params.necessary_objects().get());
+    const auto* by_num = dynamic_cast<const logic::NecessaryObjectsPairs*>(num_params.necessary_objects().get());
+    ASSERT_NE(by_titles, nullptr);
+    ASSERT_NE(by_num, nullptr);
+    EXPECT_EQ(by_titles->task_mode(), logic::SearchPairsTaskMode::titles);
+    EXPECT_EQ(by_titles->title_keys(), pair_titles);
+    EXPECT_EQ(by_num->task_mode(), logic::SearchPairsTaskMode::num);
+    EXPECT_EQ(titles_params.tasks_list_title_key(), "menu/tasks_lists/pairs");
+
+    // The titles set is the first of its mode; the num set comes by the draw of the set.
+    std::map<logic::SearchPairsTaskMode, int> played;
+    for (unsigned seed = 1; seed <= 60 && played[logic::SearchPairsTaskMode::num] < 2; ++seed) {
+        const bool titles = played[logic::SearchPairsTaskMode::titles] < 2;
+        restart_in(titles ? "search_pairs" : "", seed);
+        const auto* generator =
+            dynamic_cast<const logic::NecessaryObjectsPairs*>(m_game->play_params().necessary_objects().get());
+        const auto wanted = titles ? logic::SearchPairsTaskMode::titles : logic::SearchPairsTaskMode::num;
+        if (!generator || generator->task_mode() != wanted)
+            continue;
+        SCOPED_TRACE((titles ? "titles, seed " : "num, seed ") + std::to_string(seed));
+        const auto* list = dynamic_cast<const logic::TasksListPairs*>(m_game->tasks_list().get());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->task_mode(), titles ? logic::SearchPairsTaskMode::titles : logic::SearchPairsTaskMode::num);
+        ASSERT_EQ(list->titles().size(), 3u);
+        EXPECT_EQ(list->pairs_left(), 3u);
+        if (titles) {
+            // A title serves one pair.
+            EXPECT_EQ(std::set<std::string>(list->titles().begin(), list->titles().end()).size(), 3u);
+            for (const std::string& title : list->titles())
+                EXPECT_NE(std::find(pair_titles.begin(), pair_titles.end(), title), pair_titles.end()) << title;
+        }
+        EXPECT_EQ(update(), Types{});
+        EXPECT_EQ(take_pairs(), 3u);
+        EXPECT_EQ(m_game->tasks_list()->num_left(), 0);
+        // The update after the last pair enables the chest.
+        update();
+        open_chest();
+        EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_completed);
+        ++played[list->task_mode()];
+    }
+    EXPECT_EQ(played[logic::SearchPairsTaskMode::titles], 2);
+    EXPECT_EQ(played[logic::SearchPairsTaskMode::num], 2);
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+}
+
+TEST_F(DemoLevelTest, PlaysTheGalleryByDifferencesToItsEnd)
+{
+    m_game.reset();
+    m_creator = std::make_unique<DemoCreator>(m_sender, *m_reader, gallery_name);
+    m_creator->set_campaign_data(&m_campaign);
+    restart(1);
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+
+    // Two windows of one size over one plane: one picture shown twice.
+    ASSERT_EQ(marking().windows().size(), 2u);
+    EXPECT_EQ(marking().windows()[0].width(), marking().windows()[1].width());
+    EXPECT_EQ(marking().windows()[0].height(), marking().windows()[1].height());
+    EXPECT_EQ(marking().planes().size(), 1u);
+    ASSERT_FALSE(marking().places().empty());
+    for (const logic::Place& place : marking().places()) {
+        SCOPED_TRACE("place " + std::to_string(place.id()));
+        ASSERT_EQ(place.positions().size(), 2u);
+        for (std::int32_t window = 0; window < 2; ++window) {
+            const logic::Position& position = place.positions()[static_cast<std::size_t>(window)];
+            EXPECT_EQ(position.window(), window);
+            EXPECT_EQ(position.plane(), place.positions()[0].plane());
+            EXPECT_EQ(position.pos().x, place.positions()[0].pos().x);
+            EXPECT_EQ(position.pos().y, place.positions()[0].pos().y);
+        }
+    }
+    ASSERT_EQ(marking().play_params().size(), 1u);
+    const logic::PlayParams& params = marking().play_params()[0];
+    EXPECT_EQ(params.play_mode(), logic::PlayMode::search_differences);
+    EXPECT_EQ(params.tasks_list_title_key(), "menu/tasks_lists/differences");
+    const auto* generator = dynamic_cast<const logic::NecessaryObjectsDifferences*>(params.necessary_objects().get());
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(generator->num(), 4);
+
+    // The objects standing in one window only; the others stand in both.
+    const auto differences = [this] {
+        std::vector<std::shared_ptr<logic::MaterialObj>> found;
+        for (const logic::ObjPtr& obj : m_game->objs()) {
+            auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
+            if (material && !std::dynamic_pointer_cast<logic::DynamicObj>(obj) &&
+                !m_game->has_obj_at(1 - material->position().window(), material->position(), material->name()))
+                found.push_back(std::move(material));
+        }
+        return found;
+    };
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        restart(seed);
+        const auto* list = dynamic_cast<const logic::TasksListDifferences*>(m_game->tasks_list().get());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->differences_left(), 4u);
+        EXPECT_EQ(differences().size(), 4u);
+        // What cannot be taken stands in both windows.
+        for (const auto& [name, window] : {std::make_pair("teapot", 0), std::make_pair("teapot", 1),
+                                           std::make_pair("bell", 0), std::make_pair("bell", 1)}) {
+            const auto obj = obj_named(name);
+            ASSERT_NE(obj, nullptr) << name;
+            EXPECT_TRUE(m_game->has_obj_at(window, obj->position(), name)) << name << " " << window;
+        }
+        EXPECT_EQ(update(), Types{});
+
+        for (std::uint32_t taken = 0; taken < 4; ++taken) {
+            SCOPED_TRACE("difference " + std::to_string(taken));
+            if (taken == 2)
+                save_and_restore();
+            const auto* current = dynamic_cast<const logic::TasksListDifferences*>(m_game->tasks_list().get());
+            ASSERT_NE(current, nullptr);
+            EXPECT_EQ(current->differences_left(), 4u - taken);
+            const std::vector<std::shared_ptr<logic::MaterialObj>> left = differences();
+            ASSERT_EQ(left.size(), 4u - taken);
+            click_on(*left.front());
+            update();
+            EXPECT_EQ(m_game->obj_shared_ptr(left.front().get()), nullptr) << left.front()->name();
+            EXPECT_EQ(current->differences_left(), 3u - taken);
+        }
+        EXPECT_EQ(m_game->tasks_list()->num_left(), 0);
+        EXPECT_TRUE(differences().empty());
+        update();
         EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_completed);
     }
     EXPECT_EQ(level_files::expectation_lines(log_text()), "");

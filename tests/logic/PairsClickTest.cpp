@@ -5,6 +5,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Factory.h"
@@ -177,7 +178,7 @@ TEST_P(PairTest, FollowsTheTaskMode)
     logic::PresentationData second;
     second.title_key = c.title1;
     second.keys = c.keys1;
-    const PairsListDouble list(static_cast<SearchPairsTaskMode>(c.mode));
+    const logic::TasksListPairs list(static_cast<SearchPairsTaskMode>(c.mode));
     const std::size_t mark = log_text().size();
 
     EXPECT_EQ(list.is_pair(first, second), c.pair);
@@ -197,15 +198,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PairTestCase{"NumTitlesDiffer", 1, "menu/objs/a", "menu/objs/b", {"x"}, {"x"}, false, ""},
                       PairTestCase{"UnknownMode", 2, "menu/objs/a", "menu/objs/a", {}, {}, false, "EXPECT: false\n"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(TasksListPairsTest, KeepsItsTaskModeInCopies)
-{
-    const PairsListDouble list(SearchPairsTaskMode::num);
-    const PairsListDouble copy(list);
-    EXPECT_EQ(list.task_mode(), SearchPairsTaskMode::num);
-    EXPECT_EQ(copy.task_mode(), SearchPairsTaskMode::num);
-    EXPECT_FALSE(copy.connected());
-}
 
 // ---------------------------------------------------------------------------------------------
 // Clicks
@@ -337,6 +329,36 @@ TEST_F(PairsClickTest, TheSelectionOfATakenPairGoesWithTheObject)
     game().update(0.0f);
     EXPECT_FALSE(in_list(apple_address));
     EXPECT_TRUE(selection().selected().expired());
+}
+
+TEST_F(PairsClickTest, ThePairsListCompletesAnItemOnlyWithThePairsSecondObject)
+{
+    auto list = std::make_shared<logic::TasksListPairs>(SearchPairsTaskMode::titles);
+    list->add_pair(test_world::titles::apple);
+    list->add_pair(test_world::titles::book);
+    list->set_output_group_size(2);
+    game().set_tasks_list(list);
+    list->connect(game());
+    place("apple", spots[0]);
+    place("book", spots[1]);
+    place("apple_red", spots[2]);
+    refile();
+    m_world->creator.clear_actions();
+
+    click(clicks_at[0]);
+    click(clicks_at[1]);  // no pair: the book is selected instead
+    click(clicks_at[0]);
+    EXPECT_TRUE(taken().empty());
+    EXPECT_EQ(list->take_count(), 0u);
+
+    click(clicks_at[2]);
+    EXPECT_EQ(taken(), (std::vector<std::string>{"apple", "apple_red"}));
+    EXPECT_EQ(list->take_count(), 2u);
+    EXPECT_EQ(list->done_items(), logic::TasksList::Items{0});
+    EXPECT_EQ(list->pairs_left(), 1u);
+    EXPECT_EQ(m_world->creator.erasures(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 0}}));
+    EXPECT_EQ(count(logic::action_bad_click), 0);
+    EXPECT_EQ(expectations(), "");
 }
 
 TEST_F(PairsClickTest, ATakenSelectionHeldElsewherePairsWithNothing)

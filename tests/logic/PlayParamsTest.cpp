@@ -17,7 +17,10 @@
 #include "base/XmlTree.h"
 #include "logic/GameTestWorld.h"
 #include "logic/KeysSet.h"
+#include "logic/NecessaryObjectsDifferences.h"
+#include "logic/NecessaryObjectsImages.h"
 #include "logic/NecessaryObjectsKeys.h"
+#include "logic/NecessaryObjectsPairs.h"
 #include "logic/NecessaryObjectsTitles.h"
 #include "logic/ObjsDataManager.h"
 #include "logic/StreamBytes.h"
@@ -200,24 +203,75 @@ TEST_F(PlayParamsTest, WrongTextsRaiseTheirOwnErrors)
     }
 }
 
-TEST_F(PlayParamsTest, ModesWithoutAGeneratorYetRaiseNamingModeAndFile)
+TEST_F(PlayParamsTest, EachModeBuildsTheGeneratorOfItsKind)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"search_pairs", "task_mode=\"titles\""},
-        {"search_pairs", "task_mode=\"num\""},
-        {"search_differences", ""},
-        {"by_image", "image_type=\"contour\""},
-        {"by_image", "image_type=\"icon\""},
-        {"by_image", "image_type=\"part\""},
+    struct Case {
+        std::string attributes;
+        std::string objs;
+        PlayMode mode;
+        std::int32_t setting;  // task mode or image type; -1 for differences
     };
-    for (const auto& [mode, extra] : cases) {
-        SCOPED_TRACE(mode + " " + extra);
-        const std::string error =
-            load_error("<play_params play_mode=\"" + mode + "\" not_everpresent_objects_percentage=\"50\" " + extra +
-                       "><necessary_objects num=\"1\" output_group=\"1\"/></play_params>");
-        EXPECT_NE(error.find(mode), std::string::npos) << error;
-        EXPECT_NE(error.find(work_path("level.xml")), std::string::npos) << error;
-        EXPECT_EQ(error.find("Wrong"), std::string::npos) << error;
+    const Case cases[] = {
+        {"play_mode=\"search_pairs\" task_mode=\"titles\"", "obj0=\"menu/objs/apple\" obj1=\"menu/objs/book\"",
+         PlayMode::search_pairs, 0},
+        {"play_mode=\"search_pairs\" task_mode=\"num\"", "", PlayMode::search_pairs, 1},
+        {"play_mode=\"search_differences\"", "", PlayMode::search_differences, -1},
+        {"play_mode=\"by_image\" image_type=\"contour\"", "", PlayMode::by_image, 0},
+        {"play_mode=\"by_image\" image_type=\"icon\"", "", PlayMode::by_image, 1},
+        {"play_mode=\"by_image\" image_type=\"part\"", "", PlayMode::by_image, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        PlayParams params;
+        ASSERT_TRUE(load(params, "<play_params " + c.attributes + " not_everpresent_objects_percentage=\"50\">"
+                                 "<necessary_objects num=\"3\" output_group=\"2\" " + c.objs +
+                                 "/><BonusWithoutTipsParams score_prize=\"6\"/></play_params>"));
+        EXPECT_EQ(params.play_mode(), c.mode);
+        ASSERT_NE(params.necessary_objects(), nullptr);
+        // The generator read its element.
+        EXPECT_EQ(params.necessary_objects()->num(), 3);
+        EXPECT_EQ(params.necessary_objects()->output_group(), 2);
+        // Reading goes on after the generator.
+        EXPECT_EQ(*params.bonus_without_tips_params(), (BonusWithoutTipsParams{true, 6}));
+        switch (c.mode) {
+        case PlayMode::search_pairs: {
+            const auto pairs = std::dynamic_pointer_cast<NecessaryObjectsPairs>(params.necessary_objects());
+            ASSERT_NE(pairs, nullptr);
+            EXPECT_EQ(static_cast<std::int32_t>(pairs->task_mode()), c.setting);
+            EXPECT_EQ(pairs->title_keys().size(), c.objs.empty() ? 0u : 2u);
+            break;
+        }
+        case PlayMode::by_image: {
+            const auto images = std::dynamic_pointer_cast<NecessaryObjectsImages>(params.necessary_objects());
+            ASSERT_NE(images, nullptr);
+            EXPECT_EQ(images->image_type(), c.setting);
+            break;
+        }
+        default:
+            EXPECT_NE(std::dynamic_pointer_cast<NecessaryObjectsDifferences>(params.necessary_objects()), nullptr);
+        }
+        EXPECT_EQ(expectations(), "");
+    }
+}
+
+TEST_F(PlayParamsTest, PairsAndImageTasksWithoutTheirObjectsAreRefused)
+{
+    const std::string invalid = velko::utf8_to_cp1251("Объекты задания - не корректны");
+    // "menu/objs/key" is shown only by an item; "menu/objs/unknown" by nothing.
+    const std::pair<std::string, std::string> cases[] = {
+        {"play_mode=\"search_pairs\" task_mode=\"titles\"", "obj0=\"menu/objs/apple\" obj1=\"menu/objs/unknown\""},
+        {"play_mode=\"search_pairs\" task_mode=\"titles\"", "obj0=\"menu/objs/key\""},
+        {"play_mode=\"by_image\" image_type=\"part\"", "obj0=\"nothing.png\""},
+    };
+    for (const auto& [attributes, objs] : cases) {
+        SCOPED_TRACE(attributes + " " + objs);
+        PlayParams params;
+        EXPECT_EQ(error_text<std::runtime_error>([&] {
+                      load(params, "<play_params " + attributes + " not_everpresent_objects_percentage=\"50\">"
+                                   "<necessary_objects num=\"2\" output_group=\"1\" " + objs + "/></play_params>");
+                  }),
+                  invalid);
+        EXPECT_NE(params.necessary_objects(), nullptr);
     }
 }
 
@@ -285,23 +339,22 @@ TEST_F(PlayParamsTest, PairsAndDifferencesGetTheirDefaultTitleKeys)
         std::string attributes;
         std::string title_key;
     };
-    // These modes have no generator in this build: their reading ends after the title key.
     const Case cases[] = {
         {"play_mode=\"search_pairs\" task_mode=\"num\"", "menu/tasks_lists/pairs"},
         {"play_mode=\"search_pairs\" task_mode=\"titles\" tasks_list_title_key=\"own/key\"", "own/key"},
         {"play_mode=\"search_differences\"", "menu/tasks_lists/differences"},
+        {"play_mode=\"search_differences\" tasks_list_title_key=\"other\"", "other"},
         {"play_mode=\"by_image\" image_type=\"icon\"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
         PlayParams params;
         params.set_tasks_list_title_key("replaced");
-        EXPECT_THROW(load(params, "<play_params " + c.attributes + " not_everpresent_objects_percentage=\"3\"/>"),
-                     std::runtime_error);
+        ASSERT_TRUE(load(params, "<play_params " + c.attributes + " not_everpresent_objects_percentage=\"3\">"
+                                 "<necessary_objects num=\"1\" output_group=\"1\"/></play_params>"));
         EXPECT_EQ(params.tasks_list_title_key(), c.title_key);
         EXPECT_EQ(play_mode_to_str(params.play_mode()), c.attributes.substr(11, c.attributes.find('"', 11) - 11));
         EXPECT_FLOAT_EQ(params.not_everpresent_objects_percentage(), 3.0f);
-        EXPECT_EQ(params.necessary_objects(), nullptr);
     }
 }
 

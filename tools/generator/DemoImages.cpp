@@ -336,7 +336,66 @@ void draw_glow(Picture& picture)
         }
 }
 
+// A pictogram of one object for the by-image task, told apart by a colour drawn from its name: the
+// icon a round token with a ring, the part a torn corner of it.
+std::uint32_t name_hash(const std::string& name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ std::uint8_t(c)) * 16777619u;
+    return hash;
+}
+
+void draw_icon(Picture& picture, std::uint32_t hash)
+{
+    const float r = float(96 + (hash & 0x7F)), g = float(96 + ((hash >> 8) & 0x7F)), b = float(96 + ((hash >> 16) & 0x7F));
+    const float centre = float(picture.width) / 2.0f, radius = centre - 2.0f;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - centre, float(y) + 0.5f - centre);
+            const float a = std::clamp(radius - d, 0.0f, 1.0f) * 255.0f;
+            const float ring = d > radius - 5.0f ? 0.55f : 1.0f;
+            picture.at(x, y) = argb(a, r * ring, g * ring, b * ring);
+        }
+}
+
+void draw_part(Picture& picture, std::uint32_t hash)
+{
+    draw_icon(picture, hash);
+    // Only the corner below a ragged diagonal stays.
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const float edge = float(picture.width) * 0.9f + 6.0f * (noise(float(x) / 5.0f, float(y) / 5.0f, hash) - 0.5f);
+            if (float(x + y) < edge)
+                picture.at(x, y) = 0;
+        }
+}
+
 } // namespace
+
+void generate_representations(const std::filesystem::path& demo, const std::vector<std::string>& presentation_names)
+{
+    const fs::path icons = demo / "data" / "gui" / "objects" / "Representations" / "Icons";
+    const fs::path parts = demo / "data" / "gui" / "objects" / "Representations" / "Parts";
+    for (const fs::path& folder : {icons, parts}) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error)
+            throw std::runtime_error(folder.string() + ": cannot be made");
+    }
+    constexpr int kIcon = 64;
+    for (const std::string& name : presentation_names) {
+        // The name is a file name of the catalogue; nothing may lead outside the folders.
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+            throw std::runtime_error("the presentation \"" + name + "\" cannot name a picture file");
+        const std::string file = fs::path(name).replace_extension(".png").string();
+        Picture icon(kIcon, kIcon), part(kIcon, kIcon);
+        draw_icon(icon, name_hash(name));
+        draw_part(part, name_hash(name));
+        write_with(Zest::ImageLib::WritePNGImage, icon, icons / file);
+        write_with(Zest::ImageLib::WritePNGImage, part, parts / file);
+    }
+}
 
 void generate_images(const std::filesystem::path&, const std::filesystem::path& demo)
 {

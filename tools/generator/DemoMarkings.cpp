@@ -3,7 +3,9 @@
 //
 //     id window plane x y level keys [object]
 //
-// keys is a comma-separated list, or "-" for none; object, when given, is the catalogue object fixed
+// A place shown in several windows (the two copies of a differences level) lists them, comma-separated,
+// in the window field ("0,1"), with one level per window in the level field ("3,23"): one position per
+// window, all at the same point of the plane. keys is a comma-separated list, or "-" for none; object, when given, is the catalogue object fixed
 // at the place (the generators then leave the place to it); blank lines and lines starting with "#"
 // are skipped. The level is loaded through the level model as the game loads it, so the descriptions the
 // marking stores are those the game reads from the same file, and the marking is written by the
@@ -56,11 +58,11 @@ constexpr std::int32_t max_place_id = 99999;
 struct PlaceLine {
     int line = 0;
     std::int32_t id = 0;
-    std::int32_t window = 0;
+    std::vector<std::int32_t> windows;  // one position per window, each with its level
     std::int32_t plane = 0;
     float x = 0.0f;
     float y = 0.0f;
-    std::int32_t level = 0;
+    std::vector<std::int32_t> levels;
     std::vector<std::string> keys;
     std::string obj_name;  // empty for a free place
 };
@@ -88,6 +90,21 @@ float parse_float(const fs::path& file, int line, const std::string& field, cons
     if (error != std::errc() || stop != end || !std::isfinite(value))
         fail_at(file, line, field + " is not a number: \"" + text + "\"");
     return value;
+}
+
+// A comma-separated list of whole numbers, at least one.
+std::vector<std::int32_t> parse_ints(const fs::path& file, int line, const std::string& field, const std::string& text)
+{
+    std::vector<std::int32_t> values;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        values.push_back(parse_int(file, line, field,
+                                   text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos)
+            return values;
+        start = comma + 1;
+    }
 }
 
 std::vector<std::string> parse_keys(const fs::path& file, int line, const std::string& text)
@@ -153,11 +170,15 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
         PlaceLine place;
         place.line = number;
         place.id = parse_int(file, number, "id", tokens[0]);
-        place.window = parse_int(file, number, "window", tokens[1]);
+        place.windows = parse_ints(file, number, "window", tokens[1]);
         place.plane = parse_int(file, number, "plane", tokens[2]);
         place.x = parse_float(file, number, "x", tokens[3]);
         place.y = parse_float(file, number, "y", tokens[4]);
-        place.level = parse_int(file, number, "level", tokens[5]);
+        place.levels = parse_ints(file, number, "level", tokens[5]);
+        if (place.levels.size() != place.windows.size())
+            fail_at(file, number,
+                    "expected one level per window (" + std::to_string(place.windows.size()) + "), found " +
+                        std::to_string(place.levels.size()));
         place.keys = parse_keys(file, number, tokens[6]);
         if (tokens.size() == 8)
             place.obj_name = tokens[7];
@@ -165,9 +186,16 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
         // The editor numbers new places after the highest id, so ids stay small.
         if (place.id < 0 || place.id > max_place_id)
             fail_at(file, number, "id " + tokens[0] + " is not within 0-" + std::to_string(max_place_id));
-        if (place.window < 0 || static_cast<std::size_t>(place.window) >= level.windows().size())
-            fail_at(file, number,
-                    "window " + tokens[1] + " is not one of the level's " + std::to_string(level.windows().size()));
+        for (std::size_t w = 0; w < place.windows.size(); ++w) {
+            const std::int32_t window = place.windows[w];
+            if (window < 0 || static_cast<std::size_t>(window) >= level.windows().size())
+                fail_at(file, number,
+                        "window " + std::to_string(window) + " is not one of the level's " +
+                            std::to_string(level.windows().size()));
+            if (std::find(place.windows.begin(), place.windows.begin() + static_cast<std::ptrdiff_t>(w), window) !=
+                place.windows.begin() + static_cast<std::ptrdiff_t>(w))
+                fail_at(file, number, "window " + std::to_string(window) + " is listed twice");
+        }
         if (place.plane < 0 || static_cast<std::size_t>(place.plane) >= level.planes().size())
             fail_at(file, number,
                     "plane " + tokens[2] + " is not one of the level's " + std::to_string(level.planes().size()));
@@ -179,12 +207,15 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
                         std::to_string(plane.width) + "x" + std::to_string(plane.height));
         if (const auto [at, added] = id_lines.emplace(place.id, number); !added)
             fail_at(file, number, "id " + tokens[0] + " is taken on line " + std::to_string(at->second));
-        if (const auto held = dyn_levels.find(std::make_pair(place.plane, place.level)); held != dyn_levels.end())
-            fail_at(file, number, "level " + tokens[5] + " of plane " + tokens[2] + " is taken by " + held->second);
-        if (const auto [at, added] = level_lines.emplace(std::make_pair(place.plane, place.level), number); !added)
-            fail_at(file, number,
-                    "level " + tokens[5] + " of plane " + tokens[2] + " is taken on line " +
-                        std::to_string(at->second));
+        for (const std::int32_t taken : place.levels) {
+            const std::string level_text = std::to_string(taken);
+            if (const auto held = dyn_levels.find(std::make_pair(place.plane, taken)); held != dyn_levels.end())
+                fail_at(file, number, "level " + level_text + " of plane " + tokens[2] + " is taken by " + held->second);
+            if (const auto [at, added] = level_lines.emplace(std::make_pair(place.plane, taken), number); !added)
+                fail_at(file, number,
+                        "level " + level_text + " of plane " + tokens[2] + " is taken on line " +
+                            std::to_string(at->second));
+        }
         places.push_back(std::move(place));
     }
     if (in.bad())
@@ -290,7 +321,10 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
     std::int32_t max_id = -1;
     for (const PlaceLine& line : lines) {
         check_fixed_obj(places_file, line, game.objs_data_manager());
-        logic::Place place(line.id, logic::Position(line.window, line.plane, {line.x, line.y}, line.level, true));
+        logic::Place place(line.id, logic::Position(line.windows[0], line.plane, {line.x, line.y}, line.levels[0], true));
+        for (std::size_t w = 1; w < line.windows.size(); ++w)
+            place.positions().push_back(
+                logic::Position(line.windows[w], line.plane, {line.x, line.y}, line.levels[w], true));
         for (const std::string& key : line.keys)
             place.keys().insert(key);
         place.set_obj_name(line.obj_name);
@@ -336,6 +370,17 @@ void generate_markings(const fs::path& input, const fs::path& demo)
     velko::app_config().load_values();
     core::ObjsDataReader reader;
     reader.read_all();
+
+    // A by-image task asks for presentations of randomable objects that are not items: each gets its
+    // icon and part, so that any image type can be played.
+    std::vector<std::string> presentations;
+    const logic::ObjsDataManager data = reader.data();
+    for (const auto& [name, obj] : logic::filler_candidates(data)) {
+        const std::string file_name = logic::final_presentation_file_name(data, name);
+        if (!file_name.empty() && std::find(presentations.begin(), presentations.end(), file_name) == presentations.end())
+            presentations.push_back(file_name);
+    }
+    generate_representations(demo, presentations);
 
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
