@@ -14,6 +14,7 @@
 #include "Core/ObjsDataReader.h"
 #include "logic/Game.h"
 #include "logic/NecessaryObjectsPairs.h"
+#include "logic/ObjPlacement.h"
 #include "logic/ObjsDataManager.h"
 #include "logic/Place.h"
 #include "logic/Position.h"
@@ -133,6 +134,28 @@ logic::SearchPairsTaskMode mode_of(const benchmark::State& state)
     return state.range(0) == 0 ? logic::SearchPairsTaskMode::titles : logic::SearchPairsTaskMode::num;
 }
 
+// A fingerprint of what three generations from seed 1 place and ask for, so that a change meant only
+// for speed shows in the output when it changes a result.
+double results_digest(const logic::NecessaryObjectsPairs& pairs, const PairsLevel& made)
+{
+    std::uint32_t hash = 2166136261u;
+    const auto mix = [&](const std::string& text) {
+        for (const char c : text + '|')
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    };
+    platform::crt_srand(1);
+    for (int run = 0; run < 3; ++run) {
+        const logic::GeneratedObjs generated = pairs.generate_objs(made.game(), made.places(), 50.0f, 50.0f);
+        for (const logic::ObjPlacement& placement : generated.placements)
+            mix(placement.obj_name + "@" + std::to_string(placement.position.level()));
+        if (const auto* list = dynamic_cast<const logic::TasksListPairs*>(generated.tasks_list.get())) {
+            for (const std::string& title : list->titles())
+                mix(title);
+        }
+    }
+    return static_cast<double>(hash);
+}
+
 void BM_PairsGenerate(benchmark::State& state)
 {
     const PairsLevel& made = level();
@@ -152,6 +175,7 @@ void BM_PairsGenerate(benchmark::State& state)
     if (runs != 0 && pairs_found != runs * pairs_num)
         state.SkipWithError("a generation missed num pairs");
     state.counters["placements"] = runs ? static_cast<double>(placements) / static_cast<double>(runs) : 0.0;
+    state.counters["digest"] = results_digest(pairs, made);
 }
 BENCHMARK(BM_PairsGenerate)->Arg(0)->Arg(1)->ArgName("num_mode")->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include "logic/PresentationData.h"
 #include "logic/RecordStreams.h"
 #include "logic/TasksList.h"
+#include "logic/TitlesFeasibility.h"
 #include "platform/CrtRandom.h"
 
 namespace velko::game::logic {
@@ -292,6 +293,166 @@ std::int32_t count_free_places(const Places& places)
 {
     return as_index(static_cast<std::size_t>(std::count_if(
         places.begin(), places.end(), [](const Place& place) { return place.obj_name().empty(); })));
+}
+
+namespace {
+
+void erase_objs(ObjDataMap& objs, const std::vector<ObjDataPtr>& gone)
+{
+    for (const ObjDataPtr& obj : gone)
+        objs.erase(obj->name);
+}
+
+} // namespace
+
+void erase_objs_of_title(const ObjsDataManager& data, ObjDataMap& objs, const std::string& title)
+{
+    erase_objs(objs, data.objs_by_title(title, false, false));
+}
+
+void erase_objs_of_presentation(const ObjsDataManager& data, ObjDataMap& objs, const std::string& presentation_name)
+{
+    erase_objs(objs, data.objs_by_presentation(presentation_name, false, false));
+}
+
+const Place* find_place_showing(const ObjsDataManager& data, const std::list<Place>& places, bool log_free_places,
+                                const ShownObjTest& shows)
+{
+    for (const Place& place : places) {
+        if (!log_free_places && place.obj_name().empty())
+            continue;
+        const ObjDataPtr obj = data.data(place.obj_name());
+        if (!obj) {
+            expect_failed(("objs_data_manager.exist(" + place.obj_name() + ")").c_str());
+            continue;
+        }
+        const PresentationDataPtr presentation = data.presentation(obj->presentation_name());
+        if (!presentation) {
+            expect_failed("objs_data_manager.presentation_exists(presentation_name)");
+            continue;
+        }
+        if (shows(*obj, *presentation))
+            return &place;
+    }
+    return nullptr;
+}
+
+void place_fixed_objs(std::vector<ObjPlacement>& placements, ObjDataMap& pool, Places& places)
+{
+    for (std::size_t p = 0; p < places.size();) {
+        if (places[p].obj_name().empty()) {
+            ++p;
+            continue;
+        }
+        placements.emplace_back(places[p].obj_name(), places[p], 0);
+        pool.erase(places[p].obj_name());
+        remove_by_last(places, p);
+    }
+}
+
+void fill_places_randomly(const ObjsDataManager& data, std::vector<ObjPlacement>& placements,
+                          std::vector<ObjDataPtr>& candidates, Places& places, std::size_t initial_places,
+                          float random_filling_percentage)
+{
+    const float filling = random_filling_percentage * 0.01f;
+    while (!places.empty() && !candidates.empty() && initial_places > 0) {
+        const std::size_t used = initial_places - std::min(places.size(), initial_places);
+        if (!(filling > static_cast<float>(used) / static_cast<float>(initial_places)))
+            break;
+        if (!place_random_filler(data, placements, candidates, places, 1))
+            break;
+    }
+}
+
+std::vector<bool> everpresent_flags(const ObjsDataManager& data, const std::vector<ObjPlacement>& placements)
+{
+    std::vector<bool> everpresent;
+    everpresent.reserve(placements.size());
+    for (const ObjPlacement& placement : placements) {
+        const PresentationDataPtr presentation = data_of_final_presentation(data, placement.obj_name);
+        if (!presentation) {
+            expect_failed("pres_data");
+            everpresent.push_back(true);
+            continue;
+        }
+        everpresent.push_back(!presentation->takeable);
+    }
+    return everpresent;
+}
+
+bool check_named_marking(const ObjsDataManager& data, const TaskNaming& naming, const std::vector<std::string>& names,
+                         std::int32_t num, const Places& places)
+{
+    std::vector<std::string> needed = names;
+    Places free;
+    ObjDataMap fillers = filler_candidates(data);
+    for (const Place& place : places) {
+        if (place.obj_name().empty()) {
+            free.push_back(place);
+            continue;
+        }
+        const std::optional<std::string> name = naming.name_of(place.obj_name());
+        const auto wanted = name ? std::find(needed.begin(), needed.end(), *name) : needed.end();
+        if (wanted != needed.end()) {
+            needed.erase(wanted);
+            naming.erase_objs_of(fillers, *name);
+        } else {
+            fillers.erase(place.obj_name());
+        }
+    }
+    std::vector<std::vector<ObjDataPtr>> required;
+    required.reserve(needed.size());
+    for (const std::string& name : needed)
+        required.push_back(naming.required_objs(name));
+    // Items the fillers must supply; a negative count never fits.
+    const std::int64_t extra = std::int64_t{num} - static_cast<std::int64_t>(names.size());
+    const std::int32_t filler_count = extra < 0 ? -1 : static_cast<std::int32_t>(extra);
+    return titles_feasibility(data, required, map_values(fillers), filler_count, free);
+}
+
+void place_drawn_names(const TaskNaming& naming, const std::vector<std::string>& drawn, Places& places,
+                       ObjDataMap& pool, std::vector<ObjPlacement>& placements,
+                       const std::function<void(const std::string& name, const Place& place)>& add_item)
+{
+    for (const std::string& name : drawn) {
+        if (places.empty())
+            break;
+        std::string obj_name;
+        std::size_t place_index = places.size();
+        for (std::size_t p = 0; p < places.size(); ++p) {
+            if (places[p].obj_name().empty())
+                continue;
+            if (naming.name_of(places[p].obj_name()) == name) {
+                obj_name = places[p].obj_name();
+                place_index = p;
+                break;
+            }
+        }
+        if (obj_name.empty()) {
+            const PlaceChoice choice = naming.pick_place(places, name);
+            if (!choice.found || choice.obj_name.empty() || choice.place_index < 0 ||
+                static_cast<std::size_t>(choice.place_index) >= places.size())
+                continue;
+            obj_name = choice.obj_name;
+            place_index = static_cast<std::size_t>(choice.place_index);
+        }
+        add_item(name, places[place_index]);
+        placements.emplace_back(obj_name, places[place_index], 0);
+        naming.erase_objs_of(pool, name);
+        remove_by_last(places, place_index);
+    }
+}
+
+std::int64_t kept_optional_count(std::int64_t not_everpresent, std::size_t optional, float percentage)
+{
+    const std::int64_t needed = not_everpresent - static_cast<std::int64_t>(optional);
+    const float share = percentage * static_cast<float>(not_everpresent) * 0.01f - static_cast<float>(needed);
+    // Compared before the conversion, so that a huge or not-a-number share cannot overflow it.
+    if (share >= static_cast<float>(optional))
+        return static_cast<std::int64_t>(optional);
+    if (share >= 1.0f)
+        return static_cast<std::int64_t>(share);
+    return 0;
 }
 
 std::vector<std::string> load_obj_names(const fenwix::xml::XmlNodeReader& document, const std::string& path,

@@ -9,6 +9,7 @@
 // replaced by the last one.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -170,6 +171,62 @@ void drop_not_everpresent_objs(GeneratedObjs& generated, const std::vector<bool>
 
 // Places with no object fixed.
 std::int32_t count_free_places(const Places& places);
+
+// Erase every object of the title, or of the presentation, from the map (items and non-randomable
+// objects too).
+void erase_objs_of_title(const ObjsDataManager& data, ObjDataMap& objs, const std::string& title);
+void erase_objs_of_presentation(const ObjsDataManager& data, ObjDataMap& objs, const std::string& presentation_name);
+
+// Whether the place's object, known with its presentation data, is the one looked for.
+using ShownObjTest = std::function<bool(const ObjData& obj, const PresentationData& presentation)>;
+// The first place whose object passes the test. A place whose object (or its presentation) is
+// unknown is logged and passed over; free places are passed over too, logged only when asked.
+const Place* find_place_showing(const ObjsDataManager& data, const std::list<Place>& places, bool log_free_places,
+                                const ShownObjTest& shows);
+
+// Every place with a fixed object gives that object a placement in window 0, takes it out of the
+// pool and leaves the list (replaced by the last place, which is looked at next).
+void place_fixed_objs(std::vector<ObjPlacement>& placements, ObjDataMap& pool, Places& places);
+// Decoration: random candidates at random places while the used share of the initial places stays
+// below the percentage (single precision) and candidates and places remain.
+void fill_places_randomly(const ObjsDataManager& data, std::vector<ObjPlacement>& placements,
+                          std::vector<ObjDataPtr>& candidates, Places& places, std::size_t initial_places,
+                          float random_filling_percentage);
+// Per placement: its presentation is not takeable. A placement without presentation data is logged
+// and counts as always present.
+std::vector<bool> everpresent_flags(const ObjsDataManager& data, const std::vector<ObjPlacement>& placements);
+
+// How a task of names (titles, pictures) ties objects to its names.
+struct TaskNaming {
+    // The name the object stands for; nothing when it stands for none.
+    std::function<std::optional<std::string>(const std::string& obj_name)> name_of;
+    // Erases every object of the name from the map.
+    std::function<void(ObjDataMap& objs, const std::string& name)> erase_objs_of;
+    // The randomable non-item objects of the name.
+    std::function<std::vector<ObjDataPtr>(const std::string& name)> required_objs;
+    // Among the free places that some non-item object of the name fits, one at random with one of them.
+    std::function<PlaceChoice(const Places& places, const std::string& name)> pick_place;
+};
+
+// Whether the places can hold a task of num items from the names. A fixed object standing for a
+// name still asked for serves it (the first equal entry), and every object of that name leaves the
+// fillers; any other fixed object leaves only itself. The names no fixed object serves need free
+// places of their own, and the items beyond the list's length free places for fillers; a list
+// longer than num never fits.
+bool check_named_marking(const ObjsDataManager& data, const TaskNaming& naming, const std::vector<std::string>& names,
+                         std::int32_t num, const Places& places);
+// For each drawn name, while places remain: the first place whose fixed object stands for it, else
+// a random free place for it. The object gets a placement in window 0, add_item is told the name
+// and the place, every object of the name leaves the pool and the place leaves the list (replaced by
+// the last). A name with neither gives nothing.
+void place_drawn_names(const TaskNaming& naming, const std::vector<std::string>& drawn, Places& places,
+                       ObjDataMap& pool, std::vector<ObjPlacement>& placements,
+                       const std::function<void(const std::string& name, const Place& place)>& add_item);
+
+// How many of the optional objects stay so that percentage % of the not-everpresent ones are shown,
+// the task objects among them (not_everpresent - optional) counted first. Single precision; 0 when
+// the share is below one, every optional object when it reaches their number.
+std::int64_t kept_optional_count(std::int64_t not_everpresent, std::size_t optional, float percentage);
 
 // The names a generator's XML element lists: attributes "obj0", "obj1", ... up to the first gap, then
 // the attribute of that name of each "obj" child, in document order. Empty without the element.

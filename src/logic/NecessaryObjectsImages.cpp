@@ -18,7 +18,6 @@
 #include "logic/Position.h"
 #include "logic/PresentationData.h"
 #include "logic/TasksListImages.h"
-#include "logic/TitlesFeasibility.h"
 
 namespace velko::game::logic {
 
@@ -44,6 +43,27 @@ ImageTaskItem item_at(const std::string& presentation_name, const Place& place)
 std::string shown_presentation(const ObjsDataManager& data, const std::string& obj_name)
 {
     return final_presentation_file_name(data, obj_name);
+}
+
+// Objects stand for the picture they show; one whose presentation is unknown (logged) for none, so
+// such an object never serves a picture of the task.
+TaskNaming picture_naming(const ObjsDataManager& data)
+{
+    TaskNaming naming;
+    naming.name_of = [&data](const std::string& obj_name) -> std::optional<std::string> {
+        std::string shown = shown_presentation(data, obj_name);
+        if (shown.empty())
+            return std::nullopt;
+        return shown;
+    };
+    naming.erase_objs_of = [&data](ObjDataMap& objs, const std::string& name) {
+        erase_objs_of_presentation(data, objs, name);
+    };
+    naming.required_objs = [&data](const std::string& name) { return data.objs_by_presentation(name, true, true); };
+    naming.pick_place = [&data](const Places& places, const std::string& name) {
+        return pick_random_place_by_presentation(data, places, name);
+    };
+    return naming;
 }
 
 } // namespace
@@ -101,24 +121,16 @@ bool NecessaryObjectsImages::check_objs_exist(const ObjsDataManager& data) const
 void set_score_group_by_presentation(const ObjsDataManager& data, std::list<Place>& places,
                                      const std::string& presentation_name, std::int32_t score_group)
 {
-    for (Place& place : places) {
-        if (place.obj_name().empty())
-            continue;
-        const ObjDataPtr obj = data.data(place.obj_name());
-        if (!obj) {
-            expect_failed(("objs_data_manager.exist(" + place.obj_name() + ")").c_str());
-            continue;
-        }
-        if (!data.presentation_exists(obj->presentation_name())) {
-            expect_failed("objs_data_manager.presentation_exists(presentation_name)");
-            continue;
-        }
-        if (obj->presentation_name() == presentation_name) {
-            place.set_index(score_group);
-            return;
-        }
+    const Place* place =
+        find_place_showing(data, places, false, [&presentation_name](const ObjData& obj, const PresentationData&) {
+            return obj.presentation_name() == presentation_name;
+        });
+    if (!place) {
+        expect_failed(("Could not find place with presentation_name = " + presentation_name).c_str());
+        return;
     }
-    expect_failed(("Could not find place with presentation_name = " + presentation_name).c_str());
+    // The list is the caller's own, so its place may be changed.
+    const_cast<Place*>(place)->set_index(score_group);
 }
 
 void NecessaryObjectsImages::load_score_groups(const ObjsDataManager& data, const fenwix::xml::XmlNodeReader& document,
@@ -143,88 +155,12 @@ void NecessaryObjectsImages::save_score_groups(const ObjsDataManager&, fenwix::x
     raise(VELKO_HERE, Exception("NOT IMPLEMENTED"));
 }
 
-void erase_objs_of_presentation(const ObjsDataManager& data, ObjDataMap& objs, const std::string& presentation_name)
-{
-    for (const ObjDataPtr& obj : data.objs_by_presentation(presentation_name, false, false))
-        objs.erase(obj->name);
-}
-
-// ---- Steps the generators share --------------------------------------------------------------
-
-void place_fixed_objs(std::vector<ObjPlacement>& placements, ObjDataMap& pool, Places& places)
-{
-    for (std::size_t p = 0; p < places.size();) {
-        if (places[p].obj_name().empty()) {
-            ++p;
-            continue;
-        }
-        placements.emplace_back(places[p].obj_name(), places[p], 0);
-        pool.erase(places[p].obj_name());
-        remove_by_last(places, p);
-    }
-}
-
-void fill_places_randomly(const ObjsDataManager& data, std::vector<ObjPlacement>& placements,
-                          std::vector<ObjDataPtr>& candidates, Places& places, std::size_t initial_places,
-                          float random_filling_percentage)
-{
-    const float filling = random_filling_percentage * 0.01f;
-    while (!places.empty() && !candidates.empty() && initial_places > 0) {
-        const std::size_t used = initial_places - std::min(places.size(), initial_places);
-        if (!(filling > static_cast<float>(used) / static_cast<float>(initial_places)))
-            break;
-        if (!place_random_filler(data, placements, candidates, places, 1))
-            break;
-    }
-}
-
-std::vector<bool> everpresent_flags(const ObjsDataManager& data, const std::vector<ObjPlacement>& placements)
-{
-    std::vector<bool> everpresent;
-    everpresent.reserve(placements.size());
-    for (const ObjPlacement& placement : placements) {
-        const PresentationDataPtr presentation = data_of_final_presentation(data, placement.obj_name);
-        if (!presentation) {
-            expect_failed("pres_data");
-            everpresent.push_back(true);
-            continue;
-        }
-        everpresent.push_back(!presentation->takeable);
-    }
-    return everpresent;
-}
-
 // ---- Marking check and generation ------------------------------------------------------------
 
 bool NecessaryObjectsImages::check_marking(const Game& game, const Places& places) const
 {
     const ObjsDataManager& data = game.objs_data_manager();
-    std::vector<std::string> needed = m_presentation_names;
-    Places free;
-    ObjDataMap pool = filler_candidates(data);
-    for (const Place& place : places) {
-        if (place.obj_name().empty()) {
-            free.push_back(place);
-            continue;
-        }
-        const std::string shown = shown_presentation(data, place.obj_name());
-        const auto wanted = shown.empty() ? needed.end() : std::find(needed.begin(), needed.end(), shown);
-        if (wanted != needed.end()) {
-            needed.erase(wanted);
-            erase_objs_of_presentation(data, pool, shown);
-        } else {
-            pool.erase(place.obj_name());
-        }
-    }
-    std::vector<std::vector<ObjDataPtr>> required;
-    required.reserve(needed.size());
-    for (const std::string& name : needed)
-        required.push_back(data.objs_by_presentation(name, true, true));
-    // Items the fillers must supply. A list longer than num leaves none to supply and asks too much
-    // at once: never feasible (the feasibility check takes a negative count so).
-    const std::int64_t extra = std::int64_t{m_num} - static_cast<std::int64_t>(m_presentation_names.size());
-    const std::int32_t filler_count = extra < 0 ? -1 : static_cast<std::int32_t>(extra);
-    return titles_feasibility(data, required, map_values(pool), filler_count, free);
+    return check_named_marking(data, picture_naming(data), m_presentation_names, m_num, places);
 }
 
 GeneratedObjs NecessaryObjectsImages::generate_objs(const Game& game, Places places, float random_filling_percentage,
@@ -243,34 +179,10 @@ GeneratedObjs NecessaryObjectsImages::generate_objs(const Game& game, Places pla
     ObjDataMap pool = filler_candidates(data);
 
     // The drawn presentations: a fixed object showing one first, else a fitting free place.
-    for (const std::string& name : chosen) {
-        if (places.empty())
-            break;
-        std::string obj_name;
-        std::size_t place_index = places.size();
-        for (std::size_t p = 0; p < places.size(); ++p) {
-            if (places[p].obj_name().empty())
-                continue;
-            const std::string shown = shown_presentation(data, places[p].obj_name());
-            if (!shown.empty() && shown == name) {
-                obj_name = places[p].obj_name();
-                place_index = p;
-                break;
-            }
-        }
-        if (obj_name.empty()) {
-            const PlaceChoice choice = pick_random_place_by_presentation(data, places, name);
-            if (!choice.found || choice.obj_name.empty() || choice.place_index < 0 ||
-                static_cast<std::size_t>(choice.place_index) >= places.size())
-                continue;
-            obj_name = choice.obj_name;
-            place_index = static_cast<std::size_t>(choice.place_index);
-        }
-        tasks_list->add_item(item_at(name, places[place_index]));
-        placements.emplace_back(obj_name, places[place_index], 0);
-        erase_objs_of_presentation(data, pool, name);
-        remove_by_last(places, place_index);
-    }
+    place_drawn_names(picture_naming(data), chosen, places, pool, placements,
+                      [&tasks_list](const std::string& name, const Place& place) {
+                          tasks_list->add_item(item_at(name, place));
+                      });
 
     place_fixed_objs(placements, pool, places);
 
@@ -282,6 +194,11 @@ GeneratedObjs NecessaryObjectsImages::generate_objs(const Game& game, Places pla
         if (!placed)
             break;
         const std::string shown = shown_presentation(data, placed->obj_data->name);
+        if (shown.empty()) {
+            // No object could ever complete such an item: the object stays as decoration.
+            expect_failed("!presentation_name.empty()");
+            continue;
+        }
         tasks_list->add_item(item_at(shown, placed->place));
         remove_objs_with_presentation(candidates, shown);
     }

@@ -59,24 +59,9 @@ private:
 };
 
 // Gives the first place whose object shows the presentation the score group; logged when none does.
-// Places whose object (or its presentation) is unknown are logged and passed over.
+// Places whose object (or its presentation) is unknown are logged and passed over; free places are
+// passed over unlogged.
 void set_score_group_by_presentation(const ObjsDataManager& data, std::list<Place>& places,
                                      const std::string& presentation_name, std::int32_t score_group);
-// Erases every object of the presentation from the map.
-void erase_objs_of_presentation(const ObjsDataManager& data, ObjDataMap& objs, const std::string& presentation_name);
-
-// ---- Steps the generators share --------------------------------------------------------------
-
-// Every place with a fixed object gives that object a placement in window 0, takes it out of the
-// pool and leaves the list (replaced by the last place, which is looked at next).
-void place_fixed_objs(std::vector<ObjPlacement>& placements, ObjDataMap& pool, Places& places);
-// Decoration: random candidates at random places while the used share of the initial places stays
-// below the percentage (single precision) and candidates and places remain.
-void fill_places_randomly(const ObjsDataManager& data, std::vector<ObjPlacement>& placements,
-                          std::vector<ObjDataPtr>& candidates, Places& places, std::size_t initial_places,
-                          float random_filling_percentage);
-// Per placement: its presentation is not takeable. A placement without presentation data is logged
-// and counts as always present.
-std::vector<bool> everpresent_flags(const ObjsDataManager& data, const std::vector<ObjPlacement>& placements);
 
 } // namespace velko::game::logic

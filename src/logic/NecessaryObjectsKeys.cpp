@@ -352,15 +352,7 @@ GeneratedObjs NecessaryObjectsKeys::generate_objs(const Game& game, Places place
         }
         generated.placements.emplace_back(place.obj_name(), place, 0);
     }
-    const std::int64_t task_objs = not_everpresent - static_cast<std::int64_t>(optional.size());
-    const float share = not_everpresent_objects_percentage * static_cast<float>(not_everpresent) * 0.01f -
-                        static_cast<float>(task_objs);
-    // Compared before the conversion, so that a huge or not-a-number share cannot overflow it.
-    std::int64_t kept = 0;
-    if (share >= static_cast<float>(optional.size()))
-        kept = static_cast<std::int64_t>(optional.size());
-    else if (share >= 1.0f)
-        kept = static_cast<std::int64_t>(share);
+    const std::int64_t kept = kept_optional_count(not_everpresent, optional.size(), not_everpresent_objects_percentage);
     for (const Place& place : random_sample(std::move(optional), kept))
         generated.placements.emplace_back(place.obj_name(), place, 0);
     return generated;

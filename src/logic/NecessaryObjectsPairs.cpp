@@ -1,6 +1,7 @@
 #include "logic/NecessaryObjectsPairs.h"
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <utility>
 
@@ -189,18 +190,6 @@ bool has_partner(std::size_t i, const Places& placed, const TasksListPairs& task
     return false;
 }
 
-std::int64_t kept_optional_count(std::int64_t not_everpresent, std::size_t optional, float percentage)
-{
-    const std::int64_t needed = not_everpresent - static_cast<std::int64_t>(optional);
-    const float share = percentage * static_cast<float>(not_everpresent) * 0.01f - static_cast<float>(needed);
-    // Compared before the conversion, so that a huge or not-a-number share cannot overflow it.
-    if (share >= static_cast<float>(optional))
-        return static_cast<std::int64_t>(optional);
-    if (share >= 1.0f)
-        return static_cast<std::int64_t>(share);
-    return 0;
-}
-
 GeneratedObjs NecessaryObjectsPairs::generate_objs(const Game& game, Places places, float random_filling_percentage,
                                                    float not_everpresent_objects_percentage) const
 {
@@ -228,12 +217,23 @@ GeneratedObjs NecessaryObjectsPairs::generate_objs(const Game& game, Places plac
         }
     }
 
-    // The rest of the task from the pool; in num mode a title may serve several pairs.
+    // The rest of the task from the pool; in num mode a title may serve several pairs. Only titles
+    // mode takes objects out of the pool here, so in any other mode the pool's candidates are made
+    // once, on the first round, and serve every round.
+    const bool pool_stays = m_task_mode != SearchPairsTaskMode::titles;
+    std::optional<PairCandidates> pool_candidates;
     while (places.size() >= 2 && static_cast<std::int64_t>(tasks_list->titles().size()) < std::int64_t{m_num}) {
-        const PairAddResult added = add_pair(data, pool, places, placed, *tasks_list);
+        PairAddResult added;
+        if (pool_stays) {
+            if (!pool_candidates)
+                pool_candidates = create_pool_candidates(pool, *tasks_list);
+            added = add_pair(data, *pool_candidates, places, placed, *tasks_list);
+        } else {
+            added = add_pair(data, pool, places, placed, *tasks_list);
+        }
         if (!added.added)
             break;
-        if (m_task_mode == SearchPairsTaskMode::titles)
+        if (!pool_stays)
             erase_pair_objs_of_title(data, pool, added.title_key);
     }
 

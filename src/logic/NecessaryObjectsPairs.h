@@ -64,10 +64,4 @@ private:
 // Some other placed object forms a pair with the object of placed[i].
 bool has_partner(std::size_t i, const Places& placed, const TasksListPairs& tasks_list, const ObjsDataManager& data);
 
-// The thinning of the generators: of the not_everpresent objects at places that are not
-// everpresent, optional ones may go; the others stay. Answers how many optional ones to keep so
-// that about percentage % of those places hold an object: percentage x not_everpresent x 0.01
-// minus the others, in single precision, truncated; 0 when below 1, all when at or above optional.
-std::int64_t kept_optional_count(std::int64_t not_everpresent, std::size_t optional, float percentage);
-
 } // namespace velko::game::logic

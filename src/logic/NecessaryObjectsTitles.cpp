@@ -1,7 +1,6 @@
 #include "logic/NecessaryObjectsTitles.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,7 +17,6 @@
 #include "logic/ObjsDataManager.h"
 #include "logic/PresentationData.h"
 #include "logic/TasksListTitles.h"
-#include "logic/TitlesFeasibility.h"
 
 namespace velko::game::logic {
 
@@ -47,25 +45,27 @@ void put_attribute(fenwix::xml::Node& node, const std::string& name, const std::
     node.attributes().insert_or_assign(name, fenwix::xml::Attribute(name, wide_string(value)));
 }
 
-template <class PlaceList>
-auto find_place_by_title_(const ObjsDataManager& data, PlaceList& places, const std::string& title)
-    -> decltype(&*places.begin())
+bool shows_title(const PresentationData& presentation, const std::string& title)
 {
-    for (auto& place : places) {
-        const ObjDataPtr obj = data.data(place.obj_name());
-        if (!obj) {
-            expect_failed(("objs_data_manager.exist(" + place.obj_name() + ")").c_str());
-            continue;
-        }
-        const PresentationDataPtr presentation = data.presentation(obj->presentation_name());
-        if (!presentation) {
-            expect_failed("objs_data_manager.presentation_exists(presentation_name)");
-            continue;
-        }
-        if (presentation->title_key == title)
-            return &place;
-    }
-    return nullptr;
+    return presentation.title_key == title;
+}
+
+// Objects stand for their presentation's title; one whose presentation is unknown (logged) for the
+// empty title.
+TaskNaming title_naming(const ObjsDataManager& data)
+{
+    TaskNaming naming;
+    naming.name_of = [&data](const std::string& obj_name) -> std::optional<std::string> {
+        return final_presentation_title(data, obj_name);
+    };
+    naming.erase_objs_of = [&data](ObjDataMap& objs, const std::string& title) {
+        erase_objs_of_title(data, objs, title);
+    };
+    naming.required_objs = [&data](const std::string& title) { return data.objs_by_title(title, true, true); };
+    naming.pick_place = [&data](const Places& places, const std::string& title) {
+        return pick_random_place_by_title(data, places, title);
+    };
+    return naming;
 }
 
 void expect_place_with_title(const std::string& title)
@@ -130,12 +130,15 @@ bool NecessaryObjectsTitles::check_objs_exist(const ObjsDataManager& data) const
 
 const Place* find_place_by_title(const ObjsDataManager& data, const std::list<Place>& places, const std::string& title)
 {
-    return find_place_by_title_(data, places, title);
+    return find_place_showing(data, places, true, [&title](const ObjData&, const PresentationData& presentation) {
+        return shows_title(presentation, title);
+    });
 }
 
 Place* find_place_by_title(const ObjsDataManager& data, std::list<Place>& places, const std::string& title)
 {
-    return find_place_by_title_(data, places, title);
+    // The list is the caller's own, so its place may be changed.
+    return const_cast<Place*>(find_place_by_title(data, std::as_const(places), title));
 }
 
 void set_score_group_by_title(const ObjsDataManager& data, std::list<Place>& places, const std::string& title,
@@ -182,44 +185,12 @@ void NecessaryObjectsTitles::save_score_groups(const ObjsDataManager& data, fenw
     }
 }
 
-void erase_objs_of_title(const ObjsDataManager& data, ObjDataMap& objs, const std::string& title)
-{
-    for (const ObjDataPtr& obj : data.objs_by_title(title, false, false))
-        objs.erase(obj->name);
-}
-
 // ---- Marking check and generation ------------------------------------------------------------
 
 bool NecessaryObjectsTitles::check_marking(const Game& game, const Places& places) const
 {
     const ObjsDataManager& data = game.objs_data_manager();
-    std::vector<std::string> needed = m_titles;
-    Places free;
-    ObjDataMap fillers = filler_candidates(data);
-    for (const Place& place : places) {
-        if (place.obj_name().empty()) {
-            free.push_back(place);
-            continue;
-        }
-        // An object whose presentation is unknown (logged) shows the empty title.
-        const std::string title = final_presentation_title(data, place.obj_name());
-        const auto wanted = std::find(needed.begin(), needed.end(), title);
-        if (wanted != needed.end()) {
-            needed.erase(wanted);
-            erase_objs_of_title(data, fillers, title);
-        } else {
-            fillers.erase(place.obj_name());
-        }
-    }
-    std::vector<std::vector<ObjDataPtr>> required;
-    required.reserve(needed.size());
-    for (const std::string& title : needed)
-        required.push_back(data.objs_by_title(title, true, true));
-    // Task items the fillers must supply; more titles than num makes it negative, which never fits.
-    const std::int64_t extra = std::int64_t{m_num} - static_cast<std::int64_t>(m_titles.size());
-    const auto a = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(extra, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    return titles_feasibility(data, required, map_values(fillers), a, free);
+    return check_named_marking(data, title_naming(data), m_titles, m_num, places);
 }
 
 GeneratedObjs NecessaryObjectsTitles::generate_objs(const Game& game, Places places, float random_filling_percentage,
@@ -238,46 +209,11 @@ GeneratedObjs NecessaryObjectsTitles::generate_objs(const Game& game, Places pla
     ObjDataMap fillers = filler_candidates(data);
 
     // The task's titles: a fixed object showing the title first, else a random place.
-    for (const std::string& title : drawn) {
-        if (places.empty())
-            break;
-        std::string obj_name;
-        std::size_t place_index = places.size();
-        for (std::size_t p = 0; p < places.size(); ++p) {
-            if (places[p].obj_name().empty())
-                continue;
-            if (final_presentation_title(data, places[p].obj_name()) == title) {
-                obj_name = places[p].obj_name();
-                place_index = p;
-                break;
-            }
-        }
-        if (obj_name.empty()) {
-            if (count_free_places(places) == 0)
-                continue;
-            const PlaceChoice choice = pick_random_place_by_title(data, places, title);
-            if (!choice.found || choice.obj_name.empty() || choice.place_index < 0 ||
-                static_cast<std::size_t>(choice.place_index) >= places.size())
-                continue;
-            obj_name = choice.obj_name;
-            place_index = static_cast<std::size_t>(choice.place_index);
-        }
-        tasks_list->add_title(title);
-        placements.emplace_back(obj_name, places[place_index], 0);
-        erase_objs_of_title(data, fillers, title);
-        remove_by_last(places, place_index);
-    }
+    place_drawn_names(title_naming(data), drawn, places, fillers, placements,
+                      [&tasks_list](const std::string& title, const Place&) { tasks_list->add_title(title); });
 
     // The other fixed objects stand where the marking puts them.
-    for (std::size_t p = 0; p < places.size();) {
-        if (places[p].obj_name().empty()) {
-            ++p;
-            continue;
-        }
-        placements.emplace_back(places[p].obj_name(), places[p], 0);
-        fillers.erase(places[p].obj_name());
-        remove_by_last(places, p);
-    }
+    place_fixed_objs(placements, fillers, places);
 
     std::vector<ObjDataPtr> filler_list = map_values(fillers);
     if (!filler_list.empty()) {
@@ -293,29 +229,12 @@ GeneratedObjs NecessaryObjectsTitles::generate_objs(const Game& game, Places pla
                 break;
         }
         // Decoration up to the filling share of the places.
-        const float filling = random_filling_percentage * 0.01f;
-        while (!places.empty() && !filler_list.empty()) {
-            const std::size_t used = places_count - places.size();
-            if (!(filling > static_cast<float>(used) / static_cast<float>(places_count)))
-                break;
-            if (!place_random_filler(data, placements, filler_list, places, 1))
-                break;
-        }
+        fill_places_randomly(data, placements, filler_list, places, places_count, random_filling_percentage);
     }
 
     // Untakeable objects are always present; a fixed object without presentation data counts so too.
-    std::vector<bool> everpresent;
-    everpresent.reserve(placements.size());
-    for (const ObjPlacement& placement : placements) {
-        const PresentationDataPtr presentation = data_of_final_presentation(data, placement.obj_name);
-        if (!presentation) {
-            expect_failed("pres_data");
-            everpresent.push_back(true);
-            continue;
-        }
-        everpresent.push_back(!presentation->takeable);
-    }
-    drop_not_everpresent_objs(generated, everpresent, not_everpresent_objects_percentage, data);
+    drop_not_everpresent_objs(generated, everpresent_flags(data, placements), not_everpresent_objects_percentage,
+                              data);
     return generated;
 }
 

@@ -58,7 +58,5 @@ Place* find_place_by_title(const ObjsDataManager& data, std::list<Place>& places
 // Gives the first place showing the title the score group; logged when none does.
 void set_score_group_by_title(const ObjsDataManager& data, std::list<Place>& places, const std::string& title,
                               std::int32_t score_group);
-// Erases every object of the title from the map.
-void erase_objs_of_title(const ObjsDataManager& data, ObjDataMap& objs, const std::string& title);
 
 } // namespace velko::game::logic

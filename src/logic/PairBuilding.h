@@ -42,10 +42,15 @@ std::vector<ObjDataPtr> create_vector_objs_data(const PairsPool& pool);
 // Erases the objects whose presentation has the title.
 void erase_pair_objs_of_title(const ObjsDataManager& data, PairsPool& pool, const std::string& title_key);
 
+// The candidates the pool form builds: each object with each later one it pairs with, or on its own
+// when no later one does. While the pool and the list's task mode stay as they are, one list serves
+// every call of the candidates form.
+PairCandidates create_pool_candidates(const PairsPool& pool, const TasksListPairs& tasks_list);
+
 // A pair of the title, from the catalogue's non-item objects of that title.
 PairAddResult add_pair(const ObjsDataManager& data, const std::string& title_key, Places& places,
                        Places& placed, TasksListPairs& tasks_list);
-// A pair from the pool.
+// A pair from the pool: its candidates made anew, then the candidates form.
 PairAddResult add_pair(const ObjsDataManager& data, const PairsPool& pool, Places& places, Places& placed,
                        TasksListPairs& tasks_list);
 // A pair from prepared candidates: marked places holding a candidate first, else new places.

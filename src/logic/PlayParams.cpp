@@ -176,6 +176,8 @@ PlayParams::PlayParams()
 bool PlayParams::load_xml(const ObjsDataManager& objs_data, const std::string& level_path, const XmlTree& xml_reader,
                           const std::string& path)
 {
+    // The generator's settings come from the file itself, opened before anything is read.
+    const fenwix::xml::XmlNodeReader document(level_path);
     const std::string mode_key = path + "/@play_mode";
     if (!xml_reader.exists(mode_key))
         return false;
@@ -218,7 +220,6 @@ bool PlayParams::load_xml(const ObjsDataManager& objs_data, const std::string& l
     }
     m_necessary_objects = generator;
 
-    const fenwix::xml::XmlNodeReader document(level_path);
     generator->load_xml(document, "root/" + path + "/necessary_objects");
     if (!generator->check_objs_exist(objs_data))
         throw_runtime_error(VELKO_HERE, objs_not_valid_text());

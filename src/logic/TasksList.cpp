@@ -8,6 +8,8 @@
 #include "logic/DynamicObj.h"
 #include "logic/Game.h"
 #include "logic/MaterialObj.h"
+#include "logic/ObjData.h"
+#include "logic/ObjsDataManager.h"
 #include "platform/CrtRandom.h"
 
 namespace velko::game::logic {
@@ -239,8 +241,58 @@ TasksList::TipObjs TasksList::draw_tip_(const TipObjs& candidates)
 {
     if (candidates.empty())
         return {};
-    const auto count = static_cast<std::uint32_t>(candidates.size());
-    return {candidates[static_cast<std::uint32_t>(platform::crt_rand()) % count]};
+    return {candidates[draw_index_(candidates.size())]};
+}
+
+std::int32_t TasksList::displayed_item_for_(const Obj& obj)
+{
+    const std::int32_t item = item_for_obj(obj);
+    if (item >= 0 && is_shown(static_cast<std::uint32_t>(item)))
+        return item;
+    return -1;
+}
+
+std::size_t TasksList::draw_index_(std::size_t count)
+{
+    return static_cast<std::uint32_t>(platform::crt_rand()) % static_cast<std::uint32_t>(count);
+}
+
+std::optional<std::uint32_t> TasksList::bonus_lead_item_() const
+{
+    if (m_output_group_1_cur.empty() || *m_output_group_1_cur.begin() >= size())
+        return std::nullopt;
+    return *m_output_group_1_cur.begin();
+}
+
+const MaterialObj* TasksList::body_(const Obj& obj)
+{
+    return dynamic_cast<const MaterialObj*>(&obj);
+}
+
+std::optional<std::string> TasksList::presentation_title_(const Obj& obj)
+{
+    const MaterialObj* body = body_(obj);
+    if (body == nullptr || body->game() == nullptr)
+        return std::nullopt;
+    const PresentationDataPtr shown = body->game()->objs_data_manager().presentation(body->presentation_name());
+    if (!shown)
+        return std::nullopt;
+    return shown->title_key;
+}
+
+bool TasksList::is_item_(const Obj& obj)
+{
+    const MaterialObj* body = body_(obj);
+    if (body == nullptr)
+        return false;
+    const std::shared_ptr<const ObjData> data = body->obj_data();
+    return data && data->item;
+}
+
+std::vector<std::string> TasksList::read_strings_(io::IStream& in)
+{
+    // Each string takes at least its 4-byte length.
+    return read_list_<std::string>(in, sizeof(std::uint32_t), [&in](std::string& text) { return in.read_string(text); });
 }
 
 std::int32_t TasksList::item_for_obj(const Obj& obj) const

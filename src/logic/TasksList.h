@@ -10,13 +10,18 @@
 //     list->add_title("menu/objs/key");
 //     list->set_output_group_size(3);
 //     list->connect(game);
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ObjectStream.h"
+#include "base/Stream.h"
 #include "logic/GameAction.h"
 #include "logic/NecessaryAction.h"
 #include "logic/Obj.h"
@@ -25,6 +30,7 @@ namespace velko::game::logic {
 
 class DynamicObj;
 class Game;
+class MaterialObj;
 class ObjsDataManager;
 struct ObjPlacement;
 
@@ -127,6 +133,66 @@ protected:
     // One of the candidates drawn at random, or empty when there are none; even a single candidate
     // takes a number from the draws, so the sequence does not depend on how many there were.
     static TipObjs draw_tip_(const TipObjs& candidates);
+    // The item a take of the object completes under the common rule: the displayed item it is
+    // about to complete (item_for_obj), or -1.
+    std::int32_t displayed_item_for_(const Obj& obj);
+    // For kinds whose item i is named by key_of(i) and whose objects complete the items of their
+    // own key: some item of the key is displayed (shown or in output group 1 current).
+    template <class KeyOf>
+    bool displays_key_(const std::string& key, KeyOf key_of)
+    {
+        for (std::uint32_t i = 0, n = size(); i < n; ++i) {
+            if (key_of(i) == key && is_shown(i))
+                return true;
+        }
+        return false;
+    }
+    // The items of the key not done, ascending.
+    template <class KeyOf>
+    ItemList undone_items_with_key_(const std::string& key, KeyOf key_of) const
+    {
+        ItemList items;
+        for (std::uint32_t i = 0, n = size(); i < n; ++i) {
+            if (!is_done(static_cast<std::int32_t>(i)) && key_of(i) == key)
+                items.push_back(i);
+        }
+        return items;
+    }
+    // One draw: rand modulo the count, which must not be 0.
+    static std::size_t draw_index_(std::size_t count);
+    // The lowest item of output group 1 current, while a bonus group runs; none otherwise.
+    std::optional<std::uint32_t> bonus_lead_item_() const;
+
+    // The object's body; null for an object without one.
+    static const MaterialObj* body_(const Obj& obj);
+    // The title key of the presentation the object shows; none for an object without a body, without
+    // a game to ask, or whose presentation is not filed (such an object matches no title, not even "").
+    static std::optional<std::string> presentation_title_(const Obj& obj);
+    // An item of the objects data: the click takes it alone into the player's keys, so the counting
+    // kinds never count it.
+    static bool is_item_(const Obj& obj);
+
+    // Reads a count (the escape allowed), then that many elements through read_one, which answers
+    // whether it read one whole. Each element takes at least min_bytes: a count the rest of the
+    // stream cannot hold is damage and fails the stream before any room is made for it.
+    template <class T, class ReadOne>
+    static std::vector<T> read_list_(io::IStream& in, std::uint64_t min_bytes, ReadOne read_one)
+    {
+        std::vector<T> list;
+        std::uint32_t count = 0;
+        if (!in.read_count(count, true) || !in.check_remaining(std::uint64_t{count} * min_bytes))
+            return list;
+        list.reserve(std::min<std::uint32_t>(count, 1u << 16));
+        for (std::uint32_t i = 0; i < count; ++i) {
+            T element;
+            if (!read_one(element))
+                break;
+            list.push_back(std::move(element));
+        }
+        return list;
+    }
+    // A count, then each string (its byte count and bytes).
+    static std::vector<std::string> read_strings_(io::IStream& in);
 
 private:
     GamePacketClient m_client;  // not saved, not copied

@@ -52,9 +52,10 @@ void TasksListDifferences::read(io::IStream& in)
     drop_unknown_items_();
 }
 
-bool TasksListDifferences::contains(const Obj&)
+bool TasksListDifferences::contains(const Obj& obj)
 {
-    return m_num_left != 0;
+    // Items stand in both pictures and go to the player's keys: they are no differences.
+    return m_num_left != 0 && !is_item_(obj);
 }
 
 TasksList::TipObjs TasksListDifferences::tip_objs(const ObjList& objs)
@@ -85,9 +86,9 @@ std::int32_t TasksListDifferences::take(const Obj&)
     return m_num_left == 0 ? 0 : -1;
 }
 
-TasksList::ItemList TasksListDifferences::candidate_items(const Obj&) const
+TasksList::ItemList TasksListDifferences::candidate_items(const Obj& obj) const
 {
-    if (m_num_left == 0)
+    if (m_num_left == 0 || is_item_(obj))
         return {};
     return {0};
 }

@@ -21,7 +21,8 @@ public:
     void write(io::OStream& out) const override;
     void read(io::IStream& in) override;
 
-    // Any object while differences are left: the click handling decides what counts as one.
+    // Any object but an item while differences are left: the click handling decides what counts
+    // as one.
     bool contains(const Obj& obj) override;
     // One of the differences standing in the level: material objects, not dynamic, without a twin.
     TipObjs tip_objs(const ObjList& objs) override;

@@ -1,6 +1,7 @@
 #include "logic/TasksListImages.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "base/Factory.h"
@@ -18,11 +19,6 @@ velko::Factory<TasksListImages> s_factory("class velko::game::logic::TasksListIm
 
 // The fewest bytes a stored item takes: version, name length, angle, two flips.
 constexpr std::uint64_t min_item_bytes = 1 + 4 + 4 + 1 + 1;
-
-const MaterialObj* material(const Obj& obj)
-{
-    return dynamic_cast<const MaterialObj*>(&obj);
-}
 
 void write_item(io::OStream& out, const ImageTaskItem& item)
 {
@@ -76,18 +72,8 @@ void TasksListImages::read(io::IStream& in)
     unsigned char stored_version = 0;
     in >> stored_version;
     BaseForm base = read_base_(in);
-    std::vector<ImageTaskItem> items;
-    std::uint32_t count = 0;
-    // A count the rest of the stream cannot hold is damage, not a reason to allocate.
-    if (in.read_count(count, true) && in.check_remaining(std::uint64_t{count} * min_item_bytes)) {
-        items.reserve(std::min<std::uint32_t>(count, 1u << 16));
-        for (std::uint32_t i = 0; i < count; ++i) {
-            ImageTaskItem item;
-            if (!read_item(in, item))
-                break;
-            items.push_back(std::move(item));
-        }
-    }
+    std::vector<ImageTaskItem> items =
+        read_list_<ImageTaskItem>(in, min_item_bytes, [&in](ImageTaskItem& item) { return read_item(in, item); });
     if (!in.usable())
         return;
     assign_base_(std::move(base));
@@ -97,27 +83,20 @@ void TasksListImages::read(io::IStream& in)
 
 bool TasksListImages::contains(const Obj& obj)
 {
-    const MaterialObj* body = material(obj);
-    if (body == nullptr)
-        return false;
-    const std::string name = body->presentation_name();
-    for (std::uint32_t i = 0; i < size(); ++i) {
-        if (m_items[i].presentation_name == name && is_shown(i))
-            return true;
-    }
-    return false;
+    const MaterialObj* body = body_(obj);
+    return body != nullptr && displays_key_(body->presentation_name(), name_of_item_());
 }
 
 TasksList::TipObjs TasksListImages::tip_objs(const ObjList& objs)
 {
-    const Items& bonus = output_group_1_cur();
-    if (bonus.empty() || *bonus.begin() >= size())
+    const std::optional<std::uint32_t> bonus = bonus_lead_item_();
+    if (!bonus)
         return draw_tip_(displayed_item_objs_(objs));
     // A running bonus group points at the objects of its first item.
-    const std::string& name = m_items[*bonus.begin()].presentation_name;
+    const std::string& name = m_items[*bonus].presentation_name;
     TipObjs candidates;
     for (const ObjPtr& obj : objs) {
-        const MaterialObj* body = obj ? material(*obj) : nullptr;
+        const MaterialObj* body = obj ? body_(*obj) : nullptr;
         if (body != nullptr && body->presentation_name() == name)
             candidates.push_back(obj);
     }
@@ -134,24 +113,15 @@ bool TasksListImages::is_task_obj(const ObjPlacement& placement, const std::vect
 
 std::int32_t TasksListImages::take(const Obj& obj)
 {
-    const std::int32_t item = item_for_obj(obj);
-    if (item >= 0 && is_shown(static_cast<std::uint32_t>(item)))
-        return item;
-    return -1;
+    return displayed_item_for_(obj);
 }
 
 TasksList::ItemList TasksListImages::candidate_items(const Obj& obj) const
 {
-    ItemList items;
-    const MaterialObj* body = material(obj);
+    const MaterialObj* body = body_(obj);
     if (body == nullptr)
-        return items;
-    const std::string name = body->presentation_name();
-    for (std::uint32_t i = 0; i < size(); ++i) {
-        if (!is_done(static_cast<std::int32_t>(i)) && m_items[i].presentation_name == name)
-            items.push_back(i);
-    }
-    return items;
+        return {};
+    return undone_items_with_key_(body->presentation_name(), name_of_item_());
 }
 
 } // namespace velko::game::logic

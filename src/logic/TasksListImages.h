@@ -51,6 +51,12 @@ public:
     const std::vector<ImageTaskItem>& items() const { return m_items; }
 
 private:
+    // Item i's presentation name, the key its objects are matched by.
+    auto name_of_item_() const
+    {
+        return [this](std::uint32_t i) -> const std::string& { return m_items[i].presentation_name; };
+    }
+
     std::vector<ImageTaskItem> m_items;
 };
 

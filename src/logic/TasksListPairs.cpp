@@ -1,6 +1,6 @@
 #include "logic/TasksListPairs.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -14,63 +14,12 @@
 #include "logic/ObjsDataManager.h"
 #include "logic/PresentationData.h"
 #include "logic/RecordStreams.h"
-#include "platform/CrtRandom.h"
 
 namespace velko::game::logic {
 
 namespace {
 
 velko::Factory<TasksListPairs> s_factory("class velko::game::logic::TasksListPairs");
-
-const MaterialObj* material(const Obj& obj)
-{
-    return dynamic_cast<const MaterialObj*>(&obj);
-}
-
-// The title key of the presentation the object shows; none for an object without a body, without a
-// game to ask, or whose presentation is not filed (such an object matches no title, not even "").
-std::optional<std::string> title_of(const Obj& obj)
-{
-    const MaterialObj* body = material(obj);
-    if (body == nullptr || body->game() == nullptr)
-        return std::nullopt;
-    const PresentationDataPtr shown = body->game()->objs_data_manager().presentation(body->presentation_name());
-    if (!shown)
-        return std::nullopt;
-    return shown->title_key;
-}
-
-// An object the num-mode tip may point at: a body of a kind other than dynamic whose presentation
-// is filed. presentation stays empty when the catalogue files the name without a record.
-struct PairCandidate {
-    ObjPtr obj;
-    PresentationDataPtr presentation;
-};
-
-std::optional<PairCandidate> pair_candidate(const ObjPtr& obj)
-{
-    const MaterialObj* body = obj ? material(*obj) : nullptr;
-    if (body == nullptr || body->game() == nullptr)
-        return std::nullopt;
-    const std::shared_ptr<const ObjData> data = body->obj_data();
-    if (!data || data->kind() == ObjData::kind_dynamic)
-        return std::nullopt;
-    const ObjsDataManager& manager = body->game()->objs_data_manager();
-    const std::string name = body->presentation_name();
-    if (!manager.presentation_exists(name))
-        return std::nullopt;
-    return PairCandidate{obj, manager.presentation(name)};
-}
-
-// A set drawn at random; its first two objects, or empty when there is no set.
-TasksList::TipObjs draw_pair(const std::vector<TasksList::TipObjs>& sets)
-{
-    if (sets.empty())
-        return {};
-    const auto count = static_cast<std::uint32_t>(sets.size());
-    const TasksList::TipObjs& set = sets[static_cast<std::uint32_t>(platform::crt_rand()) % count];
-    return {set[0], set[1]};
-}
 
 } // namespace
 
@@ -104,18 +53,7 @@ void TasksListPairs::read(io::IStream& in)
     BaseForm base = read_base_(in);
     std::int32_t task_mode = 0;
     in.read(task_mode);
-    std::vector<std::string> titles;
-    std::uint32_t count = 0;
-    // Each title takes at least its 4-byte length: a count the rest cannot hold is damage.
-    if (in.read_count(count, true) && in.check_remaining(std::uint64_t{count} * sizeof(std::uint32_t))) {
-        titles.reserve(std::min<std::uint32_t>(count, 1u << 16));
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::string title;
-            if (!in.read_string(title))
-                break;
-            titles.push_back(std::move(title));
-        }
-    }
+    std::vector<std::string> titles = read_strings_(in);
     std::uint32_t num_left = 0;
     std::uint32_t take_count = 0;
     in.read(num_left);
@@ -132,55 +70,77 @@ void TasksListPairs::read(io::IStream& in)
 
 bool TasksListPairs::contains(const Obj& obj)
 {
+    // The click takes an item alone, never as half of a pair: counted, it would throw every later
+    // pair's takes out of step.
+    if (is_item_(obj))
+        return false;
     if (m_task_mode != SearchPairsTaskMode::titles)
         return m_num_left != 0;
-    const std::optional<std::string> title = title_of(obj);
-    if (!title)
-        return false;
-    for (std::uint32_t i = 0; i < size(); ++i) {
-        if (m_titles[i] == *title && is_shown(i))
-            return true;
-    }
-    return false;
+    const std::optional<std::string> title = presentation_title_(obj);
+    return title && displays_key_(*title, title_of_item_());
 }
 
 TasksList::TipObjs TasksListPairs::tip_objs(const ObjList& objs)
 {
-    std::vector<TipObjs> sets;
-    if (m_task_mode == SearchPairsTaskMode::num) {
-        if (static_cast<std::int32_t>(m_num_left) < 0)
-            expect_failed("(int)m_num_left >= 0");
-        std::vector<PairCandidate> candidates;
-        for (const ObjPtr& obj : objs) {
-            if (std::optional<PairCandidate> candidate = pair_candidate(obj))
-                candidates.push_back(std::move(*candidate));
-        }
-        for (std::size_t f = 0; f < candidates.size(); ++f) {
-            for (std::size_t h = f + 1; h < candidates.size(); ++h) {
-                const PresentationDataPtr& first = candidates[f].presentation;
-                const PresentationDataPtr& second = candidates[h].presentation;
-                if (!first || !second) {
-                    expect_failed("presentation_data0 && presentation_data1");
-                    continue;
-                }
-                if (is_pair(*first, *second))
-                    sets.push_back({candidates[f].obj, candidates[h].obj});
-            }
-        }
-        return draw_pair(sets);
+    switch (m_task_mode) {
+    case SearchPairsTaskMode::titles:
+        return draw_pair_(title_pairs_(objs));
+    case SearchPairsTaskMode::num:
+        return draw_pair_(equal_pairs_(objs));
     }
+    // A damaged mode names no pair (and its single item no title to look for).
+    return {};
+}
 
-    // Each object's title, once; none for objects that match no title.
+std::vector<TasksList::TipObjs> TasksListPairs::equal_pairs_(const ObjList& objs) const
+{
+    if (static_cast<std::int32_t>(m_num_left) < 0)
+        expect_failed("(int)m_num_left >= 0");
+    // The objects that may stand in a pair: bodies of a kind other than dynamic, not items (taken
+    // alone), whose presentation is filed. The record stays empty when the catalogue files the
+    // name without one.
+    std::vector<std::pair<ObjPtr, PresentationDataPtr>> candidates;
+    for (const ObjPtr& obj : objs) {
+        const MaterialObj* body = obj ? body_(*obj) : nullptr;
+        if (body == nullptr || body->game() == nullptr || is_item_(*body))
+            continue;
+        const std::shared_ptr<const ObjData> data = body->obj_data();
+        if (!data || data->kind() == ObjData::kind_dynamic)
+            continue;
+        const ObjsDataManager& manager = body->game()->objs_data_manager();
+        const std::string name = body->presentation_name();
+        if (manager.presentation_exists(name))
+            candidates.emplace_back(obj, manager.presentation(name));
+    }
+    std::vector<TipObjs> pairs;
+    for (std::size_t f = 0; f < candidates.size(); ++f) {
+        for (std::size_t h = f + 1; h < candidates.size(); ++h) {
+            const PresentationDataPtr& first = candidates[f].second;
+            const PresentationDataPtr& second = candidates[h].second;
+            if (!first || !second) {
+                expect_failed("presentation_data0 && presentation_data1");
+                continue;
+            }
+            if (is_pair(*first, *second))
+                pairs.push_back({candidates[f].first, candidates[h].first});
+        }
+    }
+    return pairs;
+}
+
+std::vector<TasksList::TipObjs> TasksListPairs::title_pairs_(const ObjList& objs)
+{
+    // Each body's title, once; none for bodies that match no title.
     std::vector<std::pair<ObjPtr, std::optional<std::string>>> titled;
     for (const ObjPtr& obj : objs) {
-        if (obj && material(*obj) != nullptr)
-            titled.emplace_back(obj, title_of(*obj));
+        if (obj && body_(*obj) != nullptr)
+            titled.emplace_back(obj, presentation_title_(*obj));
     }
 
-    const Items& bonus = output_group_1_cur();
-    if (!bonus.empty() && *bonus.begin() < size()) {
+    std::vector<TipObjs> sets;
+    if (const std::optional<std::uint32_t> bonus = bonus_lead_item_()) {
         // A running bonus group points only at its lowest item's title, or at nothing.
-        const std::string& key = m_titles[*bonus.begin()];
+        const std::string& key = m_titles[*bonus];
         TipObjs set;
         for (const auto& [obj, title] : titled) {
             if (title && *title == key)
@@ -188,7 +148,7 @@ TasksList::TipObjs TasksListPairs::tip_objs(const ObjList& objs)
         }
         if (set.size() >= 2)
             sets.push_back(std::move(set));
-        return draw_pair(sets);
+        return sets;
     }
 
     std::vector<std::pair<ObjPtr, std::string>> wanted;
@@ -206,7 +166,15 @@ TasksList::TipObjs TasksListPairs::tip_objs(const ObjList& objs)
         if (set.size() >= 2)
             sets.push_back(std::move(set));
     }
-    return draw_pair(sets);
+    return sets;
+}
+
+TasksList::TipObjs TasksListPairs::draw_pair_(const std::vector<TipObjs>& sets)
+{
+    if (sets.empty())
+        return {};
+    const TipObjs& set = sets[draw_index_(sets.size())];
+    return {set[0], set[1]};
 }
 
 bool TasksListPairs::is_task_obj(const ObjPlacement&, const std::vector<ObjPlacement>&, const ObjsDataManager&) const
@@ -236,8 +204,8 @@ std::int32_t TasksListPairs::take(const Obj& obj)
         --m_num_left;
         return m_num_left == 0 ? 0 : -1;
     }
-    const std::int32_t item = item_for_obj(obj);
-    if (item < 0 || !is_shown(static_cast<std::uint32_t>(item)))
+    const std::int32_t item = displayed_item_for_(obj);
+    if (item < 0)
         return -1;
     if (m_num_left == 0)
         expect_failed("m_num_left > 0");
@@ -249,6 +217,8 @@ std::int32_t TasksListPairs::take(const Obj& obj)
 TasksList::ItemList TasksListPairs::candidate_items(const Obj& obj) const
 {
     ItemList items;
+    if (is_item_(obj))
+        return items;
     if (m_task_mode == SearchPairsTaskMode::num) {
         if (m_num_left != 0)
             items.push_back(0);
@@ -256,14 +226,10 @@ TasksList::ItemList TasksListPairs::candidate_items(const Obj& obj) const
     }
     if (m_task_mode != SearchPairsTaskMode::titles)
         return items;
-    const std::optional<std::string> title = title_of(obj);
+    const std::optional<std::string> title = presentation_title_(obj);
     if (!title)
         return items;
-    for (std::uint32_t i = 0; i < size(); ++i) {
-        if (!is_done(static_cast<std::int32_t>(i)) && m_titles[i] == *title)
-            items.push_back(i);
-    }
-    return items;
+    return undone_items_with_key_(*title, title_of_item_());
 }
 
 void TasksListPairs::add_pair(const std::string& title_key)

@@ -4,7 +4,8 @@
 // pair is and what the list shows: in titles mode one item per pair, named by its title key; in num
 // mode a single item, the number of pairs still to find.
 //
-// Every second take completes: the first object of a pair answers -1, the second the item.
+// Every second take completes: the first object of a pair answers -1, the second the item. Items of
+// the objects data are taken alone by the click and never count.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ public:
     void read(io::IStream& in) override;
 
     bool contains(const Obj& obj) override;
-    // Two objects forming a pair, or empty.
+    // Two objects forming a pair, or empty (always in a damaged mode).
     TipObjs tip_objs(const ObjList& objs) override;
     // Raises "NOT IMPLEMENTED".
     bool is_task_obj(const ObjPlacement& placement, const std::vector<ObjPlacement>& placements,
@@ -53,6 +54,18 @@ public:
     std::uint32_t take_count() const { return m_take_count; }
 
 private:
+    // The tip's candidates, each at least two objects: num mode, every two bodies that pair; titles
+    // mode, per item (or only the running bonus group's lowest) the bodies of its title.
+    std::vector<TipObjs> equal_pairs_(const ObjList& objs) const;
+    std::vector<TipObjs> title_pairs_(const ObjList& objs);
+    // The first two objects of one candidate drawn at random; empty when there is none.
+    static TipObjs draw_pair_(const std::vector<TipObjs>& sets);
+    // Item i's title key (titles mode).
+    auto title_of_item_() const
+    {
+        return [this](std::uint32_t i) -> const std::string& { return m_titles[i]; };
+    }
+
     SearchPairsTaskMode m_task_mode;
     std::vector<std::string> m_titles;  // one per pair added
     std::uint32_t m_num_left = 0;       // pairs still to find

@@ -21,6 +21,7 @@
 #include "Core/ObjsDataReader.h"
 #include "base/ConfigStore.h"
 #include "base/FreshLogTest.h"
+#include "framework/imagelib/ImageLib.h"
 #include "logic/AnimatedObj.h"
 #include "logic/BonusGoodClicks.h"
 #include "logic/BonusGroup.h"
@@ -44,6 +45,8 @@
 #include "logic/ObjData.h"
 #include "logic/PlayParams.h"
 #include "logic/PresentationData.h"
+#include "logic/SkinDouble.h"
+#include "logic/SkinServices.h"
 #include "logic/StreamBytes.h"
 #include "logic/TasksListDifferences.h"
 #include "logic/TasksListGroups.h"
@@ -109,6 +112,19 @@ private:
     velko::game::core::ObjsDataReader& m_reader;
 };
 
+// A skin over the game's folder: a picture is there when the image files can load it, the path
+// without extension finding any of their kinds.
+class FolderSkin : public test_support::SkinDouble {
+public:
+    Zest::SharedImageHandle image_file(const std::string& path, bool no_cache) override
+    {
+        const std::unique_ptr<Zest::ImageLib::Image> picture(Zest::ImageLib::LoadImageFile(path, false));
+        if (picture && !entry(path))
+            add_image(path);
+        return SkinDouble::image_file(path, no_cache);
+    }
+};
+
 class DemoLevelTest : public test_support::FreshLogTest {
 protected:
     void SetUp() override
@@ -134,6 +150,7 @@ protected:
         m_creator.reset();
         m_data.reset();
         m_reader.reset();
+        logic::uninstall_skins();
         velko::app_config().clear();
         FreshLogTest::TearDown();
     }
@@ -229,6 +246,21 @@ protected:
         Types update;
         std::int32_t group_prize = 0;  // the score of a bonus group the click completed
     };
+
+    // A new game of the level on the set of play parameters at the index, as the game's own random
+    // draw of a set picks it (the preferred mode reaches only the first set of a mode): the first
+    // seed from seed on whose draw lands there, left in seed. False when none of 200 seeds does.
+    bool restart_on_set(std::size_t index, unsigned& seed)
+    {
+        velko::app_config().set("debug/@play_mode_prefer", std::string());
+        for (const unsigned last = seed + 200; seed < last; ++seed) {
+            restart(seed);
+            const std::vector<logic::PlayParams>& sets = marking().play_params();
+            if (index < sets.size() && m_game->play_params().necessary_objects() == sets[index].necessary_objects())
+                return true;
+        }
+        return false;
+    }
 
     // Plays the task by clicks until no item is left: the running bonus group's next item first (any
     // other take would be held back for the player's confirmation), else the first item shown.
@@ -882,15 +914,18 @@ TEST_F(DemoLevelTest, PlaysByImageToItsEnd)
     EXPECT_EQ(generator->image_type(), static_cast<std::int32_t>(logic::ImageType::contour));
     EXPECT_EQ(generator->presentation_names(), image_names);
     EXPECT_EQ(generator->num(), 5);
-    // Every picture a task can ask for has its icon and its part, so that the other image types can
-    // be played as well.
+    // Every picture a task can ask for has its icon and its part where the game looks for them, so
+    // that the other image types can be played as well.
+    logic::install_skin(std::make_shared<FolderSkin>());
     for (const auto& [name, obj] : logic::filler_candidates(*m_data)) {
-        const std::string picture = std::filesystem::path(obj->presentation_name()).stem().string() + ".png";
-        for (const char* kind : {"Icons", "Parts"})
-            EXPECT_TRUE(std::filesystem::exists(std::string(SEEKSCAPE_DEMO_DIR "/data/gui/objects/Representations/") +
-                                                kind + "/" + picture))
-                << kind << " " << picture;
+        for (const auto kind : {logic::PresentationData::representation_icons,
+                                logic::PresentationData::representation_parts})
+            EXPECT_TRUE(m_reader->has_representation(obj->presentation_name(), kind))
+                << obj->presentation_name() << " " << kind;
     }
+    // Only those: the teapot, which no task asks for, has none.
+    EXPECT_FALSE(m_reader->has_representation("teapot.png", logic::PresentationData::representation_icons));
+    logic::uninstall_skins();
 
     for (unsigned seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -947,39 +982,35 @@ TEST_F(DemoLevelTest, PlaysByPairsOfTitlesAndByPairsOfEqualObjectsToItsEnd)
     EXPECT_EQ(by_num->task_mode(), logic::SearchPairsTaskMode::num);
     EXPECT_EQ(titles_params.tasks_list_title_key(), "menu/tasks_lists/pairs");
 
-    // The titles set is the first of its mode; the num set comes by the draw of the set.
-    std::map<logic::SearchPairsTaskMode, int> played;
-    for (unsigned seed = 1; seed <= 60 && played[logic::SearchPairsTaskMode::num] < 2; ++seed) {
-        const bool titles = played[logic::SearchPairsTaskMode::titles] < 2;
-        restart_in(titles ? "search_pairs" : "", seed);
-        const auto* generator =
-            dynamic_cast<const logic::NecessaryObjectsPairs*>(m_game->play_params().necessary_objects().get());
-        const auto wanted = titles ? logic::SearchPairsTaskMode::titles : logic::SearchPairsTaskMode::num;
-        if (!generator || generator->task_mode() != wanted)
-            continue;
-        SCOPED_TRACE((titles ? "titles, seed " : "num, seed ") + std::to_string(seed));
-        const auto* list = dynamic_cast<const logic::TasksListPairs*>(m_game->tasks_list().get());
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list->task_mode(), titles ? logic::SearchPairsTaskMode::titles : logic::SearchPairsTaskMode::num);
-        ASSERT_EQ(list->titles().size(), 3u);
-        EXPECT_EQ(list->pairs_left(), 3u);
-        if (titles) {
-            // A title serves one pair.
-            EXPECT_EQ(std::set<std::string>(list->titles().begin(), list->titles().end()).size(), 3u);
-            for (const std::string& title : list->titles())
-                EXPECT_NE(std::find(pair_titles.begin(), pair_titles.end(), title), pair_titles.end()) << title;
+    // Each set played twice, both reached by the game's own draw of a set.
+    const std::pair<std::size_t, logic::SearchPairsTaskMode> sets[] = {{3, logic::SearchPairsTaskMode::titles},
+                                                                       {4, logic::SearchPairsTaskMode::num}};
+    for (const auto& [index, mode] : sets) {
+        unsigned seed = 0;
+        for (int game = 0; game < 2; ++game) {
+            ASSERT_TRUE(restart_on_set(index, ++seed)) << "no draw lands on set " << index;
+            SCOPED_TRACE("set " + std::to_string(index) + ", seed " + std::to_string(seed));
+            const auto* list = dynamic_cast<const logic::TasksListPairs*>(m_game->tasks_list().get());
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->task_mode(), mode);
+            ASSERT_EQ(list->titles().size(), 3u);
+            EXPECT_EQ(list->pairs_left(), 3u);
+            if (mode == logic::SearchPairsTaskMode::titles) {
+                // A title serves one pair.
+                EXPECT_EQ(std::set<std::string>(list->titles().begin(), list->titles().end()).size(), 3u);
+                for (const std::string& title : list->titles())
+                    EXPECT_NE(std::find(pair_titles.begin(), pair_titles.end(), title), pair_titles.end()) << title;
+            }
+            EXPECT_EQ(update(), Types{});
+            // The game is restored on the way: the list is looked up anew afterwards.
+            EXPECT_EQ(take_pairs(), 3u);
+            EXPECT_EQ(m_game->tasks_list()->num_left(), 0);
+            // The update after the last pair enables the chest.
+            update();
+            open_chest();
+            EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_completed);
         }
-        EXPECT_EQ(update(), Types{});
-        EXPECT_EQ(take_pairs(), 3u);
-        EXPECT_EQ(m_game->tasks_list()->num_left(), 0);
-        // The update after the last pair enables the chest.
-        update();
-        open_chest();
-        EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_completed);
-        ++played[list->task_mode()];
     }
-    EXPECT_EQ(played[logic::SearchPairsTaskMode::titles], 2);
-    EXPECT_EQ(played[logic::SearchPairsTaskMode::num], 2);
     EXPECT_EQ(level_files::expectation_lines(log_text()), "");
 }
 

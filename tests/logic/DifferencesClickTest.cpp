@@ -14,6 +14,7 @@
 #include "logic/GameTestWorld.h"
 #include "logic/MaterialObj.h"
 #include "logic/ObjData.h"
+#include "logic/TasksListDifferences.h"
 
 namespace {
 
@@ -245,6 +246,26 @@ TEST_F(DifferencesClickTest, ATakenDifferenceIsGoneFromThePicture)
     click(right_inside);
     EXPECT_TRUE(taken().empty());
     EXPECT_EQ(count(logic::action_bad_click), 1);
+}
+
+TEST_F(DifferencesClickTest, TheListCountsTheDifferencesTakenButNotTheItems)
+{
+    make_world();
+    auto list = std::make_shared<logic::TasksListDifferences>(2);
+    game().set_tasks_list(list);
+    list->connect(game());
+    place("key", 0, corner);
+    place("key", 1, corner);
+    place("apple", 1, {300.0f, 300.0f});
+    refile();
+
+    click(left_inside);  // both keys go to the player's keys
+    EXPECT_EQ(taken().size(), 2u);
+    EXPECT_EQ(list->differences_left(), 2u);
+    click({320.0f, 320.0f});  // the apple the left picture lacks
+    EXPECT_EQ(taken().size(), 3u);
+    EXPECT_EQ(list->differences_left(), 1u);
+    EXPECT_EQ(expectations(), "");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -254,6 +254,27 @@ TEST_F(NecessaryObjectsImagesTest, AnObjectWithoutPresentationMatchesNothingAndI
     EXPECT_NE(expectations().find("EXPECT: pres_data\n"), std::string::npos);
 }
 
+TEST_F(NecessaryObjectsImagesTest, ACompletionObjectWithoutPictureStaysDecorationAndMakesNoItem)
+{
+    // The globes' presentation names no picture file.
+    data().contents().presentations.at("globe.png")->file_name.clear();
+    const GeneratedObjs generated = generator({}, 20).generate_objs(game(), open_places(30), 0.0f, 100.0f);
+    // Six pictures remain; both globes are placed, but no item can name a picture they lack.
+    const Names items = item_names(generated);
+    EXPECT_EQ(items.size(), 6u);
+    EXPECT_EQ(std::count(items.begin(), items.end(), std::string()), 0);
+    EXPECT_EQ(std::set<std::string>(items.begin(), items.end()).size(), 6u);
+    for (const std::string& item : items)
+        EXPECT_TRUE(data().presentation_exists(item)) << item;
+    Names placed;
+    for (const ObjPlacement& placement : generated.placements)
+        placed.push_back(placement.obj_name);
+    EXPECT_EQ(generated.placements.size(), 8u);
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), "globe"), 1);
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), "globe_big"), 1);
+    EXPECT_NE(expectations().find("EXPECT: !presentation_name.empty()\n"), std::string::npos);
+}
+
 // ---- Checks ------------------------------------------------------------------------------------
 
 TEST_F(NecessaryObjectsImagesTest, CheckMarkingAsksWhetherThePlacesCanHoldTheTask)

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <list>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Error.h"
@@ -18,6 +21,7 @@
 #include "logic/GameTestWorld.h"
 #include "logic/NecessaryObjectsImages.h"
 #include "logic/ObjsDataManager.h"
+#include "logic/PairBuilding.h"
 #include "logic/PlacementFixture.h"
 #include "logic/StreamBytes.h"
 #include "logic/TasksListPairs.h"
@@ -185,6 +189,84 @@ TEST_F(NecessaryObjectsPairsTest, NumModeIgnoresTheTitleKeys)
     EXPECT_NE(std::find(made.begin(), made.end(), lamp), made.end());
     EXPECT_EQ(made.size(), 2u);
     EXPECT_EQ(expectations(), "EXPECT: Could not add pair with title_key = menu/objs/unknown\n");
+}
+
+TEST_F(NecessaryObjectsPairsTest, NumModePlacesWhatPairsOverTheWholePoolPlace)
+{
+    // Rounds over the pool as its form makes them, each with the candidates made anew, then the
+    // marked objects: with everpresent places and no filling that is the whole generation.
+    const auto slow_way = [&](const Names& title_keys, std::int32_t num, const Places& layout) {
+        random_sample(title_keys, num);
+        Places places = layout;
+        Places placed;
+        TasksListPairs list(SearchPairsTaskMode::num);
+        const PairsPool pool = create_objs_data(data());
+        while (places.size() >= 2 && static_cast<std::int32_t>(list.titles().size()) < num) {
+            if (!add_pair(data(), pool, places, placed, list).added)
+                break;
+        }
+        for (std::size_t p = 0; p < places.size();) {
+            if (places[p].obj_name().empty()) {
+                ++p;
+                continue;
+            }
+            placed.push_back(places[p]);
+            remove_by_last(places, p);
+        }
+        Names found;
+        for (const Place& each : placed)
+            found.push_back(each.obj_name() + "@" + each.title());
+        return std::make_pair(found, list.titles());
+    };
+
+    // Cups fit the blue and red places, everything else the open ones; the marked pens form the
+    // first pair, the marked lamp fixes one round's variant and stays.
+    const Places layouts[] = {
+        with_keys(open_places(5), "blue"),
+        {place("M0", {}, "pen_b"), place("B1", {"blue"}), place("P2"), place("R3", {"red"}), place("M4", {}, "lamp"),
+         place("P5"), place("B6", {"blue"}), place("P7"), place("M8", {}, "pen_a"), place("P9"), place("P10"),
+         place("R11", {"red"}), place("P12"), place("B13", {"blue"})},
+    };
+    const Names title_keys = {cup, lamp, pen};
+    std::size_t pairs = 0;
+    for (std::size_t l = 0; l < std::size(layouts); ++l) {
+        for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+            SCOPED_TRACE(::testing::Message() << "layout " << l << " seed " << seed);
+            platform::crt_srand(seed);
+            const auto [placements, titles] = slow_way(title_keys, 5, layouts[l]);
+            const int next_draw = platform::crt_rand();
+
+            platform::crt_srand(seed);
+            const GeneratedObjs generated = generator(SearchPairsTaskMode::num, title_keys, 5)
+                                                .generate_objs(game(), layouts[l], 0.0f, 100.0f);
+            EXPECT_EQ(where(generated.placements), placements);
+            EXPECT_EQ(pairs_list(generated).titles(), titles);
+            EXPECT_EQ(platform::crt_rand(), next_draw);
+            pairs += titles.size();
+        }
+    }
+    EXPECT_GT(pairs, 2u * 30u * 2u) << "the rounds must go on past the first pair";
+}
+
+TEST_F(NecessaryObjectsPairsTest, NumModeTestsThePoolsPairsOncePerGeneration)
+{
+    // Without the lamp's presentation each making of the pool's candidates logs every pair with it.
+    drop_presentation("lamp");
+    const auto logged_lines = [this] {
+        const std::string text = expectations();
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    velko::detail::reset_logging_for_tests();
+    create_pool_candidates(create_objs_data(data()), TasksListPairs(SearchPairsTaskMode::num));
+    const auto one_making = logged_lines();
+    ASSERT_GT(one_making, 0);
+
+    velko::detail::reset_logging_for_tests();
+    platform::crt_srand(1);
+    const GeneratedObjs generated =
+        generator(SearchPairsTaskMode::num, {}, 3).generate_objs(game(), open_places(8), 0.0f, 100.0f);
+    EXPECT_EQ(pairs_list(generated).pairs_left(), 3u);
+    EXPECT_EQ(logged_lines(), one_making);
 }
 
 TEST_F(NecessaryObjectsPairsTest, FixedObjectsStayAndLeaveThePoolOfTheFilling)

@@ -177,6 +177,105 @@ TEST_F(NecessaryObjectsTest, FinalPresentationLookupsAndRemovals)
     EXPECT_EQ(names_of(objs), (Names{"globe", "lamp", "feather", "candle", "dagger"}));
 }
 
+// ---- Generation steps the generators share -----------------------------------------------------
+
+TEST_F(NecessaryObjectsTest, FixedObjectsArePlacedAndLeaveThePoolAndThePlaces)
+{
+    Places places = {place("P0", {}, "book"), place("P1"), place("P2", {}, "globe"), place("P3", {}, "dagger")};
+    ObjDataMap pool = filler_candidates(data());
+    std::vector<ObjPlacement> placements;
+    place_fixed_objs(placements, pool, places);
+    // P3 moves into the slot of P0 and is looked at before the walk goes on.
+    EXPECT_EQ(where(placements), (Names{"book@P0", "dagger@P3", "globe@P2"}));
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].title(), "P1");
+    EXPECT_EQ(names_of(map_values(pool)), (Names{"apple", "apple_red", "candle", "feather", "lamp"}));
+    EXPECT_EQ(expectations(), "");
+}
+
+TEST_F(NecessaryObjectsTest, RandomFillingStopsAtItsShareOfTheInitialPlaces)
+{
+    struct Case {
+        const char* name;
+        int free_places;
+        std::size_t initial_places;
+        float percentage;
+        std::size_t placed;
+    };
+    const Case cases[] = {
+        {"nothing at 0 %", 10, 10, 0.0f, 0},
+        {"half of ten", 10, 10, 50.0f, 5},
+        {"the used places count", 4, 10, 50.0f, 0},
+        {"up to the share with places used", 4, 10, 75.0f, 2},
+        {"at 100 % until the places run out", 4, 10, 100.0f, 4},
+        {"at 100 % until the candidates run out", 12, 12, 100.0f, 8},
+        {"no initial places", 3, 0, 100.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::crt_srand(1);
+        Places places = open_places(c.free_places);
+        std::vector<ObjDataPtr> candidates = map_values(filler_candidates(data()));
+        std::vector<ObjPlacement> placements;
+        fill_places_randomly(data(), placements, candidates, places, c.initial_places, c.percentage);
+        EXPECT_EQ(placements.size(), c.placed);
+        EXPECT_EQ(places.size(), static_cast<std::size_t>(c.free_places) - c.placed);
+        EXPECT_EQ(candidates.size(), 8u - c.placed);
+    }
+}
+
+TEST_F(NecessaryObjectsTest, EverpresentFlagsFollowTakeabilityAndMissingDataCountsAsPresent)
+{
+    data().contents().presentations.erase("globe.png");
+    const Places places = {place("P0", {}, "apple"), place("P1", {}, "candle"), place("P2", {}, "globe")};
+    std::vector<ObjPlacement> placements;
+    for (const Place& each : places)
+        placements.emplace_back(each.obj_name(), each, 0);
+    EXPECT_EQ(everpresent_flags(data(), placements), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(expectations(), "EXPECT: objs_data_manager.presentation_exists(presentation_name)\n"
+                              "EXPECT: pres_data\n");
+}
+
+TEST_F(NecessaryObjectsTest, FindPlaceShowingPassesOverUnknownObjectsAndLogsFreePlacesOnlyWhenAsked)
+{
+    const std::list<Place> places = {place("P0"), place("P1", {}, "ghost"), place("P2", {}, "apple_red"),
+                                     place("P3", {}, "apple")};
+    const auto shows_apple = [](const ObjData&, const PresentationData& presentation) {
+        return presentation.title_key == apple;
+    };
+    const Place* found = find_place_showing(data(), places, true, shows_apple);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->title(), "P2");
+    EXPECT_EQ(expectations(), "EXPECT: objs_data_manager.exist()\n"
+                              "EXPECT: objs_data_manager.exist(ghost)\n");
+
+    velko::detail::reset_logging_for_tests();
+    const auto shows_apple_picture = [](const ObjData& obj, const PresentationData&) {
+        return obj.presentation_name() == "apple.png";
+    };
+    found = find_place_showing(data(), places, false, shows_apple_picture);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->title(), "P3");
+    EXPECT_EQ(expectations(), "EXPECT: objs_data_manager.exist(ghost)\n");
+
+    const auto shows_nothing = [](const ObjData&, const PresentationData&) { return false; };
+    EXPECT_EQ(find_place_showing(data(), places, false, shows_nothing), nullptr);
+}
+
+TEST_F(NecessaryObjectsTest, ErasingByTitleOrPresentationTakesEveryObjectOfIt)
+{
+    ObjDataMap pool = filler_candidates(data());
+    erase_objs_of_presentation(data(), pool, "apple_red.png");
+    EXPECT_EQ(pool.count("apple_red"), 0u);
+    EXPECT_EQ(pool.count("apple"), 1u);
+    erase_objs_of_title(data(), pool, "menu/objs/book");
+    erase_objs_of_title(data(), pool, apple);
+    EXPECT_EQ(names_of(map_values(pool)), (Names{"candle", "dagger", "feather", "globe", "lamp"}));
+    // Objects the map does not hold are passed over.
+    erase_objs_of_presentation(data(), pool, "key.png");
+    EXPECT_EQ(pool.size(), 5u);
+}
+
 // ---- Thinning ----------------------------------------------------------------------------------
 
 TEST_F(NecessaryObjectsTest, DropNotEverpresentKeepsTheShareOfTakeableDecoration)

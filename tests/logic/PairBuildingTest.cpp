@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "logic/GameTestWorld.h"
+#include "logic/ObjData.h"
 #include "logic/PlacementFixture.h"
 #include "logic/TasksListPairs.h"
 #include "platform/CrtRandom.h"
@@ -286,5 +289,203 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModePairTest,
                                            ModeCase{"NumEqualKeys", SearchPairsTaskMode::num, "apple_a", "apple_b",
                                                     true}),
                          [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+// ---- Rounds over one candidate list ----------------------------------------------------------------
+
+// The candidates form as plainly as its rules read, every entry tested against every place each
+// time: what the real one must place, draw for draw.
+PairAddResult plain_add_pair(const ObjsDataManager& data, const PairCandidates& candidates, Places& places,
+                             Places& placed, TasksListPairs& list)
+{
+    struct Option {
+        std::size_t place;
+        std::vector<const ObjWithPresentation*> entries;
+    };
+    struct Variant {
+        std::vector<Option> options;
+        int fixed = -1;
+    };
+    const auto draw = [](std::size_t n) { return static_cast<std::uint32_t>(platform::crt_rand()) % n; };
+    const auto first_named = [](const PairCandidate& candidate,
+                                const std::string& name) -> const ObjWithPresentation* {
+        for (const ObjWithPresentation& entry : candidate) {
+            if (entry.obj->name == name)
+                return &entry;
+        }
+        return nullptr;
+    };
+
+    std::vector<Variant> variants;
+    for (const PairCandidate& candidate : candidates) {
+        Variant variant;
+        for (std::size_t p = 0; p < places.size(); ++p) {
+            if (places[p].obj_name().empty())
+                continue;
+            if (const ObjWithPresentation* entry = first_named(candidate, places[p].obj_name()))
+                variant.options.push_back({p, {entry}});
+        }
+        if (variant.options.size() >= 2)
+            variants.push_back(variant);
+    }
+    if (variants.empty()) {
+        for (const PairCandidate& candidate : candidates) {
+            Variant variant;
+            for (std::size_t p = 0; p < places.size(); ++p) {
+                if (places[p].obj_name().empty()) {
+                    Option option{p, {}};
+                    for (const ObjWithPresentation& entry : candidate) {
+                        if (entry.obj->randomable && entry.obj->contain_keys(data, places[p].keys()))
+                            option.entries.push_back(&entry);
+                    }
+                    if (!option.entries.empty())
+                        variant.options.push_back(option);
+                } else if (const ObjWithPresentation* entry = first_named(candidate, places[p].obj_name())) {
+                    variant.fixed = static_cast<int>(variant.options.size());
+                    variant.options.push_back({p, {entry}});
+                }
+            }
+            if (variant.options.size() >= 2)
+                variants.push_back(variant);
+        }
+    }
+    if (variants.empty())
+        return {};
+
+    const Variant& variant = variants[draw(variants.size())];
+    const std::size_t first =
+        variant.fixed >= 0 ? static_cast<std::size_t>(variant.fixed) : draw(variant.options.size());
+    std::size_t second = draw(variant.options.size() - 1);
+    if (second >= first)
+        ++second;
+    std::string title;
+    for (const std::size_t o : {first, second}) {
+        const Option& option = variant.options[o];
+        const ObjWithPresentation* entry = option.entries[draw(option.entries.size())];
+        places[option.place].set_obj_name(entry->obj->name);
+        placed.push_back(places[option.place]);
+        if (o == first)
+            title = entry->presentation->title_key;
+    }
+    list.add_pair(title);
+    remove_by_last(places, std::max(variant.options[first].place, variant.options[second].place));
+    remove_by_last(places, std::min(variant.options[first].place, variant.options[second].place));
+    return {true, title};
+}
+
+// "object@label" per place, in order.
+Names in_order(const Places& places)
+{
+    Names found;
+    for (const Place& each : places)
+        found.push_back(each.obj_name() + "@" + each.title());
+    return found;
+}
+
+// What a run of rounds left behind: per round the title (empty when none was added), then the
+// places, the list and the next draw.
+struct Rounds {
+    Names titles;
+    Names placed;
+    Names places;
+    Names list_titles;
+    std::uint32_t pairs_left = 0;
+    int next_draw = 0;
+};
+
+template <class AddPair>
+Rounds run_rounds(unsigned seed, const Places& layout, SearchPairsTaskMode mode, AddPair add)
+{
+    platform::crt_srand(seed);
+    Places places = layout;
+    Places placed;
+    TasksListPairs list(mode);
+    Rounds rounds;
+    while (places.size() >= 2) {
+        const PairAddResult result = add(places, placed, list);
+        rounds.titles.push_back(result.title_key);
+        if (!result.added)
+            break;
+    }
+    rounds.placed = in_order(placed);
+    rounds.places = in_order(places);
+    rounds.list_titles = list.titles();
+    rounds.pairs_left = list.pairs_left();
+    rounds.next_draw = platform::crt_rand();
+    return rounds;
+}
+
+void expect_same(const Rounds& found, const Rounds& expected)
+{
+    EXPECT_EQ(found.titles, expected.titles);
+    EXPECT_EQ(found.placed, expected.placed);
+    EXPECT_EQ(found.places, expected.places);
+    EXPECT_EQ(found.list_titles, expected.list_titles);
+    EXPECT_EQ(found.pairs_left, expected.pairs_left);
+    EXPECT_EQ(found.next_draw, expected.next_draw);
+}
+
+TEST_F(PairBuildingTest, OneCandidateListServesEveryRoundOverAnUnchangedPool)
+{
+    // Free places share key sets (several "fruit", several without keys) beside ones of their own;
+    // the marked ones hold a statue pair, a lone statue, the globe and a cup.
+    const std::vector<Places> layouts{
+        {place("P0"), place("F1", {"fruit"}), place("P2"), place("T3", {"tall"}), place("P4"), place("S5", {"stone"}),
+         place("F6", {"fruit"}), place("FT7", {"fruit", "tall"}), place("P8"), place("F9", {"fruit"}), place("P10")},
+        {place("P0"), place("M1", {}, "statue_a"), place("F2", {"fruit"}), place("P3"), place("M4", {}, "globe"),
+         place("T5", {"tall"}), place("P6"), place("M7", {}, "statue_b"), place("F8", {"fruit"}),
+         place("M9", {}, "cup_b"), place("P10"), place("S11", {"stone"})},
+        {place("M0", {}, "statue_a"), place("F1", {"fruit"}), place("S2", {"stone"}), place("F3", {"fruit"}),
+         place("T4", {"tall"}), place("P5")},
+    };
+    const PairsPool pool = create_objs_data(data());
+    std::size_t rounds_seen = 0;
+    for (const SearchPairsTaskMode mode : {SearchPairsTaskMode::titles, SearchPairsTaskMode::num}) {
+        const PairCandidates candidates = create_pool_candidates(pool, TasksListPairs(mode));
+        for (std::size_t l = 0; l < layouts.size(); ++l) {
+            for (unsigned seed = 1; seed <= 25; ++seed) {
+                SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(mode) << " layout " << l << " seed "
+                                                  << seed);
+                const Rounds expected = run_rounds(seed, layouts[l], mode, [&](Places& places, Places& placed,
+                                                                               TasksListPairs& list) {
+                    return plain_add_pair(data(), candidates, places, placed, list);
+                });
+                rounds_seen += expected.list_titles.size();
+                expect_same(run_rounds(seed, layouts[l], mode,
+                                       [&](Places& places, Places& placed, TasksListPairs& list) {
+                                           return add_pair(data(), candidates, places, placed, list);
+                                       }),
+                            expected);
+                // The pool form, which makes the candidates anew for every round, places the same.
+                expect_same(run_rounds(seed, layouts[l], mode,
+                                       [&](Places& places, Places& placed, TasksListPairs& list) {
+                                           return add_pair(data(), pool, places, placed, list);
+                                       }),
+                            expected);
+            }
+        }
+    }
+    // Several pairs per run on average, so later rounds do reuse the list.
+    EXPECT_GT(rounds_seen, 2u * 3u * 25u * 2u);
+}
+
+TEST_F(PairBuildingTest, PoolCandidatesPairEachObjectWithItsLaterPartners)
+{
+    const PairsPool pool = pool_of({"apple_a", "apple_b", "cup_a", "cup_b", "globe", "statue_a"});
+    const auto names = [](const PairCandidates& candidates) {
+        Names found;
+        for (const PairCandidate& candidate : candidates) {
+            std::string joined;
+            for (const ObjWithPresentation& entry : candidate)
+                joined += (joined.empty() ? "" : "+") + entry.obj->name;
+            found.push_back(joined);
+        }
+        return found;
+    };
+    EXPECT_EQ(names(create_pool_candidates(pool, TasksListPairs(SearchPairsTaskMode::titles))),
+              (Names{"apple_a+apple_b", "apple_b", "cup_a+cup_b", "cup_b", "globe", "statue_a"}));
+    // In num mode the cups' key sets differ.
+    EXPECT_EQ(names(create_pool_candidates(pool, TasksListPairs(SearchPairsTaskMode::num))),
+              (Names{"apple_a+apple_b", "apple_b", "cup_a", "cup_b", "globe", "statue_a"}));
+}
 
 } // namespace

@@ -168,6 +168,28 @@ TEST_F(PlayParamsTest, NoPlayModeReadsNothing)
     EXPECT_EQ(expectations(), "");
 }
 
+TEST_F(PlayParamsTest, TheLevelFileIsOpenedBeforeTheElementIsRead)
+{
+    // The tree holds the description, while the file named for the generator cannot be opened.
+    write_level(by_title(""));
+    const std::string missing = work_path("missing.xml");
+    const std::string not_opened = "Cannot load XML file '" + missing + "'";
+    PlayParams params;
+    EXPECT_FALSE(params.load_xml(m_data, missing, m_tree, "level/play_params0"));
+    EXPECT_NE(log_text().find(not_opened), std::string::npos) << log_text();
+
+    // With a play mode, the file's line comes before the first field's expectation.
+    const std::size_t earlier_lines = log_text().size();
+    EXPECT_TRUE(params.load_xml(m_data, missing, m_tree, element));
+    const std::string lines = log_text().substr(earlier_lines);
+    const std::size_t file_line = lines.find(not_opened);
+    const std::size_t field_line =
+        lines.find("EXPECT: xml_reader.exists(path + \"/@not_everpresent_objects_percentage\")");
+    ASSERT_NE(file_line, std::string::npos) << lines;
+    ASSERT_NE(field_line, std::string::npos) << lines;
+    EXPECT_LT(file_line, field_line) << lines;
+}
+
 TEST_F(PlayParamsTest, MissingNotEverpresentPercentageIsLoggedAndReadsZero)
 {
     PlayParams params;
@@ -254,11 +276,13 @@ TEST_F(PlayParamsTest, EachModeBuildsTheGeneratorOfItsKind)
     }
 }
 
-TEST_F(PlayParamsTest, PairsAndImageTasksWithoutTheirObjectsAreRefused)
+TEST_F(PlayParamsTest, TaskWithMissingObjectsRaisesKeepingWhatWasReadBefore)
 {
     const std::string invalid = velko::utf8_to_cp1251("Объекты задания - не корректны");
-    // "menu/objs/key" is shown only by an item; "menu/objs/unknown" by nothing.
+    // "menu/objs/key" is shown only by an item; "menu/objs/unknown" and "nothing.png" by nothing.
     const std::pair<std::string, std::string> cases[] = {
+        {"play_mode=\"by_title\"", "obj0=\"menu/objs/key\""},
+        {"play_mode=\"by_title\"", "obj0=\"menu/objs/unknown\""},
         {"play_mode=\"search_pairs\" task_mode=\"titles\"", "obj0=\"menu/objs/apple\" obj1=\"menu/objs/unknown\""},
         {"play_mode=\"search_pairs\" task_mode=\"titles\"", "obj0=\"menu/objs/key\""},
         {"play_mode=\"by_image\" image_type=\"part\"", "obj0=\"nothing.png\""},
@@ -266,33 +290,16 @@ TEST_F(PlayParamsTest, PairsAndImageTasksWithoutTheirObjectsAreRefused)
     for (const auto& [attributes, objs] : cases) {
         SCOPED_TRACE(attributes + " " + objs);
         PlayParams params;
-        EXPECT_EQ(error_text<std::runtime_error>([&] {
-                      load(params, "<play_params " + attributes + " not_everpresent_objects_percentage=\"50\">"
-                                   "<necessary_objects num=\"2\" output_group=\"1\" " + objs + "/></play_params>");
-                  }),
-                  invalid);
-        EXPECT_NE(params.necessary_objects(), nullptr);
-    }
-}
-
-TEST_F(PlayParamsTest, TaskWithMissingObjectsRaisesKeepingWhatWasReadBefore)
-{
-    const std::string invalid = velko::utf8_to_cp1251("Объекты задания - не корректны");
-    // "menu/objs/key" is only an item; "menu/objs/unknown" has no object at all.
-    for (const std::string title : {"menu/objs/key", "menu/objs/unknown"}) {
-        SCOPED_TRACE(title);
-        PlayParams params;
-        const std::string inner = "<play_params play_mode=\"by_title\" not_everpresent_objects_percentage=\"5\" "
-                                  "tasks_list_title_key=\"t\"><necessary_objects num=\"1\" output_group=\"1\" "
-                                  "obj0=\"" + title + "\"/><necessary_action title_key=\"a\" dyn_obj_id=\"b\"/>"
+        const std::string inner = "<play_params " + attributes + " not_everpresent_objects_percentage=\"5\" "
+                                  "tasks_list_title_key=\"t\"><necessary_objects num=\"1\" output_group=\"1\" " +
+                                  objs + "/><necessary_action title_key=\"a\" dyn_obj_id=\"b\"/>"
                                   "<BonusWithoutTipsParams score_prize=\"9\"/></play_params>";
         EXPECT_EQ(error_text<std::runtime_error>([&] { load(params, inner); }), invalid);
         // The fields before the check and the generator checked are kept; the rest is not reached.
         EXPECT_FLOAT_EQ(params.not_everpresent_objects_percentage(), 5.0f);
         EXPECT_EQ(params.tasks_list_title_key(), "t");
-        const auto titles = std::dynamic_pointer_cast<NecessaryObjectsTitles>(params.necessary_objects());
-        ASSERT_NE(titles, nullptr);
-        EXPECT_EQ(titles->titles(), (std::vector<std::string>{title}));
+        ASSERT_NE(params.necessary_objects(), nullptr);
+        EXPECT_EQ(params.necessary_objects()->num(), 1);
         EXPECT_EQ(params.necessary_action(), NecessaryAction{});
         EXPECT_FALSE(params.bonus_without_tips_params()->enabled);
     }

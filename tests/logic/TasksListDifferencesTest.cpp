@@ -124,6 +124,12 @@ TEST_F(TasksListDifferencesTest, TheGameCompletesTheItemAtTheLastDifferenceAndTh
     for (int i = 0; i < 2; ++i)
         take(*apple);
     EXPECT_EQ(list.differences_left(), 1u);
+    // An item (both pictures hold it, the player's keys take it) is no difference.
+    const auto key = world().add_obj("key");
+    EXPECT_FALSE(list.contains(*key));
+    EXPECT_TRUE(list.candidate_items(*key).empty());
+    take(*key);
+    EXPECT_EQ(list.differences_left(), 1u);
     EXPECT_TRUE(list.done_items().empty());
     EXPECT_TRUE(world().creator.erasures().empty());
 

@@ -279,8 +279,10 @@ TEST_F(TasksListPairsTest, NumTipOffersTwoObjectsThatPairNeverDynamicOnes)
     read_into(list, saved.bytes());
 
     // The chest shows the apple's picture; the green apple has one key more; the lamp does not pair.
-    logic::ObjList objs{add_chest(), world().add_obj("apple"), world().add_obj("apple_green"),
-                        world().add_obj("lamp"), std::make_shared<test_world::TestRuleObj>(), nullptr};
+    // The two keys are items, which the click takes alone.
+    logic::ObjList objs{add_chest(), world().add_obj("apple"), world().add_obj("key"), world().add_obj("apple_green"),
+                        world().add_obj("lamp"), world().add_obj("key"), std::make_shared<test_world::TestRuleObj>(),
+                        nullptr};
     EXPECT_TRUE(list.tip_objs(objs).empty());
 
     const auto apple_red = world().add_obj("apple_red");
@@ -357,6 +359,54 @@ TEST_F(TasksListPairsTest, TitlesTipFollowsTheBonusGroupThenTheDisplayedItems)
     list.hide_item(2);
     EXPECT_TRUE(list.tip_objs(objs).empty());
     EXPECT_EQ(log_text(), "");
+}
+
+TEST_F(TasksListPairsTest, ItemsAreTakenAloneAndNeverCount)
+{
+    const auto key = world().add_obj("key");
+    TasksListPairs by_titles;
+    by_titles.add_pair(titles::key);
+    by_titles.set_output_group_size(1);
+    EXPECT_FALSE(by_titles.contains(*key));
+    EXPECT_TRUE(by_titles.candidate_items(*key).empty());
+
+    // A key taken between the two objects of a pair leaves the pairs in step.
+    TasksListPairs list(SearchPairsTaskMode::num);
+    list.add_pair(titles::apple);
+    list.add_pair(titles::book);
+    list.set_output_group_size(1);
+    list.connect(world().game);
+    EXPECT_FALSE(list.contains(*key));
+    EXPECT_TRUE(list.candidate_items(*key).empty());
+    std::vector<std::uint32_t> left;
+    for (const char* name : {"apple", "key", "apple_red", "book", "key", "book"}) {
+        take(*world().add_obj(name));
+        left.push_back(list.pairs_left());
+    }
+    EXPECT_EQ(left, (std::vector<std::uint32_t>{2, 2, 1, 1, 1, 0}));
+    EXPECT_EQ(list.take_count(), 4u);
+    EXPECT_EQ(list.done_items(), Items{0});
+    EXPECT_EQ(log_text(), "");
+}
+
+TEST_F(TasksListPairsTest, ADamagedTaskModeOffersNoTip)
+{
+    const logic::ObjList objs{world().add_obj("apple"), world().add_obj("apple_red")};
+    for (const Names& titles : {Names{}, Names{titles::apple}}) {
+        SCOPED_TRACE(titles.size());
+        Saved saved;
+        saved.mode = 2;
+        saved.titles = titles;
+        saved.shown = {0};
+        saved.group_1_cur = saved.group_1_all = {0};
+        saved.left = 1;
+        TasksListPairs list;
+        read_into(list, saved.bytes());
+        ASSERT_EQ(list.size(), 1u);
+        platform::crt_srand(1);
+        EXPECT_TRUE(list.tip_objs(objs).empty());
+        EXPECT_EQ(platform::crt_rand(), 41);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

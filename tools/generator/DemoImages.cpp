@@ -387,7 +387,8 @@ void generate_representations(const std::filesystem::path& demo, const std::vect
     for (const std::string& name : presentation_names) {
         // The name is a file name of the catalogue; nothing may lead outside the folders.
         if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
-            throw std::runtime_error("the presentation \"" + name + "\" cannot name a picture file");
+            throw std::runtime_error("the presentation \"" + name +
+                                     "\" of the objects catalogue cannot name a picture file");
         const std::string file = fs::path(name).replace_extension(".png").string();
         Picture icon(kIcon, kIcon), part(kIcon, kIcon);
         draw_icon(icon, name_hash(name));

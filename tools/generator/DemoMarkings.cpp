@@ -5,11 +5,12 @@
 //
 // A place shown in several windows (the two copies of a differences level) lists them, comma-separated,
 // in the window field ("0,1"), with one level per window in the level field ("3,23"): one position per
-// window, all at the same point of the plane. keys is a comma-separated list, or "-" for none; object, when given, is the catalogue object fixed
-// at the place (the generators then leave the place to it); blank lines and lines starting with "#"
-// are skipped. The level is loaded through the level model as the game loads it, so the descriptions the
-// marking stores are those the game reads from the same file, and the marking is written by the
-// level model's own writer into <name>.dat beside the description.
+// window, all at the same point of the plane. keys is a comma-separated list, or "-" for none; object,
+// when given, is the catalogue object fixed at the place (the generators then leave the place to it);
+// blank lines and lines starting with "#" are skipped. The level is loaded through the level model as
+// the game loads it, so the descriptions the marking stores are those the game reads from the same
+// file, and the marking is written by the level model's own writer into <name>.dat beside the
+// description.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -92,37 +93,36 @@ float parse_float(const fs::path& file, int line, const std::string& field, cons
     return value;
 }
 
-// A comma-separated list of whole numbers, at least one.
-std::vector<std::int32_t> parse_ints(const fs::path& file, int line, const std::string& field, const std::string& text)
+// The entries of a comma-separated field, none of them empty.
+std::vector<std::string> split_list(const fs::path& file, int line, const std::string& field, const std::string& text)
 {
-    std::vector<std::int32_t> values;
+    std::vector<std::string> entries;
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        values.push_back(parse_int(file, line, field,
-                                   text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        std::string entry = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (entry.empty())
+            fail_at(file, line, "an empty entry in the " + field + " field \"" + text + "\"");
+        entries.push_back(std::move(entry));
         if (comma == std::string::npos)
-            return values;
+            return entries;
         start = comma + 1;
     }
 }
 
+std::vector<std::int32_t> parse_ints(const fs::path& file, int line, const std::string& field, const std::string& text)
+{
+    std::vector<std::int32_t> values;
+    for (const std::string& entry : split_list(file, line, field, text))
+        values.push_back(parse_int(file, line, field, entry));
+    return values;
+}
+
 std::vector<std::string> parse_keys(const fs::path& file, int line, const std::string& text)
 {
-    std::vector<std::string> keys;
     if (text == "-")
-        return keys;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        std::string key = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (key.empty())
-            fail_at(file, line, "an empty key in \"" + text + "\"");
-        keys.push_back(std::move(key));
-        if (comma == std::string::npos)
-            return keys;
-        start = comma + 1;
-    }
+        return {};
+    return split_list(file, line, "keys", text);
 }
 
 // The (plane, level) pairs the states of the level's dynamic objects hold, each with what holds it.
