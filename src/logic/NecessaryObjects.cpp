@@ -315,10 +315,14 @@ void erase_objs_of_presentation(const ObjsDataManager& data, ObjDataMap& objs, c
     erase_objs(objs, data.objs_by_presentation(presentation_name, false, false));
 }
 
-const Place* find_place_showing(const ObjsDataManager& data, const std::list<Place>& places, bool log_free_places,
-                                const ShownObjTest& shows)
+namespace {
+
+// Hands visit each place whose object passes the test until visit answers false.
+template <class PlaceList, class Visit>
+void walk_places_showing(const ObjsDataManager& data, PlaceList& places, bool log_free_places,
+                         const ShownObjTest& shows, Visit visit)
 {
-    for (const Place& place : places) {
+    for (auto& place : places) {
         if (!log_free_places && place.obj_name().empty())
             continue;
         const ObjDataPtr obj = data.data(place.obj_name());
@@ -331,10 +335,58 @@ const Place* find_place_showing(const ObjsDataManager& data, const std::list<Pla
             expect_failed("objs_data_manager.presentation_exists(presentation_name)");
             continue;
         }
-        if (shows(*obj, *presentation))
-            return &place;
+        if (shows(*obj, *presentation) && !visit(place))
+            return;
     }
-    return nullptr;
+}
+
+} // namespace
+
+const Place* find_place_showing(const ObjsDataManager& data, const std::list<Place>& places, bool log_free_places,
+                                const ShownObjTest& shows)
+{
+    const Place* found = nullptr;
+    walk_places_showing(data, places, log_free_places, shows, [&found](const Place& place) {
+        found = &place;
+        return false;
+    });
+    return found;
+}
+
+std::int32_t for_each_place_showing(const ObjsDataManager& data, std::list<Place>& places, bool log_free_places,
+                                    const ShownObjTest& shows, const std::function<void(Place& place)>& visit)
+{
+    std::int32_t count = 0;
+    walk_places_showing(data, places, log_free_places, shows, [&](Place& place) {
+        visit(place);
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+void for_each_score_group(const fenwix::xml::XmlNodeReader& document, const std::string& path,
+                          const std::string& name_attribute,
+                          const std::function<void(const std::string& name, std::int32_t score_group)>& apply)
+{
+    for_each_obj_element(document, path, [&](fenwix::xml::Node& element) {
+        const fenwix::xml::Attribute* name = element.attribute(name_attribute);
+        const fenwix::xml::Attribute* score_group = element.attribute("score_group");
+        if (name && score_group)
+            apply(narrow_string(name->value()), score_group->int_value());
+    });
+}
+
+void for_each_obj_element(const fenwix::xml::XmlNodeReader& document, const std::string& path,
+                          const std::function<void(fenwix::xml::Node& element)>& visit)
+{
+    const fenwix::xml::NodePtr node = document.node(path);
+    if (!node)
+        return;
+    for (const fenwix::xml::NodePtr& child : node->children()) {
+        if (child && child->name() == "obj")
+            visit(*child);
+    }
 }
 
 void place_fixed_objs(std::vector<ObjPlacement>& placements, ObjDataMap& pool, Places& places)
@@ -443,6 +495,37 @@ void place_drawn_names(const TaskNaming& naming, const std::vector<std::string>&
     }
 }
 
+void generate_named_objs(const ObjsDataManager& data, const TaskNaming& naming, const std::vector<std::string>& drawn,
+                         Places places, std::int32_t num, GeneratedObjs& generated,
+                         const std::function<void(const std::string& name, const Place& place)>& add_item,
+                         const std::function<void(const PlacedFiller& placed, std::vector<ObjDataPtr>& candidates)>&
+                             add_filler,
+                         float random_filling_percentage, float not_everpresent_objects_percentage)
+{
+    const std::size_t initial_places = places.size();
+    std::vector<ObjPlacement>& placements = generated.placements;
+    ObjDataMap pool = filler_candidates(data);
+
+    place_drawn_names(naming, drawn, places, pool, placements, add_item);
+    // The other fixed objects stand where the marking puts them.
+    place_fixed_objs(placements, pool, places);
+
+    std::vector<ObjDataPtr> candidates = map_values(pool);
+    // Names that found no place are made up by fillers, each of its own name.
+    const auto wanted = static_cast<std::uint64_t>(std::max(num, std::int32_t{0}));
+    while (!candidates.empty() && !places.empty() && generated.tasks_list->size() < wanted) {
+        const std::optional<PlacedFiller> placed = place_random_filler(data, placements, candidates, places, 1);
+        if (!placed)
+            break;
+        add_filler(*placed, candidates);
+    }
+    fill_places_randomly(data, placements, candidates, places, initial_places, random_filling_percentage);
+
+    // Untakeable objects are always present; a fixed object without presentation data counts so too.
+    drop_not_everpresent_objs(generated, everpresent_flags(data, placements), not_everpresent_objects_percentage,
+                              data);
+}
+
 std::int64_t kept_optional_count(std::int64_t not_everpresent, std::size_t optional, float percentage)
 {
     const std::int64_t needed = not_everpresent - static_cast<std::int64_t>(optional);
@@ -468,18 +551,32 @@ std::vector<std::string> load_obj_names(const fenwix::xml::XmlNodeReader& docume
             break;
         names.push_back(narrow_string(name->value()));
     }
-    for (const fenwix::xml::NodePtr& child : node->children()) {
-        if (!child || child->name() != "obj")
-            continue;
-        if (const fenwix::xml::Attribute* name = child->attribute(child_attribute))
+    for_each_obj_element(document, path, [&](const fenwix::xml::Node& element) {
+        if (const fenwix::xml::Attribute* name = element.attribute(child_attribute))
             names.push_back(narrow_string(name->value()));
-    }
+    });
     return names;
 }
 
 void write_obj_names(io::OStream& out, const std::vector<std::string>& names)
 {
     detail::write_strings(out, names);
+}
+
+void write_value_and_obj_names(io::OStream& out, std::int32_t value, const std::vector<std::string>& names)
+{
+    out.write(value);
+    write_obj_names(out, names);
+}
+
+bool read_value_and_obj_names(io::IStream& in, std::int32_t& value, std::vector<std::string>& names)
+{
+    std::int32_t read = 0;
+    if (!in.read(read))
+        return false;
+    value = read;
+    read_obj_names(in, names);
+    return true;
 }
 
 void read_obj_names(io::IStream& in, std::vector<std::string>& names)

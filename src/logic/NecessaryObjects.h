@@ -22,6 +22,7 @@
 #include "logic/Place.h"
 
 namespace velko::fenwix::xml {
+class Node;
 class XmlNodeReader;
 }
 
@@ -183,6 +184,17 @@ using ShownObjTest = std::function<bool(const ObjData& obj, const PresentationDa
 // unknown is logged and passed over; free places are passed over too, logged only when asked.
 const Place* find_place_showing(const ObjsDataManager& data, const std::list<Place>& places, bool log_free_places,
                                 const ShownObjTest& shows);
+// Every place whose object passes the test, in list order, under the same rules; answers how many.
+std::int32_t for_each_place_showing(const ObjsDataManager& data, std::list<Place>& places, bool log_free_places,
+                                    const ShownObjTest& shows, const std::function<void(Place& place)>& visit);
+// Each "obj" child of a generator's XML element, in document order; nothing without the element.
+void for_each_obj_element(const fenwix::xml::XmlNodeReader& document, const std::string& path,
+                          const std::function<void(fenwix::xml::Node& element)>& visit);
+// The score groups of a generator's XML element: each "obj" child with both the attribute of that name
+// and "score_group" is handed over, in document order. Nothing without the element.
+void for_each_score_group(const fenwix::xml::XmlNodeReader& document, const std::string& path,
+                          const std::string& name_attribute,
+                          const std::function<void(const std::string& name, std::int32_t score_group)>& apply);
 
 // Every place with a fixed object gives that object a placement in window 0, takes it out of the
 // pool and leaves the list (replaced by the last place, which is looked at next).
@@ -222,6 +234,17 @@ bool check_named_marking(const ObjsDataManager& data, const TaskNaming& naming, 
 void place_drawn_names(const TaskNaming& naming, const std::vector<std::string>& drawn, Places& places,
                        ObjDataMap& pool, std::vector<ObjPlacement>& placements,
                        const std::function<void(const std::string& name, const Place& place)>& add_item);
+// A task of names placed whole into the generated objects, whose tasks list must be set: the drawn
+// names (place_drawn_names), the other fixed objects, then random fillers while the list holds fewer
+// than num items, places remain and candidates fit, then decoration up to the filling share, then the
+// cut of the not-everpresent objects. add_filler makes the item of a placed filler and takes the
+// candidates of its name out.
+void generate_named_objs(const ObjsDataManager& data, const TaskNaming& naming, const std::vector<std::string>& drawn,
+                         Places places, std::int32_t num, GeneratedObjs& generated,
+                         const std::function<void(const std::string& name, const Place& place)>& add_item,
+                         const std::function<void(const PlacedFiller& placed, std::vector<ObjDataPtr>& candidates)>&
+                             add_filler,
+                         float random_filling_percentage, float not_everpresent_objects_percentage);
 
 // How many of the optional objects stay so that percentage % of the not-everpresent ones are shown,
 // the task objects among them (not_everpresent - optional) counted first. Single precision; 0 when
@@ -235,5 +258,9 @@ std::vector<std::string> load_obj_names(const fenwix::xml::XmlNodeReader& docume
 // The generators' list of names in the object stream; a failed read leaves the list as it was.
 void write_obj_names(io::OStream& out, const std::vector<std::string>& names);
 void read_obj_names(io::IStream& in, std::vector<std::string>& names);
+// The form of the kinds that keep one 32-bit value before their names. The read answers false, and
+// changes nothing, when the value cannot be read; the names then follow read_obj_names.
+void write_value_and_obj_names(io::OStream& out, std::int32_t value, const std::vector<std::string>& names);
+bool read_value_and_obj_names(io::IStream& in, std::int32_t& value, std::vector<std::string>& names);
 
 } // namespace velko::game::logic

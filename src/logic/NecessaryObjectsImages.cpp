@@ -74,8 +74,7 @@ void NecessaryObjectsImages::write(io::OStream& out) const
 {
     NecessaryObjects::write(out);
     out.write(version);
-    out.write(m_image_type);
-    write_obj_names(out, m_presentation_names);
+    write_value_and_obj_names(out, m_image_type, m_presentation_names);
 }
 
 void NecessaryObjectsImages::read(io::IStream& in)
@@ -84,11 +83,7 @@ void NecessaryObjectsImages::read(io::IStream& in)
     unsigned char stored_version = 0;
     if (!in.read(stored_version))
         return;
-    std::int32_t image_type = 0;
-    if (!in.read(image_type))
-        return;
-    m_image_type = image_type;
-    read_obj_names(in, m_presentation_names);
+    read_value_and_obj_names(in, m_image_type, m_presentation_names);
 }
 
 void NecessaryObjectsImages::save_xml(fenwix::xml::XmlNodeReader&, const std::string&) const
@@ -136,17 +131,10 @@ void set_score_group_by_presentation(const ObjsDataManager& data, std::list<Plac
 void NecessaryObjectsImages::load_score_groups(const ObjsDataManager& data, const fenwix::xml::XmlNodeReader& document,
                                                const std::string& path, std::list<Place>& places) const
 {
-    const fenwix::xml::NodePtr node = document.node(path);
-    if (!node)
-        return;
-    for (const fenwix::xml::NodePtr& child : node->children()) {
-        if (!child || child->name() != "obj")
-            continue;
-        const fenwix::xml::Attribute* name = child->attribute("presentation_name");
-        const fenwix::xml::Attribute* score_group = child->attribute("score_group");
-        if (name && score_group)
-            set_score_group_by_presentation(data, places, narrow_string(name->value()), score_group->int_value());
-    }
+    for_each_score_group(document, path, "presentation_name",
+                         [&data, &places](const std::string& presentation_name, std::int32_t score_group) {
+                             set_score_group_by_presentation(data, places, presentation_name, score_group);
+                         });
 }
 
 void NecessaryObjectsImages::save_score_groups(const ObjsDataManager&, fenwix::xml::XmlNodeReader&,
@@ -170,42 +158,27 @@ GeneratedObjs NecessaryObjectsImages::generate_objs(const Game& game, Places pla
     const ObjsDataManager& data = game.objs_data_manager();
 
     const std::vector<std::string> chosen = random_sample(m_presentation_names, m_num);
-    const std::size_t initial_places = places.size();
     auto tasks_list = std::make_shared<TasksListImages>();
     tasks_list->set_output_group_size(static_cast<std::uint32_t>(m_output_group));
     GeneratedObjs generated;
     generated.tasks_list = tasks_list;
-    std::vector<ObjPlacement>& placements = generated.placements;
-    ObjDataMap pool = filler_candidates(data);
 
-    // The drawn presentations: a fixed object showing one first, else a fitting free place.
-    place_drawn_names(picture_naming(data), chosen, places, pool, placements,
-                      [&tasks_list](const std::string& name, const Place& place) {
-                          tasks_list->add_item(item_at(name, place));
-                      });
-
-    place_fixed_objs(placements, pool, places);
-
-    std::vector<ObjDataPtr> candidates = map_values(pool);
-    // Presentations that found no place are made up by random ones, each used once.
-    const auto wanted = static_cast<std::uint64_t>(std::max(m_num, std::int32_t{0}));
-    while (!candidates.empty() && !places.empty() && tasks_list->size() < wanted) {
-        const std::optional<PlacedFiller> placed = place_random_filler(data, placements, candidates, places, 1);
-        if (!placed)
-            break;
-        const std::string shown = shown_presentation(data, placed->obj_data->name);
-        if (shown.empty()) {
-            // No object could ever complete such an item: the object stays as decoration.
-            expect_failed("!presentation_name.empty()");
-            continue;
-        }
-        tasks_list->add_item(item_at(shown, placed->place));
-        remove_objs_with_presentation(candidates, shown);
-    }
-    fill_places_randomly(data, placements, candidates, places, initial_places, random_filling_percentage);
-
-    drop_not_everpresent_objs(generated, everpresent_flags(data, placements), not_everpresent_objects_percentage,
-                              data);
+    // The drawn presentations: a fixed object showing one first, else a fitting free place; those
+    // that found no place are made up by random ones, each used once.
+    generate_named_objs(
+        data, picture_naming(data), chosen, std::move(places), m_num, generated,
+        [&tasks_list](const std::string& name, const Place& place) { tasks_list->add_item(item_at(name, place)); },
+        [&data, &tasks_list](const PlacedFiller& placed, std::vector<ObjDataPtr>& candidates) {
+            const std::string shown = shown_presentation(data, placed.obj_data->name);
+            if (shown.empty()) {
+                // No object could ever complete such an item: the object stays as decoration.
+                expect_failed("!presentation_name.empty()");
+                return;
+            }
+            tasks_list->add_item(item_at(shown, placed.place));
+            remove_objs_with_presentation(candidates, shown);
+        },
+        random_filling_percentage, not_everpresent_objects_percentage);
     return generated;
 }
 

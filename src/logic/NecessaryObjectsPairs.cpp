@@ -50,26 +50,10 @@ const std::string& pairs_missing_text()
 int set_score_group_by_title_all(const ObjsDataManager& data, std::list<Place>& places, const std::string& title,
                                  std::int32_t score_group)
 {
-    int count = 0;
-    for (Place& place : places) {
-        if (place.obj_name().empty())
-            continue;
-        const ObjDataPtr obj = data.data(place.obj_name());
-        if (!obj) {
-            expect_failed(("objs_data_manager.exist(" + place.obj_name() + ")").c_str());
-            continue;
-        }
-        const PresentationDataPtr presentation = data.presentation(obj->presentation_name());
-        if (!presentation) {
-            expect_failed("objs_data_manager.presentation_exists(presentation_name)");
-            continue;
-        }
-        if (presentation->title_key == title) {
-            place.set_index(score_group);
-            ++count;
-        }
-    }
-    return count;
+    return for_each_place_showing(
+        data, places, false,
+        [&title](const ObjData&, const PresentationData& presentation) { return presentation.title_key == title; },
+        [score_group](Place& place) { place.set_index(score_group); });
 }
 
 // The pairs the generated list holds, against num; a list of another kind never matches.
@@ -87,8 +71,7 @@ void NecessaryObjectsPairs::write(io::OStream& out) const
 {
     NecessaryObjects::write(out);
     out.write(version);
-    out.write(static_cast<std::int32_t>(m_task_mode));
-    write_obj_names(out, m_title_keys);
+    write_value_and_obj_names(out, static_cast<std::int32_t>(m_task_mode), m_title_keys);
 }
 
 void NecessaryObjectsPairs::read(io::IStream& in)
@@ -97,12 +80,10 @@ void NecessaryObjectsPairs::read(io::IStream& in)
     unsigned char stored_version = 0;
     if (!in.read(stored_version))
         return;
-    std::int32_t task_mode = 0;
-    if (!in.read(task_mode))
-        return;
+    auto task_mode = static_cast<std::int32_t>(m_task_mode);
     // A value out of range is kept: the tasks list logs it and then pairs nothing.
-    m_task_mode = static_cast<SearchPairsTaskMode>(task_mode);
-    read_obj_names(in, m_title_keys);
+    if (read_value_and_obj_names(in, task_mode, m_title_keys))
+        m_task_mode = static_cast<SearchPairsTaskMode>(task_mode);
 }
 
 void NecessaryObjectsPairs::save_xml(fenwix::xml::XmlNodeReader&, const std::string&) const
@@ -125,21 +106,12 @@ void NecessaryObjectsPairs::save_score_groups(const ObjsDataManager&, fenwix::xm
 void NecessaryObjectsPairs::load_score_groups(const ObjsDataManager& data, const fenwix::xml::XmlNodeReader& document,
                                               const std::string& path, std::list<Place>& places) const
 {
-    const fenwix::xml::NodePtr node = document.node(path);
-    if (!node)
-        return;
-    for (const fenwix::xml::NodePtr& child : node->children()) {
-        if (!child || child->name() != "obj")
-            continue;
-        const fenwix::xml::Attribute* title = child->attribute("title_key");
-        const fenwix::xml::Attribute* score_group = child->attribute("score_group");
-        if (!(title && score_group))
-            continue;
-        const std::string title_key = narrow_string(title->value());
-        // A pair needs two places; the groups set so far stay.
-        if (set_score_group_by_title_all(data, places, title_key, score_group->int_value()) < 2)
-            expect_failed((too_few_places_text() + title_key).c_str());
-    }
+    for_each_score_group(document, path, "title_key",
+                         [&data, &places](const std::string& title_key, std::int32_t score_group) {
+                             // A pair needs two places; the groups set so far stay.
+                             if (set_score_group_by_title_all(data, places, title_key, score_group) < 2)
+                                 expect_failed((too_few_places_text() + title_key).c_str());
+                         });
 }
 
 bool NecessaryObjectsPairs::check_objs_exist(const ObjsDataManager& data) const

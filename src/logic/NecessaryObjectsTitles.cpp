@@ -153,36 +153,24 @@ void set_score_group_by_title(const ObjsDataManager& data, std::list<Place>& pla
 void NecessaryObjectsTitles::load_score_groups(const ObjsDataManager& data, const fenwix::xml::XmlNodeReader& document,
                                                const std::string& path, std::list<Place>& places) const
 {
-    const fenwix::xml::NodePtr node = document.node(path);
-    if (!node)
-        return;
-    for (const fenwix::xml::NodePtr& child : node->children()) {
-        if (!child || child->name() != "obj")
-            continue;
-        const fenwix::xml::Attribute* title = child->attribute("title_key");
-        const fenwix::xml::Attribute* score_group = child->attribute("score_group");
-        if (title && score_group)
-            set_score_group_by_title(data, places, narrow_string(title->value()), score_group->int_value());
-    }
+    for_each_score_group(document, path, "title_key",
+                         [&data, &places](const std::string& title, std::int32_t score_group) {
+                             set_score_group_by_title(data, places, title, score_group);
+                         });
 }
 
 void NecessaryObjectsTitles::save_score_groups(const ObjsDataManager& data, fenwix::xml::XmlNodeReader& document,
                                                const std::string& path, const std::list<Place>& places) const
 {
-    const fenwix::xml::NodePtr node = document.node(path);
-    if (!node)
-        return;
-    for (const fenwix::xml::NodePtr& child : node->children()) {
-        if (!child || child->name() != "obj")
-            continue;
-        const std::optional<std::string> title = attribute_text(*child, "title_key");
+    for_each_obj_element(document, path, [&data, &places](fenwix::xml::Node& element) {
+        const std::optional<std::string> title = attribute_text(element, "title_key");
         if (!title)
-            continue;
+            return;
         if (const Place* place = find_place_by_title(data, places, *title))
-            put_attribute(*child, "score_group", int_to_string(place->index()));
+            put_attribute(element, "score_group", int_to_string(place->index()));
         else
             expect_place_with_title(*title);
-    }
+    });
 }
 
 // ---- Marking check and generation ------------------------------------------------------------
@@ -200,41 +188,22 @@ GeneratedObjs NecessaryObjectsTitles::generate_objs(const Game& game, Places pla
     const ObjsDataManager& data = game.objs_data_manager();
 
     const std::vector<std::string> drawn = random_sample(m_titles, m_num);
-    const std::size_t places_count = places.size();
     auto tasks_list = std::make_shared<TasksListTitles>();
     tasks_list->set_output_group_size(static_cast<std::uint32_t>(m_output_group));
     GeneratedObjs generated;
     generated.tasks_list = tasks_list;
-    std::vector<ObjPlacement>& placements = generated.placements;
-    ObjDataMap fillers = filler_candidates(data);
 
-    // The task's titles: a fixed object showing the title first, else a random place.
-    place_drawn_names(title_naming(data), drawn, places, fillers, placements,
-                      [&tasks_list](const std::string& title, const Place&) { tasks_list->add_title(title); });
-
-    // The other fixed objects stand where the marking puts them.
-    place_fixed_objs(placements, fillers, places);
-
-    std::vector<ObjDataPtr> filler_list = map_values(fillers);
-    if (!filler_list.empty()) {
-        // Titles that found no place are made up by fillers, each adding its own title.
-        while (!places.empty() && tasks_list->size() < static_cast<std::uint64_t>(std::max(m_num, 0))) {
-            if (const std::optional<PlacedFiller> placed =
-                    place_random_filler(data, placements, filler_list, places, 1)) {
-                const std::string title = final_presentation_title(data, placed->obj_data->name);
-                tasks_list->add_title(title);
-                remove_objs_with_title(data, filler_list, title);
-            }
-            if (filler_list.empty())
-                break;
-        }
-        // Decoration up to the filling share of the places.
-        fill_places_randomly(data, placements, filler_list, places, places_count, random_filling_percentage);
-    }
-
-    // Untakeable objects are always present; a fixed object without presentation data counts so too.
-    drop_not_everpresent_objs(generated, everpresent_flags(data, placements), not_everpresent_objects_percentage,
-                              data);
+    // The task's titles: a fixed object showing the title first, else a random place; titles that
+    // found no place are made up by fillers, each adding its own title.
+    generate_named_objs(
+        data, title_naming(data), drawn, std::move(places), m_num, generated,
+        [&tasks_list](const std::string& title, const Place&) { tasks_list->add_title(title); },
+        [&data, &tasks_list](const PlacedFiller& placed, std::vector<ObjDataPtr>& candidates) {
+            const std::string title = final_presentation_title(data, placed.obj_data->name);
+            tasks_list->add_title(title);
+            remove_objs_with_title(data, candidates, title);
+        },
+        random_filling_percentage, not_everpresent_objects_percentage);
     return generated;
 }
 

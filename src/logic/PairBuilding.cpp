@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -39,10 +40,22 @@ const char* adding_pair_scope()
     return name.c_str();
 }
 
+// An entry of a list or of the pool, so that both are walked in place.
+const ObjWithPresentation& entry_of(const ObjWithPresentation& entry)
+{
+    return entry;
+}
+
+const ObjWithPresentation& entry_of(const PairsPool::value_type& named)
+{
+    return named.second;
+}
+
 // Every candidate of the objects, in order: each object with each later one it pairs with, or on its
 // own when no later one does. An object without a presentation has no title to pair by and makes no
 // candidate at all, so that no pair ever gets an empty title.
-PairCandidates build_candidates(const std::vector<ObjWithPresentation>& objs, const TasksListPairs& tasks_list)
+template <class Objs>
+PairCandidates build_candidates(const Objs& objs, const TasksListPairs& tasks_list)
 {
     ProfileScope scope("creating objs_for_pairs");
     PairCandidates candidates;
@@ -51,11 +64,11 @@ PairCandidates build_candidates(const std::vector<ObjWithPresentation>& objs, co
         ProfileScope reserve_scope("objs_for_pairs.reserve(sqr(objs.size()));");
         candidates.reserve(objs.size());
     }
-    for (std::size_t i = 0; i < objs.size(); ++i) {
-        const ObjWithPresentation& first = objs[i];
+    for (auto i = objs.begin(); i != objs.end(); ++i) {
+        const ObjWithPresentation& first = entry_of(*i);
         bool paired = false;
-        for (std::size_t j = i + 1; j < objs.size(); ++j) {
-            const ObjWithPresentation& second = objs[j];
+        for (auto j = std::next(i); j != objs.end(); ++j) {
+            const ObjWithPresentation& second = entry_of(*j);
             if (!(first.presentation && second.presentation)) {
                 expect_failed("pres_data0 && pres_data1");
                 continue;
@@ -140,8 +153,7 @@ std::vector<PairVariant> existing_pair_variants(const PairCandidates& candidates
 }
 
 // Whether objects fit the free places, by contain_keys. Many places share a key set and many
-// candidates share an object, so each object is asked once per distinct key set of the free places
-// in a call, when first needed.
+// candidates share an object, so an answer is kept per object and distinct key set of the free places.
 class FitMemo {
 public:
     FitMemo(const ObjsDataManager& data, const Places& places) : m_data(data), m_places(places)
@@ -164,11 +176,12 @@ public:
         return it->second;
     }
 
-    // The object of the row carries the keys of free place p.
-    bool fits(const ObjData& obj, std::size_t row, std::size_t p)
+    // The object of the row carries the keys of free place p. ask: ask the object even when the
+    // answer is known.
+    bool fits(const ObjData& obj, std::size_t row, std::size_t p, bool ask)
     {
         std::int8_t& known = m_answers[row * m_key_sets + m_key_set_of[p]];
-        if (known == unknown)
+        if (ask || known == unknown)
             known = obj.contain_keys(m_data, m_places[p].keys()) ? 1 : 0;
         return known == 1;
     }
@@ -188,30 +201,28 @@ private:
 };
 
 // The variants for a new pair: free places the candidate's randomable objects fit, and a marked place
-// holding one of them. Most candidates fit most free places, so the first pass only counts each
-// variant's options; the options of the one variant drawn are listed again when asked for.
+// holding one of them. Most candidates fit most free places, so the first walk only counts each
+// variant's options; the options of the one variant drawn are listed by a second walk, from the memo.
 //
-// A dynamic record traces every question it is asked, so it is asked exactly where the places are
-// walked the first time, never from the memo; the second walk replays its recorded answers.
+// A dynamic record traces every question it is asked, so the first walk asks it at every free place
+// as if there were no memo.
 class NewPairVariants {
 public:
     NewPairVariants(const ObjsDataManager& data, const PairCandidates& candidates, const Places& places,
                     const std::vector<std::size_t>& marked)
-        : m_data(data), m_places(places), m_marked(marked), m_memo(data, places)
+        : m_places(places), m_marked(marked), m_memo(data, places)
     {
         ProfileScope scope(new_pairs_scope());
         for (const PairCandidate& candidate : candidates) {
-            Kept kept{&candidate, m_dynamic_answers.size(), -1};
+            Kept kept{&candidate, -1};
             std::size_t options = 0;
-            walk(candidate, nullptr, [&](std::size_t, const std::vector<std::size_t>&, bool fixed) {
+            walk(candidate, true, [&](std::size_t, const std::vector<std::size_t>&, bool fixed) {
                 if (fixed)
                     kept.fixed_option = static_cast<std::int32_t>(options);
                 ++options;
             });
             if (options >= 2)
                 m_kept.push_back(kept);
-            else
-                m_dynamic_answers.resize(kept.dynamic_begin);
         }
     }
 
@@ -222,8 +233,7 @@ public:
     {
         const Kept& kept = m_kept[v];
         PairVariant variant{kept.candidate, {}, kept.fixed_option};
-        std::size_t replay = kept.dynamic_begin;
-        walk(*kept.candidate, &replay, [&](std::size_t p, const std::vector<std::size_t>& entries, bool) {
+        walk(*kept.candidate, false, [&](std::size_t p, const std::vector<std::size_t>& entries, bool) {
             variant.options.push_back({p, entries});
         });
         return variant;
@@ -232,14 +242,13 @@ public:
 private:
     struct Kept {
         const PairCandidate* candidate;
-        std::size_t dynamic_begin;  // into m_dynamic_answers
         std::int32_t fixed_option;
     };
 
     // Calls on_option (place index, entry positions, fixed) for every option of the candidate, in
-    // place order. replay: null on the first walk, else where this candidate's dynamic answers start.
+    // place order.
     template <class OnOption>
-    void walk(const PairCandidate& candidate, std::size_t* replay, OnOption on_option)
+    void walk(const PairCandidate& candidate, bool first_walk, OnOption on_option)
     {
         m_rows.clear();
         bool any_randomable = false;
@@ -261,7 +270,10 @@ private:
             }
             m_fitting.clear();
             for (std::size_t e = 0; e < candidate.size(); ++e) {
-                if (m_rows[e] != no_entry && fits(*candidate[e].obj, m_rows[e], p, replay))
+                if (m_rows[e] == no_entry)
+                    continue;
+                const ObjData& obj = *candidate[e].obj;
+                if (m_memo.fits(obj, m_rows[e], p, first_walk && obj.kind() == ObjData::kind_dynamic))
                     m_fitting.push_back(e);
             }
             if (!m_fitting.empty())
@@ -279,35 +291,13 @@ private:
         }
     }
 
-    bool fits(const ObjData& obj, std::size_t row, std::size_t p, std::size_t* replay)
-    {
-        if (obj.kind() != ObjData::kind_dynamic)
-            return m_memo.fits(obj, row, p);
-        if (replay)
-            return m_dynamic_answers[(*replay)++];
-        const bool fit = obj.contain_keys(m_data, m_places[p].keys());
-        m_dynamic_answers.push_back(fit);
-        return fit;
-    }
-
-    const ObjsDataManager& m_data;
     const Places& m_places;
     const std::vector<std::size_t>& m_marked;
     FitMemo m_memo;
     std::vector<Kept> m_kept;
-    std::vector<bool> m_dynamic_answers;
     std::vector<std::size_t> m_rows;     // per entry of the candidate walked; no_entry: not randomable
     std::vector<std::size_t> m_fitting;  // the entries of the option at hand
 };
-
-std::vector<ObjWithPresentation> pool_entries(const PairsPool& pool)
-{
-    std::vector<ObjWithPresentation> entries;
-    entries.reserve(pool.size());
-    for (const auto& [name, entry] : pool)
-        entries.push_back(entry);
-    return entries;
-}
 
 } // namespace
 
@@ -338,7 +328,7 @@ void erase_pair_objs_of_title(const ObjsDataManager& data, PairsPool& pool, cons
 
 PairCandidates create_pool_candidates(const PairsPool& pool, const TasksListPairs& tasks_list)
 {
-    return build_candidates(pool_entries(pool), tasks_list);
+    return build_candidates(pool, tasks_list);
 }
 
 PairAddResult add_pair(const ObjsDataManager& data, const std::string& title_key, Places& places, Places& placed,

@@ -197,31 +197,28 @@ bool PlayParams::load_xml(const ObjsDataManager& objs_data, const std::string& l
             m_tasks_list_title_key = "menu/tasks_lists/differences";
     }
 
-    // One place builds the generator of each mode.
-    NecessaryObjectsPtr generator;
     switch (m_play_mode) {
     case PlayMode::by_title:
-        generator = std::make_shared<NecessaryObjectsTitles>();
+        m_necessary_objects = std::make_shared<NecessaryObjectsTitles>();
         break;
     case PlayMode::search_pairs:
-        generator = std::make_shared<NecessaryObjectsPairs>(
+        m_necessary_objects = std::make_shared<NecessaryObjectsPairs>(
             search_pairs_task_mode_from_str(xml_reader.value_string((path + "/@task_mode").c_str())));
         break;
     case PlayMode::search_differences:
-        generator = std::make_shared<NecessaryObjectsDifferences>();
+        m_necessary_objects = std::make_shared<NecessaryObjectsDifferences>();
         break;
     case PlayMode::by_image:
-        generator = std::make_shared<NecessaryObjectsImages>(
+        m_necessary_objects = std::make_shared<NecessaryObjectsImages>(
             image_type_from_str(xml_reader.value_string((path + "/@image_type").c_str())));
         break;
     case PlayMode::by_keys:
-        generator = std::make_shared<NecessaryObjectsKeys>();
+        m_necessary_objects = std::make_shared<NecessaryObjectsKeys>();
         break;
     }
-    m_necessary_objects = generator;
 
-    generator->load_xml(document, "root/" + path + "/necessary_objects");
-    if (!generator->check_objs_exist(objs_data))
+    m_necessary_objects->load_xml(document, "root/" + path + "/necessary_objects");
+    if (!m_necessary_objects->check_objs_exist(objs_data))
         throw_runtime_error(VELKO_HERE, objs_not_valid_text());
 
     m_necessary_action.title_key = xml_reader.value_string((path + "/necessary_action/@title_key").c_str());

@@ -125,6 +125,22 @@ protected:
     };
     static BaseForm read_base_(io::IStream& in);
     void assign_base_(BaseForm&& form);
+    // A kind's whole read: its version byte, the base form, then its own fields through read_own,
+    // which reads them into its own locals and answers a callable that stores them. The list
+    // changes only when the whole read succeeded; the stored items are then checked.
+    template <class ReadOwn>
+    void read_kind_(io::IStream& in, ReadOwn read_own)
+    {
+        unsigned char stored_version = 0;
+        in >> stored_version;
+        BaseForm base = read_base_(in);
+        auto store = read_own();
+        if (!in.usable())
+            return;
+        assign_base_(std::move(base));
+        store();
+        drop_unknown_items_();
+    }
     // For the kinds' read, once their items are known: drops every index of the sets that names no
     // item (a damaged save must not make the list read past its items).
     void drop_unknown_items_();

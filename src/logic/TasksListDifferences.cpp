@@ -40,16 +40,11 @@ void TasksListDifferences::write(io::OStream& out) const
 
 void TasksListDifferences::read(io::IStream& in)
 {
-    unsigned char stored_version = 0;
-    in >> stored_version;
-    BaseForm base = read_base_(in);
-    std::uint32_t num_left = 0;
-    in.read(num_left);
-    if (!in.usable())
-        return;
-    assign_base_(std::move(base));
-    m_num_left = num_left;
-    drop_unknown_items_();
+    read_kind_(in, [this, &in] {
+        std::uint32_t num_left = 0;
+        in.read(num_left);
+        return [this, num_left] { m_num_left = num_left; };
+    });
 }
 
 bool TasksListDifferences::contains(const Obj& obj)

@@ -25,20 +25,14 @@ constexpr unsigned char group_version = 0;
 // version and count, the count.
 constexpr std::uint64_t min_group_bytes = 4 + 1 + 4 + 1 + 4 + 4;
 
-const MaterialObj* material(const Obj& obj)
-{
-    return dynamic_cast<const MaterialObj*>(&obj);
-}
-
 // What decides whether an object belongs to a group: its record in the game's objects data and that
 // catalogue. Empty for an object without a body, without a game, or whose name is not filed.
 struct ObjKeys {
     std::shared_ptr<const ObjData> data;
     const ObjsDataManager* manager = nullptr;
 
-    explicit ObjKeys(const Obj& obj)
+    explicit ObjKeys(const MaterialObj* body)
     {
-        const MaterialObj* body = material(obj);
         if (body == nullptr || body->game() == nullptr)
             return;
         data = body->obj_data();
@@ -146,7 +140,7 @@ void TasksListGroups::mark_empty_groups_done_(BaseForm& base, const std::map<std
 
 bool TasksListGroups::contains(const Obj& obj)
 {
-    const ObjKeys keys(obj);
+    const ObjKeys keys(body_(obj));
     if (!keys.data)
         return false;
     std::uint32_t i = 0;
@@ -172,8 +166,8 @@ bool TasksListGroups::is_task_obj(const ObjPlacement&, const std::vector<ObjPlac
 
 std::int32_t TasksListGroups::take(const Obj& obj)
 {
-    const std::int32_t item = item_for_obj(obj);
-    if (item >= 0 && is_shown(static_cast<std::uint32_t>(item))) {
+    const std::int32_t item = displayed_item_for_(obj);
+    if (item >= 0) {
         const auto index = static_cast<std::uint32_t>(item);
         if (index < m_groups.size()) {
             TaskGroup& group = std::next(m_groups.begin(), index)->second;
@@ -183,7 +177,7 @@ std::int32_t TasksListGroups::take(const Obj& obj)
         }
         expect_failed("(UInt)index < m_groups.size()");
     }
-    const MaterialObj* body = material(obj);
+    const MaterialObj* body = body_(obj);
     const std::string text = no_group_text_start() + (body ? body->name() : std::string()) + no_group_text_end();
     expect_failed(text.c_str());
     return -1;
@@ -192,7 +186,7 @@ std::int32_t TasksListGroups::take(const Obj& obj)
 TasksList::ItemList TasksListGroups::candidate_items(const Obj& obj) const
 {
     ItemList items;
-    const ObjKeys keys(obj);
+    const ObjKeys keys(body_(obj));
     if (!keys.data)
         return items;
     std::uint32_t i = 0;

@@ -69,16 +69,11 @@ void TasksListImages::write(io::OStream& out) const
 
 void TasksListImages::read(io::IStream& in)
 {
-    unsigned char stored_version = 0;
-    in >> stored_version;
-    BaseForm base = read_base_(in);
-    std::vector<ImageTaskItem> items =
-        read_list_<ImageTaskItem>(in, min_item_bytes, [&in](ImageTaskItem& item) { return read_item(in, item); });
-    if (!in.usable())
-        return;
-    assign_base_(std::move(base));
-    m_items = std::move(items);
-    drop_unknown_items_();
+    read_kind_(in, [this, &in] {
+        std::vector<ImageTaskItem> items =
+            read_list_<ImageTaskItem>(in, min_item_bytes, [&in](ImageTaskItem& item) { return read_item(in, item); });
+        return [this, items = std::move(items)]() mutable { m_items = std::move(items); };
+    });
 }
 
 bool TasksListImages::contains(const Obj& obj)

@@ -48,24 +48,21 @@ void TasksListPairs::write(io::OStream& out) const
 
 void TasksListPairs::read(io::IStream& in)
 {
-    unsigned char stored_version = 0;
-    in >> stored_version;
-    BaseForm base = read_base_(in);
-    std::int32_t task_mode = 0;
-    in.read(task_mode);
-    std::vector<std::string> titles = read_strings_(in);
-    std::uint32_t num_left = 0;
-    std::uint32_t take_count = 0;
-    in.read(num_left);
-    in.read(take_count);
-    if (!in.usable())
-        return;
-    assign_base_(std::move(base));
-    m_task_mode = static_cast<SearchPairsTaskMode>(task_mode);
-    m_titles = std::move(titles);
-    m_num_left = num_left;
-    m_take_count = take_count;
-    drop_unknown_items_();
+    read_kind_(in, [this, &in] {
+        std::int32_t task_mode = 0;
+        in.read(task_mode);
+        std::vector<std::string> titles = read_strings_(in);
+        std::uint32_t num_left = 0;
+        std::uint32_t take_count = 0;
+        in.read(num_left);
+        in.read(take_count);
+        return [this, task_mode, titles = std::move(titles), num_left, take_count]() mutable {
+            m_task_mode = static_cast<SearchPairsTaskMode>(task_mode);
+            m_titles = std::move(titles);
+            m_num_left = num_left;
+            m_take_count = take_count;
+        };
+    });
 }
 
 bool TasksListPairs::contains(const Obj& obj)

@@ -17,24 +17,6 @@ namespace {
 
 velko::Factory<TasksListTitles> s_factory("class velko::game::logic::TasksListTitles");
 
-const MaterialObj* material(const Obj& obj)
-{
-    return dynamic_cast<const MaterialObj*>(&obj);
-}
-
-// The title key of the presentation the object shows; none for an object without a body, without a
-// game to ask, or whose presentation is not filed.
-std::optional<std::string> title_of(const Obj& obj)
-{
-    const MaterialObj* body = material(obj);
-    if (body == nullptr || body->game() == nullptr)
-        return std::nullopt;
-    const PresentationDataPtr shown = body->game()->objs_data_manager().presentation(body->presentation_name());
-    if (!shown)
-        return std::nullopt;
-    return shown->title_key;
-}
-
 } // namespace
 
 void TasksListTitles::write(io::OStream& out) const
@@ -46,50 +28,29 @@ void TasksListTitles::write(io::OStream& out) const
 
 void TasksListTitles::read(io::IStream& in)
 {
-    unsigned char stored_version = 0;
-    in >> stored_version;
-    BaseForm base = read_base_(in);
-    std::vector<std::string> titles;
-    std::uint32_t count = 0;
-    // Each title takes at least its 4-byte length: a count the rest cannot hold is damage.
-    if (in.read_count(count, true) && in.check_remaining(std::uint64_t{count} * sizeof(std::uint32_t))) {
-        titles.reserve(std::min<std::uint32_t>(count, 1u << 16));
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::string title;
-            if (!in.read_string(title))
-                break;
-            titles.push_back(std::move(title));
-        }
-    }
-    if (!in.usable())
-        return;
-    assign_base_(std::move(base));
-    m_titles = std::move(titles);
-    drop_unknown_items_();
+    read_kind_(in, [this, &in] {
+        std::vector<std::string> titles = read_strings_(in);
+        return [this, titles = std::move(titles)]() mutable { m_titles = std::move(titles); };
+    });
 }
 
 bool TasksListTitles::contains(const Obj& obj)
 {
-    const std::optional<std::string> title = title_of(obj);
-    if (!title)
-        return false;
-    for (std::uint32_t i = 0; i < size(); ++i) {
-        if (m_titles[i] == *title && is_shown(i))
-            return true;
-    }
-    return false;
+    const std::optional<std::string> title = presentation_title_(obj);
+    return title && displays_key_(*title, title_of_item_());
 }
 
 TasksList::TipObjs TasksListTitles::tip_objs(const ObjList& objs)
 {
-    const Items& bonus = output_group_1_cur();
-    if (bonus.empty() || *bonus.begin() >= size())
+    const std::optional<std::uint32_t> bonus = bonus_lead_item_();
+    if (!bonus)
         return draw_tip_(displayed_item_objs_(objs));
-    // A running bonus group points at the objects of its first item.
+    // A running bonus group points at the objects of its first item; an object whose presentation is
+    // not filed stands for the empty title here.
     TipObjs candidates;
-    const std::string& key = m_titles[*bonus.begin()];
+    const std::string& key = m_titles[*bonus];
     for (const ObjPtr& obj : objs) {
-        const MaterialObj* body = obj ? material(*obj) : nullptr;
+        const MaterialObj* body = obj ? body_(*obj) : nullptr;
         if (body == nullptr || body->game() == nullptr)
             continue;
         if (body->game()->objs_data_manager().title_key(body->presentation_name()) == key)
@@ -107,23 +68,15 @@ bool TasksListTitles::is_task_obj(const ObjPlacement& placement, const std::vect
 
 std::int32_t TasksListTitles::take(const Obj& obj)
 {
-    const std::int32_t item = item_for_obj(obj);
-    if (item >= 0 && is_shown(static_cast<std::uint32_t>(item)))
-        return item;
-    return -1;
+    return displayed_item_for_(obj);
 }
 
 TasksList::ItemList TasksListTitles::candidate_items(const Obj& obj) const
 {
-    ItemList items;
-    const std::optional<std::string> title = title_of(obj);
+    const std::optional<std::string> title = presentation_title_(obj);
     if (!title)
-        return items;
-    for (std::uint32_t i = 0; i < size(); ++i) {
-        if (!is_done(static_cast<std::int32_t>(i)) && m_titles[i] == *title)
-            items.push_back(i);
-    }
-    return items;
+        return {};
+    return undone_items_with_key_(*title, title_of_item_());
 }
 
 } // namespace velko::game::logic

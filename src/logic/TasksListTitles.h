@@ -34,6 +34,12 @@ public:
     const std::vector<std::string>& titles() const { return m_titles; }
 
 private:
+    // Item i's key, for the base's lookups by key.
+    auto title_of_item_() const
+    {
+        return [this](std::uint32_t i) -> const std::string& { return m_titles[i]; };
+    }
+
     std::vector<std::string> m_titles;
 };
 

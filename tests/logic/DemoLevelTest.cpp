@@ -1060,7 +1060,9 @@ TEST_F(DemoLevelTest, PlaysTheGalleryByDifferencesToItsEnd)
     };
     for (unsigned seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        restart(seed);
+        // Seed 1's game is the one read above, untouched so far.
+        if (seed > 1)
+            restart(seed);
         const auto* list = dynamic_cast<const logic::TasksListDifferences*>(m_game->tasks_list().get());
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->differences_left(), 4u);

@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Encoding.h"
@@ -260,6 +261,48 @@ TEST_F(NecessaryObjectsTest, FindPlaceShowingPassesOverUnknownObjectsAndLogsFree
 
     const auto shows_nothing = [](const ObjData&, const PresentationData&) { return false; };
     EXPECT_EQ(find_place_showing(data(), places, false, shows_nothing), nullptr);
+}
+
+TEST_F(NecessaryObjectsTest, ForEachPlaceShowingVisitsEveryMatchInOrderAndCountsThem)
+{
+    std::list<Place> places = {place("P0"), place("P1", {}, "apple_red"), place("P2", {}, "ghost"),
+                               place("P3", {}, "book"), place("P4", {}, "apple")};
+    const auto shows_apple = [](const ObjData&, const PresentationData& presentation) {
+        return presentation.title_key == apple;
+    };
+    Names visited;
+    const std::int32_t count = for_each_place_showing(data(), places, false, shows_apple, [&visited](Place& each) {
+        visited.push_back(each.title());
+        each.set_index(7);
+    });
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(visited, (Names{"P1", "P4"}));
+    std::vector<std::int32_t> groups;
+    for (const Place& each : places)
+        groups.push_back(each.index());
+    EXPECT_EQ(groups, (std::vector<std::int32_t>{0, 7, 0, 0, 7}));
+    EXPECT_EQ(expectations(), "EXPECT: objs_data_manager.exist(ghost)\n");
+
+    const auto shows_nothing = [](const ObjData&, const PresentationData&) { return false; };
+    EXPECT_EQ(for_each_place_showing(data(), places, false, shows_nothing, [](Place&) { FAIL(); }), 0);
+}
+
+TEST_F(NecessaryObjectsTest, ScoreGroupElementsNeedBothAttributesAndKeepDocumentOrder)
+{
+    const std::string path = placement_fixture::write_level(
+        work_path("level.xml"), "<necessary_objects obj0=\"x\" score_group=\"9\">"
+                                "<obj title_key=\"b\" score_group=\"2\"/><obj title_key=\"c\"/>"
+                                "<other title_key=\"d\" score_group=\"3\"/><obj score_group=\"4\"/>"
+                                "<obj title_key=\"a\" score_group=\"-1\"/></necessary_objects>");
+    velko::fenwix::xml::XmlNodeReader document(path);
+    std::vector<std::pair<std::string, std::int32_t>> seen;
+    const auto collect = [&seen](const std::string& name, std::int32_t group) { seen.emplace_back(name, group); };
+    for_each_score_group(document, "root/level/necessary_objects", "title_key", collect);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::int32_t>>{{"b", 2}, {"a", -1}}));
+
+    seen.clear();
+    for_each_score_group(document, "root/level/missing", "title_key", collect);
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(NecessaryObjectsTest, ErasingByTitleOrPresentationTakesEveryObjectOfIt)
@@ -596,6 +639,29 @@ TEST(NecessaryObjectsTitlesStream, ReadsTheCountEscapeAndKeepsWhatPrecedesAFailu
     EXPECT_THROW(untouched.read(short_base.in), velko::io::Failure);
     EXPECT_EQ(untouched.num(), 5);
     EXPECT_EQ(untouched.titles(), (Names{"old"}));
+}
+
+TEST(NecessaryObjectsValueAndNames, RoundTripAndACutValueChangesNothing)
+{
+    Output output;
+    write_value_and_obj_names(output.out, -3, {"a", "bc"});
+    const std::string golden = i32(-3) + u32(2) + str("a") + str("bc");
+    EXPECT_EQ(output.bytes(), golden);
+
+    Input input(golden);
+    std::int32_t value = 8;
+    Names names = {"old"};
+    EXPECT_TRUE(read_value_and_obj_names(input.in, value, names));
+    EXPECT_EQ(value, -3);
+    EXPECT_EQ(names, (Names{"a", "bc"}));
+
+    Input cut(u8(1) + u8(2));
+    cut.in.exceptions(0);
+    value = 8;
+    names = {"old"};
+    EXPECT_FALSE(read_value_and_obj_names(cut.in, value, names));
+    EXPECT_EQ(value, 8);
+    EXPECT_EQ(names, (Names{"old"}));
 }
 
 TEST(NecessaryObjectsTitlesStream, TravelsAsAnObjectRecordUnderItsFactoryName)

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "logic/DynamicObjData.h"
 #include "logic/GameTestWorld.h"
 #include "logic/ObjData.h"
 #include "logic/PlacementFixture.h"
@@ -60,12 +62,19 @@ Names labels(const Places& places)
     return found;
 }
 
-// "object@label" per place, sorted: the two places of a pair come in draw order.
-Names sorted_where(const Places& places)
+// "object@label" per place, in order.
+Names in_order(const Places& places)
 {
     Names found;
     for (const Place& each : places)
         found.push_back(each.obj_name() + "@" + each.title());
+    return found;
+}
+
+// The same sorted: the two places of a pair come in draw order.
+Names sorted_where(const Places& places)
+{
+    Names found = in_order(places);
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -239,6 +248,41 @@ TEST_F(PairBuildingTest, ObjectWithoutPresentationMakesNoCandidate)
     EXPECT_NE(expectations().find("EXPECT: pres_data0 && pres_data1"), std::string::npos);
 }
 
+TEST_F(PairBuildingTest, DynamicObjectIsAskedOncePerFreePlaceOfEachCandidate)
+{
+    // A dynamic apple_b carries no keys, so only apple_a can stand at the free places; its tracing
+    // question is asked at every free place for each of its two candidates, even where the places
+    // share a key set, and never again for the variant drawn.
+    auto dynamic = std::make_shared<DynamicObjData>();
+    dynamic->name = "apple_b";
+    dynamic->randomable = true;
+    dynamic->add_presentation("apple_b.png");
+    data().contents().objs["apple_b"] = dynamic;
+    const auto asked = [this] {
+        const std::string text = log_text();
+        const std::string question = "DynamicObjData::contain_keys";
+        std::size_t count = 0;
+        for (std::size_t at = text.find(question); at != std::string::npos; at = text.find(question, at + 1))
+            ++count;
+        return count;
+    };
+    const std::size_t before = asked();
+
+    Places places = placement_fixture::open_places(3);
+    Places placed;
+    TasksListPairs list(SearchPairsTaskMode::titles);
+    const PairAddResult result = add_pair(data(), pool_of({"apple_a", "apple_b"}), places, placed, list);
+
+    EXPECT_EQ(asked() - before, 2u * 3u);
+    EXPECT_TRUE(result.added);
+    EXPECT_EQ(result.title_key, apple);
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[0].obj_name(), "apple_a");
+    EXPECT_EQ(placed[1].obj_name(), "apple_a");
+    EXPECT_NE(placed[0].title(), placed[1].title());
+    EXPECT_EQ(places.size(), 1u);
+}
+
 // Two marked places hold objects of one title; in num mode only equal key sets pair, so otherwise the
 // pair is one of them shown twice, with a free place.
 struct ModeCase {
@@ -305,7 +349,6 @@ PairAddResult plain_add_pair(const ObjsDataManager& data, const PairCandidates& 
         std::vector<Option> options;
         int fixed = -1;
     };
-    const auto draw = [](std::size_t n) { return static_cast<std::uint32_t>(platform::crt_rand()) % n; };
     const auto first_named = [](const PairCandidate& candidate,
                                 const std::string& name) -> const ObjWithPresentation* {
         for (const ObjWithPresentation& entry : candidate) {
@@ -351,16 +394,16 @@ PairAddResult plain_add_pair(const ObjsDataManager& data, const PairCandidates& 
     if (variants.empty())
         return {};
 
-    const Variant& variant = variants[draw(variants.size())];
+    const Variant& variant = variants[random_index(variants.size())];
     const std::size_t first =
-        variant.fixed >= 0 ? static_cast<std::size_t>(variant.fixed) : draw(variant.options.size());
-    std::size_t second = draw(variant.options.size() - 1);
+        variant.fixed >= 0 ? static_cast<std::size_t>(variant.fixed) : random_index(variant.options.size());
+    std::size_t second = random_index(variant.options.size() - 1);
     if (second >= first)
         ++second;
     std::string title;
     for (const std::size_t o : {first, second}) {
         const Option& option = variant.options[o];
-        const ObjWithPresentation* entry = option.entries[draw(option.entries.size())];
+        const ObjWithPresentation* entry = option.entries[random_index(option.entries.size())];
         places[option.place].set_obj_name(entry->obj->name);
         placed.push_back(places[option.place]);
         if (o == first)
@@ -370,15 +413,6 @@ PairAddResult plain_add_pair(const ObjsDataManager& data, const PairCandidates& 
     remove_by_last(places, std::max(variant.options[first].place, variant.options[second].place));
     remove_by_last(places, std::min(variant.options[first].place, variant.options[second].place));
     return {true, title};
-}
-
-// "object@label" per place, in order.
-Names in_order(const Places& places)
-{
-    Names found;
-    for (const Place& each : places)
-        found.push_back(each.obj_name() + "@" + each.title());
-    return found;
 }
 
 // What a run of rounds left behind: per round the title (empty when none was added), then the

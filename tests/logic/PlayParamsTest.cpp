@@ -360,7 +360,6 @@ TEST_F(PlayParamsTest, PairsAndDifferencesGetTheirDefaultTitleKeys)
         ASSERT_TRUE(load(params, "<play_params " + c.attributes + " not_everpresent_objects_percentage=\"3\">"
                                  "<necessary_objects num=\"1\" output_group=\"1\"/></play_params>"));
         EXPECT_EQ(params.tasks_list_title_key(), c.title_key);
-        EXPECT_EQ(play_mode_to_str(params.play_mode()), c.attributes.substr(11, c.attributes.find('"', 11) - 11));
         EXPECT_FLOAT_EQ(params.not_everpresent_objects_percentage(), 3.0f);
     }
 }

@@ -29,6 +29,14 @@ fs::path temporary_beside(const fs::path& target)
 
 } // namespace
 
+void make_folder(const fs::path& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        throw std::runtime_error(folder.string() + ": cannot be made");
+}
+
 void write_replacing(const fs::path& target, const std::function<bool(const fs::path& temporary)>& write_temporary)
 {
     const fs::path temporary = temporary_beside(target);

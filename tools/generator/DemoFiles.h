@@ -15,6 +15,9 @@ namespace seekscape::demo {
 void write_replacing(const std::filesystem::path& target,
                      const std::function<bool(const std::filesystem::path& temporary)>& write_temporary);
 
+// Makes the folder and its parents; throws "<folder>: cannot be made".
+void make_folder(const std::filesystem::path& folder);
+
 // The bytes as the whole file.
 void write_bytes(const std::filesystem::path& target, std::string_view bytes);
 void write_bytes(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes);

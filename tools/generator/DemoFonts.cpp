@@ -15,7 +15,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -443,10 +442,7 @@ void generate_fonts(const std::filesystem::path& input, const std::filesystem::p
     if (!in)
         throw std::runtime_error(list.string() + ": cannot be read");
     const fs::path out = demo / "data" / "fonts";
-    std::error_code error;
-    fs::create_directories(out, error);
-    if (error)
-        throw std::runtime_error(out.string() + ": cannot be made");
+    make_folder(out);
 
     std::string line;
     int number = 0;

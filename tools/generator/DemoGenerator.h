@@ -1,8 +1,8 @@
 #pragma once
 // The demo generator's steps. Each writes its files below the demo folder and throws on failure.
 #include <filesystem>
+#include <set>
 #include <string>
-#include <vector>
 
 namespace seekscape::demo {
 
@@ -12,7 +12,7 @@ void generate_images(const std::filesystem::path& input, const std::filesystem::
 // The icon and the part picture of each presentation (its file name), as the by-image play shows them:
 // data/gui/objects/Representations/Icons/ and .../Parts/. Called by generate_markings with the
 // presentations a by-image task can ask for.
-void generate_representations(const std::filesystem::path& demo, const std::vector<std::string>& presentation_names);
+void generate_representations(const std::filesystem::path& demo, const std::set<std::string>& presentation_names);
 void generate_markings(const std::filesystem::path& input, const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

@@ -8,9 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -359,10 +359,9 @@ void draw_icon(Picture& picture, std::uint32_t hash)
         }
 }
 
-void draw_part(Picture& picture, std::uint32_t hash)
+// The part is cut from the drawn icon: only the corner below a ragged diagonal stays.
+void cut_part(Picture& picture, std::uint32_t hash)
 {
-    draw_icon(picture, hash);
-    // Only the corner below a ragged diagonal stays.
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             const float edge = float(picture.width) * 0.9f + 6.0f * (noise(float(x) / 5.0f, float(y) / 5.0f, hash) - 0.5f);
@@ -373,16 +372,12 @@ void draw_part(Picture& picture, std::uint32_t hash)
 
 } // namespace
 
-void generate_representations(const std::filesystem::path& demo, const std::vector<std::string>& presentation_names)
+void generate_representations(const std::filesystem::path& demo, const std::set<std::string>& presentation_names)
 {
     const fs::path icons = demo / "data" / "gui" / "objects" / "Representations" / "Icons";
     const fs::path parts = demo / "data" / "gui" / "objects" / "Representations" / "Parts";
-    for (const fs::path& folder : {icons, parts}) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error)
-            throw std::runtime_error(folder.string() + ": cannot be made");
-    }
+    make_folder(icons);
+    make_folder(parts);
     constexpr int kIcon = 64;
     for (const std::string& name : presentation_names) {
         // The name is a file name of the catalogue; nothing may lead outside the folders.
@@ -390,9 +385,11 @@ void generate_representations(const std::filesystem::path& demo, const std::vect
             throw std::runtime_error("the presentation \"" + name +
                                      "\" of the objects catalogue cannot name a picture file");
         const std::string file = fs::path(name).replace_extension(".png").string();
-        Picture icon(kIcon, kIcon), part(kIcon, kIcon);
-        draw_icon(icon, name_hash(name));
-        draw_part(part, name_hash(name));
+        const std::uint32_t hash = name_hash(name);
+        Picture icon(kIcon, kIcon);
+        draw_icon(icon, hash);
+        Picture part = icon;
+        cut_part(part, hash);
         write_with(Zest::ImageLib::WritePNGImage, icon, icons / file);
         write_with(Zest::ImageLib::WritePNGImage, part, parts / file);
     }
@@ -401,10 +398,7 @@ void generate_representations(const std::filesystem::path& demo, const std::vect
 void generate_images(const std::filesystem::path&, const std::filesystem::path& demo)
 {
     const fs::path out = demo / "data" / "images";
-    std::error_code error;
-    fs::create_directories(out, error);
-    if (error)
-        throw std::runtime_error(out.string() + ": cannot be made");
+    make_folder(out);
 
     Picture parchment(320, 200), parchment_alpha(320, 200);
     draw_parchment(parchment, parchment_alpha);

@@ -20,6 +20,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -186,14 +187,13 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
         // The editor numbers new places after the highest id, so ids stay small.
         if (place.id < 0 || place.id > max_place_id)
             fail_at(file, number, "id " + tokens[0] + " is not within 0-" + std::to_string(max_place_id));
-        for (std::size_t w = 0; w < place.windows.size(); ++w) {
-            const std::int32_t window = place.windows[w];
+        std::set<std::int32_t> listed_windows;
+        for (const std::int32_t window : place.windows) {
             if (window < 0 || static_cast<std::size_t>(window) >= level.windows().size())
                 fail_at(file, number,
                         "window " + std::to_string(window) + " is not one of the level's " +
                             std::to_string(level.windows().size()));
-            if (std::find(place.windows.begin(), place.windows.begin() + static_cast<std::ptrdiff_t>(w), window) !=
-                place.windows.begin() + static_cast<std::ptrdiff_t>(w))
+            if (!listed_windows.insert(window).second)
                 fail_at(file, number, "window " + std::to_string(window) + " is listed twice");
         }
         if (place.plane < 0 || static_cast<std::size_t>(place.plane) >= level.planes().size())
@@ -373,12 +373,11 @@ void generate_markings(const fs::path& input, const fs::path& demo)
 
     // A by-image task asks for presentations of randomable objects that are not items: each gets its
     // icon and part, so that any image type can be played.
-    std::vector<std::string> presentations;
-    const logic::ObjsDataManager data = reader.data();
+    std::set<std::string> presentations;
+    const logic::ObjsDataManager& data = reader.data();
     for (const auto& [name, obj] : logic::filler_candidates(data)) {
-        const std::string file_name = logic::final_presentation_file_name(data, name);
-        if (!file_name.empty() && std::find(presentations.begin(), presentations.end(), file_name) == presentations.end())
-            presentations.push_back(file_name);
+        if (std::string file_name = logic::final_presentation_file_name(data, name); !file_name.empty())
+            presentations.insert(std::move(file_name));
     }
     generate_representations(demo, presentations);
 
