@@ -35,17 +35,11 @@ bool always_in_both_windows(const ObjsDataManager& data, const ObjData& obj)
     return !presentation->takeable;
 }
 
-// How many candidates are shown: num, or more when the percentage asks for more. The product is
-// taken in single precision and compared before the conversion, so that 100 % shows every candidate
-// and a huge or not-a-number product cannot overflow it.
+// How many candidates are shown: num, or more when the percentage asks for more. Every candidate is
+// optional here (none is counted first), so 100 % shows them all.
 std::int64_t shown_count(std::int32_t num, std::size_t candidates, float percentage)
 {
-    const float share = static_cast<float>(candidates) * percentage * 0.01f;
-    std::int64_t by_share = 0;
-    if (share >= static_cast<float>(candidates))
-        by_share = static_cast<std::int64_t>(candidates);
-    else if (share >= 1.0f)
-        by_share = static_cast<std::int64_t>(share);
+    const std::int64_t by_share = kept_optional_count(static_cast<std::int64_t>(candidates), candidates, percentage);
     return std::max<std::int64_t>(num, by_share);
 }
 

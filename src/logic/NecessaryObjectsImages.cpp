@@ -38,20 +38,13 @@ ImageTaskItem item_at(const std::string& presentation_name, const Place& place)
                                 place.positions().empty() ? Position() : place.positions().front());
 }
 
-// The file name of the presentation the fixed object shows; empty (logged) when it has none, so such
-// an object never stands for a presentation of the task.
-std::string shown_presentation(const ObjsDataManager& data, const std::string& obj_name)
-{
-    return final_presentation_file_name(data, obj_name);
-}
-
-// Objects stand for the picture they show; one whose presentation is unknown (logged) for none, so
-// such an object never serves a picture of the task.
+// Objects stand for the picture they show; one whose presentation is unknown (logged, the file name
+// is then empty) for none, so such an object never serves a picture of the task.
 TaskNaming picture_naming(const ObjsDataManager& data)
 {
     TaskNaming naming;
     naming.name_of = [&data](const std::string& obj_name) -> std::optional<std::string> {
-        std::string shown = shown_presentation(data, obj_name);
+        std::string shown = final_presentation_file_name(data, obj_name);
         if (shown.empty())
             return std::nullopt;
         return shown;
@@ -169,7 +162,7 @@ GeneratedObjs NecessaryObjectsImages::generate_objs(const Game& game, Places pla
         data, picture_naming(data), chosen, std::move(places), m_num, generated,
         [&tasks_list](const std::string& name, const Place& place) { tasks_list->add_item(item_at(name, place)); },
         [&data, &tasks_list](const PlacedFiller& placed, std::vector<ObjDataPtr>& candidates) {
-            const std::string shown = shown_presentation(data, placed.obj_data->name);
+            const std::string shown = final_presentation_file_name(data, placed.obj_data->name);
             if (shown.empty()) {
                 // No object could ever complete such an item: the object stays as decoration.
                 expect_failed("!presentation_name.empty()");

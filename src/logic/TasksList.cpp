@@ -8,6 +8,7 @@
 #include "logic/DynamicObj.h"
 #include "logic/Game.h"
 #include "logic/MaterialObj.h"
+#include "logic/NecessaryObjects.h"
 #include "logic/ObjData.h"
 #include "logic/ObjsDataManager.h"
 #include "platform/CrtRandom.h"
@@ -241,7 +242,7 @@ TasksList::TipObjs TasksList::draw_tip_(const TipObjs& candidates)
 {
     if (candidates.empty())
         return {};
-    return {candidates[draw_index_(candidates.size())]};
+    return {candidates[random_index(candidates.size())]};
 }
 
 std::int32_t TasksList::displayed_item_for_(const Obj& obj)
@@ -250,11 +251,6 @@ std::int32_t TasksList::displayed_item_for_(const Obj& obj)
     if (item >= 0 && is_shown(static_cast<std::uint32_t>(item)))
         return item;
     return -1;
-}
-
-std::size_t TasksList::draw_index_(std::size_t count)
-{
-    return static_cast<std::uint32_t>(platform::crt_rand()) % static_cast<std::uint32_t>(count);
 }
 
 std::optional<std::uint32_t> TasksList::bonus_lead_item_() const

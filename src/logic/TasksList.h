@@ -174,8 +174,6 @@ protected:
         }
         return items;
     }
-    // One draw: rand modulo the count, which must not be 0.
-    static std::size_t draw_index_(std::size_t count);
     // The lowest item of output group 1 current, while a bonus group runs; none otherwise.
     std::optional<std::uint32_t> bonus_lead_item_() const;
 

@@ -10,6 +10,7 @@
 #include "base/Stream.h"
 #include "logic/Game.h"
 #include "logic/MaterialObj.h"
+#include "logic/NecessaryObjects.h"
 #include "logic/ObjData.h"
 #include "logic/ObjsDataManager.h"
 #include "logic/PresentationData.h"
@@ -148,9 +149,10 @@ std::vector<TasksList::TipObjs> TasksListPairs::title_pairs_(const ObjList& objs
         return sets;
     }
 
+    // The bodies contains() accepts, judged by the title already looked up.
     std::vector<std::pair<ObjPtr, std::string>> wanted;
     for (const auto& [obj, title] : titled) {
-        if (title && contains(*obj))
+        if (title && !is_item_(*obj) && displays_key_(*title, title_of_item_()))
             wanted.emplace_back(obj, *title);
     }
     // Items sharing a title give the same set once each, which weighs the draw as the items do.
@@ -170,7 +172,7 @@ TasksList::TipObjs TasksListPairs::draw_pair_(const std::vector<TipObjs>& sets)
 {
     if (sets.empty())
         return {};
-    const TipObjs& set = sets[draw_index_(sets.size())];
+    const TipObjs& set = sets[random_index(sets.size())];
     return {set[0], set[1]};
 }
 
