@@ -11,9 +11,9 @@
 #include <system_error>
 #include <utility>
 
-#include "logic/GameAction.h"
-#include "logic/GameCreator.h"
-#include "logic/Mission.h"
+#include "logic/game/GameAction.h"
+#include "logic/game/GameCreator.h"
+#include "logic/game/Mission.h"
 
 namespace bench {
 

@@ -12,9 +12,9 @@
 
 #include "BenchImages.h"
 #include "framework/display/MemoryImage.h"
-#include "logic/Contour.h"
-#include "logic/SkinServices.h"
-#include "logic/VisiblePixel.h"
+#include "logic/hit/Contour.h"
+#include "logic/game/SkinServices.h"
+#include "logic/hit/VisiblePixel.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "BenchGame.h"
 #include "base/Stream.h"
 #include "base/XmlTree.h"
-#include "logic/Game.h"
-#include "logic/LevelMarking.h"
+#include "logic/game/Game.h"
+#include "logic/level/LevelMarking.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "BenchGame.h"
 #include "base/ConfigStore.h"
-#include "logic/Game.h"
-#include "logic/MaterialObj.h"
-#include "logic/ObjsHashRanger.h"
+#include "logic/game/Game.h"
+#include "logic/objects/MaterialObj.h"
+#include "logic/hit/ObjsHashRanger.h"
 #include "platform/CrtRandom.h"
 
 namespace {

@@ -12,13 +12,13 @@
 
 #include "BenchGame.h"
 #include "Core/ObjsDataReader.h"
-#include "logic/Game.h"
-#include "logic/NecessaryObjectsPairs.h"
-#include "logic/ObjPlacement.h"
-#include "logic/ObjsDataManager.h"
-#include "logic/Place.h"
-#include "logic/Position.h"
-#include "logic/TasksListPairs.h"
+#include "logic/game/Game.h"
+#include "logic/tasks/NecessaryObjectsPairs.h"
+#include "logic/level/ObjPlacement.h"
+#include "logic/catalogue/ObjsDataManager.h"
+#include "logic/level/Place.h"
+#include "logic/level/Position.h"
+#include "logic/tasks/TasksListPairs.h"
 #include "platform/CrtRandom.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Rect.h"
-#include "logic/PresentationData.h"
-#include "logic/StaticObjData.h"
+#include "logic/catalogue/PresentationData.h"
+#include "logic/catalogue/StaticObjData.h"
 
 namespace velko::game::core {
 

@@ -14,7 +14,7 @@
 #include "base/ObjectStream.h"
 #include "base/StringUtils.h"
 #include "framework/display/SharedImage.h"
-#include "logic/ObjsDataManager.h"
+#include "logic/catalogue/ObjsDataManager.h"
 
 namespace Zest {
 class MemoryImage;

@@ -14,13 +14,13 @@
 #include "base/Stream.h"
 #include "base/StringUtils.h"
 #include "base/XmlTree.h"
-#include "logic/AnimatedObjData.h"
-#include "logic/CompoundObjData.h"
-#include "logic/DynamicObjData.h"
-#include "logic/ObjData.h"
-#include "logic/ShadowData.h"
-#include "logic/SkinServices.h"
-#include "logic/StaticObjData.h"
+#include "logic/catalogue/AnimatedObjData.h"
+#include "logic/catalogue/CompoundObjData.h"
+#include "logic/catalogue/DynamicObjData.h"
+#include "logic/catalogue/ObjData.h"
+#include "logic/catalogue/ShadowData.h"
+#include "logic/game/SkinServices.h"
+#include "logic/catalogue/StaticObjData.h"
 
 namespace velko::game::core {
 

@@ -16,9 +16,9 @@
 
 #include "Core/MaskData.h"
 #include "framework/display/SharedImage.h"
-#include "logic/GameCreator.h"
-#include "logic/ObjsDataManager.h"
-#include "logic/PresentationData.h"
+#include "logic/game/GameCreator.h"
+#include "logic/catalogue/ObjsDataManager.h"
+#include "logic/catalogue/PresentationData.h"
 
 namespace velko {
 class XmlTree;

@@ -20,13 +20,13 @@
 
 #include "Core/ObjsDataReader.h"
 #include "base/Stream.h"
-#include "logic/GameAction.h"
-#include "logic/GameCreator.h"
+#include "logic/game/GameAction.h"
+#include "logic/game/GameCreator.h"
 #include "logic/GameTestWorld.h"
-#include "logic/LevelMarking.h"
-#include "logic/Mission.h"
-#include "logic/Place.h"
-#include "logic/Position.h"
+#include "logic/level/LevelMarking.h"
+#include "logic/game/Mission.h"
+#include "logic/level/Place.h"
+#include "logic/level/Position.h"
 #include "logic/RectShape.h"
 
 namespace by_title_level {

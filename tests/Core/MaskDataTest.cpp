@@ -17,8 +17,8 @@
 #include "base/Stream.h"
 #include "framework/display/MemoryImage.h"
 #include "logic/SkinDouble.h"
-#include "logic/SkinServices.h"
-#include "logic/StaticObjData.h"
+#include "logic/game/SkinServices.h"
+#include "logic/catalogue/StaticObjData.h"
 #include "logic/StreamBytes.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "base/ConfigStore.h"
 #include "base/FreshLogTest.h"
 #include "logic/SkinDouble.h"
-#include "logic/SkinServices.h"
+#include "logic/game/SkinServices.h"
 
 namespace objects_folder {
 

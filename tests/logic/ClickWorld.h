@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "logic/Game.h"
-#include "logic/GameAction.h"
+#include "logic/game/Game.h"
+#include "logic/game/GameAction.h"
 #include "logic/GameTestWorld.h"
-#include "logic/ObjData.h"
+#include "logic/catalogue/ObjData.h"
 #include "logic/WorldFixture.h"
 
 namespace click_world {

@@ -8,8 +8,8 @@
 
 #include "Core/ObjsDataReader.h"
 #include "base/ConfigStore.h"
-#include "logic/Mission.h"
-#include "logic/ObjData.h"
+#include "logic/game/Mission.h"
+#include "logic/catalogue/ObjData.h"
 #include "logic/RectShape.h"
 
 namespace test_world {

@@ -19,14 +19,14 @@
 #include <utility>
 #include <vector>
 
-#include "logic/CampaignProgressData.h"
-#include "logic/DynamicObj.h"
-#include "logic/Game.h"
-#include "logic/GameAction.h"
-#include "logic/GameCreator.h"
-#include "logic/MaterialObj.h"
-#include "logic/ObjsDataManager.h"
-#include "logic/Place.h"
+#include "logic/game/CampaignProgressData.h"
+#include "logic/objects/DynamicObj.h"
+#include "logic/game/Game.h"
+#include "logic/game/GameAction.h"
+#include "logic/game/GameCreator.h"
+#include "logic/objects/MaterialObj.h"
+#include "logic/catalogue/ObjsDataManager.h"
+#include "logic/level/Place.h"
 
 namespace test_world {
 

@@ -14,7 +14,7 @@
 #include "base/FreshLogTest.h"
 #include "base/Stream.h"
 #include "logic/GameTestWorld.h"
-#include "logic/LevelMarking.h"
+#include "logic/level/LevelMarking.h"
 #include "platform/CrtRandom.h"
 
 namespace level_files {

@@ -8,9 +8,9 @@
 //     auto shape = std::make_shared<RectShape>(obj.get(), 10, 10);
 #include <cstddef>
 
-#include "logic/Game.h"
-#include "logic/MaterialObj.h"
-#include "logic/Shape.h"
+#include "logic/game/Game.h"
+#include "logic/objects/MaterialObj.h"
+#include "logic/hit/Shape.h"
 
 namespace test_world {
 

@@ -9,7 +9,7 @@
 
 #include "framework/display/MemoryImage.h"
 #include "framework/display/SharedImage.h"
-#include "logic/SkinServices.h"
+#include "logic/game/SkinServices.h"
 
 namespace test_support {
 

@@ -13,12 +13,12 @@
 #include "base/FreshLogTest.h"
 #include "base/SharedRefs.h"
 #include "base/Stream.h"
-#include "logic/Game.h"
-#include "logic/GameAction.h"
+#include "logic/game/Game.h"
+#include "logic/game/GameAction.h"
 #include "logic/GameTestWorld.h"
-#include "logic/MaterialObj.h"
+#include "logic/objects/MaterialObj.h"
 #include "logic/StreamBytes.h"
-#include "logic/TasksList.h"
+#include "logic/tasks/TasksList.h"
 #include "platform/CrtRandom.h"
 
 namespace tasks_fixture {

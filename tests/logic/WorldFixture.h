@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/FreshLogTest.h"
-#include "logic/Game.h"
+#include "logic/game/Game.h"
 #include "logic/GameTestWorld.h"
-#include "logic/Obj.h"
-#include "logic/Position.h"
+#include "logic/objects/Obj.h"
+#include "logic/level/Position.h"
 #include "platform/CrtRandom.h"
 
 namespace world_fixture {

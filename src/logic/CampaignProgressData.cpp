@@ -1,1 +1,0 @@
-#include "logic/CampaignProgressData.h"

@@ -1,1 +1,0 @@
-#include "logic/GameCreator.h"

@@ -1,0 +1,71 @@
+#include "logic/game/SkinServices.h"
+
+#include <mutex>
+#include <utility>
+
+namespace velko::game::logic {
+
+namespace {
+
+struct InstalledSkins {
+    std::mutex lock;
+    SkinServicesPtr resources;
+    SkinServicesPtr common;
+};
+
+InstalledSkins& installed()
+{
+    static InstalledSkins skins;
+    return skins;
+}
+
+} // namespace
+
+void install_skin(SkinServicesPtr skin)
+{
+    InstalledSkins& skins = installed();
+    SkinServicesPtr previous;
+    {
+        std::lock_guard<std::mutex> guard(skins.lock);
+        previous = std::exchange(skins.resources, std::move(skin));
+    }
+    // The previous skin is let go outside the lock: its destruction may take a while.
+}
+
+void install_common_skin(SkinServicesPtr skin)
+{
+    InstalledSkins& skins = installed();
+    SkinServicesPtr previous;
+    {
+        std::lock_guard<std::mutex> guard(skins.lock);
+        previous = std::exchange(skins.common, std::move(skin));
+    }
+}
+
+void uninstall_skins()
+{
+    InstalledSkins& skins = installed();
+    SkinServicesPtr resources;
+    SkinServicesPtr common;
+    {
+        std::lock_guard<std::mutex> guard(skins.lock);
+        resources = std::exchange(skins.resources, nullptr);
+        common = std::exchange(skins.common, nullptr);
+    }
+}
+
+SkinServicesPtr skin()
+{
+    InstalledSkins& skins = installed();
+    std::lock_guard<std::mutex> guard(skins.lock);
+    return skins.resources;
+}
+
+SkinServicesPtr common_skin()
+{
+    InstalledSkins& skins = installed();
+    std::lock_guard<std::mutex> guard(skins.lock);
+    return skins.common;
+}
+
+} // namespace velko::game::logic
