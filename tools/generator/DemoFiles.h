@@ -1,7 +1,8 @@
 #pragma once
 // How the generator's steps put their files in place: each file is written whole under a name of
-// its own beside the target and then renamed over it, so that two builds running at once never
-// leave a half-written file where the game or a test reads it.
+// its own beside the target and then renamed over it, so that a build stopped halfway never leaves a
+// half-written file where the game or a test reads it, and a link in the target's place is replaced,
+// never written through into the source tree.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

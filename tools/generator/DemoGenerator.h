@@ -6,7 +6,8 @@
 
 namespace seekscape::demo {
 
-// input: tools/generator/input; demo: the demo game's folder (its data/ is written).
+// input: tools/generator/input; demo: the build's demo folder, where the text files of demo/ are linked
+// (read through those links; its data/ is written).
 void generate_fonts(const std::filesystem::path& input, const std::filesystem::path& demo);
 void generate_images(const std::filesystem::path& input, const std::filesystem::path& demo);
 // The icon and the part picture of each presentation (its file name), as the by-image play shows them:

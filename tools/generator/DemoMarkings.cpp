@@ -10,7 +10,7 @@
 // blank lines and lines starting with "#" are skipped. The level is loaded through the level model as
 // the game loads it, so the descriptions the marking stores are those the game reads from the same
 // file, and the marking is written by the level model's own writer into <name>.dat beside the
-// description.
+// description's link in the build's demo folder.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
