@@ -10,7 +10,6 @@
 #include "base/File.h"
 #include "base/Log.h"
 #include "base/SafeSave.h"
-#include "base/Paths.h"
 #include "base/SharedRefs.h"
 #include "base/Stream.h"
 #include "base/StringUtils.h"
