@@ -9,7 +9,7 @@
 #include "base/Error.h"
 #include "base/File.h"
 #include "base/Log.h"
-#include "base/Paths.h"
+#include "base/SafeSave.h"
 #include "base/SharedRefs.h"
 #include "base/Stream.h"
 #include "base/StringUtils.h"
@@ -507,30 +507,22 @@ void ObjsDataReader::read_mask_data()
 void ObjsDataReader::write_mask_data()
 {
     update_all_masks();
-    // Written beside the cache and renamed over it, so that a failed write keeps the old file.
     const std::string path = mask_data_path;
-    const std::string temporary = path + ".tmp";
     // The kept records go back with the masks; a name is never in both.
     Masks all = m_kept_masks;
     for (const auto& [name, mask] : m_masks)
         all[name] = mask;
-    io::OFStream out;
-    try {
-        open_for_writing(out, temporary.c_str(), mode_out | mode_truncate);
-        out << std::uint8_t{0} << static_cast<std::uint32_t>(all.size());
-        for (const auto& [name, mask] : all)
-            out << name << mask;
-        out.close();
-    } catch (...) {
-        out.exceptions(0);
-        out.close();
-        File::remove(temporary.c_str());
-        throw;
-    }
-    if (!File::move(temporary.c_str(), path.c_str())) {
-        File::remove(temporary.c_str());
-        throw_runtime_error(VELKO_HERE, "Cannot replace " + path + " by " + temporary);
-    }
+    io::OMemFileStream out;
+    out << std::uint8_t{0} << static_cast<std::uint32_t>(all.size());
+    for (const auto& [name, mask] : all)
+        out << name << mask;
+    SaveOptions options;
+    options.make_folders = true;
+    const SaveResult saved = save_file(path, out.bytes(), options);
+    if (saved.failure == SaveResult::Failure::write)
+        raise_save_failure(VELKO_HERE, path, saved);
+    if (saved.failure == SaveResult::Failure::replace)
+        throw_runtime_error(VELKO_HERE, "Cannot replace " + path + ": " + saved.problem);
     // The file now holds what the editor has: it may be written again when the reader ends.
     m_mask_file_unread = false;
 }

@@ -1,11 +1,9 @@
 #include "base/ConfigStore.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <vector>
 
-#include "base/File.h"
 #include "base/Log.h"
+#include "base/SafeSave.h"
 #include "base/StringUtils.h"
 #include "framework/resources/XMLParser.h"
 
@@ -67,22 +65,6 @@ std::string document_text(const ConfigStore::Nodes& nodes)
     }
     out += "</root>\r\n";
     return out;
-}
-
-bool write_whole_file(const std::string& path, const std::string& text)
-{
-    File file;
-    if (!file.open(path.c_str(), mode_out | mode_truncate | mode_binary))
-        return false;
-    bool written = true;
-    for (std::size_t done = 0; done < text.size() && written;) {
-        const std::size_t block = std::min<std::size_t>(text.size() - done, 1u << 20);
-        const std::int32_t n = file.write(text.data() + done, static_cast<std::int32_t>(block));
-        written = n == static_cast<std::int32_t>(block);
-        done += block;
-    }
-    written = file.flush() && written;
-    return file.close() && written;
 }
 
 } // namespace
@@ -164,15 +146,7 @@ bool ConfigStore::load_values()
 
 bool ConfigStore::save(const std::string& path) const
 {
-    const std::string text = document_text(m_nodes);
-    // Written beside the target and renamed over it: a crash or a full disk never leaves a
-    // half-written file in its place.
-    const std::string temporary = path + ".tmp";
-    if (!write_whole_file(temporary, text) || !File::move(temporary.c_str(), path.c_str())) {
-        File::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return static_cast<bool>(save_file(path, document_text(m_nodes)));
 }
 
 ConfigStore& app_config()

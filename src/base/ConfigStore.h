@@ -58,8 +58,8 @@ public:
     const std::string& path() const { return m_path; }
     // Loads every registered value in registration order; true when at least one wrote its default.
     bool load_values();
-    // Writes every node as XML, through a temporary file renamed over the target, so a failed write
-    // leaves the old file whole. False when nothing could be written.
+    // Writes every node as XML through save_file (SafeSave.h), so a failed write leaves the old file
+    // whole. The folder must exist. False when the file could not be saved.
     bool save(const std::string& path) const;
     // Removes every node; the registrations stay.
     void clear() { m_nodes.clear(); }

@@ -1,6 +1,5 @@
 #include "base/PropertyManager.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <exception>
@@ -9,10 +8,10 @@
 #include <vector>
 
 #include "base/Encoding.h"
-#include "base/File.h"
 #include "base/Log.h"
 #include "base/Paths.h"
 #include "base/PropertyHolder.h"
+#include "base/SafeSave.h"
 #include "base/SkinLanguage.h"
 #include "base/Stream.h"
 #include "base/StringUtils.h"
@@ -156,29 +155,25 @@ void PropertyManager::save(const char* file_name)
     if (!file_name || !*file_name)
         return;
     const std::string path = file_name;
-    const std::string temporary = path + ".tmp";
-    io::OFStream out;
+    io::OMemFileStream out;
     try {
-        open_for_writing(out, temporary.c_str(), mode_out | mode_truncate);
         out << std::uint32_t(0) << static_cast<std::uint32_t>(m_groups.size());
         for (const auto& [name, group] : m_groups) {
             out << name << static_cast<std::uint32_t>(group->entries().size());
             for (const PropertyPtr& property : group->entries())
                 out << property->name() << property->value();
         }
-        out.close();
     } catch (const std::exception& failure) {
-        out.exceptions(0);
-        out.close();
-        File::remove(temporary.c_str());
         s_log_error << "The property file '" << path << "' cannot be written: " << failure.what() << std::endl;
         return;
     }
-    if (!File::move(temporary.c_str(), path.c_str())) {
-        s_log_error << "The property file '" << path << "' cannot be replaced by '" << temporary << "'"
-                    << std::endl;
-        File::remove(temporary.c_str());
-    }
+    SaveOptions options;
+    options.make_folders = true;
+    const SaveResult saved = save_file(path, out.bytes(), options);
+    if (saved.failure == SaveResult::Failure::write)
+        s_log_error << "The property file '" << path << "' cannot be written: " << saved.problem << std::endl;
+    else if (saved.failure == SaveResult::Failure::replace)
+        s_log_error << "The property file '" << path << "' cannot be replaced: " << saved.problem << std::endl;
 }
 
 } // namespace velko::properties
@@ -271,56 +266,14 @@ void append_start(std::string& out, const Element& element, std::size_t depth)
     out += '>';
 }
 
-bool write_whole_file(const std::string& path, const std::string& text, std::string& problem)
-{
-    create_path_folders(path.c_str());
-    File file;
-    // The first failure is the one worth telling.
-    const auto failed = [&file, &problem](const char* otherwise) {
-        problem = file.error_info() ? error_text(*file.error_info()) : otherwise;
-        return false;
-    };
-    if (!file.open(path.c_str(), mode_out | mode_truncate | mode_binary))
-        return failed("cannot be created");
-    bool written = true;
-    for (std::size_t done = 0; done < text.size() && written;) {
-        const std::size_t block = std::min<std::size_t>(text.size() - done, std::size_t{1} << 20);
-        if (file.write(text.data() + done, static_cast<std::int32_t>(block)) != static_cast<std::int32_t>(block))
-            written = failed("write failed");
-        done += block;
-    }
-    if (written && !file.flush())
-        written = failed("flush failed");
-    const bool closed = file.close();
-    if (written && !closed)
-        written = failed("close failed");
-    return written;
-}
-
-// The complete new file replaces the old one, which is kept as ".bak".
-void replace_with_backup(const std::string& temporary, const std::string& path)
+// Makes a read-only file writable before it is replaced, as the system it came from needed.
+void make_writable(const std::string& path)
 {
     int error = 0;
     const std::string target = sys(path);
     const fs::Attributes attributes = fs::attributes(target);
-    if (attributes.exists && !attributes.folder) {
-        if (attributes.read_only && !fs::set_read_only(target, false, error))
-            s_log_warning << "'" << path << "' stays read-only: " << fs::error_message(error) << std::endl;
-        const std::string backup_name = path + ".bak";
-        const std::string backup = sys(backup_name);
-        if (fs::exists(backup)) {
-            fs::set_read_only(backup, false, error);
-            fs::remove_file(backup, error);
-        }
-        if (!fs::copy_file(target, backup, true, error))
-            s_log_warning << "The previous content of '" << path << "' cannot be kept in '" << backup_name
-                          << "': " << fs::error_message(error) << std::endl;
-    }
-    if (!fs::rename(sys(temporary), target, error)) {
-        s_log_error << "The property file '" << path << "' cannot be replaced: " << fs::error_message(error)
-                    << std::endl;
-        fs::remove_file(sys(temporary), error);
-    }
+    if (attributes.exists && !attributes.folder && attributes.read_only && !fs::set_read_only(target, false, error))
+        s_log_warning << "'" << path << "' stays read-only: " << fs::error_message(error) << std::endl;
 }
 
 } // namespace
@@ -335,7 +288,9 @@ void FenwixPropertyManager::load(const char* file_name)
     if (!file_name || !*file_name)
         return;
     xml::XmlNodeReader reader;
-    if (!reader.load(file_name))
+    const bool read = reader.load(file_name);
+    m_read_whole[file_name] = read && reader.whole();
+    if (!read)
         return;
 
     // Depth first in document order, with an explicit stack: any nesting depth is safe.
@@ -433,22 +388,40 @@ void FenwixPropertyManager::save(const char* file_name)
     if (!file_name || !*file_name)
         return;
     const std::string path = file_name;
-    // Beside the file, so the rename stays within one folder.
-    const std::string temporary = path + ".tmp";
-    std::string problem;
+    std::string text;
     try {
-        if (!write_whole_file(temporary, file_text(), problem)) {
-            File::remove(temporary.c_str());
-            s_log_error << "The property file '" << path << "' cannot be written (" << problem
-                        << "); it is left as it was" << std::endl;
-            return;
-        }
+        text = file_text();
     } catch (const std::exception& failure) {
-        File::remove(temporary.c_str());
         s_log_error << "The property file '" << path << "' cannot be written: " << failure.what() << std::endl;
         return;
     }
-    replace_with_backup(temporary, path);
+    SaveOptions options;
+    options.backup = true;
+    options.previous_whole = previous_whole_(path);
+    options.make_folders = true;
+    options.before_replace = [&path] { make_writable(path); };
+    const SaveResult saved = save_file(path, text, options);
+    if (!saved.backup_problem.empty())
+        s_log_warning << "The previous content of '" << path << "' cannot be kept in '" << path << ".bak': "
+                      << saved.backup_problem << std::endl;
+    if (saved.failure == SaveResult::Failure::write) {
+        s_log_error << "The property file '" << path << "' cannot be written (" << saved.problem
+                    << "); it is left as it was" << std::endl;
+    } else if (saved.failure == SaveResult::Failure::replace) {
+        s_log_error << "The property file '" << path << "' cannot be replaced: " << saved.problem << std::endl;
+    } else {
+        m_read_whole[path] = true;
+    }
+}
+
+bool FenwixPropertyManager::previous_whole_(const std::string& path) const
+{
+    const auto known = m_read_whole.find(path);
+    if (known != m_read_whole.end())
+        return known->second;
+    // A file this manager never read is read now: only a whole one may become the backup.
+    xml::XmlNodeReader reader;
+    return reader.load(path) && reader.whole();
 }
 
 std::string FenwixPropertyManager::relative_data_path(const std::string& path)

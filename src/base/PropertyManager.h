@@ -26,8 +26,8 @@ public:
     // name, the property count and each property's name and value. A missing file loads nothing;
     // a damaged one is left in place and logged, and the manager ends empty.
     virtual void load(const char* file_name);
-    // Written beside the file and renamed over it once complete, so a failed save (logged) leaves
-    // the previous file as it was.
+    // Saved through save_file (SafeSave.h), its folders made, so a failed save (logged) leaves the
+    // previous file as it was.
     virtual void save(const char* file_name);
 
     PropertiesPtr find_group(const std::string& name) const;
@@ -85,9 +85,10 @@ public:
     // Adds the file's groups (replacing groups of the same names); a file that cannot be read adds
     // nothing, silently.
     void load(const char* file_name) override;
-    // Writes the whole file beside the old one; once complete the old file is copied to name + ".bak"
-    // (a read-only one made writable first) and the new one renamed over it. A failure (logged)
-    // leaves the file and its ".bak" as they were.
+    // Saves the whole file through save_file (SafeSave.h), its folders made; once the new content is
+    // on disk a read-only old file is made writable and, when known whole (this manager read or wrote
+    // it whole, or it reads whole now), kept as name + ".bak". A failure (logged) leaves the file and
+    // its ".bak" as they were; a backup that cannot be made is logged and the save goes on.
     void save(const char* file_name) override;
 
     // The file's text as save writes it.
@@ -97,6 +98,13 @@ public:
     // lower-cased path after its "data" (searched after the program folder's own "data", when that
     // folder's name holds one). A path without "data" comes back unchanged.
     static std::string relative_data_path(const std::string& path);
+
+private:
+    // Whether the file's present content may become its backup.
+    bool previous_whole_(const std::string& path) const;
+
+    // Per file name: whether it was last read (or written) here whole.
+    std::map<std::string, bool> m_read_whole;
 };
 
 // The wrapper's two managers: the first holds what overrides the common skin, the second what

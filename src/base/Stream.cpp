@@ -523,4 +523,15 @@ void OFStream::close()
         setstate(failbit, m_file_buf.error_info());
 }
 
+// ---------------------------------------------------------------------------------------------
+// A file stream's bytes in memory
+
+OMemFileStream::OMemFileStream()
+{
+    init(&m_buffer);
+    write_header_();
+}
+
+OMemFileStream::~OMemFileStream() = default;
+
 } // namespace velko::io

@@ -372,6 +372,19 @@ public:
     void close();
 };
 
+// The bytes an OFStream writes, header first, made in memory: for a save that hands its whole
+// content over at once (SafeSave.h). Failures raise as those of the file stream do.
+class OMemFileStream : public OStream {
+public:
+    OMemFileStream();
+    ~OMemFileStream() override;
+
+    std::string_view bytes() const { return {m_buffer.data(), m_buffer.size()}; }
+
+private:
+    MemBuf m_buffer;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Operators: plain values, strings and containers.
 

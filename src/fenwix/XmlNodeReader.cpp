@@ -82,8 +82,10 @@ bool Node::add_attribute(Attribute attribute)
     return m_attributes.try_emplace(std::move(name), std::move(attribute)).second;
 }
 
-NodePtr read_node(Zest::XMLParser& parser)
+NodePtr read_node(Zest::XMLParser& parser, bool* closed)
 {
+    if (closed)
+        *closed = true;
     // The open elements, innermost last: an explicit stack, so nesting depth costs no recursion.
     std::vector<Node*> open;
     NodePtr top;
@@ -111,8 +113,11 @@ NodePtr read_node(Zest::XMLParser& parser)
             break;
         }
         case Zest::XMLItem::End:
-            if (open.empty())
+            if (open.empty()) {
+                if (closed)
+                    *closed = false;
                 return nullptr;
+            }
             open.pop_back();
             if (open.empty())
                 return top;
@@ -125,6 +130,8 @@ NodePtr read_node(Zest::XMLParser& parser)
             break;
         }
     }
+    if (closed && !open.empty())
+        *closed = false;
     return top;
 }
 
@@ -137,6 +144,7 @@ XmlNodeReader::XmlNodeReader(const std::string& path)
 bool XmlNodeReader::load(const std::string& path)
 {
     m_nodes.clear();
+    m_whole = false;
     if (path.empty())
         return false;
 
@@ -149,12 +157,14 @@ bool XmlNodeReader::load(const std::string& path)
         return false;
     }
     // The parser could read on after an error; the tree stops at the first one.
-    while (!parser.HasFailed()) {
-        NodePtr node = read_node(parser);
+    bool closed = true;
+    while (!parser.HasFailed() && closed) {
+        NodePtr node = read_node(parser, &closed);
         if (!node)
             break;
         m_nodes.push_back(std::move(node));
     }
+    m_whole = closed && !parser.HasFailed();
     if (parser.HasFailed())
         s_log_warning << "'" << path << "'(" << parser.GetCurrentLineNum()
                       << "): " << narrow_string(parser.GetErrorText()) << std::endl;

@@ -74,6 +74,8 @@ public:
     // Replaces the content with the file's tree. False for an empty path or a file that cannot be
     // opened; a syntax error ends the reading with true, keeping what was read (it is logged).
     bool load(const std::string& path);
+    // True when the last load read the file to its end with every element closed and no error.
+    bool whole() const { return m_whole; }
 
     // The top-level elements in document order.
     const std::vector<NodePtr>& nodes() const { return m_nodes; }
@@ -92,12 +94,14 @@ public:
 
 private:
     std::vector<NodePtr> m_nodes;
+    bool m_whole = false;
 };
 
 // Reads the next top-level element with its subtree; null at the end of the items (the end of the
 // file, a syntax error, or an end tag at top level). An element cut off by the end of the items is
-// returned with what was read of it.
-NodePtr read_node(Zest::XMLParser& parser);
+// returned with what was read of it. *closed (when given) tells whether the items ended cleanly: false
+// after such a cut-off element or a stray end tag.
+NodePtr read_node(Zest::XMLParser& parser, bool* closed = nullptr);
 
 // The path's pieces, cut at every "/" or "\", empty ones included (an empty path gives one).
 std::vector<std::string> split_node_path(const std::string& path);

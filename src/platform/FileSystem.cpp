@@ -137,6 +137,46 @@ bool is_dir(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_link(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool read_link(const std::string& path, std::string& destination, int& error)
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            destination = std::move(buffer);
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// The path with its folder part in its real spelling (links and ".." resolved by the system), so
+// that no lexical reading of ".." takes it elsewhere; as given when the folder cannot be resolved.
+std::string with_real_folder(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string result = real;
+    std::free(real);
+    if (result.back() != '/')
+        result += '/';
+    return result + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 bool is_regular(const std::string& path)
 {
     struct stat st;
@@ -743,6 +783,9 @@ Handle open(const std::string& path, const OpenRequest& request, int& error)
 {
     const bool write = request.access != Access::Read || request.creation != Creation::OpenExisting;
     const Located where = locate(path);
+    // Found in any letter case, in the overlay or the program folder: the name is taken.
+    if (request.creation == Creation::CreateNew && lexists(read_path(where)))
+        return error = EEXIST, invalid_handle;
     std::string target = write ? write_path(where) : read_path(where);
     bool creates = write;
 
@@ -780,6 +823,7 @@ Handle open(const std::string& path, const OpenRequest& request, int& error)
         case Creation::OpenExisting: break;
         case Creation::OpenAlways: flags |= O_CREAT; break;
         case Creation::CreateAlways: flags |= O_CREAT | O_TRUNC; break;
+        case Creation::CreateNew: flags |= O_CREAT | O_EXCL; break;
         }
         if (request.truncate && request.access != Access::Read)
             flags |= O_TRUNC;
@@ -870,6 +914,20 @@ bool flush(Handle h, int& error)
     return true;
 }
 
+bool flush_folder_of(const std::string& file_path, int& error)
+{
+    std::string folder = parent_of(write_path(locate(file_path)));
+    if (folder.empty())
+        folder = ".";
+    const int fd = open_retrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return fail(error, errno);
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int code = errno;
+    ::close(fd);
+    return synced || fail(error, code);
+}
+
 Attributes attributes(const std::string& path)
 {
     return attributes_of(read_path(locate(path)));
@@ -883,6 +941,29 @@ bool exists(const std::string& path)
 bool is_folder(const std::string& path)
 {
     return attributes(path).folder;
+}
+
+bool follow_links(const std::string& path, std::string& target, int& error)
+{
+    std::string current = write_path(locate(path));
+    if (!is_link(current)) {
+        target = path;
+        return true;
+    }
+    // As many links as the system itself follows in one path.
+    for (int step = 0; step < 40; ++step) {
+        std::string destination;
+        if (!read_link(current, destination, error))
+            return false;
+        if (destination.empty() || destination.front() != '/')
+            destination = join(parent_of(current), destination);
+        current = with_real_folder(destination);
+        if (!is_link(current)) {
+            target = current;
+            return true;
+        }
+    }
+    return fail(error, ELOOP);
 }
 
 bool remove_file(const std::string& path, int& error)

@@ -23,9 +23,10 @@ namespace platform::fs {
 using Handle = int;
 constexpr Handle invalid_handle = -1;
 
-// How to open: access and what to do when the file exists or not.
+// How to open: access and what to do when the file exists or not. CreateNew makes a file that
+// does not exist yet, in any place and letter case: anything there, a link too, fails with EEXIST.
 enum class Access { Read, Write, ReadWrite };
-enum class Creation { OpenExisting, OpenAlways, CreateAlways };
+enum class Creation { OpenExisting, OpenAlways, CreateAlways, CreateNew };
 
 struct OpenRequest {
     Access access = Access::Read;
@@ -51,7 +52,12 @@ std::int64_t write(Handle h, const void* buffer, std::size_t count, int& error);
 // whence: 0 from the beginning, 1 from the current position, 2 from the end. -1 on failure.
 std::int64_t seek(Handle h, std::int64_t offset, int whence, int& error);
 std::int64_t size(Handle h, int& error);
+// Writes the file's data through to the disk (fsync).
 bool flush(Handle h, int& error);
+// Writes the entries of the folder that a write to file_path lands in (the overlay for the program
+// folder) through to the disk, so that a file renamed there stays after a crash. A file system that
+// cannot flush folders (EINVAL) counts as done.
+bool flush_folder_of(const std::string& file_path, int& error);
 
 struct Attributes {
     bool exists = false;
@@ -66,6 +72,12 @@ struct Attributes {
 Attributes attributes(const std::string& path);
 bool exists(const std::string& path);
 bool is_folder(const std::string& path);
+
+// Where a write replacing the file at path must go so that a symbolic link standing there stays a
+// link: when the file the write lands on is a link, the end of its chain of links (a relative link
+// read from the link's folder; the end need not exist); otherwise path as given, for the overlay to
+// apply as usual. False with ELOOP for a chain that does not end.
+bool follow_links(const std::string& path, std::string& target, int& error);
 
 bool remove_file(const std::string& path, int& error);
 // Replaces an existing file at `to`, as the saves' write-then-rename needs.

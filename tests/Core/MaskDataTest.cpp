@@ -13,6 +13,8 @@
 #include "Core/ObjsDataReader.h"
 #include "base/ConfigStore.h"
 #include "base/Factory.h"
+#include "base/Log.h"
+#include "base/SafeSave.h"
 #include "base/SharedRefs.h"
 #include "base/Stream.h"
 #include "framework/display/MemoryImage.h"
@@ -20,6 +22,7 @@
 #include "logic/game/SkinServices.h"
 #include "logic/catalogue/StaticObjData.h"
 #include "logic/StreamBytes.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -139,6 +142,15 @@ protected:
         for (const ForgedMask& record : records)
             out << (record.key.empty() ? record.name : record.key) << std::make_shared<ForgedMask>(record);
         out.close();
+    }
+
+    // Temporary files of saves in the file's folder.
+    static int temporaries_beside(const std::string& file)
+    {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+            count += velko::is_save_temporary(entry.path().filename().string()) ? 1 : 0;
+        return count;
     }
 
     static ForgedMask good_record(const std::string& name)
@@ -324,7 +336,7 @@ TEST_F(MaskDataTest, WritingCropsAndTheCacheReadsBack)
     const std::string file = read_file(mask_file());
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(file.substr(0, velko::io::Stream::signature_size), velko::io::Stream::signature);
-    EXPECT_FALSE(std::filesystem::exists(mask_file() + ".tmp"));
+    EXPECT_EQ(temporaries_beside(mask_file()), 0);
     // The picture outlives its record for the handle that still shows it.
     ASSERT_NE(memory_image(written_picture), nullptr);
     EXPECT_EQ(pixel(written_picture, 0, 0) >> 24, 90u);
@@ -535,19 +547,38 @@ TEST_F(MaskDataTest, TheReaderWritesTheCacheAtItsEndOnlyWhenCheating)
 
 TEST_F(MaskDataTest, AFailedWriteKeepsTheOldFileAndIsLoggedOnce)
 {
-    write_forged_file({good_record("cut")});
+    // A record without its picture is written back as read: a large one makes the new file pass the
+    // file-size limit below, so that its write fails midway.
+    ForgedMask large = good_record("large");
+    large.source_image = "gone.png";
+    large.mask = Bytes(256 * 1024, 7);
+    write_forged_file({good_record("cut"), large});
     const std::string old_file = read_file(mask_file());
-    // The temporary file cannot be made: a folder stands in its place.
-    std::filesystem::create_directories(mask_file() + ".tmp");
     set_cheating(true);
-    {
-        ObjsDataReader reader;
-        reader.read_all();
-        reader.mask("cut")->recrop();
-        reader.mask("cut")->paint(reader.data(), 10, 20, 255, MaskData::paint_raise);
-        EXPECT_ANY_THROW(reader.write_mask_data());
-        EXPECT_EQ(read_file(mask_file()), old_file);
-    }
+    // The log file is opened here, so that the child's lines land in it.
+    velko::info_log() << "writing in a child" << std::endl;
+    const int outcome = test_support::run_in_child([&] {
+        if (!test_support::limit_file_size(64 * 1024))
+            return test_support::child_cannot_run;
+        int result = 0;
+        {
+            ObjsDataReader reader;
+            reader.read_all();
+            reader.mask("cut")->recrop();
+            reader.mask("cut")->paint(reader.data(), 10, 20, 255, MaskData::paint_raise);
+            try {
+                reader.write_mask_data();
+                result = 1;
+            } catch (const velko::io::Failure&) {
+            }
+            if (read_file(mask_file()) != old_file)
+                result = 2;
+        }  // the reader tries once more as it ends
+        return result;
+    });
+    if (outcome == test_support::child_cannot_run)
+        GTEST_SKIP() << "no file-size limit can be set";
+    EXPECT_EQ(outcome, 0);
     EXPECT_EQ(read_file(mask_file()), old_file);
     const std::string log = log_text();
     const std::string told = "The mask file data/logic/objects/mask_data.dat was not written: ";
@@ -561,6 +592,29 @@ TEST_F(MaskDataTest, AFailedWriteKeepsTheOldFileAndIsLoggedOnce)
     reader.read_mask_data();
     ASSERT_NE(reader.mask("cut"), nullptr);
     EXPECT_EQ(reader.mask("cut")->mask(), (Bytes{255, 128}));
+}
+
+TEST_F(MaskDataTest, ALinkedMaskFileIsWrittenThroughItsLink)
+{
+    write_forged_file({good_record("cut")});
+    std::filesystem::create_directories(work_path("real"));
+    std::filesystem::rename(mask_file(), work_path("real/mask_data.dat"));
+    std::filesystem::create_symlink(work_path("real/mask_data.dat"), mask_file());
+    Bytes painted;
+    {
+        ObjsDataReader reader;
+        reader.read_all();
+        reader.mask("cut")->recrop();
+        reader.mask("cut")->paint(reader.data(), 10, 20, 255, MaskData::paint_raise);
+        reader.write_mask_data();
+        painted = reader.mask("cut")->mask();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(mask_file()));
+    ObjsDataReader reader;
+    reader.read_mask_data();
+    ASSERT_NE(reader.mask("cut"), nullptr);
+    EXPECT_EQ(reader.mask("cut")->mask(), painted);
+    EXPECT_NE(painted, (Bytes{255, 128}));
 }
 
 TEST_F(MaskDataTest, ARecordThatCannotBeBuiltIsWrittenBackAsReadAndLoadsOnceItsPictureIsBack)
@@ -607,7 +661,7 @@ TEST_F(MaskDataTest, ARecordThatCannotBeBuiltIsWrittenBackAsReadAndLoadsOnceItsP
         EXPECT_EQ(read_file(mask_file()), stored);
     }
     EXPECT_EQ(read_file(mask_file()), stored);
-    EXPECT_FALSE(std::filesystem::exists(mask_file() + ".tmp"));
+    EXPECT_EQ(temporaries_beside(mask_file()), 0);
 
     // The picture is back: the record loads, cropped like any other.
     add_picture("gone", 8, 6);

@@ -261,6 +261,20 @@ TEST_F(ConfigStoreTest, SaveReplacesAnExistingFileAndFailsWhereNoFileCanBeMade)
     EXPECT_FALSE(std::filesystem::exists(work_path("missing")));
 }
 
+TEST_F(ConfigStoreTest, ALinkedFileIsSavedThroughItsLink)
+{
+    std::filesystem::create_directories(work_path("real"));
+    write_file(work_path("real/user.cfg.xml"), "old");
+    std::filesystem::create_symlink("real/user.cfg.xml", work_path("user.cfg.xml"));
+    ConfigStore store;
+    store.set("s/@v", 1);
+    ASSERT_TRUE(store.save(work_path("user.cfg.xml")));
+    EXPECT_TRUE(std::filesystem::is_symlink(work_path("user.cfg.xml")));
+    ConfigStore loaded;
+    ASSERT_TRUE(loaded.load(work_path("real/user.cfg.xml")));
+    EXPECT_EQ(loaded.nodes(), store.nodes());
+}
+
 // ---- Loading -------------------------------------------------------------------------------
 
 TEST_F(ConfigStoreTest, LoadingKeepsAttributedElementsUnderTheirNamesBelowTheRoot)

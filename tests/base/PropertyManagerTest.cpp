@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "base/PropertyHolder.h"
 #include "base/SkinLanguage.h"
 #include "platform/Folders.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -53,10 +55,22 @@ std::string dump(const PropertyManager& manager)
 
 constexpr const char* k_declaration = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n";
 
+using Names = std::vector<std::string>;
+
 class PropertyFileTest : public test_support::FreshLogTest {
 protected:
     std::string path() const { return work_path("props.xml"); }
     std::string backup() const { return path() + ".bak"; }
+
+    // The names in the work folder, sorted: saves leave no temporary file behind.
+    Names saved_files() const
+    {
+        Names names;
+        for (const sfs::directory_entry& entry : sfs::directory_iterator(work_path("")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     // Opens a manager on the file, lets the change act on it and saves it.
     void change_and_save(const std::function<void(PropertyManager&)>& change)
@@ -91,7 +105,7 @@ TEST_F(PropertyFileTest, SavesTheExampleFileByteForByte)
                                      "</menu>\r\n"
                                      "\r\n");
     EXPECT_FALSE(sfs::exists(backup()));
-    EXPECT_FALSE(sfs::exists(path() + ".tmp"));
+    EXPECT_EQ(saved_files(), Names{"props.xml"});
 }
 
 TEST(PropertyFileText, ElementTreeNamesAndEscapes)
@@ -239,20 +253,67 @@ TEST_F(PropertyFileTest, AReadOnlyFileIsReplaced)
 
 TEST_F(PropertyFileTest, AWriteThatFailsLeavesFileAndBackupAsTheyWere)
 {
-    if (!sfs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full to fill up";
     const std::string content = std::string(k_declaration) + "<g\r\n  p=\"1\"\r\n/>\r\n\r\n";
     write_file(path(), content);
     write_file(backup(), "older");
-    // The temporary file lands on a full device: every write fails.
-    sfs::create_symlink("/dev/full", path() + ".tmp");
-    change_and_save([](PropertyManager& manager) {
-        manager.find_group("g")->find("p")->set_value(std::string(100000, 'x'));
+    velko::info_log() << "saving in a child" << std::endl;
+    // The file may not grow past a limit the new content passes: every write beyond it fails.
+    const int outcome = test_support::run_in_child([this] {
+        if (!test_support::limit_file_size(64 * 1024))
+            return test_support::child_cannot_run;
+        change_and_save([](PropertyManager& manager) {
+            manager.find_group("g")->find("p")->set_value(std::string(256 * 1024, 'x'));
+        });
+        return 0;
     });
+    if (outcome == test_support::child_cannot_run)
+        GTEST_SKIP() << "no file-size limit can be set";
+    EXPECT_EQ(outcome, 0);
     EXPECT_EQ(read_file(path()), content);
     EXPECT_EQ(read_file(backup()), "older");
-    EXPECT_FALSE(sfs::exists(sfs::symlink_status(path() + ".tmp")));
+    EXPECT_EQ(saved_files(), (Names{"props.xml", "props.xml.bak"}));
     EXPECT_NE(log_text().find("cannot be written"), std::string::npos) << log_text();
+}
+
+TEST_F(PropertyFileTest, OnlyAPreviousFileKnownWholeBecomesTheBackup)
+{
+    const std::string whole = std::string(k_declaration) + "<g\r\n  p=\"1\"\r\n/>\r\n\r\n";
+    const std::string damaged = std::string(k_declaration) + "<g\r\n  p=\"1\"\r\n/>\r\n<h q=\"2";
+    const struct {
+        const char* behaviour;
+        const std::string& previous;
+        bool opened;  // read by the manager that saves, or not read by it at all
+        bool kept;
+    } cases[] = {
+        {"read whole", whole, true, true},
+        {"read damaged", damaged, true, false},
+        {"never read, whole", whole, false, true},
+        {"never read, damaged", damaged, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        write_file(path(), c.previous);
+        write_file(backup(), "older");
+        {
+            FenwixPropertyManager manager;
+            if (c.opened)
+                manager.open(path());
+            add(manager, {{"k", "v", "3"}});
+            manager.save(path().c_str());
+            manager.set_changed(false);
+        }
+        EXPECT_EQ(read_file(backup()), c.kept ? c.previous : std::string("older"));
+    }
+}
+
+TEST_F(PropertyFileTest, ALinkedFileIsSavedThroughItsLink)
+{
+    sfs::create_directories(work_path("real"));
+    write_file(work_path("real/props.xml"), std::string(k_declaration) + "<g\r\n  p=\"1\"\r\n/>\r\n\r\n");
+    sfs::create_symlink("real/props.xml", path());
+    change_and_save([](PropertyManager& manager) { manager.find_group("g")->find("p")->set_value("2"); });
+    EXPECT_TRUE(sfs::is_symlink(path()));
+    EXPECT_EQ(read_file(work_path("real/props.xml")), std::string(k_declaration) + "<g\r\n  p=\"2\"\r\n/>\r\n\r\n");
 }
 
 TEST_F(PropertyFileTest, AFileOfTheProgramFolderIsReplacedInTheUsersOverlay)
@@ -298,6 +359,22 @@ TEST_F(BinaryPropertyFileTest, RoundTrip)
     manager.open(path());
     EXPECT_TRUE(manager.changed());
     EXPECT_EQ(dump(manager), "a/x{q=" + binary_value + ",} b{p=1,p=2,=,} empty{} ");
+    manager.set_changed(false);
+}
+
+TEST_F(BinaryPropertyFileTest, ALinkedFileIsSavedThroughItsLink)
+{
+    sfs::create_directories(work_path("real"));
+    sfs::create_symlink("real/props.dat", path());  // leading nowhere yet
+    {
+        PropertyManager manager;
+        manager.open(path());
+        add(manager, {{"g", "p", "1"}});
+    }
+    EXPECT_TRUE(sfs::is_symlink(path()));
+    PropertyManager manager;
+    manager.open(work_path("real/props.dat"));
+    EXPECT_EQ(dump(manager), "g{p=1,} ");
     manager.set_changed(false);
 }
 

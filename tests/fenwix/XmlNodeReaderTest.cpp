@@ -66,27 +66,30 @@ TEST_F(XmlNodeReaderTest, LoadsTreesOfTheTable)
         const char* name;
         std::string content;
         std::string tree;
+        bool whole;  // read to its end, every element closed
     };
     const std::vector<Case> cases = {
-        {"attributes sorted by name", R"(<r b="2" a="1"><c x="y"/></r>)", "r[a=1,b=2](c[x=y])"},
+        {"attributes sorted by name", R"(<r b="2" a="1"><c x="y"/></r>)", "r[a=1,b=2](c[x=y])", true},
         {"comments and instructions leave no trace",
-         "<?xml version=\"1.0\"?>\n<!-- top --><r><?pi x?><!-- c --><a k=\"1\"/><!-- d --></r>", "r(a[k=1])"},
-        {"the last text chunk stays", "<r>first<c/>last</r>", "r'last'(c)"},
-        {"text of nested elements", "<r><a>one</a><b>two</b></r>", "r(a'one' b'two')"},
-        {"siblings of one name stay in order", R"(<r><a k="1"/><a k="2"/></r>)", "r(a[k=1] a[k=2])"},
-        {"several top-level elements", "<a/><b/>", "a b"},
-        {"text at top level is ignored", "x<a/>", "a"},
-        {"a syntax error keeps what was read", R"(<r><a k="1"><b/></r><z/>)", "r(a[k=1](b))"},
-        {"an element cut off by the end is kept", "<r><a><b>t</b>", "r(a(b't'))"},
+         "<?xml version=\"1.0\"?>\n<!-- top --><r><?pi x?><!-- c --><a k=\"1\"/><!-- d --></r>", "r(a[k=1])", true},
+        {"the last text chunk stays", "<r>first<c/>last</r>", "r'last'(c)", true},
+        {"text of nested elements", "<r><a>one</a><b>two</b></r>", "r(a'one' b'two')", true},
+        {"siblings of one name stay in order", R"(<r><a k="1"/><a k="2"/></r>)", "r(a[k=1] a[k=2])", true},
+        {"several top-level elements", "<a/><b/>", "a b", true},
+        {"text at top level is ignored", "x<a/>", "a", true},
+        {"a syntax error keeps what was read", R"(<r><a k="1"><b/></r><z/>)", "r(a[k=1](b))", false},
+        {"an element cut off by the end is kept", "<r><a><b>t</b>", "r(a(b't'))", false},
+        {"a stray end tag ends the reading", "<a/></b><c/>", "a", false},
         {"names narrow to Windows-1251", "\xEF\xBB\xBF<\xD0\xB8\xD0\xBC\xD1\x8F \xD0\xBA=\"\xD0\x96\"/>",
-         "\xD0\xB8\xD0\xBC\xD1\x8F[\xD0\xBA=\xD0\x96]"},
-        {"empty file", "", ""},
+         "\xD0\xB8\xD0\xBC\xD1\x8F[\xD0\xBA=\xD0\x96]", true},
+        {"empty file", "", "", true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         XmlNodeReader document;
         EXPECT_TRUE(document.load(file(test.content)));
         EXPECT_EQ(describe(document.nodes()), test.tree);
+        EXPECT_EQ(document.whole(), test.whole);
     }
 }
 
@@ -187,8 +190,10 @@ TEST_F(XmlNodeReaderTest, FailedLoadsAndReloads)
 
     EXPECT_TRUE(document.load(file("<b/>")));
     EXPECT_EQ(describe(document.nodes()), "b");
+    EXPECT_TRUE(document.whole());
     EXPECT_FALSE(document.load(work_path("missing.xml")));
     EXPECT_TRUE(document.nodes().empty());
+    EXPECT_FALSE(document.whole());
     EXPECT_FALSE(document.load(""));
 
     // A node outlives its document.

@@ -390,6 +390,97 @@ TEST_F(TempTreeTest, FoldersAreMadeListedAndRemoved)
 
 // ---- The write overlay of the program folder ----
 
+TEST_F(TempTreeTest, CreateNewMakesOnlyAFileThatIsNotThere)
+{
+    put("data/taken.txt", "kept");
+    put("prog/shipped.txt", "program");
+    stdfs::create_symlink(at("data/nowhere"), at("data/dangling"));
+    const struct {
+        const char* name;
+        int error;  // 0: made
+    } cases[] = {
+        {"data/fresh.txt", 0},
+        {"data/TAKEN.TXT", EEXIST},    // in another letter case
+        {"data/dangling", EEXIST},     // a link, even one leading nowhere, is not followed
+        {"prog/SHIPPED.txt", EEXIST},  // only in the program folder
+        {"prog/new.txt", 0},           // lands in the overlay
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int error = 0;
+        const fs::Handle h = fs::open(at(c.name), {fs::Access::Write, fs::Creation::CreateNew, false}, error);
+        if (c.error == 0) {
+            ASSERT_NE(h, fs::invalid_handle) << fs::error_message(error);
+            EXPECT_TRUE(fs::close(h, error));
+        } else {
+            EXPECT_EQ(h, fs::invalid_handle);
+            EXPECT_EQ(error, c.error);
+        }
+    }
+    EXPECT_EQ(raw("data/taken.txt"), "kept");
+    EXPECT_FALSE(stdfs::exists(at("data/nowhere")));
+    EXPECT_EQ(raw("config/seekscape/new.txt"), "");
+    EXPECT_FALSE(stdfs::exists(at("config/seekscape/shipped.txt")));
+}
+
+TEST_F(TempTreeTest, FollowLinksGivesTheEndOfALinkChainWhereAWriteWouldLand)
+{
+    put("data/real/file.txt", "real");
+    put("data/plain.txt", "plain");
+    stdfs::create_directories(at("data/links"));
+    stdfs::create_symlink("../real/file.txt", at("data/links/relative"));
+    stdfs::create_symlink(at("data/links/relative"), at("data/chain"));
+    stdfs::create_symlink("gone/file.txt", at("data/dangling"));
+    stdfs::create_symlink("loop_b", at("data/loop_a"));
+    stdfs::create_symlink("loop_a", at("data/loop_b"));
+    put("prog/data/shipped.txt", "program");
+    stdfs::create_symlink(at("data/plain.txt"), at("prog/data/linked.txt"));
+    const std::string real_data = stdfs::canonical(at("data")).string();
+
+    const struct {
+        const char* path;
+        std::string target;  // "" for the path as given
+    } cases[] = {
+        {"data/plain.txt", ""},
+        {"data/absent.txt", ""},
+        {"data/links/relative", real_data + "/real/file.txt"},  // read from the link's folder
+        {"data/chain", real_data + "/real/file.txt"},
+        {"data/dangling", real_data + "/gone/file.txt"},
+        {"data/LINKS/Relative", real_data + "/real/file.txt"},  // found in any letter case
+        {"prog/data/shipped.txt", ""},
+        // The program folder's link is never written through: the write lands in the overlay.
+        {"prog/data/linked.txt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string target;
+        int error = 0;
+        ASSERT_TRUE(fs::follow_links(at(c.path), target, error)) << fs::error_message(error);
+        EXPECT_EQ(target, c.target.empty() ? at(c.path) : c.target);
+    }
+
+    std::string target;
+    int error = 0;
+    EXPECT_FALSE(fs::follow_links(at("data/loop_a"), target, error));
+    EXPECT_EQ(error, ELOOP);
+}
+
+TEST_F(TempTreeTest, FlushFolderOfReachesTheFolderAWriteLandsIn)
+{
+    put("data/file.txt", "x");
+    int error = 0;
+    EXPECT_TRUE(fs::flush_folder_of(at("data/file.txt"), error)) << fs::error_message(error);
+    EXPECT_TRUE(fs::flush_folder_of(at("DATA/new.txt"), error)) << fs::error_message(error);
+    EXPECT_FALSE(fs::flush_folder_of(at("missing/file.txt"), error));
+    EXPECT_EQ(error, ENOENT);
+    // A program folder's file is written in the overlay: that folder must exist to be flushed.
+    put("prog/data/levels.xml", "levels");
+    EXPECT_FALSE(fs::flush_folder_of(at("prog/data/levels.xml"), error));
+    EXPECT_EQ(error, ENOENT);
+    write_through(at("prog/data/levels.xml"), "changed");
+    EXPECT_TRUE(fs::flush_folder_of(at("prog/data/levels.xml"), error)) << fs::error_message(error);
+}
+
 TEST_F(TempTreeTest, WritesAimedAtTheProgramFolderLandInTheOverlay)
 {
     put("prog/seekscape", "program");

@@ -17,6 +17,7 @@
 #include "base/Encoding.h"
 #include "base/Error.h"
 #include "base/File.h"
+#include "base/SafeSave.h"
 #include "base/Stream.h"
 #include "base/StringUtils.h"
 #include "fenwix/XmlNodeReader.h"
@@ -249,21 +250,14 @@ void LevelMarking::write_marking(io::OStream& out) const
 
 void LevelMarking::save_marking() const
 {
-    // Written beside the marking and renamed over it, so that a failed write keeps the old one.
     const std::string path = m_fname + ".dat";
-    const std::string temporary = path + ".tmp";
-    try {
-        io::OFStream out(temporary);
-        write_marking(out);
-        out.close();
-    } catch (...) {
-        File::remove(temporary.c_str());
-        throw;
-    }
-    if (!File::move(temporary.c_str(), path.c_str())) {
-        File::remove(temporary.c_str());
+    io::OMemFileStream out;
+    write_marking(out);
+    const SaveResult saved = save_file(path, out.bytes());
+    if (saved.failure == SaveResult::Failure::write)
+        raise_save_failure(VELKO_HERE, path, saved);
+    if (saved.failure == SaveResult::Failure::replace)
         throw_runtime_error(VELKO_HERE, "Could not save: " + path);
-    }
 }
 
 bool LevelMarking::check_marking(const Game& game) const

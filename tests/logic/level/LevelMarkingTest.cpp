@@ -11,6 +11,7 @@
 
 #include "base/ConfigStore.h"
 #include "base/Encoding.h"
+#include "base/SafeSave.h"
 #include "base/Stream.h"
 #include "fenwix/XmlNodeReader.h"
 #include "logic/LevelFixture.h"
@@ -19,6 +20,7 @@
 #include "logic/StreamBytes.h"
 #include "logic/tasks/TasksListTitles.h"
 #include "platform/CrtRandom.h"
+#include "support/ChildProcess.h"
 #include "support/ErrorText.h"
 
 namespace {
@@ -662,7 +664,8 @@ TEST_F(LevelMarkingTest, SavedMarkingIsTheHeaderAndTheBodyAndLoadsBack)
                                 descs_bytes(marking.dyn_objs_xml()) + i32(4));
     write_marking_file(work_path("reference.dat"), body.bytes());
     EXPECT_EQ(read_file(path + ".dat"), read_file(work_path("reference.dat")));
-    EXPECT_FALSE(std::filesystem::exists(path + ".dat.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        EXPECT_FALSE(velko::is_save_temporary(entry.path().filename().string())) << entry.path();
 
     const LevelMarking read = loaded(path);
     EXPECT_EQ(read.places(), marking.places());
@@ -678,12 +681,42 @@ TEST_F(LevelMarkingTest, AFailedSaveKeepsTheOldMarking)
     marking.save_marking();
     const std::string saved = read_file(path + ".dat");
 
-    // The temporary file cannot be made where a folder of its name stands.
-    std::filesystem::create_directory(path + ".dat.tmp");
-    marking.set_places({place_at(2, 0, 0), place_at(3, 0, 1)});
-    EXPECT_ANY_THROW(marking.save_marking());
+    // The new marking passes a file-size limit: its write fails midway.
+    std::list<Place> places;
+    for (std::int32_t id = 2; id < 5000; ++id)
+        places.push_back(place_at(id, 0, id % 2));
+    marking.set_places(places);
+    const int outcome = test_support::run_in_child([&marking] {
+        if (!test_support::limit_file_size(64 * 1024))
+            return test_support::child_cannot_run;
+        try {
+            marking.save_marking();
+        } catch (const velko::io::Failure&) {
+            return 0;
+        }
+        return 1;
+    });
+    if (outcome == test_support::child_cannot_run)
+        GTEST_SKIP() << "no file-size limit can be set";
+    EXPECT_EQ(outcome, 0);
     EXPECT_EQ(read_file(path + ".dat"), saved);
     EXPECT_EQ(ids_of(loaded(path).places()), Ids{1});
+}
+
+TEST_F(LevelMarkingTest, ALinkedMarkingIsSavedThroughItsLink)
+{
+    const std::string path = door_level("level");
+    std::filesystem::create_directories(work_path("real"));
+    LevelMarking source;
+    source.set_places({place_at(1, 0, 0)});
+    write_marking_of(work_path("real/level"), source);
+    std::filesystem::create_symlink(work_path("real/level.dat"), path + ".dat");
+    LevelMarking marking = loaded(path);
+    EXPECT_EQ(ids_of(marking.places()), Ids{1});
+    marking.set_places({place_at(7, 0, 0)});
+    marking.save_marking();
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".dat"));
+    EXPECT_EQ(ids_of(loaded(path).places()), Ids{7});
 }
 
 TEST_F(LevelMarkingTest, ATruncatedMarkingFailsNamingTheFile)

@@ -1,0 +1,74 @@
+#pragma once
+// A piece of a test run in a child process, for conditions the test process must not take on itself:
+// a limit on file sizes, another user. Header-only, for every test program.
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace test_support {
+
+// The exit code of a child that could not take the condition it was to test under.
+constexpr int child_cannot_run = 77;
+
+// Runs body in a forked child and gives its result as the child's exit code: -1 when the child did
+// not exit normally. The child leaves through std::exit, so what it logged reaches the log file.
+inline int run_in_child(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        std::exit(body());
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In a child: no file may grow past the size; a write beyond it fails (EFBIG) instead of ending the
+// process. False when the limit cannot be set.
+inline bool limit_file_size(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// In a child: when running as root, becomes the unprivileged user "nobody", for whom permission bits
+// count. False when that cannot be done.
+inline bool drop_root()
+{
+    if (::geteuid() != 0)
+        return true;
+    constexpr uid_t nobody = 65534;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0 && ::geteuid() == nobody;
+}
+
+// Lets every user pass through the folders from root down to folder (a test's root is private to
+// its owner), so that another user can reach what lies there.
+inline void let_others_through(const std::filesystem::path& root, const std::filesystem::path& folder)
+{
+    namespace sfs = std::filesystem;
+    std::error_code ignored;
+    sfs::path at = root;
+    sfs::permissions(at, sfs::perms::others_exec, sfs::perm_options::add, ignored);
+    for (const sfs::path& part : sfs::relative(folder, root)) {
+        at /= part;
+        sfs::permissions(at, sfs::perms::others_exec, sfs::perm_options::add, ignored);
+    }
+}
+
+} // namespace test_support
