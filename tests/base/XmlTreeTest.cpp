@@ -15,8 +15,25 @@ namespace {
 using velko::XmlTree;
 using Values = XmlTree::Values;
 
+// A document and every entry its tree should hold.
+struct FlattenCase {
+    const char* what;
+    const char* text;
+    Values values;
+};
+
 class XmlTreeTest : public test_support::FreshLogTest {
 protected:
+    template <std::size_t count>
+    void expect_flattened(const FlattenCase (&cases)[count])
+    {
+        for (const FlattenCase& c : cases) {
+            XmlTree tree;
+            EXPECT_TRUE(load_text(tree, c.text)) << c.what;
+            EXPECT_EQ(tree.values(), c.values) << c.what;
+        }
+    }
+
     bool load_text(XmlTree& tree, const std::string& text, const std::string& name = "tree.xml")
     {
         const std::string path = work_path(name);
@@ -32,12 +49,7 @@ protected:
 
 TEST_F(XmlTreeTest, FlattensAttributesIntoKeys)
 {
-    struct Case {
-        const char* what;
-        const char* text;
-        Values values;
-    };
-    const Case cases[] = {
+    const FlattenCase cases[] = {
         {"children below the root drop the root's name; the root's own attributes keep it",
          "<root version=\"3\"><level prize=\"100\"><plane0 dimensions=\"1024;768\"/></level></root>",
          {{"level/@prize", "100"}, {"level/plane0/@dimensions", "1024;768"}, {"root/@version", "3"}}},
@@ -68,23 +80,14 @@ TEST_F(XmlTreeTest, FlattensAttributesIntoKeys)
          "<root><a x=\"1\"/><b y=\"2\"/><c z=\"3\" <d w=\"4\"/></root>",
          {{"a/@x", "1"}, {"b/@y", "2"}}},
     };
-    for (const Case& c : cases) {
-        XmlTree tree;
-        EXPECT_TRUE(load_text(tree, c.text)) << c.what;
-        EXPECT_EQ(tree.values(), c.values) << c.what;
-    }
+    expect_flattened(cases);
 }
 
 // Ancestors appear in their descendants' keys by their names as the file writes them, each with its
 // number, so that the count restarts under every numbered parent; the element's own name is decoded.
 TEST_F(XmlTreeTest, NumberedAncestorsKeepTheirNumbersWhateverTheirNames)
 {
-    struct Case {
-        const char* what;
-        const char* text;
-        Values values;
-    };
-    const Case cases[] = {
+    const FlattenCase cases[] = {
         {"a name holding an entity",
          "<r><x&amp;. k=\"1\"><y. v=\"1\"/><y. v=\"2\"/></x&amp;.><x&amp;. k=\"2\"><y. v=\"3\"/></x&amp;.></r>",
          {{"x&.00001/@k", "1"},
@@ -112,11 +115,7 @@ TEST_F(XmlTreeTest, NumberedAncestorsKeepTheirNumbersWhateverTheirNames)
          "<r. k=\"1\"><i. v=\"1\"/></r.>",
          {{"r.00001/@k", "1"}, {"i.00001/@v", "1"}}},
     };
-    for (const Case& c : cases) {
-        XmlTree tree;
-        EXPECT_TRUE(load_text(tree, c.text)) << c.what;
-        EXPECT_EQ(tree.values(), c.values) << c.what;
-    }
+    expect_flattened(cases);
 }
 
 // Nothing on the way recurses, so depth costs no stack; past 10,000 levels (where the keys of a file
