@@ -1,6 +1,7 @@
 #include "base/XmlTree.h"
 
 #include <charconv>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Log.h"
@@ -63,8 +64,8 @@ private:
         return it->second;
     }
 
-    std::map<std::string, std::size_t, std::less<>> m_ids;  // parent's number, "/", name
-    std::vector<int> m_counters{0};                         // by path number; the empty path first
+    std::unordered_map<std::string, std::size_t> m_ids;  // parent's number, "/", name
+    std::vector<int> m_counters{0};                      // by path number; the empty path first
     std::string m_key;
 };
 
