@@ -2,6 +2,10 @@
 // archive: the parser's items, the keyed tree and the node tree, each against the plain reference of
 // reading the file's bytes one at a time through the same file layer.
 // Targets: items within 4x the reference, the trees within 8x.
+// Deep nesting: files 10,000 elements deep (the most the keyed tree reads), bare down to one
+// attributed leaf and with an attribute on every (numbered) element; the keyed tree against the
+// parser's own pass over the same file. Target: the bare file's tree within 3x the parser's items.
+// The other file's keys spell their whole paths, some 400 MB together: writing them is its measure.
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
@@ -48,6 +52,22 @@ std::string make_level(std::size_t target_size)
     return xml;
 }
 
+constexpr int k_deep = 10000;
+
+// Elements nested `depth` deep, root and leaf included: between them bare ones with an attribute on
+// the leaf only, or numbered ones each with an attribute of its own.
+std::string make_deep(int depth, bool keyed)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<deep>";
+    for (int level = 2; level < depth; ++level)
+        xml += keyed ? "<a. i=\"" + std::to_string(level) + "\">" : std::string("<a>");
+    xml += "<leaf k=\"bottom\"/>";
+    for (int level = 2; level < depth; ++level)
+        xml += keyed ? "</a.>" : "</a>";
+    xml += "</deep>\r\n";
+    return xml;
+}
+
 void put_u8(std::string& out, std::uint8_t value) { out += static_cast<char>(value); }
 void put_u32(std::string& out, std::uint32_t value)
 {
@@ -82,7 +102,10 @@ void write_file(const sfs::path& path, const std::string& content)
         throw std::runtime_error("cannot write " + path.string());
 }
 
-// The file on disk and in an archive, made once for the whole run and removed at its end.
+// The files read: the level on disk and in an archive, and the two deep files on disk.
+enum Source { Disk, Archive, DeepBare, DeepKeyed, SourceCount };
+
+// The files, made once for the whole run and removed at its end.
 class Files {
 public:
     Files()
@@ -100,15 +123,23 @@ public:
         }
 
         const std::string level = make_level(1 << 20);
-        m_size = level.size();
-        m_disk = (m_root / "level.xml").string();
-        write_file(m_disk, level);
+        m_size[Disk] = m_size[Archive] = level.size();
+        m_path[Disk] = (m_root / "level.xml").string();
+        write_file(m_path[Disk], level);
 
         const sfs::path archive = m_root / "bench.pak";
         write_file(archive, make_archive("bench\\level.xml", level));
         if (!Zest::GetSharedPakInterface()->AddPakFile(archive.string()))
             throw std::runtime_error("the archive was not added");
-        m_archived = "bench/level.xml";
+        m_path[Archive] = "bench/level.xml";
+
+        for (const Source deep : {DeepBare, DeepKeyed}) {
+            const std::string xml = make_deep(k_deep, deep == DeepKeyed);
+            m_path[deep] = (m_root / (deep == DeepKeyed ? "deep-keyed.xml" : "deep-bare.xml")).string();
+            m_size[deep] = xml.size();
+            m_entries[deep] = deep == DeepKeyed ? k_deep - 1 : 1;
+            write_file(m_path[deep], xml);
+        }
     }
 
     ~Files()
@@ -117,14 +148,16 @@ public:
         sfs::remove_all(m_root, ignored);
     }
 
-    const std::string& path(bool archive) const { return archive ? m_archived : m_disk; }
-    std::size_t size() const { return m_size; }
+    const std::string& path(Source source) const { return m_path[source]; }
+    std::size_t size(Source source) const { return m_size[source]; }
+    // The fewest entries a keyed tree of the file has: a cut-off read shows.
+    std::size_t entries(Source source) const { return m_entries[source]; }
 
 private:
     sfs::path m_root;
-    std::string m_disk;
-    std::string m_archived;
-    std::size_t m_size = 0;
+    std::string m_path[SourceCount];
+    std::size_t m_size[SourceCount] = {};
+    std::size_t m_entries[SourceCount] = {1, 1, 1, 1};
 };
 
 const Files& files()
@@ -133,15 +166,15 @@ const Files& files()
     return instance;
 }
 
-void finish(benchmark::State& state)
+void finish(benchmark::State& state, Source source)
 {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(files().size()));
+                            static_cast<std::int64_t>(files().size(source)));
 }
 
-void BM_ReferenceBytes(benchmark::State& state, bool archive)
+void BM_ReferenceBytes(benchmark::State& state, Source source)
 {
-    const std::string& path = files().path(archive);
+    const std::string& path = files().path(source);
     for (auto _ : state) {
         Zest::PakFile* file = Zest::PakOpenFile(path.c_str(), "rb");
         if (!file) {
@@ -155,12 +188,12 @@ void BM_ReferenceBytes(benchmark::State& state, bool archive)
         Zest::PakCloseFile(file);
         benchmark::DoNotOptimize(sum);
     }
-    finish(state);
+    finish(state, source);
 }
 
-void BM_ParserItems(benchmark::State& state, bool archive)
+void BM_ParserItems(benchmark::State& state, Source source)
 {
-    const std::string& path = files().path(archive);
+    const std::string& path = files().path(source);
     std::int64_t items = 0;
     for (auto _ : state) {
         Zest::XMLParser parser;
@@ -177,26 +210,26 @@ void BM_ParserItems(benchmark::State& state, bool archive)
         }
     }
     state.counters["items"] = benchmark::Counter(static_cast<double>(items), benchmark::Counter::kAvgIterations);
-    finish(state);
+    finish(state, source);
 }
 
-void BM_XmlTreeLoad(benchmark::State& state, bool archive)
+void BM_XmlTreeLoad(benchmark::State& state, Source source)
 {
-    const std::string& path = files().path(archive);
+    const std::string& path = files().path(source);
     for (auto _ : state) {
         velko::XmlTree tree;
-        if (!tree.load(path.c_str()) || tree.values().empty()) {
-            state.SkipWithError("nothing loaded");
+        if (!tree.load(path.c_str()) || tree.values().size() < files().entries(source)) {
+            state.SkipWithError("not all loaded");
             return;
         }
         benchmark::DoNotOptimize(tree.values().size());
     }
-    finish(state);
+    finish(state, source);
 }
 
-void BM_XmlNodeReaderLoad(benchmark::State& state, bool archive)
+void BM_XmlNodeReaderLoad(benchmark::State& state, Source source)
 {
-    const std::string& path = files().path(archive);
+    const std::string& path = files().path(source);
     for (auto _ : state) {
         velko::fenwix::xml::XmlNodeReader document;
         if (!document.load(path) || document.nodes().empty()) {
@@ -205,16 +238,20 @@ void BM_XmlNodeReaderLoad(benchmark::State& state, bool archive)
         }
         benchmark::DoNotOptimize(document.nodes().size());
     }
-    finish(state);
+    finish(state, source);
 }
 
-BENCHMARK_CAPTURE(BM_ReferenceBytes, disk, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ParserItems, disk, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_XmlTreeLoad, disk, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_XmlNodeReaderLoad, disk, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReferenceBytes, archive, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ParserItems, archive, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_XmlTreeLoad, archive, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_XmlNodeReaderLoad, archive, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReferenceBytes, disk, Disk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParserItems, disk, Disk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlTreeLoad, disk, Disk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlNodeReaderLoad, disk, Disk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReferenceBytes, archive, Archive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParserItems, archive, Archive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlTreeLoad, archive, Archive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlNodeReaderLoad, archive, Archive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParserItems, deep_bare, DeepBare)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlTreeLoad, deep_bare, DeepBare)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParserItems, deep_keyed, DeepKeyed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlTreeLoad, deep_keyed, DeepKeyed)->Unit(benchmark::kMillisecond);
 
 } // namespace

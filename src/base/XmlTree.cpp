@@ -1,9 +1,10 @@
 #include "base/XmlTree.h"
 
 #include <charconv>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
+#include "base/Log.h"
 #include "base/StringUtils.h"
 #include "fenwix/ConfigAttribute.h"
 #include "framework/resources/XMLParser.h"
@@ -12,21 +13,12 @@ namespace velko {
 
 namespace {
 
-// The parser's section names the open elements from the root down, joined by "/"; "" for the root.
-std::vector<std::string> section_names(const std::string& section)
-{
-    std::vector<std::string> names;
-    if (section.empty())
-        return names;
-    std::string_view rest = section;
-    for (;;) {
-        const auto slash = rest.find('/');
-        names.emplace_back(rest.substr(0, slash));
-        if (slash == std::string_view::npos)
-            return names;
-        rest.remove_prefix(slash + 1);
-    }
-}
+Logger s_log_warning("velko.xml", Logger::warning_flag);
+
+// Every key spells its element's whole path, so the keys of a file nested n deep with attributes all
+// the way down take space growing with n squared (some 400 MB at this depth for short numbered
+// names); a deeper element ends the reading.
+constexpr std::size_t k_max_depth = 10000;
 
 void append_number(std::string& out, int number)
 {
@@ -38,10 +30,83 @@ void append_number(std::string& out, int number)
     out.append(digits, written.ptr);
 }
 
-// An open element: its tag name and the name its descendants' keys carry (numbered or not).
-struct OpenElement {
-    std::string tag;
-    std::string keyed;
+// Element paths (names joined by "/") given small numbers as they are first met, each with the count
+// of numbered elements on it: a counter is found by its parent's number and one name, never by a
+// whole path, which would cost the depth on every element.
+class Paths {
+public:
+    static constexpr std::size_t empty_path = 0;
+
+    // The path `parent` + "/" + `names`; a "/" inside `names` parts names as it does in a path.
+    std::size_t child(std::size_t parent, std::string_view names)
+    {
+        for (;;) {
+            const std::size_t slash = names.find('/');
+            parent = one_child(parent, names.substr(0, slash));
+            if (slash == std::string_view::npos)
+                return parent;
+            names.remove_prefix(slash + 1);
+        }
+    }
+
+    int next_number(std::size_t path) { return ++m_counters[path]; }
+
+private:
+    std::size_t one_child(std::size_t parent, std::string_view name)
+    {
+        m_key.clear();
+        append_number(m_key, static_cast<int>(parent));
+        m_key += '/';
+        m_key += name;
+        const auto [it, added] = m_ids.try_emplace(m_key, m_counters.size());
+        if (added)
+            m_counters.push_back(0);
+        return it->second;
+    }
+
+    std::unordered_map<std::string, std::size_t> m_ids;  // parent's number, "/", name
+    std::vector<int> m_counters{0};                      // by path number; the empty path first
+    std::string m_key;
+};
+
+// The parser's section (the open elements' names as read, joined by "/") as descendants' keys carry
+// it: a numbered element followed by its number. It follows the parser one join or cut at a time,
+// so an item costs the change of the section, never its whole length.
+class KeyedSection {
+public:
+    // Brings the path to the section an item began in. Between two items the parser joins one name
+    // or cuts at the last "/"; `number` is what the start tag before this item was numbered with.
+    void follow(std::u16string_view section, std::string_view number, Paths& paths)
+    {
+        while (!m_levels.empty() && m_levels.back().section_length > section.size())
+            m_levels.pop_back();
+        const Level base = m_levels.empty() ? Level{} : m_levels.back();
+        m_path.resize(base.path_length);
+        if (section.size() <= base.section_length)
+            return;
+        // A joined name, or what is left of a name holding "/" that a cut went into; below the
+        // root it starts with the joining "/".
+        const std::size_t start = m_path.size() + (base.section_length > 0 ? 1 : 0);
+        m_path += narrow_string(section.substr(base.section_length));
+        m_path += number;
+        const std::size_t id = paths.child(base.path_id, std::string_view(m_path).substr(start));
+        m_levels.push_back({section.size(), m_path.size(), id});
+    }
+
+    const std::string& path() const { return m_path; }
+    // The open elements (a name holding "/" that a cut went into counts once more).
+    std::size_t depth() const { return m_levels.size(); }
+    std::size_t path_id() const { return m_levels.empty() ? Paths::empty_path : m_levels.back().path_id; }
+
+private:
+    struct Level {
+        std::size_t section_length = 0;
+        std::size_t path_length = 0;
+        std::size_t path_id = Paths::empty_path;
+    };
+    // One per stretch of the section, each ending where the parser's section ended at some item.
+    std::vector<Level> m_levels;
+    std::string m_path;
 };
 
 } // namespace
@@ -53,43 +118,48 @@ bool XmlTree::load(const char* path)
     if (!parser.OpenFile(path ? path : ""))
         return false;
 
-    std::map<std::string, int, std::less<>> counters;
-    // The most recent element begun at each depth: while it is open it is the ancestor at that depth,
-    // which gives descendants the numbers of numbered ancestors.
-    std::vector<OpenElement> open;
+    Paths paths;
+    KeyedSection section;
+    std::string number;  // the suffix the last start tag was given, if any
+    std::string key;
+    Zest::XMLItem item;  // the parser resets it for every item
     for (;;) {
-        Zest::XMLItem item;
         if (!parser.NextItem(&item))
             break;
+        section.follow(item.mSection, number, paths);
+        number.clear();
         if (item.mKind != Zest::XMLItem::Start)
             continue;
-
-        const std::vector<std::string> ancestors = section_names(narrow_string(item.mSection));
-        std::string element;
-        for (std::size_t depth = 0; depth < ancestors.size(); ++depth) {
-            if (depth > 0)
-                element += '/';
-            const bool known = depth < open.size() && open[depth].tag == ancestors[depth];
-            element += known ? open[depth].keyed : ancestors[depth];
+        if (section.depth() >= k_max_depth) {
+            s_log_warning << path << "(" << parser.GetCurrentLineNum() << "): elements nested more than "
+                          << k_max_depth << " deep; the rest of the file is not read" << std::endl;
+            break;
         }
-        std::string tag = narrow_string(item.mValue);
-        element += '/';
-        element += tag;
+        if (item.mAttributes.empty())
+            continue;
 
-        if (!item.mAttributes.empty()) {
-            if (element.back() == '.')
-                append_number(element, ++counters[element]);
-            const std::string prefix = element.substr(element.find('/') + 1) + "/@";
-            for (const auto& [name, value] : item.mAttributes)
-                m_values.insert_or_assign(prefix + narrow_string(name), narrow_string(value));
+        // The path from the root down is the ancestors as read and the element's own name decoded;
+        // the key leaves out the root's name and its "/", so only the root's own attributes keep it.
+        const std::string tag = narrow_string(item.mValue);
+        const std::string& ancestors = section.path();
+        const std::size_t root_end = ancestors.find('/');
+        key.clear();
+        if (root_end != std::string::npos) {
+            key.append(ancestors, root_end + 1);
+            key += '/';
         }
-
-        if (open.size() > ancestors.size())
-            open.resize(ancestors.size());
-        while (open.size() < ancestors.size())
-            open.push_back({ancestors[open.size()], ancestors[open.size()]});
-        std::string keyed = element.substr(element.rfind('/') + 1);
-        open.push_back({std::move(tag), std::move(keyed)});
+        key += tag;
+        if (!tag.empty() && tag.back() == '.') {
+            append_number(number, paths.next_number(paths.child(section.path_id(), tag)));
+            key += number;
+        }
+        key += "/@";
+        const std::size_t prefix = key.size();
+        for (const auto& [name, value] : item.mAttributes) {
+            key.resize(prefix);
+            key += narrow_string(name);
+            m_values.insert_or_assign(key, narrow_string(value));
+        }
     }
     return true;
 }

@@ -6,8 +6,9 @@
 // own attributes are keyed with the root's name ("root/@version"). An element whose name ends with "."
 // is numbered in document order among the attributed elements of the same path ("item.00001",
 // "item.00002", ...; at least five digits); the path includes the numbers of numbered ancestors, so
-// the items of each numbered parent count from 1 again. Element text, comments and elements without
-// attributes leave no entry.
+// the items of each numbered parent count from 1 again. An element's own name is taken decoded, its
+// ancestors' names as the file writes them (entities undecoded), each with its number. Element text,
+// comments and elements without attributes leave no entry.
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ public:
     XmlTree() = default;
 
     // Empties the tree, then reads the file. False when it cannot be opened (the tree stays empty).
-    // A syntax error ends the reading silently, keeping the entries read before it.
+    // A syntax error ends the reading silently, keeping the entries read before it; so does an
+    // element nested more than 10,000 deep, with a warning naming the file and line.
     bool load(const char* path);
 
     // Only attribute keys have entries, never element paths.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -14,8 +15,25 @@ namespace {
 using velko::XmlTree;
 using Values = XmlTree::Values;
 
+// A document and every entry its tree should hold.
+struct FlattenCase {
+    const char* what;
+    const char* text;
+    Values values;
+};
+
 class XmlTreeTest : public test_support::FreshLogTest {
 protected:
+    template <std::size_t count>
+    void expect_flattened(const FlattenCase (&cases)[count])
+    {
+        for (const FlattenCase& c : cases) {
+            XmlTree tree;
+            EXPECT_TRUE(load_text(tree, c.text)) << c.what;
+            EXPECT_EQ(tree.values(), c.values) << c.what;
+        }
+    }
+
     bool load_text(XmlTree& tree, const std::string& text, const std::string& name = "tree.xml")
     {
         const std::string path = work_path(name);
@@ -31,12 +49,7 @@ protected:
 
 TEST_F(XmlTreeTest, FlattensAttributesIntoKeys)
 {
-    struct Case {
-        const char* what;
-        const char* text;
-        Values values;
-    };
-    const Case cases[] = {
+    const FlattenCase cases[] = {
         {"children below the root drop the root's name; the root's own attributes keep it",
          "<root version=\"3\"><level prize=\"100\"><plane0 dimensions=\"1024;768\"/></level></root>",
          {{"level/@prize", "100"}, {"level/plane0/@dimensions", "1024;768"}, {"root/@version", "3"}}},
@@ -67,11 +80,86 @@ TEST_F(XmlTreeTest, FlattensAttributesIntoKeys)
          "<root><a x=\"1\"/><b y=\"2\"/><c z=\"3\" <d w=\"4\"/></root>",
          {{"a/@x", "1"}, {"b/@y", "2"}}},
     };
-    for (const Case& c : cases) {
-        XmlTree tree;
-        EXPECT_TRUE(load_text(tree, c.text)) << c.what;
-        EXPECT_EQ(tree.values(), c.values) << c.what;
+    expect_flattened(cases);
+}
+
+// Ancestors appear in their descendants' keys by their names as the file writes them, each with its
+// number, so that the count restarts under every numbered parent; the element's own name is decoded.
+TEST_F(XmlTreeTest, NumberedAncestorsKeepTheirNumbersWhateverTheirNames)
+{
+    const FlattenCase cases[] = {
+        {"a name holding an entity",
+         "<r><x&amp;. k=\"1\"><y. v=\"1\"/><y. v=\"2\"/></x&amp;.><x&amp;. k=\"2\"><y. v=\"3\"/></x&amp;.></r>",
+         {{"x&.00001/@k", "1"},
+          {"x&amp;.00001/y.00001/@v", "1"},
+          {"x&amp;.00001/y.00002/@v", "2"},
+          {"x&.00002/@k", "2"},
+          {"x&amp;.00002/y.00001/@v", "3"}}},
+        // No entity decodes to "/"; the parser takes one written plainly in a start tag's name, and
+        // its end tag closes at the last "/", so "</b.></a>" closes it. The path is the same as that of
+        // b. inside a, whose count it shares.
+        {"a name holding a slash",
+         "<r><a/b. k=\"1\"><y. v=\"1\"/></b.></a><a/b. k=\"2\"><y. v=\"2\"/><y. v=\"3\"/></b.></a>"
+         "<a><b. k=\"3\"><y. v=\"4\"/></b.></a></r>",
+         {{"a/b.00001/@k", "1"},
+          {"a/b.00001/y.00001/@v", "1"},
+          {"a/b.00002/@k", "2"},
+          {"a/b.00002/y.00001/@v", "2"},
+          {"a/b.00002/y.00002/@v", "3"},
+          {"a/b.00003/@k", "3"},
+          {"a/b.00003/y.00001/@v", "4"}}},
+        {"an unnumbered parent with an entity counts on across its elements",
+         "<r><p&amp;q><i. v=\"1\"/></p&amp;q><p&amp;q><i. v=\"2\"/></p&amp;q></r>",
+         {{"p&amp;q/i.00001/@v", "1"}, {"p&amp;q/i.00002/@v", "2"}}},
+        {"a numbered root",
+         "<r. k=\"1\"><i. v=\"1\"/></r.>",
+         {{"r.00001/@k", "1"}, {"i.00001/@v", "1"}}},
+    };
+    expect_flattened(cases);
+}
+
+// Nothing on the way recurses, so depth costs no stack; past 10,000 levels (where the keys of a file
+// with attributes all the way down already take hundreds of megabytes) the reading stops with a
+// warning naming the file and line, keeping what it read.
+TEST_F(XmlTreeTest, DeepFilesLoadUpToTheDepthLimit)
+{
+    constexpr int depth = 100000;
+    constexpr int limit = 10000;
+    const std::set<int> keyed = {2, 3, limit - 1, limit, limit + 1, depth};
+    std::string text;
+    Values expected;
+    std::string path;  // the keys' path down to the current level, the root's name left out
+    for (int level = 1; level <= depth; ++level) {
+        const bool numbered = keyed.count(level) != 0;
+        text += numbered ? "<a. at=\"" + std::to_string(level) + "\">\n" : std::string("<a>\n");
+        if (level == 1 || level > limit)
+            continue;
+        const std::string name = numbered ? "a.00001" : "a";
+        if (numbered)
+            expected[path + name + "/@at"] = std::to_string(level);
+        path += name + "/";
     }
+    for (int level = depth; level >= 1; --level)
+        text += keyed.count(level) ? "</a.>" : "</a>";
+
+    XmlTree tree;
+    ASSERT_TRUE(load_text(tree, text, "deep.xml"));
+    EXPECT_EQ(tree.values().size(), 4u);
+    EXPECT_TRUE(tree.values() == expected);
+    EXPECT_NE(log_text().find(work_path("deep.xml") + "(" + std::to_string(limit + 1) +
+                              "): elements nested more than 10000 deep"),
+              std::string::npos)
+        << log_text();
+}
+
+// A UTF-8 character beyond what UTF-16 holds (five bytes, or four above U+10FFFF) is read like any
+// other and narrows to "?", as characters without a Windows-1251 byte do; the rest of the file loads.
+TEST_F(XmlTreeTest, CharactersBeyondUtf16LoadAsOthersDo)
+{
+    XmlTree tree;
+    ASSERT_TRUE(load_text(tree, "\xEF\xBB\xBF<r><a v=\"x\xF8\x88\x80\x80\x80y\" w=\"\xF4\x90\x80\x80\"/>"
+                                "<b v=\"\xD0\x96\xE2\x82\xAC\xE2\x82\xB9\"/><c v=\"end\"/></r>"));
+    EXPECT_EQ(tree.values(), (Values{{"a/@v", "x?y"}, {"a/@w", "?"}, {"b/@v", "\xC6\x88?"}, {"c/@v", "end"}}));
 }
 
 TEST_F(XmlTreeTest, NumbersHaveAtLeastFiveDigits)

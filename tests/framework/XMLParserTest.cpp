@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,9 +170,6 @@ TEST_F(XMLParserTest, ReadsEveryCaseOfTheTable)
         {"UTF-16 surrogate pair", utf16(u"<a>\U0001F600!</a>", false), {"<a>", "a:'\xF0\x9F\x98\x80!'", "a:</a>"},
          "", 1},
         {"UTF-8 encoded surrogate is illegal", bom + "<a/>\xED\xA0\x80", {"<a>", "a:</a>"}, "Illegal Character", 1},
-        {"UTF-8 five-byte form is illegal", bom + "<a/>\xF8\x88\x80\x80\x80", {"<a>", "a:</a>"}, "Illegal Character",
-         1},
-        {"UTF-8 beyond U+10FFFF is illegal", bom + "<a/>\xF4\x90\x80\x80", {"<a>", "a:</a>"}, "Illegal Character", 1},
         {"UTF-8 overlong form is illegal", bom + "<a/>\xC0\xAF", {"<a>", "a:</a>"}, "Illegal Character", 1},
         {"UTF-8 cut sequence is illegal", bom + "<a/>\xE2\x82", {"<a>", "a:</a>"}, "Illegal Character", 1},
         {"illegal sequence inside an item", bom + "<a b=\"\xFF\"/>", {}, "Unexpected End of File", 1},
@@ -199,6 +197,59 @@ TEST_F(XMLParserTest, ReadsEveryCaseOfTheTable)
         EXPECT_EQ(velko::utf16_to_utf8(parser.GetErrorText()), test.error);
         EXPECT_EQ(parser.GetCurrentLineNum(), test.line);
         EXPECT_EQ(parser.GetFileName(), path);
+    }
+}
+
+// Only the values D800-DFFF, FFFE and FFFF are illegal; forms of up to five bytes are read. A value
+// beyond what UTF-16 holds arrives as the replacement character, and reading goes on after it.
+TEST_F(XMLParserTest, Utf8ValuesAtTheEdgesOfTheForms)
+{
+    struct Utf8Case {
+        const char* name;
+        std::string bytes;
+        std::u16string delivered;  // empty: the sequence is illegal
+    };
+    const std::vector<Utf8Case> cases = {
+        {"last before the surrogates", "\xED\x9F\xBF", u"\uD7FF"},
+        {"first after the surrogates", "\xEE\x80\x80", u"\uE000"},
+        {"the replacement character itself", "\xEF\xBF\xBD", u"\uFFFD"},
+        {"last value UTF-16 holds", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        {"FFFE beyond the first plane", "\xF0\x9F\xBF\xBE", u"\U0001FFFE"},
+        {"four bytes just beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD"},
+        {"four bytes at their top", "\xF7\xBF\xBF\xBF", u"\uFFFD"},
+        {"five bytes at their bottom", "\xF8\x88\x80\x80\x80", u"\uFFFD"},
+        {"five bytes at their top", "\xFB\xBF\xBF\xBF\xBF", u"\uFFFD"},
+        {"last surrogate", "\xED\xBF\xBF", u""},
+        {"FFFE", "\xEF\xBF\xBE", u""},
+        {"FFFF", "\xEF\xBF\xBF", u""},
+        {"five bytes overlong", "\xF8\x87\xBF\xBF\xBF", u""},
+        {"five bytes cut short", "\xF8\x88\x80\x80", u""},
+        // The forms end at five bytes: a lead byte 1111110x starts none.
+        {"six bytes", "\xFC\x84\x80\x80\x80\x80", u""},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Utf8Case& test = cases[i];
+        SCOPED_TRACE(test.name);
+        const std::string path = work_path("utf8-" + std::to_string(i) + ".xml");
+        XMLParser parser;
+        XMLItem item;
+        if (test.delivered.empty()) {
+            write_file(path, bom + "<a/>" + test.bytes + "<b/>");
+            ASSERT_TRUE(parser.OpenFile(path));
+            EXPECT_EQ(read_all(parser), (std::vector<std::string>{"<a>", "a:</a>"}));
+            EXPECT_EQ(velko::utf16_to_utf8(parser.GetErrorText()), "Illegal Character");
+            continue;
+        }
+        write_file(path, bom + "<a k=\"x" + test.bytes + "y\">x" + test.bytes + "y</a><b/>");
+        ASSERT_TRUE(parser.OpenFile(path));
+        const std::u16string expected = u"x" + test.delivered + u"y";
+        ASSERT_TRUE(parser.NextItem(&item));
+        EXPECT_EQ(item.mAttributes, (std::map<std::u16string, std::u16string>{{u"k", expected}}));
+        ASSERT_TRUE(parser.NextItem(&item));
+        EXPECT_EQ(item.mKind, XMLItem::Text);
+        EXPECT_TRUE(item.mValue == expected);
+        EXPECT_EQ(read_all(parser), (std::vector<std::string>{"a:</a>", "<b>", "b:</b>"}));
+        EXPECT_FALSE(parser.HasFailed()) << velko::utf16_to_utf8(parser.GetErrorText());
     }
 }
 

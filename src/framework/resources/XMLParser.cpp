@@ -162,8 +162,11 @@ bool XMLParser::ReadUtf8Char(char16_t& c, bool& illegal)
         } else if ((lead & 0xF8) == 0xF0) {
             length = 4;
             value = lead & 0x07;
+        } else if ((lead & 0xFC) == 0xF8) {
+            length = 5;
+            value = lead & 0x03;
         } else {
-            return false;  // a continuation byte, a five-byte form or no form at all
+            return false;  // a continuation byte, a six-byte form or no form at all
         }
         unsigned char second = 0;
         for (int i = 1; i < length; ++i) {
@@ -175,14 +178,20 @@ bool XMLParser::ReadUtf8Char(char16_t& c, bool& illegal)
             value = (value << 6) | (next & 0x3F);
         }
         if ((length == 2 && lead < 0xC2) || (length == 3 && lead == 0xE0 && second < 0xA0) ||
-            (length == 4 && lead == 0xF0 && second < 0x90))
+            (length == 4 && lead == 0xF0 && second < 0x90) || (length == 5 && lead == 0xF8 && second < 0x88))
             return false;
-        if ((value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF || value > 0x10FFFF)
+        if ((value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF)
             return false;
         illegal = false;
         if (value == 0xFEFF && mFirstChar) {
             mFirstChar = false;
             continue;
+        }
+        if (value > 0x10FFFF) {
+            // Well formed, but beyond what UTF-16 can hold: the replacement character stands for it,
+            // and narrows to "?" as any character without a Windows-1251 byte does.
+            c = u'\uFFFD';
+            return true;
         }
         if (value > 0xFFFF) {
             // Beyond one unit: the high surrogate now, the low one at the next call.
