@@ -162,6 +162,14 @@ bool ConfigStore::load_values()
     return changed;
 }
 
+void ConfigStore::reset_for_tests()
+{
+    m_nodes.clear();
+    m_path.clear();
+    for (fenwix::BasicConfigValue* value : m_values)
+        value->unload_for_tests();
+}
+
 bool ConfigStore::save(const std::string& path) const
 {
     const std::string text = document_text(m_nodes);
