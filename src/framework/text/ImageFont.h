@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/CommonUtils.h"
+#include "framework/app/LockSection.h"
 #include "framework/graphics/Color.h"
 #include "framework/text/Font.h"
 
