@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/Encoding.h"
+#include "base/Paths.h"
 #include "framework/app/PathUtils.h"
 #include "framework/app/SystemQueries.h"
 #include "platform/Folders.h"
@@ -27,7 +28,7 @@ void SetAppDataFolder(const std::string& path)
     if (path.empty())
         g_app_data_folder.clear();
     else
-        g_app_data_folder = detail::IsPathSeparator(path.back()) ? path : path + "/";
+        g_app_data_folder = velko::is_path_separator(path.back()) ? path : path + "/";
 }
 
 std::string GetAppDataFolder()

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Encoding.h"
+#include "base/Paths.h"
 #include "platform/FileSystem.h"
 
 namespace Zest {
@@ -45,7 +46,7 @@ void detail::MakeSystemDirectories(const std::string& path)
 {
     int error = 0;
     for (std::size_t i = 1; i < path.size(); ++i) {
-        if (detail::IsPathSeparator(path[i]) && !detail::IsPathSeparator(path[i - 1]))
+        if (velko::is_path_separator(path[i]) && !velko::is_path_separator(path[i - 1]))
             fs::make_folder(path.substr(0, i), error);
     }
     if (!path.empty())
@@ -75,14 +76,14 @@ std::string GetFileDir(const std::string& path, bool withSeparator)
 
 std::string RemoveTrailingSlash(const std::string& path)
 {
-    if (!path.empty() && detail::IsPathSeparator(path.back()))
+    if (!path.empty() && velko::is_path_separator(path.back()))
         return path.substr(0, path.size() - 1);
     return path;
 }
 
 std::string AddTrailingSlash(const std::string& path, bool backslash)
 {
-    if (path.empty() || detail::IsPathSeparator(path.back()))
+    if (path.empty() || velko::is_path_separator(path.back()))
         return path;
     return path + (backslash ? '\\' : '/');
 }
@@ -119,7 +120,7 @@ std::string ResolveRelativePath(const std::string& relative, const std::string& 
         drive = copy.substr(0, 2);
         copy.erase(0, 2);
     }
-    if (!copy.empty() && !detail::IsPathSeparator(copy.back()))
+    if (!copy.empty() && !velko::is_path_separator(copy.back()))
         copy += separator;
 
     while (!copy.empty()) {
@@ -152,7 +153,7 @@ std::string ResolveRelativePath(const std::string& relative, const std::string& 
 
     std::string result = drive + copy + rest;
     for (char& c : result) {
-        if (detail::IsPathSeparator(c))
+        if (velko::is_path_separator(c))
             c = separator;
     }
     return result;

@@ -26,10 +26,9 @@ std::string ResolveRelativePath(const std::string& relative, const std::string& 
 // seconds since 1970 (UTC); 0 when nothing matches.
 std::int64_t GetFileModificationTime(const std::string& path);
 
-// Shared with the application-data folders.
 namespace detail {
-inline bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
-// Every folder along a path in the system's encoding (UTF-8), failures ignored.
+// Every folder along a path in the system's encoding (UTF-8), failures ignored. Shared with the
+// application-data folders.
 void MakeSystemDirectories(const std::string& path);
 } // namespace detail
 
