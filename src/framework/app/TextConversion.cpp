@@ -27,6 +27,15 @@ CharT lower_ascii(CharT c)
     return (c >= CharT('A') && c <= CharT('Z')) ? CharT(c - 'A' + 'a') : c;
 }
 
+// A copy with every character mapped.
+template <class String, class Map>
+String each_mapped(String text, Map map)
+{
+    for (auto& c : text)
+        c = map(c);
+    return text;
+}
+
 template <class String>
 String trim(const String& text)
 {
@@ -110,29 +119,9 @@ std::string WStringToString(const std::u16string& text)
     return result;
 }
 
-std::string StringToUpper(const std::string& text)
-{
-    std::string result = text;
-    for (char& c : result)
-        c = upper_ascii(c);
-    return result;
-}
-
-std::string StringToLower(const std::string& text)
-{
-    std::string result = text;
-    for (char& c : result)
-        c = lower_ascii(c);
-    return result;
-}
-
-std::u16string WStringToUpper(const std::u16string& text)
-{
-    std::u16string result = text;
-    for (char16_t& c : result)
-        c = upper_ascii(c);
-    return result;
-}
+std::string StringToUpper(const std::string& text) { return each_mapped(text, upper_ascii<char>); }
+std::string StringToLower(const std::string& text) { return each_mapped(text, lower_ascii<char>); }
+std::u16string WStringToUpper(const std::u16string& text) { return each_mapped(text, upper_ascii<char16_t>); }
 
 std::string Trim(const std::string& text) { return trim(text); }
 std::u16string Trim(const std::u16string& text) { return trim(text); }
