@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test of Seekscape.
+# Sets up, builds and runs every test of Seekscape: each test in its own process (ctest), then each
+# test program once as a whole, in shuffled order, since the tests must also pass in one process in
+# any order. The seed is printed; SEEKSCAPE_SHUFFLE_SEED=N repeats an order.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -27,3 +29,38 @@ fi
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cd "$root/build"
 ctest -j "$(nproc)" --output-on-failure --timeout 300
+
+# A new order each day, the same all day (gtest takes seeds 1-99999).
+seed=${SEEKSCAPE_SHUFFLE_SEED:-$((10#$(date -u +%Y%m%d) % 99999 + 1))}
+echo "Each test program in one process, shuffled with seed $seed"
+programs=(tests/*/*_tests)
+if [ ! -x "${programs[0]}" ]; then
+  echo "no test programs under build/tests" >&2
+  exit 1
+fi
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+pids=()
+for program in "${programs[@]}"; do
+  "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$logs/$(basename "$program").log" 2>&1 &
+  pids+=($!)
+done
+# Counted in tests, as gtest reports them; a program that fails without a summary (a crash) counts
+# as one failure.
+count() { sed -n "s/^\[  $1  \] \([0-9]*\) tests\{0,1\}[.,].*/\1/p" "$2" | head -n 1; }
+passed=0 failed=0
+for i in "${!programs[@]}"; do
+  name=$(basename "${programs[$i]}")
+  log="$logs/$name.log"
+  status=0
+  wait "${pids[$i]}" || status=$?
+  passed=$((passed + $(count PASSED "$log") + 0))
+  if [ "$status" -ne 0 ]; then
+    failures=$(count FAILED "$log")
+    failed=$((failed + ${failures:-1}))
+    echo "---- $name failed in one process (seed $seed), exit $status:"
+    cat "$log"
+  fi
+done
+echo "shuffled: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -144,6 +144,14 @@ bool ConfigStore::load_values()
     return changed;
 }
 
+void ConfigStore::reset_for_tests()
+{
+    m_nodes.clear();
+    m_path.clear();
+    for (fenwix::BasicConfigValue* value : m_values)
+        value->unload_for_tests();
+}
+
 bool ConfigStore::save(const std::string& path) const
 {
     return static_cast<bool>(save_file(path, document_text(m_nodes)));

@@ -63,6 +63,9 @@ public:
     bool save(const std::string& path) const;
     // Removes every node; the registrations stay.
     void clear() { m_nodes.clear(); }
+    // For tests only: the store as a fresh process has it, so tests run in one process in any order:
+    // no nodes, no file, and every registered value unloaded (a cached value back to its zero state).
+    void reset_for_tests();
 
     bool exists(std::string_view key) const { return find(key) != nullptr; }
     // The first entry of the key; null when missing.
@@ -164,6 +167,8 @@ public:
 
     // Brings the value in step with its store; true when that changed the store.
     virtual bool load() = 0;
+    // For tests only (ConfigStore::reset_for_tests): back to the state before the first load.
+    virtual void unload_for_tests() {}
 };
 
 namespace detail {
@@ -228,6 +233,8 @@ public:
     }
 
     T value() const { return m_value; }
+
+    void unload_for_tests() override { m_value = T{}; }
 
 protected:
     using StoredConfigValue<T>::StoredConfigValue;

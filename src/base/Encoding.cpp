@@ -170,6 +170,12 @@ bool utf16_char_to_cp1251(char16_t unit, char& byte)
     return true;
 }
 
+bool fits_cp1251(std::u16string_view text)
+{
+    char byte = 0;
+    return std::all_of(text.begin(), text.end(), [&byte](char16_t unit) { return utf16_char_to_cp1251(unit, byte); });
+}
+
 std::u16string cp1251_to_utf16(std::string_view text)
 {
     std::u16string out;

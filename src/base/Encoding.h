@@ -11,6 +11,11 @@ char16_t cp1251_char_to_utf16(unsigned char byte);
 // One character: false (and byte untouched) when the unit has no Windows-1251 byte.
 bool utf16_char_to_cp1251(char16_t unit, char& byte);
 
+// Whether every unit has a Windows-1251 byte: text stored narrow (a player's name, say) takes typed
+// text only when this holds, since narrowing would put '?' (or, through narrow_string, the byte of
+// another letter) in place of the rest.
+bool fits_cp1251(std::u16string_view text);
+
 // Every byte maps to one UTF-16 unit; the one undefined byte (0x98) maps to U+0098.
 std::u16string cp1251_to_utf16(std::string_view text);
 // Units without a Windows-1251 byte become default_char; *lossless (when given) tells whether none did.

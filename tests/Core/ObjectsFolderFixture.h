@@ -37,7 +37,7 @@ protected:
         FreshLogTest::SetUp();
         std::filesystem::create_directories(objects_folder());
         std::filesystem::create_directories(images_folder() + "/shadows");
-        velko::app_config().clear();
+        velko::app_config().reset_for_tests();
         velko::app_config().set("data/@objects_folder", objects_folder());
         velko::app_config().set("data/@objects_images_folder", images_folder());
         velko::app_config().load_values();
@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         velko::game::logic::uninstall_skins();
-        velko::app_config().clear();
+        velko::app_config().reset_for_tests();
         FreshLogTest::TearDown();
     }
 

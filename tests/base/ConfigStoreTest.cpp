@@ -29,8 +29,8 @@ protected:
     void SetUp() override
     {
         FreshLogTest::SetUp();
-        velko::app_config().clear();
-        velko::user_config().clear();
+        velko::app_config().reset_for_tests();
+        velko::user_config().reset_for_tests();
     }
 
     // Loads text saved as a file into the store.
@@ -333,7 +333,25 @@ TEST_F(ConfigStoreTest, ValuesRegisterWithTheirStoreAndReadZeroUntilLoaded)
     EXPECT_TRUE(registered(velko::user_config(), s_full_screen));
     EXPECT_FALSE(registered(velko::app_config(), s_volume));
 
-    // Not the default: nothing has been loaded in this process yet.
+    // Not the default: nothing has been loaded (since the reset, as in a fresh process).
+    EXPECT_EQ(s_count.value(), 0);
+    EXPECT_EQ(s_title.value(), "");
+    EXPECT_FALSE(s_enabled.value());
+}
+
+TEST_F(ConfigStoreTest, TheTestResetUnloadsValuesAndEmptiesTheStoreButKeepsRegistrations)
+{
+    velko::ConfigStore& app = velko::app_config();
+    ASSERT_TRUE(load_text(app, "<config><test count=\"3\"/></config>"));
+    app.load_values();
+    ASSERT_EQ(s_count.value(), 3);
+    ASSERT_EQ(s_title.value(), "Seek");
+    const std::size_t registered = app.values().size();
+
+    app.reset_for_tests();
+    EXPECT_TRUE(app.nodes().empty());
+    EXPECT_EQ(app.path(), "");
+    EXPECT_EQ(app.values().size(), registered);
     EXPECT_EQ(s_count.value(), 0);
     EXPECT_EQ(s_title.value(), "");
     EXPECT_FALSE(s_enabled.value());

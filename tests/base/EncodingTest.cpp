@@ -116,6 +116,32 @@ TEST(EncodingCp1251, UnrepresentableUnitsBecomeDefaultChar)
     EXPECT_EQ(byte, 'z');
 }
 
+TEST(EncodingCp1251, TypedTextFitsOnlyWhenEveryCharacterHasAByte)
+{
+    struct Case {
+        std::u16string text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {u"", true},
+        {u"Player 1", true},
+        {u"Йожик", true},     // Cyrillic as typed
+        {u"Ёё№€ ", true},     // Ё ё № € and the no-break space
+        {u"Йé", false},                       // é: narrow_string would give щ
+        {u"É", false},                             // a byte widened, never typed
+        {u"name中", false},
+        {u"Ø3DÞ00", false},                       // a pair: no byte for either half
+        {u"Ü00", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf16_to_utf8(c.text));
+        EXPECT_EQ(fits_cp1251(c.text), c.fits);
+        bool lossless = !c.fits;
+        utf16_to_cp1251(c.text, '?', &lossless);
+        EXPECT_EQ(lossless, c.fits);
+    }
+}
+
 TEST(EncodingCp1251, EmptyTexts)
 {
     bool lossless = false;

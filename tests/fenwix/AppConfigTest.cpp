@@ -40,8 +40,8 @@ protected:
     static void fresh_start()
     {
         fenwix::detail::reset_paths_for_tests();
-        velko::app_config().clear();
-        velko::user_config().clear();
+        velko::app_config().reset_for_tests();
+        velko::user_config().reset_for_tests();
     }
 
     std::string program_file(const std::string& name) const { return at("prog/config/" + name); }

@@ -16,7 +16,15 @@ namespace {
 using velko::fenwix::ConfigAttribute;
 
 // Failures are reported to the log before they are thrown, so these tests keep their own folders.
-class ConfigAttributeTest : public test_support::FreshLogTest {};
+class ConfigAttributeTest : public test_support::FreshLogTest {
+protected:
+    // The application store as a fresh process has it, for the tests after this one.
+    void TearDown() override
+    {
+        velko::app_config().reset_for_tests();
+        FreshLogTest::TearDown();
+    }
+};
 
 // The message of the domain error, or "" when the conversion gave a value.
 template <class T>

@@ -699,16 +699,16 @@ TEST_P(GlyphLimitTest, AStringQueuesAtMost4096Glyphs)
 
 INSTANTIATE_TEST_SUITE_P(Counts, GlyphLimitTest, ::testing::Values(4095, 4096, 4097, 5000));
 
-TEST_F(ImageFontTest, WideCodesWithoutTheirBlockUseBlockZeroUnmapped)
+TEST_F(ImageFontTest, WideCodesWithoutTheirBlockOrAWindows1251ByteUseBlockZeroUnmapped)
 {
     auto font = LoadBase("SetCharMap ('A') ('V');\n");
-    // Codes below 256 go through the map, the others do not.
+    // Codes below 256 go through the map; U+0541 and U+0462 have no Windows-1251 byte and do not.
     EXPECT_EQ(font->GetCharWidth(u'A'), 7);
-    EXPECT_EQ(font->GetCharWidth(u'\u0441'), 6);
+    EXPECT_EQ(font->GetCharWidth(u'\u0541'), 6);
     EXPECT_EQ(font->GetCharWidth(u'\u0462'), 0);
     RecordingImage target(100, 50);
     Zest::Graphics g(&target);
-    font->DrawString(&g, 0, 20, u"\u0441A", Color::White, Rect());
+    font->DrawString(&g, 0, 20, u"\u0541A", Color::White, Rect());
     ASSERT_EQ(target.mBlits.size(), 2u);
     EXPECT_EQ(target.mBlits[0].src, Rect(0, 0, 6, 12));
     EXPECT_EQ(target.mBlits[1].src, Rect(6, 0, 7, 12));
@@ -721,6 +721,7 @@ TEST_F(ImageFontTest, WideCodeWithItsOwnBlockUsesIt)
                                      u"LayerSetCharWidths Main ('A', '\u0441') (6, 7);\n"));
     ImageFont font(&mApp, FontPath());
     ASSERT_TRUE(font.mFontData->mInitialized);
+    // The font's own Cyrillic glyph wins over the one of its Windows-1251 byte (0xF1).
     EXPECT_EQ(font.GetCharWidth(u'\u0441'), 7);
     // Block 4 exists: its empty entries do not fall back to block 0.
     EXPECT_EQ(font.GetCharWidth(u'\u0442'), 0);

@@ -13,6 +13,7 @@
 #include "framework/app/MersenneTwister.h"
 #include "framework/app/PerfProfiler.h"
 #include "framework/app/PerfTimer.h"
+#include "framework/app/TextFormat.h"
 #include "platform/Debugger.h"
 #include "platform/LocalTime.h"
 #include "support/TempFolders.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ConfigStore.h"
 #include "base/FreshLogTest.h"
 #include "logic/game/Game.h"
 #include "logic/GameTestWorld.h"
@@ -36,7 +37,7 @@ protected:
     void TearDown() override
     {
         m_world.reset();
-        test_world::configure_settings({});
+        velko::app_config().reset_for_tests();
         FreshLogTest::TearDown();
     }
 

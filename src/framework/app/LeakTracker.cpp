@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/Encoding.h"
+#include "framework/app/TextFormat.h"
 #include "platform/Debugger.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalTime.h"

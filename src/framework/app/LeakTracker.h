@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "framework/app/CommonUtils.h"
+#include "framework/app/LockSection.h"
 
 namespace Zest {
 

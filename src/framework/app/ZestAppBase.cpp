@@ -1,5 +1,6 @@
 #include "framework/app/ZestAppBase.h"
 
+#include "framework/app/TextConversion.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/Image.h"

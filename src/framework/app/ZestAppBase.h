@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "framework/app/CommonUtils.h"
+#include "framework/app/LockSection.h"
 #include "framework/display/SharedImage.h"
 
 namespace Zest {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/CommonUtils.h"
+#include "framework/app/LockSection.h"
+#include "framework/app/Ratio.h"
 #include "framework/graphics/Rect.h"
 #include "platform/Surfaces.h"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Encoding.h"
+#include "framework/app/TextConversion.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
@@ -234,7 +236,20 @@ void ImageFont::EnsureActiveLayers()
 
 char16_t ImageFont::MapChar(char16_t c) const
 {
-    return c < 256 ? char16_t(mFontData->mCharMap[c]) : c;
+    if (c >= 256) {
+        // Typed or converted text holds true UTF-16 (Cyrillic at U+0410...), while the glyphs of an
+        // 8-bit font sit at their Windows-1251 bytes: such a code takes its byte's glyph, unless an
+        // active layer has glyphs of the code's own block.
+        char byte = 0;
+        if (!velko::utf16_char_to_cp1251(c, byte))
+            return c;
+        for (const ActiveFontLayer& active : mActiveLayers) {
+            if (active.mBaseLayer->mCharBlocks[c >> 8])
+                return c;
+        }
+        c = static_cast<unsigned char>(byte);
+    }
+    return char16_t(mFontData->mCharMap[c]);
 }
 
 int ImageFont::WidthAfterMapped(char16_t c, char16_t previous)

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/CommonUtils.h"
+#include "framework/app/LockSection.h"
 #include "framework/graphics/Color.h"
 #include "framework/text/Font.h"
 
@@ -134,8 +134,10 @@ public:
     bool mWhitenScaledImages = false;
 
 private:
-    // Codes as looked up: the wide forms map codes below 256 through the character map, the 8-bit
-    // forms map every byte (and look in block 0 only, which a code below 256 does anyway).
+    // Codes as looked up: the wide forms map codes below 256 through the character map, and a code
+    // above with a Windows-1251 byte through that byte first, unless an active layer holds the
+    // code's own block; the 8-bit forms map every byte (and look in block 0 only, which a code below
+    // 256 does anyway).
     char16_t MapChar(char16_t c) const;
     int WidthAfterMapped(char16_t c, char16_t previous);
     // Draws the wide text, or the 8-bit text when narrow is not null.

@@ -350,8 +350,7 @@ class LevelMarkingTest : public LevelFileTest {
 protected:
     void TearDown() override
     {
-        velko::app_config().clear();
-        velko::app_config().load_values();
+        velko::app_config().reset_for_tests();
         LevelFileTest::TearDown();
     }
 
