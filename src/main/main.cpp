@@ -4,13 +4,16 @@
 #include <cstddef>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "Core/Campaign.h"
 #include "Core/ObjsDataReader.h"
 #include "base/Error.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "base/XmlTree.h"
 #include "fenwix/AppConfig.h"
 #include "framework/resources/XMLParser.h"
 #include "platform/Folders.h"
@@ -55,6 +58,39 @@ std::size_t read_objects_data()
     return data.objs.size();
 }
 
+// Reads the campaign file as the session will, after the syntax check, and tells what it holds.
+std::size_t read_campaign()
+{
+    using namespace velko::game::core;
+    const std::string path = campaign_file_path();
+    check_xml_syntax(path);
+    const std::string type_text = campaign_xml().value_string("campaign/@type");
+    std::unique_ptr<CampaignBase> campaign;
+    try {
+        const CampaignType type = campaign_type_from_str(type_text);
+        if (type == CampaignType::graph)
+            campaign = std::make_unique<CampaignGraph>();
+        else if (type == CampaignType::random_level)
+            campaign = std::make_unique<CampaignRandomLevel>();
+        else
+            throw std::runtime_error("campaign/@type is neither graph nor random_level");
+    } catch (const std::exception& failure) {
+        // The campaign's own errors name keys only.
+        const std::string message = path + ": " + failure.what();
+        s_log_error << message << std::endl;
+        throw std::runtime_error(message);
+    }
+    const auto ids = campaign->level_ids();
+    s_log_info << "Campaign " << path << ": " << type_text << ", " << campaign->chapters_num() << " chapters, "
+               << ids.size() << " levels" << std::endl;
+    for (const velko::PooledString& id : ids) {
+        const LevelDescriptor& level = campaign->level(id);
+        s_log_info << "Campaign level " << id.view() << " (" << level.level_button_id() << "): "
+                   << level.actions().size() << " actions" << std::endl;
+    }
+    return ids.size();
+}
+
 int run()
 {
     s_log_info << "Seekscape starting" << std::endl;
@@ -71,6 +107,7 @@ int run()
     s_log_info << "User configuration: " << config.user_config_path() << std::endl;
 
     const std::size_t objects = read_objects_data();
+    const std::size_t campaign_levels = read_campaign();
 
     s_log_info << "No game window yet: this build holds the platform layer, the core library, the "
                   "framework's lower parts, image files and fonts, and the level model with its level files"
@@ -82,7 +119,8 @@ int run()
                  "It has read its configuration and written it back. Its log is in "
               << platform::overlay_folder_for(velko::log_file_name()) << "/" << velko::log_file_name()
               << "\n"
-              << "It has read the catalogue of " << objects << " objects.\n";
+              << "It has read the catalogue of " << objects << " objects.\n"
+              << "It has read the campaign of " << campaign_levels << " levels.\n";
 
     config.save_user_configuration();
     return 0;
