@@ -34,16 +34,26 @@ std::string level_id_text(std::int32_t chapter, std::int32_t level)
     return int_to_string(chapter) + ";" + int_to_string(level);
 }
 
-// The level of (chapter, level) in chapters whose kind answers levels() (unsigned comparison: a
-// negative index is past the end); null when there is none.
+// The level of the id in chapters whose kind answers levels(); for an id outside them (compared
+// unsigned: a negative index is past the end) the EXPECT of the condition and the empty level.
 template <class Chapters>
-const LevelDescriptor* find_level(const Chapters& chapters, std::pair<std::int32_t, std::int32_t> at)
+const LevelDescriptor& level_in(const Chapters& chapters, const PooledString& id, const char* condition)
 {
-    const auto chapter = static_cast<std::uint32_t>(at.first);
-    const auto level = static_cast<std::uint32_t>(at.second);
-    if (chapter >= chapters.size() || level >= chapters[chapter].levels().size())
-        return nullptr;
-    return &chapters[chapter].levels()[level];
+    const auto [chapter, level] = parse_level_id(id.view());
+    const auto c = static_cast<std::uint32_t>(chapter);
+    const auto l = static_cast<std::uint32_t>(level);
+    if (c >= chapters.size() || l >= chapters[c].levels().size()) {
+        expect_failed(condition);
+        return empty_level_descriptor();
+    }
+    return chapters[c].levels()[l];
+}
+
+// The levels of the chapter at the index; 0 past the last.
+template <class Chapters>
+std::size_t levels_in(const Chapters& chapters, std::size_t chapter)
+{
+    return chapter < chapters.size() ? chapters[chapter].levels_num() : 0;
 }
 
 } // namespace
@@ -147,17 +157,12 @@ std::unique_ptr<CampaignProgressBase> CampaignGraph::create_progress() const
 
 const LevelDescriptor& CampaignGraph::level(const PooledString& id) const
 {
-    const LevelDescriptor* found = find_level(m_chapters, parse_level_id(id.view()));
-    if (found == nullptr) {
-        expect_failed("chapter < chapters().size() && level < chapters()[chapter].levels_num()");
-        return empty_level_descriptor();
-    }
-    return *found;
+    return level_in(m_chapters, id, "chapter < chapters().size() && level < chapters()[chapter].levels_num()");
 }
 
 std::size_t CampaignGraph::levels_num(std::size_t chapter) const
 {
-    return chapter < m_chapters.size() ? m_chapters[chapter].levels_num() : 0;
+    return levels_in(m_chapters, chapter);
 }
 
 CampaignRandomLevel::CampaignRandomLevel() : CampaignRandomLevel(campaign_xml()) {}
@@ -174,17 +179,12 @@ std::unique_ptr<CampaignProgressBase> CampaignRandomLevel::create_progress() con
 
 const LevelDescriptor& CampaignRandomLevel::level(const PooledString& id) const
 {
-    const LevelDescriptor* found = find_level(m_chapters, parse_level_id(id.view()));
-    if (found == nullptr) {
-        expect_failed("chapter < m->chapters.size() && level < m->chapters[chapter].levels.size()");
-        return empty_level_descriptor();
-    }
-    return *found;
+    return level_in(m_chapters, id, "chapter < m->chapters.size() && level < m->chapters[chapter].levels.size()");
 }
 
 std::size_t CampaignRandomLevel::levels_num(std::size_t chapter) const
 {
-    return chapter < m_chapters.size() ? m_chapters[chapter].levels_num() : 0;
+    return levels_in(m_chapters, chapter);
 }
 
 } // namespace velko::game::core

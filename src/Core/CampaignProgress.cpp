@@ -347,36 +347,6 @@ bool CampaignProgressBase::remove_key(std::int32_t, const std::string& name)
     return true;
 }
 
-std::uint32_t CampaignProgressBase::extra_count(std::int32_t) const
-{
-    return m_extra_count;
-}
-
-void CampaignProgressBase::add_extra_count(std::int32_t, std::uint32_t n)
-{
-    m_extra_count += n;
-}
-
-void CampaignProgressBase::subtract_extra_count(std::int32_t, std::uint32_t n)
-{
-    m_extra_count -= n;
-}
-
-std::uint32_t CampaignProgressBase::fouls_left(std::int32_t) const
-{
-    return m_fouls_left;
-}
-
-void CampaignProgressBase::add_fouls_left(std::int32_t, std::uint32_t n)
-{
-    m_fouls_left += n;
-}
-
-void CampaignProgressBase::subtract_fouls_left(std::int32_t, std::uint32_t n)
-{
-    m_fouls_left -= n;
-}
-
 std::int32_t CampaignProgressBase::score(std::int32_t kind) const
 {
     switch (kind) {

@@ -112,12 +112,13 @@ public:
     const KeyEntries& keys(std::int32_t ignored) const override;
     void add_key(std::int32_t ignored, const std::string& name) override;
     bool remove_key(std::int32_t ignored, const std::string& name) override;
-    std::uint32_t extra_count(std::int32_t ignored) const override;
-    void add_extra_count(std::int32_t ignored, std::uint32_t n) override;
-    void subtract_extra_count(std::int32_t ignored, std::uint32_t n) override;
-    std::uint32_t fouls_left(std::int32_t ignored) const override;
-    void add_fouls_left(std::int32_t ignored, std::uint32_t n) override;
-    void subtract_fouls_left(std::int32_t ignored, std::uint32_t n) override;
+    std::uint32_t extra_count(std::int32_t) const override { return m_extra_count; }
+    void add_extra_count(std::int32_t, std::uint32_t n) override { m_extra_count += n; }
+    void subtract_extra_count(std::int32_t, std::uint32_t n) override { m_extra_count -= n; }
+    std::uint32_t fouls_left(std::int32_t) const override { return m_fouls_left; }
+    void add_fouls_left(std::int32_t, std::uint32_t n) override { m_fouls_left += n; }
+    // Callers take fouls only while some are left.
+    void subtract_fouls_left(std::int32_t, std::uint32_t n) override { m_fouls_left -= n; }
     std::int32_t score(std::int32_t kind) const override;
     void inc_score(std::int32_t amount, ScoreEvent event) override;
     void dec_score(std::int32_t amount, ScoreEvent event) override;

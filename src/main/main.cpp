@@ -1,6 +1,6 @@
 // The program's entry point. While the game's window and screens are not built, the program starts
-// what stands (logging, folders, configuration, the objects catalogue), says what it cannot do yet
-// and ends.
+// what stands (logging, folders, configuration, the objects catalogue, the campaign), says what it
+// cannot do yet and ends.
 #include <cstddef>
 #include <exception>
 #include <iostream>
