@@ -52,6 +52,20 @@ void add_wrapping(std::int32_t& value, std::int32_t amount, int sign)
     value = static_cast<std::int32_t>(sign < 0 ? v - a : v + a);
 }
 
+// Events 0 to 4 raise the scores, 5 to 7 lower them; any other changes nothing.
+bool is_increase(logic::ScoreEvent event)
+{
+    const auto value = static_cast<std::int32_t>(event);
+    return value >= 0 && value <= static_cast<std::int32_t>(logic::ScoreEvent::coin_prize);
+}
+
+bool is_decrease(logic::ScoreEvent event)
+{
+    const auto value = static_cast<std::int32_t>(event);
+    return value >= static_cast<std::int32_t>(logic::ScoreEvent::foul_penalty) &&
+           value <= static_cast<std::int32_t>(logic::ScoreEvent::trophy_purchase);
+}
+
 void write_id(io::OStream& out, const PooledString& id)
 {
     out.write_string(id.c_str(), static_cast<std::uint32_t>(id.view().size()));
@@ -279,6 +293,15 @@ std::size_t CampaignProgressBase::open_chapter_(const CampaignBase& campaign)
     return no_chapter;
 }
 
+template <class Campaign>
+const ChapterDescriptor* CampaignProgressBase::chapter_of_(const Campaign* campaign)
+{
+    if (campaign == nullptr)
+        return nullptr;
+    const std::size_t chapter = open_chapter_(*campaign);
+    return chapter < campaign->chapters().size() ? &campaign->chapters()[chapter] : nullptr;
+}
+
 // ---- CampaignProgressBase: records and play time -----------------------------------------------
 
 LevelRecord& CampaignProgressBase::level_record(const PooledString& level_id)
@@ -381,41 +404,20 @@ void CampaignProgressBase::change_scores_(std::int32_t amount, int sign)
 
 void CampaignProgressBase::inc_score(std::int32_t amount, ScoreEvent event)
 {
-    switch (event) {
-    case ScoreEvent::level_complete:
-    case ScoreEvent::good_clicks_bonus:
-    case ScoreEvent::without_tips_bonus:
-    case ScoreEvent::bonus_task:
-    case ScoreEvent::coin_prize:
-        change_scores_(amount, +1);
-        return;
-    case ScoreEvent::foul_penalty:
-    case ScoreEvent::tip_purchase:
-    case ScoreEvent::trophy_purchase:
+    if (is_decrease(event))
         expect_failed("inc_score for dec_score event");
-        return;
-    }
+    else if (is_increase(event))
+        change_scores_(amount, +1);
 }
 
 void CampaignProgressBase::dec_score(std::int32_t amount, ScoreEvent event)
 {
-    switch (event) {
-    case ScoreEvent::level_complete:
-    case ScoreEvent::good_clicks_bonus:
-    case ScoreEvent::without_tips_bonus:
-    case ScoreEvent::bonus_task:
-    case ScoreEvent::coin_prize:
+    if (is_increase(event))
         expect_failed("dec_score for inc_score event");
-        return;
-    case ScoreEvent::foul_penalty:
-    case ScoreEvent::tip_purchase:
+    else if (event == ScoreEvent::trophy_purchase)
+        add_wrapping(m_money, amount, -1);  // a trophy is bought with money alone
+    else if (is_decrease(event))
         change_scores_(amount, -1);
-        return;
-    case ScoreEvent::trophy_purchase:
-        // A trophy is bought with money alone.
-        add_wrapping(m_money, amount, -1);
-        return;
-    }
 }
 
 // ---- The graph kind ----------------------------------------------------------------------------
@@ -447,11 +449,7 @@ const CampaignGraph* CampaignGraphProgress::graph_() const
 
 const ChapterDescriptor* CampaignGraphProgress::current_chapter()
 {
-    const CampaignGraph* graph = graph_();
-    if (graph == nullptr)
-        return nullptr;
-    const std::size_t chapter = open_chapter_(*graph);
-    return chapter < graph->chapters().size() ? &graph->chapters()[chapter] : nullptr;
+    return chapter_of_(graph_());
 }
 
 std::vector<PooledString> CampaignGraphProgress::levels_to_offer()
@@ -522,11 +520,7 @@ void CampaignRandomLevelProgress::on_action_done(const PooledString& level_id, s
 
 const ChapterDescriptor* CampaignRandomLevelProgress::current_chapter()
 {
-    const CampaignRandomLevel* random = random_();
-    if (random == nullptr)
-        return nullptr;
-    const std::size_t chapter = open_chapter_(*random);
-    return chapter < random->chapters().size() ? &random->chapters()[chapter] : nullptr;
+    return chapter_of_(random_());
 }
 
 std::vector<PooledString> CampaignRandomLevelProgress::levels_to_offer()

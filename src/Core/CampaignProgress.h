@@ -140,6 +140,9 @@ protected:
     static constexpr std::size_t no_chapter = static_cast<std::size_t>(-1);
     // The first chapter with an uncompleted level (records made as asked); no_chapter when none.
     std::size_t open_chapter_(const CampaignBase& campaign);
+    // That chapter of the campaign of this kind (null when there is no campaign).
+    template <class Campaign>
+    const ChapterDescriptor* chapter_of_(const Campaign* campaign);
     // Empties the id, with an EXPECT naming it, when it names no level of the attached campaign.
     void drop_unknown_id_(PooledString& level_id) const;
     // Called by attach and reset: the kinds drop their own unknown ids.
