@@ -1,5 +1,7 @@
 #include "Core/LevelResult.h"
 
+#include <functional>
+
 #include "base/Stream.h"
 
 namespace velko::game::core {
@@ -45,14 +47,12 @@ void ScoreLevelResult::read(io::IStream& in)
 
 bool ScoreLevelResult::equals(const PlayResultI& other) const
 {
-    const ScoreLevelResult* result = same_class_<ScoreLevelResult>(other);
-    return result && m_score == result->m_score;
+    return compare_(other, &ScoreLevelResult::score, std::equal_to<>());
 }
 
 bool ScoreLevelResult::less(const PlayResultI& other) const
 {
-    const ScoreLevelResult* result = same_class_<ScoreLevelResult>(other);
-    return result && m_score < result->m_score;
+    return compare_(other, &ScoreLevelResult::score, std::less<>());
 }
 
 } // namespace velko::game::core

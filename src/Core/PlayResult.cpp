@@ -1,5 +1,7 @@
 #include "Core/PlayResult.h"
 
+#include <functional>
+
 #include "base/Error.h"
 #include "base/SharedRefs.h"
 #include "base/Stream.h"
@@ -53,14 +55,12 @@ void GameScoreResult::read(io::IStream& in)
 
 bool GameScoreResult::equals(const PlayResultI& other) const
 {
-    const GameScoreResult* score = same_class_<GameScoreResult>(other);
-    return score && m_score == score->m_score;
+    return compare_(other, &GameScoreResult::score, std::equal_to<>());
 }
 
 bool GameScoreResult::less(const PlayResultI& other) const
 {
-    const GameScoreResult* score = same_class_<GameScoreResult>(other);
-    return score && m_score < score->m_score;
+    return compare_(other, &GameScoreResult::score, std::less<>());
 }
 
 void GameTimeResult::write(io::OStream& out) const
@@ -75,14 +75,12 @@ void GameTimeResult::read(io::IStream& in)
 
 bool GameTimeResult::equals(const PlayResultI& other) const
 {
-    const GameTimeResult* time = same_class_<GameTimeResult>(other);
-    return time && m_time == time->m_time;
+    return compare_(other, &GameTimeResult::time, std::equal_to<>());
 }
 
 bool GameTimeResult::less(const PlayResultI& other) const
 {
-    const GameTimeResult* time = same_class_<GameTimeResult>(other);
-    return time && m_time > time->m_time;
+    return compare_(other, &GameTimeResult::time, std::greater<>());
 }
 
 // ---- Rows ----

@@ -38,6 +38,14 @@ protected:
         return nullptr;
     }
 
+    // Compares this result's value with the other's, which must have the class T (this one's).
+    template <class T, class Compare>
+    bool compare_(const PlayResultI& other, std::int32_t (T::*value)() const, Compare compare) const
+    {
+        const T* same = same_class_<T>(other);
+        return same && compare((static_cast<const T&>(*this).*value)(), (same->*value)());
+    }
+
     // Reads the u32 version of a part; true when it is 0, so that the part's fields follow.
     static bool read_version_(io::IStream& in);
     // A value part: the version, then the value only when the version is 0.

@@ -396,6 +396,20 @@ TEST_F(ResultsTest, RowsWithoutAResultOrOfAnotherClassThanTheFirstAreDroppedOnRe
                               results_path() + ")\n");
 }
 
+TEST_F(ResultsTest, TheSessionsPathWithBackslashesNamesTheSameFiles)
+{
+    const std::string written_as = work_path("") + "saves\\results.bin";
+    {
+        ResultsManager results(written_as, 10);
+        results.add_best_result(table_key, row("ann", 500));
+        results.add_best_result(table_key, row("bob", 300));
+    }
+    EXPECT_TRUE(std::filesystem::exists(results_path()));
+    EXPECT_TRUE(std::filesystem::exists(results_path() + ".bak"));
+    ResultsManager results(written_as, 10);
+    EXPECT_EQ(listed(results.best_results(table_key, 10)), (std::vector<std::string>{"ann 500", "bob 300"}));
+}
+
 // ---- Safe save on the results file -----------------------------------------------------------------
 
 TEST_F(ResultsTest, ASaveFailingMidwayLeavesTheFileAsItWasAndReportsFalse)
