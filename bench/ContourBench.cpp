@@ -27,9 +27,14 @@ constexpr std::uint32_t band = 4;
 class BenchSkin : public logic::SkinServices {
 public:
     Zest::SharedImageHandle image_file(const std::string&, bool) override { return {}; }
+    bool value_exist(const std::string& key) const override { return key == "menu/game/@visible_pixel_alpha"; }
     bool value_exist_at(const std::string& path, const std::string& name) const override
     {
-        return path == "menu/game" && name == "visible_pixel_alpha";
+        return value_exist(path + "/@" + name);
+    }
+    std::string string(const std::string& path, const std::string& name) const override
+    {
+        return value_exist_at(path, name) ? "50" : "";
     }
     float float_value(const std::string&, const std::string&) const override { return 50.0f; }
     std::int32_t int_value(const std::string&, const std::string&) const override { return 50; }

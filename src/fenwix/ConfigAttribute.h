@@ -60,10 +60,13 @@ public:
     explicit operator float() const
     {
         float value = 0.0f;
-        if (!read_number(value))
+        if (!read_float(value))
             throw_domain_error(VELKO_HERE, "Cannot convert value to float");
         return value;
     }
+    // The same reading without raising (nor reporting): false, the value untouched, when the text is
+    // not a number. For readers that raise errors of their own.
+    bool read_float(float& value) const { return read_number(value); }
 
     // "true" or "false".
     void assign_bool(bool value) { m_text = value ? "true" : "false"; }

@@ -1,12 +1,17 @@
 #pragma once
 // A skin for tests: answers pictures for the paths it is told to have and records every request,
-// and keyed values from a plain map. Header-only, shared by the logic and Core tests.
+// and keyed values from a plain map of texts, read as the game's skins read them: a missing text is
+// empty, and a number that is missing or not a whole number text raises. Header-only, shared by the
+// logic and Core tests.
+#include <charconv>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/Error.h"
+#include "fenwix/ConfigAttribute.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/display/SharedImage.h"
 #include "logic/game/SkinServices.h"
@@ -28,9 +33,16 @@ public:
         entry->mImage = new Zest::MemoryImage(nullptr);
         m_images[path] = std::move(entry);
     }
+    // The value as the shortest text that reads back as the same float.
     void set_value(const std::string& path, const std::string& name, float value)
     {
-        m_values[path + "/@" + name] = value;
+        char text[32];
+        const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+        set_string(path, name, std::string(text, written.ptr));
+    }
+    void set_string(const std::string& path, const std::string& name, const std::string& text)
+    {
+        m_values[path + "/@" + name] = text;
     }
 
     Zest::SharedImageHandle image_file(const std::string& path, bool no_cache) override
@@ -39,14 +51,26 @@ public:
         const auto it = m_images.find(path);
         return it == m_images.end() ? Zest::SharedImageHandle() : Zest::SharedImageHandle(it->second.get());
     }
+    bool value_exist(const std::string& key) const override
+    {
+        attribute_mark(key);
+        return m_values.count(key) != 0;
+    }
     bool value_exist_at(const std::string& path, const std::string& name) const override
     {
-        return m_values.count(path + "/@" + name) != 0;
+        return value_exist(path + "/@" + name);
+    }
+    std::string string(const std::string& path, const std::string& name) const override
+    {
+        const auto it = m_values.find(path + "/@" + name);
+        return it == m_values.end() ? std::string() : it->second;
     }
     float float_value(const std::string& path, const std::string& name) const override
     {
-        const auto it = m_values.find(path + "/@" + name);
-        return it == m_values.end() ? 0.0f : it->second;
+        float value = 0.0f;
+        if (!velko::fenwix::ConfigAttribute(string(path, name)).read_float(value))
+            report_cast_error(VELKO_HERE, path, name);
+        return value;
     }
     std::int32_t int_value(const std::string& path, const std::string& name) const override
     {
@@ -65,7 +89,7 @@ public:
 private:
     // Handles point at the entries: the double must outlive the handles it gave.
     std::map<std::string, std::unique_ptr<Zest::SharedImage>> m_images;
-    std::map<std::string, float> m_values;
+    std::map<std::string, std::string> m_values;
     std::vector<Request> m_requests;
 };
 

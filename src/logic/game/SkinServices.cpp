@@ -21,6 +21,20 @@ InstalledSkins& installed()
 
 } // namespace
 
+std::size_t SkinServices::attribute_mark(const std::string& key)
+{
+    const std::size_t mark = key.rfind('@');
+    if (mark == std::string::npos)
+        throw_runtime_error(VELKO_HERE, "Invalid path at attempt to check up existence of attribute");
+    return mark;
+}
+
+void SkinServices::report_cast_error(const SourceLocation& location, const std::string& path,
+                                     const std::string& name)
+{
+    throw_runtime_error(location, "Attempt to read incorrect value of parameter '" + name + "' on a path '" + path + "'");
+}
+
 void install_skin(SkinServicesPtr skin)
 {
     InstalledSkins& skins = installed();

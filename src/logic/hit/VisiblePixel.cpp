@@ -30,7 +30,7 @@ float read_visible_pixel_alpha()
     const SkinServicesPtr skin = common_skin();
     if (!skin || !skin->value_exist_at(value_path, value_name)) {
         expect_failed("fenwix::common_skin().value_exist(\"menu/game\", \"visible_pixel_alpha\")");
-        throw_runtime_error(VELKO_HERE, "Attempt to read incorrect value of parameter 'visible_pixel_alpha' on a path 'menu/game'");
+        SkinServices::report_cast_error(VELKO_HERE, value_path, value_name);
     }
     return skin->float_value(value_path, value_name);
 }
