@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Core/ObjsDataReader.h"
+#include "Core/Quests.h"
 #include "base/Error.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -20,13 +21,13 @@ namespace {
 velko::Logger s_log_info("Seekscape", velko::Logger::info_flag);
 velko::Logger s_log_error("Seekscape", velko::Logger::error_flag);
 
-// The catalogue's reader keeps what precedes a syntax error; at start-up a damaged file is named
-// with its line instead, so that data mistakes are found where they are.
-void check_xml_syntax(const std::string& path)
+// The readers keep what precedes a syntax error; at start-up a damaged file is named with its line
+// instead, so that data mistakes are found where they are. False when the file cannot be opened.
+bool check_xml_syntax(const std::string& path)
 {
     Zest::XMLParser parser;
     if (!parser.OpenFile(path))
-        return;  // the reader reports a missing file itself
+        return false;
     Zest::XMLItem item;
     while (parser.NextItem(&item)) {
     }
@@ -36,6 +37,7 @@ void check_xml_syntax(const std::string& path)
         s_log_error << message << std::endl;
         throw std::runtime_error(message);
     }
+    return true;
 }
 
 // Reads every object description once, as the game does at its start.
@@ -55,6 +57,42 @@ std::size_t read_objects_data()
     return data.objs.size();
 }
 
+// "1 quest", "2 quests".
+std::string plural(std::size_t count, const std::string& noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// The quest dialogs file. It lies in the levels folder; until the campaign's folder setting is read,
+// that is the demo's folder, found from the working folder as the objects folder is.
+std::string quest_dialogs_file()
+{
+    return "data/logic/levels/dialogs.xml";
+}
+
+// Reads the quest dialogs once, as the campaign does when it first starts (no texts file yet: the
+// dialogs keep their own texts), and logs each quest with its sub-quests.
+std::size_t read_quest_dialogs()
+{
+    namespace quests = velko::fenwix::quests;
+    const std::string path = quest_dialogs_file();
+    if (!check_xml_syntax(path)) {
+        s_log_error << "Quest dialogs: cannot open " << path << std::endl;
+        return 0;
+    }
+    quests::QuestsManager& table = quests::quests_manager();
+    quests::init_quests(table, path, "");
+    s_log_info << "Quest dialogs: " << path << ": " << plural(table.quests().size(), "quest") << std::endl;
+    for (const auto& [name, quest] : table.quests()) {
+        std::string sub_quests;
+        for (const auto& [sub_name, sub_quest] : quest->sub_quests())
+            sub_quests += " " + sub_name + " (" +
+                          plural(sub_quest->dialog() ? sub_quest->dialog()->size() : 0, "item") + ")";
+        s_log_info << "Quest " << name << ":" << sub_quests << std::endl;
+    }
+    return table.quests().size();
+}
+
 int run()
 {
     s_log_info << "Seekscape starting" << std::endl;
@@ -71,6 +109,7 @@ int run()
     s_log_info << "User configuration: " << config.user_config_path() << std::endl;
 
     const std::size_t objects = read_objects_data();
+    const std::size_t quests = read_quest_dialogs();
 
     s_log_info << "No game window yet: this build holds the platform layer, the core library, the "
                   "framework's lower parts, image files and fonts, and the level model with its level files"
@@ -82,7 +121,8 @@ int run()
                  "It has read its configuration and written it back. Its log is in "
               << platform::overlay_folder_for(velko::log_file_name()) << "/" << velko::log_file_name()
               << "\n"
-              << "It has read the catalogue of " << objects << " objects.\n";
+              << "It has read the catalogue of " << objects << " objects and the dialogs of "
+              << plural(quests, "quest") << ".\n";
 
     config.save_user_configuration();
     return 0;
