@@ -10,6 +10,7 @@
 
 #include "Core/Campaign.h"
 #include "Core/ObjsDataReader.h"
+#include "Core/Quests.h"
 #include "base/Error.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -23,13 +24,13 @@ namespace {
 velko::Logger s_log_info("Seekscape", velko::Logger::info_flag);
 velko::Logger s_log_error("Seekscape", velko::Logger::error_flag);
 
-// The catalogue's reader keeps what precedes a syntax error; at start-up a damaged file is named
-// with its line instead, so that data mistakes are found where they are.
-void check_xml_syntax(const std::string& path)
+// The readers keep what precedes a syntax error; at start-up a damaged file is named with its line
+// instead, so that data mistakes are found where they are. False when the file cannot be opened.
+bool check_xml_syntax(const std::string& path)
 {
     Zest::XMLParser parser;
     if (!parser.OpenFile(path))
-        return;  // the reader reports a missing file itself
+        return false;
     Zest::XMLItem item;
     while (parser.NextItem(&item)) {
     }
@@ -39,6 +40,7 @@ void check_xml_syntax(const std::string& path)
         s_log_error << message << std::endl;
         throw std::runtime_error(message);
     }
+    return true;
 }
 
 // Reads every object description once, as the game does at its start.
@@ -91,6 +93,41 @@ std::size_t read_campaign()
     return ids.size();
 }
 
+// "1 quest", "2 quests".
+std::string plural(std::size_t count, const std::string& noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// The quest dialogs file lies in the levels folder, beside the campaign file.
+std::string quest_dialogs_file()
+{
+    return velko::game::core::levels_folder() + "/dialogs.xml";
+}
+
+// Reads the quest dialogs once, as the campaign does when it first starts (no texts file yet: the
+// dialogs keep their own texts), and logs each quest with its sub-quests.
+std::size_t read_quest_dialogs()
+{
+    namespace quests = velko::fenwix::quests;
+    const std::string path = quest_dialogs_file();
+    if (!check_xml_syntax(path)) {
+        s_log_error << "Quest dialogs: cannot open " << path << std::endl;
+        return 0;
+    }
+    quests::QuestsManager& table = quests::quests_manager();
+    quests::init_quests(table, path, "");
+    s_log_info << "Quest dialogs: " << path << ": " << plural(table.quests().size(), "quest") << std::endl;
+    for (const auto& [name, quest] : table.quests()) {
+        std::string sub_quests;
+        for (const auto& [sub_name, sub_quest] : quest->sub_quests())
+            sub_quests += " " + sub_name + " (" +
+                          plural(sub_quest->dialog() ? sub_quest->dialog()->size() : 0, "item") + ")";
+        s_log_info << "Quest " << name << ":" << sub_quests << std::endl;
+    }
+    return table.quests().size();
+}
+
 int run()
 {
     s_log_info << "Seekscape starting" << std::endl;
@@ -108,6 +145,7 @@ int run()
 
     const std::size_t objects = read_objects_data();
     const std::size_t campaign_levels = read_campaign();
+    const std::size_t quests = read_quest_dialogs();
 
     s_log_info << "No game window yet: this build holds the platform layer, the core library, the "
                   "framework's lower parts, image files and fonts, and the level model with its level files"
@@ -119,8 +157,8 @@ int run()
                  "It has read its configuration and written it back. Its log is in "
               << platform::overlay_folder_for(velko::log_file_name()) << "/" << velko::log_file_name()
               << "\n"
-              << "It has read the catalogue of " << objects << " objects.\n"
-              << "It has read the campaign of " << campaign_levels << " levels.\n";
+              << "It has read the catalogue of " << objects << " objects, the campaign of "
+              << campaign_levels << " levels and the dialogs of " << plural(quests, "quest") << ".\n";
 
     config.save_user_configuration();
     return 0;
