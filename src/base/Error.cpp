@@ -107,8 +107,8 @@ std::string qualified_function_name(const char* signature)
 {
     if (!signature)
         return {};
-    // Clang writes an anonymous namespace "(anonymous namespace)", GCC "{anonymous}": GCC's spelling
-    // names the same function alike from both, and keeps the brackets out of the parameter scan.
+    // Clang writes an anonymous namespace "(anonymous namespace)", GCC "{anonymous}": GCC's
+    // spelling names a function alike from both, and keeps the brackets out of the parameter scan.
     constexpr std::string_view clang_anonymous = "(anonymous namespace)";
     std::string spelled = signature;
     for (std::size_t at = spelled.find(clang_anonymous); at != std::string::npos;

@@ -467,6 +467,7 @@ ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, con
 }
 
 #if ZEST_VECTOR_AVX2
+// LaneBits of eight lanes, for the AVX2 build.
 ZEST_VECTOR_AVX2_STEP int LaneBitsAvx2(const Lanes<8>::Ints& mask)
 {
     return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
