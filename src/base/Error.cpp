@@ -107,7 +107,14 @@ std::string qualified_function_name(const char* signature)
 {
     if (!signature)
         return {};
-    std::string_view s = signature;
+    // Clang writes an anonymous namespace "(anonymous namespace)", GCC "{anonymous}": GCC's
+    // spelling names a function alike from both, and keeps the brackets out of the parameter scan.
+    constexpr std::string_view clang_anonymous = "(anonymous namespace)";
+    std::string spelled = signature;
+    for (std::size_t at = spelled.find(clang_anonymous); at != std::string::npos;
+         at = spelled.find(clang_anonymous, at))
+        spelled.replace(at, clang_anonymous.size(), "{anonymous}");
+    std::string_view s = spelled;
     if (const auto with = s.find(" [with "); with != std::string_view::npos)
         s = s.substr(0, with);
 

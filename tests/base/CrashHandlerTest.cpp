@@ -22,19 +22,26 @@
 #include "platform/Signals.h"
 
 // The faults. External and never inlined or cloned, so that they keep their exported names, which
-// the call stack shows.
+// the call stack shows. Clang has no noipa: not inlined, its faults stay in them too (it only
+// specialises functions that nothing outside can call).
+#if defined(__clang__)
+#define CRASH_TEST_OPAQUE [[gnu::noinline]]
+#else
+#define CRASH_TEST_OPAQUE [[gnu::noipa]]
+#endif
+
 namespace crash_test {
 
 // Below every mapping a process can make.
 constexpr std::uintptr_t k_bad_address = 0x42a8;
 constexpr std::uintptr_t k_other_bad_address = 0x1230;
 
-[[gnu::noipa]] void write_to(std::uintptr_t address)
+CRASH_TEST_OPAQUE void write_to(std::uintptr_t address)
 {
     *reinterpret_cast<volatile int*>(address) = 1;
 }
 
-[[gnu::noipa]] int recurse(int depth)
+CRASH_TEST_OPAQUE int recurse(int depth)
 {
     volatile char pad[256];
     pad[0] = static_cast<char>(depth);
@@ -45,12 +52,14 @@ constexpr std::uintptr_t k_other_bad_address = 0x1230;
     return pad[0] + pad[1];
 }
 
-[[gnu::noipa]] int divide(int a, int b)
+CRASH_TEST_OPAQUE int divide(int a, int b)
 {
-    return a / b;
+    // Kept in a volatile: a call whose quotient goes unused could otherwise be dropped.
+    volatile int quotient = a / b;
+    return quotient;
 }
 
-[[gnu::noipa]] void trap_here()
+CRASH_TEST_OPAQUE void trap_here()
 {
     __builtin_trap();
 }

@@ -102,6 +102,12 @@ TEST(SourceLocationText, HereNamesTheQualifiedFunction)
         {"velko::C::operator int() const", "velko::C::operator int"},
         {"velko::C::C()", "velko::C::C"},
         {"velko::foo()::<lambda()>", "velko::foo"},
+        // Clang's spellings of the same.
+        {"virtual void (anonymous namespace)::Suite_Case_Test::TestBody()",
+         "{anonymous}::Suite_Case_Test::TestBody"},
+        {"void (anonymous namespace)::A::(anonymous namespace)::f(int)", "{anonymous}::A::{anonymous}::f"},
+        {"void velko::B<int>::h() [T = int]", "velko::B<int>::h"},
+        {"auto velko::foo()::(anonymous class)::operator()(int) const", "velko::foo"},
         {"int main()", "main"},
         {"top level", "top level"},
     };

@@ -36,6 +36,17 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// The library's own forms reach the one above, but a tool that intercepts allocation (the address
+// sanitizer) takes this one itself and would then see its blocks freed by the free below.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 // GCC sees the malloc behind the replaced new only after inlining and takes free for a mismatch.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -45,6 +56,11 @@ void operator delete(void* p) noexcept
 }
 
 void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }

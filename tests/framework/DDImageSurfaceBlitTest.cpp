@@ -1,8 +1,8 @@
 // Blits of memory images into display-image surfaces: every method of the normal blit (straight
 // from the pixels, surface to surface, copy, run walk), additive and multiplied, in 565, 555,
-// XRGB8888 and the general-mask layouts BGR565 and XBGR8888. Whole surfaces are compared with a
-// per-pixel model written from the blend formulas (no runs, no packed shortcuts); the edge cases
-// are checked against literal values.
+// XRGB8888 and the general-mask layouts BGR565, RGB444 and XBGR8888. Whole surfaces are compared
+// with a per-pixel model written from the blend rules field by field (no runs, no packed
+// shortcuts); the edge cases and the 16-bit blends are checked against values worked by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,17 +45,18 @@ using u32 = std::uint32_t;
 
 // 32 bits with red and blue swapped: no fixed-layout loop serves it.
 constexpr SurfaceLayout kLayoutXbgr8888{"XBGR8888", {32, 0x000000FF, 0x0000FF00, 0x00FF0000}};
+// 16 bits in display order whose green mask is neither 565's nor 555's: only the general loops
+// serve it.
+constexpr SurfaceLayout kLayoutRgb444{"RGB444", {16, 0x0F00, 0x00F0, 0x000F}};
 constexpr SurfaceLayout kLayouts[] = {Zest::testing::kLayout565, Zest::testing::kLayout555,
                                       Zest::testing::kLayoutXrgb8888,
-                                      Zest::testing::kLayoutBgr565, kLayoutXbgr8888};
+                                      Zest::testing::kLayoutBgr565, kLayoutXbgr8888,
+                                      kLayoutRgb444};
 
 u32 Argb(u32 a, u32 r, u32 g, u32 b) { return a << 24 | r << 16 | g << 8 | b; }
 
 // ---- The model: one pixel at a time, straight from the formulas ----
 
-u32 Spread565(u32 v) { return (v * 0x10001u) & 0x07E0F81Fu; }
-u32 Spread555(u32 v) { return (v * 0x10001u) & 0x03E07C1Fu; }
-u32 Fold(u32 y) { return (y | (y >> 16)) & 0xFFFFu; }
 u32 ChannelOf(u32 argb, int c) { return (argb >> (16 - 8 * c)) & 0xFF; }
 
 struct Model : Zest::testing::ChannelLayout {
@@ -66,19 +67,26 @@ struct Model : Zest::testing::ChannelLayout {
     {
     }
 
+    // 565 and 555 (told by the green mask): weights in 32nds, the same for every field.
+    bool Weights32nds() const
+    {
+        return mBits == 16 && (mMask[1] == 0x07E0 || mMask[1] == 0x03E0);
+    }
+
     // Straight from the pixel, not premultiplied.
     u32 Direct(u32 s, u32 d) const
     {
         const u32 sa = s >> 24;
-        if (mBits == 16 && mRgbOrder && mMask[1] == 0x07E0) {
-            const u32 dd = Spread565(d);
-            const u32 ss = ((s & 0xFC00) << 11) + ((s >> 3) & 0x1F) + ((s >> 8) & 0xF800);
-            return Fold((dd + (((ss - dd) * (sa >> 3)) >> 5)) & 0x07E0F81F);
-        }
-        if (mBits == 16 && mRgbOrder && mMask[1] == 0x03E0) {
-            const u32 dd = Spread555(d);
-            const u32 ss = ((s >> 3) & 0x1F) + ((s >> 9) & 0x7C00) + ((s & 0xF800) << 10);
-            return Fold((dd + (((ss - dd) * (sa >> 3)) >> 5)) & 0x03E07C1F);
+        if (mRgbOrder && Weights32nds()) {
+            // A 5-bit alpha; each field (source x alpha + destination x (32 - alpha)) / 32, the
+            // source being the top bits of its channel.
+            const u32 alpha = sa >> 3;
+            u32 result = 0;
+            for (int c = 0; c < 3; ++c) {
+                const u32 sf = ChannelOf(s, c) >> (8 - mWidth[c]);
+                result |= (sf * alpha + Field(d, c) * (32 - alpha)) / 32 << mShift[c];
+            }
+            return result;
         }
         if (mBits == 32 && mRgbOrder) {
             const u32 rb = (((((s & 0xFF00FF) - (d & 0xFF00FF)) * sa) >> 8) + (d & 0xFF00FF)) & 0xFF00FF;
@@ -112,14 +120,13 @@ struct Model : Zest::testing::ChannelLayout {
             if (mBits == 32)
                 return n + ((((d & 0xFF00FF) * (256 - a)) >> 8) & 0xFF00FF) +
                        ((((d & 0xFF00) * (256 - a)) >> 8) & 0xFF00);
-            if (mMask[1] == 0x07E0)
-                return (Fold(((Spread565(d) * ((256 - a) >> 3)) >> 5) & 0x07E0F81F) + n) & 0xFFFF;
-            if (mMask[1] == 0x03E0)
-                return (Fold(((Spread555(d) * ((256 - a) >> 3)) >> 5) & 0x03E07C1F) + n) & 0xFFFF;
-            u32 result = n;
+            // Each destination field kept in 32nds or 256ths, then n added as a whole word.
+            const u32 unit = Weights32nds() ? 32 : 256;
+            const u32 kept = Weights32nds() ? (256 - a) >> 3 : 256 - a;
+            u32 result = 0;
             for (int c = 0; c < 3; ++c)
-                result += (((d & mMask[c]) * (256 - a)) >> 8) & mMask[c];
-            return result & 0xFFFF;
+                result |= Field(d, c) * kept / unit << mShift[c];
+            return (result + n) & 0xFFFF;
         }
         const u32 ca = u32(color.mAlpha);
         const u32 f[3] = {u32(color.mRed) * ca / 255, u32(color.mGreen) * ca / 255,
@@ -127,14 +134,14 @@ struct Model : Zest::testing::ChannelLayout {
         const bool grey = f[0] == f[1] && f[1] == f[2];
         const bool full = a == 255 && ca == 255;
         const u32 fw = 256 - a * ca / 255;
-        if (grey && mBits == 16 && (mMask[1] == 0x07E0 || mMask[1] == 0x03E0)) {
-            const bool is565 = mMask[1] == 0x07E0;
-            const u32 fields = is565 ? 0x07E0F81F : 0x03E07C1F;
-            const u32 sn = is565 ? Spread565(n & 0xFFFF) : Spread555(n & 0xFFFF);
-            const u32 sd = is565 ? Spread565(d) : Spread555(d);
+        if (grey && Weights32nds()) {
+            // Each field (n's field x f + the destination's x fw, both in 32nds) / 32.
             const u32 k = f[0] >> 3;
-            return full ? Fold(((sn * k) >> 5) & fields)
-                        : Fold(((sn * k + sd * (fw >> 3)) >> 5) & fields);
+            const u32 kept = full ? 0 : fw >> 3;
+            u32 result = 0;
+            for (int c = 0; c < 3; ++c)
+                result |= (Field(n, c) * k + Field(d, c) * kept) / 32 << mShift[c];
+            return result;
         }
         if (grey && mBits == 32) {
             const u32 g = full ? (n & 0xFF00) * f[0] : (d & 0xFF00) * fw + (n & 0xFF00) * f[0];
@@ -432,32 +439,181 @@ const LiteralCase kLiteralCases[] = {
      0xFF800000u, Color::White, 0xF800, 15u << 11},
 };
 
+// The raw surface value that the blit of source pixel (0, 0) leaves over dest; the pixel beside it
+// stays as it was.
+u32 BlitOnePixel(const SurfaceLayout& layout, Routine routine, bool isVolatile,
+                 const std::vector<u32>& source, const Color& color, u32 dest)
+{
+    DisplayTestWorld world(layout.mFormat);
+    auto image = MakeSourceImage(source, int(source.size()), 1, SourceKind::Argb);
+    image->SetVolatile(isVolatile);
+    auto target = world.MakeScrambledImage(2, 1);
+    SetSurfacePixel(*target, 0, 0, dest);
+    const u32 neighbour = SurfacePixel(*target, 1, 0);
+    const Rect one{0, 0, 1, 1};
+    switch (routine) {
+    case Routine::Normal:
+        target->SurfaceBlitNormal(image.get(), 0, 0, one, color);
+        break;
+    case Routine::Additive:
+        target->SurfaceBlitAdditive(image.get(), 0, 0, one, color);
+        break;
+    case Routine::Multiply:
+        target->SurfaceBlitMultiply(image.get(), 0, 0, one, color);
+        break;
+    }
+    EXPECT_EQ(SurfacePixel(*target, 1, 0), neighbour);
+    return SurfacePixel(*target, 0, 0);
+}
+
 TEST(SurfaceBlitEdgeCases, GiveTheLiteralResults)
 {
     for (const LiteralCase& test : kLiteralCases) {
         SCOPED_TRACE(test.mName);
-        DisplayTestWorld world(test.mLayout.mFormat);
-        auto source = MakeSourceImage({test.mSource}, 1, 1, SourceKind::Argb);
-        source->SetVolatile(test.mVolatile);
-        auto dest = world.MakeScrambledImage(2, 1);
-        SetSurfacePixel(*dest, 0, 0, test.mDest);
-        const u32 neighbour = SurfacePixel(*dest, 1, 0);
-        const Rect one{0, 0, 1, 1};
-        switch (test.mRoutine) {
-        case Routine::Normal:
-            dest->SurfaceBlitNormal(source.get(), 0, 0, one, test.mColor);
-            break;
-        case Routine::Additive:
-            dest->SurfaceBlitAdditive(source.get(), 0, 0, one, test.mColor);
-            break;
-        case Routine::Multiply:
-            dest->SurfaceBlitMultiply(source.get(), 0, 0, one, test.mColor);
-            break;
-        }
-        EXPECT_EQ(SurfacePixel(*dest, 0, 0), test.mResult)
-            << std::hex << "got 0x" << SurfacePixel(*dest, 0, 0) << " want 0x" << test.mResult;
-        EXPECT_EQ(SurfacePixel(*dest, 1, 0), neighbour);
+        const u32 result = BlitOnePixel(test.mLayout, test.mRoutine, test.mVolatile,
+                                        {test.mSource}, test.mColor, test.mDest);
+        EXPECT_EQ(result, test.mResult)
+            << std::hex << "got 0x" << result << " want 0x" << test.mResult;
     }
+}
+
+// ---- The 16-bit blends, worked by hand ----
+
+// The rules field by field, with d a destination field, sa the source pixel's alpha, sc its 8-bit
+// channel and s that channel's top bits as the field holds them (5, or 6 for 565's green):
+// - Straight from the pixels (method V), 565 and 555 in display order: a 5-bit alpha al = sa >> 3,
+//   each field (s * al + d * (32 - al)) / 32. So sa below 8 leaves the pixel, and sa 255 gives
+//   31/32 of the source and 1/32 of the destination.
+// - Method V, other layouts, each channel in place with mask M at shift S and 8-bit weights:
+//   (d * 2^S * (256 - sa) + sc * sa * M / 256 + M / 2) / 2^(S + 8).
+// - The run walk (method N) blends the native word n, whose fields hold each channel premultiplied,
+//   sc * (sa + 1) / 256, cut to its top bits. White: sa 0 leaves the pixel, 255 stores n, any other
+//   alpha keeps d * ((256 - sa) >> 3) / 32 of each field on a 565 or 555 green mask (whatever the
+//   order of red and blue), d * (256 - sa) / 256 on others, and adds n.
+// - Method N with another colour: fc = channel * ca / 255, and fw = 256 - sa * ca / 255 weights
+//   the destination (left out for sa 255 under ca 255). Grey (all fc alike) on a 565 or 555 green
+//   mask: each field (n * (fc >> 3) + d * (fw >> 3)) / 32; otherwise (n * fc + d * fw) / 256.
+// Every division rounds down. Worked through for the third row of each group: source 0x9C5A31
+// has the 565 fields 19, 22, 6 over the destination's 9, 40, 27; at sa 128 method V gives
+// (19 * 16 + 9 * 16) / 32 = 14, (22 * 16 + 40 * 16) / 32 = 31, (6 * 16 + 27 * 16) / 32 = 16, that
+// is 0x73F0; method N with white keeps 4, 20, 13 and adds n = 9, 11, 3 (78, 45, 24 premultiplied):
+// 13, 31, 16, 0x6BF0. On BGR565, method V gives red (9 * 128 + 156 * 128 * 31 / 256 + 15) / 256
+// = (1152 + 2418 + 15) / 256 = 14 in the low field.
+constexpr u32 kBlendAlphas[] = {0, 1, 7, 8, 127, 128, 200, 254, 255};
+
+struct BlendRow {
+    SurfaceLayout mLayout;
+    bool mVolatile; // method V, else the run walk
+    Color mColor;
+    u32 mSource;    // the source pixel's colour, drawn at each alpha of kBlendAlphas
+    u32 mDest;      // the raw destination value
+    u32 mResult[std::size(kBlendAlphas)];
+};
+
+constexpr SurfaceLayout k565 = Zest::testing::kLayout565;
+constexpr SurfaceLayout k555 = Zest::testing::kLayout555;
+constexpr SurfaceLayout kBgr565 = Zest::testing::kLayoutBgr565;
+constexpr SurfaceLayout kRgb444 = kLayoutRgb444;
+const Color kGrey128(128, 128, 128, 255);
+const Color kGreyPale(200, 200, 200, 100);
+const Color kOrange(255, 128, 0, 255);
+
+// For each layout: white over black, black over white, and a colour over a pixel whose red lies
+// below the source's and whose green and blue lie above.
+const BlendRow kBlendRows[] = {
+    // Method V.
+    {k565, true, Color::White, 0xFFFFFF, 0x0000,
+     {0x0000, 0x0000, 0x0000, 0x0020, 0x73AE, 0x7BEF, 0xC638, 0xF7BE, 0xF7BE}},
+    {k565, true, Color::White, 0x000000, 0xFFFF,
+     {0xFFFF, 0xFFFF, 0xFFFF, 0xF7BE, 0x8430, 0x7BEF, 0x31A6, 0x0020, 0x0020}},
+    {k565, true, Color::White, 0x9C5A31, 0x4D1B,
+     {0x4D1B, 0x4D1B, 0x4D1B, 0x4CFA, 0x6BF1, 0x73F0, 0x832A, 0x92C6, 0x92C6}},
+    {k555, true, Color::White, 0xFFFFFF, 0x0000,
+     {0x0000, 0x0000, 0x0000, 0x0000, 0x39CE, 0x3DEF, 0x6318, 0x7BDE, 0x7BDE}},
+    {k555, true, Color::White, 0x000000, 0x7FFF,
+     {0x7FFF, 0x7FFF, 0x7FFF, 0x7BDE, 0x4210, 0x3DEF, 0x18C6, 0x0000, 0x0000}},
+    {k555, true, Color::White, 0x9C5A31, 0x267B,
+     {0x267B, 0x267B, 0x267B, 0x265A, 0x35F1, 0x39F0, 0x418A, 0x4966, 0x4966}},
+    {kBgr565, true, Color::White, 0xFFFFFF, 0x0000,
+     {0x0000, 0x0000, 0x0020, 0x0841, 0x7BEF, 0x7BEF, 0xC638, 0xF7DE, 0xF7DE}},
+    {kBgr565, true, Color::White, 0x000000, 0xFFFF,
+     {0xFFFF, 0xF7DE, 0xF7BE, 0xF7BE, 0x7BEF, 0x7BEF, 0x31A6, 0x0000, 0x0000}},
+    {kBgr565, true, Color::White, 0x9C5A31, 0xDD09,
+     {0xDD09, 0xD509, 0xD4E9, 0xD4E9, 0x83ED, 0x83EE, 0x5350, 0x32D2, 0x32D2}},
+    {kRgb444, true, Color::White, 0xFFFFFF, 0x0000,
+     {0x0000, 0x0000, 0x0000, 0x0000, 0x0777, 0x0777, 0x0BBB, 0x0EEE, 0x0EEE}},
+    {kRgb444, true, Color::White, 0x000000, 0x0FFF,
+     {0x0FFF, 0x0EEE, 0x0EEE, 0x0EEE, 0x0777, 0x0777, 0x0333, 0x0000, 0x0000}},
+    {kRgb444, true, Color::White, 0x9C5A31, 0x049D,
+     {0x049D, 0x049C, 0x048C, 0x048C, 0x0678, 0x0677, 0x0865, 0x0952, 0x0952}},
+    // Method N, white.
+    {k565, false, Color::White, 0xFFFFFF, 0x0000,
+     {0x0000, 0x0000, 0x0020, 0x0841, 0x7BEF, 0x8410, 0xCE59, 0xFFFF, 0xFFFF}},
+    {k565, false, Color::White, 0x000000, 0xFFFF,
+     {0xFFFF, 0xF7BE, 0xF7BE, 0xF7BE, 0x7BEF, 0x7BEF, 0x31A6, 0x0000, 0x0000}},
+    {k565, false, Color::White, 0x9C5A31, 0x4D1B,
+     {0x4D1B, 0x44DA, 0x44DA, 0x44DA, 0x6BF0, 0x6BF0, 0x8329, 0x9AC6, 0x9AC6}},
+    {k555, false, Color::White, 0xFFFFFF, 0x0000,
+     {0x0000, 0x0000, 0x0000, 0x0421, 0x3DEF, 0x4210, 0x6739, 0x7FFF, 0x7FFF}},
+    {k555, false, Color::White, 0x000000, 0x7FFF,
+     {0x7FFF, 0x7BDE, 0x7BDE, 0x7BDE, 0x3DEF, 0x3DEF, 0x18C6, 0x0000, 0x0000}},
+    {k555, false, Color::White, 0x9C5A31, 0x267B,
+     {0x267B, 0x225A, 0x225A, 0x225A, 0x35D0, 0x35D0, 0x4189, 0x4D66, 0x4D66}},
+    {kBgr565, false, Color::White, 0xFFFFFF, 0x0000,
+     {0x0000, 0x0000, 0x0020, 0x0841, 0x7BEF, 0x8410, 0xCE59, 0xFFFF, 0xFFFF}},
+    {kBgr565, false, Color::White, 0x000000, 0xFFFF,
+     {0xFFFF, 0xF7BE, 0xF7BE, 0xF7BE, 0x7BEF, 0x7BEF, 0x31A6, 0x0000, 0x0000}},
+    {kBgr565, false, Color::White, 0x9C5A31, 0xDD09,
+     {0xDD09, 0xD4C8, 0xD4C8, 0xD4C8, 0x83ED, 0x83ED, 0x4B30, 0x32D3, 0x32D3}},
+    {kRgb444, false, Color::White, 0xFFFFFF, 0x0000,
+     {0x0000, 0x0000, 0x0000, 0x0000, 0x0777, 0x0888, 0x0CCC, 0x0FFF, 0x0FFF}},
+    {kRgb444, false, Color::White, 0x000000, 0x0FFF,
+     {0x0FFF, 0x0EEE, 0x0EEE, 0x0EEE, 0x0777, 0x0777, 0x0333, 0x0000, 0x0000}},
+    {kRgb444, false, Color::White, 0x9C5A31, 0x049D,
+     {0x049D, 0x038C, 0x038C, 0x038C, 0x0667, 0x0667, 0x0754, 0x0953, 0x0953}},
+    // Method N, grey, pale grey at alpha 100, and orange (not grey).
+    {k565, false, kGrey128, 0x9C5A31, 0x4D1B,
+     {0x4D1B, 0x44DA, 0x44DA, 0x44DA, 0x4B2F, 0x4B2F, 0x4A27, 0x4963, 0x4963}},
+    {k555, false, kGrey128, 0x9C5A31, 0x267B,
+     {0x267B, 0x225A, 0x225A, 0x225A, 0x258F, 0x258F, 0x2507, 0x24A3, 0x24A3}},
+    {kBgr565, false, kGrey128, 0x9C5A31, 0xDD09,
+     {0xDD09, 0xD4C8, 0xD4C8, 0xD4C8, 0x7B29, 0x7B29, 0x3A29, 0x1969, 0x1969}},
+    {kRgb444, false, kGrey128, 0x9C5A31, 0x049D,
+     {0x049D, 0x038C, 0x038C, 0x038C, 0x0457, 0x0457, 0x0433, 0x0421, 0x0421}},
+    {k565, false, kGreyPale, 0x9C5A31, 0x4D1B,
+     {0x4D1B, 0x4D1B, 0x44DA, 0x44DA, 0x4C55, 0x4C55, 0x5413, 0x53B1, 0x53B1}},
+    {k555, false, kGreyPale, 0x9C5A31, 0x267B,
+     {0x267B, 0x267B, 0x225A, 0x225A, 0x2615, 0x2615, 0x29F3, 0x29D1, 0x29D1}},
+    {kBgr565, false, kGreyPale, 0x9C5A31, 0xDD09,
+     {0xDD09, 0xDD09, 0xD4C8, 0xD4C8, 0xAC49, 0xAC49, 0x9C0A, 0x8BAA, 0x8BAA}},
+    {kRgb444, false, kGreyPale, 0x9C5A31, 0x049D,
+     {0x049D, 0x049D, 0x038C, 0x038C, 0x047A, 0x047A, 0x0479, 0x0578, 0x0578}},
+    {k565, false, kOrange, 0x9C5A31, 0x4D1B,
+     {0x4D1B, 0x44FA, 0x44DA, 0x44DA, 0x6B2D, 0x6B2D, 0x8225, 0x9160, 0x9160}},
+    {k555, false, kOrange, 0x9C5A31, 0x267B,
+     {0x267B, 0x225A, 0x225A, 0x225A, 0x358D, 0x358D, 0x4105, 0x48A0, 0x48A0}},
+    {kBgr565, false, kOrange, 0x9C5A31, 0xDD09,
+     {0xDD09, 0xD4E8, 0xD4C8, 0xD4C8, 0x6B2D, 0x6B2D, 0x2A30, 0x0172, 0x0172}},
+    {kRgb444, false, kOrange, 0x9C5A31, 0x049D,
+     {0x049D, 0x038C, 0x038C, 0x038C, 0x0656, 0x0556, 0x0732, 0x0820, 0x0820}},
+};
+
+// The source's second pixel, outside the rectangle, is partly transparent: an opaque pixel takes
+// the run walk too rather than the plain copy.
+TEST(SurfaceBlit16Bits, EveryLayoutBlendsAsWorkedByHand)
+{
+    for (const BlendRow& row : kBlendRows)
+        for (std::size_t k = 0; k < std::size(kBlendAlphas); ++k) {
+            const u32 pixel = kBlendAlphas[k] << 24 | row.mSource;
+            SCOPED_TRACE(::testing::Message()
+                         << row.mLayout.mName << (row.mVolatile ? " V " : " N ") << std::hex
+                         << "0x" << pixel << " over 0x" << row.mDest << std::dec << ", colour "
+                         << row.mColor.mRed << " " << row.mColor.mGreen << " "
+                         << row.mColor.mBlue << " " << row.mColor.mAlpha);
+            EXPECT_EQ(BlitOnePixel(row.mLayout, Routine::Normal, row.mVolatile,
+                                   {pixel, 0x80FFFFFFu}, row.mColor, row.mDest),
+                      row.mResult[k]);
+        }
 }
 
 // ---- Method B: surface to surface ----

@@ -345,8 +345,22 @@ TEST(DDImageLock, EveryRoutineLeavesTheLockCountAsItFoundIt)
     }
 }
 
+// The address sanitizer ends the process where an operator new fails, instead of throwing.
+#if defined(__SANITIZE_ADDRESS__)
+#define DDIMAGE_TEST_NEW_THROWS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DDIMAGE_TEST_NEW_THROWS 0
+#endif
+#endif
+#ifndef DDIMAGE_TEST_NEW_THROWS
+#define DDIMAGE_TEST_NEW_THROWS 1
+#endif
+
 TEST(DDImageLock, AFailedReadBackAllocationLeavesTheSurfaceUnlocked)
 {
+    if (!DDIMAGE_TEST_NEW_THROWS)
+        GTEST_SKIP() << "a failed allocation ends the process under the address sanitizer";
     DisplayTestWorld world(kLayout565.mFormat);
     platform::SurfacePtr surface;
     ASSERT_EQ(world.Display().CreateSurface(SizedRequest(4, 4), surface), platform::kResultOk);

@@ -167,12 +167,12 @@ std::vector<std::uint32_t> Expected(const std::vector<std::uint8_t>& indices,
 // code == next-free-code case and a code size change.
 TEST_F(ImageDecoderTest, GifHandWrittenFileDecodes)
 {
-    const std::string bytes = std::string(
+    static constexpr char kFile[] =
         "\x47\x49\x46\x38\x39\x61\x0A\x00\x0A\x00\x91\x00\x00\xFF\xFF\xFF\xFF\x00\x00\x00\x00\xFF"
         "\x00\x00\x00\x21\xF9\x04\x00\x00\x00\x00\x00\x2C\x00\x00\x00\x00\x0A\x00\x0A\x00\x00\x02"
         "\x16\x8C\x2D\x99\x87\x2A\x1C\xDC\x33\xA0\x02\x75\xEC\x95\xFA\xA8\xDE\x60\x8C\x04\x91\x4C"
-        "\x01\x00\x3B",
-        71);
+        "\x01\x00\x3B";
+    const std::string bytes(kFile, sizeof kFile - 1); // without the literal's closing zero
     const std::vector<std::uint8_t> indices = {
         1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1,
         2, 2, 2, 2, 2, 1, 1, 1, 0, 0, 0, 0, 2, 2, 2, 1, 1, 1, 0, 0, 0, 0, 2, 2, 2,

@@ -657,7 +657,7 @@ TEST(MemoryDrawing, NothingWhenNoPixelsCanBeHad)
 // Every draw that writes pixels reports the change, which drops the derived copies.
 TEST(MemoryDrawing, DrawsMarkThePixelsChanged)
 {
-    const std::uint8_t coverage[4] = {255, 255, 255, 255};
+    const std::uint8_t coverage[4] = {255, 255, 255, 255}; // one row, read for the span's row 1
     const Span span{1, 0, 4};
     const std::vector<std::function<void(MemoryImage&)>> draws = {
         [](MemoryImage& i) { i.FillRect(Rect(0, 0, 2, 2), Color(1, 2, 3, 255), 0); },
@@ -666,7 +666,7 @@ TEST(MemoryDrawing, DrawsMarkThePixelsChanged)
         [](MemoryImage& i) { i.DrawLine(0, 0, 3, 1, Color(1, 2, 3, 255), 0); },
         [](MemoryImage& i) { i.DrawLine(0, 0, 3, 1, Color(1, 2, 3, 255), 1); },
         [](MemoryImage& i) { i.DrawAntiAliasedLine(0, 0, 3, 1, Color(1, 2, 3, 255), 0); },
-        [&](MemoryImage& i) { i.FillSpansCoverage(&span, 1, Color(1, 2, 3, 255), 0, coverage, 0, 0, 4, 0); },
+        [&](MemoryImage& i) { i.FillSpansCoverage(&span, 1, Color(1, 2, 3, 255), 0, coverage, 0, 1, 4, 0); },
     };
     for (std::size_t k = 0; k < draws.size(); ++k) {
         TestImage image(4, 4, 0xFF808080);

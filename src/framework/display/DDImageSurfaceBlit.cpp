@@ -17,6 +17,10 @@
 #include <typeinfo>
 #include <utility>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "framework/display/DDInterface.h"
 #include "framework/display/SurfaceBlitRuns.h"
 #include "framework/display/VectorKernels.h"
@@ -208,11 +212,10 @@ ZEST_VECTOR_KERNEL void PackStep(typename Lanes<N>::Halves& halves, const uint32
     Load(low, s);
     Load(high, s + N);
     if constexpr (N == 4)
-        halves = __builtin_shuffle(Halves(low), Halves(high), Halves{0, 2, 4, 6, 8, 10, 12, 14});
+        halves = __builtin_shufflevector(Halves(low), Halves(high), 0, 2, 4, 6, 8, 10, 12, 14);
     else
-        halves = __builtin_shuffle(Halves(low), Halves(high),
-                                   Halves{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28,
-                                          30});
+        halves = __builtin_shufflevector(Halves(low), Halves(high), 0, 2, 4, 6, 8, 10, 12, 14, 16,
+                                         18, 20, 22, 24, 26, 28, 30);
 }
 
 // The low halves of count native words, 2N a step (count >= 2N: the last step overlaps).
@@ -246,7 +249,8 @@ ZEST_VECTOR_KERNEL void PackRow(uint16_t* __restrict d, const uint32_t* __restri
 constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
 
 // Streaming stores of 16 bytes (the x86-64 baseline) or 32 (AVX2), a cache line at a time. Macros,
-// not templates: the compiler's streaming-store built-ins cannot be named inside a template.
+// not templates: the AVX2 store can only be called from a function compiled for AVX2, and an
+// always-inlined template is compiled for both builds.
 #if ZEST_VECTOR_AVX2
 #define ZEST_STREAM_COPY(d, s, bytes, Vector, store)                                            \
     do {                                                                                       \
@@ -290,26 +294,22 @@ constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
 
 void StreamCopy(uint8_t* d, const uint8_t* s, std::size_t bytes)
 {
-    typedef long long Quads2 __attribute__((vector_size(16)));
-    ZEST_STREAM_COPY(d, s, bytes, Quads2, __builtin_ia32_movntdq);
+    ZEST_STREAM_COPY(d, s, bytes, __m128i, _mm_stream_si128);
 }
 
 void StreamPack(uint16_t* d, const uint32_t* s, int count)
 {
-    typedef long long Quads2 __attribute__((vector_size(16)));
-    ZEST_STREAM_PACK(d, s, count, 4, Quads2, __builtin_ia32_movntdq);
+    ZEST_STREAM_PACK(d, s, count, 4, __m128i, _mm_stream_si128);
 }
 
 __attribute__((target("avx2"))) void StreamCopyAvx2(uint8_t* d, const uint8_t* s, std::size_t bytes)
 {
-    typedef long long Quads4 __attribute__((vector_size(32)));
-    ZEST_STREAM_COPY(d, s, bytes, Quads4, __builtin_ia32_movntdq256);
+    ZEST_STREAM_COPY(d, s, bytes, __m256i, _mm256_stream_si256);
 }
 
 __attribute__((target("avx2"))) void StreamPackAvx2(uint16_t* d, const uint32_t* s, int count)
 {
-    typedef long long Quads4 __attribute__((vector_size(32)));
-    ZEST_STREAM_PACK(d, s, count, 8, Quads4, __builtin_ia32_movntdq256);
+    ZEST_STREAM_PACK(d, s, count, 8, __m256i, _mm256_stream_si256);
 }
 #undef ZEST_STREAM_COPY
 #undef ZEST_STREAM_PACK
@@ -317,7 +317,7 @@ __attribute__((target("avx2"))) void StreamPackAvx2(uint16_t* d, const uint32_t*
 // Orders the streaming stores before whatever follows: once per blit, as it waits for them all.
 void StreamFence()
 {
-    __builtin_ia32_sfence();
+    _mm_sfence();
 }
 
 #else
@@ -761,6 +761,19 @@ ZEST_VECTOR_KERNEL void GatherEntries(typename EntryLanes<N>::Quads& weight,
     }
 }
 
+#if ZEST_VECTOR_AVX2
+// The low bytes of sixteen 16-bit lanes that are each at most 255, for the AVX2 build: the
+// processor's saturating narrowing, which then changes nothing, takes two instructions where the
+// compiler's generic narrowing of this size takes several.
+ZEST_VECTOR_AVX2_STEP void NarrowAvx2(EntryLanes<4>::Bytes& bytes,
+                                      const EntryLanes<4>::Halves& lanes)
+{
+    const __m256i wide = __m256i(lanes);
+    bytes = EntryLanes<4>::Bytes(
+        _mm_packus_epi16(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1)));
+}
+#endif
+
 // The N pixels at d drawn by the entries of the indices at s, from the destination as it stands.
 // (The AVX2 form is only ever inlined into the AVX2 build: the warning about how a 32-byte vector
 // would be passed without AVX does not concern it.)
@@ -776,19 +789,14 @@ ZEST_VECTOR_KERNEL void BlendStep(typename EntryLanes<N>::Bytes& result,
     GatherEntries<N>(weight, term, blends, s);
 #if ZEST_VECTOR_AVX2
     if constexpr (N == 4) {
-        // Built for AVX2 only. The compiler's generic widening and narrowing of these sizes take
-        // several instructions each; the processor's own take one or two. Every lane is at most 255
-        // before the narrowing, so its saturation changes nothing.
-        typedef char Bytes16 __attribute__((vector_size(16)));
-        typedef short Shorts8 __attribute__((vector_size(16)));
-        typedef long long Quads4 __attribute__((vector_size(32)));
-        typedef int Ints8 __attribute__((vector_size(32)));
-        const typename L::Halves lanes = typename L::Halves(__builtin_ia32_pmovzxbw256(Bytes16(bytes)));
-        const typename L::Halves blended =
-            (lanes * typename L::Halves(weight) + typename L::Halves(term)) >> 8;
-        const Shorts8 low = Shorts8(__builtin_ia32_si_si256(Ints8(blended)));
-        const Shorts8 high = Shorts8(__builtin_ia32_extract128i256(Quads4(blended), 1));
-        result = typename L::Bytes(__builtin_ia32_packuswb128(low, high));
+        // Built for AVX2 only. The compiler's generic widening of this size takes several
+        // instructions; interleaving with zeros takes one.
+        const typename L::Bytes zero{};
+        const typename L::Halves lanes = typename L::Halves(
+            __builtin_shufflevector(bytes, zero, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7,
+                                    23, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15,
+                                    31));
+        NarrowAvx2(result, (lanes * typename L::Halves(weight) + typename L::Halves(term)) >> 8);
         return;
     }
 #endif
@@ -810,17 +818,17 @@ ZEST_VECTOR_KERNEL void EntryStep(typename EntryLanes<N>::Bytes& result, const u
 #if ZEST_VECTOR_AVX2
 // 1 to 3 pixels in one step of four, for the AVX2 build: the lanes past count are neither read
 // nor written, and their indices repeat the last pixel's (nothing is read past the row).
-ZEST_VECTOR_KERNEL void EntryStepMasked(uint32_t* d, const uint8_t* s, int count,
-                                        const EntryBlends& blends)
+ZEST_VECTOR_AVX2_STEP void EntryStepMasked(uint32_t* d, const uint8_t* s, int count,
+                                           const EntryBlends& blends)
 {
     typedef int Ints4 __attribute__((vector_size(16)));
     const uint8_t indices[4] = {s[0], s[std::min(1, count - 1)], s[std::min(2, count - 1)],
                                 s[count - 1]};
-    const Ints4 mask = Ints4{0, 1, 2, 3} < count;
-    const Ints4 words = __builtin_ia32_maskloadd(reinterpret_cast<const Ints4*>(d), mask);
+    const __m128i mask = __m128i(Ints4{0, 1, 2, 3} < count);
+    const __m128i words = _mm_maskload_epi32(reinterpret_cast<const int*>(d), mask);
     typename EntryLanes<4>::Bytes result;
     BlendStep<4>(result, typename EntryLanes<4>::Bytes(words), indices, blends);
-    __builtin_ia32_maskstored(reinterpret_cast<Ints4*>(d), mask, Ints4(result));
+    _mm_maskstore_epi32(reinterpret_cast<int*>(d), mask, __m128i(result));
 }
 #endif
 

@@ -466,16 +466,23 @@ ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, con
 #endif
 }
 
+#if ZEST_VECTOR_AVX2
+// LaneBits of eight lanes, for the AVX2 build.
+ZEST_VECTOR_AVX2_STEP int LaneBitsAvx2(const Lanes<8>::Ints& mask)
+{
+    return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
+}
+#endif
+
 // One bit per lane of a comparison's result, lane 0 in bit 0.
 template <int N>
 ZEST_VECTOR_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
 {
 #if ZEST_VECTOR_AVX2
-    typedef typename Lanes<N>::Floats Floats;
     if constexpr (N == 8)
-        return __builtin_ia32_movmskps256(Floats(mask));
+        return LaneBitsAvx2(mask);
     else
-        return __builtin_ia32_movmskps(Floats(mask));
+        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
 #else
     int bits = 0;
     for (int lane = 0; lane < N; ++lane)
@@ -669,7 +676,7 @@ struct AddColour { // other colour, no partial alpha
 // channel, so two channels share a 32-bit lane without meeting), and the table's saturation is
 // the processor's saturating byte add. Written with the instructions themselves: the compiler
 // makes no saturating add of generic vectors.
-#if ZEST_VECTOR_AVX2 && !defined(__clang__)
+#if ZEST_VECTOR_AVX2
 #define ZEST_MEMORY_BLIT_SATURATING 1
 #else
 #define ZEST_MEMORY_BLIT_SATURATING 0

@@ -15,6 +15,12 @@
 // instruction set.
 #define ZEST_VECTOR_KERNEL inline __attribute__((always_inline))
 
+// On a helper that uses AVX2 instructions and that a loop calls in its AVX2 build only. It must be
+// compiled for AVX2 itself, so it cannot be forced inline into the loop's template, which is
+// compiled for both builds; the compilers inline it once the template is inlined into its AVX2
+// build.
+#define ZEST_VECTOR_AVX2_STEP inline __attribute__((target("avx2")))
+
 // On a build's own function (what the dispatch calls): it starts on a cache line, so that where
 // the linker happens to put it does not move its loops across fetch boundaries and change its
 // speed.
