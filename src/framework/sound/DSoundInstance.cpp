@@ -53,11 +53,11 @@ void DSoundInstance::Release()
 
 int DSoundInstance::AttenuationOfVolume(double volume)
 {
-    const double attenuation = (std::log10(9.0 * volume + 1.0) - 1.0) * 2333.0;
-    // A volume below -1/9 has no logarithm: silence too. The mixer never amplifies.
+    const double attenuation = std::trunc((std::log10(9.0 * volume + 1.0) - 1.0) * 2333.0);
+    // A volume of -1/9 or less has no logarithm: silence too. The mixer never amplifies.
     if (!(attenuation >= -2000.0))
         return platform::attenuation_silence;
-    return std::min(static_cast<int>(attenuation), 0);
+    return static_cast<int>(std::min(attenuation, 0.0));
 }
 
 void DSoundInstance::ApplyVolume()
