@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "framework/app/ZestAppBase.h"
 #include "platform/AudioDevice.h"
 
 using sound_test::Pcm16;
@@ -216,27 +217,26 @@ TEST_F(SoundManagerTest, ReclaimingRunsAtMostOncePerSecond)
         for (SoundInstance* instance : instances)
             instance->Release();
     };
-    // Channels 0..3 hold released instances.
-    acquireAndRelease(4);
-    ASSERT_EQ(Voices(), 4u);
-
-    // Within the second: only the channel taken is emptied.
-    mNow = 1000;
-    mManager->AcquireSoundInstance(0);
-    EXPECT_EQ(Voices(), 4u);
-    // Past it: every released instance goes, then the first empty channel is taken.
-    mNow = 1001;
-    mManager->AcquireSoundInstance(0);
-    EXPECT_EQ(Voices(), 2u);
-
-    acquireAndRelease(3);  // channels 2..4
-    ASSERT_EQ(Voices(), 5u);
-    mNow = 2001;
-    mManager->AcquireSoundInstance(0);
-    EXPECT_EQ(Voices(), 5u);
-    mNow = 2002;
-    mManager->AcquireSoundInstance(0);
-    EXPECT_EQ(Voices(), 4u);
+    struct Step {
+        int released;  // instances acquired and released first, into the next free channels
+        std::uint64_t now;
+        std::size_t voices;  // left after one more acquisition at that time
+    };
+    const Step steps[] = {
+        // Within the second: only the released channel taken is emptied.
+        {4, 1000, 4},
+        // Past it: every released instance goes, then the first empty channel is taken.
+        {0, 1001, 2},
+        {3, 2001, 5},
+        {0, 2002, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.now);
+        acquireAndRelease(step.released);
+        mNow = step.now;
+        mManager->AcquireSoundInstance(0);
+        EXPECT_EQ(Voices(), step.voices);
+    }
 }
 
 TEST_F(SoundManagerTest, InstanceWithoutVoiceIsSilentAndTheGameGoesOn)
@@ -337,6 +337,22 @@ TEST_F(SoundManagerTest, SharedDeviceOpensOnceAndClosesWithItsLastUser)
     Zest::DSoundManager silent(nullptr, false);
     EXPECT_FALSE(silent.IsInitialized());
     EXPECT_EQ(mAudio->opened(), 1);
+}
+
+TEST_F(SoundManagerTest, ApplicationOwnsItsSoundManager)
+{
+    mManager.reset();
+    {
+        Zest::ZestAppBase app;
+        EXPECT_FALSE(app.mNoSound);
+        EXPECT_FALSE(app.mUseFMOD);
+        EXPECT_EQ(app.mSoundManager, nullptr);
+        app.mSoundManager = new Zest::DSoundManager(&mWindow, app.mUseFMOD);
+        EXPECT_EQ(mAudio->closed(), 1);
+    }
+    // Deleted with the application, and the device with it.
+    EXPECT_EQ(mAudio->opened(), 2);
+    EXPECT_EQ(mAudio->closed(), 2);
 }
 
 namespace {

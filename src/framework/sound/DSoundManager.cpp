@@ -44,12 +44,6 @@ std::shared_ptr<const platform::SampleBuffer> DSoundManager::GetSoundBuffer(int 
     return IsValidSoundId(id) ? mSourceSounds[id] : nullptr;
 }
 
-bool DSoundManager::SetSoundSamples(int id, const platform::SampleFormat& format, std::vector<std::uint8_t> bytes)
-{
-    mSourceSounds[id] = platform::SampleBuffer::create(format, std::move(bytes));
-    return mSourceSounds[id] != nullptr;
-}
-
 int DSoundManager::FindSoundId(const std::string& name)
 {
     for (int id = 0; id < SoundIdCount; ++id)

@@ -81,8 +81,9 @@ public:
 private:
     int PickChannel();
     void ReclaimChannels();
-    // The id's samples from now on; false for a format the mixer cannot play.
-    bool SetSoundSamples(int id, const platform::SampleFormat& format, std::vector<std::uint8_t> bytes);
+    // The id's samples from now on, decoded from file; false (logged) for samples the mixer cannot play.
+    bool SetSoundSamples(int id, const std::string& file, const platform::SampleFormat& format,
+                         std::vector<std::uint8_t> bytes);
 
     std::shared_ptr<const platform::SampleBuffer> mSourceSounds[SoundIdCount];
     std::string mSoundNames[SoundIdCount];

@@ -202,6 +202,17 @@ bool GetSourceFileTime(const std::string& file, std::uint64_t& fileTime)
     return true;
 }
 
+bool DSoundManager::SetSoundSamples(int id, const std::string& file, const platform::SampleFormat& format,
+                                    std::vector<std::uint8_t> bytes)
+{
+    // Decoders grow their buffers as they go: the sound keeps only what it holds.
+    bytes.shrink_to_fit();
+    mSourceSounds[id] = platform::SampleBuffer::create(format, std::move(bytes));
+    if (!mSourceSounds[id])
+        return Fail(file, "no whole frame of samples");
+    return true;
+}
+
 bool DSoundManager::LoadSound(int id, const std::string& name)
 {
     if (!IsValidSoundId(id))
@@ -297,9 +308,7 @@ bool DSoundManager::ReadWavFile(int id, const std::string& file)
             if (key != 0)
                 for (std::uint8_t& b : bytes)
                     b ^= key;
-            if (!SetSoundSamples(id, format, std::move(bytes)))
-                return Fail(file, "the data chunk holds no whole frame");
-            return true;
+            return SetSoundSamples(id, file, format, std::move(bytes));
         }
         // Chunks follow each other without pad bytes.
         if (start < 0 || start + size > fileSize || !in.Seek(start + size))
@@ -359,10 +368,7 @@ bool DSoundManager::ReadMp3File(int id, const std::string& file)
     mpg123_close(decoder.get());
     if (!complete)
         return Fail(file, "the MP3 data cannot be decoded");
-    bytes.shrink_to_fit();
-    if (!SetSoundSamples(id, format, std::move(bytes)))
-        return Fail(file, "no samples");
-    return true;
+    return SetSoundSamples(id, file, format, std::move(bytes));
 }
 
 bool DSoundManager::ReadOggFile(int id, const std::string& file)
@@ -409,10 +415,7 @@ bool DSoundManager::ReadOggFile(int id, const std::string& file)
     if (bytes.size() != claimed)
         return Fail(file, "decodes to " + std::to_string(bytes.size()) + " bytes where it claims " +
                               std::to_string(claimed));
-    bytes.shrink_to_fit();
-    if (!SetSoundSamples(id, format, std::move(bytes)))
-        return Fail(file, "no samples");
-    return true;
+    return SetSoundSamples(id, file, format, std::move(bytes));
 }
 
 bool DSoundManager::ReadAuFile(int id, const std::string& file)
@@ -457,9 +460,7 @@ bool DSoundManager::ReadAuFile(int id, const std::string& file)
         for (std::uint8_t& b : bytes)
             b ^= 0x80;
     }
-    if (!SetSoundSamples(id, format, std::move(bytes)))
-        return Fail(file, "no whole frame");
-    return true;
+    return SetSoundSamples(id, file, format, std::move(bytes));
 }
 
 bool DSoundManager::WriteCacheFile(int id, const std::string& cacheName, const std::string& sourceName)
