@@ -177,6 +177,22 @@ long OggTell(void* file)
     return PakTell(static_cast<PakFile*>(file));
 }
 
+// Appends what a decoder delivers, a piece at a time, until it delivers nothing (0 at the end, less
+// on an error) or the bytes exceed limit.
+template <class Read>
+void AppendDecoded(std::vector<std::uint8_t>& bytes, std::uint64_t limit, Read read)
+{
+    constexpr std::size_t Piece = 16384;
+    while (bytes.size() <= limit) {
+        const std::size_t have = bytes.size();
+        bytes.resize(have + Piece);
+        const long got = read(bytes.data() + have, Piece);
+        bytes.resize(have + static_cast<std::size_t>(std::max(got, 0L)));
+        if (got <= 0)
+            break;
+    }
+}
+
 void PutLittle(std::string& out, std::uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -352,19 +368,17 @@ bool DSoundManager::ReadMp3File(int id, const std::string& file)
 
     std::vector<std::uint8_t> bytes;
     bool complete = false;
-    for (;;) {
-        const std::size_t have = bytes.size();
-        bytes.resize(have + 16384);
+    AppendDecoded(bytes, std::numeric_limits<std::uint64_t>::max(), [&](std::uint8_t* at, std::size_t size) {
         std::size_t done = 0;
-        const int result = mpg123_read(decoder.get(), bytes.data() + have, 16384, &done);
-        bytes.resize(have + done);
-        if (result == MPG123_DONE) {
-            complete = true;
-            break;
-        }
-        if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
-            break;
-    }
+        int result = MPG123_OK;
+        do
+            result = mpg123_read(decoder.get(), at, size, &done);
+        while (result == MPG123_NEW_FORMAT && done == 0);
+        complete = result == MPG123_DONE;
+        if (result != MPG123_OK && result != MPG123_NEW_FORMAT && !complete)
+            return -1L;
+        return static_cast<long>(done);
+    });
     mpg123_close(decoder.get());
     if (!complete)
         return Fail(file, "the MP3 data cannot be decoded");
@@ -402,16 +416,10 @@ bool DSoundManager::ReadOggFile(int id, const std::string& file)
     // Grown as the decoder delivers: the claimed size is checked, not trusted.
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(claimed, 1u << 22)));
-    constexpr std::size_t Piece = 4096;
     int section = 0;
-    while (bytes.size() <= claimed) {
-        const std::size_t have = bytes.size();
-        bytes.resize(have + Piece);
-        const long got = ov_read(&vorbis, reinterpret_cast<char*>(bytes.data() + have), static_cast<int>(Piece), &section);
-        bytes.resize(have + static_cast<std::size_t>(std::max(got, 0L)));
-        if (got <= 0)
-            break;
-    }
+    AppendDecoded(bytes, claimed, [&](std::uint8_t* at, std::size_t size) {
+        return ov_read(&vorbis, reinterpret_cast<char*>(at), static_cast<int>(size), &section);
+    });
     if (bytes.size() != claimed)
         return Fail(file, "decodes to " + std::to_string(bytes.size()) + " bytes where it claims " +
                               std::to_string(claimed));
