@@ -9,6 +9,8 @@ packages=(
   # libraries
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libvorbisidec-dev libopenjp2-7-dev libmpg123-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libdw-dev
+  # encoders of the sound generator only (test fixtures and demo sounds; nothing in src/ links them)
+  libvorbis-dev libmp3lame-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # reference for the pixel benchmarks only (nothing in src/ links it)

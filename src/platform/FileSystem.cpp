@@ -651,6 +651,7 @@ Attributes attributes_from(const std::string& name, const struct stat& link, con
     result.hidden = !name.empty() && name.front() == '.' && name != "." && name != "..";
     result.size = result.folder ? 0 : static_cast<std::uint64_t>(st.st_size);
     result.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    result.modified_ns = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
     return result;
 }
 

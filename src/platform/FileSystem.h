@@ -67,6 +67,7 @@ struct Attributes {
     bool symlink = false;
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // seconds since the epoch
+    std::int32_t modified_ns = 0;  // and the nanoseconds within that second
 };
 
 Attributes attributes(const std::string& path);

@@ -317,6 +317,11 @@ TEST_F(TempTreeTest, AttributesDescribeFilesFoldersAndLinks)
         }
     }
 
+    // The time keeps its fraction of a second: two writes within one second differ.
+    const auto stamp = std::filesystem::file_time_type(std::chrono::seconds(1700000000) + std::chrono::nanoseconds(123456700));
+    std::filesystem::last_write_time(at("data/locked.txt"), stamp);
+    EXPECT_EQ(fs::attributes(at("data/locked.txt")).modified_ns, 123456700);
+
     int error = 0;
     EXPECT_TRUE(fs::set_read_only(at("data/file.txt"), true, error));
     EXPECT_TRUE(fs::attributes(at("data/file.txt")).read_only);
@@ -343,6 +348,7 @@ TEST_F(TempTreeTest, CopyFileKeepsOrReplacesTheTarget)
     EXPECT_TRUE(fs::copy_file(at("data/a.txt"), at("data/c.txt"), false, error));
     EXPECT_EQ(raw("data/c.txt"), "first");
     EXPECT_EQ(fs::attributes(at("data/c.txt")).modified, fs::attributes(at("data/a.txt")).modified);
+    EXPECT_EQ(fs::attributes(at("data/c.txt")).modified_ns, fs::attributes(at("data/a.txt")).modified_ns);
 
     // Onto itself: refused, and the file keeps its bytes.
     EXPECT_FALSE(fs::copy_file(at("data/a.txt"), at("data/A.txt"), true, error));

@@ -8,6 +8,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Rect.h"
 #include "framework/imagelib/ImageLib.h"
+#include "framework/sound/SoundManager.h"
 
 #include "base/Encoding.h"
 #include "platform/MessageBox.h"
@@ -41,6 +42,10 @@ ZestAppBase::~ZestAppBase()
     }
     delete mDDInterface;
     mDDInterface = nullptr;
+    // --- Sound effects: after the display, as the music would be ---
+    delete mSoundManager;
+    mSoundManager = nullptr;
+    // --- End of sound effects ---
     ImageLib::FreeJ2KCodec();
 
     if (gImageApp == this)

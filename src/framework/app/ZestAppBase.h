@@ -18,6 +18,7 @@ class DDInterface;
 class Image;
 class MemoryImage;
 class Rect;
+class SoundManager;
 
 class ZestAppBase;
 
@@ -101,6 +102,15 @@ public:
     std::map<SharedImageKey, SharedImage> mSharedImageMap;
     std::atomic<bool> mCleanupSharedImages{false};
     std::map<std::string, std::u16string> mStringTable;
+
+    // --- Sound effects -------------------------------------------------------------------------
+    // Both off unless the application sets them before the manager is made: no sound at all (no
+    // audio device is opened), and the alternative decoders (effects load from MP3 files too).
+    bool mNoSound = false;
+    bool mUseFMOD = false;
+    // Owned; made at start-up, deleted by the destructor.
+    SoundManager* mSoundManager = nullptr;
+    // --- End of sound effects ------------------------------------------------------------------
 
 private:
     // Makes the display object (no window) when there is none.

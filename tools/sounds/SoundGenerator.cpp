@@ -1,0 +1,125 @@
+// The sound generator: synthesises sounds and writes them as WAV, Ogg Vorbis or MP3.
+//   sound_generator fixtures <folder>            the test fixtures, with fixtures.txt listing them
+//   sound_generator demo <list file> <demo folder>   the demo's sounds, as the list describes them
+// It links the encoders only: libvorbis exports the same names as the game's Ogg decoder, so the
+// generator links nothing of the game.
+#include "DemoFiles.h"
+#include "SoundEncoders.h"
+#include "SoundSynthesis.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace seekscape::sounds;
+
+// The encoder is chosen by the file's extension.
+std::vector<std::uint8_t> encode(const fs::path& file, const Pcm& pcm)
+{
+    const std::string extension = file.extension().string();
+    if (extension == ".wav")
+        return encode_wav(pcm);
+    if (extension == ".ogg")
+        return encode_ogg(pcm);
+    if (extension == ".mp3")
+        return encode_mp3(pcm);
+    throw std::runtime_error(file.string() + ": no encoder for '" + extension + "'");
+}
+
+void write_sound(const fs::path& target, const SoundRecipe& recipe)
+{
+    seekscape::demo::make_folder(target.parent_path());
+    seekscape::demo::write_bytes(target, encode(target, synthesise(recipe)));
+}
+
+struct Fixture {
+    const char* name;
+    SoundRecipe recipe;
+};
+
+// What the loader tests and the benchmarks decode. Lengths are listed in fixtures.txt, since Ogg
+// Vorbis must give back exactly as many frames as were encoded.
+const Fixture fixtures[] = {
+    {"tone_mono.ogg", {Waveform::tone, 11025, 440.0, 1, 22050}},
+    {"chime_stereo.ogg", {Waveform::chime, 22050, 660.0, 2, 44100}},
+    {"six_channels.ogg", {Waveform::tone, 4410, 440.0, 6, 44100}},
+    {"tone.mp3", {Waveform::tone, 22050, 440.0, 1, 44100}},
+    {"effect_5s.ogg", {Waveform::chime, 5 * 44100, 523.25, 2, 44100}},
+};
+
+void write_fixtures(const fs::path& folder)
+{
+    std::ostringstream list;
+    list << "# name channels rate frames\n";
+    for (const Fixture& fixture : fixtures) {
+        write_sound(folder / fixture.name, fixture.recipe);
+        list << fixture.name << ' ' << fixture.recipe.channels << ' ' << fixture.recipe.rate << ' '
+             << fixture.recipe.frames << '\n';
+    }
+    seekscape::demo::write_bytes(folder / "fixtures.txt", list.str());
+}
+
+// Lines "path waveform seconds frequency channels rate"; "#" starts a comment.
+void write_demo_sounds(const fs::path& list_file, const fs::path& demo)
+{
+    std::ifstream in(list_file);
+    if (!in)
+        throw std::runtime_error(list_file.string() + ": cannot be read");
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::string content = line.substr(0, line.find('#'));
+        std::istringstream fields(content);
+        std::string path, waveform;
+        double seconds = 0.0;
+        SoundRecipe recipe;
+        if (!(fields >> path))
+            continue;
+        const auto where = [&] { return list_file.string() + ":" + std::to_string(number) + ": "; };
+        std::string rest;
+        if (!(fields >> waveform >> seconds >> recipe.frequency >> recipe.channels >> recipe.rate) || (fields >> rest))
+            throw std::runtime_error(where() + "expected: path waveform seconds frequency channels rate");
+        if (seconds <= 0.0 || seconds > 60.0 || recipe.channels < 1 || recipe.channels > 2 || recipe.rate < 8000 ||
+            recipe.rate > 48000)
+            throw std::runtime_error(where() + "out of range: up to 60 s, 1 or 2 channels, 8000 to 48000 Hz");
+        if (fs::path(path).is_absolute() || path.find("..") != std::string::npos)
+            throw std::runtime_error(where() + "the path must stay inside the demo folder");
+        try {
+            recipe.waveform = waveform_named(waveform);
+        } catch (const std::exception& error) {
+            throw std::runtime_error(where() + error.what());
+        }
+        recipe.frames = static_cast<std::size_t>(std::lround(seconds * recipe.rate));
+        write_sound(demo / path, recipe);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    try {
+        if (mode == "fixtures" && argc == 3)
+            write_fixtures(argv[2]);
+        else if (mode == "demo" && argc == 4)
+            write_demo_sounds(argv[2], argv[3]);
+        else {
+            std::fprintf(stderr, "usage: sound_generator fixtures <folder>\n"
+                                 "       sound_generator demo <list file> <demo folder>\n");
+            return 2;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "sound_generator: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
