@@ -124,7 +124,17 @@ public:
     // The system's clipboard unless a test puts its own in; not owned.
     platform::Clipboard* mClipboard = nullptr;
 
-    // Cursor kinds: 0 arrow, 1 hand, 2 dragging, 3 text, 10 wait, 11 and 12 none.
+    // The cursor kinds the framework asks for; 11 and 12 show no system cursor (the program
+    // draws its own).
+    enum CursorKind {
+        CURSOR_ARROW = 0,
+        CURSOR_HAND = 1,
+        CURSOR_DRAGGING = 2,
+        CURSOR_TEXT = 3,
+        CURSOR_WAIT = 10,
+        CURSOR_NONE = 11,
+        CURSOR_CUSTOM = 12,
+    };
     void SetCursorKind(int kind);
     int GetCursorKind() const { return mCursorKind; }
     // Shows the cursor of the current kind.

@@ -60,9 +60,7 @@ void ButtonWidget::EnsureLabelFont(int pointSize, int charSet)
 
 void ButtonWidget::SetFont(Font* font)
 {
-    Font* copy = font != nullptr ? font->Clone() : nullptr;
-    delete mFont;
-    mFont = copy;
+    ReplaceFont(mFont, font);
 }
 
 bool ButtonWidget::LooksPressed()

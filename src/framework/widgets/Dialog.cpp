@@ -14,8 +14,6 @@ namespace Zest {
 
 namespace {
 
-constexpr int kCursorArrow = 0;
-constexpr int kCursorDragging = 2;
 constexpr int kDefaultButtonHeight = 24;
 // How far the panel may leave the manager, and how far inside the panel its grab point stays.
 constexpr int kDragMargin = 8;
@@ -94,16 +92,12 @@ void Dialog::SetButtonsFont(Font* font)
 
 void Dialog::SetTitleFont(Font* font)
 {
-    Font* copy = font != nullptr ? font->Clone() : nullptr;
-    delete mTitleFont;
-    mTitleFont = copy;
+    ReplaceFont(mTitleFont, font);
 }
 
 void Dialog::SetBodyFont(Font* font)
 {
-    Font* copy = font != nullptr ? font->Clone() : nullptr;
-    delete mBodyFont;
-    mBodyFont = copy;
+    ReplaceFont(mBodyFont, font);
 }
 
 void Dialog::SetColor(int index, const Color& color)
@@ -251,7 +245,7 @@ void Dialog::OnMouseButtonDown(int x, int y, int, int clickCount)
 {
     if (clickCount != 1)
         return;
-    SetCursorKind(kCursorDragging);
+    SetCursorKind(ZestAppBase::CURSOR_DRAGGING);
     mDragging = true;
     mDragMouseX = x;
     mDragMouseY = y;
@@ -282,7 +276,7 @@ void Dialog::OnMouseButtonUp(int, int, int, int)
 {
     if (!mDragging)
         return;
-    SetCursorKind(kCursorArrow);
+    SetCursorKind(ZestAppBase::CURSOR_ARROW);
     mDragging = false;
 }
 

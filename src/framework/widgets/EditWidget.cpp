@@ -26,8 +26,6 @@ constexpr int kKeyLeft = 37;
 constexpr int kKeyRight = 39;
 constexpr int kKeyDelete = 46;
 
-constexpr int kCursorArrow = 0;
-constexpr int kCursorText = 3;
 
 // Control characters are never text: the keys that send them (Backspace, Enter, Tab, Escape,
 // Ctrl with a letter) do their work as key-downs.
@@ -64,9 +62,7 @@ Font* EditWidget::GetFont()
 
 void EditWidget::SetFont(Font* font, Font* limitFont)
 {
-    Font* copy = font != nullptr ? font->Clone() : nullptr;
-    delete mFont;
-    mFont = copy;
+    ReplaceFont(mFont, font);
     ClearLimitFonts();
     if (limitFont != nullptr)
         AddLimitFont(limitFont, -1);
@@ -139,12 +135,12 @@ void EditWidget::Resize(int x, int y, int width, int height)
 
 void EditWidget::OnMouseEnter()
 {
-    SetCursorKind(kCursorText);
+    SetCursorKind(ZestAppBase::CURSOR_TEXT);
 }
 
 void EditWidget::OnMouseLeave()
 {
-    SetCursorKind(kCursorArrow);
+    SetCursorKind(ZestAppBase::CURSOR_ARROW);
 }
 
 void EditWidget::OnKeyDown(int key)

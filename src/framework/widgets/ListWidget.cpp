@@ -4,6 +4,7 @@
 #include <memory>
 #include <numeric>
 
+#include "framework/app/ZestAppBase.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/IntConversion.h"
 #include "framework/text/Font.h"
@@ -13,8 +14,7 @@ namespace Zest {
 
 namespace {
 
-constexpr int kCursorArrow = 0;
-constexpr int kCursorHand = 1;
+// Lines per wheel notch.
 constexpr int kWheelStep = 5;
 
 } // namespace
@@ -285,7 +285,8 @@ void ListWidget::OnMouseMove(int, int y)
             list.mListListener->OnListHiliteChanged(list.mId, old, line);
         list.MarkDirty();
     });
-    SetCursorKind(mHiliteIdx != -1 && mDoFingerWhenHilited ? kCursorHand : kCursorArrow);
+    SetCursorKind(mHiliteIdx != -1 && mDoFingerWhenHilited ? ZestAppBase::CURSOR_HAND
+                                                           : ZestAppBase::CURSOR_ARROW);
 }
 
 void ListWidget::OnMouseLeave()
@@ -297,7 +298,7 @@ void ListWidget::OnMouseLeave()
             list.mListListener->OnListHiliteChanged(list.mId, old, -1);
         list.MarkDirty();
     });
-    SetCursorKind(kCursorArrow);
+    SetCursorKind(ZestAppBase::CURSOR_ARROW);
 }
 
 void ListWidget::Draw(Graphics* g)

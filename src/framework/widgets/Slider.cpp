@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "framework/app/ZestAppBase.h"
 #include "framework/display/Image.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/IntConversion.h"
 
 namespace Zest {
-
-namespace {
-
-constexpr int kCursorArrow = 0;
-constexpr int kCursorDragging = 2;
-
-} // namespace
 
 Slider::Slider(Image* trackImage, Image* thumbImage, int id, SliderListener* listener)
     : mListener(listener), mId(id), mTrackImage(trackImage), mThumbImage(thumbImage)
@@ -95,19 +89,19 @@ void Slider::Draw(Graphics* g)
 
 void Slider::OnMouseMove(int x, int y)
 {
-    SetCursorKind(OnThumb(x, y) ? kCursorDragging : kCursorArrow);
+    SetCursorKind(OnThumb(x, y) ? ZestAppBase::CURSOR_DRAGGING : ZestAppBase::CURSOR_ARROW);
 }
 
 void Slider::OnMouseLeave()
 {
     if (!mDragging)
-        SetCursorKind(kCursorArrow);
+        SetCursorKind(ZestAppBase::CURSOR_ARROW);
 }
 
 void Slider::OnMouseDownCode(int x, int y, int)
 {
     if (OnThumb(x, y)) {
-        SetCursorKind(kCursorDragging);
+        SetCursorKind(ZestAppBase::CURSOR_DRAGGING);
         if (mHorizontal) {
             mRelX = x - ThumbPosition();
             mRelY = y - (mHeight - ThumbHeight()) / 2;
@@ -142,7 +136,7 @@ void Slider::OnMouseDrag(int x, int y)
 void Slider::OnMouseUpAt(int, int)
 {
     mDragging = false;
-    SetCursorKind(kCursorArrow);
+    SetCursorKind(ZestAppBase::CURSOR_ARROW);
     mListener->OnSliderChanged(mId, mValue);
 }
 

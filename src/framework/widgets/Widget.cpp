@@ -1,7 +1,9 @@
 #include "framework/widgets/Widget.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/Image.h"
@@ -15,6 +17,13 @@ void Widget::SetCursorKind(int kind)
 {
     if (mWidgetManager != nullptr && mWidgetManager->mApp != nullptr)
         mWidgetManager->mApp->SetCursorKind(kind);
+}
+
+void Widget::ReplaceFont(Font*& owned, Font* font)
+{
+    Font* copy = font != nullptr ? font->Clone() : nullptr;
+    delete owned;
+    owned = copy;
 }
 
 void Widget::OnOrderChanged()
@@ -89,7 +98,7 @@ void Widget::SetDisabled(bool disabled)
 void Widget::SetHandCursor(bool on)
 {
     if (mWidgetManager != nullptr)
-        SetCursorKind(on ? 1 : 0);
+        SetCursorKind(on ? ZestAppBase::CURSOR_HAND : ZestAppBase::CURSOR_ARROW);
 }
 
 void Widget::Resize(const Rect& rect)

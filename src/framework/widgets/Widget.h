@@ -11,6 +11,7 @@
 
 namespace Zest {
 
+class Font;
 class Image;
 
 class Widget : public WidgetContainer {
@@ -107,6 +108,8 @@ public:
 protected:
     // The application's cursor kind, when attached to a manager with an application.
     void SetCursorKind(int kind);
+    // An owned font replaced by a copy of the given one (none for null).
+    static void ReplaceFont(Font*& owned, Font* font);
 };
 
 } // namespace Zest

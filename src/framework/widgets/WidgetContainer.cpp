@@ -318,6 +318,22 @@ void WidgetContainer::RemovedFromManager(WidgetManager* manager)
         manager->mPopupWidget = nullptr;
 }
 
+template <class VisitFn>
+void WidgetContainer::UpdateChildren(TraversalFlags& flags, VisitFn visit)
+{
+    // Through the member iterator: a child removed during its visit moves it on (RemoveWidget).
+    mUpdateIterator = mWidgets.begin();
+    while (mUpdateIterator != mWidgets.end()) {
+        mUpdateIteratorModified = false;
+        Widget* child = *mUpdateIterator;
+        if (child == mWidgetManager->mBaseModalWidget)
+            flags.mIsOver = true;
+        visit(child);
+        if (!mUpdateIteratorModified)
+            ++mUpdateIterator;
+    }
+}
+
 void WidgetContainer::Update()
 {
     ++mUpdateCount;
@@ -334,16 +350,7 @@ void WidgetContainer::UpdateAll(TraversalFlags& flags)
             mLastWMUpdateCount = mWidgetManager->mUpdateCount;
             Update();
         }
-        mUpdateIterator = mWidgets.begin();
-        while (mUpdateIterator != mWidgets.end()) {
-            mUpdateIteratorModified = false;
-            Widget* child = *mUpdateIterator;
-            if (child == mWidgetManager->mBaseModalWidget)
-                flags.mIsOver = true;
-            child->UpdateAll(flags);
-            if (!mUpdateIteratorModified)
-                ++mUpdateIterator;
-        }
+        UpdateChildren(flags, [&flags](Widget* child) { child->UpdateAll(flags); });
     }
     mUpdateIteratorModified = true;
 }
@@ -359,16 +366,7 @@ void WidgetContainer::UpdateFractionAll(TraversalFlags& flags, float fraction)
     if (mWidgetManager != nullptr) {
         if (word & WIDGETFLAGS_UPDATE)
             UpdateFraction(fraction);
-        mUpdateIterator = mWidgets.begin();
-        while (mUpdateIterator != mWidgets.end()) {
-            mUpdateIteratorModified = false;
-            Widget* child = *mUpdateIterator;
-            if (child == mWidgetManager->mBaseModalWidget)
-                flags.mIsOver = true;
-            child->UpdateFractionAll(flags, fraction);
-            if (!mUpdateIteratorModified)
-                ++mUpdateIterator;
-        }
+        UpdateChildren(flags, [&flags, fraction](Widget* child) { child->UpdateFractionAll(flags, fraction); });
     }
     mUpdateIteratorModified = true;
 }

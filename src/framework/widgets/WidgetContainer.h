@@ -126,6 +126,10 @@ protected:
     // tells it; nothing when it is not a child.
     template <class StartFn>
     void Reorder(Widget* widget, StartFn start);
+    // Visits every child, visible or not, in list order; the modal widget and those after it
+    // take the over flags.
+    template <class VisitFn>
+    void UpdateChildren(TraversalFlags& flags, VisitFn visit);
 };
 
 } // namespace Zest

@@ -42,7 +42,7 @@ std::uint32_t DrawnPixel(Widget& widget, int x, int y)
 struct ButtonScene {
     ButtonScene()
     {
-        app.Manager().SetCoordinateMapping(Rect(0, 0, 200, 200), Rect(0, 0, 200, 200));
+        app.MapScreen(200, 200);
         button.Resize(10, 10, 40, 20);
         button.mLabel = u"OK";
         button.SetFont(&font);
@@ -148,7 +148,7 @@ struct ScrollLog : ScrollListener {
 struct BarScene {
     BarScene()
     {
-        app.Manager().SetCoordinateMapping(Rect(0, 0, 300, 300), Rect(0, 0, 300, 300));
+        app.MapScreen(300, 300);
         bar.PlaceBar(0, 0, 20, 240);
         app.Manager().AddWidget(&bar);
     }
@@ -362,7 +362,7 @@ struct SliderLog : SliderListener {
 struct SliderScene {
     SliderScene()
     {
-        app.Manager().SetCoordinateMapping(Rect(0, 0, 300, 300), Rect(0, 0, 300, 300));
+        app.MapScreen(300, 300);
         thumb.Create(10, 10);
         slider.Resize(0, 0, 110, 10);
         app.Manager().AddWidget(&slider);

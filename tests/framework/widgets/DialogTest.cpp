@@ -34,7 +34,7 @@ struct CountedWidget : Widget {
 // An application of 640 x 480 whose dialogs use fonts of fixed metrics: height 16, ascent 12,
 // ascent padding 2, line spacing 18.
 struct DialogScene {
-    DialogScene() { M().SetCoordinateMapping(Rect(0, 0, 640, 480), Rect(0, 0, 640, 480)); }
+    DialogScene() { app.MapScreen(640, 480); }
 
     template <class D = Dialog, class... Extra>
     D* Make(Extra... extra)

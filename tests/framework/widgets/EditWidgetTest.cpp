@@ -42,7 +42,7 @@ struct EditLog : EditListener {
 struct EditScene {
     explicit EditScene(bool withFont = true)
     {
-        app.Manager().SetCoordinateMapping(Rect(0, 0, 300, 300), Rect(0, 0, 300, 300));
+        app.MapScreen(300, 300);
         if (withFont)
             edit.SetFont(&font);
         edit.Resize(0, 0, 100, 20);

@@ -31,7 +31,7 @@ struct ListLog : ListListener {
 struct Columns {
     Columns()
     {
-        app.Manager().SetCoordinateMapping(Rect(0, 0, 400, 400), Rect(0, 0, 400, 400));
+        app.MapScreen(400, 400);
         left.mChildList = &right;
         right.mParentList = &left;
         left.Resize(0, 0, 100, 136);

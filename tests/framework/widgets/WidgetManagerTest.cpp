@@ -21,7 +21,7 @@ constexpr int kCtrl = 17;
 struct Scene {
     Scene()
     {
-        app.Manager().SetCoordinateMapping(Rect(0, 0, 200, 200), Rect(0, 0, 200, 200));
+        app.MapScreen(200, 200);
     }
     ~Scene() { app.Manager().RemoveAllWidgets(); }
 
@@ -253,8 +253,9 @@ TEST(ManagerDrawing, DrawsOnlyDirtyTopLevelWidgetsUnderOneLockAndLeavesTheLockAs
     for (int heldBefore : {0, 1}) {
         SCOPED_TRACE(heldBefore);
         log.clear();
-        if (heldBefore)
+        if (heldBefore) {
             ASSERT_TRUE(image->LockSurface());
+        }
         clean.mDirty = false;
         dirty.mDirty = true;
         child.mDirty = false;

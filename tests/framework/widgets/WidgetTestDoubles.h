@@ -54,6 +54,11 @@ public:
     }
 
     WidgetManager& Manager() { return *mWidgetManager; }
+    // Window and widget space one to one, the manager this size.
+    void MapScreen(int width, int height)
+    {
+        mWidgetManager->SetCoordinateMapping(Rect(0, 0, width, height), Rect(0, 0, width, height));
+    }
 
     MemoryClipboard mMemoryClipboard;
     std::vector<int> mCursorKinds;
