@@ -248,13 +248,17 @@ void WidgetContainer::MarkDirty(WidgetContainer* child)
         return;
     }
     // What lies above the child is drawn over it again.
-    auto it = std::find(mWidgets.begin(), mWidgets.end(), child);
-    if (it == mWidgets.end())
-        return;
-    for (++it; it != mWidgets.end(); ++it) {
-        Widget* above = *it;
-        if (above->mVisible && above->Intersects(child))
-            MarkDirty(above);
+    const auto at = std::find(mWidgets.begin(), mWidgets.end(), child);
+    if (at != mWidgets.end())
+        MarkIntersectingDirty(std::next(at), child);
+}
+
+void WidgetContainer::MarkIntersectingDirty(WidgetList::iterator from, const WidgetContainer* child)
+{
+    for (auto it = from; it != mWidgets.end(); ++it) {
+        Widget* widget = *it;
+        if (widget->mVisible && widget->Intersects(child))
+            MarkDirty(widget);
     }
 }
 
@@ -291,11 +295,7 @@ void WidgetContainer::InvalidateArea(WidgetContainer* child)
         if (below->Intersects(child))
             MarkDirty(below);
     }
-    for (auto it = at; it != mWidgets.end(); ++it) {
-        Widget* above = *it;
-        if (above->mVisible && above->Intersects(child))
-            MarkDirty(above);
-    }
+    MarkIntersectingDirty(at, child);
 }
 
 void WidgetContainer::AddedToManager(WidgetManager* manager)

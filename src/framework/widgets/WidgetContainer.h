@@ -120,6 +120,8 @@ public:
 protected:
     // Inserts by z-order, scanning from start.
     void InsertWidgetHelper(WidgetList::iterator start, Widget* widget);
+    // MarkDirty on every visible child from that position on that overlaps the given one.
+    void MarkIntersectingDirty(WidgetList::iterator from, const WidgetContainer* child);
     // Detaches the widget's subtree from the manager, depth first.
     void WidgetRemovedHelper();
     // Takes the widget out of the list, reinserts it from the position the callback picks and
