@@ -9,8 +9,11 @@
 #include "framework/graphics/Rect.h"
 #include "framework/imagelib/ImageLib.h"
 #include "framework/sound/SoundManager.h"
+#include "framework/widgets/Dialog.h"
+#include "framework/widgets/WidgetManager.h"
 
 #include "base/Encoding.h"
+#include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -30,11 +33,29 @@ ZestAppBase::ZestAppBase()
         AddSaturationTable[i] = static_cast<std::uint8_t>(i < 256 ? i : 255);
     ImageLib::LoadJ2KCodec();
 
+    // ---- widgets ----
+    mWidgetManager = new WidgetManager(this);
+    mClipboard = &platform::system_clipboard();
+    // ---- end of widgets ----
+
     gZestAppBase = this;
 }
 
 ZestAppBase::~ZestAppBase()
 {
+    // ---- widgets: the open dialogs, then what waits for deletion, then the manager ----
+    for (Dialog* dialog : mDialogList) {
+        mWidgetManager->RemoveWidget(dialog);
+        delete dialog;
+    }
+    mDialogList.clear();
+    mDialogMap.clear();
+    mUpdateAppDepth = 0;
+    ProcessSafeDeletes();
+    delete mWidgetManager;
+    mWidgetManager = nullptr;
+    // ---- end of widgets ----
+
     {
         // Deleting an entry deletes its image, which unregisters itself under the same lock.
         CriticalSectionLock lock(GetDisplayLock());
@@ -259,5 +280,183 @@ void ZestAppBase::PurgeSharedImages()
             ++it;
     }
 }
+
+// ---- Widgets, dialogs, cursor, clipboard and the step depth -------------------------------
+
+void ZestAppBase::SetCursorKind(int kind)
+{
+    mCursorKind = kind;
+    ApplyCursor();
+}
+
+void ZestAppBase::ApplyCursor()
+{
+    // The window layer shows the cursor of mCursorKind; without a window there is none to set.
+}
+
+Dialog* ZestAppBase::NewDialog(int id, bool modal, const std::u16string& title,
+                               const std::u16string& body, const std::u16string& footer,
+                               int buttonMode)
+{
+    return new Dialog(nullptr, nullptr, id, modal, title, body, footer, buttonMode);
+}
+
+Dialog* ZestAppBase::DoDialog(int id, bool modal, const std::u16string& title,
+                              const std::u16string& body, const std::u16string& footer,
+                              int buttonMode)
+{
+    KillDialog(id);
+    Dialog* dialog = NewDialog(id, modal, title, body, footer, buttonMode);
+    AddDialog(id, dialog);
+    return dialog;
+}
+
+Dialog* ZestAppBase::GetDialog(int id)
+{
+    const auto it = mDialogMap.find(id);
+    return it != mDialogMap.end() ? it->second : nullptr;
+}
+
+void ZestAppBase::AddDialog(Dialog* dialog)
+{
+    AddDialog(dialog->mId, dialog);
+}
+
+void ZestAppBase::AddDialog(int id, Dialog* dialog)
+{
+    // The same dialog added again is taken off and put back, not deleted while it is shown.
+    if (GetDialog(id) == dialog)
+        KillDialog(id, true, false);
+    else
+        KillDialog(id);
+    if (dialog->mWidth == 0) {
+        const int width = mWidth / 2;
+        dialog->Resize((mWidth - width) / 2, mHeight / 5, width, dialog->PreferredHeight(width));
+    }
+    mDialogMap[id] = dialog;
+    mDialogList.push_back(dialog);
+    mWidgetManager->AddWidget(dialog);
+    if (dialog->IsModal()) {
+        mWidgetManager->PushModalWidget(dialog);
+        ModalOpen();
+    }
+}
+
+bool ZestAppBase::KillDialog(Dialog* dialog)
+{
+    return KillDialog(dialog->mId);
+}
+
+bool ZestAppBase::KillDialog(int id)
+{
+    return KillDialog(id, true, true);
+}
+
+bool ZestAppBase::KillDialog(int id, bool removeWidget, bool deleteWidget)
+{
+    const auto it = mDialogMap.find(id);
+    if (it == mDialogMap.end())
+        return false;
+    Dialog* dialog = it->second;
+    if (dialog->mResult == -1)
+        dialog->mResult = 0;
+    mDialogList.remove(dialog);
+    mDialogMap.erase(it);
+    if (removeWidget || deleteWidget)
+        mWidgetManager->RemoveWidget(dialog);
+    if (dialog->IsModal()) {
+        ModalClose();
+        mWidgetManager->PopModalWidget(dialog);
+    }
+    if (deleteWidget)
+        SafeDeleteWidget(dialog);
+    return true;
+}
+
+int ZestAppBase::GetDialogCount()
+{
+    return int(mDialogMap.size());
+}
+
+void ZestAppBase::ModalOpen()
+{
+}
+
+void ZestAppBase::ModalClose()
+{
+}
+
+namespace {
+
+// The application's button ids of a dialog's buttons: dialog id + 2000 for 1000, + 3000 for
+// 1001; 0 for any other button.
+int DialogButtonToAppButton(int dialogId, int buttonId)
+{
+    if (buttonId == Dialog::ID_YES)
+        return dialogId + 2000;
+    if (buttonId == Dialog::ID_NO)
+        return dialogId + 3000;
+    return 0;
+}
+
+} // namespace
+
+void ZestAppBase::OnDialogButtonPressed(int dialogId, int buttonId)
+{
+    if (const int id = DialogButtonToAppButton(dialogId, buttonId); id != 0)
+        OnButtonPressed(id);
+}
+
+void ZestAppBase::OnDialogButtonReleased(int dialogId, int buttonId)
+{
+    if (const int id = DialogButtonToAppButton(dialogId, buttonId); id != 0)
+        OnButtonReleased(id);
+}
+
+void ZestAppBase::CopyToClipboard(const std::string& text)
+{
+    if (mClipboard != nullptr)
+        mClipboard->set_text(velko::cp1251_to_utf8(text));
+}
+
+std::string ZestAppBase::GetClipboardText()
+{
+    return mClipboard != nullptr ? velko::utf8_to_cp1251(mClipboard->get_text()) : std::string();
+}
+
+void ZestAppBase::SafeDeleteWidget(Widget* widget)
+{
+    mSafeDeleteList.emplace_back(mUpdateAppDepth, widget);
+}
+
+void ZestAppBase::ProcessSafeDeletes()
+{
+    // Taken out of the list before it is deleted: a destructor may queue further widgets.
+    for (;;) {
+        const auto due = std::find_if(mSafeDeleteList.begin(), mSafeDeleteList.end(),
+                                      [this](const auto& entry) { return entry.first >= mUpdateAppDepth; });
+        if (due == mSafeDeleteList.end())
+            return;
+        Widget* widget = due->second;
+        mSafeDeleteList.erase(due);
+        delete widget;
+    }
+}
+
+bool ZestAppBase::UpdateAppStep(bool* updated)
+{
+    if (updated != nullptr)
+        *updated = false;
+    if (mExitLoop)
+        return false;
+    if (mUpdateAppState == 3)
+        mUpdateAppState = 0;
+    ++mUpdateAppDepth;
+    // Messages, queued input and the timed updates and drawing come in here with the main loop.
+    --mUpdateAppDepth;
+    return true;
+}
+
+// ---- end of widgets, dialogs, cursor, clipboard and the step depth ----
 
 } // namespace Zest

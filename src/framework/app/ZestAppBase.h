@@ -3,6 +3,7 @@
 // living memory image (so that display changes reach them all) and of the shared-image map.
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -10,15 +11,24 @@
 
 #include "framework/app/LockSection.h"
 #include "framework/display/SharedImage.h"
+#include "framework/widgets/ButtonListener.h"
+#include "framework/widgets/DialogListener.h"
+
+namespace platform {
+class Clipboard;
+}
 
 namespace Zest {
 
 class DDImage;
 class DDInterface;
+class Dialog;
 class Image;
 class MemoryImage;
 class Rect;
 class SoundManager;
+class Widget;
+class WidgetManager;
 
 class ZestAppBase;
 
@@ -30,7 +40,8 @@ extern ZestAppBase* gZestAppBase;
 // reach a dead application.
 extern ZestAppBase* gImageApp;
 
-class ZestAppBase {
+// Its button and dialog listener parts receive the framework's own dialogs' buttons.
+class ZestAppBase : public ButtonListener, public DialogListener {
 public:
     ZestAppBase();
     virtual ~ZestAppBase();
@@ -111,6 +122,87 @@ public:
     // Owned; made at start-up, deleted by the destructor.
     SoundManager* mSoundManager = nullptr;
     // --- End of sound effects ------------------------------------------------------------------
+
+    // ---- Widgets, dialogs, cursor, clipboard and the step depth ----
+    // The logical screen size (640 x 480 until the application sets its own).
+    std::int32_t mWidth = 640;
+    std::int32_t mHeight = 480;
+    // Linux reports no tablet PC, so no system caret is ever shown for text input.
+    bool mTabletPC = false;
+    // Made by the constructor, deleted by the destructor after the open dialogs.
+    WidgetManager* mWidgetManager = nullptr;
+    // The system's clipboard unless a test puts its own in; not owned.
+    platform::Clipboard* mClipboard = nullptr;
+
+    // The cursor kinds the framework asks for; 11 and 12 show no system cursor (the program
+    // draws its own).
+    enum CursorKind {
+        CURSOR_ARROW = 0,
+        CURSOR_HAND = 1,
+        CURSOR_DRAGGING = 2,
+        CURSOR_TEXT = 3,
+        CURSOR_WAIT = 10,
+        CURSOR_NONE = 11,
+        CURSOR_CUSTOM = 12,
+    };
+    void SetCursorKind(int kind);
+    int GetCursorKind() const { return mCursorKind; }
+    // Shows the cursor of the current kind.
+    virtual void ApplyCursor();
+
+    // A new dialog without images.
+    virtual Dialog* NewDialog(int id, bool modal, const std::u16string& title,
+                              const std::u16string& body, const std::u16string& footer,
+                              int buttonMode);
+    // Closes a dialog of the id, then opens a new one under it.
+    virtual Dialog* DoDialog(int id, bool modal, const std::u16string& title,
+                             const std::u16string& body, const std::u16string& footer,
+                             int buttonMode);
+    virtual Dialog* GetDialog(int id);
+    virtual void AddDialog(Dialog* dialog);
+    // Closes another dialog of the id first. A dialog without a width gets half the screen
+    // width and its preferred height, centred at a fifth of the screen height. A modal dialog
+    // becomes the manager's modal widget.
+    virtual void AddDialog(int id, Dialog* dialog);
+    virtual bool KillDialog(Dialog* dialog);
+    virtual bool KillDialog(int id);
+    // False when no dialog has the id. An unanswered result of -1 becomes 0; the dialog is
+    // deleted through the deferred deletion.
+    virtual bool KillDialog(int id, bool removeWidget, bool deleteWidget);
+    virtual int GetDialogCount();
+    // Hooks: a modal dialog was added, or removed.
+    virtual void ModalOpen();
+    virtual void ModalClose();
+    // Button 1000 of a dialog reaches the button operations as dialog id + 2000, button 1001 as
+    // dialog id + 3000; other buttons are ignored.
+    void OnDialogButtonPressed(int dialogId, int buttonId) override;
+    void OnDialogButtonReleased(int dialogId, int buttonId) override;
+
+    // Narrow text is Windows-1251, converted at the clipboard's boundary. Nothing is copied, and
+    // the text read is empty, while the clipboard cannot be opened.
+    void CopyToClipboard(const std::string& text);
+    std::string GetClipboardText();
+
+    // Deletes the widget once control is back at the current step depth or above it.
+    virtual void SafeDeleteWidget(Widget* widget);
+    void ProcessSafeDeletes();
+    // One step of the application loop; false when the current loop is to end.
+    virtual bool UpdateAppStep(bool* updated);
+
+    bool mShutdown = false;
+    // Ends the current (possibly nested) loop.
+    bool mExitLoop = false;
+    // 0 pump messages, 1 ready for timing, 2 an update just ran, 3 pass finished.
+    std::int32_t mUpdateAppState = 0;
+    // How deeply UpdateAppStep calls are nested (loops run inside updates).
+    std::int32_t mUpdateAppDepth = 0;
+    std::map<int, Dialog*> mDialogMap;
+    // In opening order.
+    std::list<Dialog*> mDialogList;
+    // (step depth, widget) in queueing order.
+    std::list<std::pair<int, Widget*>> mSafeDeleteList;
+    std::int32_t mCursorKind = 0;
+    // ---- end of widgets, dialogs, cursor, clipboard and the step depth ----
 
 private:
     // Makes the display object (no window) when there is none.

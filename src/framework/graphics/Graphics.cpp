@@ -6,22 +6,12 @@
 #include <utility>
 
 #include "framework/display/Image.h"
+#include "framework/graphics/IntConversion.h"
 #include "framework/text/Font.h"
 
 namespace Zest {
 
 namespace {
-
-// Truncation toward zero, clamped first: converting an out-of-range float is undefined behaviour.
-// NaN gives 0. In-range values convert exactly as a plain cast would.
-template <class F>
-int Trunc(F value)
-{
-    if (!(value == value)) return 0;
-    if (value >= F(2147483648.0)) return std::numeric_limits<int>::max();
-    if (value <= F(-2147483648.0)) return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
 
 // Integer sums clamped to 32 bits, so absurd sizes stay clipped instead of wrapping.
 int Sat(std::int64_t value)
@@ -114,7 +104,7 @@ void Graphics::Translate(int dx, int dy)
 
 void Graphics::ClipRect(int x, int y, int width, int height)
 {
-    mClipRect = mClipRect.Intersection(Rect(Trunc(float(x) + mTransX), Trunc(float(y) + mTransY), width, height));
+    mClipRect = mClipRect.Intersection(Rect(TruncToInt(float(x) + mTransX), TruncToInt(float(y) + mTransY), width, height));
 }
 
 void Graphics::ClipRect(const Rect& rect)
@@ -127,7 +117,7 @@ void Graphics::ClipRect(const Rect& rect)
 void Graphics::FillRect(int x, int y, int width, int height)
 {
     if (mColor.mAlpha == 0) return;
-    const Rect rect(Trunc(float(x) + mTransX), Trunc(float(y) + mTransY), width, height);
+    const Rect rect(TruncToInt(float(x) + mTransX), TruncToInt(float(y) + mTransY), width, height);
     mDestImage->FillRect(rect.Intersection(mClipRect), mColor, mDrawMode);
 }
 
@@ -139,8 +129,8 @@ void Graphics::FillRect(const Rect& rect)
 void Graphics::DrawRect(int x, int y, int width, int height)
 {
     if (mColor.mAlpha == 0) return;
-    const std::int64_t px = Trunc(float(x) + mTransX);
-    const std::int64_t py = Trunc(float(y) + mTransY);
+    const std::int64_t px = TruncToInt(float(x) + mTransX);
+    const std::int64_t py = TruncToInt(float(y) + mTransY);
     // The image's outline covers width + 1 by height + 1 pixels and is not clipped, so it is used
     // only when all of that lies inside the clip; a negative size would reach outside it.
     const bool inside = width >= 0 && height >= 0 && px >= mClipRect.mX && py >= mClipRect.mY &&
@@ -197,8 +187,8 @@ void Graphics::DrawImage(Image* image, int x, int y)
         DrawImage(image, x, y, WholeImage(*image));
         return;
     }
-    const int px = Trunc(float(x) + mTransX);
-    const int py = Trunc(float(y) + mTransY);
+    const int px = TruncToInt(float(x) + mTransX);
+    const int py = TruncToInt(float(y) + mTransY);
     const Rect dest = Rect(px, py, image->mWidth, image->mHeight).Intersection(mClipRect);
     if (dest.mWidth < 1 || dest.mHeight < 1) return;
     const Rect source(Sat(std::int64_t(dest.mX) - px), Sat(std::int64_t(dest.mY) - py), dest.mWidth,
@@ -209,8 +199,8 @@ void Graphics::DrawImage(Image* image, int x, int y)
 void Graphics::DrawImage(Image* image, int x, int y, const Rect& sourceRect)
 {
     if (!image || !SourceInside(*image, sourceRect)) return;
-    const int px = Trunc(float(x) + mTransX);
-    const int py = Trunc(float(y) + mTransY);
+    const int px = TruncToInt(float(x) + mTransX);
+    const int py = TruncToInt(float(y) + mTransY);
 
     if (mScaleX != 1.0f || mScaleY != 1.0f) {
         // Scaled about the origin; the stretch operation clips.
@@ -218,7 +208,7 @@ void Graphics::DrawImage(Image* image, int x, int y, const Rect& sourceRect)
         const float width = std::ceil(float(sourceRect.mWidth) * mScaleX);
         const float dy = std::floor((float(py) - mScaleOrigY) * mScaleY);
         const float dx = std::floor((float(px) - mScaleOrigX) * mScaleX);
-        const Rect dest(Trunc(dx + mScaleOrigX), Trunc(dy + mScaleOrigY), Trunc(width), Trunc(height));
+        const Rect dest(TruncToInt(dx + mScaleOrigX), TruncToInt(dy + mScaleOrigY), TruncToInt(width), TruncToInt(height));
         mDestImage->BlitImageStretched(image, dest, sourceRect, mClipRect, ImageColor(), mDrawMode,
                                        mNearestStretch);
         return;
@@ -253,7 +243,7 @@ void Graphics::DrawImageScaled(Image* image, int x, int y, int width, int height
 void Graphics::DrawImageScaled(Image* image, const Rect& destRect, const Rect& sourceRect)
 {
     if (!image) return;
-    const Rect dest(Trunc(float(destRect.mX) + mTransX), Trunc(float(destRect.mY) + mTransY), destRect.mWidth,
+    const Rect dest(TruncToInt(float(destRect.mX) + mTransX), TruncToInt(float(destRect.mY) + mTransY), destRect.mWidth,
                     destRect.mHeight);
     mDestImage->BlitImageStretched(image, dest, sourceRect, mClipRect, ImageColor(), mDrawMode,
                                    mNearestStretch);
@@ -266,8 +256,8 @@ void Graphics::DrawImageMirror(Image* image, int x, int y, const Rect& sourceRec
         return;
     }
     if (!image || !SourceInside(*image, sourceRect)) return;
-    const int px = Trunc(float(x) + mTransX);
-    const int py = Trunc(float(y) + mTransY);
+    const int px = TruncToInt(float(x) + mTransX);
+    const int py = TruncToInt(float(y) + mTransY);
     const Rect dest = Rect(px, py, sourceRect.mWidth, sourceRect.mHeight).Intersection(mClipRect);
     if (dest.mWidth < 1 || dest.mHeight < 1) return;
     // Cutting the destination's right edge cuts the source's left one.
@@ -284,7 +274,7 @@ void Graphics::DrawImageMirrorScaled(Image* image, const Rect& destRect, const R
         return;
     }
     if (!image) return;
-    const Rect dest(Trunc(float(destRect.mX) + mTransX), Trunc(float(destRect.mY) + mTransY), destRect.mWidth,
+    const Rect dest(TruncToInt(float(destRect.mX) + mTransX), TruncToInt(float(destRect.mY) + mTransY), destRect.mWidth,
                     destRect.mHeight);
     mDestImage->BlitImageStretchedMirrored(image, dest, sourceRect, mClipRect, ImageColor(), mDrawMode,
                                            mNearestStretch);
@@ -367,21 +357,21 @@ void Graphics::DrawImageTransformed(Image* image, const Transform2D& transform, 
         if (subPixel)
             DrawImageRotatedF(image, px, py, t.mAngle, centerX, centerY, sourceRect);
         else
-            DrawImageRotated(image, Trunc(px), Trunc(py), t.mAngle, Trunc(centerX), Trunc(centerY), sourceRect);
+            DrawImageRotated(image, TruncToInt(px), TruncToInt(py), t.mAngle, TruncToInt(centerX), TruncToInt(centerY), sourceRect);
         return;
     }
 
     if (t.mHasScale) {
         if (t.mScaleX == -1.0f && t.mScaleY == 1.0f) {
-            DrawImageMirror(image, Trunc(x + t.mFirstTransX + t.mLastTransX - halfWidth + 0.5f),
-                            Trunc(y + t.mFirstTransY + t.mLastTransY - halfHeight + 0.5f), sourceRect, true);
+            DrawImageMirror(image, TruncToInt(x + t.mFirstTransX + t.mLastTransX - halfWidth + 0.5f),
+                            TruncToInt(y + t.mFirstTransY + t.mLastTransY - halfHeight + 0.5f), sourceRect, true);
             return;
         }
         const bool mirror = t.mScaleX == -1.0f;
         const float scaledHalfWidth = halfWidth * std::fabs(t.mScaleX);
         const float scaledHalfHeight = halfHeight * t.mScaleY;
-        const Rect dest(Trunc(x + t.mLastTransX - scaledHalfWidth), Trunc(y + t.mLastTransY - scaledHalfHeight),
-                        Trunc(scaledHalfWidth * 2.0f), Trunc(scaledHalfHeight * 2.0f));
+        const Rect dest(TruncToInt(x + t.mLastTransX - scaledHalfWidth), TruncToInt(y + t.mLastTransY - scaledHalfHeight),
+                        TruncToInt(scaledHalfWidth * 2.0f), TruncToInt(scaledHalfHeight * 2.0f));
         DrawImageMirrorScaled(image, dest, sourceRect, mirror);
         return;
     }
@@ -391,7 +381,7 @@ void Graphics::DrawImageTransformed(Image* image, const Transform2D& transform, 
     if (subPixel)
         DrawImageF(image, px, py, sourceRect);
     else
-        DrawImage(image, Trunc(px), Trunc(py), sourceRect);
+        DrawImage(image, TruncToInt(px), TruncToInt(py), sourceRect);
 }
 
 // ---- Nine-part box ------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/app/LockSection.h"
+#include "framework/graphics/IntConversion.h"
 #include "framework/graphics/Color.h"
 #include "framework/text/Font.h"
 
@@ -30,15 +31,7 @@ extern LockSection gFontDrawLock;
 // Arithmetic shared by measuring and drawing.
 namespace image_font {
 
-// Toward zero, saturated to the int range (NaN gives 0). Inline: every glyph placement uses it.
-inline int TruncToInt(double value)
-{
-    if (!(value > double(INT32_MIN)))
-        return value != value ? 0 : INT32_MIN;
-    if (value >= double(INT32_MAX))
-        return INT32_MAX;
-    return int(value);
-}
+using Zest::TruncToInt;
 
 // The factor of an active layer: pointSize x scale / layer point size, or scale alone for a layer
 // without a point size.

@@ -1,0 +1,295 @@
+// The single-line edit: typing, selection, undo, clipboard, limits, scrolling and the mouse.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/Encoding.h"
+#include "framework/widgets/EditWidget.h"
+#include "../FixedWidthFont.h"
+#include "WidgetTestDoubles.h"
+
+namespace Zest::test {
+namespace {
+
+constexpr int kBack = 8;
+constexpr int kEnter = 13;
+constexpr int kShift = 16;
+constexpr int kCtrl = 17;
+constexpr int kEnd = 35;
+constexpr int kHome = 36;
+constexpr int kLeft = 37;
+constexpr int kRight = 39;
+constexpr char16_t kCopy = 3;
+constexpr char16_t kPaste = 22;
+constexpr char16_t kCut = 24;
+constexpr char16_t kUndo = 26;
+
+struct EditLog : EditListener {
+    void OnEditEnter(int, const std::u16string& text) override { mEntered.push_back(text); }
+    bool AcceptText(int, const std::u16string& text) override
+    {
+        mOffered.push_back(text);
+        return !mRefuseText;
+    }
+    std::vector<std::u16string> mEntered;
+    std::vector<std::u16string> mOffered;
+    bool mRefuseText = false;
+};
+
+// A focused edit of 100 x 20 on the manager, in a font of 10 pixels a character.
+struct EditScene {
+    explicit EditScene(bool withFont = true)
+    {
+        app.MapScreen(300, 300);
+        if (withFont)
+            edit.SetFont(&font);
+        edit.Resize(0, 0, 100, 20);
+        app.Manager().AddWidget(&edit);
+        app.Manager().SetFocus(&edit);
+    }
+    ~EditScene() { app.Manager().RemoveWidget(&edit); }
+
+    void Type(const std::u16string& text)
+    {
+        for (char16_t c : text)
+            app.Manager().OnKeyChar(c);
+    }
+    void Key(int key)
+    {
+        app.Manager().OnKeyDown(key);
+        app.Manager().OnKeyUp(key);
+    }
+    void WithKeyHeld(int held, const std::function<void()>& action)
+    {
+        app.Manager().OnKeyDown(held);
+        action();
+        app.Manager().OnKeyUp(held);
+    }
+    void SetClipboard(const std::u16string& text) { app.mMemoryClipboard.mText = velko::utf16_to_utf8(text); }
+    std::u16string Clipboard() const { return velko::utf8_to_utf16(app.mMemoryClipboard.mText); }
+
+    TestApp app;
+    FixedWidthFont font;
+    EditLog listener;
+    EditWidget edit{1, &listener};
+};
+
+struct EditScript {
+    const char* mName;
+    std::function<void(EditScene&)> mInput;
+    std::u16string mText;
+    int mCursor;
+    int mAnchor;
+};
+
+void PrintTo(const EditScript& script, std::ostream* out)
+{
+    *out << script.mName;
+}
+
+const EditScript kScripts[] = {
+    {"UndoTakesBackATypedRunAndRedoes",
+     [](EditScene& s) {
+         s.Type(u"abc");
+         s.Type(std::u16string(1, kUndo));
+         EXPECT_EQ(s.edit.mString, u"");
+         s.Type(std::u16string(1, kUndo));
+     },
+     u"abc", 3, -1},
+    {"BackspaceAtTheStartChangesNothingButIsOffered",
+     [](EditScene& s) {
+         s.edit.SetText(u"ab");
+         s.Key(kHome);
+         s.listener.mOffered.clear();
+         s.Key(kBack);
+         EXPECT_EQ(s.listener.mOffered, (std::vector<std::u16string>{u"ab"}));
+     },
+     u"ab", 0, -1},
+    {"PasteIsCutToTheCharacterLimit",
+     [](EditScene& s) {
+         s.edit.mMaxChars = 5;
+         s.SetClipboard(u"0123456789");
+         s.Type(std::u16string(1, kPaste));
+     },
+     u"01234", 5, -1},
+    {"PasteStopsAtTheFirstLineBreak",
+     [](EditScene& s) {
+         s.SetClipboard(u"one\ntwo");
+         s.Type(std::u16string(1, kPaste));
+     },
+     u"one", 3, -1},
+    {"RefusedTextUndoesEveryKeyIncludingMoves",
+     [](EditScene& s) {
+         s.edit.SetText(u"abc");
+         s.listener.mRefuseText = true;
+         for (int key : {kHome, kEnd, kLeft, kRight, kBack})
+             s.Key(key);
+         s.Type(u"x");
+     },
+     u"abc", 3, 0},
+    {"ShiftLeftStartsASelectionAtTheOldCursor",
+     [](EditScene& s) {
+         s.Type(u"abc");
+         s.Key(kLeft);
+         s.WithKeyHeld(kShift, [&] { s.Key(kLeft); });
+     },
+     u"abc", 1, 2},
+    {"SetTextSelectsEverythingAndTypingReplacesIt",
+     [](EditScene& s) {
+         s.edit.SetText(u"old");
+         EXPECT_EQ(s.edit.mHilitePos, 0);
+         EXPECT_EQ(s.edit.mCursorPos, 3);
+         s.Type(u"n");
+     },
+     u"n", 1, -1},
+    {"CutTakesTheSelectionToTheClipboard",
+     [](EditScene& s) {
+         s.Type(u"hello");
+         s.WithKeyHeld(kShift, [&] { s.Key(kLeft); s.Key(kLeft); });
+         s.Type(std::u16string(1, kCut));
+         EXPECT_EQ(s.Clipboard(), u"lo");
+     },
+     u"hel", 3, -1},
+    {"CtrlArrowsJumpWordStarts",
+     [](EditScene& s) {
+         s.Type(u"foo bar");
+         s.WithKeyHeld(kCtrl, [&] { s.Key(kLeft); });
+         EXPECT_EQ(s.edit.mCursorPos, 4);
+         s.Key(kHome);
+         s.WithKeyHeld(kCtrl, [&] { s.Key(kRight); });
+     },
+     u"foo bar", 4, -1},
+    {"ControlCharactersAreNotText",
+     [](EditScene& s) {
+         s.Type(u"ab");
+         // Backspace, Enter and Tab send their characters after their key-downs.
+         s.Key(kBack);
+         s.Type(u"\b\r\t\x1b\x01");
+         s.Key(kEnter);
+         EXPECT_EQ(s.listener.mEntered, (std::vector<std::u16string>{u"a"}));
+     },
+     u"a", 1, -1},
+    {"ClosedClipboardPastesNothing",
+     [](EditScene& s) {
+         s.SetClipboard(u"kept");
+         s.app.mMemoryClipboard.mOpen = false;
+         s.edit.SetText(u"text");
+         s.Type(std::u16string(1, kCopy));
+         s.Type(std::u16string(1, kPaste));
+         s.app.mMemoryClipboard.mOpen = true;
+         EXPECT_EQ(s.Clipboard(), u"kept");
+     },
+     u"text", 4, -1},
+};
+
+class EditInput : public ::testing::TestWithParam<EditScript> {};
+
+TEST_P(EditInput, LeavesTheExpectedTextCursorAndSelection)
+{
+    EditScene scene;
+    GetParam().mInput(scene);
+    EXPECT_EQ(scene.edit.mString, GetParam().mText);
+    EXPECT_EQ(scene.edit.mCursorPos, GetParam().mCursor);
+    EXPECT_EQ(scene.edit.mHilitePos, GetParam().mAnchor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, EditInput, ::testing::ValuesIn(kScripts),
+                         [](const ::testing::TestParamInfo<EditScript>& info) { return info.param.mName; });
+
+TEST(EditWidget, PasswordFieldCopiesPasswordCharacters)
+{
+    EditScene s;
+    s.edit.mPasswordChar = u'*';
+    s.edit.SetText(u"secret");
+    s.Type(std::u16string(1, kCopy));
+    EXPECT_EQ(s.Clipboard(), u"******");
+}
+
+TEST(EditWidget, CyrillicTextCopiedAndPastedBackUnchanged)
+{
+    EditScene s;
+    const std::u16string text = u"Привет, мир";
+    s.edit.SetText(text);
+    s.Type(std::u16string(1, kCopy));
+    // The clipboard holds the letters, not the bytes of their code page.
+    EXPECT_EQ(s.app.mMemoryClipboard.mText, velko::utf16_to_utf8(text));
+    s.Key(kEnd);
+    s.Type(std::u16string(1, kPaste));
+    EXPECT_EQ(s.edit.mString, text + text);
+}
+
+TEST(EditWidget, EndScrollsTheCursorIntoViewAndHomeScrollsBack)
+{
+    EditScene s;
+    s.edit.SetText(std::u16string(30, u'x'), true);
+    s.Key(kHome);
+    EXPECT_EQ(s.edit.mLeftPos, 0);
+    s.Key(kEnd);
+    const int cursorX = 10 * (s.edit.mCursorPos - s.edit.mLeftPos);
+    EXPECT_LT(cursorX, s.edit.mWidth - 8);
+    EXPECT_GT(s.edit.mLeftPos, 0);
+    // Home goes back in steps of 10 characters, which end at the start.
+    s.Key(kHome);
+    EXPECT_EQ(s.edit.mLeftPos, 0);
+}
+
+TEST(EditWidget, LastCharacterWiderThanTheBoxEndsTheScroll)
+{
+    EditScene s;
+    s.font.mWidths[u'W'] = 150;
+    s.edit.SetFont(&s.font);
+    s.Type(u"aW");
+    EXPECT_EQ(s.edit.mString, u"aW");
+    EXPECT_EQ(s.edit.mLeftPos, 1);
+}
+
+TEST(EditWidget, TypingBeforeTheFirstDrawMakesTheDefaultFont)
+{
+    EditScene s(false);
+    s.Type(u"ab");
+    ASSERT_NE(s.edit.mFont, nullptr);
+    EXPECT_EQ(s.edit.mString, u"ab");
+    // The mouse measures too.
+    s.app.Manager().OnMouseDown(2, 5, 1);
+    EXPECT_EQ(s.edit.mCursorPos, 0);
+}
+
+TEST(EditWidget, DoubleClickSelectsTheWordAndTheReleaseSelectsTheOneUnderIt)
+{
+    EditScene s;
+    s.edit.SetText(u"foo bar baz");
+    s.app.Manager().OnMouseDown(45, 5, 2);
+    EXPECT_EQ(s.edit.mHilitePos, 4);
+    EXPECT_EQ(s.edit.mCursorPos, 7);
+    s.app.Manager().OnMouseUp(85, 5, 2);
+    EXPECT_EQ(s.edit.mHilitePos, 8);
+    EXPECT_EQ(s.edit.mCursorPos, 11);
+}
+
+TEST(EditWidget, PixelLimitTrimsInTheWidgetsFont)
+{
+    EditScene s;
+    s.edit.mMaxPixels = 35;
+    s.Type(u"abcdef");
+    EXPECT_EQ(s.edit.mString, u"abc");
+}
+
+TEST(EditWidget, CaretBlinksEvery41UpdatesWhileFocused)
+{
+    EditScene s;
+    ASSERT_TRUE(s.edit.mShowingCursor);
+    for (int update = 0; update < 40; ++update)
+        s.app.Manager().RunUpdate();
+    EXPECT_TRUE(s.edit.mShowingCursor);
+    s.app.Manager().RunUpdate();
+    EXPECT_FALSE(s.edit.mShowingCursor);
+    s.app.Manager().SetFocus(nullptr);
+    for (int update = 0; update < 100; ++update)
+        s.app.Manager().RunUpdate();
+    EXPECT_FALSE(s.edit.mShowingCursor);
+}
+
+} // namespace
+} // namespace Zest::test
