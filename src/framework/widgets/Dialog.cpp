@@ -68,6 +68,10 @@ Dialog::Dialog(Image* componentImage, Image* buttonComponentImage, int id, bool 
 
 Dialog::~Dialog()
 {
+    if (mRunWatch != nullptr) {
+        mRunWatch->deleted = true;
+        mRunWatch->result = mResult;
+    }
     delete mYesButton;
     delete mNoButton;
     delete mTitleFont;
@@ -300,11 +304,22 @@ int Dialog::RunUntilAnswered(bool autoKill)
     ZestAppBase* app = AppOf(mWidgetManager);
     if (app == nullptr)
         return mResult;
-    while (app->UpdateAppStep(nullptr) && mWidgetManager != nullptr && mResult == kNoResult) {
+    RunWatch watch;
+    RunWatch* const outer = mRunWatch;
+    mRunWatch = &watch;
+    const int id = mId;
+    while (app->UpdateAppStep(nullptr) && !watch.deleted && mWidgetManager != nullptr && mResult == kNoResult) {
     }
+    if (watch.deleted) {
+        // Closed and deleted by a handler during the loop: nothing is left to close.
+        if (outer != nullptr)
+            *outer = watch;
+        return watch.result;
+    }
+    mRunWatch = outer;
     const int result = mResult;
     if (autoKill)
-        app->KillDialog(mId);
+        app->KillDialog(id);
     return result;
 }
 

@@ -108,6 +108,14 @@ public:
 private:
     // The default fonts of what is drawn or measured before fonts were set.
     void EnsureFonts();
+
+    // Set while RunUntilAnswered waits: a dialog deleted by a handler inside the loop leaves its
+    // last result there, so the loop never reads the deleted dialog.
+    struct RunWatch {
+        bool deleted = false;
+        std::int32_t result = kNoResult;
+    };
+    RunWatch* mRunWatch = nullptr;
 };
 
 } // namespace Zest

@@ -121,6 +121,27 @@ TEST(Dialog, RunUntilAnsweredStopsWhenTheDialogLeavesTheManager)
     delete dialog;
 }
 
+TEST(Dialog, RunUntilAnsweredEndsWhenAHandlerDeletesTheDialogDuringTheLoop)
+{
+    int deaths = 0;
+    DialogScene s;
+    auto* dialog = s.Make<CountedDialog>(&deaths, 8, true, std::u16string(u"Sure?"), std::u16string(),
+                                         std::u16string(), int(Dialog::BUTTONS_OK_CANCEL));
+    s.app.AddDialog(dialog);
+    // Answered, then closed by the handler: the deferred deletion runs at the step's own depth, so
+    // the dialog is gone before the loop looks at it again.
+    s.app.mOnStep = [&] {
+        if (s.app.mSteps == 2) {
+            s.Click(dialog->mNoButton);
+            s.app.KillDialog(8);
+        }
+    };
+    EXPECT_EQ(dialog->RunUntilAnswered(true), Dialog::ID_NO);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(s.app.mSteps, 2);
+    EXPECT_EQ(s.app.GetDialogCount(), 0);
+}
+
 TEST(Dialog, KillingAnUnansweredDialogOfResultMinusOneLeavesZero)
 {
     DialogScene s;
