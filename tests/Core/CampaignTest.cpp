@@ -277,6 +277,7 @@ protected:
 TEST_F(CampaignFileTest, TheFileLiesInTheConfiguredLevelsFolder)
 {
     EXPECT_EQ(campaign_file_path(), file());
+    EXPECT_EQ(quest_dialogs_file_path(), work_path("levels") + "/dialogs.xml");
     velko::app_config().reset_for_tests();
     velko::app_config().load_values();
     EXPECT_EQ(levels_folder(), "data/logic/levels");
