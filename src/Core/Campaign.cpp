@@ -12,7 +12,7 @@ namespace velko::game::core {
 
 namespace {
 
-// Declared here once; the session reads the quest dialogs from the same folder.
+// Declared here once; the quest dialogs file lies in the same folder.
 fenwix::ConfigValueReadOnly<std::string> s_levels_dir("levels/@dir", "data/logic/levels");
 
 // Positions are the types' values.
@@ -76,6 +76,11 @@ std::string levels_folder()
 std::string campaign_file_path()
 {
     return levels_folder() + "/campaign.xml";
+}
+
+std::string quest_dialogs_file_path()
+{
+    return levels_folder() + "/dialogs.xml";
 }
 
 const XmlTree& campaign_xml()

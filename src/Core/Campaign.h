@@ -43,6 +43,8 @@ CampaignType campaign_type_from_str(std::string_view text);
 std::string levels_folder();
 // The levels folder followed by "/campaign.xml".
 std::string campaign_file_path();
+// The quest dialogs file beside it: the levels folder followed by "/dialogs.xml".
+std::string quest_dialogs_file_path();
 
 // The campaign file's tree, one for the process. The first call that loads the file keeps it; later
 // calls answer it without reading again. A file that does not load throws "Cannot open campaign

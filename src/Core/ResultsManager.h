@@ -30,7 +30,7 @@ public:
     using LevelResults = std::vector<LevelResultPtr>;
     using Levels = std::map<PooledString, LevelResults>;
 
-    // The rows of levels_results with no maximum.
+    // The maximum of level_results that keeps every result.
     static constexpr std::uint32_t all = 0xFFFFFFFF;
 
     // Makes the folders of the path and loads the file when there is one; writes nothing.

@@ -99,18 +99,12 @@ std::string plural(std::size_t count, const std::string& noun)
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// The quest dialogs file lies in the levels folder, beside the campaign file.
-std::string quest_dialogs_file()
-{
-    return velko::game::core::levels_folder() + "/dialogs.xml";
-}
-
 // Reads the quest dialogs once, as the campaign does when it first starts (no texts file yet: the
 // dialogs keep their own texts), and logs each quest with its sub-quests.
 std::size_t read_quest_dialogs()
 {
     namespace quests = velko::fenwix::quests;
-    const std::string path = quest_dialogs_file();
+    const std::string path = velko::game::core::quest_dialogs_file_path();
     if (!check_xml_syntax(path)) {
         s_log_error << "Quest dialogs: cannot open " << path << std::endl;
         return 0;

@@ -1,9 +1,12 @@
 #pragma once
 // Campaign files for tests: small trees written into the test's folder and read back, and the
 // "EXPECT: ..." lines logged meanwhile.
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "base/ConfigStore.h"
+#include "base/StringUtils.h"
 #include "base/FreshLogTest.h"
 #include "base/XmlTree.h"
 #include "logic/GameTestWorld.h"
@@ -20,6 +23,15 @@ inline std::string campaign_file(const std::string& body)
 inline std::string campaign(const std::string& type, const std::string& chapters)
 {
     return "<campaign type=\"" + type + "\" num_fouls_for_level=\"3\">" + chapters + "</campaign>\n";
+}
+
+// The level ids of the texts, in order.
+inline std::vector<velko::PooledString> ids(std::initializer_list<const char*> texts)
+{
+    std::vector<velko::PooledString> result;
+    for (const char* text : texts)
+        result.emplace_back(text);
+    return result;
 }
 
 class CampaignTestBase : public test_support::FreshLogTest {

@@ -25,6 +25,7 @@ namespace {
 using namespace velko::game::core;
 namespace logic = velko::game::logic;
 using campaign_files::campaign;
+using campaign_files::ids;
 using logic::KeyEntries;
 using logic::ScoreEvent;
 using velko::PooledString;
@@ -35,14 +36,6 @@ using logic_bytes::i32;
 using logic_bytes::str;
 using logic_bytes::u32;
 using logic_bytes::u8;
-
-Ids ids(std::initializer_list<const char*> texts)
-{
-    Ids result;
-    for (const char* text : texts)
-        result.emplace_back(text);
-    return result;
-}
 
 PooledString id(const char* text)
 {

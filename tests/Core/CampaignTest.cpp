@@ -20,6 +20,7 @@ namespace {
 
 using namespace velko::game::core;
 using campaign_files::campaign;
+using campaign_files::ids;
 using velko::PooledString;
 using Ids = std::vector<PooledString>;
 
@@ -54,14 +55,6 @@ std::string score_groups(const CampaignBase& campaign)
     for (const ScoreGroup& group : campaign.score_groups())
         text += "(" + std::to_string(group.lower) + "," + std::to_string(group.upper) + ")";
     return text;
-}
-
-Ids ids(std::initializer_list<const char*> texts)
-{
-    Ids result;
-    for (const char* text : texts)
-        result.emplace_back(text);
-    return result;
 }
 
 using CampaignTest = campaign_files::CampaignTestBase;
@@ -277,6 +270,7 @@ protected:
 TEST_F(CampaignFileTest, TheFileLiesInTheConfiguredLevelsFolder)
 {
     EXPECT_EQ(campaign_file_path(), file());
+    EXPECT_EQ(quest_dialogs_file_path(), work_path("levels") + "/dialogs.xml");
     velko::app_config().reset_for_tests();
     velko::app_config().load_values();
     EXPECT_EQ(levels_folder(), "data/logic/levels");

@@ -62,8 +62,9 @@ TEST_F(DemoCampaignTest, IsAGraphOfTwoLevelsWithTheirDialogsAndScenes)
             const auto* dialog = dynamic_cast<const LevelActionData_Dialog*>(action.data().get());
             const auto* game = dynamic_cast<const LevelActionData_Game*>(action.data().get());
             levels.back().push_back({action.kind(), dialog ? dialog->id : game ? game->fname : "?"});
-            if (game)
+            if (game) {
                 EXPECT_TRUE(std::filesystem::exists(levels_dir + "/" + game->fname + ".xml")) << game->fname;
+            }
         }
     }
     EXPECT_EQ(levels, (std::vector<std::vector<Step>>{
