@@ -323,7 +323,9 @@ void WidgetContainer::UpdateChildren(TraversalFlags& flags, VisitFn visit)
 {
     // Through the member iterator: a child removed during its visit moves it on (RemoveWidget).
     mUpdateIterator = mWidgets.begin();
-    while (mUpdateIterator != mWidgets.end()) {
+    // A child may take this container off the manager (a control closing its own panel): the
+    // rest of it is no longer the manager's to update.
+    while (mUpdateIterator != mWidgets.end() && mWidgetManager != nullptr) {
         mUpdateIteratorModified = false;
         Widget* child = *mUpdateIterator;
         if (child == mWidgetManager->mBaseModalWidget)

@@ -100,6 +100,12 @@ public:
         if (mOnUpdate)
             mOnUpdate();
     }
+    void UpdateFraction(float fraction) override
+    {
+        Widget::UpdateFraction(fraction);
+        if (mOnUpdateFraction)
+            mOnUpdateFraction();
+    }
     void Draw(Graphics*) override { Record("Draw"); }
     void OnFocusGained() override { Widget::OnFocusGained(); Record("FocusGained"); }
     void OnFocusLost() override { Widget::OnFocusLost(); Record("FocusLost"); }
@@ -124,6 +130,7 @@ public:
     std::string mName;
     CallLog* mLog;
     std::function<void()> mOnUpdate;
+    std::function<void()> mOnUpdateFraction;
     std::function<bool(int, int)> mOpaque;
 };
 

@@ -196,6 +196,37 @@ TEST(WidgetTraversal, UpdateRunsOncePerManagerUpdateAndFollowsTheFlagWord)
     parent.RemoveWidget(&child);
 }
 
+TEST(WidgetTraversal, ChildThatTakesItsParentOffTheManagerEndsTheParentsWalk)
+{
+    for (bool fraction : {false, true}) {
+        SCOPED_TRACE(fraction ? "fraction update" : "update");
+        Tree t;
+        RecordingWidget& parent = t.Add("parent", 0, 0, 50, 50);
+        RecordingWidget& after = t.Add("after", 60, 0, 10, 10);
+        RecordingWidget first("first", &t.log, 0, 0, 10, 10);
+        RecordingWidget second("second", &t.log, 20, 0, 10, 10);
+        parent.AddWidget(&first);
+        parent.AddWidget(&second);
+        // Closing a panel from a control inside it: the rest of the panel is off the manager.
+        int removals = 0;
+        first.mOnUpdate = [&] { ++removals; t.manager.RemoveWidget(&parent); };
+        first.mOnUpdateFraction = [&] { ++removals; t.manager.RemoveWidget(&parent); };
+        if (fraction)
+            t.manager.RunFractionUpdate(0.5f);
+        else
+            t.manager.RunUpdate();
+        EXPECT_EQ(removals, 1);
+        EXPECT_FALSE(t.manager.HasWidget(&parent));
+        EXPECT_EQ(second.mWidgetManager, nullptr);
+        // The manager's own walk goes on with the next top-level widget.
+        if (!fraction) {
+            EXPECT_EQ(t.log, (CallLog{"parent:Update", "first:Update", "after:Update"}));
+        }
+        EXPECT_EQ(after.mWidgetManager, &t.manager);
+        parent.RemoveAllWidgets();
+    }
+}
+
 TEST(WidgetTraversal, DrawAllDrawsParentsFirstAndGivesChildrenTheirOriginAndClip)
 {
     MemoryImage image(nullptr);
