@@ -44,7 +44,11 @@ ZestAppBase::ZestAppBase()
 ZestAppBase::~ZestAppBase()
 {
     // ---- widgets: the open dialogs, then what waits for deletion, then the manager ----
+    // The wrapper's destructor removes and deletes the whole tree first: a dialog no longer on the
+    // manager went with it, so only the dialogs still attached are this application's to delete.
     for (Dialog* dialog : mDialogList) {
+        if (!mWidgetManager->HasWidget(dialog))
+            continue;
         mWidgetManager->RemoveWidget(dialog);
         delete dialog;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,37 @@ TEST(Dialog, AddingTheSameDialogAgainKeepsItAlive)
     EXPECT_EQ(deaths, 0);
     EXPECT_EQ(s.app.GetDialogCount(), 1);
     EXPECT_EQ(s.M().mPreModalInfoList.size(), 1u);
+}
+
+TEST(Dialog, OpenDialogDeletedWithTheWholeTreeIsNotDeletedAgainByTheApplication)
+{
+    int deaths = 0;
+    FixedWidthFont font;
+    auto app = std::make_unique<TestApp>();
+    auto* dialog = new CountedDialog(&deaths, 4, true, u"Sure?", u"", u"", Dialog::BUTTONS_YES_NO);
+    dialog->SetTitleFont(&font);
+    dialog->SetBodyFont(&font);
+    app->AddDialog(dialog);
+    // What the wrapper's destructor does before the base destructor runs.
+    app->Manager().RemoveAllWidgets(true, true);
+    ASSERT_EQ(deaths, 1);
+    app.reset();
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(Dialog, ApplicationDeletesTheDialogsStillOpen)
+{
+    int deaths = 0;
+    FixedWidthFont font;
+    auto app = std::make_unique<TestApp>();
+    for (int id : {1, 2}) {
+        auto* dialog = new CountedDialog(&deaths, id, false, u"", u"", u"", Dialog::BUTTONS_FOOTER);
+        dialog->SetTitleFont(&font);
+        dialog->SetBodyFont(&font);
+        app->AddDialog(dialog);
+    }
+    app.reset();
+    EXPECT_EQ(deaths, 2);
 }
 
 TEST(DeferredDeletion, WaitsUntilControlIsBackAtItsDepth)
