@@ -229,8 +229,13 @@ TEST(EditWidget, EndScrollsTheCursorIntoViewAndHomeScrollsBack)
     s.Key(kEnd);
     const int cursorX = 10 * (s.edit.mCursorPos - s.edit.mLeftPos);
     EXPECT_LT(cursorX, s.edit.mWidth - 8);
-    EXPECT_GT(s.edit.mLeftPos, 0);
-    // Home goes back in steps of 10 characters, which end at the start.
+    // Keys scroll in steps of 10 characters, stopping at the last one.
+    EXPECT_EQ(s.edit.mLeftPos, 29);
+    s.Key(kLeft);
+    EXPECT_EQ(s.edit.mLeftPos, 29);
+    s.Key(kLeft);
+    EXPECT_EQ(s.edit.mLeftPos, 19);
+    // Home goes back in the same steps, which end at the start.
     s.Key(kHome);
     EXPECT_EQ(s.edit.mLeftPos, 0);
 }
