@@ -1,6 +1,7 @@
 // Push buttons, scroll bars with their arrows, and sliders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -120,6 +121,40 @@ TEST(ButtonWidget, OverImageFadesOutOverTenUpdatesAndShowsAtOnceWithoutFadeIn)
         drawnAlpha.push_back(int(s.button.mOverAlpha * 255));
     }
     EXPECT_EQ(drawnAlpha, (std::vector<int>{229, 204, 178, 153, 127, 102, 76, 51, 25, 0}));
+}
+
+TEST(ButtonWidget, OverImageShowsAtOnceOnEnteringAndBlendsOverTheNormalOneWhileFading)
+{
+    ButtonScene s;
+    s.button.mLabel.clear();
+    const auto filled = [](std::uint32_t argb) {
+        auto image = std::make_unique<MemoryImage>(nullptr);
+        image->Create(40, 20);
+        std::fill(image->GetBits(), image->GetBits() + 40 * 20, argb);
+        image->BitsChanged();
+        return image;
+    };
+    const auto normal = filled(0xFF0000FFu);
+    const auto over = filled(0xFFFF0000u);
+    s.button.mButtonImage = normal.get();
+    s.button.mOverImage = over.get();
+    s.button.mOverAlphaSpeed = 0.5;
+    // Red and blue of the drawn pixel, within the few steps the blend onto a fresh image may lose.
+    const auto expectRedBlue = [&s](int red, int blue) {
+        const std::uint32_t pixel = DrawnPixel(s.button, 5, 5);
+        EXPECT_NEAR(int((pixel >> 16) & 0xFF), red, 3);
+        EXPECT_NEAR(int(pixel & 0xFF), blue, 3);
+    };
+    expectRedBlue(0, 255);
+    s.app.Manager().OnMouseMove(15, 15);
+    expectRedBlue(255, 0);
+    s.app.Manager().OnMouseMove(100, 100);
+    expectRedBlue(255, 0);
+    s.app.Manager().RunUpdate();
+    // Half faded: the over image at alpha 127 on the normal one.
+    expectRedBlue(127, 128);
+    s.app.Manager().RunUpdate();
+    expectRedBlue(0, 255);
 }
 
 TEST(ButtonWidget, OverImageFadesInAtItsSpeed)
