@@ -8,6 +8,9 @@
 #include <type_traits>
 #include <utility>
 
+#include <immintrin.h>
+
+#include "framework/display/VectorKernels.h"
 #include "framework/raster/Raster.h"
 
 namespace Zest::fill_kernel {
@@ -383,6 +386,254 @@ struct Shader {
     }
 };
 
+// ---- Nearest blending spans, several pixels a step ----
+// The nearest blending member over a span whose texels all lie inside the texture: N pixels a
+// step over the compiler's generic vectors, built for the x86-64 baseline (N = 4) and for AVX2
+// (N = 8). A step whose texels are all skipped or all stored costs a few operations, as runs did;
+// any other step blends every pixel at once and then keeps, for each lane, what the per-pixel rule
+// (Shader::Apply) would have written, so that no layout of alpha meets a branch per pixel. Every
+// formula is the word formula of BlendPixel, lane by lane.
+
+// The helpers take and return vectors by value; they are always inlined into the loop of their
+// build, so no call passes a vector and the two builds' calling conventions never meet. (Off for
+// the whole of each file that includes this header: templates are built at its end.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <int N>
+struct SpanLanes {
+    typedef u32 Words __attribute__((vector_size(4 * N)));
+    typedef i32 Ints __attribute__((vector_size(4 * N)));
+    typedef u16 Halves __attribute__((vector_size(4 * N))); // the words' 16-bit halves
+    typedef u16 Narrow __attribute__((vector_size(2 * N))); // one 16-bit pixel a lane
+};
+
+#if ZEST_VECTOR_AVX2
+ZEST_VECTOR_AVX2_STEP int SpanLaneBitsAvx2(const SpanLanes<8>::Ints& mask)
+{
+    return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
+}
+
+ZEST_VECTOR_AVX2_STEP void GatherTexelsAvx2(SpanLanes<8>::Words& texels, const u32* bits,
+                                            const SpanLanes<8>::Words& index)
+{
+    texels = SpanLanes<8>::Words(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), __m256i(index), 4));
+}
+#endif
+
+// One bit per lane of a comparison's result, lane 0 in bit 0.
+template <int N>
+ZEST_VECTOR_KERNEL int SpanLaneBits(const typename SpanLanes<N>::Ints& mask)
+{
+#if ZEST_VECTOR_AVX2
+    if constexpr (N == 8)
+        return SpanLaneBitsAvx2(mask);
+    else
+        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
+#else
+    int bits = 0;
+    for (int lane = 0; lane < N; ++lane)
+        bits |= (mask[lane] != 0 ? 1 : 0) << lane;
+    return bits;
+#endif
+}
+
+// The texels at the given indices (all in range).
+template <int N>
+ZEST_VECTOR_KERNEL void GatherTexels(typename SpanLanes<N>::Words& texels, const u32* bits,
+                                     const typename SpanLanes<N>::Words& index)
+{
+#if ZEST_VECTOR_AVX2
+    if constexpr (N == 8) {
+        GatherTexelsAvx2(texels, bits, index);
+        return;
+    }
+#endif
+    for (int lane = 0; lane < N; ++lane)
+        texels[lane] = bits[index[lane]];
+}
+
+// x * k for words whose 16-bit halves each hold a product below 2^16: one 16-bit multiply of both
+// halves (k repeated in both), which for vectors costs less than the 32-bit one.
+template <class W>
+ZEST_VECTOR_KERNEL W HalvesTimes(const W& x, const W& k)
+{
+    typedef u16 Halves __attribute__((vector_size(sizeof(W))));
+    return W(Halves(x) * Halves(k));
+}
+
+template <class W>
+ZEST_VECTOR_KERNEL W BothHalves(const W& k)
+{
+    return k | (k << 16);
+}
+
+// The group's pixels from d on, one a lane.
+template <int Group, int N>
+ZEST_VECTOR_KERNEL void LoadSpanPixels(typename SpanLanes<N>::Words& w, const PixelOf<Group>* d)
+{
+    if constexpr (Group <= 1) {
+        vector_kernels::Load(w, d);
+    } else {
+        typename SpanLanes<N>::Narrow n;
+        vector_kernels::Load(n, d);
+        w = __builtin_convertvector(n, typename SpanLanes<N>::Words);
+    }
+}
+
+template <int Group, int N>
+ZEST_VECTOR_KERNEL void StoreSpanPixels(PixelOf<Group>* d, const typename SpanLanes<N>::Words& w)
+{
+    if constexpr (Group <= 1)
+        vector_kernels::Store(d, w);
+    else
+        vector_kernels::Store(d, __builtin_convertvector(w, typename SpanLanes<N>::Narrow));
+}
+
+// StoreOpaque's word, lane by lane.
+template <int Group, class W>
+ZEST_VECTOR_KERNEL W OpaqueWords(const W& c)
+{
+    if constexpr (Group <= 1)
+        return c | 0xFF000000u;
+    else if constexpr (Group == 2)
+        return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu);
+    else
+        return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu);
+}
+
+// BlendPixel<Group, false>'s word for straight texels c of alpha sA (9..239), lane by lane; for
+// ARGB the destination is opaque (BlendArgb's first branch).
+template <int Group, class W>
+ZEST_VECTOR_KERNEL W BlendWords(const W& D, const W& c, const W& sA)
+{
+    if constexpr (Group <= 1) {
+        // The weighted colour: (channel * sA) >> 8 per channel, red with blue and green alone.
+        const W a2 = BothHalves(sA);
+        const W rbS = (HalvesTimes(c & 0xFF00FFu, a2) >> 8) & 0xFF00FFu;
+        const W gS = HalvesTimes((c >> 8) & 0xFFu, a2) & 0xFF00u;
+        W rbD, gD;
+        if constexpr (Group == 0) {
+            // ((channel * 255) >> 8) * (256 - sA) >> 8; ((g << 8) * k) >> 8 = g * k.
+            const W inv2 = BothHalves(256u - sA);
+            const W k255 = W{} + 0x00FF00FFu;
+            rbD = (HalvesTimes((HalvesTimes(D & 0xFF00FFu, k255) >> 8) & 0xFF00FFu, inv2) >> 8) &
+                  0xFF00FFu;
+            gD = HalvesTimes(HalvesTimes((D >> 8) & 0xFFu, k255) >> 8, inv2) & 0xFF00u;
+        } else {
+            const W w2 = BothHalves(255u - sA);
+            rbD = (HalvesTimes(D & 0xFF00FFu, w2) >> 8) & 0xFF00FFu;
+            gD = HalvesTimes((D >> 8) & 0xFFu, w2) & 0xFF00u;
+        }
+        return 0xFF000000u | ((rbD + rbS) & 0xFF00FFu) | ((gD + gS) & 0xFF00u);
+    } else {
+        const W inv = (255u - sA) >> 3;
+        const W r = (c >> 16) & 0xFFu;
+        const W g = (c >> 8) & 0xFFu;
+        const W b = c & 0xFFu;
+        W dst, src;
+        if constexpr (Group == 2) {
+            dst = ((((D & 0xF81Fu) * inv) >> 5) & 0xF81Fu) | ((((D & 0x07E0u) * inv) >> 5) & 0x07E0u);
+            src = ((HalvesTimes(r, sA) >> 11) << 11) | ((HalvesTimes(g, sA) >> 10) << 5) |
+                  (HalvesTimes(b, sA) >> 11);
+        } else {
+            dst = ((((D & 0x7C1Fu) * inv) >> 5) & 0x7C1Fu) | ((((D & 0x03E0u) * inv) >> 5) & 0x03E0u);
+            src = ((HalvesTimes(r, sA) >> 11) << 10) | ((HalvesTimes(g, sA) >> 11) << 5) |
+                  (HalvesTimes(b, sA) >> 11);
+        }
+        return (dst + src) & 0xFFFFu;
+    }
+}
+
+// The span: N pixels a step, then pixel by pixel.
+template <int N, class Shade, class Pixel>
+ZEST_VECTOR_KERNEL void NearestRunsN(const Shade& shade, const TexelView& t, Pixel* d, i64 count,
+                                     u32 u, u32 v, u32 du, u32 dv)
+{
+    typedef typename SpanLanes<N>::Words Words;
+    typedef typename SpanLanes<N>::Ints Ints;
+    constexpr int kGroup = Shade::kGroup;
+    constexpr int kAll = (1 << N) - 1;
+    const TexelView texels = t;
+    if (count >= N) {
+        Words lane;
+        for (int i = 0; i < N; ++i)
+            lane[i] = u32(i);
+        Words us = u + du * lane;
+        Words vs = v + dv * lane;
+        const u32 stepU = du * N;
+        const u32 stepV = dv * N;
+        for (; count >= N; count -= N, d += N) {
+            const Words index = (vs >> 16) * texels.width + (us >> 16);
+            us += stepU;
+            vs += stepV;
+            Words c;
+            GatherTexels<N>(c, texels.bits, index);
+            const Words sA = c >> 24;
+            const Words skip = Words(sA <= 8u);
+            const int skipBits = SpanLaneBits<N>(Ints(skip));
+            if (skipBits == kAll)
+                continue;
+            const Words store = Words(sA >= 240u);
+            const int storeBits = SpanLaneBits<N>(Ints(store));
+            if (storeBits == kAll) {
+                StoreSpanPixels<kGroup, N>(d, OpaqueWords<kGroup>(c));
+                continue;
+            }
+            Words D;
+            LoadSpanPixels<kGroup, N>(D, d);
+            if constexpr (kGroup == 0) {
+                // Over a destination that is not opaque the blend divides: the rare pixels take
+                // the per-pixel rule.
+                if ((SpanLaneBits<N>(Ints((D >> 24) != 255u)) & ~(skipBits | storeBits)) != 0) {
+                    for (int i = 0; i < N; ++i)
+                        shade.Apply(d + i, c[i], nullptr);
+                    continue;
+                }
+            }
+            const Words blended = BlendWords<kGroup>(D, c, sA);
+            const Words out =
+                (D & skip) | (OpaqueWords<kGroup>(c) & store) | (blended & ~(skip | store));
+            StoreSpanPixels<kGroup, N>(d, out);
+        }
+        u = us[0];
+        v = vs[0];
+    }
+    for (; count > 0; --count, ++d) {
+        shade.Apply(d, NearestTexel<true>(texels, u, v), nullptr);
+        u += du;
+        v += dv;
+    }
+}
+
+#if ZEST_VECTOR_AVX2
+template <class Shade, class Pixel>
+ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void NearestRunsAvx2(
+    const Shade& shade, const TexelView& t, Pixel* d, i64 count, u32 u, u32 v, u32 du, u32 dv)
+{
+    NearestRunsN<8>(shade, t, d, count, u, v, du, dv);
+}
+#endif
+
+template <class Shade, class Pixel>
+ZEST_VECTOR_BUILD void NearestRunsBase(const Shade& shade, const TexelView& t, Pixel* d, i64 count,
+                                       u32 u, u32 v, u32 du, u32 dv)
+{
+    NearestRunsN<4>(shade, t, d, count, u, v, du, dv);
+}
+
+// A span of the nearest blending member whose texels all lie inside the texture.
+template <class Shade, class Pixel>
+inline void NearestRuns(const Shade& shade, const TexelView& t, Pixel* d, i64 count, u32 u, u32 v,
+                        u32 du, u32 dv)
+{
+#if ZEST_VECTOR_AVX2
+    if (vector_kernels::HasAvx2())
+        return NearestRunsAvx2(shade, t, d, count, u, v, du, dv);
+#endif
+    NearestRunsBase(shade, t, d, count, u, v, du, dv);
+}
+
 // A textured span of count pixels from d on. u, v, the steps and the texels are locals here, so
 // no pixel store can make the compiler reload them. Clamp counts colour channels below zero as 0.
 template <bool Inside, bool Clamp, class Shade, class Pixel>
@@ -392,28 +643,8 @@ inline void TexturedSpan(const Shade shade, const TexelView t, Pixel* d, i64 cou
 {
     if constexpr (!Shade::kVertexColors) {
         if constexpr (Shade::kRuns && Inside) {
-            // Textures tend to come in runs of clear and solid texels; a run of four needs no
-            // per-pixel decision.
-            for (; count >= 4; count -= 4, d += 4) {
-                u32 texel[4];
-                for (int i = 0; i < 4; ++i) {
-                    texel[i] = NearestTexel<true>(t, u, v);
-                    u += du;
-                    v += dv;
-                }
-                const u32 any = texel[0] | texel[1] | texel[2] | texel[3];
-                const u32 all = texel[0] & texel[1] & texel[2] & texel[3];
-                if (any < 0x09000000u)
-                    continue; // every alpha 8 or below
-                if (all >= 0xF0000000u) {
-                    // every alpha 240 or above
-                    for (int i = 0; i < 4; ++i)
-                        StoreOpaque<Shade::kGroup>(d + i, texel[i]);
-                    continue;
-                }
-                for (int i = 0; i < 4; ++i)
-                    shade.Apply(d + i, texel[i], nullptr);
-            }
+            NearestRuns(shade, t, d, count, u, v, du, dv);
+            return;
         }
         for (; count > 0; --count, ++d) {
             shade.template TexturedPixel<Inside>(d, u, v, nullptr, t);
