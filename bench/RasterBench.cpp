@@ -427,31 +427,37 @@ void SdlGouraud(benchmark::State& state, Format format)
 
 // ---- The cases, by group: ours first, then the references ----
 
+struct Filter {
+    const char* mName;
+    bool mBilinear;
+    const char* mPixmanName;
+    pixman_filter_t mPixman;
+    const char* mSdlName;
+    SDL_ScaleMode mSdl;
+};
+
+constexpr Filter kFilters[] = {
+    {"Nearest", false, "PixmanNearestOver", PIXMAN_FILTER_NEAREST, "SdlGeometry", SDL_ScaleModeNearest},
+    {"Bilinear", true, "PixmanBilinearOver", PIXMAN_FILTER_BILINEAR, "SdlGeometryLinear", SDL_ScaleModeLinear},
+};
+
 const bool kRegistered = [] {
     using Case = std::pair<std::string, std::function<void(benchmark::State&)>>;
     for (Format format : {Format::Argb, Format::Xrgb8888, Format::Rgb565}) {
         const std::string name = DescribeFormat(format).mName;
         std::vector<Case> cases;
-        for (SourceKind kind : {SourceKind::Runs, SourceKind::RandomAlpha}) {
-            const std::string suffix = kind == SourceKind::Runs ? "" : "RandomAlpha";
-            const std::string nearest = "Nearest" + suffix + "/" + name;
-            const std::string bilinear = "Bilinear" + suffix + "/" + name;
-            cases.insert(cases.end(), {
-                {nearest + "/Ours", [=](benchmark::State& s) { OurTexture(s, format, kind, false, false); }},
-                {nearest + "/OursFirstDraw", [=](benchmark::State& s) { OurTexture(s, format, kind, false, true); }},
-                {nearest + "/PixmanNearestOver",
-                 [=](benchmark::State& s) { PixmanTexture(s, format, kind, PIXMAN_FILTER_NEAREST); }},
-                {nearest + "/SdlGeometry",
-                 [=](benchmark::State& s) { SdlTexture(s, format, kind, SDL_ScaleModeNearest); }},
-
-                {bilinear + "/Ours", [=](benchmark::State& s) { OurTexture(s, format, kind, true, false); }},
-                {bilinear + "/OursFirstDraw", [=](benchmark::State& s) { OurTexture(s, format, kind, true, true); }},
-                {bilinear + "/PixmanBilinearOver",
-                 [=](benchmark::State& s) { PixmanTexture(s, format, kind, PIXMAN_FILTER_BILINEAR); }},
-                {bilinear + "/SdlGeometryLinear",
-                 [=](benchmark::State& s) { SdlTexture(s, format, kind, SDL_ScaleModeLinear); }},
-            });
-        }
+        for (SourceKind kind : {SourceKind::Runs, SourceKind::RandomAlpha})
+            for (const Filter& f : kFilters) {
+                const std::string group =
+                    f.mName + std::string(kind == SourceKind::Runs ? "" : "RandomAlpha") + "/" + name + "/";
+                cases.insert(cases.end(), {
+                    {group + "Ours", [=](benchmark::State& s) { OurTexture(s, format, kind, f.mBilinear, false); }},
+                    {group + "OursFirstDraw",
+                     [=](benchmark::State& s) { OurTexture(s, format, kind, f.mBilinear, true); }},
+                    {group + f.mPixmanName, [=](benchmark::State& s) { PixmanTexture(s, format, kind, f.mPixman); }},
+                    {group + f.mSdlName, [=](benchmark::State& s) { SdlTexture(s, format, kind, f.mSdl); }},
+                });
+            }
         cases.insert(cases.end(), {
             {"Gouraud/" + name + "/Ours", [=](benchmark::State& s) { OurGouraud(s, format); }},
             {"Gouraud/" + name + "/SdlGeometry", [=](benchmark::State& s) { SdlGouraud(s, format); }},

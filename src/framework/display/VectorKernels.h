@@ -4,6 +4,8 @@
 // caller picks the build by asking the processor once per process.
 #include <cstring>
 
+#include <immintrin.h>
+
 // Whether this compiler and target can build an AVX2 copy of a loop.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZEST_VECTOR_AVX2 1
@@ -50,6 +52,34 @@ inline bool HasAvx2()
     return has;
 #else
     return false;
+#endif
+}
+
+#if ZEST_VECTOR_AVX2
+// LaneBits of eight 32-bit lanes, for the AVX2 builds.
+ZEST_VECTOR_AVX2_STEP int LaneBitsAvx2(const __m256i& mask)
+{
+    return _mm256_movemask_ps(_mm256_castsi256_ps(mask));
+}
+#endif
+
+// One bit per lane of a comparison's result on four or eight 32-bit lanes (Ints, of the
+// compiler's generic vectors), lane 0 in bit 0.
+template <class Ints>
+ZEST_VECTOR_KERNEL int LaneBits(const Ints& mask)
+{
+    constexpr int kLanes = int(sizeof(Ints) / 4);
+    static_assert(kLanes == 4 || kLanes == 8);
+#if ZEST_VECTOR_AVX2
+    if constexpr (kLanes == 8)
+        return LaneBitsAvx2(__m256i(mask));
+    else
+        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
+#else
+    int bits = 0;
+    for (int lane = 0; lane < kLanes; ++lane)
+        bits |= (mask[lane] != 0 ? 1 : 0) << lane;
+    return bits;
 #endif
 }
 

@@ -408,11 +408,6 @@ struct SpanLanes {
 };
 
 #if ZEST_VECTOR_AVX2
-ZEST_VECTOR_AVX2_STEP int SpanLaneBitsAvx2(const SpanLanes<8>::Ints& mask)
-{
-    return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
-}
-
 ZEST_VECTOR_AVX2_STEP void GatherTexelsAvx2(SpanLanes<8>::Words& texels, const u32* bits,
                                             const SpanLanes<8>::Words& index)
 {
@@ -420,23 +415,6 @@ ZEST_VECTOR_AVX2_STEP void GatherTexelsAvx2(SpanLanes<8>::Words& texels, const u
         _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), __m256i(index), 4));
 }
 #endif
-
-// One bit per lane of a comparison's result, lane 0 in bit 0.
-template <int N>
-ZEST_VECTOR_KERNEL int SpanLaneBits(const typename SpanLanes<N>::Ints& mask)
-{
-#if ZEST_VECTOR_AVX2
-    if constexpr (N == 8)
-        return SpanLaneBitsAvx2(mask);
-    else
-        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
-#else
-    int bits = 0;
-    for (int lane = 0; lane < N; ++lane)
-        bits |= (mask[lane] != 0 ? 1 : 0) << lane;
-    return bits;
-#endif
-}
 
 // The texels at the given indices (all in range).
 template <int N>
@@ -571,11 +549,11 @@ ZEST_VECTOR_KERNEL void NearestRunsN(const Shade& shade, const TexelView& t, Pix
             GatherTexels<N>(c, texels.bits, index);
             const Words sA = c >> 24;
             const Words skip = Words(sA <= 8u);
-            const int skipBits = SpanLaneBits<N>(Ints(skip));
+            const int skipBits = vector_kernels::LaneBits(Ints(skip));
             if (skipBits == kAll)
                 continue;
             const Words store = Words(sA >= 240u);
-            const int storeBits = SpanLaneBits<N>(Ints(store));
+            const int storeBits = vector_kernels::LaneBits(Ints(store));
             if (storeBits == kAll) {
                 StoreSpanPixels<kGroup, N>(d, OpaqueWords<kGroup>(c));
                 continue;
@@ -585,7 +563,7 @@ ZEST_VECTOR_KERNEL void NearestRunsN(const Shade& shade, const TexelView& t, Pix
             if constexpr (kGroup == 0) {
                 // Over a destination that is not opaque the blend divides: the rare pixels take
                 // the per-pixel rule.
-                if ((SpanLaneBits<N>(Ints((D >> 24) != 255u)) & ~(skipBits | storeBits)) != 0) {
+                if ((vector_kernels::LaneBits(Ints((D >> 24) != 255u)) & ~(skipBits | storeBits)) != 0) {
                     for (int i = 0; i < N; ++i)
                         shade.Apply(d + i, c[i], nullptr);
                     continue;
