@@ -293,8 +293,9 @@ template <int Group, bool Textured, bool Blend, bool VertexColors, bool Modulate
 struct Shader {
     using Pixel = PixelOf<Group>;
     static constexpr bool kVertexColors = VertexColors;
-    // Nearest texels blended as they are: four at a time can be skipped or stored whole.
-    static constexpr bool kRuns = Blend && !VertexColors && !Modulate && !Filter;
+    // Texels or samples blended as they are: a span goes several pixels a step (BlendSpan).
+    static constexpr bool kPlainBlend = Blend && !VertexColors && !Modulate;
+    static constexpr bool kFilter = Filter;
     static constexpr int kGroup = Group;
 
     template <bool Inside>
@@ -386,13 +387,14 @@ struct Shader {
     }
 };
 
-// ---- Nearest blending spans, several pixels a step ----
-// The nearest blending member over a span whose texels all lie inside the texture: N pixels a
-// step over the compiler's generic vectors, built for the x86-64 baseline (N = 4) and for AVX2
-// (N = 8). A step whose texels are all skipped or all stored costs a few operations, as runs did;
-// any other step blends every pixel at once and then keeps, for each lane, what the per-pixel rule
-// (Shader::Apply) would have written, so that no layout of alpha meets a branch per pixel. Every
-// formula is the word formula of BlendPixel, lane by lane.
+// ---- Blending spans, several pixels a step ----
+// The nearest and bilinear blending members without a colour over a span whose texels all lie
+// inside the texture: N pixels a step over the compiler's generic vectors, built for the x86-64
+// baseline (N = 4) and for AVX2 (N = 8). A step whose pixels are all skipped or all stored costs a
+// few operations, as runs did; any other step blends every pixel at once and then keeps, for each
+// lane, what the per-pixel rule (Shader::Apply) would have written, so that no layout of alpha
+// meets a branch per pixel. Every formula is the word formula of BilinearSample and BlendPixel,
+// lane by lane.
 
 // The helpers take and return vectors by value; they are always inlined into the loop of their
 // build, so no call passes a vector and the two builds' calling conventions never meet. (Off for
@@ -480,16 +482,22 @@ ZEST_VECTOR_KERNEL W OpaqueWords(const W& c)
         return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu);
 }
 
-// BlendPixel<Group, false>'s word for straight texels c of alpha sA (9..239), lane by lane; for
+// BlendPixel<Group, Premultiplied>'s word for colours c of alpha sA (9..239), lane by lane; for
 // ARGB the destination is opaque (BlendArgb's first branch).
-template <int Group, class W>
+template <int Group, bool Premultiplied, class W>
 ZEST_VECTOR_KERNEL W BlendWords(const W& D, const W& c, const W& sA)
 {
     if constexpr (Group <= 1) {
-        // The weighted colour: (channel * sA) >> 8 per channel, red with blue and green alone.
-        const W a2 = BothHalves(sA);
-        const W rbS = (HalvesTimes(c & 0xFF00FFu, a2) >> 8) & 0xFF00FFu;
-        const W gS = HalvesTimes((c >> 8) & 0xFFu, a2) & 0xFF00u;
+        W rbS, gS;
+        if constexpr (Premultiplied) {
+            rbS = c & 0xFF00FFu;
+            gS = c & 0xFF00u;
+        } else {
+            // The weighted colour: (channel * sA) >> 8 per channel, red with blue and green alone.
+            const W a2 = BothHalves(sA);
+            rbS = (HalvesTimes(c & 0xFF00FFu, a2) >> 8) & 0xFF00FFu;
+            gS = HalvesTimes((c >> 8) & 0xFFu, a2) & 0xFF00u;
+        }
         W rbD, gD;
         if constexpr (Group == 0) {
             // ((channel * 255) >> 8) * (256 - sA) >> 8; ((g << 8) * k) >> 8 = g * k.
@@ -506,27 +514,63 @@ ZEST_VECTOR_KERNEL W BlendWords(const W& D, const W& c, const W& sA)
         return 0xFF000000u | ((rbD + rbS) & 0xFF00FFu) | ((gD + gS) & 0xFF00u);
     } else {
         const W inv = (255u - sA) >> 3;
-        const W r = (c >> 16) & 0xFFu;
-        const W g = (c >> 8) & 0xFFu;
-        const W b = c & 0xFFu;
         W dst, src;
-        if constexpr (Group == 2) {
+        if constexpr (Group == 2)
             dst = ((((D & 0xF81Fu) * inv) >> 5) & 0xF81Fu) | ((((D & 0x07E0u) * inv) >> 5) & 0x07E0u);
-            src = ((HalvesTimes(r, sA) >> 11) << 11) | ((HalvesTimes(g, sA) >> 10) << 5) |
-                  (HalvesTimes(b, sA) >> 11);
-        } else {
+        else
             dst = ((((D & 0x7C1Fu) * inv) >> 5) & 0x7C1Fu) | ((((D & 0x03E0u) * inv) >> 5) & 0x03E0u);
-            src = ((HalvesTimes(r, sA) >> 11) << 10) | ((HalvesTimes(g, sA) >> 11) << 5) |
-                  (HalvesTimes(b, sA) >> 11);
+        if constexpr (Premultiplied) {
+            src = OpaqueWords<Group>(c); // the colour truncated to the fields
+        } else {
+            const W r = (c >> 16) & 0xFFu;
+            const W g = (c >> 8) & 0xFFu;
+            const W b = c & 0xFFu;
+            if constexpr (Group == 2)
+                src = ((HalvesTimes(r, sA) >> 11) << 11) | ((HalvesTimes(g, sA) >> 10) << 5) |
+                      (HalvesTimes(b, sA) >> 11);
+            else
+                src = ((HalvesTimes(r, sA) >> 11) << 10) | ((HalvesTimes(g, sA) >> 11) << 5) |
+                      (HalvesTimes(b, sA) >> 11);
         }
         return (dst + src) & 0xFFFFu;
     }
 }
 
-// The span: N pixels a step, then pixel by pixel.
+// BilinearSample<true>'s word at positions (us, vs), lane by lane.
+template <int N>
+ZEST_VECTOR_KERNEL void BilinearWords(typename SpanLanes<N>::Words& sample, const TexelView& t,
+                                      const typename SpanLanes<N>::Words& us,
+                                      const typename SpanLanes<N>::Words& vs)
+{
+    typedef typename SpanLanes<N>::Words Words;
+    const Words index = (vs >> 16) * t.width + (us >> 16);
+    Words t00, t01, t10, t11;
+    GatherTexels<N>(t00, t.bits, index);
+    GatherTexels<N>(t01, t.bits + 1, index);
+    GatherTexels<N>(t10, t.bits + t.width, index);
+    GatherTexels<N>(t11, t.bits + t.width + 1, index);
+    const Words fu = (us & 0xFFFEu) + 1u;
+    const Words fv = (vs & 0xFFFEu) + 1u;
+    const Words gu = 0x10000u - fu;
+    const Words gv = 0x10000u - fv;
+    const Words e00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
+    const Words e01 = (((fu * gv) >> 16) * (t01 >> 24)) >> 16;
+    const Words e10 = (((gu * fv) >> 16) * (t10 >> 24)) >> 16;
+    const Words e11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
+    // Every weight is below 256, so each channel's product fits its 16-bit half.
+    const Words rb = HalvesTimes(t00 & 0xFF00FFu, BothHalves(e00)) + HalvesTimes(t01 & 0xFF00FFu, BothHalves(e01)) +
+                     HalvesTimes(t10 & 0xFF00FFu, BothHalves(e10)) + HalvesTimes(t11 & 0xFF00FFu, BothHalves(e11));
+    const Words g = HalvesTimes((t00 >> 8) & 0xFFu, e00) + HalvesTimes((t01 >> 8) & 0xFFu, e01) +
+                    HalvesTimes((t10 >> 8) & 0xFFu, e10) + HalvesTimes((t11 >> 8) & 0xFFu, e11);
+    const Words alpha = (e00 + e01 + e10 + e11) & 0xFFu;
+    sample = (alpha << 24) | ((rb >> 24) << 16) | (((g >> 8) & 0xFFu) << 8) | ((rb >> 8) & 0xFFu);
+}
+
+// The span: N pixels a step, then pixel by pixel. Bilinear positions are already moved half a
+// texel up and left.
 template <int N, class Shade, class Pixel>
-ZEST_VECTOR_KERNEL void NearestRunsN(const Shade& shade, const TexelView& t, Pixel* d, i64 count,
-                                     u32 u, u32 v, u32 du, u32 dv)
+ZEST_VECTOR_KERNEL void BlendSpanN(const Shade& shade, const TexelView& t, Pixel* d, i64 count,
+                                   u32 u, u32 v, u32 du, u32 dv)
 {
     typedef typename SpanLanes<N>::Words Words;
     typedef typename SpanLanes<N>::Ints Ints;
@@ -542,11 +586,13 @@ ZEST_VECTOR_KERNEL void NearestRunsN(const Shade& shade, const TexelView& t, Pix
         const u32 stepU = du * N;
         const u32 stepV = dv * N;
         for (; count >= N; count -= N, d += N) {
-            const Words index = (vs >> 16) * texels.width + (us >> 16);
+            Words c;
+            if constexpr (Shade::kFilter)
+                BilinearWords<N>(c, texels, us, vs);
+            else
+                GatherTexels<N>(c, texels.bits, (vs >> 16) * texels.width + (us >> 16));
             us += stepU;
             vs += stepV;
-            Words c;
-            GatherTexels<N>(c, texels.bits, index);
             const Words sA = c >> 24;
             const Words skip = Words(sA <= 8u);
             const int skipBits = vector_kernels::LaneBits(Ints(skip));
@@ -569,7 +615,7 @@ ZEST_VECTOR_KERNEL void NearestRunsN(const Shade& shade, const TexelView& t, Pix
                     continue;
                 }
             }
-            const Words blended = BlendWords<kGroup>(D, c, sA);
+            const Words blended = BlendWords<kGroup, Shade::kFilter>(D, c, sA);
             const Words out =
                 (D & skip) | (OpaqueWords<kGroup>(c) & store) | (blended & ~(skip | store));
             StoreSpanPixels<kGroup, N>(d, out);
@@ -578,7 +624,7 @@ ZEST_VECTOR_KERNEL void NearestRunsN(const Shade& shade, const TexelView& t, Pix
         v = vs[0];
     }
     for (; count > 0; --count, ++d) {
-        shade.Apply(d, NearestTexel<true>(texels, u, v), nullptr);
+        shade.template TexturedPixel<true>(d, u, v, nullptr, texels);
         u += du;
         v += dv;
     }
@@ -586,30 +632,30 @@ ZEST_VECTOR_KERNEL void NearestRunsN(const Shade& shade, const TexelView& t, Pix
 
 #if ZEST_VECTOR_AVX2
 template <class Shade, class Pixel>
-ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void NearestRunsAvx2(
+ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void BlendSpanAvx2(
     const Shade& shade, const TexelView& t, Pixel* d, i64 count, u32 u, u32 v, u32 du, u32 dv)
 {
-    NearestRunsN<8>(shade, t, d, count, u, v, du, dv);
+    BlendSpanN<8>(shade, t, d, count, u, v, du, dv);
 }
 #endif
 
 template <class Shade, class Pixel>
-ZEST_VECTOR_BUILD void NearestRunsBase(const Shade& shade, const TexelView& t, Pixel* d, i64 count,
-                                       u32 u, u32 v, u32 du, u32 dv)
+ZEST_VECTOR_BUILD void BlendSpanBase(const Shade& shade, const TexelView& t, Pixel* d, i64 count,
+                                     u32 u, u32 v, u32 du, u32 dv)
 {
-    NearestRunsN<4>(shade, t, d, count, u, v, du, dv);
+    BlendSpanN<4>(shade, t, d, count, u, v, du, dv);
 }
 
-// A span of the nearest blending member whose texels all lie inside the texture.
+// A span of a plain blending member whose texels all lie inside the texture.
 template <class Shade, class Pixel>
-inline void NearestRuns(const Shade& shade, const TexelView& t, Pixel* d, i64 count, u32 u, u32 v,
-                        u32 du, u32 dv)
+inline void BlendSpan(const Shade& shade, const TexelView& t, Pixel* d, i64 count, u32 u, u32 v,
+                      u32 du, u32 dv)
 {
 #if ZEST_VECTOR_AVX2
     if (vector_kernels::HasAvx2())
-        return NearestRunsAvx2(shade, t, d, count, u, v, du, dv);
+        return BlendSpanAvx2(shade, t, d, count, u, v, du, dv);
 #endif
-    NearestRunsBase(shade, t, d, count, u, v, du, dv);
+    BlendSpanBase(shade, t, d, count, u, v, du, dv);
 }
 
 // A textured span of count pixels from d on. u, v, the steps and the texels are locals here, so
@@ -620,8 +666,8 @@ inline void TexturedSpan(const Shade shade, const TexelView t, Pixel* d, i64 cou
                          [[maybe_unused]] const u32* colourStep)
 {
     if constexpr (!Shade::kVertexColors) {
-        if constexpr (Shade::kRuns && Inside) {
-            NearestRuns(shade, t, d, count, u, v, du, dv);
+        if constexpr (Shade::kPlainBlend && Inside) {
+            BlendSpan(shade, t, d, count, u, v, du, dv);
             return;
         }
         for (; count > 0; --count, ++d) {
