@@ -692,7 +692,8 @@ void CheckBlendSpans()
 
     platform::CrtRandom random(1);
     const auto next = [&] {
-        return std::uint32_t(random.next()) << 17 ^ std::uint32_t(random.next()) << 2 ^ std::uint32_t(random.next());
+        return std::uint32_t(random.next()) << 17 ^ std::uint32_t(random.next()) << 2 ^
+               std::uint32_t(random.next());
     };
     constexpr int kWidth = 64;
     constexpr int kHeight = 48;

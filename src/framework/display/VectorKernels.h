@@ -4,13 +4,16 @@
 // caller picks the build by asking the processor once per process.
 #include <cstring>
 
-#include <immintrin.h>
-
 // Whether this compiler and target can build an AVX2 copy of a loop.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZEST_VECTOR_AVX2 1
 #else
 #define ZEST_VECTOR_AVX2 0
+#endif
+
+// The intrinsics of the x86-64 builds (movemask, gathers).
+#if ZEST_VECTOR_AVX2
+#include <immintrin.h>
 #endif
 
 // Everything a loop calls is inlined into each of its builds, so each is compiled for its own

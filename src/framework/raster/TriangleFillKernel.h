@@ -8,8 +8,6 @@
 #include <type_traits>
 #include <utility>
 
-#include <immintrin.h>
-
 #include "framework/display/VectorKernels.h"
 #include "framework/raster/Raster.h"
 
@@ -558,8 +556,9 @@ ZEST_VECTOR_KERNEL void BilinearWords(typename SpanLanes<N>::Words& sample, cons
     const Words e10 = (((gu * fv) >> 16) * (t10 >> 24)) >> 16;
     const Words e11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
     // Every weight is below 256, so each channel's product fits its 16-bit half.
-    const Words rb = HalvesTimes(t00 & 0xFF00FFu, BothHalves(e00)) + HalvesTimes(t01 & 0xFF00FFu, BothHalves(e01)) +
-                     HalvesTimes(t10 & 0xFF00FFu, BothHalves(e10)) + HalvesTimes(t11 & 0xFF00FFu, BothHalves(e11));
+    const Words rb =
+        HalvesTimes(t00 & 0xFF00FFu, BothHalves(e00)) + HalvesTimes(t01 & 0xFF00FFu, BothHalves(e01)) +
+        HalvesTimes(t10 & 0xFF00FFu, BothHalves(e10)) + HalvesTimes(t11 & 0xFF00FFu, BothHalves(e11));
     const Words g = HalvesTimes((t00 >> 8) & 0xFFu, e00) + HalvesTimes((t01 >> 8) & 0xFFu, e01) +
                     HalvesTimes((t10 >> 8) & 0xFFu, e10) + HalvesTimes((t11 >> 8) & 0xFFu, e11);
     const Words alpha = (e00 + e01 + e10 + e11) & 0xFFu;
