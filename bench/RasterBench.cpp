@@ -7,6 +7,13 @@
 //   on a software renderer (SDL_CreateSoftwareRenderer over an SDL_Surface wrapping the buffer,
 //   texture blend mode BLEND, scale mode nearest / linear; SDL's software triangles sample the
 //   nearest texel whatever the scale mode, so its bilinear case does nearest work);
+// - NearestRandomAlpha / BilinearRandomAlpha: the same with a 1024 x 768 texture whose every texel
+//   has a random alpha (40% transparent, 20% partial, 40% opaque; the C runtime's generator from
+//   seed 1), turned by 30 degrees and scaled by 1.6 to cover the screen: the worst case for loops
+//   that go by runs of alpha;
+// - OursFirstDraw, in each of those groups: the draw of a texture whose pixels have just changed,
+//   as the first draw of a new texture is (the rasterizer looks the texels over again for
+//   transparent and partial alpha); the Ours case is the steady state;
 // - Gouraud: 10,000 opaque triangles of 50 pixels each with a colour per vertex, drawn one call per
 //   triangle, against SDL_RenderGeometry with vertex colours on the software renderer (one call for
 //   all of them).
@@ -32,16 +39,14 @@
 #include "BenchImages.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/raster/Raster.h"
+#include "platform/CrtRandom.h"
 
 namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr std::int64_t kPixels = std::int64_t(kWidth) * kHeight;
-constexpr int kTexture = 512;
 constexpr double kAngle = std::numbers::pi / 6.0;
-// Screen pixels per texel: the turned 1280-pixel square still covers every corner of the screen.
-constexpr double kScale = 2.5;
 constexpr int kTriangles = 10000;
 constexpr double kLeg = 10.0; // right-angled triangles with two legs of 10: 50 pixels
 constexpr std::int64_t kTrianglePixels = 50;
@@ -109,37 +114,78 @@ private:
 
 // ---- Pictures and geometry ----
 
+// A width x height picture whose every pixel has a random alpha: 40% transparent, 20% partial
+// (1 to 254), 40% opaque, with random colours; the same every run.
+Pixels RandomAlphaPicture(int width, int height)
+{
+    platform::CrtRandom random(1);
+    Pixels pixels(std::size_t(width) * std::size_t(height));
+    for (std::uint32_t& pixel : pixels) {
+        const int kind = random.next() % 5;
+        const std::uint32_t alpha = kind < 2 ? 0 : kind == 2 ? 1 + std::uint32_t(random.next() % 254) : 255;
+        const std::uint32_t colour = std::uint32_t(random.next()) << 9 ^ std::uint32_t(random.next());
+        pixel = alpha << 24 | (colour & 0xFFFFFF);
+    }
+    return pixels;
+}
+
+// A texture and how it is laid on the screen: its centre on the screen's, turned by the angle and
+// scaled so that it covers the whole screen.
+struct Source {
+    int mWidth;
+    int mHeight;
+    double mScale; // screen pixels per texel
+    Pixels mPixels;
+};
+
+enum class SourceKind { Runs, RandomAlpha };
+
+Source MakeSource(SourceKind kind)
+{
+    // The turned 1280-pixel square still covers every corner of the screen.
+    if (kind == SourceKind::Runs)
+        return {512, 512, 2.5, RunsPicture(512)};
+    // The turned 1638 x 1229 rectangle does too.
+    return {kWidth, kHeight, 1.6, RandomAlphaPicture(kWidth, kHeight)};
+}
+
 struct Corner {
     double mX, mY, mU, mV; // screen position; texture position 0..1
 };
 
-// The texture's corners on the screen, in strip order: its centre on the screen's, turned by the
-// angle and scaled.
-std::vector<Corner> QuadCorners()
+// The texture's corners on the screen, in strip order.
+std::vector<Corner> QuadCorners(const Source& source)
 {
     const double c = std::cos(kAngle), s = std::sin(kAngle);
-    const double half = kTexture / 2.0 * kScale;
+    const double halfWidth = source.mWidth / 2.0 * source.mScale;
+    const double halfHeight = source.mHeight / 2.0 * source.mScale;
     std::vector<Corner> corners;
     for (const auto& [u, v] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}) {
-        const double dx = (2 * u - 1) * half, dy = (2 * v - 1) * half;
+        const double dx = (2 * u - 1) * halfWidth, dy = (2 * v - 1) * halfHeight;
         corners.push_back({kWidth / 2.0 + c * dx - s * dy, kHeight / 2.0 + s * dx + c * dy, u, v});
     }
     return corners;
 }
 
+// The texture position (in texels) that screen point (x, y) samples:
+// centre + R(-angle) (p - screen centre) / scale.
+std::pair<double, double> Sampled(const Source& source, double x, double y)
+{
+    const double c = std::cos(kAngle) / source.mScale, s = std::sin(kAngle) / source.mScale;
+    const double dx = x - kWidth / 2.0, dy = y - kHeight / 2.0;
+    return {source.mWidth / 2.0 + c * dx + s * dy, source.mHeight / 2.0 - s * dx + c * dy};
+}
+
 // The same mapping cut to the screen: its corners with the texture positions they sample. SDL
 // 2.26's software triangles misdraw, and read outside their texture, when vertices lie far outside
-// the target, so SDL gets the quad already clipped (the turned square covers the whole screen).
-std::vector<Corner> ScreenCorners()
+// the target, so SDL gets the quad already clipped (the turned texture covers the whole screen).
+std::vector<Corner> ScreenCorners(const Source& source)
 {
-    const double c = std::cos(kAngle) / kScale, s = std::sin(kAngle) / kScale;
-    const double cx = kWidth / 2.0, cy = kHeight / 2.0, half = kTexture / 2.0;
     std::vector<Corner> corners;
     for (const auto& [x, y] : {std::pair{0.0, 0.0}, {double(kWidth), 0.0}, {0.0, double(kHeight)},
                                {double(kWidth), double(kHeight)}}) {
-        const double u = half + c * (x - cx) + s * (y - cy);
-        const double v = half - s * (x - cx) + c * (y - cy);
-        corners.push_back({x, y, u / kTexture, v / kTexture});
+        const auto [u, v] = Sampled(source, x, y);
+        corners.push_back({x, y, u / source.mWidth, v / source.mHeight});
     }
     return corners;
 }
@@ -187,15 +233,16 @@ void CountTriangles(benchmark::State& state, const Screen& screen)
 
 // ---- Our side ----
 
-void OurTexture(benchmark::State& state, Format format, bool bilinear)
+// firstDraw: the texture's pixels change before every draw, as a new texture's are new.
+void OurTexture(benchmark::State& state, Format format, SourceKind kind, bool bilinear, bool firstDraw)
 {
     Zest::InitTriangleRasterizers();
     Screen screen(format);
-    const Pixels texels = RunsPicture(kTexture);
+    const Source source = MakeSource(kind);
     Zest::MemoryImage texture(nullptr);
-    texture.SetBits(texels.data(), kTexture, kTexture, true);
+    texture.SetBits(source.mPixels.data(), source.mWidth, source.mHeight, true);
     std::vector<Zest::TriVertex> strip;
-    for (const Corner& c : QuadCorners()) {
+    for (const Corner& c : QuadCorners(source)) {
         Zest::TriVertex v;
         v.mX = float(c.mX);
         v.mY = float(c.mY);
@@ -206,6 +253,8 @@ void OurTexture(benchmark::State& state, Format format, bool bilinear)
     }
     const Zest::Rect clip(0, 0, kWidth, kHeight);
     for (auto _ : state) {
+        if (firstDraw)
+            texture.BitsChanged();
         Zest::RasterizeTriangles(strip.data(), int(strip.size()), &texture, Zest::Color::White, 0, clip,
                                  screen.Bytes(), screen.Pitch(), screen.Info().mCode, bilinear, false);
         benchmark::ClobberMemory();
@@ -244,25 +293,27 @@ void OurGouraud(benchmark::State& state, Format format)
 
 // ---- pixman ----
 
-void PixmanTexture(benchmark::State& state, Format format, pixman_filter_t filter)
+void PixmanTexture(benchmark::State& state, Format format, SourceKind kind, pixman_filter_t filter)
 {
     Screen screen(format);
-    Pixels texels = Premultiplied(RunsPicture(kTexture));
+    const Source picture = MakeSource(kind);
+    Pixels texels = Premultiplied(picture.mPixels);
     pixman_image_t* destination = pixman_image_create_bits(screen.Info().mPixman, kWidth, kHeight,
                                                            screen.Words(), screen.Pitch());
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexture, kTexture, texels.data(),
-                                                      kTexture * 4);
-    // Screen point p samples centre + R(-angle) (p - screen centre) / scale.
-    const double c = std::cos(kAngle) / kScale, s = std::sin(kAngle) / kScale;
-    const double cx = kWidth / 2.0, cy = kHeight / 2.0, half = kTexture / 2.0;
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.mWidth, picture.mHeight,
+                                                      texels.data(), picture.mWidth * 4);
+    // Screen point p samples Sampled(p): linear in p.
+    const auto [u0, v0] = Sampled(picture, 0.0, 0.0);
+    const auto [ux, vx] = Sampled(picture, 1.0, 0.0);
+    const auto [uy, vy] = Sampled(picture, 0.0, 1.0);
     pixman_transform_t transform;
     pixman_transform_init_identity(&transform);
-    transform.matrix[0][0] = pixman_double_to_fixed(c);
-    transform.matrix[0][1] = pixman_double_to_fixed(s);
-    transform.matrix[0][2] = pixman_double_to_fixed(half - c * cx - s * cy);
-    transform.matrix[1][0] = pixman_double_to_fixed(-s);
-    transform.matrix[1][1] = pixman_double_to_fixed(c);
-    transform.matrix[1][2] = pixman_double_to_fixed(half + s * cx - c * cy);
+    transform.matrix[0][0] = pixman_double_to_fixed(ux - u0);
+    transform.matrix[0][1] = pixman_double_to_fixed(uy - u0);
+    transform.matrix[0][2] = pixman_double_to_fixed(u0);
+    transform.matrix[1][0] = pixman_double_to_fixed(vx - v0);
+    transform.matrix[1][1] = pixman_double_to_fixed(vy - v0);
+    transform.matrix[1][2] = pixman_double_to_fixed(v0);
     pixman_image_set_transform(source, &transform);
     pixman_image_set_filter(source, filter, nullptr, 0);
     for (auto _ : state) {
@@ -321,13 +372,13 @@ void RunSdl(benchmark::State& state, SDL_Renderer* renderer, const std::function
     }
 }
 
-void SdlTexture(benchmark::State& state, Format format, SDL_ScaleMode scaleMode)
+void SdlTexture(benchmark::State& state, Format format, SourceKind kind, SDL_ScaleMode scaleMode)
 {
     Screen screen(format);
     SdlTarget target(screen);
-    Pixels texels = RunsPicture(kTexture);
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(texels.data(), kTexture, kTexture, 32, kTexture * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+    Source source = MakeSource(kind);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(source.mPixels.data(), source.mWidth, source.mHeight,
+                                                              32, source.mWidth * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_Texture* texture = target.Renderer() != nullptr && picture != nullptr
                                ? SDL_CreateTextureFromSurface(target.Renderer(), picture)
                                : nullptr;
@@ -339,7 +390,7 @@ void SdlTexture(benchmark::State& state, Format format, SDL_ScaleMode scaleMode)
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, scaleMode);
     std::vector<SDL_Vertex> vertices;
-    for (const Corner& c : ScreenCorners())
+    for (const Corner& c : ScreenCorners(source))
         vertices.push_back({{float(c.mX), float(c.mY)}, {255, 255, 255, 255}, {float(c.mU), float(c.mV)}});
     const int indices[6] = {0, 1, 2, 1, 3, 2};
     RunSdl(state, target.Renderer(), [&] {
@@ -376,25 +427,41 @@ void SdlGouraud(benchmark::State& state, Format format)
 
 // ---- The cases, by group: ours first, then the references ----
 
+struct Filter {
+    const char* mName;
+    bool mBilinear;
+    const char* mPixmanName;
+    pixman_filter_t mPixman;
+    const char* mSdlName;
+    SDL_ScaleMode mSdl;
+};
+
+constexpr Filter kFilters[] = {
+    {"Nearest", false, "PixmanNearestOver", PIXMAN_FILTER_NEAREST, "SdlGeometry", SDL_ScaleModeNearest},
+    {"Bilinear", true, "PixmanBilinearOver", PIXMAN_FILTER_BILINEAR, "SdlGeometryLinear", SDL_ScaleModeLinear},
+};
+
 const bool kRegistered = [] {
+    using Case = std::pair<std::string, std::function<void(benchmark::State&)>>;
     for (Format format : {Format::Argb, Format::Xrgb8888, Format::Rgb565}) {
         const std::string name = DescribeFormat(format).mName;
-        const std::vector<std::pair<std::string, std::function<void(benchmark::State&)>>> cases = {
-            {"Nearest/" + name + "/Ours", [=](benchmark::State& s) { OurTexture(s, format, false); }},
-            {"Nearest/" + name + "/PixmanNearestOver",
-             [=](benchmark::State& s) { PixmanTexture(s, format, PIXMAN_FILTER_NEAREST); }},
-            {"Nearest/" + name + "/SdlGeometry",
-             [=](benchmark::State& s) { SdlTexture(s, format, SDL_ScaleModeNearest); }},
-
-            {"Bilinear/" + name + "/Ours", [=](benchmark::State& s) { OurTexture(s, format, true); }},
-            {"Bilinear/" + name + "/PixmanBilinearOver",
-             [=](benchmark::State& s) { PixmanTexture(s, format, PIXMAN_FILTER_BILINEAR); }},
-            {"Bilinear/" + name + "/SdlGeometryLinear",
-             [=](benchmark::State& s) { SdlTexture(s, format, SDL_ScaleModeLinear); }},
-
+        std::vector<Case> cases;
+        for (SourceKind kind : {SourceKind::Runs, SourceKind::RandomAlpha})
+            for (const Filter& f : kFilters) {
+                const std::string group =
+                    f.mName + std::string(kind == SourceKind::Runs ? "" : "RandomAlpha") + "/" + name + "/";
+                cases.insert(cases.end(), {
+                    {group + "Ours", [=](benchmark::State& s) { OurTexture(s, format, kind, f.mBilinear, false); }},
+                    {group + "OursFirstDraw",
+                     [=](benchmark::State& s) { OurTexture(s, format, kind, f.mBilinear, true); }},
+                    {group + f.mPixmanName, [=](benchmark::State& s) { PixmanTexture(s, format, kind, f.mPixman); }},
+                    {group + f.mSdlName, [=](benchmark::State& s) { SdlTexture(s, format, kind, f.mSdl); }},
+                });
+            }
+        cases.insert(cases.end(), {
             {"Gouraud/" + name + "/Ours", [=](benchmark::State& s) { OurGouraud(s, format); }},
             {"Gouraud/" + name + "/SdlGeometry", [=](benchmark::State& s) { SdlGouraud(s, format); }},
-        };
+        });
         for (const auto& [caseName, run] : cases)
             benchmark::RegisterBenchmark(caseName.c_str(), run);
     }

@@ -389,6 +389,31 @@ TEST(MemoryImageFlags, AnalysisClassesEveryAlpha)
     }
 }
 
+// The analysis goes through the pixels in blocks: a pixel of either kind is found wherever it
+// stands, in the first or a later block, across a block's end or in the short last block.
+TEST(MemoryImageFlags, AnalysisFindsASinglePixelAnywhere)
+{
+    constexpr int kWidth = 700; // two whole blocks of 256 and a short one
+    for (const int at : {0, 255, 256, 511, 512, 699}) {
+        for (const std::uint32_t odd : {0x00123456u, 0x7F123456u, 0xFE123456u}) {
+            Pixels pixels(kWidth, 0xFF808080u);
+            pixels[std::size_t(at)] = odd;
+            MemoryImage image(nullptr);
+            image.SetBits(pixels.data(), kWidth, 1, true);
+            EXPECT_EQ(image.mHasTrans, odd < 0x01000000u) << at << " " << std::hex << odd;
+            EXPECT_EQ(image.mHasAlpha, odd >= 0x01000000u) << at << " " << std::hex << odd;
+        }
+    }
+    // Both kinds, far apart.
+    Pixels pixels(kWidth, 0xFF808080u);
+    pixels[3] = 0x00000000u;
+    pixels[698] = 0x80FFFFFFu;
+    MemoryImage image(nullptr);
+    image.SetBits(pixels.data(), kWidth, 1, true);
+    EXPECT_TRUE(image.mHasTrans);
+    EXPECT_TRUE(image.mHasAlpha);
+}
+
 TEST(MemoryImageFlags, ForcedModeSurvivesAnalysis)
 {
     const Pixels pixels = {0x00000000, 0x80FFFFFF};

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DisplayTestWorld.h"
 #include "framework/raster/Raster.h"
+#include "framework/raster/TriangleFillKernel.h"
+#include "platform/CrtRandom.h"
 
 namespace Zest {
 namespace {
@@ -665,6 +668,113 @@ TEST_F(TriangleFillTest, GouraudInterpolatesAcrossTheTriangle)
     canvas.Draw(kGouraud, v);
     for (int x : {0, 1, 17, 40, 62})
         EXPECT_EQ(canvas.At(x, 1), 0xFF000000u | (std::uint32_t(x) << 16)) << x;
+}
+
+// ---- Blending spans, several pixels a step ----
+
+// Spans of the plain nearest and bilinear blending members through each build of their span loop
+// against the per-pixel rule (the sample, then Shader::Apply, pixel by pixel), on texels of random
+// alpha (every value, and the bounds 8, 9, 239 and 240 often) and of long runs, over random
+// destinations; ARGB destinations are mostly opaque, with spans where some pixels are translucent
+// or transparent.
+template <int Group, bool Filter>
+void CheckBlendSpans()
+{
+    using namespace fill_kernel;
+    using Pixel = PixelOf<Group>;
+    using Shade = Shader<Group, true, true, false, false, Filter>;
+    using Build = void (*)(const Shade&, const TexelView&, Pixel*, i64, u32, u32, u32, u32);
+    std::vector<std::pair<const char*, Build>> builds = {{"baseline", &BlendSpanBase<Shade, Pixel>}};
+#if ZEST_VECTOR_AVX2
+    if (vector_kernels::HasAvx2())
+        builds.push_back({"avx2", &BlendSpanAvx2<Shade, Pixel>});
+#endif
+
+    platform::CrtRandom random(1);
+    const auto next = [&] {
+        return std::uint32_t(random.next()) << 17 ^ std::uint32_t(random.next()) << 2 ^
+               std::uint32_t(random.next());
+    };
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    std::vector<std::uint32_t> texels(kWidth * kHeight);
+    const std::uint32_t bounds[] = {0, 8, 9, 239, 240, 255};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint32_t alpha = next() & 0xFF;
+            if (x >= kWidth / 2)
+                alpha = bounds[(x / 16 + y / 4) % 6]; // runs of 16
+            else if (next() % 3 == 0)
+                alpha = bounds[next() % 6];
+            texels[y * kWidth + x] = alpha << 24 | (next() & 0xFFFFFF);
+        }
+    const TexelView view{texels.data(), kWidth, kWidth * kHeight};
+    const Shade shade;
+    // Positions that read only texels in range: a bilinear sample reads one more column and row.
+    const i64 uLimit = i64(kWidth - (Filter ? 1 : 0)) << 16;
+    const i64 vLimit = i64(kHeight - (Filter ? 1 : 0)) << 16;
+
+    for (int span = 0; span < 3000; ++span) {
+        const int count = int(next() % 70);
+        // Both ends inside: every position between them is too.
+        const i64 u0 = i64(next() % uLimit), u1 = i64(next() % uLimit);
+        const i64 v0 = i64(next() % vLimit), v1 = i64(next() % vLimit);
+        const i64 steps = count > 1 ? count - 1 : 1;
+        // Every fourth span a quarter texel a pixel along a row from column 40: through the runs.
+        const bool runs = span % 4 == 0;
+        const u32 du = u32(runs ? (i64(next() % 3) - 1) << 14 : (u1 - u0) / steps);
+        const u32 dv = u32(span % 5 == 0 ? 0 : (v1 - v0) / steps);
+        const u32 uStart = runs ? u32(kWidth / 2 + 8) << 16 : u32(u0);
+
+        std::vector<Pixel> before(std::size_t(count) + 1);
+        const int translucent = Group == 0 ? int(next() % 3) : 0; // none, few, many
+        for (Pixel& p : before) {
+            std::uint32_t word = next();
+            if (Group == 0 && (translucent == 0 || next() % (translucent == 1 ? 16 : 2) != 0))
+                word |= 0xFF000000u;
+            p = Pixel(word);
+        }
+        std::vector<Pixel> expected = before;
+        for (int k = 0; k < count; ++k)
+            shade.template TexturedPixel<true>(&expected[std::size_t(k) + 1], uStart + du * u32(k),
+                                               u32(v0) + dv * u32(k), nullptr, view);
+        for (const auto& [name, build] : builds) {
+            std::vector<Pixel> pixels = before;
+            // From the second pixel on: the loads and stores need not be aligned.
+            build(shade, view, pixels.data() + 1, count, uStart, u32(v0), du, dv);
+            for (int k = 0; k <= count; ++k)
+                ASSERT_EQ(pixels[std::size_t(k)], expected[std::size_t(k)])
+                    << name << " span " << span << " pixel " << k - 1 << " of " << count;
+        }
+    }
+}
+
+template <bool Filter>
+void CheckBlendSpansOfEveryGroup()
+{
+    SCOPED_TRACE(Filter ? "bilinear" : "nearest");
+    {
+        SCOPED_TRACE(kGroupNames[0]);
+        CheckBlendSpans<0, Filter>();
+    }
+    {
+        SCOPED_TRACE(kGroupNames[1]);
+        CheckBlendSpans<1, Filter>();
+    }
+    {
+        SCOPED_TRACE(kGroupNames[2]);
+        CheckBlendSpans<2, Filter>();
+    }
+    {
+        SCOPED_TRACE(kGroupNames[3]);
+        CheckBlendSpans<3, Filter>();
+    }
+}
+
+TEST(BlendSpan, EveryBuildWritesWhatThePixelRuleWrites)
+{
+    CheckBlendSpansOfEveryGroup<false>();
+    CheckBlendSpansOfEveryGroup<true>();
 }
 
 } // namespace

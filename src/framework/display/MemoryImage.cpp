@@ -223,15 +223,28 @@ void MemoryImage::AnalyseBits()
     if (!mNeedsAnalysis || mForced)
         return;
 
+    // Blocks of pixels without a branch per pixel (alpha that changes from pixel to pixel would
+    // mispredict most of them); done once both kinds have turned up.
     auto classify = [this](const std::uint32_t* values, std::size_t count) {
-        mHasTrans = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t alpha = values[i] >> 24;
-            if (alpha == 0)
-                mHasTrans = true;
-            else if (alpha != 255)
-                mHasAlpha = true;
-        }
+        constexpr std::size_t kBlock = 256;
+        constexpr std::uint32_t kTrans = 1;
+        constexpr std::uint32_t kPartial = 2;
+        const auto look = [](const std::uint32_t* block, std::size_t n) {
+            std::uint32_t seen = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::uint32_t alpha = block[k] >> 24;
+                seen |= (alpha == 0 ? kTrans : 0u) | (alpha - 1u < 254u ? kPartial : 0u);
+            }
+            return seen;
+        };
+        std::uint32_t seen = 0;
+        std::size_t i = 0;
+        for (; i + kBlock <= count && seen != (kTrans | kPartial); i += kBlock)
+            seen |= look(values + i, kBlock); // a fixed length, which the compiler vectorises
+        if (seen != (kTrans | kPartial))
+            seen |= look(values + i, count - i);
+        mHasTrans = (seen & kTrans) != 0;
+        mHasAlpha = (seen & kPartial) != 0;
     };
 
     mHasAlpha = false;

@@ -11,6 +11,11 @@
 #define ZEST_VECTOR_AVX2 0
 #endif
 
+// The intrinsics of the x86-64 builds (movemask, gathers).
+#if ZEST_VECTOR_AVX2
+#include <immintrin.h>
+#endif
+
 // Everything a loop calls is inlined into each of its builds, so each is compiled for its own
 // instruction set.
 #define ZEST_VECTOR_KERNEL inline __attribute__((always_inline))
@@ -50,6 +55,34 @@ inline bool HasAvx2()
     return has;
 #else
     return false;
+#endif
+}
+
+#if ZEST_VECTOR_AVX2
+// LaneBits of eight 32-bit lanes, for the AVX2 builds.
+ZEST_VECTOR_AVX2_STEP int LaneBitsAvx2(const __m256i& mask)
+{
+    return _mm256_movemask_ps(_mm256_castsi256_ps(mask));
+}
+#endif
+
+// One bit per lane of a comparison's result on four or eight 32-bit lanes (Ints, of the
+// compiler's generic vectors), lane 0 in bit 0.
+template <class Ints>
+ZEST_VECTOR_KERNEL int LaneBits(const Ints& mask)
+{
+    constexpr int kLanes = int(sizeof(Ints) / 4);
+    static_assert(kLanes == 4 || kLanes == 8);
+#if ZEST_VECTOR_AVX2
+    if constexpr (kLanes == 8)
+        return LaneBitsAvx2(__m256i(mask));
+    else
+        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
+#else
+    int bits = 0;
+    for (int lane = 0; lane < kLanes; ++lane)
+        bits |= (mask[lane] != 0 ? 1 : 0) << lane;
+    return bits;
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "framework/display/VectorKernels.h"
 #include "framework/raster/Raster.h"
 
 namespace Zest::fill_kernel {
@@ -290,8 +291,9 @@ template <int Group, bool Textured, bool Blend, bool VertexColors, bool Modulate
 struct Shader {
     using Pixel = PixelOf<Group>;
     static constexpr bool kVertexColors = VertexColors;
-    // Nearest texels blended as they are: four at a time can be skipped or stored whole.
-    static constexpr bool kRuns = Blend && !VertexColors && !Modulate && !Filter;
+    // Texels or samples blended as they are: a span goes several pixels a step (BlendSpan).
+    static constexpr bool kPlainBlend = Blend && !VertexColors && !Modulate;
+    static constexpr bool kFilter = Filter;
     static constexpr int kGroup = Group;
 
     template <bool Inside>
@@ -383,6 +385,278 @@ struct Shader {
     }
 };
 
+// ---- Blending spans, several pixels a step ----
+// The nearest and bilinear blending members without a colour over a span whose texels all lie
+// inside the texture: N pixels a step over the compiler's generic vectors, built for the x86-64
+// baseline (N = 4) and for AVX2 (N = 8). A step whose pixels are all skipped or all stored costs a
+// few operations, as runs did; any other step blends every pixel at once and then keeps, for each
+// lane, what the per-pixel rule (Shader::Apply) would have written, so that no layout of alpha
+// meets a branch per pixel. Every formula is the word formula of BilinearSample and BlendPixel,
+// lane by lane.
+
+// The helpers take and return vectors by value; they are always inlined into the loop of their
+// build, so no call passes a vector and the two builds' calling conventions never meet. (Off for
+// the whole of each file that includes this header: templates are built at its end.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <int N>
+struct SpanLanes {
+    typedef u32 Words __attribute__((vector_size(4 * N)));
+    typedef i32 Ints __attribute__((vector_size(4 * N)));
+    typedef u16 Halves __attribute__((vector_size(4 * N))); // the words' 16-bit halves
+    typedef u16 Narrow __attribute__((vector_size(2 * N))); // one 16-bit pixel a lane
+};
+
+#if ZEST_VECTOR_AVX2
+ZEST_VECTOR_AVX2_STEP void GatherTexelsAvx2(SpanLanes<8>::Words& texels, const u32* bits,
+                                            const SpanLanes<8>::Words& index)
+{
+    texels = SpanLanes<8>::Words(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), __m256i(index), 4));
+}
+#endif
+
+// The texels at the given indices (all in range).
+template <int N>
+ZEST_VECTOR_KERNEL void GatherTexels(typename SpanLanes<N>::Words& texels, const u32* bits,
+                                     const typename SpanLanes<N>::Words& index)
+{
+#if ZEST_VECTOR_AVX2
+    if constexpr (N == 8) {
+        GatherTexelsAvx2(texels, bits, index);
+        return;
+    }
+#endif
+    for (int lane = 0; lane < N; ++lane)
+        texels[lane] = bits[index[lane]];
+}
+
+// x * k for words whose 16-bit halves each hold a product below 2^16: one 16-bit multiply of both
+// halves (k repeated in both), which for vectors costs less than the 32-bit one.
+template <class W>
+ZEST_VECTOR_KERNEL W HalvesTimes(const W& x, const W& k)
+{
+    typedef u16 Halves __attribute__((vector_size(sizeof(W))));
+    return W(Halves(x) * Halves(k));
+}
+
+template <class W>
+ZEST_VECTOR_KERNEL W BothHalves(const W& k)
+{
+    return k | (k << 16);
+}
+
+// The group's pixels from d on, one a lane.
+template <int Group, int N>
+ZEST_VECTOR_KERNEL void LoadSpanPixels(typename SpanLanes<N>::Words& w, const PixelOf<Group>* d)
+{
+    if constexpr (Group <= 1) {
+        vector_kernels::Load(w, d);
+    } else {
+        typename SpanLanes<N>::Narrow n;
+        vector_kernels::Load(n, d);
+        w = __builtin_convertvector(n, typename SpanLanes<N>::Words);
+    }
+}
+
+template <int Group, int N>
+ZEST_VECTOR_KERNEL void StoreSpanPixels(PixelOf<Group>* d, const typename SpanLanes<N>::Words& w)
+{
+    if constexpr (Group <= 1)
+        vector_kernels::Store(d, w);
+    else
+        vector_kernels::Store(d, __builtin_convertvector(w, typename SpanLanes<N>::Narrow));
+}
+
+// StoreOpaque's word, lane by lane.
+template <int Group, class W>
+ZEST_VECTOR_KERNEL W OpaqueWords(const W& c)
+{
+    if constexpr (Group <= 1)
+        return c | 0xFF000000u;
+    else if constexpr (Group == 2)
+        return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu);
+    else
+        return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu);
+}
+
+// BlendPixel<Group, Premultiplied>'s word for colours c of alpha sA (9..239), lane by lane; for
+// ARGB the destination is opaque (BlendArgb's first branch).
+template <int Group, bool Premultiplied, class W>
+ZEST_VECTOR_KERNEL W BlendWords(const W& D, const W& c, const W& sA)
+{
+    if constexpr (Group <= 1) {
+        W rbS, gS;
+        if constexpr (Premultiplied) {
+            rbS = c & 0xFF00FFu;
+            gS = c & 0xFF00u;
+        } else {
+            // The weighted colour: (channel * sA) >> 8 per channel, red with blue and green alone.
+            const W a2 = BothHalves(sA);
+            rbS = (HalvesTimes(c & 0xFF00FFu, a2) >> 8) & 0xFF00FFu;
+            gS = HalvesTimes((c >> 8) & 0xFFu, a2) & 0xFF00u;
+        }
+        W rbD, gD;
+        if constexpr (Group == 0) {
+            // ((channel * 255) >> 8) * (256 - sA) >> 8; ((g << 8) * k) >> 8 = g * k.
+            const W inv2 = BothHalves(256u - sA);
+            const W k255 = W{} + 0x00FF00FFu;
+            rbD = (HalvesTimes((HalvesTimes(D & 0xFF00FFu, k255) >> 8) & 0xFF00FFu, inv2) >> 8) &
+                  0xFF00FFu;
+            gD = HalvesTimes(HalvesTimes((D >> 8) & 0xFFu, k255) >> 8, inv2) & 0xFF00u;
+        } else {
+            const W w2 = BothHalves(255u - sA);
+            rbD = (HalvesTimes(D & 0xFF00FFu, w2) >> 8) & 0xFF00FFu;
+            gD = HalvesTimes((D >> 8) & 0xFFu, w2) & 0xFF00u;
+        }
+        return 0xFF000000u | ((rbD + rbS) & 0xFF00FFu) | ((gD + gS) & 0xFF00u);
+    } else {
+        const W inv = (255u - sA) >> 3;
+        W dst, src;
+        if constexpr (Group == 2)
+            dst = ((((D & 0xF81Fu) * inv) >> 5) & 0xF81Fu) | ((((D & 0x07E0u) * inv) >> 5) & 0x07E0u);
+        else
+            dst = ((((D & 0x7C1Fu) * inv) >> 5) & 0x7C1Fu) | ((((D & 0x03E0u) * inv) >> 5) & 0x03E0u);
+        if constexpr (Premultiplied) {
+            src = OpaqueWords<Group>(c); // the colour truncated to the fields
+        } else {
+            const W r = (c >> 16) & 0xFFu;
+            const W g = (c >> 8) & 0xFFu;
+            const W b = c & 0xFFu;
+            if constexpr (Group == 2)
+                src = ((HalvesTimes(r, sA) >> 11) << 11) | ((HalvesTimes(g, sA) >> 10) << 5) |
+                      (HalvesTimes(b, sA) >> 11);
+            else
+                src = ((HalvesTimes(r, sA) >> 11) << 10) | ((HalvesTimes(g, sA) >> 11) << 5) |
+                      (HalvesTimes(b, sA) >> 11);
+        }
+        return (dst + src) & 0xFFFFu;
+    }
+}
+
+// BilinearSample<true>'s word at positions (us, vs), lane by lane.
+template <int N>
+ZEST_VECTOR_KERNEL void BilinearWords(typename SpanLanes<N>::Words& sample, const TexelView& t,
+                                      const typename SpanLanes<N>::Words& us,
+                                      const typename SpanLanes<N>::Words& vs)
+{
+    typedef typename SpanLanes<N>::Words Words;
+    const Words index = (vs >> 16) * t.width + (us >> 16);
+    Words t00, t01, t10, t11;
+    GatherTexels<N>(t00, t.bits, index);
+    GatherTexels<N>(t01, t.bits + 1, index);
+    GatherTexels<N>(t10, t.bits + t.width, index);
+    GatherTexels<N>(t11, t.bits + t.width + 1, index);
+    const Words fu = (us & 0xFFFEu) + 1u;
+    const Words fv = (vs & 0xFFFEu) + 1u;
+    const Words gu = 0x10000u - fu;
+    const Words gv = 0x10000u - fv;
+    const Words e00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
+    const Words e01 = (((fu * gv) >> 16) * (t01 >> 24)) >> 16;
+    const Words e10 = (((gu * fv) >> 16) * (t10 >> 24)) >> 16;
+    const Words e11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
+    // Every weight is below 256, so each channel's product fits its 16-bit half.
+    const Words rb =
+        HalvesTimes(t00 & 0xFF00FFu, BothHalves(e00)) + HalvesTimes(t01 & 0xFF00FFu, BothHalves(e01)) +
+        HalvesTimes(t10 & 0xFF00FFu, BothHalves(e10)) + HalvesTimes(t11 & 0xFF00FFu, BothHalves(e11));
+    const Words g = HalvesTimes((t00 >> 8) & 0xFFu, e00) + HalvesTimes((t01 >> 8) & 0xFFu, e01) +
+                    HalvesTimes((t10 >> 8) & 0xFFu, e10) + HalvesTimes((t11 >> 8) & 0xFFu, e11);
+    const Words alpha = (e00 + e01 + e10 + e11) & 0xFFu;
+    sample = (alpha << 24) | ((rb >> 24) << 16) | (((g >> 8) & 0xFFu) << 8) | ((rb >> 8) & 0xFFu);
+}
+
+// The span: N pixels a step, then pixel by pixel. Bilinear positions are already moved half a
+// texel up and left.
+template <int N, class Shade, class Pixel>
+ZEST_VECTOR_KERNEL void BlendSpanN(const Shade& shade, const TexelView& t, Pixel* d, i64 count,
+                                   u32 u, u32 v, u32 du, u32 dv)
+{
+    typedef typename SpanLanes<N>::Words Words;
+    typedef typename SpanLanes<N>::Ints Ints;
+    constexpr int kGroup = Shade::kGroup;
+    constexpr int kAll = (1 << N) - 1;
+    const TexelView texels = t;
+    if (count >= N) {
+        Words lane;
+        for (int i = 0; i < N; ++i)
+            lane[i] = u32(i);
+        Words us = u + du * lane;
+        Words vs = v + dv * lane;
+        const u32 stepU = du * N;
+        const u32 stepV = dv * N;
+        for (; count >= N; count -= N, d += N) {
+            Words c;
+            if constexpr (Shade::kFilter)
+                BilinearWords<N>(c, texels, us, vs);
+            else
+                GatherTexels<N>(c, texels.bits, (vs >> 16) * texels.width + (us >> 16));
+            us += stepU;
+            vs += stepV;
+            const Words sA = c >> 24;
+            const Words skip = Words(sA <= 8u);
+            const int skipBits = vector_kernels::LaneBits(Ints(skip));
+            if (skipBits == kAll)
+                continue;
+            const Words store = Words(sA >= 240u);
+            const int storeBits = vector_kernels::LaneBits(Ints(store));
+            if (storeBits == kAll) {
+                StoreSpanPixels<kGroup, N>(d, OpaqueWords<kGroup>(c));
+                continue;
+            }
+            Words D;
+            LoadSpanPixels<kGroup, N>(D, d);
+            if constexpr (kGroup == 0) {
+                // Over a destination that is not opaque the blend divides: the rare pixels take
+                // the per-pixel rule.
+                if ((vector_kernels::LaneBits(Ints((D >> 24) != 255u)) & ~(skipBits | storeBits)) != 0) {
+                    for (int i = 0; i < N; ++i)
+                        shade.Apply(d + i, c[i], nullptr);
+                    continue;
+                }
+            }
+            const Words blended = BlendWords<kGroup, Shade::kFilter>(D, c, sA);
+            const Words out =
+                (D & skip) | (OpaqueWords<kGroup>(c) & store) | (blended & ~(skip | store));
+            StoreSpanPixels<kGroup, N>(d, out);
+        }
+        u = us[0];
+        v = vs[0];
+    }
+    for (; count > 0; --count, ++d) {
+        shade.template TexturedPixel<true>(d, u, v, nullptr, texels);
+        u += du;
+        v += dv;
+    }
+}
+
+#if ZEST_VECTOR_AVX2
+template <class Shade, class Pixel>
+ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void BlendSpanAvx2(
+    const Shade& shade, const TexelView& t, Pixel* d, i64 count, u32 u, u32 v, u32 du, u32 dv)
+{
+    BlendSpanN<8>(shade, t, d, count, u, v, du, dv);
+}
+#endif
+
+template <class Shade, class Pixel>
+ZEST_VECTOR_BUILD void BlendSpanBase(const Shade& shade, const TexelView& t, Pixel* d, i64 count,
+                                     u32 u, u32 v, u32 du, u32 dv)
+{
+    BlendSpanN<4>(shade, t, d, count, u, v, du, dv);
+}
+
+// A span of a plain blending member whose texels all lie inside the texture.
+template <class Shade, class Pixel>
+inline void BlendSpan(const Shade& shade, const TexelView& t, Pixel* d, i64 count, u32 u, u32 v,
+                      u32 du, u32 dv)
+{
+#if ZEST_VECTOR_AVX2
+    if (vector_kernels::HasAvx2())
+        return BlendSpanAvx2(shade, t, d, count, u, v, du, dv);
+#endif
+    BlendSpanBase(shade, t, d, count, u, v, du, dv);
+}
+
 // A textured span of count pixels from d on. u, v, the steps and the texels are locals here, so
 // no pixel store can make the compiler reload them. Clamp counts colour channels below zero as 0.
 template <bool Inside, bool Clamp, class Shade, class Pixel>
@@ -391,29 +665,9 @@ inline void TexturedSpan(const Shade shade, const TexelView t, Pixel* d, i64 cou
                          [[maybe_unused]] const u32* colourStep)
 {
     if constexpr (!Shade::kVertexColors) {
-        if constexpr (Shade::kRuns && Inside) {
-            // Textures tend to come in runs of clear and solid texels; a run of four needs no
-            // per-pixel decision.
-            for (; count >= 4; count -= 4, d += 4) {
-                u32 texel[4];
-                for (int i = 0; i < 4; ++i) {
-                    texel[i] = NearestTexel<true>(t, u, v);
-                    u += du;
-                    v += dv;
-                }
-                const u32 any = texel[0] | texel[1] | texel[2] | texel[3];
-                const u32 all = texel[0] & texel[1] & texel[2] & texel[3];
-                if (any < 0x09000000u)
-                    continue; // every alpha 8 or below
-                if (all >= 0xF0000000u) {
-                    // every alpha 240 or above
-                    for (int i = 0; i < 4; ++i)
-                        StoreOpaque<Shade::kGroup>(d + i, texel[i]);
-                    continue;
-                }
-                for (int i = 0; i < 4; ++i)
-                    shade.Apply(d + i, texel[i], nullptr);
-            }
+        if constexpr (Shade::kPlainBlend && Inside) {
+            BlendSpan(shade, t, d, count, u, v, du, dv);
+            return;
         }
         for (; count > 0; --count, ++d) {
             shade.template TexturedPixel<Inside>(d, u, v, nullptr, t);
