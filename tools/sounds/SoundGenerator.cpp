@@ -1,5 +1,6 @@
 // The sound generator: synthesises sounds and writes them as WAV, Ogg Vorbis or MP3.
-//   sound_generator fixtures <folder>            the test fixtures, with fixtures.txt listing them
+//   sound_generator fixtures <folder> <name>...  the test fixtures, with fixtures.txt listing them;
+//                                                the names are the build's list of them, checked here
 //   sound_generator demo <list file> <demo folder>   the demo's sounds, as the list describes them
 // It links the encoders only: libvorbis exports the same names as the game's Ogg decoder, so the
 // generator links nothing of the game.
@@ -12,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -56,8 +58,24 @@ const Fixture fixtures[] = {
     {"effect_5s.ogg", {Waveform::chime, 5 * 44100, 523.25, 2, 44100}},
 };
 
-void write_fixtures(const fs::path& folder)
+// The build names every file it expects, so that one deleted is made again: a name it lacks or has
+// in excess would go unnoticed there.
+void check_fixture_names(const std::vector<std::string>& names)
 {
+    std::set<std::string> made, named(names.begin(), names.end());
+    for (const Fixture& fixture : fixtures)
+        made.insert(fixture.name);
+    if (named != made || named.size() != names.size()) {
+        std::string text;
+        for (const std::string& name : made)
+            text += " " + name;
+        throw std::runtime_error("the build must name each fixture once:" + text);
+    }
+}
+
+void write_fixtures(const fs::path& folder, const std::vector<std::string>& names)
+{
+    check_fixture_names(names);
     std::ostringstream list;
     list << "# name channels rate frames\n";
     for (const Fixture& fixture : fixtures) {
@@ -108,12 +126,12 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     try {
-        if (mode == "fixtures" && argc == 3)
-            write_fixtures(argv[2]);
+        if (mode == "fixtures" && argc >= 3)
+            write_fixtures(argv[2], std::vector<std::string>(argv + 3, argv + argc));
         else if (mode == "demo" && argc == 4)
             write_demo_sounds(argv[2], argv[3]);
         else {
-            std::fprintf(stderr, "usage: sound_generator fixtures <folder>\n"
+            std::fprintf(stderr, "usage: sound_generator fixtures <folder> <name>...\n"
                                  "       sound_generator demo <list file> <demo folder>\n");
             return 2;
         }

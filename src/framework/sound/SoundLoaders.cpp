@@ -39,10 +39,6 @@ namespace {
 
 velko::Logger s_log_warning("Zest.Sound", velko::Logger::warning_flag);
 
-// Seconds from 1601 to 1970, and FILETIME units per second.
-constexpr std::uint64_t FileTimeEpochOffset = 11644473600ull;
-constexpr std::uint64_t FileTimeUnitsPerSecond = 10000000ull;
-
 bool Fail(const std::string& file, const std::string& problem)
 {
     s_log_warning << file << ": " << problem << std::endl;
@@ -210,11 +206,13 @@ bool GetSourceFileTime(const std::string& file, std::uint64_t& fileTime)
 {
     fileTime = 0;
     const platform::fs::Attributes attributes = platform::fs::attributes(velko::cp1251_to_utf8(file));
-    if (!attributes.exists || attributes.folder || attributes.modified < -static_cast<std::int64_t>(FileTimeEpochOffset))
+    if (!attributes.exists || attributes.folder)
         return false;
-    fileTime = (static_cast<std::uint64_t>(attributes.modified + static_cast<std::int64_t>(FileTimeEpochOffset))) *
-                   FileTimeUnitsPerSecond +
-               static_cast<std::uint64_t>(attributes.modified_ns) / 100;
+    // The whole seconds as the archive layer converts them (0 up to 1601), then the 100 ns units.
+    const std::uint64_t seconds = PakFileTimeFromUnix(attributes.modified);
+    if (seconds == 0)
+        return false;
+    fileTime = seconds + static_cast<std::uint64_t>(attributes.modified_ns) / 100;
     return true;
 }
 
