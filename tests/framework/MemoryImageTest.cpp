@@ -302,6 +302,33 @@ TEST(MemoryImageNative, PaletteGivesA256EntryCopy)
     EXPECT_EQ(image.mBits, nullptr);     // made from the palette, not the pixels
 }
 
+TEST(MemoryImageNative, EveryCopyMadeHasANumberOfItsOwn)
+{
+    const Pixels pixels = {0xFFFFFFFF, 0x80FF8040, 0xFFFFFFFF};
+    NativeDisplay display = MakeDisplay(kXrgb);
+    MemoryImage image(nullptr);
+    image.SetBits(pixels.data(), 3, 1);
+    ASSERT_TRUE(image.Palettize());
+    EXPECT_EQ(image.mNativeSerial, 0u);
+    ASSERT_NE(image.GetNativeBits(&display), nullptr);
+    const std::uint64_t first = image.mNativeSerial;
+    EXPECT_NE(first, 0u);
+    ASSERT_NE(image.GetNativeBits(&display), nullptr);
+    EXPECT_EQ(image.mNativeSerial, first); // the same copy
+
+    // Made again, most likely in the same place: a new number, so no cache takes the old words.
+    image.DropNativeData();
+    ASSERT_NE(image.GetNativeBits(&display), nullptr);
+    const std::uint64_t second = image.mNativeSerial;
+    EXPECT_NE(second, first);
+    EXPECT_NE(second, 0u);
+
+    const MemoryImage copy(image);
+    ASSERT_NE(copy.mNativeAlpha, nullptr);
+    EXPECT_NE(copy.mNativeSerial, second);
+    EXPECT_NE(copy.mNativeSerial, 0u);
+}
+
 TEST(MemoryImageNative, NoDisplayGivesNoCopy)
 {
     const Pixels pixels = {0xFF102030};

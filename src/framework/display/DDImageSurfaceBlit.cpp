@@ -746,16 +746,21 @@ ZEST_VECTOR_KERNEL void GatherEntries(typename EntryLanes<N>::Quads& weight,
 {
     static_assert(N == 2 || N == 4);
     typedef std::uint64_t Pair __attribute__((vector_size(16)));
-    Pair e[N];
-    for (int k = 0; k < N; ++k)
-        Load(e[k], blends.mEntry[s[k]]);
+    // One variable per entry, not an array: the compiler kept an array on the stack and read it
+    // back, a store and a load per entry.
+    Pair e0, e1;
+    Load(e0, blends.mEntry[s[0]]);
+    Load(e1, blends.mEntry[s[1]]);
     if constexpr (N == 2) {
-        weight = __builtin_shufflevector(e[0], e[1], 0, 2);
-        term = __builtin_shufflevector(e[0], e[1], 1, 3);
+        weight = __builtin_shufflevector(e0, e1, 0, 2);
+        term = __builtin_shufflevector(e0, e1, 1, 3);
     } else {
+        Pair e2, e3;
+        Load(e2, blends.mEntry[s[2]]);
+        Load(e3, blends.mEntry[s[3]]);
         // Within each 16-byte half, as the processor's unpacking works.
-        const typename EntryLanes<N>::Quads low = __builtin_shufflevector(e[0], e[2], 0, 1, 2, 3);
-        const typename EntryLanes<N>::Quads high = __builtin_shufflevector(e[1], e[3], 0, 1, 2, 3);
+        const typename EntryLanes<N>::Quads low = __builtin_shufflevector(e0, e2, 0, 1, 2, 3);
+        const typename EntryLanes<N>::Quads high = __builtin_shufflevector(e1, e3, 0, 1, 2, 3);
         weight = __builtin_shufflevector(low, high, 0, 4, 2, 6);
         term = __builtin_shufflevector(low, high, 1, 5, 3, 7);
     }
@@ -945,7 +950,7 @@ bool DrawByEntries(const Target& target, const Area& area, const SourceStores& s
                       target.mMask[2] != 0x000000FFu))
             return false;
     }
-    const EntryBlends* blends = ThreadEntryBlends().Find(stores.mWords, color);
+    const EntryBlends* blends = ThreadEntryBlends().Find(stores.mWords, stores.mWordsSerial, color);
     if (blends == nullptr)
         return false;
     EntryRows(target, area, PaletteSource{stores.mIndices, stores.mWords, stores.mStride}, map, *blends);
