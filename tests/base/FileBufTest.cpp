@@ -467,13 +467,24 @@ INSTANTIATE_TEST_SUITE_P(Buffers, CheapPositions,
                                            PositionCase{"SmallFileBuf", 2}, PositionCase{"Unbuffered", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A buffer of 16 bytes of the caller's over a file in memory open for output.
+struct SmallOutput {
+    SmallOutput()
+    {
+        EXPECT_TRUE(file.open("memory", mode_out | mode_binary));
+        buffer.pubsetbuf(user, sizeof user);
+    }
+
+    MemoryFile file;
+    BasicFileBuf buffer{&file};
+    char user[16];
+};
+
 TEST(BasicFileBuf, PatchesBytesStillInThePutAreaAndAsksTheFileOncePerArea)
 {
-    MemoryFile file;
-    ASSERT_TRUE(file.open("memory", mode_out | mode_binary));
-    BasicFileBuf buffer(&file);
-    char user[16];
-    buffer.pubsetbuf(user, sizeof user);
+    SmallOutput output;
+    MemoryFile& file = output.file;
+    BasicFileBuf& buffer = output.buffer;
 
     ASSERT_EQ(buffer.sputn("0123456789", 10), 10);
     const int seeks = file.seeks;
@@ -512,11 +523,9 @@ class HeldFields : public ::testing::TestWithParam<HeldFieldCase> {};
 TEST_P(HeldFields, StayInThePutAreaWhenItIsWrittenOut)
 {
     const HeldFieldCase& c = GetParam();
-    MemoryFile file;
-    ASSERT_TRUE(file.open("memory", mode_out | mode_binary));
-    BasicFileBuf buffer(&file);
-    char user[16];
-    buffer.pubsetbuf(user, sizeof user);
+    SmallOutput output;
+    MemoryFile& file = output.file;
+    BasicFileBuf& buffer = output.buffer;
 
     // Less than a buffer at a time, or it would go straight to the file.
     ASSERT_EQ(buffer.sputn("0123456789", 10), 10);

@@ -287,13 +287,19 @@ TEST(MemoryImageNative, ConvertsToEachDisplayFormatAndBack)
     }
 }
 
-TEST(MemoryImageNative, PaletteGivesA256EntryCopy)
+// A row of two colours, one of them twice, kept as a palette.
+void SetPalettisedRow(MemoryImage& image)
 {
     const Pixels pixels = {0xFFFFFFFF, 0x80FF8040, 0xFFFFFFFF};
-    NativeDisplay display = MakeDisplay(k565);
-    MemoryImage image(nullptr);
     image.SetBits(pixels.data(), 3, 1);
     ASSERT_TRUE(image.Palettize());
+}
+
+TEST(MemoryImageNative, PaletteGivesA256EntryCopy)
+{
+    NativeDisplay display = MakeDisplay(k565);
+    MemoryImage image(nullptr);
+    SetPalettisedRow(image);
     const std::uint32_t* native = image.GetNativeBits(&display);
     ASSERT_NE(native, nullptr);
     EXPECT_EQ(native[0], 0xFF00FFFFu);
@@ -304,11 +310,10 @@ TEST(MemoryImageNative, PaletteGivesA256EntryCopy)
 
 TEST(MemoryImageNative, EveryCopyMadeHasANumberOfItsOwn)
 {
-    const Pixels pixels = {0xFFFFFFFF, 0x80FF8040, 0xFFFFFFFF};
     NativeDisplay display = MakeDisplay(kXrgb);
     MemoryImage image(nullptr);
-    image.SetBits(pixels.data(), 3, 1);
-    ASSERT_TRUE(image.Palettize());
+    SetPalettisedRow(image);
+    ASSERT_NE(image.mPalette, nullptr);
     EXPECT_EQ(image.mNativeSerial, 0u);
     ASSERT_NE(image.GetNativeBits(&display), nullptr);
     const std::uint64_t first = image.mNativeSerial;
