@@ -863,13 +863,19 @@ ZEST_VECTOR_KERNEL void EntrySteps(uint32_t* __restrict d, const uint8_t* s, int
     }
 }
 
-// A row in stretches of steps; a transparent run where a stretch would start is jumped over (the
-// blank rows and left margins of a glyph cost next to nothing).
+// A row in stretches of steps; in a longer row a transparent run where a stretch would start is
+// jumped over (the blank rows and margins of a large picture cost next to nothing).
 template <int N>
 ZEST_VECTOR_KERNEL void EntryRow(uint32_t* __restrict d, const uint8_t* s, const uint8_t* m,
                                  int width, const EntryBlends& blends)
 {
     constexpr int kStretch = 32 * N;
+    // A short row (a glyph's) is blended whole: a transparent pixel's entry leaves the destination
+    // as it is, and the steps cost less than the branches that would find where to jump.
+    if (width <= 8 * N) {
+        EntrySteps<N>(d, s, width, blends);
+        return;
+    }
     for (int i = 0; i < width;) {
         if (blends.mEntry[s[i]][0] == kSkipLanes) {
             i += RunLength(m[i], width - i);
