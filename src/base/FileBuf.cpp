@@ -162,6 +162,9 @@ bool BasicFileBuf::make_room_()
     std::int64_t keep = -1;
     if (origin >= 0) {
         for (const HeldField* field = held_field_(); field != nullptr; field = field->outer) {
+            // Not in this area (the output went back before it): nothing of it to keep here.
+            if (field->pos >= end)
+                continue;
             // Fields further out lie further back: they keep more, or are already out.
             if (field->pos <= origin || end - field->pos > static_cast<std::int64_t>(m_buf_size / 2))
                 break;

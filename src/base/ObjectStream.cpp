@@ -818,8 +818,8 @@ private:
     StreamBufEx::HeldField m_field;
 };
 
-inline __attribute__((always_inline)) bool write_record(OStream& out, Registry& registry, const Object* object, std::string_view type_name,
-                  bool untracked)
+inline __attribute__((always_inline)) bool write_record(OStream& out, Registry& registry, const Object* object,
+                                                       std::string_view type_name, bool untracked)
 {
     // The state is looked at often: reached once through the virtual base.
     Stream& stream = out;

@@ -542,7 +542,7 @@ TEST_P(HeldFields, StayInThePutAreaWhenItIsWrittenOut)
     std::string expected = "0123456789abcdefghij";
     for (std::size_t i = fields.size(); i-- > 0;) {
         const std::int64_t pos = fields[i].pos;
-        const bool waiting = pos >= static_cast<std::int64_t>(c.written_out.size());
+        const bool waiting = pos >= static_cast<std::int64_t>(c.written_out.size()) && pos < 20;
         EXPECT_EQ(buffer.patch(pos, "#", 1), waiting) << pos;
         if (waiting)
             expected[static_cast<std::size_t>(pos)] = '#';
@@ -561,7 +561,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldFieldCase{"OuterOneWithinHalf", {9, 12}, "012345678"},
                       HeldFieldCase{"OuterOneTooFarBack", {2, 12}, "0123456789ab"},
                       HeldFieldCase{"OnlyOneTooFarBack", {4}, "0123456789abcdef"},
-                      HeldFieldCase{"AtTheStartOfTheArea", {0}, "0123456789abcdef"}),
+                      HeldFieldCase{"AtTheStartOfTheArea", {0}, "0123456789abcdef"},
+                      HeldFieldCase{"InnerOneBeyondTheOutput", {12, 30}, "0123456789ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MemBuf, PatchesWhatWasPutSincePlacingTheWritePosition)
