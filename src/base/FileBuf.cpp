@@ -137,6 +137,7 @@ bool BasicFileBuf::flush_output_()
     const std::int64_t n = pptr() - pbase();
     if (n <= 0)
         return !m_failed;
+    const std::int64_t origin = put_origin_();
     const std::int64_t put = write_file_(pbase(), n);
     if (put != n) {
         // No put area: every later write reaches overflow and fails there.
@@ -145,6 +146,44 @@ bool BasicFileBuf::flush_output_()
         return false;
     }
     setp(pbase(), epptr());
+    // The file moved on by what was written: the area's position stays known.
+    if (origin >= 0)
+        set_put_origin_(origin + n);
+    return true;
+}
+
+// Writes out a full put area to make room in it, but for the bytes from a held field on (the
+// outermost one whose bytes take up at most half the buffer), which move to the start of the
+// buffer to be patched there.
+bool BasicFileBuf::make_room_()
+{
+    const std::int64_t origin = put_origin_();
+    const std::int64_t end = origin + (pptr() - pbase());
+    std::int64_t keep = -1;
+    if (origin >= 0) {
+        for (const HeldField* field = held_field_(); field != nullptr; field = field->outer) {
+            // Not in this area (the output went back before it): nothing of it to keep here.
+            if (field->pos >= end)
+                continue;
+            // Fields further out lie further back: they keep more, or are already out.
+            if (field->pos <= origin || end - field->pos > static_cast<std::int64_t>(m_buf_size / 2))
+                break;
+            keep = field->pos;
+        }
+    }
+    if (keep < 0)
+        return flush_output_();
+    const std::int64_t n = keep - origin;
+    if (write_file_(pbase(), n) != n) {
+        setp(nullptr, nullptr);
+        m_failed = true;
+        return false;
+    }
+    const std::int64_t kept = end - keep;
+    std::memmove(pbase(), pbase() + n, static_cast<std::size_t>(kept));
+    setp(pbase(), epptr());
+    pbump(static_cast<int>(kept));
+    set_put_origin_(keep);
     return true;
 }
 
@@ -324,7 +363,7 @@ BasicFileBuf::int_type BasicFileBuf::overflow(int_type c)
         pbump(1);
         return c;
     }
-    if (!flush_output_())
+    if (!make_room_())
         return traits::eof();
     if (pbase() != nullptr) {
         *pptr() = traits::to_char_type(c);

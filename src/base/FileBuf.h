@@ -76,6 +76,22 @@ public:
         return true;
     }
 
+    // A field put at pos that is to be patched later. Fields held at the same time nest: each
+    // links to the one held before it, further back in the output.
+    struct HeldField {
+        std::int64_t pos = -1;
+        const HeldField* outer = nullptr;
+    };
+    // Asks the buffer to keep the field in the put area until released (the last one held goes
+    // first): a buffer that writes out its area to make room keeps the bytes from a held field on
+    // when they take up at most half of it, so that patching the field costs no seek.
+    void hold_field(HeldField& field)
+    {
+        field.outer = m_held;
+        m_held = &field;
+    }
+    void release_field(const HeldField& field) { m_held = field.outer; }
+
 protected:
     // Every new area has an unknown position until learned or given: these hide the base's, so
     // that no implementation can move an area and leave a stale position behind. One that moves
@@ -92,6 +108,10 @@ protected:
     }
     // The position of pbase() (eback()) in the stream; only while the area stays where it is.
     void set_put_origin_(std::int64_t origin) { m_put_origin = origin; }
+    // The position of pbase(); -1 when not known yet.
+    std::int64_t put_origin_() const { return m_put_origin; }
+    // The field held last; null when none is.
+    const HeldField* held_field_() const { return m_held; }
     void set_get_origin_(std::int64_t origin) { m_get_origin = origin; }
     // Learns the position of the current area through set_put_origin_ (set_get_origin_); false
     // when it cannot be known cheaply. The buffer's own position must not move.
@@ -101,6 +121,7 @@ protected:
 private:
     std::int64_t m_put_origin = -1;
     std::int64_t m_get_origin = -1;
+    const HeldField* m_held = nullptr;
 };
 
 // A buffered binary file buffer over an AbstractFile it does not own. Every file access goes
@@ -157,6 +178,7 @@ private:
     bool begin_reading_();
     bool begin_writing_();
     bool flush_output_();
+    bool make_room_();
     bool give_back_input_();
     void leave_pback_();
     std::int64_t pending_input_() const;

@@ -135,8 +135,8 @@ void* read_allocated_block(IStream& in, std::uint32_t length)
 }
 
 // What tell answers, from the buffer's own count when it keeps one: asking a buffer for its position
-// may move it, and a file buffer asks the system.
-std::int64_t output_position(OStream& out, StreamBufEx* buffer)
+// may move it, and a file buffer asks the system. Twice per record: inlined.
+inline __attribute__((always_inline)) std::int64_t output_position(OStream& out, StreamBufEx* buffer)
 {
     if (buffer != nullptr && (out.rdstate() & Stream::failbit) == 0) {
         const std::int64_t position = buffer->put_position();
@@ -794,8 +794,32 @@ Registry& Stream::object_registry()
 
 namespace {
 
-bool write_record(OStream& out, Registry& registry, const Object* object, std::string_view type_name,
-                  bool untracked)
+// The size placeholder of a record being written, held in the buffer's put area while the
+// object's data follows it.
+class HeldSize {
+public:
+    HeldSize(StreamBufEx* buffer, std::int64_t at) : m_buffer(at == -1 ? nullptr : buffer)
+    {
+        if (m_buffer != nullptr) {
+            m_field.pos = at;
+            m_buffer->hold_field(m_field);
+        }
+    }
+    ~HeldSize()
+    {
+        if (m_buffer != nullptr)
+            m_buffer->release_field(m_field);
+    }
+    HeldSize(const HeldSize&) = delete;
+    HeldSize& operator=(const HeldSize&) = delete;
+
+private:
+    StreamBufEx* m_buffer;
+    StreamBufEx::HeldField m_field;
+};
+
+inline __attribute__((always_inline)) bool write_record(OStream& out, Registry& registry, const Object* object,
+                                                       std::string_view type_name, bool untracked)
 {
     // The state is looked at often: reached once through the virtual base.
     Stream& stream = out;
@@ -821,6 +845,7 @@ bool write_record(OStream& out, Registry& registry, const Object* object, std::s
         // Where the placeholder went: just behind the header.
         const std::int64_t after = output_position(out, buffer);
         const std::int64_t at = after == -1 ? -1 : after - 4;
+        const HeldSize held(buffer, at);
         if (stream.usable())
             object->write(out);
         if (stream.usable()) {

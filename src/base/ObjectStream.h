@@ -172,7 +172,7 @@ public:
     // The key the next address entered receives.
     std::uint32_t next_key() const { return static_cast<std::uint32_t>(first_key + m_addresses.size()); }
     // Enters an address (not null) that has no key yet, under next_key().
-    void insert(const void* address)
+    __attribute__((always_inline)) void insert(const void* address)
     {
         // At most half full, so that probes stay short.
         if (address != m_missed || (m_addresses.size() + 1) * 2 > m_slots.size()) {

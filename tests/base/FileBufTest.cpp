@@ -467,13 +467,24 @@ INSTANTIATE_TEST_SUITE_P(Buffers, CheapPositions,
                                            PositionCase{"SmallFileBuf", 2}, PositionCase{"Unbuffered", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A buffer of 16 bytes of the caller's over a file in memory open for output.
+struct SmallOutput {
+    SmallOutput()
+    {
+        EXPECT_TRUE(file.open("memory", mode_out | mode_binary));
+        buffer.pubsetbuf(user, sizeof user);
+    }
+
+    MemoryFile file;
+    BasicFileBuf buffer{&file};
+    char user[16];
+};
+
 TEST(BasicFileBuf, PatchesBytesStillInThePutAreaAndAsksTheFileOncePerArea)
 {
-    MemoryFile file;
-    ASSERT_TRUE(file.open("memory", mode_out | mode_binary));
-    BasicFileBuf buffer(&file);
-    char user[16];
-    buffer.pubsetbuf(user, sizeof user);
+    SmallOutput output;
+    MemoryFile& file = output.file;
+    BasicFileBuf& buffer = output.buffer;
 
     ASSERT_EQ(buffer.sputn("0123456789", 10), 10);
     const int seeks = file.seeks;
@@ -493,6 +504,66 @@ TEST(BasicFileBuf, PatchesBytesStillInThePutAreaAndAsksTheFileOncePerArea)
     EXPECT_EQ(buffer.pubsync(), 0);
     EXPECT_EQ(file.data, "01AB456789abcdefgZij");
 }
+
+// A full put area is written out but for the bytes from the outermost held field that take up
+// at most half the buffer: those stay, so that the field is patched without a seek.
+struct HeldFieldCase {
+    const char* name;
+    std::vector<std::int64_t> held;  // outermost first
+    std::string written_out;         // when the area first runs full
+};
+
+void PrintTo(const HeldFieldCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HeldFields : public ::testing::TestWithParam<HeldFieldCase> {};
+
+TEST_P(HeldFields, StayInThePutAreaWhenItIsWrittenOut)
+{
+    const HeldFieldCase& c = GetParam();
+    SmallOutput output;
+    MemoryFile& file = output.file;
+    BasicFileBuf& buffer = output.buffer;
+
+    // Less than a buffer at a time, or it would go straight to the file.
+    ASSERT_EQ(buffer.sputn("0123456789", 10), 10);
+    ASSERT_EQ(buffer.sputn("abcdef", 6), 6);
+    ASSERT_EQ(buffer.put_position(), 16);
+    std::vector<StreamBufEx::HeldField> fields(c.held.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i].pos = c.held[i];
+        buffer.hold_field(fields[i]);
+    }
+    ASSERT_EQ(buffer.sputn("ghij", 4), 4);
+    EXPECT_EQ(file.data, c.written_out);
+    EXPECT_EQ(buffer.put_position(), 20);
+    std::string expected = "0123456789abcdefghij";
+    for (std::size_t i = fields.size(); i-- > 0;) {
+        const std::int64_t pos = fields[i].pos;
+        const bool waiting = pos >= static_cast<std::int64_t>(c.written_out.size()) && pos < 20;
+        EXPECT_EQ(buffer.patch(pos, "#", 1), waiting) << pos;
+        if (waiting)
+            expected[static_cast<std::size_t>(pos)] = '#';
+        buffer.release_field(fields[i]);
+    }
+    // The file was asked its position once, for the first area.
+    EXPECT_EQ(file.seeks, 1);
+    EXPECT_EQ(buffer.pubsync(), 0);
+    EXPECT_EQ(file.data, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, HeldFields,
+    ::testing::Values(HeldFieldCase{"None", {}, "0123456789abcdef"},
+                      HeldFieldCase{"OneNearTheEnd", {12}, "0123456789ab"},
+                      HeldFieldCase{"OuterOneWithinHalf", {9, 12}, "012345678"},
+                      HeldFieldCase{"OuterOneTooFarBack", {2, 12}, "0123456789ab"},
+                      HeldFieldCase{"OnlyOneTooFarBack", {4}, "0123456789abcdef"},
+                      HeldFieldCase{"AtTheStartOfTheArea", {0}, "0123456789abcdef"},
+                      HeldFieldCase{"InnerOneBeyondTheOutput", {12, 30}, "0123456789ab"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MemBuf, PatchesWhatWasPutSincePlacingTheWritePosition)
 {
@@ -576,5 +647,44 @@ INSTANTIATE_TEST_SUITE_P(Buffers, SizeField,
                                            SizeFieldCase{"Unbuffered", true, -1, true},
                                            SizeFieldCase{"NotSeekable", false, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Small records written through a file buffer of a few of them: each one's size field is still in
+// the put area when its data is done, whatever buffer boundary the record crosses.
+class Point : public io::Object {
+public:
+    void write(io::OStream& out) const override { out << x << y; }
+    void read(io::IStream& in) override { in >> x >> y; }
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+TEST(SizeField, OfRecordsAcrossManyBufferLoadsIsFilledInWithoutSeeking)
+{
+    const std::string name = "class velko::test::Point";
+    std::vector<Point> points(300);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].x = static_cast<std::int32_t>(i);
+        points[i].y = -static_cast<std::int32_t>(i);
+    }
+    const auto write_all = [&](std::streambuf& buffer) {
+        io::OStream out(&buffer);
+        for (const Point& point : points)
+            EXPECT_TRUE(out.write_object(&point, name));
+        EXPECT_TRUE(out.good());
+    };
+    MemBuf memory;
+    write_all(memory);
+
+    MemoryFile file;
+    ASSERT_TRUE(file.open("memory", mode_out | mode_binary));
+    BasicFileBuf buffer(&file);
+    char user[100];  // a record of 20 bytes crosses every fifth boundary or so
+    buffer.pubsetbuf(user, sizeof user);
+    write_all(buffer);
+    ASSERT_EQ(buffer.pubsync(), 0);
+    EXPECT_EQ(file.data, std::string(memory.data(), memory.size()));
+    EXPECT_EQ(file.seeks, 1);
+    EXPECT_GT(file.writes, 60);
+}
 
 } // namespace

@@ -287,19 +287,51 @@ TEST(MemoryImageNative, ConvertsToEachDisplayFormatAndBack)
     }
 }
 
-TEST(MemoryImageNative, PaletteGivesA256EntryCopy)
+// A row of two colours, one of them twice, kept as a palette.
+void SetPalettisedRow(MemoryImage& image)
 {
     const Pixels pixels = {0xFFFFFFFF, 0x80FF8040, 0xFFFFFFFF};
-    NativeDisplay display = MakeDisplay(k565);
-    MemoryImage image(nullptr);
     image.SetBits(pixels.data(), 3, 1);
     ASSERT_TRUE(image.Palettize());
+}
+
+TEST(MemoryImageNative, PaletteGivesA256EntryCopy)
+{
+    NativeDisplay display = MakeDisplay(k565);
+    MemoryImage image(nullptr);
+    SetPalettisedRow(image);
     const std::uint32_t* native = image.GetNativeBits(&display);
     ASSERT_NE(native, nullptr);
     EXPECT_EQ(native[0], 0xFF00FFFFu);
     EXPECT_EQ(native[1], 0x80008204u);
     EXPECT_EQ(native[255], 0xFF00FFFFu); // unused entries repeat the first colour
     EXPECT_EQ(image.mBits, nullptr);     // made from the palette, not the pixels
+}
+
+TEST(MemoryImageNative, EveryCopyMadeHasANumberOfItsOwn)
+{
+    NativeDisplay display = MakeDisplay(kXrgb);
+    MemoryImage image(nullptr);
+    SetPalettisedRow(image);
+    ASSERT_NE(image.mPalette, nullptr);
+    EXPECT_EQ(image.mNativeSerial, 0u);
+    ASSERT_NE(image.GetNativeBits(&display), nullptr);
+    const std::uint64_t first = image.mNativeSerial;
+    EXPECT_NE(first, 0u);
+    ASSERT_NE(image.GetNativeBits(&display), nullptr);
+    EXPECT_EQ(image.mNativeSerial, first); // the same copy
+
+    // Made again, most likely in the same place: a new number, so no cache takes the old words.
+    image.DropNativeData();
+    ASSERT_NE(image.GetNativeBits(&display), nullptr);
+    const std::uint64_t second = image.mNativeSerial;
+    EXPECT_NE(second, first);
+    EXPECT_NE(second, 0u);
+
+    const MemoryImage copy(image);
+    ASSERT_NE(copy.mNativeAlpha, nullptr);
+    EXPECT_NE(copy.mNativeSerial, second);
+    EXPECT_NE(copy.mNativeSerial, 0u);
 }
 
 TEST(MemoryImageNative, NoDisplayGivesNoCopy)

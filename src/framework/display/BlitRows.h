@@ -27,6 +27,9 @@ struct SourceRows {
     const std::uint32_t* mWords = nullptr;
     const std::uint8_t* mIndices = nullptr;
     std::ptrdiff_t mStride = 0;
+    // The number of the source's native copy when mWords is that copy (MemoryImage::mNativeSerial);
+    // 0 when unknown.
+    std::uint64_t mWordsSerial = 0;
 
     // Calls body(rowAt) once, where rowAt(j) is row j of the rectangle whose top left pixel is
     // (x, y); one body is built per row kind, so no loop tests the kind.

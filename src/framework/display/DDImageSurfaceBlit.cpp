@@ -746,16 +746,21 @@ ZEST_VECTOR_KERNEL void GatherEntries(typename EntryLanes<N>::Quads& weight,
 {
     static_assert(N == 2 || N == 4);
     typedef std::uint64_t Pair __attribute__((vector_size(16)));
-    Pair e[N];
-    for (int k = 0; k < N; ++k)
-        Load(e[k], blends.mEntry[s[k]]);
+    // One variable per entry, not an array: the compiler kept an array on the stack and read it
+    // back, a store and a load per entry.
+    Pair e0, e1;
+    Load(e0, blends.mEntry[s[0]]);
+    Load(e1, blends.mEntry[s[1]]);
     if constexpr (N == 2) {
-        weight = __builtin_shufflevector(e[0], e[1], 0, 2);
-        term = __builtin_shufflevector(e[0], e[1], 1, 3);
+        weight = __builtin_shufflevector(e0, e1, 0, 2);
+        term = __builtin_shufflevector(e0, e1, 1, 3);
     } else {
+        Pair e2, e3;
+        Load(e2, blends.mEntry[s[2]]);
+        Load(e3, blends.mEntry[s[3]]);
         // Within each 16-byte half, as the processor's unpacking works.
-        const typename EntryLanes<N>::Quads low = __builtin_shufflevector(e[0], e[2], 0, 1, 2, 3);
-        const typename EntryLanes<N>::Quads high = __builtin_shufflevector(e[1], e[3], 0, 1, 2, 3);
+        const typename EntryLanes<N>::Quads low = __builtin_shufflevector(e0, e2, 0, 1, 2, 3);
+        const typename EntryLanes<N>::Quads high = __builtin_shufflevector(e1, e3, 0, 1, 2, 3);
         weight = __builtin_shufflevector(low, high, 0, 4, 2, 6);
         term = __builtin_shufflevector(low, high, 1, 5, 3, 7);
     }
@@ -858,13 +863,19 @@ ZEST_VECTOR_KERNEL void EntrySteps(uint32_t* __restrict d, const uint8_t* s, int
     }
 }
 
-// A row in stretches of steps; a transparent run where a stretch would start is jumped over (the
-// blank rows and left margins of a glyph cost next to nothing).
+// A row in stretches of steps; in a longer row a transparent run where a stretch would start is
+// jumped over (the blank rows and margins of a large picture cost next to nothing).
 template <int N>
 ZEST_VECTOR_KERNEL void EntryRow(uint32_t* __restrict d, const uint8_t* s, const uint8_t* m,
                                  int width, const EntryBlends& blends)
 {
     constexpr int kStretch = 32 * N;
+    // A short row (a glyph's) is blended whole: a transparent pixel's entry leaves the destination
+    // as it is, and the steps cost less than the branches that would find where to jump.
+    if (width <= 8 * N) {
+        EntrySteps<N>(d, s, width, blends);
+        return;
+    }
     for (int i = 0; i < width;) {
         if (blends.mEntry[s[i]][0] == kSkipLanes) {
             i += RunLength(m[i], width - i);
@@ -945,7 +956,7 @@ bool DrawByEntries(const Target& target, const Area& area, const SourceStores& s
                       target.mMask[2] != 0x000000FFu))
             return false;
     }
-    const EntryBlends* blends = ThreadEntryBlends().Find(stores.mWords, color);
+    const EntryBlends* blends = ThreadEntryBlends().Find(stores.mWords, stores.mWordsSerial, color);
     if (blends == nullptr)
         return false;
     EntryRows(target, area, PaletteSource{stores.mIndices, stores.mWords, stores.mStride}, map, *blends);

@@ -1,6 +1,7 @@
 #include "framework/display/MemoryImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,13 @@ namespace {
 std::uint8_t AlphaClass(std::uint32_t alpha)
 {
     return alpha == 0 ? 0 : (alpha == 255 ? 1 : 2);
+}
+
+// A number for a native copy just made; 0 is never given.
+std::uint64_t NextNativeSerial()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::unique_ptr<std::uint32_t[]> AllocateBits(std::size_t pixels)
@@ -83,6 +91,8 @@ MemoryImage::MemoryImage(const MemoryImage& other)
     mPalette = CopyArray(other.mPalette.get(), 256);
     mPaletteIndices = CopyArray(other.mPaletteIndices.get(), pixels);
     mNativeAlpha = CopyArray(other.mNativeAlpha.get(), other.mPalette != nullptr ? 256 : pixels);
+    if (mNativeAlpha != nullptr)
+        mNativeSerial = NextNativeSerial();
     mRLAlpha = CopyArray(other.mRLAlpha.get(), pixels);
     mRLAdditive = CopyArray(other.mRLAdditive.get(), pixels);
 
@@ -412,6 +422,7 @@ std::uint32_t* MemoryImage::GetNativeBits(NativeDisplay* display)
         native[i] = value;
     }
     mNativeAlpha = std::move(native);
+    mNativeSerial = NextNativeSerial();
     return mNativeAlpha.get();
 }
 

@@ -90,6 +90,7 @@ inline bool ReadNativeRows(MemoryImage& source, NativeDisplay* display, blit_row
     rows.mWords = source.GetNativeBits(display);
     if (rows.mWords == nullptr)
         return false;
+    rows.mWordsSerial = source.mNativeSerial;
     rows.mIndices = source.mPalette != nullptr ? source.mPaletteIndices.get() : nullptr;
     rows.mStride = source.mWidth;
     return true;
@@ -349,19 +350,26 @@ inline bool BuildEntryBlends(const uint32_t* native, const Color& color, EntryBl
 }
 
 // The entries of the last few palettes and colours drawn on this thread. A palette is known by its
-// 256 native words, not by where they are, so a freed and reused table cannot hit a stale entry.
+// 256 native words, not by where they are, so a freed and reused table cannot hit a stale entry;
+// or by the number of the native copy it is (serial, not 0), which no other copy ever has.
 class EntryBlendCache {
 public:
     // The entries for the native words under the colour, or null when they do not split into bytes.
-    const EntryBlends* Find(const uint32_t* native, const Color& color)
+    const EntryBlends* Find(const uint32_t* native, std::uint64_t serial, const Color& color)
     {
         const Key key = KeyOf(color);
         // The last one first: text draws glyph after glyph of one palette in one colour.
-        if (Matches(mSlots[mLast], key, native))
-            return mSlots[mLast].mUsable ? &mSlots[mLast].mBlends : nullptr;
+        Slot& last = mSlots[mLast];
+        if (serial != 0 && last.mFilled && last.mSerial == serial && last.mKey == key)
+            return last.mUsable ? &last.mBlends : nullptr;
+        if (Matches(last, key, native)) {
+            last.mSerial = serial;
+            return last.mUsable ? &last.mBlends : nullptr;
+        }
         for (int k = 0; k < kSlots; ++k) {
             if (k != mLast && Matches(mSlots[k], key, native)) {
                 mLast = k;
+                mSlots[k].mSerial = serial;
                 return mSlots[k].mUsable ? &mSlots[k].mBlends : nullptr;
             }
         }
@@ -369,6 +377,7 @@ public:
         Slot& slot = mSlots[mLast];
         slot.mFilled = true;
         slot.mKey = key;
+        slot.mSerial = serial;
         std::memcpy(slot.mNative, native, sizeof slot.mNative);
         slot.mUsable = BuildEntryBlends(native, color, slot.mBlends);
         return slot.mUsable ? &slot.mBlends : nullptr;
@@ -393,6 +402,7 @@ private:
         bool mFilled = false;
         bool mUsable = false;
         Key mKey{};
+        std::uint64_t mSerial = 0; // of the copy the words were last found in; 0 unknown
         uint32_t mNative[256];
         EntryBlends mBlends;
     };

@@ -36,9 +36,13 @@ namespace image_font {
 
 LayerScale LayerScale::For(const FontLayer& layer, int pointSize, double scale)
 {
+    LayerScale f{scale, 1.0};
     if (layer.mPointSize != 0)
-        return LayerScale{double(pointSize) * scale, double(layer.mPointSize)};
-    return LayerScale{scale, 1.0};
+        f = LayerScale{double(pointSize) * scale, double(layer.mPointSize)};
+    // The denominator is whole; with |numerator| < 2^21, v x numerator (|v| < 2^31) is exact and
+    // dividing it by the same number gives v back exactly.
+    f.mWhole = f.mNumerator == f.mDenominator && f.mNumerator != 0.0 && std::fabs(f.mNumerator) < 2097152.0;
+    return f;
 }
 
 int KerningOf(const CharData* data, char16_t next)

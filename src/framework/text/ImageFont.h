@@ -38,10 +38,18 @@ using Zest::TruncToInt;
 struct LayerScale {
     double mNumerator = 1.0;
     double mDenominator = 1.0;
+    // The two are one whole number, small enough that v x numerator is exact for any v of int
+    // range: the factor gives v itself, without the division.
+    bool mWhole = false;
 
     static LayerScale For(const FontLayer& layer, int pointSize, double scale);
     // trunc(v x factor), computed as v x numerator / denominator.
-    int Apply(std::int64_t v) const { return TruncToInt(double(v) * mNumerator / mDenominator); }
+    int Apply(std::int64_t v) const
+    {
+        if (mWhole && v >= INT32_MIN && v <= INT32_MAX)
+            return int(v);
+        return TruncToInt(double(v) * mNumerator / mDenominator);
+    }
 };
 
 // The kerning stored in data for next; 0 without data or entry.

@@ -99,6 +99,28 @@ void ImageFont::RenderMapped(Graphics* g, int x, int y, const char16_t* wide, co
     const bool colorize = g->GetColorizeImages();
     g->SetColorizeImages(true);
 
+    // What a layer gives each of its glyphs: the scale and the colour. Worked out once per string
+    // for the first few layers (fonts have one to three), for any further layer per glyph.
+    struct LayerDraw {
+        LayerScale mScale;
+        Color mColor;
+    };
+    const auto layerDraw = [&](const FontLayer& layer) {
+        return LayerDraw{LayerScale::For(layer, mPointSize, mScale),
+                         Color(GlyphChannel(layer.mColorMult.mRed, color.mRed, layer.mColorAdd.mRed),
+                               GlyphChannel(layer.mColorMult.mGreen, color.mGreen, layer.mColorAdd.mGreen),
+                               GlyphChannel(layer.mColorMult.mBlue, color.mBlue, layer.mColorAdd.mBlue),
+                               GlyphChannel(layer.mColorMult.mAlpha, color.mAlpha, layer.mColorAdd.mAlpha))};
+    };
+    constexpr std::size_t kPrepared = 4;
+    LayerDraw prepared[kPrepared];
+    std::size_t preparedCount = 0;
+    for (const ActiveFontLayer& active : mActiveLayers) {
+        if (preparedCount == kPrepared)
+            break;
+        prepared[preparedCount++] = layerDraw(*active.mBaseLayer);
+    }
+
     std::int64_t pen = x;
     int used = 0;
     bool full = false;
@@ -106,13 +128,16 @@ void ImageFont::RenderMapped(Graphics* g, int x, int y, const char16_t* wide, co
         const char16_t c = charAt(i);
         const char16_t next = i + 1 < count ? charAt(i + 1) : char16_t(0);
         std::int64_t advance = pen;
+        std::size_t layerIndex = 0;
         for (const ActiveFontLayer& active : mActiveLayers) {
             if (used == kRecordCount) {
                 full = true;
                 break;
             }
             const FontLayer& layer = *active.mBaseLayer;
-            const LayerScale f = LayerScale::For(layer, mPointSize, mScale);
+            const LayerDraw draw = layerIndex < preparedCount ? prepared[layerIndex] : layerDraw(layer);
+            ++layerIndex;
+            const LayerScale& f = draw.mScale;
             const CharData* data = layer.FindCharData(c);
             // Neither the character's block nor block 0: no glyph, but the gap after it counts as
             // the widths count it, so that the drawn width is the measured one.
@@ -134,10 +159,7 @@ void ImageFont::RenderMapped(Graphics* g, int x, int y, const char16_t* wide, co
             const Rect* src = active.FindRect(c);
             record.mSrc = src != nullptr ? *src : Rect();
             record.mDrawMode = layer.mDrawMode;
-            record.mColor = Color(GlyphChannel(layer.mColorMult.mRed, color.mRed, layer.mColorAdd.mRed),
-                                  GlyphChannel(layer.mColorMult.mGreen, color.mGreen, layer.mColorAdd.mGreen),
-                                  GlyphChannel(layer.mColorMult.mBlue, color.mBlue, layer.mColorAdd.mBlue),
-                                  GlyphChannel(layer.mColorMult.mAlpha, color.mAlpha, layer.mColorAdd.mAlpha));
+            record.mColor = draw.mColor;
             record.mNext = nullptr;
 
             const int bucket =
@@ -165,7 +187,8 @@ void ImageFont::RenderMapped(Graphics* g, int x, int y, const char16_t* wide, co
             if (record->mDrawMode != -1)
                 g->SetDrawMode(record->mDrawMode);
             g->SetColor(record->mColor);
-            if (record->mImage != nullptr)
+            // An empty rectangle (a space) draws nothing.
+            if (record->mImage != nullptr && record->mSrc.mWidth > 0 && record->mSrc.mHeight > 0)
                 g->DrawImage(record->mImage, record->mDestX, record->mDestY, record->mSrc);
             g->SetDrawMode(mode);
         }

@@ -525,4 +525,25 @@ TEST_F(ContourTest, ContoursMatchADirectSearchOfTheNearestPixel)
     }
 }
 
+TEST_F(ContourTest, ContoursOfAPictureManyBandsTallMatchADirectSearch)
+{
+    // Rows and columns many bands long, with many short runs of solid and partial pixels: the rows
+    // kept around the one being finished are used over and over.
+    const std::int32_t w = 37;
+    const std::int32_t h = 41;
+    for (const int kind : {1, 6}) {
+        const Pixels pixels = search_picture(kind, w, h);
+        const auto source = picture(pixels, w, h);
+        for (const std::int32_t b : {2, 4, 7})
+            for (const bool weighted : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "picture " << kind << ", width " << b
+                                                << (weighted ? ", soft" : ", hard"));
+                const ContourArea area{0, 0, w, h};
+                const auto contour =
+                    create_contour(*source, area, 0.0f, band_colour, std::uint32_t(b), 250, 20, weighted);
+                EXPECT_EQ(pixels_of(*contour), searched_contour(pixels, w, h, area, b, 0.0f, weighted));
+            }
+    }
+}
+
 } // namespace
