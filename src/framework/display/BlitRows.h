@@ -1,6 +1,7 @@
 #pragma once
 // What the blits of memory images read their source through: rows of words, or of palette
-// indices looked up in a 256-word table, and the lengths in the run maps.
+// indices looked up in a 256-word table, and the lengths in the run maps; and the walk that draws
+// a row of source words in vector steps across its runs.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,161 @@ struct SourceRows {
 ZEST_VECTOR_KERNEL int RunLength(std::uint8_t mapByte, int remaining)
 {
     return std::max(1, std::min(int(mapByte), remaining));
+}
+
+// ---- Vector steps across runs ----
+//
+// A run walk pays for every run: where runs are a pixel or two long (alpha at random, dithered or
+// anti-aliased edges) it spends its time deciding. A step instead gives each pixel of a vector its
+// own result from its own source word and the destination pixel as it stands, whatever run it
+// belongs to; a pixel whose run the walk would skip it leaves as it is. A step type has:
+// - Vector(d, s) for 32-bit pixels: the N pixels d from the N source words s, in place;
+// - Vector(d, low, high) for 16-bit pixels: the 2N pixels d from the source words low (the first N)
+//   and high;
+// - Word(s, d): one pixel; Skips(s): whether the walk would skip the source word's run;
+// - optionally a type OpaqueRun: a step (without Skips) that draws runs of opaque source words
+//   (alpha 255) more cheaply, such as CopyStep where they are drawn as the words themselves.
+
+// The vectors of a step N source words wide: N pixels of 32 bits, or 2N of 16.
+template <int N, class Pixel>
+struct StepLanes {
+    static constexpr int kPixels = 4 * N / int(sizeof(Pixel));
+    typedef Pixel Pixels __attribute__((vector_size(4 * N)));
+    typedef std::uint32_t Words __attribute__((vector_size(4 * N)));
+};
+
+// The even (low, kOdd false) or odd (high) 16-bit halves of the 2N words low, then high, in
+// order. (By reference: a 32-byte vector returned would change the calling convention between the
+// two builds.)
+template <bool kOdd, class Halves, class Words>
+ZEST_VECTOR_KERNEL void PickHalves(Halves& halves, const Words& low, const Words& high)
+{
+    constexpr int N = int(sizeof(Words) / 4);
+    constexpr int k = kOdd ? 1 : 0;
+    static_assert(N == 4 || N == 8);
+    if constexpr (N == 4)
+        halves = __builtin_shufflevector(Halves(low), Halves(high), k, 2 + k, 4 + k, 6 + k, 8 + k,
+                                         10 + k, 12 + k, 14 + k);
+    else
+        halves = __builtin_shufflevector(Halves(low), Halves(high), k, 2 + k, 4 + k, 6 + k, 8 + k,
+                                         10 + k, 12 + k, 14 + k, 16 + k, 18 + k, 20 + k, 22 + k,
+                                         24 + k, 26 + k, 28 + k, 30 + k);
+}
+
+// The step's result for the pixels at d from the source words at s, from the destination as it
+// stands.
+template <int N, class Pixel, class Step>
+ZEST_VECTOR_KERNEL void ComputeStep(typename StepLanes<N, Pixel>::Pixels& result, const Pixel* d,
+                                    const std::uint32_t* s, const Step& step)
+{
+    typename StepLanes<N, Pixel>::Words from;
+    vector_kernels::Load(result, d);
+    vector_kernels::Load(from, s);
+    if constexpr (sizeof(Pixel) == 4) {
+        step.Vector(result, from);
+    } else {
+        typename StepLanes<N, Pixel>::Words high;
+        vector_kernels::Load(high, s + N);
+        step.Vector(result, from, high);
+    }
+}
+
+// count >= 1 pixels a step at a time, halving the step for what is left below one (16-bit pixels
+// go one by one below 8). The last step is worked out first from the destination as it stands and
+// stored last: where it overlaps the steps before, both give the same pixels (no step is applied
+// twice to a pixel), and nothing outside is touched.
+template <int N, class Pixel, class Step>
+ZEST_VECTOR_KERNEL void RunSteps(Pixel* __restrict d, const std::uint32_t* __restrict s, int count,
+                                 const Step& step)
+{
+    constexpr int kStep = StepLanes<N, Pixel>::kPixels;
+    if constexpr (N == 1 || (sizeof(Pixel) == 2 && N < 4)) {
+        for (int i = 0; i < count; ++i)
+            d[i] = Pixel(step.Word(s[i], d[i]));
+    } else {
+        if (count < kStep)
+            return RunSteps<N / 2>(d, s, count, step);
+        typename StepLanes<N, Pixel>::Pixels last, to;
+        ComputeStep<N>(last, d + count - kStep, s + count - kStep, step);
+        for (int i = 0; i + kStep < count; i += kStep) {
+            ComputeStep<N>(to, d + i, s + i, step);
+            vector_kernels::Store(d + i, to);
+        }
+        vector_kernels::Store(d + count - kStep, last);
+    }
+}
+
+// count pixels, a whole number of steps.
+template <int N, class Pixel, class Step>
+ZEST_VECTOR_KERNEL void Steps(Pixel* __restrict d, const std::uint32_t* __restrict s, int count,
+                              const Step& step)
+{
+    constexpr int kStep = StepLanes<N, Pixel>::kPixels;
+    for (int i = 0; i < count; i += kStep) {
+        typename StepLanes<N, Pixel>::Pixels to;
+        ComputeStep<N>(to, d + i, s + i, step);
+        vector_kernels::Store(d + i, to);
+    }
+}
+
+// The source words as pixels: as they are, or their low halves.
+struct CopyStep {
+    template <class Words>
+    ZEST_VECTOR_KERNEL void Vector(Words& d, const Words& s) const
+    {
+        d = s;
+    }
+    template <class Halves, class Words>
+    ZEST_VECTOR_KERNEL void Vector(Halves& d, const Words& low, const Words& high) const
+    {
+        PickHalves<false>(d, low, high);
+    }
+    static std::uint32_t Word(std::uint32_t s, std::uint32_t) { return s; }
+};
+
+// A row of source words over the destination, by the run map m: a run at least a step long as its
+// class says (skipped, copied, or a step at a time), and shorter runs a step at a time across
+// them: each step covers whatever runs it meets, and the walk goes on from the run it ends in.
+// pitch is the destination's, in bytes.
+template <int N, class Pixel, class Step>
+ZEST_VECTOR_KERNEL void DrawRow(Pixel* __restrict d, const std::uint32_t* __restrict s,
+                                const std::uint8_t* m, int width, std::ptrdiff_t pitch,
+                                const Step& step)
+{
+    constexpr int kStep = StepLanes<N, Pixel>::kPixels;
+    for (int i = 0; i < width;) {
+        // One test of the map byte: a random run length tested twice mispredicts.
+        if (m[i] >= kStep && width - i >= kStep) {
+            const int n = std::min(int(m[i]), width - i);
+            if (step.Skips(s[i])) {
+                i += n;
+                continue;
+            }
+            // Whole steps of the run; what is left of it goes with the steps across runs.
+            const int whole = n - n % kStep;
+            if constexpr (requires { typename Step::OpaqueRun; }) {
+                if ((s[i] >> 24) == 255) {
+                    Steps<N>(d + i, s + i, whole, typename Step::OpaqueRun{});
+                    i += whole;
+                    continue;
+                }
+            }
+            Steps<N>(d + i, s + i, whole, step);
+            i += whole;
+        } else if (width - i >= kStep) {
+            // The same pixels of the next row: each row starts on pages that the processor's own
+            // prefetching has not reached. A prefetch past the destination does no harm.
+            __builtin_prefetch(
+                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(d + i) + pitch), 1);
+            typename StepLanes<N, Pixel>::Pixels to;
+            ComputeStep<N>(to, d + i, s + i, step);
+            vector_kernels::Store(d + i, to);
+            i += kStep;
+        } else {
+            RunSteps<N>(d + i, s + i, width - i, step);
+            break;
+        }
+    }
 }
 
 } // namespace Zest::blit_rows

@@ -74,6 +74,8 @@ constexpr uint32_t SourceChannel(uint32_t s, int c) { return (s >> (16 - 8 * c))
 // baseline. Both compute the same integers as the word-by-word formulas, so the pixels do not
 // depend on the machine. Vectors go by reference: 32-byte vectors passed by value would change
 // the calling convention between the two builds.
+using blit_rows::DrawRow;
+using blit_rows::PickHalves;
 using vector_kernels::HasAvx2;
 using vector_kernels::Load;
 using vector_kernels::Store;
@@ -110,7 +112,35 @@ struct WhiteOverStep {
     }
     static uint32_t Word(uint32_t n, uint32_t d) { return Skips(n) ? d : Partial(n, d); }
     static bool Skips(uint32_t n) { return (n >> 24) == 0; }
+    using OpaqueRun = blit_rows::CopyStep;
     static uint32_t Partial(uint32_t n, uint32_t d) { return RunsWhite32{}.Partial(n, d); }
+};
+
+// Colour white over a 565 or 555 destination (red at kRedShift, green kGreenBits wide), 2N pixels
+// a step as 16-bit lanes: alpha 0 leaves d; else n's low half plus each field of d times
+// w = (256 - a) >> 3, over 32, which is n itself for alpha 255 (w = 0). The packed formula of Runs
+// gives the same field by field: its spread fields' products never meet (each field times w <= 32
+// stays below 2^11), and the sum is taken modulo 2^16 as there.
+template <class Runs, int kRedShift, int kGreenBits>
+struct White16Step {
+    template <class Halves, class Words>
+    ZEST_VECTOR_KERNEL void Vector(Halves& d, const Words& low, const Words& high) const
+    {
+        Halves n, a;
+        PickHalves<false>(n, low, high);
+        PickHalves<true>(a, low, high);
+        a >>= 8;
+        const Halves w = (256 - a) >> 3;
+        const Halves red = ((((d >> kRedShift) & 31) * w) >> 5) << kRedShift;
+        const Halves green = ((((d >> 5) & ((1 << kGreenBits) - 1)) * w) >> 5) << 5;
+        const Halves blue = ((d & 31) * w) >> 5;
+        const Halves blended = (red | green | blue) + n;
+        const Halves keep = Halves(a == 0);
+        d = (d & keep) | (blended & ~keep);
+    }
+    static uint32_t Word(uint32_t n, uint32_t d) { return Skips(n) ? d : Runs{}.Partial(n, d); }
+    static bool Skips(uint32_t n) { return (n >> 24) == 0; }
+    using OpaqueRun = blit_rows::CopyStep;
 };
 
 // The 8-bit layout's white additive: black native colour leaves d; else saturating byte adds
@@ -134,73 +164,6 @@ struct AddBytesStep {
         return SaturatingAdd888(d & 0x00FFFFFFu, n & 0x00FFFFFFu);
     }
 };
-
-// The step's result for the N words at d and s, from the destination as it stands.
-template <int N, class Step>
-ZEST_VECTOR_KERNEL void Compute(typename Lanes<N>::Words& result, const uint32_t* d,
-                                const uint32_t* s, const Step& step)
-{
-    typename Lanes<N>::Words from;
-    Load(result, d);
-    Load(from, s);
-    step.Vector(result, from);
-}
-
-// count >= 1 words, N a step, halving N for what is left below N. The last N words are worked out
-// first from the destination as it stands and stored last: where they overlap the steps before,
-// both give the same words (no step is applied twice to a word), and nothing outside is touched.
-template <int N, class Step>
-ZEST_VECTOR_KERNEL void RunSteps(uint32_t* __restrict d, const uint32_t* __restrict s, int count,
-                                 const Step& step)
-{
-    if constexpr (N == 1) {
-        for (int i = 0; i < count; ++i)
-            d[i] = Step::Word(s[i], d[i]);
-    } else {
-        if (count < N)
-            return RunSteps<N / 2>(d, s, count, step);
-        typename Lanes<N>::Words last, to;
-        Compute<N>(last, d + count - N, s + count - N, step);
-        for (int i = 0; i + N < count; i += N) {
-            Compute<N>(to, d + i, s + i, step);
-            Store(d + i, to);
-        }
-        Store(d + count - N, last);
-    }
-}
-
-// A row N pixels a step across the runs, in stretches of kStretch steps; the map is only looked
-// at between stretches, to jump over a skipped run that covers at least a stretch. Deciding at
-// every step costs more than the shorter runs would save: their cache lines are read for the
-// pixels around them anyway.
-template <int N, class Step>
-ZEST_VECTOR_KERNEL void StepRow(uint32_t* __restrict d, const uint32_t* __restrict s,
-                                const uint8_t* m, int width, std::ptrdiff_t pitch,
-                                const Step& step)
-{
-    constexpr int kStretch = 16 * N;
-    if (width < 2 * N)
-        return RunSteps<N>(d, s, width, step);
-    typename Lanes<N>::Words last, to;
-    Compute<N>(last, d + width - N, s + width - N, step);
-    // Steps start below width - N: the last N words are stored from last.
-    for (int i = 0; i < width - N;) {
-        const int skipped = m[i] & -int(Step::Skips(s[i]));
-        if (skipped >= kStretch) {
-            i += skipped;
-            continue;
-        }
-        for (const int end = std::min(i + kStretch, width - N); i < end; i += N) {
-            // The same pixels of the next row: each row starts on pages that the processor's own
-            // prefetching has not reached. A prefetch past the surface does no harm.
-            __builtin_prefetch(
-                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(d + i) + pitch), 1);
-            Compute<N>(to, d + i, s + i, step);
-            Store(d + i, to);
-        }
-    }
-    Store(d + width - N, last);
-}
 
 // The low halves of the 2N native words at s.
 template <int N>
@@ -513,8 +476,8 @@ template <int N, class Pixel, bool kOpaqueRuns, class Row, class Op>
 ZEST_VECTOR_KERNEL void AlphaRunsRow(Pixel* __restrict d, const Row s, const uint8_t* m,
                                      const int width, std::ptrdiff_t pitch, const Op op)
 {
-    if constexpr (kRowStep<Op> && kOpaqueRuns && sizeof(Pixel) == 4 && kWordRow<Row>) {
-        StepRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
+    if constexpr (kRowStep<Op> && kOpaqueRuns && kWordRow<Row>) {
+        DrawRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
     } else {
         for (int i = 0; i < width;) {
             const int end = i + RunLength(m[i], width - i);
@@ -555,7 +518,7 @@ ZEST_VECTOR_KERNEL void ColourRunsRow(Pixel* __restrict d, const Row s, const ui
                                       const int width, std::ptrdiff_t pitch, const Op op)
 {
     if constexpr (kRowStep<Op> && sizeof(Pixel) == 4 && kWordRow<Row>) {
-        StepRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
+        DrawRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
     } else {
         for (int i = 0; i < width;) {
             const int end = i + RunLength(m[i], width - i);
@@ -632,7 +595,7 @@ void AlphaRuns(const Target& target, const Area& area, const Source& source, con
                std::ptrdiff_t mapStride, const Op& op)
 {
 #if ZEST_VECTOR_AVX2
-    if constexpr (kOpaqueRuns && sizeof(Pixel) == 4 && kWordSource<Source> && kRowStep<Op>) {
+    if constexpr (kOpaqueRuns && kWordSource<Source> && kRowStep<Op>) {
         if (HasAvx2())
             return AlphaRunsAvx2<Pixel, kOpaqueRuns>(target, area, source, map, mapStride, op);
     }
@@ -705,9 +668,15 @@ struct DirectOrdered32 {
 
 // ---- Method N: premultiplied native words over the destination --------------------------------
 
-// White over 32 bits also has vector steps.
+// White over 32 bits, 565 and 555 also has vector steps.
 struct RunsWhite32Stepped : RunsWhite32 {
     using RowStep = WhiteOverStep;
+};
+struct RunsWhite565Stepped : RunsWhite565 {
+    using RowStep = White16Step<RunsWhite565, 11, 6>;
+};
+struct RunsWhite555Stepped : RunsWhite555 {
+    using RowStep = White16Step<RunsWhite555, 10, 5>;
 };
 
 template <class Pixel, class Op>
@@ -1319,7 +1288,7 @@ void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceR
     const uint8_t* map = memorySource->GetRunLengthAlpha();
     if (map == nullptr || DrawByEntries(target, area, stores, map, color))
         return;
-    DrawAlphaRunsFor<RunsWhite32Stepped>(
+    DrawAlphaRunsFor<RunsWhite32Stepped, RunsWhite565Stepped, RunsWhite555Stepped>(
         color, target.mBitCount, target.mMask,
         [&]<class Pixel>(std::type_identity<Pixel>, bool opaqueRuns, const auto& op) {
             DrawAlphaRuns<Pixel>(opaqueRuns, target, area, stores, map, op);

@@ -306,7 +306,7 @@ struct ComposeStep {
         } else {
             const T da = d >> 24;
             const T na = da + Div255(Product16(255u - da, a));
-            const T w = Quotient<N>(a * 255u, na);
+            const T w = Quotient<int(sizeof(T) / 4)>(a * 255u, na);
             return Select(a, d, mOp.Apply(s, d, w) | (na << 24));
         }
     }
@@ -319,6 +319,13 @@ struct OpaqueWhiteStep {
     {
         return Mix(s, d, T(s - s) + 255u) | 0xFF000000u;
     }
+    // As a step across runs (blit_rows::DrawRow), for runs of opaque source pixels.
+    template <class Words>
+    ZEST_VECTOR_KERNEL void Vector(Words& d, const Words& s) const
+    {
+        d = (*this)(s, d);
+    }
+    ZEST_VECTOR_KERNEL uint32_t Word(uint32_t s, uint32_t d) const { return (*this)(s, d); }
 };
 
 // The fast path's partial pixels: each blended with its own alpha, written opaque.
@@ -328,6 +335,96 @@ struct OwnAlphaStep {
     {
         return Mix(s, d, s >> 24) | 0xFF000000u;
     }
+};
+
+#if ZEST_VECTOR_AVX2
+// LaneBits of eight lanes, for the AVX2 build.
+ZEST_VECTOR_AVX2_STEP int LaneBitsAvx2(const Lanes<8>::Ints& mask)
+{
+    return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
+}
+#endif
+
+// One bit per lane of a comparison's result, lane 0 in bit 0.
+template <int N>
+ZEST_VECTOR_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
+{
+#if ZEST_VECTOR_AVX2
+    if constexpr (N == 8)
+        return LaneBitsAvx2(mask);
+    if constexpr (N == 4)
+        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
+#endif
+    int bits = 0;
+    for (int lane = 0; lane < N; ++lane)
+        bits |= (mask[lane] != 0 ? 1 : 0) << lane;
+    return bits;
+}
+
+// ---- Steps across runs ----
+//
+// Rows of ARGB words are drawn in vector steps across their runs (blit_rows::StepRow): each pixel
+// by its own alpha, as the run walk would draw it, so runs a pixel long cost no more than long
+// ones. Transparent runs of at least a stretch are jumped over.
+
+// The fast path: opaque pixels copied, transparent ones left, partial ones blended with their own
+// alpha and written opaque.
+struct FastStep {
+    template <class Words>
+    ZEST_VECTOR_KERNEL void Vector(Words& d, const Words& s) const
+    {
+        const Words sa = s >> 24;
+        d = Select(sa, d, Select(sa ^ 255u, s, OwnAlphaStep{}(s, d)));
+    }
+    static uint32_t Word(uint32_t s, uint32_t d)
+    {
+        const uint32_t sa = s >> 24;
+        return sa == 255 ? s : sa == 0 ? d : OwnAlphaStep{}(s, d);
+    }
+    static bool Skips(uint32_t s) { return (s >> 24) == 0; }
+    using OpaqueRun = blit_rows::CopyStep;
+};
+
+// The composing paths: every pixel composed (alpha 0 leaves d, and white over an opaque source
+// pixel is OpaqueWhiteStep's mix). White needs no division where each lane has a source or a
+// destination alpha of 0 or 255 (a colour-keyed picture or destination has no others): over
+// da = 255, and under sa = 255, the formulas give na = 255 and w = sa; over da = 0, na = sa and
+// w = 255. Other steps compose in full.
+template <int N, class Op>
+struct ComposeBlockBase {
+    ComposeStep<N, Op> mStep;
+
+    template <class Words>
+    ZEST_VECTOR_KERNEL void Vector(Words& d, const Words& s) const
+    {
+        if constexpr (std::is_same_v<Op, WhiteCompose>) {
+            // The lanes of this step: the walk's last steps may be narrower than N.
+            constexpr int kLanes = int(sizeof(Words) / 4);
+            typedef typename Lanes<kLanes>::Ints Ints;
+            const Words sa = s >> 24;
+            const Words da = d >> 24;
+            const Words partialBoth = Words(((sa + 1u) & 0xFEu) != 0u) & Words(((da + 1u) & 0xFEu) != 0u);
+            if (LaneBits<kLanes>(Ints(partialBoth)) == 0) {
+                const Words opaque = Words(da == 255u) | Words(sa == 255u);
+                const Words w = (sa & opaque) | (~opaque & 255u);
+                const Words na = (~opaque & sa) | (opaque & 255u);
+                d = Select(sa, d, Mix(s, d, w) | (na << 24));
+                return;
+            }
+        }
+        d = mStep(s, d);
+    }
+    ZEST_VECTOR_KERNEL uint32_t Word(uint32_t s, uint32_t d) const { return mStep(s, d); }
+    static bool Skips(uint32_t s) { return (s >> 24) == 0; }
+};
+
+template <int N, class Op>
+struct ComposeBlock : ComposeBlockBase<N, Op> {};
+
+// White runs of opaque source pixels mix without a division or a test.
+template <int N>
+struct ComposeBlock<N, WhiteCompose> : ComposeBlockBase<N, WhiteCompose> {
+    using OpaqueRun = OpaqueWhiteStep;
 };
 
 // Opaque runs shorter than this are copied in place; longer ones (and neighbouring ones merged)
@@ -423,6 +520,17 @@ ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, con
         pending = 0;
     };
     const int width = area.mWidth;
+    if constexpr (kWords) {
+        // Steps read a whole vector before they write it: not for a source that is this image.
+        if (map != nullptr && !sameArray) {
+            for (int j = 0; j < area.mHeight; ++j)
+                blit_rows::DrawRow<N>(dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX,
+                                      rowAt(j).mAt,
+                                      map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX,
+                                      width, destStride * std::ptrdiff_t(sizeof(uint32_t)), FastStep{});
+            return;
+        }
+    }
     for (int j = 0; j < area.mHeight; ++j) {
         uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
         const Row s = rowAt(j);
@@ -466,63 +574,6 @@ ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, con
 #endif
 }
 
-#if ZEST_VECTOR_AVX2
-// LaneBits of eight lanes, for the AVX2 build.
-ZEST_VECTOR_AVX2_STEP int LaneBitsAvx2(const Lanes<8>::Ints& mask)
-{
-    return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
-}
-#endif
-
-// One bit per lane of a comparison's result, lane 0 in bit 0.
-template <int N>
-ZEST_VECTOR_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
-{
-#if ZEST_VECTOR_AVX2
-    if constexpr (N == 8)
-        return LaneBitsAvx2(mask);
-    else
-        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
-#else
-    int bits = 0;
-    for (int lane = 0; lane < N; ++lane)
-        bits |= (mask[lane] != 0 ? 1 : 0) << lane;
-    return bits;
-#endif
-}
-
-// White over a destination with alpha, a run of partial source pixels in ARGB words, N pixels a
-// step. Steps whose destination lanes are all opaque or transparent (a colour-keyed picture has
-// no others) need no division: over da = 255 the formulas give na = 255 and w = a, over da = 0
-// na = a and w = 255. Other steps compose in full.
-template <int N>
-ZEST_VECTOR_KERNEL void WhiteOverAlphaWords(uint32_t* d, const uint32_t* s, int count)
-{
-    typedef typename Lanes<N>::Words Words;
-    typedef typename Lanes<N>::Ints Ints;
-    constexpr int kAll = (1 << N) - 1;
-    const ComposeStep<N, WhiteCompose> compose{{}, 255u};
-    int k = 0;
-    for (; k + N <= count; k += N) {
-        Words from, to;
-        Load(from, s + k);
-        Load(to, d + k);
-        const Words sa = from >> 24;
-        const Words da = to >> 24;
-        if (LaneBits<N>(Ints(((da + 1u) & 0xFEu) == 0u)) == kAll) { // every da 0 or 255
-            const Words opaque = Words(da == 255u);
-            const Words w = (sa & opaque) | (~opaque & 255u);
-            const Words na = (~opaque & sa) | (opaque & 255u);
-            to = Select(sa, to, Mix(from, to, w) | (na << 24));
-        } else {
-            to = compose(from, to);
-        }
-        Store(d + k, to);
-    }
-    for (; k < count; ++k)
-        d[k] = compose(s[k], d[k]);
-}
-
 // The composing paths: transparent runs are skipped, every other pixel composed. Without a map
 // the source is opaque throughout.
 template <int N, class RowAt, class Op>
@@ -544,17 +595,25 @@ ZEST_VECTOR_KERNEL void ComposeRowsN(uint32_t* dest, std::ptrdiff_t destStride, 
             continue;
         }
         const uint8_t* m = map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX;
+        if constexpr (std::is_same_v<Row, WordRow>) {
+            // The source may be this image: each row is read whole before it is written only
+            // when the rows lie apart.
+            const auto from = reinterpret_cast<std::uintptr_t>(s.mAt);
+            const auto to = reinterpret_cast<std::uintptr_t>(d);
+            const std::uintptr_t bytes = std::uintptr_t(width) * sizeof(uint32_t);
+            if (from + bytes <= to || to + bytes <= from) {
+                blit_rows::DrawRow<N>(d, s.mAt, m, width, destStride * std::ptrdiff_t(sizeof(uint32_t)),
+                                      ComposeBlock<N, Op>{{step}});
+                continue;
+            }
+        }
         for (int i = 0; i < width;) {
             const int n = RunLength(m[i], width - i);
             const uint32_t a = s[i] >> 24;
-            if (kWhite && a == 255) {
+            if (kWhite && a == 255)
                 StepRow<N>(d, s, i, i + n, OpaqueWhiteStep{});
-            } else if (a != 0) {
-                if constexpr (kWhite && std::is_same_v<Row, WordRow>)
-                    WhiteOverAlphaWords<N>(d + i, s.mAt + i, n);
-                else
-                    StepRow<N>(d, s, i, i + n, step);
-            }
+            else if (a != 0)
+                StepRow<N>(d, s, i, i + n, step);
             i += n;
         }
     }
