@@ -3,17 +3,33 @@
 // the display image they draw onto.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
+#include "framework/display/VectorKernels.h"
 #include "platform/CrtRandom.h"
 #include "platform/Surfaces.h"
 
 namespace bench {
+
+// SEEKSCAPE_VECTOR_BUILD=baseline or avx2 holds the pixel loops to that build, so that it can be
+// measured on a processor that has wider ones.
+inline const bool kVectorBuildHeld = [] {
+    const char* build = std::getenv("SEEKSCAPE_VECTOR_BUILD");
+    if (build == nullptr)
+        return false;
+    using Zest::vector_kernels::Build;
+    Zest::vector_kernels::LimitBuild(std::string(build) == "baseline" ? Build::kBaseline
+                                     : std::string(build) == "avx2"   ? Build::kAvx2
+                                                                      : Build::kAvx512);
+    return true;
+}();
 
 // A size x size picture of runs along each row, a period of 40 pixels shifted from row to row:
 // 16 transparent (still coloured), 8 partial (alpha 24 to 232), 16 opaque; so the blending paths

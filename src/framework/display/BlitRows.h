@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "framework/display/VectorKernels.h"
 
 namespace Zest::blit_rows {
@@ -61,8 +65,10 @@ ZEST_VECTOR_KERNEL int RunLength(std::uint8_t mapByte, int remaining)
 // - Vector(d, low, high) for 16-bit pixels: the 2N pixels d from the source words low (the first N)
 //   and high;
 // - Word(s, d): one pixel; Skips(s): whether the walk would skip the source word's run;
-// - optionally a type OpaqueRun: a step (without Skips) that draws runs of opaque source words
-//   (alpha 255) more cheaply, such as CopyStep where they are drawn as the words themselves.
+// - optionally Opaque(): a step for source words of alpha 255 only, cheaper than the step itself
+//   (such as CopyStep, where they are drawn as the words themselves). A step that has it skips
+//   exactly the words of alpha 0, so a vector of such words is left alone and a vector of opaque
+//   words drawn by Opaque(): long runs cost little more than in a run walk.
 
 // The vectors of a step N source words wide: N pixels of 32 bits, or 2N of 16.
 template <int N, class Pixel>
@@ -88,6 +94,64 @@ ZEST_VECTOR_KERNEL void PickHalves(Halves& halves, const Words& low, const Words
         halves = __builtin_shufflevector(Halves(low), Halves(high), k, 2 + k, 4 + k, 6 + k, 8 + k,
                                          10 + k, 12 + k, 14 + k, 16 + k, 18 + k, 20 + k, 22 + k,
                                          24 + k, 26 + k, 28 + k, 30 + k);
+}
+
+// What the alpha bytes of a vector of source words hold: all 0, all 255, or others.
+enum class Alphas { kTransparent, kOpaque, kMixed };
+
+#if ZEST_VECTOR_AVX2
+// Alphas of eight words, for the AVX2 build: two tests of the alpha bytes.
+ZEST_VECTOR_AVX2_STEP Alphas AlphasAvx2(const std::uint32_t* s)
+{
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i alpha = _mm256_set1_epi32(std::int32_t(0xFF000000u));
+    if (_mm256_testz_si256(words, alpha))
+        return Alphas::kTransparent;
+    return _mm256_testc_si256(words, alpha) ? Alphas::kOpaque : Alphas::kMixed;
+}
+
+// The same for sixteen words, for the AVX-512 build.
+ZEST_VECTOR_AVX512_STEP Alphas AlphasAvx512(const std::uint32_t* s)
+{
+    const __m512i words = _mm512_loadu_si512(s);
+    const __m512i alpha = _mm512_set1_epi32(std::int32_t(0xFF000000u));
+    if (_mm512_test_epi32_mask(words, alpha) == 0)
+        return Alphas::kTransparent;
+    return _mm512_cmpeq_epi32_mask(_mm512_and_si512(words, alpha), alpha) == 0xFFFF ? Alphas::kOpaque
+                                                                                    : Alphas::kMixed;
+}
+#endif
+
+// The same for the N words at s (N = 8 for the AVX2 build only, 16 for the AVX-512 build only).
+template <int N>
+ZEST_VECTOR_KERNEL Alphas ReadAlphas(const std::uint32_t* s)
+{
+#if ZEST_VECTOR_AVX2
+    if constexpr (N == 16)
+        return AlphasAvx512(s);
+    if constexpr (N == 8)
+        return AlphasAvx2(s);
+#endif
+    typedef typename StepLanes<N, std::uint32_t>::Words Words;
+    typedef typename StepLanes<N, std::int32_t>::Pixels Ints;
+    Words words;
+    vector_kernels::Load(words, s);
+    const Words alpha = words >> 24;
+    int transparent = 0, opaque = 0;
+    if constexpr (N == 4) {
+#if ZEST_VECTOR_AVX2
+        transparent = _mm_movemask_ps(_mm_castsi128_ps(__m128i(Ints(alpha == 0u))));
+        opaque = _mm_movemask_ps(_mm_castsi128_ps(__m128i(Ints(alpha == 255u))));
+#endif
+    }
+    if constexpr (N != 4 || !ZEST_VECTOR_AVX2) {
+        for (int k = 0; k < N; ++k) {
+            transparent |= (alpha[k] == 0 ? 1 : 0) << k;
+            opaque |= (alpha[k] == 255 ? 1 : 0) << k;
+        }
+    }
+    constexpr int kAll = (1 << N) - 1;
+    return transparent == kAll ? Alphas::kTransparent : opaque == kAll ? Alphas::kOpaque : Alphas::kMixed;
 }
 
 // The step's result for the pixels at d from the source words at s, from the destination as it
@@ -133,17 +197,26 @@ ZEST_VECTOR_KERNEL void RunSteps(Pixel* __restrict d, const std::uint32_t* __res
     }
 }
 
-// count pixels, a whole number of steps.
+// One step at d and s, stored. A step with Opaque() leaves a vector of transparent source words
+// alone and draws one of opaque words by Opaque().
 template <int N, class Pixel, class Step>
-ZEST_VECTOR_KERNEL void Steps(Pixel* __restrict d, const std::uint32_t* __restrict s, int count,
-                              const Step& step)
+ZEST_VECTOR_KERNEL void DrawStep(Pixel* __restrict d, const std::uint32_t* __restrict s, const Step& step)
 {
-    constexpr int kStep = StepLanes<N, Pixel>::kPixels;
-    for (int i = 0; i < count; i += kStep) {
-        typename StepLanes<N, Pixel>::Pixels to;
-        ComputeStep<N>(to, d + i, s + i, step);
-        vector_kernels::Store(d + i, to);
+    typename StepLanes<N, Pixel>::Pixels to;
+    if constexpr (requires { step.Opaque(); }) {
+        // A 16-bit step reads 2N words, so two tests.
+        const Alphas alphas = ReadAlphas<N>(s);
+        const Alphas more = sizeof(Pixel) == 4 ? alphas : ReadAlphas<N>(s + N);
+        if (alphas == Alphas::kTransparent && more == Alphas::kTransparent)
+            return;
+        if (alphas == Alphas::kOpaque && more == Alphas::kOpaque) {
+            ComputeStep<N>(to, d, s, step.Opaque());
+            vector_kernels::Store(d, to);
+            return;
+        }
     }
+    ComputeStep<N>(to, d, s, step);
+    vector_kernels::Store(d, to);
 }
 
 // The source words as pixels: as they are, or their low halves.
@@ -161,49 +234,37 @@ struct CopyStep {
     static std::uint32_t Word(std::uint32_t s, std::uint32_t) { return s; }
 };
 
-// A row of source words over the destination, by the run map m: a run at least a step long as its
-// class says (skipped, copied, or a step at a time), and shorter runs a step at a time across
-// them: each step covers whatever runs it meets, and the walk goes on from the run it ends in.
-// pitch is the destination's, in bytes.
+// A row of source words over the destination, a step at a time across the runs of the run map m,
+// in stretches of steps; the map is only looked at between stretches, to jump over a skipped run
+// that covers at least a stretch. pitch is the destination's, in bytes.
 template <int N, class Pixel, class Step>
 ZEST_VECTOR_KERNEL void DrawRow(Pixel* __restrict d, const std::uint32_t* __restrict s,
                                 const std::uint8_t* m, int width, std::ptrdiff_t pitch,
                                 const Step& step)
 {
     constexpr int kStep = StepLanes<N, Pixel>::kPixels;
-    for (int i = 0; i < width;) {
-        // One test of the map byte: a random run length tested twice mispredicts.
-        if (m[i] >= kStep && width - i >= kStep) {
-            const int n = std::min(int(m[i]), width - i);
-            if (step.Skips(s[i])) {
-                i += n;
-                continue;
-            }
-            // Whole steps of the run; what is left of it goes with the steps across runs.
-            const int whole = n - n % kStep;
-            if constexpr (requires { typename Step::OpaqueRun; }) {
-                if ((s[i] >> 24) == 255) {
-                    Steps<N>(d + i, s + i, whole, typename Step::OpaqueRun{});
-                    i += whole;
-                    continue;
-                }
-            }
-            Steps<N>(d + i, s + i, whole, step);
-            i += whole;
-        } else if (width - i >= kStep) {
+    // At most 128 pixels: a map byte counts up to 255.
+    constexpr int kStretch = std::min(16 * kStep, 128);
+    if (width < 2 * kStep)
+        return RunSteps<N>(d, s, width, step);
+    typename StepLanes<N, Pixel>::Pixels last;
+    ComputeStep<N>(last, d + width - kStep, s + width - kStep, step);
+    // Steps start below width - kStep: the last step is stored from last.
+    for (int i = 0; i < width - kStep;) {
+        const int skipped = m[i] & -int(step.Skips(s[i]));
+        if (skipped >= kStretch) {
+            i += skipped;
+            continue;
+        }
+        for (const int end = std::min(i + kStretch, width - kStep); i < end; i += kStep) {
             // The same pixels of the next row: each row starts on pages that the processor's own
             // prefetching has not reached. A prefetch past the destination does no harm.
             __builtin_prefetch(
                 reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(d + i) + pitch), 1);
-            typename StepLanes<N, Pixel>::Pixels to;
-            ComputeStep<N>(to, d + i, s + i, step);
-            vector_kernels::Store(d + i, to);
-            i += kStep;
-        } else {
-            RunSteps<N>(d + i, s + i, width - i, step);
-            break;
+            DrawStep<N>(d + i, s + i, step);
         }
     }
+    vector_kernels::Store(d + width - kStep, last);
 }
 
 } // namespace Zest::blit_rows

@@ -112,7 +112,7 @@ struct WhiteOverStep {
     }
     static uint32_t Word(uint32_t n, uint32_t d) { return Skips(n) ? d : Partial(n, d); }
     static bool Skips(uint32_t n) { return (n >> 24) == 0; }
-    using OpaqueRun = blit_rows::CopyStep;
+    static blit_rows::CopyStep Opaque() { return {}; }
     static uint32_t Partial(uint32_t n, uint32_t d) { return RunsWhite32{}.Partial(n, d); }
 };
 
@@ -140,7 +140,7 @@ struct White16Step {
     }
     static uint32_t Word(uint32_t n, uint32_t d) { return Skips(n) ? d : Runs{}.Partial(n, d); }
     static bool Skips(uint32_t n) { return (n >> 24) == 0; }
-    using OpaqueRun = blit_rows::CopyStep;
+    static blit_rows::CopyStep Opaque() { return {}; }
 };
 
 // The 8-bit layout's white additive: black native colour leaves d; else saturating byte adds
@@ -207,36 +207,16 @@ ZEST_VECTOR_KERNEL void PackRow(uint16_t* __restrict d, const uint32_t* __restri
     }
 }
 
-// A copy into at least kStreamBytes goes past the processor's caches with streaming stores: it
-// would push out most of a core's cache, and its bytes are not read back soon.
+// A pack into at least kStreamBytes goes past the processor's caches with streaming stores: it
+// reads twice the bytes it writes, and its stores would push out the source's lines it still
+// needs. (A straight copy gains nothing by them: the C library's copy is faster.)
 constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
 
-// Streaming stores of 16 bytes (the x86-64 baseline) or 32 (AVX2), a cache line at a time. Macros,
-// not templates: the AVX2 store can only be called from a function compiled for AVX2, and an
-// always-inlined template is compiled for both builds.
 #if ZEST_VECTOR_AVX2
-#define ZEST_STREAM_COPY(d, s, bytes, Vector, store)                                            \
-    do {                                                                                       \
-        const std::size_t head =                                                               \
-            std::min(bytes, (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64);             \
-        std::memcpy(d, s, head);                                                               \
-        std::size_t i = head;                                                                  \
-        constexpr int kPerLine = 64 / int(sizeof(Vector));                                     \
-        for (; i + 64 <= bytes; i += 64) {                                                     \
-            /* the source a kilobyte ahead: the copy waits on its loads, not on the stores */  \
-            __builtin_prefetch(                                                                \
-                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(s + i) + 1024)); \
-            for (int k = 0; k < kPerLine; ++k) {                                               \
-                Vector v;                                                                      \
-                std::memcpy(&v, s + i + sizeof(Vector) * std::size_t(k), sizeof v);            \
-                store(reinterpret_cast<Vector*>(d + i) + k, v);                                \
-            }                                                                                  \
-        }                                                                                      \
-        std::memcpy(d + i, s + i, bytes - i);                                                  \
-    } while (false)
-
-// The same for the low halves of count native words, 2N a step; the ends, which share cache
-// lines with other pixels, with plain stores.
+// The low halves of count native words, 2N a step, with streaming stores of 16 bytes (the x86-64
+// baseline) or 32 (AVX2), a cache line at a time; the ends, which share cache lines with other
+// pixels, with plain stores. A macro, not a template: the AVX2 store can only be called from a
+// function compiled for AVX2, and an always-inlined template is compiled for both builds.
 #define ZEST_STREAM_PACK(d, s, count, N, Vector, store)                                         \
     do {                                                                                       \
         int i = std::min(count, int((64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64 / 2));  \
@@ -255,26 +235,15 @@ constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
         PackRow<N>(d + i, s + i, count - i);                                                   \
     } while (false)
 
-void StreamCopy(uint8_t* d, const uint8_t* s, std::size_t bytes)
-{
-    ZEST_STREAM_COPY(d, s, bytes, __m128i, _mm_stream_si128);
-}
-
 void StreamPack(uint16_t* d, const uint32_t* s, int count)
 {
     ZEST_STREAM_PACK(d, s, count, 4, __m128i, _mm_stream_si128);
-}
-
-__attribute__((target("avx2"))) void StreamCopyAvx2(uint8_t* d, const uint8_t* s, std::size_t bytes)
-{
-    ZEST_STREAM_COPY(d, s, bytes, __m256i, _mm256_stream_si256);
 }
 
 __attribute__((target("avx2"))) void StreamPackAvx2(uint16_t* d, const uint32_t* s, int count)
 {
     ZEST_STREAM_PACK(d, s, count, 8, __m256i, _mm256_stream_si256);
 }
-#undef ZEST_STREAM_COPY
 #undef ZEST_STREAM_PACK
 
 // Orders the streaming stores before whatever follows: once per blit, as it waits for them all.
@@ -285,11 +254,6 @@ void StreamFence()
 
 #else
 void StreamFence() {}
-
-void StreamCopy(uint8_t* d, const uint8_t* s, std::size_t bytes)
-{
-    std::memcpy(d, s, bytes);
-}
 
 void StreamPack(uint16_t* d, const uint32_t* s, int count)
 {
@@ -408,16 +372,7 @@ ZEST_VECTOR_KERNEL void CopyRow(Pixel* __restrict d, const Row s, const std::siz
                                 bool stream)
 {
     if constexpr (!kSkipTransparent && sizeof(Pixel) == 4 && kWordRow<Row>) {
-        uint8_t* to = reinterpret_cast<uint8_t*>(d);
-        const uint8_t* from = reinterpret_cast<const uint8_t*>(s.mAt);
-        if (!stream)
-            std::memcpy(to, from, width * 4);
-#if ZEST_VECTOR_AVX2
-        else if (N == 8)
-            StreamCopyAvx2(to, from, width * 4);
-#endif
-        else
-            StreamCopy(to, from, width * 4);
+        std::memcpy(d, s.mAt, width * 4);
     } else if constexpr (!kSkipTransparent && kWordRow<Row>) {
         if (!stream)
             PackRow<N>(d, s.mAt, int(width));
@@ -441,8 +396,8 @@ ZEST_VECTOR_KERNEL void CopyRow(Pixel* __restrict d, const Row s, const std::siz
 template <int N, class Pixel, bool kSkipTransparent, class Source>
 ZEST_VECTOR_KERNEL void CopyRowsN(const Target& target, const Area& area, const Source& source)
 {
-    const bool stream = std::size_t(area.mWidth) * std::size_t(area.mHeight) * sizeof(Pixel) >=
-                        kStreamBytes;
+    const bool stream = sizeof(Pixel) == 2 && !kSkipTransparent &&
+                        std::size_t(area.mWidth) * std::size_t(area.mHeight) * sizeof(Pixel) >= kStreamBytes;
     if constexpr (!kSkipTransparent && Source::kDirect) {
         // Whole rows on both sides follow each other without gaps: one copy (a pack counts its
         // words in an int).

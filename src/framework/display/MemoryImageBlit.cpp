@@ -93,6 +93,7 @@ bool ReadSource(MemoryImage& source, SourcePixels& pixels)
 // baseline. The kernels are templates over the word type, so the vector steps and the word-by-word
 // tails run the very same integer formulas, and the pixels do not depend on the machine.
 using vector_kernels::HasAvx2;
+using vector_kernels::HasAvx512;
 using vector_kernels::Load;
 using vector_kernels::Store;
 
@@ -228,10 +229,22 @@ ZEST_VECTOR_KERNEL T HalvesProduct(const T& x, const T& k)
 template <class T>
 ZEST_VECTOR_KERNEL T Mix(const T& s, const T& d, const T& w)
 {
-    const T rb = (HalvesProduct(d & 0x00FF00FFu, 256u - w) >> 8) +
-                 (HalvesProduct(s & 0x00FF00FFu, w) >> 8);
-    const T g = HalvesProduct((d >> 8) & 0xFFu, 256u - w) + HalvesProduct((s >> 8) & 0xFFu, w);
-    return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
+    if constexpr (kWord<T>) {
+        const T rb = (HalvesProduct(d & 0x00FF00FFu, 256u - w) >> 8) +
+                     (HalvesProduct(s & 0x00FF00FFu, w) >> 8);
+        const T g = HalvesProduct((d >> 8) & 0xFFu, 256u - w) + HalvesProduct((s >> 8) & 0xFFu, w);
+        return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
+    } else {
+        // The weights in both halves: w, and 256 - w from it.
+        typedef std::uint16_t Halves __attribute__((vector_size(sizeof(T))));
+        const T sourceWeight = w | (w << 16);
+        const T destWeight = 0x01000100u - sourceWeight;
+        const T rb = (T(Halves(d & 0x00FF00FFu) * Halves(destWeight)) >> 8) +
+                     (T(Halves(s & 0x00FF00FFu) * Halves(sourceWeight)) >> 8);
+        const T g = T(Halves((d >> 8) & 0xFFu) * Halves(destWeight)) +
+                    T(Halves((s >> 8) & 0xFFu) * Halves(sourceWeight));
+        return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
+    }
 }
 
 // The colour mix of the composing paths, given the source weight w.
@@ -343,6 +356,12 @@ ZEST_VECTOR_AVX2_STEP int LaneBitsAvx2(const Lanes<8>::Ints& mask)
 {
     return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
 }
+
+// The same of sixteen lanes, for the AVX-512 build.
+ZEST_VECTOR_AVX512_STEP int LaneBitsAvx512(const Lanes<16>::Ints& mask)
+{
+    return _mm512_movepi32_mask(__m512i(mask));
+}
 #endif
 
 // One bit per lane of a comparison's result, lane 0 in bit 0.
@@ -350,6 +369,8 @@ template <int N>
 ZEST_VECTOR_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
 {
 #if ZEST_VECTOR_AVX2
+    if constexpr (N == 16)
+        return LaneBitsAvx512(mask);
     if constexpr (N == 8)
         return LaneBitsAvx2(mask);
     if constexpr (N == 4)
@@ -363,7 +384,7 @@ ZEST_VECTOR_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
 
 // ---- Steps across runs ----
 //
-// Rows of ARGB words are drawn in vector steps across their runs (blit_rows::StepRow): each pixel
+// Rows of ARGB words are drawn in vector steps across their runs (blit_rows::DrawRow): each pixel
 // by its own alpha, as the run walk would draw it, so runs a pixel long cost no more than long
 // ones. Transparent runs of at least a stretch are jumped over.
 
@@ -382,7 +403,7 @@ struct FastStep {
         return sa == 255 ? s : sa == 0 ? d : OwnAlphaStep{}(s, d);
     }
     static bool Skips(uint32_t s) { return (s >> 24) == 0; }
-    using OpaqueRun = blit_rows::CopyStep;
+    static blit_rows::CopyStep Opaque() { return {}; }
 };
 
 // The composing paths: every pixel composed (alpha 0 leaves d, and white over an opaque source
@@ -402,9 +423,14 @@ struct ComposeBlockBase {
             constexpr int kLanes = int(sizeof(Words) / 4);
             typedef typename Lanes<kLanes>::Ints Ints;
             const Words sa = s >> 24;
+            const Words partial = Words(((sa + 1u) & 0xFEu) != 0u);
+            if (LaneBits<kLanes>(Ints(partial)) == 0) {
+                // Transparent and opaque source pixels only.
+                d = Select(sa, d, OpaqueWhiteStep{}(s, d));
+                return;
+            }
             const Words da = d >> 24;
-            const Words partialBoth = Words(((sa + 1u) & 0xFEu) != 0u) & Words(((da + 1u) & 0xFEu) != 0u);
-            if (LaneBits<kLanes>(Ints(partialBoth)) == 0) {
+            if (LaneBits<kLanes>(Ints(partial & Words(((da + 1u) & 0xFEu) != 0u))) == 0) {
                 const Words opaque = Words(da == 255u) | Words(sa == 255u);
                 const Words w = (sa & opaque) | (~opaque & 255u);
                 const Words na = (~opaque & sa) | (opaque & 255u);
@@ -419,56 +445,20 @@ struct ComposeBlockBase {
 };
 
 template <int N, class Op>
-struct ComposeBlock : ComposeBlockBase<N, Op> {};
+struct ComposeBlock : ComposeBlockBase<N, Op> {
+    // Opaque source pixels under another colour compose like any others.
+    const ComposeBlock& Opaque() const { return *this; }
+};
 
-// White runs of opaque source pixels mix without a division or a test.
+// White over opaque source pixels mixes without a division or a test.
 template <int N>
 struct ComposeBlock<N, WhiteCompose> : ComposeBlockBase<N, WhiteCompose> {
-    using OpaqueRun = OpaqueWhiteStep;
+    static OpaqueWhiteStep Opaque() { return {}; }
 };
 
 // Opaque runs shorter than this are copied in place; longer ones (and neighbouring ones merged)
 // by memmove.
 constexpr int kShortRun = 64;
-
-// An opaque picture of at least kStreamBytes is copied past the processor's caches with streaming
-// stores: it would push out most of a core's cache, and its bytes are not read back soon.
-constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
-
-#if ZEST_VECTOR_AVX2
-// count words from s to d (not overlapping); the ends, up to where d meets a cache line, and the
-// last partial line with plain stores.
-__attribute__((target("avx2"))) void StreamWordsAvx2(uint32_t* d, const uint32_t* s, std::size_t count)
-{
-    std::size_t i = 0;
-    for (; i < count && reinterpret_cast<std::uintptr_t>(d + i) % 64 != 0; ++i)
-        d[i] = s[i];
-    for (; i + 16 <= count; i += 16) {
-        __builtin_prefetch(s + i + 256);
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), low);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i + 8), high);
-    }
-    for (; i < count; ++i)
-        d[i] = s[i];
-}
-
-void StreamWordsSse2(uint32_t* d, const uint32_t* s, std::size_t count)
-{
-    std::size_t i = 0;
-    for (; i < count && reinterpret_cast<std::uintptr_t>(d + i) % 64 != 0; ++i)
-        d[i] = s[i];
-    for (; i + 16 <= count; i += 16) {
-        __builtin_prefetch(s + i + 256);
-        for (std::size_t k = 0; k < 16; k += 4)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k)));
-    }
-    for (; i < count; ++i)
-        d[i] = s[i];
-}
-#endif
 
 // count words from s to d (not overlapping), vector by vector.
 template <int N>
@@ -499,22 +489,7 @@ ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, con
     uint32_t* pendingTo = nullptr;
     const uint32_t* pendingFrom = nullptr;
     std::size_t pending = 0;
-#if ZEST_VECTOR_AVX2
-    // Without a map the whole rectangle is copied; streaming needs source and destination apart.
-    const bool stream = kWords && map == nullptr && !sameArray &&
-                        std::size_t(area.mWidth) * std::size_t(area.mHeight) * 4 >= kStreamBytes;
-#endif
     const auto flush = [&] {
-#if ZEST_VECTOR_AVX2
-        if (stream) {
-            if constexpr (N == 8)
-                StreamWordsAvx2(pendingTo, pendingFrom, pending);
-            else
-                StreamWordsSse2(pendingTo, pendingFrom, pending);
-            pending = 0;
-            return;
-        }
-#endif
         if (pending != 0)
             std::memmove(pendingTo, pendingFrom, pending * sizeof(uint32_t));
         pending = 0;
@@ -567,11 +542,6 @@ ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, con
         }
     }
     flush();
-#if ZEST_VECTOR_AVX2
-    // The streaming stores ordered before whatever follows.
-    if (stream)
-        _mm_sfence();
-#endif
 }
 
 // The composing paths: transparent runs are skipped, every other pixel composed. Without a map
@@ -857,11 +827,6 @@ void AddWhiteWordsSse2(uint32_t* d, const uint32_t* s, int count, const Op& op)
         d[k] = op(s[k], d[k]);
 }
 
-bool HasAvx512()
-{
-    static const bool has = __builtin_cpu_supports("avx512bw");
-    return has;
-}
 #endif
 
 template <int N, class RowAt, class Op>
@@ -916,10 +881,29 @@ ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void AddRowsAvx2(uint32_t* des
 #endif
 
 template <class RowAt>
+ZEST_VECTOR_BUILD ZEST_VECTOR_AVX512_TARGET void FastRowsAvx512(uint32_t* dest, std::ptrdiff_t destStride,
+                                                  const Area& area, RowAt rowAt, const uint8_t* map,
+                                                  std::ptrdiff_t mapStride, bool sameArray)
+{
+    FastRowsN<16>(dest, destStride, area, rowAt, map, mapStride, sameArray);
+}
+
+template <class RowAt, class Op>
+ZEST_VECTOR_BUILD ZEST_VECTOR_AVX512_TARGET void ComposeRowsAvx512(uint32_t* dest, std::ptrdiff_t destStride,
+                                                     const Area& area, RowAt rowAt,
+                                                     const uint8_t* map, std::ptrdiff_t mapStride,
+                                                     const Op& op, uint32_t ca)
+{
+    ComposeRowsN<16>(dest, destStride, area, rowAt, map, mapStride, ComposeStep<16, Op>{op, ca});
+}
+
+template <class RowAt>
 ZEST_VECTOR_BUILD void FastRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
               const uint8_t* map, std::ptrdiff_t mapStride, bool sameArray)
 {
 #if ZEST_VECTOR_AVX2
+    if (HasAvx512())
+        return FastRowsAvx512(dest, destStride, area, rowAt, map, mapStride, sameArray);
     if (HasAvx2())
         return FastRowsAvx2(dest, destStride, area, rowAt, map, mapStride, sameArray);
 #endif
@@ -931,6 +915,8 @@ ZEST_VECTOR_BUILD void ComposeRows(uint32_t* dest, std::ptrdiff_t destStride, co
                  const uint8_t* map, std::ptrdiff_t mapStride, const Op& op, uint32_t ca)
 {
 #if ZEST_VECTOR_AVX2
+    if (HasAvx512())
+        return ComposeRowsAvx512(dest, destStride, area, rowAt, map, mapStride, op, ca);
     if (HasAvx2())
         return ComposeRowsAvx2(dest, destStride, area, rowAt, map, mapStride, op, ca);
 #endif
