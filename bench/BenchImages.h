@@ -3,16 +3,33 @@
 // the display image they draw onto.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
+#include "framework/display/VectorKernels.h"
+#include "platform/CrtRandom.h"
 #include "platform/Surfaces.h"
 
 namespace bench {
+
+// SEEKSCAPE_VECTOR_BUILD=baseline or avx2 holds the pixel loops to that build, so that it can be
+// measured on a processor that has wider ones.
+inline const bool kVectorBuildHeld = [] {
+    const char* build = std::getenv("SEEKSCAPE_VECTOR_BUILD");
+    if (build == nullptr)
+        return false;
+    using Zest::vector_kernels::Build;
+    Zest::vector_kernels::LimitBuild(std::string(build) == "baseline" ? Build::kBaseline
+                                     : std::string(build) == "avx2"   ? Build::kAvx2
+                                                                      : Build::kAvx512);
+    return true;
+}();
 
 // A size x size picture of runs along each row, a period of 40 pixels shifted from row to row:
 // 16 transparent (still coloured), 8 partial (alpha 24 to 232), 16 opaque; so the blending paths
@@ -30,6 +47,27 @@ inline std::vector<std::uint32_t> RunsPicture(int size)
             else if (phase >= 16)
                 alpha = std::uint32_t(24 + (phase - 16) * 26 + (y & 7));
             pixels[std::size_t(y) * std::size_t(size) + std::size_t(x)] = alpha << 24 | colour;
+        }
+    return pixels;
+}
+
+// A width x height picture whose every pixel draws its alpha class at random from the C runtime's
+// sequence seeded with 1: 40 % transparent (still coloured), 20 % partial (alpha 1 to 254), 40 %
+// opaque. Runs are mostly a pixel or two long: the worst case of a run walk.
+inline std::vector<std::uint32_t> RandomAlphaPicture(int width, int height)
+{
+    platform::CrtRandom random(1);
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t colour = std::uint32_t((x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x ^ y) & 0xFF));
+            const int kind = random.next() % 10;
+            std::uint32_t alpha = 255;
+            if (kind < 4)
+                alpha = 0;
+            else if (kind < 6)
+                alpha = std::uint32_t(1 + random.next() % 254);
+            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = alpha << 24 | colour;
         }
     return pixels;
 }

@@ -26,10 +26,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -85,18 +87,36 @@ Pixels PartialAlphaBackground()
     return pixels;
 }
 
-// Places of a square tile of the given size that cover the screen; the tiles of the last row are
-// cut to the screen.
+// A source picture drawn in tiles over the screen.
+struct Source {
+    Pixels mPixels;
+    int mWidth, mHeight;
+};
+
+// The run-pattern sprite, size x size.
+Source Sprite(int size)
+{
+    return {bench::RunsPicture(size), size, size};
+}
+
+// A screen-sized picture of random alpha: one tile.
+Source RandomAlpha()
+{
+    return {bench::RandomAlphaPicture(kWidth, kHeight), kWidth, kHeight};
+}
+
+// Places of a tile of the given size that cover the screen; the tiles of the last row and column
+// are cut to the screen.
 struct Tile {
     int mX, mY, mWidth, mHeight;
 };
 
-std::vector<Tile> Tiles(int size)
+std::vector<Tile> Tiles(int width, int height)
 {
     std::vector<Tile> tiles;
-    for (int y = 0; y < kHeight; y += size)
-        for (int x = 0; x < kWidth; x += size)
-            tiles.push_back({x, y, std::min(size, kWidth - x), std::min(size, kHeight - y)});
+    for (int y = 0; y < kHeight; y += height)
+        for (int x = 0; x < kWidth; x += width)
+            tiles.push_back({x, y, std::min(width, kWidth - x), std::min(height, kHeight - y)});
     return tiles;
 }
 
@@ -153,16 +173,37 @@ void OurCopy(benchmark::State& state)
         state.SkipWithError("the opaque copy is not exact");
 }
 
-void OurSprite(benchmark::State& state, const Pixels& background, int size, int drawMode)
+void DrawTiles(Screen& screen, Zest::MemoryImage& sprite, const std::vector<Tile>& tiles, int drawMode)
+{
+    for (const Tile& t : tiles)
+        screen.Image().BlitImage(&sprite, t.mX, t.mY, Zest::Rect(0, 0, t.mWidth, t.mHeight), Zest::Color::White,
+                                 drawMode);
+}
+
+void OurSprite(benchmark::State& state, const Pixels& background, const Source& source, int drawMode)
 {
     Screen screen(background);
-    auto sprite = MakeImage(bench::RunsPicture(size), size, size);
-    const std::vector<Tile> tiles = Tiles(size);
-    RunOurs(state, screen, kPixels, [&] {
-        for (const Tile& t : tiles)
-            screen.Image().BlitImage(sprite.get(), t.mX, t.mY, Zest::Rect(0, 0, t.mWidth, t.mHeight),
-                                     Zest::Color::White, drawMode);
-    });
+    auto sprite = MakeImage(source.mPixels, source.mWidth, source.mHeight);
+    const std::vector<Tile> tiles = Tiles(source.mWidth, source.mHeight);
+    RunOurs(state, screen, kPixels, [&] { DrawTiles(screen, *sprite, tiles, drawMode); });
+}
+
+// The tiles' draw with a source made afresh for each iteration (not timed): the first draw of a
+// source also builds its run map, which every later draw reuses.
+void OurFirstSprite(benchmark::State& state, const Pixels& background, const Source& source, int drawMode)
+{
+    Screen screen(background);
+    const std::vector<Tile> tiles = Tiles(source.mWidth, source.mHeight);
+    for (auto _ : state) {
+        auto sprite = MakeImage(source.mPixels, source.mWidth, source.mHeight);
+        const auto start = std::chrono::steady_clock::now();
+        DrawTiles(screen, *sprite, tiles, drawMode);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (!screen.Changed())
+        state.SkipWithError("the blit drew nothing");
+    Count(state, kPixels);
 }
 
 // The sprite's top-left corner and centre on the screen: centred.
@@ -170,10 +211,10 @@ constexpr float kRotatedX = (kWidth - kSprite) / 2.0f;
 constexpr float kRotatedY = (kHeight - kSprite) / 2.0f;
 constexpr float kCentre = kSprite / 2.0f;
 
-void OurRotated(benchmark::State& state)
+void OurRotated(benchmark::State& state, const Source& source)
 {
     Screen screen(OpaquePicture(kWidth, kHeight));
-    auto sprite = MakeImage(bench::RunsPicture(kSprite), kSprite, kSprite);
+    auto sprite = MakeImage(source.mPixels, kSprite, kSprite);
     RunOurs(state, screen, std::int64_t(kSprite) * kSprite, [&] {
         screen.Image().BlitImageRotated(sprite.get(), kRotatedX, kRotatedY, Zest::Rect(0, 0, kSprite, kSprite),
                                         Zest::Rect(0, 0, kWidth, kHeight), Zest::Color::White, 0, kAngle,
@@ -237,12 +278,12 @@ void PixmanCopy(benchmark::State& state)
 
 // The tiled sprite with op onto a screen of the format; an a8r8g8b8 screen gets the premultiplied
 // background.
-void PixmanSprite(benchmark::State& state, const Pixels& background, pixman_format_code_t format, int size,
-                  pixman_op_t op)
+void PixmanSprite(benchmark::State& state, const Pixels& background, pixman_format_code_t format,
+                  const Source& source, pixman_op_t op)
 {
     PixmanPicture screen(bench::Premultiplied(background), kWidth, kHeight, format);
-    PixmanPicture sprite(bench::Premultiplied(bench::RunsPicture(size)), size, size, PIXMAN_a8r8g8b8);
-    const std::vector<Tile> tiles = Tiles(size);
+    PixmanPicture sprite(bench::Premultiplied(source.mPixels), source.mWidth, source.mHeight, PIXMAN_a8r8g8b8);
+    const std::vector<Tile> tiles = Tiles(source.mWidth, source.mHeight);
     for (auto _ : state) {
         for (const Tile& t : tiles)
             pixman_image_composite32(op, sprite.Image(), nullptr, screen.Image(), 0, 0, 0, 0, t.mX, t.mY, t.mWidth,
@@ -266,10 +307,10 @@ void SetTransform(pixman_image_t* image, double a, double b, double c, double d,
     pixman_image_set_transform(image, &transform);
 }
 
-void PixmanRotated(benchmark::State& state)
+void PixmanRotated(benchmark::State& state, const Source& source)
 {
     PixmanPicture screen(OpaquePicture(kWidth, kHeight), kWidth, kHeight, PIXMAN_x8r8g8b8);
-    PixmanPicture sprite(bench::Premultiplied(bench::RunsPicture(kSprite)), kSprite, kSprite, PIXMAN_a8r8g8b8);
+    PixmanPicture sprite(bench::Premultiplied(source.mPixels), kSprite, kSprite, PIXMAN_a8r8g8b8);
     // Screen point p samples centre + R(-angle) (p - screen centre), as our rotated blit does.
     const double c = std::cos(kAngle), s = std::sin(kAngle);
     const double x0 = kRotatedX + kCentre, y0 = kRotatedY + kCentre;
@@ -322,18 +363,17 @@ private:
     SDL_Surface* mSurface = nullptr;
 };
 
-// The source (width x height) in tiles of its width over the screen.
-void SdlBlit(benchmark::State& state, const Pixels& background, const Pixels& sourcePixels, int width, int height,
-             SDL_BlendMode mode)
+// The source in tiles over the screen.
+void SdlBlit(benchmark::State& state, const Pixels& background, const Source& sourcePicture, SDL_BlendMode mode)
 {
     SdlPicture screen(background, kWidth, kHeight);
-    SdlPicture source(sourcePixels, width, height);
+    SdlPicture source(sourcePicture.mPixels, sourcePicture.mWidth, sourcePicture.mHeight);
     if (screen.Surface() == nullptr || source.Surface() == nullptr) {
         state.SkipWithError(SDL_GetError());
         return;
     }
     SDL_SetSurfaceBlendMode(source.Surface(), mode);
-    const std::vector<Tile> tiles = Tiles(width);
+    const std::vector<Tile> tiles = Tiles(sourcePicture.mWidth, sourcePicture.mHeight);
     for (auto _ : state) {
         for (const Tile& t : tiles) {
             SDL_Rect from{0, 0, t.mWidth, t.mHeight};
@@ -368,48 +408,69 @@ void SdlStretch(benchmark::State& state, bool linear)
 // ---- The cases, by group: ours first, then the references ----
 
 struct Case {
-    const char* mName;
+    std::string mName;
     std::function<void(benchmark::State&)> mRun;
+    bool mManualTime = false; // the case times only what it says (first draws)
 };
 
 const bool kRegistered = [] {
     const auto opaque = [] { return OpaquePicture(kWidth, kHeight); };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"Copy/Ours", OurCopy},
         {"Copy/Memcpy", MemcpyCopy},
         {"Copy/PixmanSrc", PixmanCopy},
         {"Copy/SdlNone",
          [=](benchmark::State& s) {
-             SdlBlit(s, opaque(), OpaquePicture(kWidth, kHeight, true), kWidth, kHeight, SDL_BLENDMODE_NONE);
+             SdlBlit(s, opaque(), {OpaquePicture(kWidth, kHeight, true), kWidth, kHeight}, SDL_BLENDMODE_NONE);
          }},
+    };
+    // Each blended group twice: the run-pattern sprite ("Sprite...", "Additive", "Rotated") and a
+    // screen of random alpha ("Random..."; 512 x 512 for the rotated blit). Ours also by its first
+    // draw of a new source, which builds the run map.
+    for (const bool random : {false, true}) {
+        const auto source = [=](int spriteSize) { return random ? RandomAlpha() : Sprite(spriteSize); };
+        const std::string sprite = random ? "Random" : "Sprite";
+        const std::string add = random ? "RandomAdditive" : "Additive";
+        const std::string rotated = random ? "RandomRotated" : "Rotated";
+        const Case group[] = {
+            {sprite + "Opaque/Ours", [=](benchmark::State& s) { OurSprite(s, opaque(), source(kSprite), 0); }},
+            {sprite + "Opaque/OursFirstBlit",
+             [=](benchmark::State& s) { OurFirstSprite(s, opaque(), source(kSprite), 0); }, true},
+            {sprite + "Opaque/PixmanOverX8r8g8b8",
+             [=](benchmark::State& s) { PixmanSprite(s, opaque(), PIXMAN_x8r8g8b8, source(kSprite), PIXMAN_OP_OVER); }},
+            {sprite + "Opaque/PixmanOverA8r8g8b8",
+             [=](benchmark::State& s) { PixmanSprite(s, opaque(), PIXMAN_a8r8g8b8, source(kSprite), PIXMAN_OP_OVER); }},
+            {sprite + "Opaque/SdlBlend",
+             [=](benchmark::State& s) { SdlBlit(s, opaque(), source(kSprite), SDL_BLENDMODE_BLEND); }},
 
-        {"SpriteOpaque/Ours", [=](benchmark::State& s) { OurSprite(s, opaque(), kSprite, 0); }},
-        {"SpriteOpaque/PixmanOverX8r8g8b8",
-         [=](benchmark::State& s) { PixmanSprite(s, opaque(), PIXMAN_x8r8g8b8, kSprite, PIXMAN_OP_OVER); }},
-        {"SpriteOpaque/PixmanOverA8r8g8b8",
-         [=](benchmark::State& s) { PixmanSprite(s, opaque(), PIXMAN_a8r8g8b8, kSprite, PIXMAN_OP_OVER); }},
-        {"SpriteOpaque/SdlBlend",
-         [=](benchmark::State& s) { SdlBlit(s, opaque(), bench::RunsPicture(kSprite), kSprite, kSprite, SDL_BLENDMODE_BLEND); }},
+            {sprite + "Partial/Ours",
+             [=](benchmark::State& s) { OurSprite(s, PartialAlphaBackground(), source(kSprite), 0); }},
+            {sprite + "Partial/PixmanOverA8r8g8b8",
+             [=](benchmark::State& s) {
+                 PixmanSprite(s, PartialAlphaBackground(), PIXMAN_a8r8g8b8, source(kSprite), PIXMAN_OP_OVER);
+             }},
+            {sprite + "Partial/SdlBlend",
+             [=](benchmark::State& s) { SdlBlit(s, PartialAlphaBackground(), source(kSprite), SDL_BLENDMODE_BLEND); }},
 
-        {"SpritePartial/Ours", [](benchmark::State& s) { OurSprite(s, PartialAlphaBackground(), kSprite, 0); }},
-        {"SpritePartial/PixmanOverA8r8g8b8",
-         [](benchmark::State& s) {
-             PixmanSprite(s, PartialAlphaBackground(), PIXMAN_a8r8g8b8, kSprite, PIXMAN_OP_OVER);
-         }},
-        {"SpritePartial/SdlBlend",
-         [](benchmark::State& s) {
-             SdlBlit(s, PartialAlphaBackground(), bench::RunsPicture(kSprite), kSprite, kSprite, SDL_BLENDMODE_BLEND);
-         }},
+            {add + "/Ours", [=](benchmark::State& s) { OurSprite(s, opaque(), source(kAddTile), 1); }},
+            {add + "/PixmanAdd",
+             [=](benchmark::State& s) { PixmanSprite(s, opaque(), PIXMAN_a8r8g8b8, source(kAddTile), PIXMAN_OP_ADD); }},
+            {add + "/SdlAdd", [=](benchmark::State& s) { SdlBlit(s, opaque(), source(kAddTile), SDL_BLENDMODE_ADD); }},
 
-        {"Additive/Ours", [=](benchmark::State& s) { OurSprite(s, opaque(), kAddTile, 1); }},
-        {"Additive/PixmanAdd",
-         [=](benchmark::State& s) { PixmanSprite(s, opaque(), PIXMAN_a8r8g8b8, kAddTile, PIXMAN_OP_ADD); }},
-        {"Additive/SdlAdd",
-         [=](benchmark::State& s) { SdlBlit(s, opaque(), bench::RunsPicture(kAddTile), kAddTile, kAddTile, SDL_BLENDMODE_ADD); }},
-
-        {"Rotated/Ours", OurRotated},
-        {"Rotated/PixmanBilinearOver", PixmanRotated},
-
+            {rotated + "/Ours",
+             [=](benchmark::State& s) {
+                 OurRotated(s, random ? Source{bench::RandomAlphaPicture(kSprite, kSprite), kSprite, kSprite}
+                                      : Sprite(kSprite));
+             }},
+            {rotated + "/PixmanBilinearOver",
+             [=](benchmark::State& s) {
+                 PixmanRotated(s, random ? Source{bench::RandomAlphaPicture(kSprite, kSprite), kSprite, kSprite}
+                                         : Sprite(kSprite));
+             }},
+        };
+        cases.insert(cases.end(), std::begin(group), std::end(group));
+    }
+    const Case stretches[] = {
         {"StretchNearest/Ours", [](benchmark::State& s) { OurStretch(s, kSprite, kSprite * 3 / 4, true); }},
         {"StretchNearest/SdlSoftStretch", [](benchmark::State& s) { SdlStretch(s, false); }},
         {"StretchNearest/PixmanNearest",
@@ -424,8 +485,12 @@ const bool kRegistered = [] {
         {"ShrinkFiltered/PixmanBilinear",
          [](benchmark::State& s) { PixmanStretch(s, 2 * kWidth, 2 * kHeight, PIXMAN_FILTER_BILINEAR); }},
     };
-    for (const Case& c : cases)
-        benchmark::RegisterBenchmark(c.mName, c.mRun);
+    cases.insert(cases.end(), std::begin(stretches), std::end(stretches));
+    for (const Case& c : cases) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(c.mName.c_str(), c.mRun);
+        if (c.mManualTime)
+            b->UseManualTime();
+    }
     return true;
 }();
 

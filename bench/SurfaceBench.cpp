@@ -16,6 +16,7 @@
 #include <pixman.h>
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -68,11 +69,28 @@ std::vector<std::uint32_t> ScreenPixels(bool negative = false)
     return pixels;
 }
 
-// The tiles of the sprite that cover the screen: x, y, height.
+// The tiles of a source that cover the screen: x, y, width, height.
 struct Tile {
-    int mX, mY, mHeight;
+    int mX, mY, mWidth, mHeight;
 };
-constexpr Tile kTiles[] = {{0, 0, 512}, {512, 0, 512}, {0, 512, 256}, {512, 512, 256}};
+
+// A source picture and where it is drawn: the run-pattern sprite in four tiles, or one screen of
+// random alpha.
+struct Source {
+    std::vector<std::uint32_t> mPixels;
+    int mWidth, mHeight;
+    std::vector<Tile> mTiles;
+};
+
+Source Sprite()
+{
+    return {RunsPicture(kSprite), kSprite, kSprite, {{0, 0, 512, 512}, {512, 0, 512, 512}, {0, 512, 512, 256}, {512, 512, 512, 256}}};
+}
+
+Source RandomAlpha()
+{
+    return {bench::RandomAlphaPicture(kWidth, kHeight), kWidth, kHeight, {{0, 0, kWidth, kHeight}}};
+}
 
 // ---- Our side: a display of the layout and a display image's surface ----
 
@@ -96,22 +114,43 @@ std::unique_ptr<Zest::MemoryImage> MakeSource(const std::vector<std::uint32_t>& 
 
 enum class Mode { Normal, Additive, Multiply };
 
-void OurSpriteBlit(benchmark::State& state, Layout layout, Mode mode)
+void DrawTiles(Zest::DDImage& image, Zest::MemoryImage& sprite, const Source& source, Mode mode)
+{
+    for (const Tile& t : source.mTiles) {
+        const Zest::Rect from(0, 0, t.mWidth, t.mHeight);
+        if (mode == Mode::Normal)
+            image.SurfaceBlitNormal(&sprite, t.mX, t.mY, from, Zest::Color::White);
+        else if (mode == Mode::Additive)
+            image.SurfaceBlitAdditive(&sprite, t.mX, t.mY, from, Zest::Color::White);
+        else
+            image.SurfaceBlitMultiply(&sprite, t.mX, t.mY, from, Zest::Color::White);
+    }
+}
+
+void OurSpriteBlit(benchmark::State& state, Layout layout, const Source& source, Mode mode)
 {
     Screen screen(layout);
-    auto sprite = MakeSource(RunsPicture(kSprite), kSprite, kSprite);
-    Zest::DDImage& image = screen.Image();
+    auto sprite = MakeSource(source.mPixels, source.mWidth, source.mHeight);
     for (auto _ : state) {
-        for (const Tile& t : kTiles) {
-            const Zest::Rect source(0, 0, kSprite, t.mHeight);
-            if (mode == Mode::Normal)
-                image.SurfaceBlitNormal(sprite.get(), t.mX, t.mY, source, Zest::Color::White);
-            else if (mode == Mode::Additive)
-                image.SurfaceBlitAdditive(sprite.get(), t.mX, t.mY, source, Zest::Color::White);
-            else
-                image.SurfaceBlitMultiply(sprite.get(), t.mX, t.mY, source, Zest::Color::White);
-        }
+        DrawTiles(screen.Image(), *sprite, source, mode);
         benchmark::ClobberMemory();
+    }
+    if (!screen.Changed())
+        state.SkipWithError("the blit drew nothing");
+    Count(state, layout);
+}
+
+// The same with a source made afresh for each iteration (not timed): its first draw also builds
+// the native copy and the run map, which every later draw reuses.
+void OurFirstSpriteBlit(benchmark::State& state, Layout layout, const Source& source, Mode mode)
+{
+    Screen screen(layout);
+    for (auto _ : state) {
+        auto sprite = MakeSource(source.mPixels, source.mWidth, source.mHeight);
+        const auto start = std::chrono::steady_clock::now();
+        DrawTiles(screen.Image(), *sprite, source, mode);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     if (!screen.Changed())
         state.SkipWithError("the blit drew nothing");
@@ -192,14 +231,15 @@ void PixmanSrcScreen(benchmark::State& state, Layout layout)
 BENCHMARK_CAPTURE(PixmanSrcScreen, xrgb8888, Layout::Xrgb8888);
 BENCHMARK_CAPTURE(PixmanSrcScreen, rgb565, Layout::Rgb565);
 
-void PixmanSpriteBlit(benchmark::State& state, Layout layout, pixman_op_t op)
+void PixmanSpriteBlit(benchmark::State& state, Layout layout, const Source& picture, pixman_op_t op)
 {
     PixmanScreen screen(layout);
-    std::vector<std::uint32_t> pixels = Premultiplied(RunsPicture(kSprite));
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, pixels.data(), kSprite * 4);
+    std::vector<std::uint32_t> pixels = Premultiplied(picture.mPixels);
+    pixman_image_t* source =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.mWidth, picture.mHeight, pixels.data(), picture.mWidth * 4);
     for (auto _ : state) {
-        for (const Tile& t : kTiles)
-            pixman_image_composite32(op, source, nullptr, screen.Image(), 0, 0, 0, 0, t.mX, t.mY, kSprite, t.mHeight);
+        for (const Tile& t : picture.mTiles)
+            pixman_image_composite32(op, source, nullptr, screen.Image(), 0, 0, 0, 0, t.mX, t.mY, t.mWidth, t.mHeight);
         benchmark::ClobberMemory();
     }
     pixman_image_unref(source);
@@ -214,7 +254,7 @@ std::uint32_t SdlFormat(Layout layout)
 }
 
 void SdlBlit(benchmark::State& state, Layout layout, std::vector<std::uint32_t> pixels, int width, int height,
-             SDL_BlendMode mode, bool tiled)
+             SDL_BlendMode mode, const std::vector<Tile>& tiles)
 {
     SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, BytesPerPixel(layout) * 8, SdlFormat(layout));
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
@@ -235,14 +275,10 @@ void SdlBlit(benchmark::State& state, Layout layout, std::vector<std::uint32_t> 
     }
     SDL_SetSurfaceBlendMode(source, mode);
     for (auto _ : state) {
-        if (tiled) {
-            for (const Tile& t : kTiles) {
-                SDL_Rect from{0, 0, kSprite, t.mHeight};
-                SDL_Rect to{t.mX, t.mY, kSprite, t.mHeight};
-                SDL_BlitSurface(source, &from, screen, &to);
-            }
-        } else {
-            SDL_BlitSurface(source, nullptr, screen, nullptr);
+        for (const Tile& t : tiles) {
+            SDL_Rect from{0, 0, t.mWidth, t.mHeight};
+            SDL_Rect to{t.mX, t.mY, t.mWidth, t.mHeight};
+            SDL_BlitSurface(source, &from, screen, &to);
         }
         benchmark::ClobberMemory();
     }
@@ -253,39 +289,56 @@ void SdlBlit(benchmark::State& state, Layout layout, std::vector<std::uint32_t> 
 
 void SdlNoneScreen(benchmark::State& state, Layout layout)
 {
-    SdlBlit(state, layout, ScreenPixels(true), kWidth, kHeight, SDL_BLENDMODE_NONE, false);
+    SdlBlit(state, layout, ScreenPixels(true), kWidth, kHeight, SDL_BLENDMODE_NONE, {{0, 0, kWidth, kHeight}});
 }
 BENCHMARK_CAPTURE(SdlNoneScreen, xrgb8888, Layout::Xrgb8888);
 BENCHMARK_CAPTURE(SdlNoneScreen, rgb565, Layout::Rgb565);
 
 // ---- The sprite cases: method N (colour white), additive and multiply ----
 
-// Each case runs in both layouts, named "<case>/xrgb8888" and "<case>/rgb565".
+// Each case runs in both layouts and with both sources, named "<case>/<layout>" for the run-pattern
+// sprite and "Random<case>/<layout>" for the screen of random alpha.
 struct SpriteCase {
     const char* mName;
-    void (*mRun)(benchmark::State&, Layout);
+    void (*mRun)(benchmark::State&, Layout, const Source&);
+    bool mManualTime = false; // the case times only what it says (first draws)
 };
 
+void SdlSprite(benchmark::State& s, Layout l, const Source& source, SDL_BlendMode mode)
+{
+    SdlBlit(s, l, source.mPixels, source.mWidth, source.mHeight, mode, source.mTiles);
+}
+
 const SpriteCase kSpriteCases[] = {
-    {"OurSpriteN", [](benchmark::State& s, Layout l) { OurSpriteBlit(s, l, Mode::Normal); }},
-    {"PixmanSpriteOver", [](benchmark::State& s, Layout l) { PixmanSpriteBlit(s, l, PIXMAN_OP_OVER); }},
-    {"SdlSpriteBlend",
-     [](benchmark::State& s, Layout l) { SdlBlit(s, l, RunsPicture(kSprite), kSprite, kSprite, SDL_BLENDMODE_BLEND, true); }},
-    {"OurSpriteAdditive", [](benchmark::State& s, Layout l) { OurSpriteBlit(s, l, Mode::Additive); }},
-    {"PixmanSpriteAdd", [](benchmark::State& s, Layout l) { PixmanSpriteBlit(s, l, PIXMAN_OP_ADD); }},
-    {"SdlSpriteAdd",
-     [](benchmark::State& s, Layout l) { SdlBlit(s, l, RunsPicture(kSprite), kSprite, kSprite, SDL_BLENDMODE_ADD, true); }},
-    {"OurSpriteMultiply", [](benchmark::State& s, Layout l) { OurSpriteBlit(s, l, Mode::Multiply); }},
-    {"SdlSpriteMod",
-     [](benchmark::State& s, Layout l) { SdlBlit(s, l, RunsPicture(kSprite), kSprite, kSprite, SDL_BLENDMODE_MOD, true); }},
+    {"OurSpriteN", [](benchmark::State& s, Layout l, const Source& p) { OurSpriteBlit(s, l, p, Mode::Normal); }},
+    {"OurSpriteNFirstBlit",
+     [](benchmark::State& s, Layout l, const Source& p) { OurFirstSpriteBlit(s, l, p, Mode::Normal); }, true},
+    {"PixmanSpriteOver",
+     [](benchmark::State& s, Layout l, const Source& p) { PixmanSpriteBlit(s, l, p, PIXMAN_OP_OVER); }},
+    {"SdlSpriteBlend", [](benchmark::State& s, Layout l, const Source& p) { SdlSprite(s, l, p, SDL_BLENDMODE_BLEND); }},
+    {"OurSpriteAdditive",
+     [](benchmark::State& s, Layout l, const Source& p) { OurSpriteBlit(s, l, p, Mode::Additive); }},
+    {"PixmanSpriteAdd",
+     [](benchmark::State& s, Layout l, const Source& p) { PixmanSpriteBlit(s, l, p, PIXMAN_OP_ADD); }},
+    {"SdlSpriteAdd", [](benchmark::State& s, Layout l, const Source& p) { SdlSprite(s, l, p, SDL_BLENDMODE_ADD); }},
+    {"OurSpriteMultiply",
+     [](benchmark::State& s, Layout l, const Source& p) { OurSpriteBlit(s, l, p, Mode::Multiply); }},
+    {"SdlSpriteMod", [](benchmark::State& s, Layout l, const Source& p) { SdlSprite(s, l, p, SDL_BLENDMODE_MOD); }},
 };
 
 const bool kSpriteCasesRegistered = [] {
-    for (const SpriteCase& c : kSpriteCases)
-        for (Layout layout : {Layout::Xrgb8888, Layout::Rgb565})
-            benchmark::RegisterBenchmark(
-                (std::string(c.mName) + (layout == Layout::Xrgb8888 ? "/xrgb8888" : "/rgb565")).c_str(),
-                c.mRun, layout);
+    for (const bool random : {false, true})
+        for (const SpriteCase& c : kSpriteCases)
+            for (Layout layout : {Layout::Xrgb8888, Layout::Rgb565}) {
+                const std::string name = std::string(random ? "Random" : "") + c.mName +
+                                         (layout == Layout::Xrgb8888 ? "/xrgb8888" : "/rgb565");
+                benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
+                    name.c_str(), [c, layout, random](benchmark::State& s) {
+                        c.mRun(s, layout, random ? RandomAlpha() : Sprite());
+                    });
+                if (c.mManualTime)
+                    b->UseManualTime();
+            }
     return true;
 }();
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DisplayTestWorld.h"
+#include "VectorBuilds.h"
 #include "RecordingImage.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
@@ -962,29 +963,31 @@ TEST(SurfaceBlitLongRows, RunWalkAndAdditiveMatchTheModelForEveryRowLength)
                           {20, 0, 64, 4}, {6, 0, 130, 4}, {0, 0, 640, 4},  {90, 0, 333, 4},
                           {100, 0, 300, 4}, {350, 0, 290, 4}};
     const std::vector<u32> pixels = LongRowPixels();
-    for (const SurfaceLayout& layout : {Zest::testing::kLayoutXrgb8888, kLayoutXbgr8888, Zest::testing::kLayout565})
-        for (Routine routine : {Routine::Normal, Routine::Additive})
-            for (const Rect& rect : rects) {
-                SCOPED_TRACE(std::string(layout.mName) + ", routine " + std::to_string(int(routine)) +
-                             ", x " + std::to_string(rect.mX) + ", width " + std::to_string(rect.mWidth));
-                DisplayTestWorld world(layout.mFormat);
-                auto source = MakeSourceImage(pixels, kLongWidth, kLongHeight, SourceKind::Argb);
-                auto dest = world.MakeScrambledImage(kLongWidth + 10, kLongHeight + 2);
-                const Model model(world.Display(), layout.mFormat);
-                const std::vector<u32> before = SurfaceWords(*dest);
+    Zest::testing::ForEachVectorBuild([&] {
+        for (const SurfaceLayout& layout : {Zest::testing::kLayoutXrgb8888, kLayoutXbgr8888, Zest::testing::kLayout565})
+            for (Routine routine : {Routine::Normal, Routine::Additive})
+                for (const Rect& rect : rects) {
+                    SCOPED_TRACE(std::string(layout.mName) + ", routine " + std::to_string(int(routine)) +
+                                 ", x " + std::to_string(rect.mX) + ", width " + std::to_string(rect.mWidth));
+                    DisplayTestWorld world(layout.mFormat);
+                    auto source = MakeSourceImage(pixels, kLongWidth, kLongHeight, SourceKind::Argb);
+                    auto dest = world.MakeScrambledImage(kLongWidth + 10, kLongHeight + 2);
+                    const Model model(world.Display(), layout.mFormat);
+                    const std::vector<u32> before = SurfaceWords(*dest);
 
-                Blit(routine, *dest, source.get(), Color::White, rect, 7, 1);
+                    Blit(routine, *dest, source.get(), Color::White, rect, 7, 1);
 
-                ExpectSurface(*dest, before, pixels, kLongWidth, kLongHeight, rect, 7, 1, [&](u32 s, u32 d) {
-                    const u32 n = model.Native(s);
-                    return routine == Routine::Additive ? model.Add(n, d, Color::White)
-                                                        : model.Runs(n, d, Color::White);
-                });
-            }
+                    ExpectSurface(*dest, before, pixels, kLongWidth, kLongHeight, rect, 7, 1, [&](u32 s, u32 d) {
+                        const u32 n = model.Native(s);
+                        return routine == Routine::Additive ? model.Add(n, d, Color::White)
+                                                            : model.Runs(n, d, Color::White);
+                    });
+                }
+    });
 }
 
-// Copies of more than 2 MiB go past the caches: whole rows in one piece, rows apart by a pitch,
-// and the 16-bit packing all give the native words.
+// Copies of more than 2 MiB (whole rows in one piece, rows apart by a pitch, and the 16-bit
+// packing, which goes past the caches) all give the native words.
 TEST(SurfaceBlitLongRows, LargeCopiesGiveTheNativeWords)
 {
     constexpr int kWidth = 1100;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DisplayTestWorld.h"
+#include "VectorBuilds.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
@@ -89,6 +90,21 @@ std::vector<u32> SpritePixels(bool withPartial)
     for (int y = 0; y < kSpriteHeight; ++y)
         for (int x = 0; x < kSpriteWidth; ++x)
             pixels.push_back(SpritePixel(x, y, withPartial));
+    return pixels;
+}
+
+// The same colours and alphas with each pixel's alpha class drawn at random (4 in 10 transparent,
+// 2 partial, 4 opaque): runs a pixel or two long, which the vector steps cross.
+std::vector<u32> RandomAlphaSpritePixels()
+{
+    std::vector<u32> pixels;
+    for (int y = 0; y < kSpriteHeight; ++y)
+        for (int x = 0; x < kSpriteWidth; ++x) {
+            const u32 colour = SpritePixel(x, y, false) & 0x00FFFFFFu;
+            const u32 kind = Mixed(x, y, 7) % 10;
+            const u32 alpha = kind < 4 ? 0 : kind < 6 ? (SpritePixel(x % 5, 2, true) >> 24) : 255;
+            pixels.push_back(alpha << 24 | colour);
+        }
     return pixels;
 }
 
@@ -263,31 +279,35 @@ TEST(MemoryBlitNormal, EveryPathMatchesTheFormulasForBothSourceKinds)
         {"colour over opaque", DestKind::Opaque, kColour},
         {"colour translucent over alpha", DestKind::Alpha, kColourTranslucent},
     };
-    const std::vector<u32> sprite = SpritePixels(true);
-    for (const Case& test : cases)
-        for (SourceKind kind : {SourceKind::Argb, SourceKind::Palettised}) {
-            SCOPED_TRACE(std::string(test.mName) +
-                         (kind == SourceKind::Palettised ? ", palettised" : ", ARGB"));
-            auto source = MakeSourceImage(sprite, kSpriteWidth, kSpriteHeight, kind);
-            const std::vector<u32> before = DestPixels(test.mDest, kDestWidth, kDestHeight);
-            auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
-            const bool opaque = test.mDest == DestKind::Opaque;
-            ASSERT_EQ(!dest->mHasAlpha && !dest->mHasTrans, opaque);
-            const int version = dest->mBitsVersion;
+    const std::vector<u32> sprites[] = {SpritePixels(true), RandomAlphaSpritePixels()};
+    Zest::testing::ForEachVectorBuild([&] {
+        for (const std::vector<u32>& sprite : sprites)
+            for (const Case& test : cases)
+                for (SourceKind kind : {SourceKind::Argb, SourceKind::Palettised}) {
+                    SCOPED_TRACE(std::string(test.mName) +
+                                 (kind == SourceKind::Palettised ? ", palettised" : ", ARGB") +
+                                 (&sprite == &sprites[0] ? ", runs" : ", random alpha"));
+                    auto source = MakeSourceImage(sprite, kSpriteWidth, kSpriteHeight, kind);
+                    const std::vector<u32> before = DestPixels(test.mDest, kDestWidth, kDestHeight);
+                    auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
+                    const bool opaque = test.mDest == DestKind::Opaque;
+                    ASSERT_EQ(!dest->mHasAlpha && !dest->mHasTrans, opaque);
+                    const int version = dest->mBitsVersion;
 
-            dest->BlitImage(source.get(), kAtX, kAtY, kRect, test.mColor, 0);
+                    dest->BlitImage(source.get(), kAtX, kAtY, kRect, test.mColor, 0);
 
-            EXPECT_TRUE(source->mUsedAsSource);
-            EXPECT_GT(dest->mBitsVersion, version);
-            EXPECT_GUARD(*dest);
-            EXPECT_TRUE(SamePixels(Bits(*dest),
-                                   Expected(before, kDestWidth, kDestHeight, sprite, kSpriteWidth,
-                                            kRect, kAtX, kAtY,
-                                            [&](u32 s, u32 d) {
-                                                return NormalModel(s, d, test.mColor, opaque);
-                                            }),
-                                   before, kDestWidth));
-        }
+                    EXPECT_TRUE(source->mUsedAsSource);
+                    EXPECT_GT(dest->mBitsVersion, version);
+                    EXPECT_GUARD(*dest);
+                    EXPECT_TRUE(SamePixels(Bits(*dest),
+                                           Expected(before, kDestWidth, kDestHeight, sprite, kSpriteWidth,
+                                                    kRect, kAtX, kAtY,
+                                                    [&](u32 s, u32 d) {
+                                                        return NormalModel(s, d, test.mColor, opaque);
+                                                    }),
+                                           before, kDestWidth));
+                }
+    });
 }
 
 TEST(MemoryBlitNormal, LiteralResults)
@@ -401,33 +421,35 @@ TEST(MemoryBlitNormal, BlittingAnImageOntoItselfCopiesInOrder)
 TEST(MemoryBlitAdditive, MatchesTheFormulasForEveryColourAndSourceKind)
 {
     const Color colours[] = {Color::White, kColour, kColourTranslucent, kGrey};
-    for (bool withPartial : {true, false})
-        for (const Color& color : colours)
-            for (SourceKind kind : {SourceKind::Argb, SourceKind::Palettised}) {
-                SCOPED_TRACE(std::string(withPartial ? "partial alpha" : "no partial alpha") +
-                             ", colour " + std::to_string(color.mRed) + "," +
-                             std::to_string(color.mAlpha) +
-                             (kind == SourceKind::Palettised ? ", palettised" : ", ARGB"));
-                const std::vector<u32> sprite = SpritePixels(withPartial);
-                auto source = MakeSourceImage(sprite, kSpriteWidth, kSpriteHeight, kind);
-                ASSERT_EQ(source->mHasAlpha, withPartial);
-                const std::vector<u32> before = DestPixels(DestKind::Alpha, kDestWidth, kDestHeight);
-                auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
-                const int version = dest->mBitsVersion;
+    Zest::testing::ForEachVectorBuild([&] {
+        for (bool withPartial : {true, false})
+            for (const Color& color : colours)
+                for (SourceKind kind : {SourceKind::Argb, SourceKind::Palettised}) {
+                    SCOPED_TRACE(std::string(withPartial ? "partial alpha" : "no partial alpha") +
+                                 ", colour " + std::to_string(color.mRed) + "," +
+                                 std::to_string(color.mAlpha) +
+                                 (kind == SourceKind::Palettised ? ", palettised" : ", ARGB"));
+                    const std::vector<u32> sprite = SpritePixels(withPartial);
+                    auto source = MakeSourceImage(sprite, kSpriteWidth, kSpriteHeight, kind);
+                    ASSERT_EQ(source->mHasAlpha, withPartial);
+                    const std::vector<u32> before = DestPixels(DestKind::Alpha, kDestWidth, kDestHeight);
+                    auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
+                    const int version = dest->mBitsVersion;
 
-                dest->BlitImage(source.get(), kAtX, kAtY, kRect, color, 1);
+                    dest->BlitImage(source.get(), kAtX, kAtY, kRect, color, 1);
 
-                EXPECT_TRUE(source->mUsedAsSource);
-                EXPECT_GT(dest->mBitsVersion, version);
-                EXPECT_GUARD(*dest);
-                EXPECT_TRUE(SamePixels(Bits(*dest),
-                                       Expected(before, kDestWidth, kDestHeight, sprite,
-                                                kSpriteWidth, kRect, kAtX, kAtY,
-                                                [&](u32 s, u32 d) {
-                                                    return AdditiveModel(s, d, color, withPartial);
-                                                }),
-                                       before, kDestWidth));
-            }
+                    EXPECT_TRUE(source->mUsedAsSource);
+                    EXPECT_GT(dest->mBitsVersion, version);
+                    EXPECT_GUARD(*dest);
+                    EXPECT_TRUE(SamePixels(Bits(*dest),
+                                           Expected(before, kDestWidth, kDestHeight, sprite,
+                                                    kSpriteWidth, kRect, kAtX, kAtY,
+                                                    [&](u32 s, u32 d) {
+                                                        return AdditiveModel(s, d, color, withPartial);
+                                                    }),
+                                           before, kDestWidth));
+                }
+    });
 }
 
 TEST(MemoryBlitAdditive, LiteralResults)

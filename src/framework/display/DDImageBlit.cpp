@@ -250,7 +250,7 @@ void DDImage::SurfaceBlitMirroredNormal(Image* source, int x, int y, const Rect&
     if (map == nullptr)
         return;
 
-    DrawAlphaRunsFor<RunsWhite32>(
+    DrawAlphaRunsFor<RunsWhite32, RunsWhite565, RunsWhite555>(
         color, target.mBitCount, target.mMask,
         [&]<class Pixel>(std::type_identity<Pixel>, bool opaqueRuns, const auto& op) {
             DrawMirroredAlphaRuns<Pixel>(opaqueRuns, target, rows, map, op);

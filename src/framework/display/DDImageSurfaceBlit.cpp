@@ -74,6 +74,8 @@ constexpr uint32_t SourceChannel(uint32_t s, int c) { return (s >> (16 - 8 * c))
 // baseline. Both compute the same integers as the word-by-word formulas, so the pixels do not
 // depend on the machine. Vectors go by reference: 32-byte vectors passed by value would change
 // the calling convention between the two builds.
+using blit_rows::DrawRow;
+using blit_rows::PickHalves;
 using vector_kernels::HasAvx2;
 using vector_kernels::Load;
 using vector_kernels::Store;
@@ -110,7 +112,35 @@ struct WhiteOverStep {
     }
     static uint32_t Word(uint32_t n, uint32_t d) { return Skips(n) ? d : Partial(n, d); }
     static bool Skips(uint32_t n) { return (n >> 24) == 0; }
+    static blit_rows::CopyStep Opaque() { return {}; }
     static uint32_t Partial(uint32_t n, uint32_t d) { return RunsWhite32{}.Partial(n, d); }
+};
+
+// Colour white over a 565 or 555 destination (red at kRedShift, green kGreenBits wide), 2N pixels
+// a step as 16-bit lanes: alpha 0 leaves d; else n's low half plus each field of d times
+// w = (256 - a) >> 3, over 32, which is n itself for alpha 255 (w = 0). The packed formula of Runs
+// gives the same field by field: its spread fields' products never meet (each field times w <= 32
+// stays below 2^11), and the sum is taken modulo 2^16 as there.
+template <class Runs, int kRedShift, int kGreenBits>
+struct White16Step {
+    template <class Halves, class Words>
+    ZEST_VECTOR_KERNEL void Vector(Halves& d, const Words& low, const Words& high) const
+    {
+        Halves n, a;
+        PickHalves<false>(n, low, high);
+        PickHalves<true>(a, low, high);
+        a >>= 8;
+        const Halves w = (256 - a) >> 3;
+        const Halves red = ((((d >> kRedShift) & 31) * w) >> 5) << kRedShift;
+        const Halves green = ((((d >> 5) & ((1 << kGreenBits) - 1)) * w) >> 5) << 5;
+        const Halves blue = ((d & 31) * w) >> 5;
+        const Halves blended = (red | green | blue) + n;
+        const Halves keep = Halves(a == 0);
+        d = (d & keep) | (blended & ~keep);
+    }
+    static uint32_t Word(uint32_t n, uint32_t d) { return Skips(n) ? d : Runs{}.Partial(n, d); }
+    static bool Skips(uint32_t n) { return (n >> 24) == 0; }
+    static blit_rows::CopyStep Opaque() { return {}; }
 };
 
 // The 8-bit layout's white additive: black native colour leaves d; else saturating byte adds
@@ -134,73 +164,6 @@ struct AddBytesStep {
         return SaturatingAdd888(d & 0x00FFFFFFu, n & 0x00FFFFFFu);
     }
 };
-
-// The step's result for the N words at d and s, from the destination as it stands.
-template <int N, class Step>
-ZEST_VECTOR_KERNEL void Compute(typename Lanes<N>::Words& result, const uint32_t* d,
-                                const uint32_t* s, const Step& step)
-{
-    typename Lanes<N>::Words from;
-    Load(result, d);
-    Load(from, s);
-    step.Vector(result, from);
-}
-
-// count >= 1 words, N a step, halving N for what is left below N. The last N words are worked out
-// first from the destination as it stands and stored last: where they overlap the steps before,
-// both give the same words (no step is applied twice to a word), and nothing outside is touched.
-template <int N, class Step>
-ZEST_VECTOR_KERNEL void RunSteps(uint32_t* __restrict d, const uint32_t* __restrict s, int count,
-                                 const Step& step)
-{
-    if constexpr (N == 1) {
-        for (int i = 0; i < count; ++i)
-            d[i] = Step::Word(s[i], d[i]);
-    } else {
-        if (count < N)
-            return RunSteps<N / 2>(d, s, count, step);
-        typename Lanes<N>::Words last, to;
-        Compute<N>(last, d + count - N, s + count - N, step);
-        for (int i = 0; i + N < count; i += N) {
-            Compute<N>(to, d + i, s + i, step);
-            Store(d + i, to);
-        }
-        Store(d + count - N, last);
-    }
-}
-
-// A row N pixels a step across the runs, in stretches of kStretch steps; the map is only looked
-// at between stretches, to jump over a skipped run that covers at least a stretch. Deciding at
-// every step costs more than the shorter runs would save: their cache lines are read for the
-// pixels around them anyway.
-template <int N, class Step>
-ZEST_VECTOR_KERNEL void StepRow(uint32_t* __restrict d, const uint32_t* __restrict s,
-                                const uint8_t* m, int width, std::ptrdiff_t pitch,
-                                const Step& step)
-{
-    constexpr int kStretch = 16 * N;
-    if (width < 2 * N)
-        return RunSteps<N>(d, s, width, step);
-    typename Lanes<N>::Words last, to;
-    Compute<N>(last, d + width - N, s + width - N, step);
-    // Steps start below width - N: the last N words are stored from last.
-    for (int i = 0; i < width - N;) {
-        const int skipped = m[i] & -int(Step::Skips(s[i]));
-        if (skipped >= kStretch) {
-            i += skipped;
-            continue;
-        }
-        for (const int end = std::min(i + kStretch, width - N); i < end; i += N) {
-            // The same pixels of the next row: each row starts on pages that the processor's own
-            // prefetching has not reached. A prefetch past the surface does no harm.
-            __builtin_prefetch(
-                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(d + i) + pitch), 1);
-            Compute<N>(to, d + i, s + i, step);
-            Store(d + i, to);
-        }
-    }
-    Store(d + width - N, last);
-}
 
 // The low halves of the 2N native words at s.
 template <int N>
@@ -244,36 +207,16 @@ ZEST_VECTOR_KERNEL void PackRow(uint16_t* __restrict d, const uint32_t* __restri
     }
 }
 
-// A copy into at least kStreamBytes goes past the processor's caches with streaming stores: it
-// would push out most of a core's cache, and its bytes are not read back soon.
+// A pack into at least kStreamBytes goes past the processor's caches with streaming stores: it
+// reads twice the bytes it writes, and its stores would push out the source's lines it still
+// needs. (A straight copy gains nothing by them: the C library's copy is faster.)
 constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
 
-// Streaming stores of 16 bytes (the x86-64 baseline) or 32 (AVX2), a cache line at a time. Macros,
-// not templates: the AVX2 store can only be called from a function compiled for AVX2, and an
-// always-inlined template is compiled for both builds.
 #if ZEST_VECTOR_AVX2
-#define ZEST_STREAM_COPY(d, s, bytes, Vector, store)                                            \
-    do {                                                                                       \
-        const std::size_t head =                                                               \
-            std::min(bytes, (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64);             \
-        std::memcpy(d, s, head);                                                               \
-        std::size_t i = head;                                                                  \
-        constexpr int kPerLine = 64 / int(sizeof(Vector));                                     \
-        for (; i + 64 <= bytes; i += 64) {                                                     \
-            /* the source a kilobyte ahead: the copy waits on its loads, not on the stores */  \
-            __builtin_prefetch(                                                                \
-                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(s + i) + 1024)); \
-            for (int k = 0; k < kPerLine; ++k) {                                               \
-                Vector v;                                                                      \
-                std::memcpy(&v, s + i + sizeof(Vector) * std::size_t(k), sizeof v);            \
-                store(reinterpret_cast<Vector*>(d + i) + k, v);                                \
-            }                                                                                  \
-        }                                                                                      \
-        std::memcpy(d + i, s + i, bytes - i);                                                  \
-    } while (false)
-
-// The same for the low halves of count native words, 2N a step; the ends, which share cache
-// lines with other pixels, with plain stores.
+// The low halves of count native words, 2N a step, with streaming stores of 16 bytes (the x86-64
+// baseline) or 32 (AVX2), a cache line at a time; the ends, which share cache lines with other
+// pixels, with plain stores. A macro, not a template: the AVX2 store can only be called from a
+// function compiled for AVX2, and an always-inlined template is compiled for both builds.
 #define ZEST_STREAM_PACK(d, s, count, N, Vector, store)                                         \
     do {                                                                                       \
         int i = std::min(count, int((64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64 / 2));  \
@@ -292,26 +235,15 @@ constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
         PackRow<N>(d + i, s + i, count - i);                                                   \
     } while (false)
 
-void StreamCopy(uint8_t* d, const uint8_t* s, std::size_t bytes)
-{
-    ZEST_STREAM_COPY(d, s, bytes, __m128i, _mm_stream_si128);
-}
-
 void StreamPack(uint16_t* d, const uint32_t* s, int count)
 {
     ZEST_STREAM_PACK(d, s, count, 4, __m128i, _mm_stream_si128);
-}
-
-__attribute__((target("avx2"))) void StreamCopyAvx2(uint8_t* d, const uint8_t* s, std::size_t bytes)
-{
-    ZEST_STREAM_COPY(d, s, bytes, __m256i, _mm256_stream_si256);
 }
 
 __attribute__((target("avx2"))) void StreamPackAvx2(uint16_t* d, const uint32_t* s, int count)
 {
     ZEST_STREAM_PACK(d, s, count, 8, __m256i, _mm256_stream_si256);
 }
-#undef ZEST_STREAM_COPY
 #undef ZEST_STREAM_PACK
 
 // Orders the streaming stores before whatever follows: once per blit, as it waits for them all.
@@ -322,11 +254,6 @@ void StreamFence()
 
 #else
 void StreamFence() {}
-
-void StreamCopy(uint8_t* d, const uint8_t* s, std::size_t bytes)
-{
-    std::memcpy(d, s, bytes);
-}
 
 void StreamPack(uint16_t* d, const uint32_t* s, int count)
 {
@@ -445,16 +372,7 @@ ZEST_VECTOR_KERNEL void CopyRow(Pixel* __restrict d, const Row s, const std::siz
                                 bool stream)
 {
     if constexpr (!kSkipTransparent && sizeof(Pixel) == 4 && kWordRow<Row>) {
-        uint8_t* to = reinterpret_cast<uint8_t*>(d);
-        const uint8_t* from = reinterpret_cast<const uint8_t*>(s.mAt);
-        if (!stream)
-            std::memcpy(to, from, width * 4);
-#if ZEST_VECTOR_AVX2
-        else if (N == 8)
-            StreamCopyAvx2(to, from, width * 4);
-#endif
-        else
-            StreamCopy(to, from, width * 4);
+        std::memcpy(d, s.mAt, width * 4);
     } else if constexpr (!kSkipTransparent && kWordRow<Row>) {
         if (!stream)
             PackRow<N>(d, s.mAt, int(width));
@@ -478,8 +396,8 @@ ZEST_VECTOR_KERNEL void CopyRow(Pixel* __restrict d, const Row s, const std::siz
 template <int N, class Pixel, bool kSkipTransparent, class Source>
 ZEST_VECTOR_KERNEL void CopyRowsN(const Target& target, const Area& area, const Source& source)
 {
-    const bool stream = std::size_t(area.mWidth) * std::size_t(area.mHeight) * sizeof(Pixel) >=
-                        kStreamBytes;
+    const bool stream = sizeof(Pixel) == 2 && !kSkipTransparent &&
+                        std::size_t(area.mWidth) * std::size_t(area.mHeight) * sizeof(Pixel) >= kStreamBytes;
     if constexpr (!kSkipTransparent && Source::kDirect) {
         // Whole rows on both sides follow each other without gaps: one copy (a pack counts its
         // words in an int).
@@ -513,8 +431,8 @@ template <int N, class Pixel, bool kOpaqueRuns, class Row, class Op>
 ZEST_VECTOR_KERNEL void AlphaRunsRow(Pixel* __restrict d, const Row s, const uint8_t* m,
                                      const int width, std::ptrdiff_t pitch, const Op op)
 {
-    if constexpr (kRowStep<Op> && kOpaqueRuns && sizeof(Pixel) == 4 && kWordRow<Row>) {
-        StepRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
+    if constexpr (kRowStep<Op> && kOpaqueRuns && kWordRow<Row>) {
+        DrawRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
     } else {
         for (int i = 0; i < width;) {
             const int end = i + RunLength(m[i], width - i);
@@ -555,7 +473,7 @@ ZEST_VECTOR_KERNEL void ColourRunsRow(Pixel* __restrict d, const Row s, const ui
                                       const int width, std::ptrdiff_t pitch, const Op op)
 {
     if constexpr (kRowStep<Op> && sizeof(Pixel) == 4 && kWordRow<Row>) {
-        StepRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
+        DrawRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
     } else {
         for (int i = 0; i < width;) {
             const int end = i + RunLength(m[i], width - i);
@@ -632,7 +550,7 @@ void AlphaRuns(const Target& target, const Area& area, const Source& source, con
                std::ptrdiff_t mapStride, const Op& op)
 {
 #if ZEST_VECTOR_AVX2
-    if constexpr (kOpaqueRuns && sizeof(Pixel) == 4 && kWordSource<Source> && kRowStep<Op>) {
+    if constexpr (kOpaqueRuns && kWordSource<Source> && kRowStep<Op>) {
         if (HasAvx2())
             return AlphaRunsAvx2<Pixel, kOpaqueRuns>(target, area, source, map, mapStride, op);
     }
@@ -705,9 +623,15 @@ struct DirectOrdered32 {
 
 // ---- Method N: premultiplied native words over the destination --------------------------------
 
-// White over 32 bits also has vector steps.
+// White over 32 bits, 565 and 555 also has vector steps.
 struct RunsWhite32Stepped : RunsWhite32 {
     using RowStep = WhiteOverStep;
+};
+struct RunsWhite565Stepped : RunsWhite565 {
+    using RowStep = White16Step<RunsWhite565, 11, 6>;
+};
+struct RunsWhite555Stepped : RunsWhite555 {
+    using RowStep = White16Step<RunsWhite555, 10, 5>;
 };
 
 template <class Pixel, class Op>
@@ -1330,7 +1254,7 @@ void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceR
     const uint8_t* map = memorySource->GetRunLengthAlpha();
     if (map == nullptr || DrawByEntries(target, area, stores, map, color))
         return;
-    DrawAlphaRunsFor<RunsWhite32Stepped>(
+    DrawAlphaRunsFor<RunsWhite32Stepped, RunsWhite565Stepped, RunsWhite555Stepped>(
         color, target.mBitCount, target.mMask,
         [&]<class Pixel>(std::type_identity<Pixel>, bool opaqueRuns, const auto& op) {
             DrawAlphaRuns<Pixel>(opaqueRuns, target, area, stores, map, op);

@@ -93,6 +93,7 @@ bool ReadSource(MemoryImage& source, SourcePixels& pixels)
 // baseline. The kernels are templates over the word type, so the vector steps and the word-by-word
 // tails run the very same integer formulas, and the pixels do not depend on the machine.
 using vector_kernels::HasAvx2;
+using vector_kernels::HasAvx512;
 using vector_kernels::Load;
 using vector_kernels::Store;
 
@@ -228,10 +229,22 @@ ZEST_VECTOR_KERNEL T HalvesProduct(const T& x, const T& k)
 template <class T>
 ZEST_VECTOR_KERNEL T Mix(const T& s, const T& d, const T& w)
 {
-    const T rb = (HalvesProduct(d & 0x00FF00FFu, 256u - w) >> 8) +
-                 (HalvesProduct(s & 0x00FF00FFu, w) >> 8);
-    const T g = HalvesProduct((d >> 8) & 0xFFu, 256u - w) + HalvesProduct((s >> 8) & 0xFFu, w);
-    return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
+    if constexpr (kWord<T>) {
+        const T rb = (HalvesProduct(d & 0x00FF00FFu, 256u - w) >> 8) +
+                     (HalvesProduct(s & 0x00FF00FFu, w) >> 8);
+        const T g = HalvesProduct((d >> 8) & 0xFFu, 256u - w) + HalvesProduct((s >> 8) & 0xFFu, w);
+        return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
+    } else {
+        // The weights in both halves: w, and 256 - w from it.
+        typedef std::uint16_t Halves __attribute__((vector_size(sizeof(T))));
+        const T sourceWeight = w | (w << 16);
+        const T destWeight = 0x01000100u - sourceWeight;
+        const T rb = (T(Halves(d & 0x00FF00FFu) * Halves(destWeight)) >> 8) +
+                     (T(Halves(s & 0x00FF00FFu) * Halves(sourceWeight)) >> 8);
+        const T g = T(Halves((d >> 8) & 0xFFu) * Halves(destWeight)) +
+                    T(Halves((s >> 8) & 0xFFu) * Halves(sourceWeight));
+        return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
+    }
 }
 
 // The colour mix of the composing paths, given the source weight w.
@@ -306,7 +319,7 @@ struct ComposeStep {
         } else {
             const T da = d >> 24;
             const T na = da + Div255(Product16(255u - da, a));
-            const T w = Quotient<N>(a * 255u, na);
+            const T w = Quotient<int(sizeof(T) / 4)>(a * 255u, na);
             return Select(a, d, mOp.Apply(s, d, w) | (na << 24));
         }
     }
@@ -319,6 +332,13 @@ struct OpaqueWhiteStep {
     {
         return Mix(s, d, T(s - s) + 255u) | 0xFF000000u;
     }
+    // As a step across runs (blit_rows::DrawRow), for runs of opaque source pixels.
+    template <class Words>
+    ZEST_VECTOR_KERNEL void Vector(Words& d, const Words& s) const
+    {
+        d = (*this)(s, d);
+    }
+    ZEST_VECTOR_KERNEL uint32_t Word(uint32_t s, uint32_t d) const { return (*this)(s, d); }
 };
 
 // The fast path's partial pixels: each blended with its own alpha, written opaque.
@@ -330,48 +350,115 @@ struct OwnAlphaStep {
     }
 };
 
+#if ZEST_VECTOR_AVX2
+// LaneBits of eight lanes, for the AVX2 build.
+ZEST_VECTOR_AVX2_STEP int LaneBitsAvx2(const Lanes<8>::Ints& mask)
+{
+    return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
+}
+
+// The same of sixteen lanes, for the AVX-512 build.
+ZEST_VECTOR_AVX512_STEP int LaneBitsAvx512(const Lanes<16>::Ints& mask)
+{
+    return _mm512_movepi32_mask(__m512i(mask));
+}
+#endif
+
+// One bit per lane of a comparison's result, lane 0 in bit 0.
+template <int N>
+ZEST_VECTOR_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
+{
+#if ZEST_VECTOR_AVX2
+    if constexpr (N == 16)
+        return LaneBitsAvx512(mask);
+    if constexpr (N == 8)
+        return LaneBitsAvx2(mask);
+    if constexpr (N == 4)
+        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
+#endif
+    int bits = 0;
+    for (int lane = 0; lane < N; ++lane)
+        bits |= (mask[lane] != 0 ? 1 : 0) << lane;
+    return bits;
+}
+
+// ---- Steps across runs ----
+//
+// Rows of ARGB words are drawn in vector steps across their runs (blit_rows::DrawRow): each pixel
+// by its own alpha, as the run walk would draw it, so runs a pixel long cost no more than long
+// ones. Transparent runs of at least a stretch are jumped over.
+
+// The fast path: opaque pixels copied, transparent ones left, partial ones blended with their own
+// alpha and written opaque.
+struct FastStep {
+    template <class Words>
+    ZEST_VECTOR_KERNEL void Vector(Words& d, const Words& s) const
+    {
+        const Words sa = s >> 24;
+        d = Select(sa, d, Select(sa ^ 255u, s, OwnAlphaStep{}(s, d)));
+    }
+    static uint32_t Word(uint32_t s, uint32_t d)
+    {
+        const uint32_t sa = s >> 24;
+        return sa == 255 ? s : sa == 0 ? d : OwnAlphaStep{}(s, d);
+    }
+    static bool Skips(uint32_t s) { return (s >> 24) == 0; }
+    static blit_rows::CopyStep Opaque() { return {}; }
+};
+
+// The composing paths: every pixel composed (alpha 0 leaves d, and white over an opaque source
+// pixel is OpaqueWhiteStep's mix). White needs no division where each lane has a source or a
+// destination alpha of 0 or 255 (a colour-keyed picture or destination has no others): over
+// da = 255, and under sa = 255, the formulas give na = 255 and w = sa; over da = 0, na = sa and
+// w = 255. Other steps compose in full.
+template <int N, class Op>
+struct ComposeBlockBase {
+    ComposeStep<N, Op> mStep;
+
+    template <class Words>
+    ZEST_VECTOR_KERNEL void Vector(Words& d, const Words& s) const
+    {
+        if constexpr (std::is_same_v<Op, WhiteCompose>) {
+            // The lanes of this step: the walk's last steps may be narrower than N.
+            constexpr int kLanes = int(sizeof(Words) / 4);
+            typedef typename Lanes<kLanes>::Ints Ints;
+            const Words sa = s >> 24;
+            const Words partial = Words(((sa + 1u) & 0xFEu) != 0u);
+            if (LaneBits<kLanes>(Ints(partial)) == 0) {
+                // Transparent and opaque source pixels only.
+                d = Select(sa, d, OpaqueWhiteStep{}(s, d));
+                return;
+            }
+            const Words da = d >> 24;
+            if (LaneBits<kLanes>(Ints(partial & Words(((da + 1u) & 0xFEu) != 0u))) == 0) {
+                const Words opaque = Words(da == 255u) | Words(sa == 255u);
+                const Words w = (sa & opaque) | (~opaque & 255u);
+                const Words na = (~opaque & sa) | (opaque & 255u);
+                d = Select(sa, d, Mix(s, d, w) | (na << 24));
+                return;
+            }
+        }
+        d = mStep(s, d);
+    }
+    ZEST_VECTOR_KERNEL uint32_t Word(uint32_t s, uint32_t d) const { return mStep(s, d); }
+    static bool Skips(uint32_t s) { return (s >> 24) == 0; }
+};
+
+template <int N, class Op>
+struct ComposeBlock : ComposeBlockBase<N, Op> {
+    // Opaque source pixels under another colour compose like any others.
+    const ComposeBlock& Opaque() const { return *this; }
+};
+
+// White over opaque source pixels mixes without a division or a test.
+template <int N>
+struct ComposeBlock<N, WhiteCompose> : ComposeBlockBase<N, WhiteCompose> {
+    static OpaqueWhiteStep Opaque() { return {}; }
+};
+
 // Opaque runs shorter than this are copied in place; longer ones (and neighbouring ones merged)
 // by memmove.
 constexpr int kShortRun = 64;
-
-// An opaque picture of at least kStreamBytes is copied past the processor's caches with streaming
-// stores: it would push out most of a core's cache, and its bytes are not read back soon.
-constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
-
-#if ZEST_VECTOR_AVX2
-// count words from s to d (not overlapping); the ends, up to where d meets a cache line, and the
-// last partial line with plain stores.
-__attribute__((target("avx2"))) void StreamWordsAvx2(uint32_t* d, const uint32_t* s, std::size_t count)
-{
-    std::size_t i = 0;
-    for (; i < count && reinterpret_cast<std::uintptr_t>(d + i) % 64 != 0; ++i)
-        d[i] = s[i];
-    for (; i + 16 <= count; i += 16) {
-        __builtin_prefetch(s + i + 256);
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), low);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i + 8), high);
-    }
-    for (; i < count; ++i)
-        d[i] = s[i];
-}
-
-void StreamWordsSse2(uint32_t* d, const uint32_t* s, std::size_t count)
-{
-    std::size_t i = 0;
-    for (; i < count && reinterpret_cast<std::uintptr_t>(d + i) % 64 != 0; ++i)
-        d[i] = s[i];
-    for (; i + 16 <= count; i += 16) {
-        __builtin_prefetch(s + i + 256);
-        for (std::size_t k = 0; k < 16; k += 4)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k)));
-    }
-    for (; i < count; ++i)
-        d[i] = s[i];
-}
-#endif
 
 // count words from s to d (not overlapping), vector by vector.
 template <int N>
@@ -402,27 +489,23 @@ ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, con
     uint32_t* pendingTo = nullptr;
     const uint32_t* pendingFrom = nullptr;
     std::size_t pending = 0;
-#if ZEST_VECTOR_AVX2
-    // Without a map the whole rectangle is copied; streaming needs source and destination apart.
-    const bool stream = kWords && map == nullptr && !sameArray &&
-                        std::size_t(area.mWidth) * std::size_t(area.mHeight) * 4 >= kStreamBytes;
-#endif
     const auto flush = [&] {
-#if ZEST_VECTOR_AVX2
-        if (stream) {
-            if constexpr (N == 8)
-                StreamWordsAvx2(pendingTo, pendingFrom, pending);
-            else
-                StreamWordsSse2(pendingTo, pendingFrom, pending);
-            pending = 0;
-            return;
-        }
-#endif
         if (pending != 0)
             std::memmove(pendingTo, pendingFrom, pending * sizeof(uint32_t));
         pending = 0;
     };
     const int width = area.mWidth;
+    if constexpr (kWords) {
+        // Steps read a whole vector before they write it: not for a source that is this image.
+        if (map != nullptr && !sameArray) {
+            for (int j = 0; j < area.mHeight; ++j)
+                blit_rows::DrawRow<N>(dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX,
+                                      rowAt(j).mAt,
+                                      map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX,
+                                      width, destStride * std::ptrdiff_t(sizeof(uint32_t)), FastStep{});
+            return;
+        }
+    }
     for (int j = 0; j < area.mHeight; ++j) {
         uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
         const Row s = rowAt(j);
@@ -459,68 +542,6 @@ ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, con
         }
     }
     flush();
-#if ZEST_VECTOR_AVX2
-    // The streaming stores ordered before whatever follows.
-    if (stream)
-        _mm_sfence();
-#endif
-}
-
-#if ZEST_VECTOR_AVX2
-// LaneBits of eight lanes, for the AVX2 build.
-ZEST_VECTOR_AVX2_STEP int LaneBitsAvx2(const Lanes<8>::Ints& mask)
-{
-    return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
-}
-#endif
-
-// One bit per lane of a comparison's result, lane 0 in bit 0.
-template <int N>
-ZEST_VECTOR_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
-{
-#if ZEST_VECTOR_AVX2
-    if constexpr (N == 8)
-        return LaneBitsAvx2(mask);
-    else
-        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
-#else
-    int bits = 0;
-    for (int lane = 0; lane < N; ++lane)
-        bits |= (mask[lane] != 0 ? 1 : 0) << lane;
-    return bits;
-#endif
-}
-
-// White over a destination with alpha, a run of partial source pixels in ARGB words, N pixels a
-// step. Steps whose destination lanes are all opaque or transparent (a colour-keyed picture has
-// no others) need no division: over da = 255 the formulas give na = 255 and w = a, over da = 0
-// na = a and w = 255. Other steps compose in full.
-template <int N>
-ZEST_VECTOR_KERNEL void WhiteOverAlphaWords(uint32_t* d, const uint32_t* s, int count)
-{
-    typedef typename Lanes<N>::Words Words;
-    typedef typename Lanes<N>::Ints Ints;
-    constexpr int kAll = (1 << N) - 1;
-    const ComposeStep<N, WhiteCompose> compose{{}, 255u};
-    int k = 0;
-    for (; k + N <= count; k += N) {
-        Words from, to;
-        Load(from, s + k);
-        Load(to, d + k);
-        const Words sa = from >> 24;
-        const Words da = to >> 24;
-        if (LaneBits<N>(Ints(((da + 1u) & 0xFEu) == 0u)) == kAll) { // every da 0 or 255
-            const Words opaque = Words(da == 255u);
-            const Words w = (sa & opaque) | (~opaque & 255u);
-            const Words na = (~opaque & sa) | (opaque & 255u);
-            to = Select(sa, to, Mix(from, to, w) | (na << 24));
-        } else {
-            to = compose(from, to);
-        }
-        Store(d + k, to);
-    }
-    for (; k < count; ++k)
-        d[k] = compose(s[k], d[k]);
 }
 
 // The composing paths: transparent runs are skipped, every other pixel composed. Without a map
@@ -544,17 +565,25 @@ ZEST_VECTOR_KERNEL void ComposeRowsN(uint32_t* dest, std::ptrdiff_t destStride, 
             continue;
         }
         const uint8_t* m = map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX;
+        if constexpr (std::is_same_v<Row, WordRow>) {
+            // The source may be this image: each row is read whole before it is written only
+            // when the rows lie apart.
+            const auto from = reinterpret_cast<std::uintptr_t>(s.mAt);
+            const auto to = reinterpret_cast<std::uintptr_t>(d);
+            const std::uintptr_t bytes = std::uintptr_t(width) * sizeof(uint32_t);
+            if (from + bytes <= to || to + bytes <= from) {
+                blit_rows::DrawRow<N>(d, s.mAt, m, width, destStride * std::ptrdiff_t(sizeof(uint32_t)),
+                                      ComposeBlock<N, Op>{{step}});
+                continue;
+            }
+        }
         for (int i = 0; i < width;) {
             const int n = RunLength(m[i], width - i);
             const uint32_t a = s[i] >> 24;
-            if (kWhite && a == 255) {
+            if (kWhite && a == 255)
                 StepRow<N>(d, s, i, i + n, OpaqueWhiteStep{});
-            } else if (a != 0) {
-                if constexpr (kWhite && std::is_same_v<Row, WordRow>)
-                    WhiteOverAlphaWords<N>(d + i, s.mAt + i, n);
-                else
-                    StepRow<N>(d, s, i, i + n, step);
-            }
+            else if (a != 0)
+                StepRow<N>(d, s, i, i + n, step);
             i += n;
         }
     }
@@ -798,11 +827,6 @@ void AddWhiteWordsSse2(uint32_t* d, const uint32_t* s, int count, const Op& op)
         d[k] = op(s[k], d[k]);
 }
 
-bool HasAvx512()
-{
-    static const bool has = __builtin_cpu_supports("avx512bw");
-    return has;
-}
 #endif
 
 template <int N, class RowAt, class Op>
@@ -857,10 +881,29 @@ ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void AddRowsAvx2(uint32_t* des
 #endif
 
 template <class RowAt>
+ZEST_VECTOR_BUILD ZEST_VECTOR_AVX512_TARGET void FastRowsAvx512(uint32_t* dest, std::ptrdiff_t destStride,
+                                                  const Area& area, RowAt rowAt, const uint8_t* map,
+                                                  std::ptrdiff_t mapStride, bool sameArray)
+{
+    FastRowsN<16>(dest, destStride, area, rowAt, map, mapStride, sameArray);
+}
+
+template <class RowAt, class Op>
+ZEST_VECTOR_BUILD ZEST_VECTOR_AVX512_TARGET void ComposeRowsAvx512(uint32_t* dest, std::ptrdiff_t destStride,
+                                                     const Area& area, RowAt rowAt,
+                                                     const uint8_t* map, std::ptrdiff_t mapStride,
+                                                     const Op& op, uint32_t ca)
+{
+    ComposeRowsN<16>(dest, destStride, area, rowAt, map, mapStride, ComposeStep<16, Op>{op, ca});
+}
+
+template <class RowAt>
 ZEST_VECTOR_BUILD void FastRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
               const uint8_t* map, std::ptrdiff_t mapStride, bool sameArray)
 {
 #if ZEST_VECTOR_AVX2
+    if (HasAvx512())
+        return FastRowsAvx512(dest, destStride, area, rowAt, map, mapStride, sameArray);
     if (HasAvx2())
         return FastRowsAvx2(dest, destStride, area, rowAt, map, mapStride, sameArray);
 #endif
@@ -872,6 +915,8 @@ ZEST_VECTOR_BUILD void ComposeRows(uint32_t* dest, std::ptrdiff_t destStride, co
                  const uint8_t* map, std::ptrdiff_t mapStride, const Op& op, uint32_t ca)
 {
 #if ZEST_VECTOR_AVX2
+    if (HasAvx512())
+        return ComposeRowsAvx512(dest, destStride, area, rowAt, map, mapStride, op, ca);
     if (HasAvx2())
         return ComposeRowsAvx2(dest, destStride, area, rowAt, map, mapStride, op, ca);
 #endif

@@ -210,10 +210,11 @@ struct RunsColourMasks {
 };
 
 // Picks the run walk's op for the colour on a 16- or 32-bit surface of the masks (red, green,
-// blue) and calls draw(std::type_identity<Pixel>{}, opaqueRuns, op). White over 32 bits takes
-// White32, so a walk may bring its own form of it. The walk's loops are mostly inlined here: it
-// starts on a cache line, so its speed does not depend on where the linker puts it.
-template <class White32, class Draw>
+// blue) and calls draw(std::type_identity<Pixel>{}, opaqueRuns, op). White over 32 bits, 565 and
+// 555 takes White32, White565 and White555, so a walk may bring its own forms of them. The walk's
+// loops are mostly inlined here: it starts on a cache line, so its speed does not depend on where
+// the linker puts it.
+template <class White32, class White565, class White555, class Draw>
 ZEST_VECTOR_BUILD void DrawAlphaRunsFor(const Color& color, int bitCount, const uint32_t (&mask)[3], Draw&& draw)
 {
     constexpr std::type_identity<std::uint16_t> k16;
@@ -224,9 +225,9 @@ ZEST_VECTOR_BUILD void DrawAlphaRunsFor(const Color& color, int bitCount, const 
         if (!is16)
             draw(k32, true, White32{});
         else if (green == 0x07E0u)
-            draw(k16, true, RunsWhite565{});
+            draw(k16, true, White565{});
         else if (green == 0x03E0u)
-            draw(k16, true, RunsWhite555{});
+            draw(k16, true, White555{});
         else
             draw(k16, true, RunsWhiteMasks16{{mask[0], mask[1], mask[2]}});
         return;

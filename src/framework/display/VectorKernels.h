@@ -1,7 +1,8 @@
 #pragma once
 // What the hand-vectorised pixel loops share. Such a loop is written once over the compiler's
-// generic vectors and built twice, for the x86-64 baseline and for processors with AVX2; the
-// caller picks the build by asking the processor once per process.
+// generic vectors and built for the x86-64 baseline and for processors with AVX2 (the busiest also
+// for AVX-512); the caller picks the build by asking the processor once per process.
+#include <atomic>
 #include <cstring>
 
 // Whether this compiler and target can build an AVX2 copy of a loop.
@@ -26,6 +27,11 @@
 // build.
 #define ZEST_VECTOR_AVX2_STEP inline __attribute__((target("avx2")))
 
+// The instruction sets of the AVX-512 builds, and the same as ZEST_VECTOR_AVX2_STEP for their
+// helpers. (Built wherever the AVX2 builds are.)
+#define ZEST_VECTOR_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+#define ZEST_VECTOR_AVX512_STEP inline ZEST_VECTOR_AVX512_TARGET
+
 // On a build's own function (what the dispatch calls): it starts on a cache line, so that where
 // the linker happens to put it does not move its loops across fetch boundaries and change its
 // speed.
@@ -47,12 +53,38 @@ ZEST_VECTOR_KERNEL void Store(T* p, const V& v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// Whether the processor runs the AVX2 builds; asked once per process.
+// The builds of a loop, narrowest first.
+enum class Build { kBaseline, kAvx2, kAvx512 };
+
+// The widest build the loops may take: the processor's own unless held narrower.
+inline std::atomic<Build> gBuildLimit{Build::kAvx512};
+
+// Holds the loops to builds no wider than build, so that tests can check that every build draws
+// the same pixels, and benchmarks measure the narrower ones.
+inline void LimitBuild(Build build)
+{
+    gBuildLimit.store(build, std::memory_order_relaxed);
+}
+
+// Whether the loops take their AVX2 builds: the processor has AVX2 (asked once per process) and
+// the builds are not held narrower.
 inline bool HasAvx2()
 {
 #if ZEST_VECTOR_AVX2
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && gBuildLimit.load(std::memory_order_relaxed) >= Build::kAvx2;
+#else
+    return false;
+#endif
+}
+
+// The same for the AVX-512 builds (which also use its byte and word, doubleword and 256-bit forms).
+inline bool HasAvx512()
+{
+#if ZEST_VECTOR_AVX2
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    return has && gBuildLimit.load(std::memory_order_relaxed) >= Build::kAvx512;
 #else
     return false;
 #endif
