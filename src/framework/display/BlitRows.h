@@ -6,10 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "framework/display/VectorKernels.h"
 
 namespace Zest::blit_rows {
@@ -140,19 +136,8 @@ ZEST_VECTOR_KERNEL Alphas ReadAlphas(const std::uint32_t* s)
     Words words;
     vector_kernels::Load(words, s);
     const Words alpha = words >> 24;
-    int transparent = 0, opaque = 0;
-    if constexpr (N == 4) {
-#if ZEST_VECTOR_AVX2
-        transparent = _mm_movemask_ps(_mm_castsi128_ps(__m128i(Ints(alpha == 0u))));
-        opaque = _mm_movemask_ps(_mm_castsi128_ps(__m128i(Ints(alpha == 255u))));
-#endif
-    }
-    if constexpr (N != 4 || !ZEST_VECTOR_AVX2) {
-        for (int k = 0; k < N; ++k) {
-            transparent |= (alpha[k] == 0 ? 1 : 0) << k;
-            opaque |= (alpha[k] == 255 ? 1 : 0) << k;
-        }
-    }
+    const int transparent = vector_kernels::LaneBits(Ints(alpha == 0u));
+    const int opaque = vector_kernels::LaneBits(Ints(alpha == 255u));
     constexpr int kAll = (1 << N) - 1;
     return transparent == kAll ? Alphas::kTransparent : opaque == kAll ? Alphas::kOpaque : Alphas::kMixed;
 }

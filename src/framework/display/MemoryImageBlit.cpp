@@ -350,38 +350,6 @@ struct OwnAlphaStep {
     }
 };
 
-#if ZEST_VECTOR_AVX2
-// LaneBits of eight lanes, for the AVX2 build.
-ZEST_VECTOR_AVX2_STEP int LaneBitsAvx2(const Lanes<8>::Ints& mask)
-{
-    return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
-}
-
-// The same of sixteen lanes, for the AVX-512 build.
-ZEST_VECTOR_AVX512_STEP int LaneBitsAvx512(const Lanes<16>::Ints& mask)
-{
-    return _mm512_movepi32_mask(__m512i(mask));
-}
-#endif
-
-// One bit per lane of a comparison's result, lane 0 in bit 0.
-template <int N>
-ZEST_VECTOR_KERNEL int LaneBits(const typename Lanes<N>::Ints& mask)
-{
-#if ZEST_VECTOR_AVX2
-    if constexpr (N == 16)
-        return LaneBitsAvx512(mask);
-    if constexpr (N == 8)
-        return LaneBitsAvx2(mask);
-    if constexpr (N == 4)
-        return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
-#endif
-    int bits = 0;
-    for (int lane = 0; lane < N; ++lane)
-        bits |= (mask[lane] != 0 ? 1 : 0) << lane;
-    return bits;
-}
-
 // ---- Steps across runs ----
 //
 // Rows of ARGB words are drawn in vector steps across their runs (blit_rows::DrawRow): each pixel
@@ -424,13 +392,13 @@ struct ComposeBlockBase {
             typedef typename Lanes<kLanes>::Ints Ints;
             const Words sa = s >> 24;
             const Words partial = Words(((sa + 1u) & 0xFEu) != 0u);
-            if (LaneBits<kLanes>(Ints(partial)) == 0) {
+            if (vector_kernels::LaneBits(Ints(partial)) == 0) {
                 // Transparent and opaque source pixels only.
                 d = Select(sa, d, OpaqueWhiteStep{}(s, d));
                 return;
             }
             const Words da = d >> 24;
-            if (LaneBits<kLanes>(Ints(partial & Words(((da + 1u) & 0xFEu) != 0u))) == 0) {
+            if (vector_kernels::LaneBits(Ints(partial & Words(((da + 1u) & 0xFEu) != 0u))) == 0) {
                 const Words opaque = Words(da == 255u) | Words(sa == 255u);
                 const Words w = (sa & opaque) | (~opaque & 255u);
                 const Words na = (~opaque & sa) | (opaque & 255u);

@@ -96,26 +96,32 @@ ZEST_VECTOR_AVX2_STEP int LaneBitsAvx2(const __m256i& mask)
 {
     return _mm256_movemask_ps(_mm256_castsi256_ps(mask));
 }
+
+// The same of sixteen lanes, for the AVX-512 builds.
+ZEST_VECTOR_AVX512_STEP int LaneBitsAvx512(const __m512i& mask)
+{
+    return _mm512_movepi32_mask(mask);
+}
 #endif
 
-// One bit per lane of a comparison's result on four or eight 32-bit lanes (Ints, of the
-// compiler's generic vectors), lane 0 in bit 0.
+// One bit per lane of a comparison's result on 32-bit lanes (Ints, of the compiler's generic
+// vectors; sixteen lanes in the AVX-512 builds only), lane 0 in bit 0.
 template <class Ints>
 ZEST_VECTOR_KERNEL int LaneBits(const Ints& mask)
 {
     constexpr int kLanes = int(sizeof(Ints) / 4);
-    static_assert(kLanes == 4 || kLanes == 8);
 #if ZEST_VECTOR_AVX2
-    if constexpr (kLanes == 8)
+    if constexpr (kLanes == 16)
+        return LaneBitsAvx512(__m512i(mask));
+    else if constexpr (kLanes == 8)
         return LaneBitsAvx2(__m256i(mask));
-    else
+    else if constexpr (kLanes == 4)
         return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
-#else
+#endif
     int bits = 0;
     for (int lane = 0; lane < kLanes; ++lane)
         bits |= (mask[lane] != 0 ? 1 : 0) << lane;
     return bits;
-#endif
 }
 
 } // namespace Zest::vector_kernels
