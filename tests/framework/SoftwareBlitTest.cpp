@@ -310,6 +310,35 @@ TEST(MemoryBlitNormal, EveryPathMatchesTheFormulasForBothSourceKinds)
     });
 }
 
+// The composing path's weights come from a quotient of every source alpha by every new alpha:
+// each pair of alphas (source alpha x over destination alpha y) in every vector build.
+TEST(MemoryBlitNormal, EverySourceAlphaOverEveryDestinationAlpha)
+{
+    constexpr int kSize = 256;
+    std::vector<u32> sprite, before;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            sprite.push_back(u32(x) << 24 | (ScrambledWord(x, y) & 0x00FFFFFFu));
+            before.push_back(u32(y) << 24 | (ScrambledWord(y, x) & 0x00FFFFFFu));
+        }
+    const Rect all{0, 0, kSize, kSize};
+    Zest::testing::ForEachVectorBuild([&] {
+        for (const Color& color : {Color::White, kColourTranslucent}) {
+            SCOPED_TRACE("colour alpha " + std::to_string(color.mAlpha));
+            auto source = MakeMemoryImage(sprite, kSize, kSize);
+            auto dest = MakeMemoryImage(before, kSize, kSize);
+            ASSERT_TRUE(dest->mHasAlpha);
+
+            dest->BlitImage(source.get(), 0, 0, all, color, 0);
+
+            EXPECT_TRUE(SamePixels(Bits(*dest),
+                                   Expected(before, kSize, kSize, sprite, kSize, all, 0, 0,
+                                            [&](u32 s, u32 d) { return NormalModel(s, d, color, false); }),
+                                   before, kSize));
+        }
+    });
+}
+
 TEST(MemoryBlitNormal, LiteralResults)
 {
     struct Case {
