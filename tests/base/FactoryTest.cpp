@@ -123,7 +123,8 @@ TEST(FactoryRegistry, FactoryDeclaredInALibraryIsFoundByName)
     io::IStream in(&input);
     const std::unique_ptr<io::Object> object(in.read_object());
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(stored_name(typeid(*object)), name);
+    const io::Object& read = *object;
+    EXPECT_EQ(stored_name(typeid(read)), name);
 
     MemBuf output;
     io::OStream out(&output);

@@ -223,7 +223,9 @@ TEST_F(GameSaveTest, ARestoredLevelHoldsEveryMemberOfTheRecord)
     for (auto ia = a.objs().begin(), ib = b.objs().begin(); ia != a.objs().end(); ++ia, ++ib) {
         EXPECT_NE(*ib, *ia);
         EXPECT_EQ((*ib)->game(), &b);
-        EXPECT_EQ(typeid(**ib), typeid(**ia));
+        const auto& objB = **ib;
+        const auto& objA = **ia;
+        EXPECT_EQ(typeid(objB), typeid(objA));
         const auto ma = std::dynamic_pointer_cast<logic::MaterialObj>(*ia);
         const auto mb = std::dynamic_pointer_cast<logic::MaterialObj>(*ib);
         ASSERT_EQ(static_cast<bool>(ma), static_cast<bool>(mb));

@@ -258,7 +258,7 @@ TEST_F(PairBuildingTest, DynamicObjectIsAskedOncePerFreePlaceOfEachCandidate)
     dynamic->randomable = true;
     dynamic->add_presentation("apple_b.png");
     data().contents().objs["apple_b"] = dynamic;
-    const auto asked = [this] {
+    const auto asked = [] {
         const std::string text = log_text();
         const std::string question = "DynamicObjData::contain_keys";
         std::size_t count = 0;
