@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "framework/app/ZestAppBase.h"
@@ -101,6 +102,8 @@ TEST_F(SoundManagerTest, AdjustPitchScalesTheSoundsOwnRate)
     EXPECT_EQ(instance->GetVoice()->frequency(), 100u);
     instance->AdjustPitch(100);
     EXPECT_EQ(instance->GetVoice()->frequency(), 100000u);
+    instance->AdjustPitch(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(instance->GetVoice()->frequency(), 22050u);
 }
 
 TEST_F(SoundManagerTest, PlayedSoundIsHeardAndEnds)

@@ -108,7 +108,9 @@ void DSoundInstance::AdjustPitch(double semitones)
 {
     if (mVoice == nullptr)
         return;
-    const double frequency = std::pow(SemitoneRatio, semitones) * mDefaultFrequency;
+    // A pitch that is not a number leaves the sound's own rate (a NaN frequency has no integer).
+    const double frequency =
+        std::isnan(semitones) ? double(mDefaultFrequency) : std::pow(SemitoneRatio, semitones) * mDefaultFrequency;
     const double clamped = std::clamp(frequency, double(platform::sample_rate_min), double(platform::sample_rate_max));
     platform::AudioDeviceLock lock(mDevice);
     mVoice->set_frequency(static_cast<std::uint32_t>(clamped));
