@@ -94,6 +94,11 @@ TEST_F(SoundLoaderTest, AuFiles)
     EXPECT_EQ(Format(1), (platform::SampleFormat{2, 11025, 8}));
     EXPECT_EQ(Bytes(1), (std::vector<std::uint8_t>{0x80, 0xFF, 0x00, 0x7F}));
 
+    // A size of all ones, "unknown": the data runs to the end of the file.
+    Put("unknown.au", AuFile(2, 8000, 1, std::string("\x01\x02\x03", 3), 0xFFFFFFFF));
+    ASSERT_TRUE(mManager->ReadAuFile(3, "unknown.au"));
+    EXPECT_EQ(Bytes(3), (std::vector<std::uint8_t>{0x81, 0x82, 0x83}));
+
     struct Case {
         const char* what;
         std::string file;

@@ -444,6 +444,10 @@ bool DSoundManager::ReadAuFile(int id, const std::string& file)
     if (!platform::is_valid_sample_format(format))
         return Fail(file, "unplayable format (" + FormatText(format) + ")");
     const std::int64_t fileSize = in.Size();
+    // A size of all ones is the format's "unknown": the data runs to the end of the file.
+    constexpr std::uint32_t kUnknownSize = 0xFFFFFFFFu;
+    if (size == kUnknownSize && fileSize >= offset && fileSize - offset < kUnknownSize)
+        size = static_cast<std::uint32_t>(fileSize - offset);
     if (fileSize < 0 || offset > fileSize || size > fileSize - offset)
         return Fail(file, "the data claims " + std::to_string(size) + " bytes at " + std::to_string(offset) +
                               " in a file of " + std::to_string(std::max<std::int64_t>(fileSize, 0)));
