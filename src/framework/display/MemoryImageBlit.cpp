@@ -374,11 +374,60 @@ struct FastStep {
     static blit_rows::CopyStep Opaque() { return {}; }
 };
 
+#if ZEST_VECTOR_AVX2
+// ComposeBlockBase's step for white over sixteen pixels, for the AVX-512 build: the full formulas
+// in every lane, without asking which lanes could do with less (the tests and their branch cost
+// more than they save). A lane of source alpha 0 comes out as d: its division is masked off, and
+// w = 0 mixes d unchanged with na = da. Alpha and green are worked in the 16-bit halves of
+// (word >> 8), alpha high and green low: the terms divided there are 2^16 times a * 255 and na,
+// which leaves the float quotient as it is (all are exact in single precision), and x / 255 is a
+// high multiply ((x * 0x8081) >> 23 for every x < 2^16).
+ZEST_VECTOR_AVX512_STEP __m512i ComposeWhiteAvx512(const __m512i s, const __m512i d)
+{
+    // Shifts and conversions as generic vector operations: GCC's intrinsics for them start from
+    // an undefined vector, which it then warns about.
+    typedef Lanes<16>::Words Words;
+    typedef Lanes<16>::Ints Ints;
+    typedef Lanes<16>::Floats Floats;
+    const auto right = [](const __m512i& v, int bits) { return __m512i(Words(v) >> bits); };
+    const auto left = [](const __m512i& v, int bits) { return __m512i(Words(v) << bits); };
+    const auto real = [](const __m512i& v) { return __m512(__builtin_convertvector(Words(v), Floats)); };
+    const auto word = [](std::uint32_t value) { return __m512i(Words() + value); };
+    constexpr __mmask32 kHigh = 0xAAAAAAAAu; // the high 16-bit half of each word
+    const __m512i rbMask = word(0x00FF00FFu);
+    const __mmask16 drawn = _mm512_test_epi32_mask(s, word(0xFF000000u));
+    const __m512i sourceAg = _mm512_srli_epi16(s, 8);
+    const __m512i destAg = _mm512_srli_epi16(d, 8);
+    // High halves: (255 - da) * a, its quotient by 255 (the low halves come out 0), na, a * 255.
+    const __m512i share = _mm512_mullo_epi16(_mm512_xor_si512(destAg, word(0x00FF0000u)), sourceAg);
+    const __m512i added = _mm512_srli_epi16(_mm512_mulhi_epu16(share, word(0x80810000u)), 7);
+    const __m512i highNa = _mm512_maskz_add_epi16(kHigh, destAg, added);
+    const __m512i highScaled = _mm512_maskz_mullo_epi16(kHigh, sourceAg, word(0x00FF0000u));
+    const __m512 quotient = _mm512_maskz_div_ps(drawn, real(highScaled), real(highNa));
+    // w (below 256) in both halves: each word's byte 0 to its bytes 0 and 2, zeros to bytes 1 and
+    // 3 (byte indices count within each 16-byte lane; 0x80 gives a zero byte).
+    const __m512i spread = _mm512_set4_epi32(std::int32_t(0x800C800Cu), std::int32_t(0x80088008u),
+                                             std::int32_t(0x80048004u), std::int32_t(0x80008000u));
+    const __m512i sourceWeight =
+        _mm512_shuffle_epi8(__m512i(__builtin_convertvector(Floats(quotient), Ints)), spread);
+    const __m512i destWeight = _mm512_sub_epi32(word(0x01000100u), sourceWeight);
+    // Mix's products and sums, term for term.
+    const __m512i rb =
+        _mm512_add_epi32(right(_mm512_mullo_epi16(_mm512_and_si512(d, rbMask), destWeight), 8),
+                         right(_mm512_mullo_epi16(_mm512_and_si512(s, rbMask), sourceWeight), 8));
+    const __m512i g = _mm512_add_epi32(_mm512_mullo_epi16(destAg, destWeight),
+                                       _mm512_mullo_epi16(sourceAg, sourceWeight));
+    // (rb & 0x00FF00FF) | (g & 0xFF00), then na as the alpha byte.
+    const __m512i colour = _mm512_ternarylogic_epi32(rb, g, rbMask, 0xE4);
+    return _mm512_ternarylogic_epi32(colour, left(highNa, 8), word(0x00FFFFFFu), 0xEC);
+}
+#endif
+
 // The composing paths: every pixel composed (alpha 0 leaves d, and white over an opaque source
 // pixel is OpaqueWhiteStep's mix). White needs no division where each lane has a source or a
 // destination alpha of 0 or 255 (a colour-keyed picture or destination has no others): over
 // da = 255, and under sa = 255, the formulas give na = 255 and w = sa; over da = 0, na = sa and
-// w = 255. Other steps compose in full.
+// w = 255. Other steps compose in full, as does every step of white in the AVX-512 build.
 template <int N, class Op>
 struct ComposeBlockBase {
     ComposeStep<N, Op> mStep;
@@ -389,6 +438,12 @@ struct ComposeBlockBase {
         if constexpr (std::is_same_v<Op, WhiteCompose>) {
             // The lanes of this step: the walk's last steps may be narrower than N.
             constexpr int kLanes = int(sizeof(Words) / 4);
+#if ZEST_VECTOR_AVX2
+            if constexpr (kLanes == 16) {
+                d = Words(ComposeWhiteAvx512(__m512i(s), __m512i(d)));
+                return;
+            }
+#endif
             typedef typename Lanes<kLanes>::Ints Ints;
             const Words sa = s >> 24;
             const Words partial = Words(((sa + 1u) & 0xFEu) != 0u);
@@ -418,10 +473,11 @@ struct ComposeBlock : ComposeBlockBase<N, Op> {
     const ComposeBlock& Opaque() const { return *this; }
 };
 
-// White over opaque source pixels mixes without a division or a test.
+// White over opaque source pixels mixes without a division or a test. (Not in the AVX-512 build,
+// whose step costs no more than the test of the source's alphas.)
 template <int N>
 struct ComposeBlock<N, WhiteCompose> : ComposeBlockBase<N, WhiteCompose> {
-    static OpaqueWhiteStep Opaque() { return {}; }
+    static OpaqueWhiteStep Opaque() requires(N != 16) { return {}; }
 };
 
 // Opaque runs shorter than this are copied in place; longer ones (and neighbouring ones merged)
