@@ -375,6 +375,28 @@ struct FastStep {
 };
 
 #if ZEST_VECTOR_AVX2
+// Shifts and conversions of the AVX-512 step as generic vector operations: GCC's intrinsics for
+// them start from an undefined vector, which it then warns about.
+ZEST_VECTOR_AVX512_STEP __m512i ShiftRight32(const __m512i& v, int bits)
+{
+    return __m512i(Lanes<16>::Words(v) >> bits);
+}
+
+ZEST_VECTOR_AVX512_STEP __m512i ShiftLeft32(const __m512i& v, int bits)
+{
+    return __m512i(Lanes<16>::Words(v) << bits);
+}
+
+ZEST_VECTOR_AVX512_STEP __m512 WordsAsFloats(const __m512i& v)
+{
+    return __m512(__builtin_convertvector(Lanes<16>::Words(v), Lanes<16>::Floats));
+}
+
+ZEST_VECTOR_AVX512_STEP __m512i EveryWord(std::uint32_t value)
+{
+    return __m512i(Lanes<16>::Words() + value);
+}
+
 // ComposeBlockBase's step for white over sixteen pixels, for the AVX-512 build: the full formulas
 // in every lane, without asking which lanes could do with less (the tests and their branch cost
 // more than they save). A lane of source alpha 0 comes out as d: its division is masked off, and
@@ -382,44 +404,42 @@ struct FastStep {
 // (word >> 8), alpha high and green low: the terms divided there are 2^16 times a * 255 and na,
 // which leaves the float quotient as it is (all are exact in single precision), and x / 255 is a
 // high multiply ((x * 0x8081) >> 23 for every x < 2^16).
-ZEST_VECTOR_AVX512_STEP __m512i ComposeWhiteAvx512(const __m512i s, const __m512i d)
+// (Vectors by reference: the callers are not built for AVX-512 until they are inlined into its
+// build, and a vector passed by value would need its registers.)
+ZEST_VECTOR_AVX512_STEP void ComposeWhiteAvx512(const Lanes<16>::Words& sWords, Lanes<16>::Words& dWords)
 {
-    // Shifts and conversions as generic vector operations: GCC's intrinsics for them start from
-    // an undefined vector, which it then warns about.
-    typedef Lanes<16>::Words Words;
     typedef Lanes<16>::Ints Ints;
     typedef Lanes<16>::Floats Floats;
-    const auto right = [](const __m512i& v, int bits) { return __m512i(Words(v) >> bits); };
-    const auto left = [](const __m512i& v, int bits) { return __m512i(Words(v) << bits); };
-    const auto real = [](const __m512i& v) { return __m512(__builtin_convertvector(Words(v), Floats)); };
-    const auto word = [](std::uint32_t value) { return __m512i(Words() + value); };
+    const __m512i s = __m512i(sWords);
+    const __m512i d = __m512i(dWords);
     constexpr __mmask32 kHigh = 0xAAAAAAAAu; // the high 16-bit half of each word
-    const __m512i rbMask = word(0x00FF00FFu);
-    const __mmask16 drawn = _mm512_test_epi32_mask(s, word(0xFF000000u));
+    const __m512i rbMask = EveryWord(0x00FF00FFu);
+    const __mmask16 drawn = _mm512_test_epi32_mask(s, EveryWord(0xFF000000u));
     const __m512i sourceAg = _mm512_srli_epi16(s, 8);
     const __m512i destAg = _mm512_srli_epi16(d, 8);
     // High halves: (255 - da) * a, its quotient by 255 (the low halves come out 0), na, a * 255.
-    const __m512i share = _mm512_mullo_epi16(_mm512_xor_si512(destAg, word(0x00FF0000u)), sourceAg);
-    const __m512i added = _mm512_srli_epi16(_mm512_mulhi_epu16(share, word(0x80810000u)), 7);
+    const __m512i share = _mm512_mullo_epi16(_mm512_xor_si512(destAg, EveryWord(0x00FF0000u)), sourceAg);
+    const __m512i added = _mm512_srli_epi16(_mm512_mulhi_epu16(share, EveryWord(0x80810000u)), 7);
     const __m512i highNa = _mm512_maskz_add_epi16(kHigh, destAg, added);
-    const __m512i highScaled = _mm512_maskz_mullo_epi16(kHigh, sourceAg, word(0x00FF0000u));
-    const __m512 quotient = _mm512_maskz_div_ps(drawn, real(highScaled), real(highNa));
+    const __m512i highScaled = _mm512_maskz_mullo_epi16(kHigh, sourceAg, EveryWord(0x00FF0000u));
+    const __m512 quotient = _mm512_maskz_div_ps(drawn, WordsAsFloats(highScaled), WordsAsFloats(highNa));
     // w (below 256) in both halves: each word's byte 0 to its bytes 0 and 2, zeros to bytes 1 and
     // 3 (byte indices count within each 16-byte lane; 0x80 gives a zero byte).
     const __m512i spread = _mm512_set4_epi32(std::int32_t(0x800C800Cu), std::int32_t(0x80088008u),
                                              std::int32_t(0x80048004u), std::int32_t(0x80008000u));
     const __m512i sourceWeight =
         _mm512_shuffle_epi8(__m512i(__builtin_convertvector(Floats(quotient), Ints)), spread);
-    const __m512i destWeight = _mm512_sub_epi32(word(0x01000100u), sourceWeight);
+    const __m512i destWeight = _mm512_sub_epi32(EveryWord(0x01000100u), sourceWeight);
     // Mix's products and sums, term for term.
     const __m512i rb =
-        _mm512_add_epi32(right(_mm512_mullo_epi16(_mm512_and_si512(d, rbMask), destWeight), 8),
-                         right(_mm512_mullo_epi16(_mm512_and_si512(s, rbMask), sourceWeight), 8));
+        _mm512_add_epi32(ShiftRight32(_mm512_mullo_epi16(_mm512_and_si512(d, rbMask), destWeight), 8),
+                         ShiftRight32(_mm512_mullo_epi16(_mm512_and_si512(s, rbMask), sourceWeight), 8));
     const __m512i g = _mm512_add_epi32(_mm512_mullo_epi16(destAg, destWeight),
                                        _mm512_mullo_epi16(sourceAg, sourceWeight));
     // (rb & 0x00FF00FF) | (g & 0xFF00), then na as the alpha byte.
     const __m512i colour = _mm512_ternarylogic_epi32(rb, g, rbMask, 0xE4);
-    return _mm512_ternarylogic_epi32(colour, left(highNa, 8), word(0x00FFFFFFu), 0xEC);
+    dWords = Lanes<16>::Words(
+        _mm512_ternarylogic_epi32(colour, ShiftLeft32(highNa, 8), EveryWord(0x00FFFFFFu), 0xEC));
 }
 #endif
 
@@ -440,7 +460,7 @@ struct ComposeBlockBase {
             constexpr int kLanes = int(sizeof(Words) / 4);
 #if ZEST_VECTOR_AVX2
             if constexpr (kLanes == 16) {
-                d = Words(ComposeWhiteAvx512(__m512i(s), __m512i(d)));
+                ComposeWhiteAvx512(s, d);
                 return;
             }
 #endif
@@ -876,7 +896,7 @@ ZEST_VECTOR_KERNEL void AddRowsN(uint32_t* dest, std::ptrdiff_t destStride, cons
     }
 }
 
-// ---- The two builds ----
+// ---- The builds: baseline, AVX2, AVX-512 ----
 
 #if ZEST_VECTOR_AVX2
 template <class RowAt>
@@ -902,7 +922,6 @@ ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void AddRowsAvx2(uint32_t* des
 {
     AddRowsN<8>(dest, destStride, area, rowAt, op);
 }
-#endif
 
 template <class RowAt>
 ZEST_VECTOR_BUILD ZEST_VECTOR_AVX512_TARGET void FastRowsAvx512(uint32_t* dest, std::ptrdiff_t destStride,
@@ -920,6 +939,7 @@ ZEST_VECTOR_BUILD ZEST_VECTOR_AVX512_TARGET void ComposeRowsAvx512(uint32_t* des
 {
     ComposeRowsN<16>(dest, destStride, area, rowAt, map, mapStride, ComposeStep<16, Op>{op, ca});
 }
+#endif
 
 template <class RowAt>
 ZEST_VECTOR_BUILD void FastRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
