@@ -986,6 +986,45 @@ TEST(SurfaceBlitLongRows, RunWalkAndAdditiveMatchTheModelForEveryRowLength)
     });
 }
 
+// Colours that change from pixel to pixel, a third of them black (colour runs of a pixel or two,
+// where the additive goes in vector steps across runs), give the model's pixels in every build,
+// white and coloured, on 16 and 32 bits; the rectangles end in every kind of tail.
+TEST(SurfaceBlitLongRows, AdditiveOfColoursChangingEveryPixelMatchesTheModel)
+{
+    constexpr int kWidth = 300;
+    constexpr int kHeight = 3;
+    std::mt19937 random(1213);
+    std::vector<u32> pixels;
+    for (int k = 0; k < kWidth * kHeight; ++k) {
+        const u32 word = u32(random());
+        pixels.push_back(random() % 3 == 0 ? word & 0xFF000000u : word);
+    }
+    const struct {
+        SurfaceLayout mLayout;
+        Color mColor;
+    } cases[] = {{Zest::testing::kLayout565, Color::White},     {Zest::testing::kLayout565, kColourTranslucent},
+                 {Zest::testing::kLayout555, Color::White},     {Zest::testing::kLayout555, kColourOpaque},
+                 {Zest::testing::kLayoutXrgb8888, Color::White}};
+    const Rect rects[] = {{0, 0, kWidth, kHeight}, {1, 0, 40, kHeight}, {2, 0, 17, 2}, {5, 0, 7, kHeight}};
+    Zest::testing::ForEachVectorBuild([&] {
+        for (const auto& test : cases)
+            for (const Rect& rect : rects) {
+                SCOPED_TRACE(std::string(test.mLayout.mName) + (test.mColor == Color::White ? ", white" : ", coloured") +
+                             ", width " + std::to_string(rect.mWidth));
+                DisplayTestWorld world(test.mLayout.mFormat);
+                auto source = MakeSourceImage(pixels, kWidth, kHeight, SourceKind::Argb);
+                auto dest = world.MakeScrambledImage(kWidth + 4, kHeight + 1);
+                const Model model(world.Display(), test.mLayout.mFormat);
+                const std::vector<u32> before = SurfaceWords(*dest);
+
+                dest->SurfaceBlitAdditive(source.get(), 3, 1, rect, test.mColor);
+
+                ExpectSurface(*dest, before, pixels, kWidth, kHeight, rect, 3, 1,
+                              [&](u32 s, u32 d) { return model.Add(model.Native(s), d, test.mColor); });
+            }
+    });
+}
+
 // Copies of more than 2 MiB (whole rows in one piece, rows apart by a pitch, and the 16-bit
 // packing, which goes past the caches) all give the native words.
 TEST(SurfaceBlitLongRows, LargeCopiesGiveTheNativeWords)

@@ -2,9 +2,9 @@
 // straight from the pixels, surface to surface, copy of the native words, and the run walk),
 // additive and multiplied. Every routine picks one specialised loop per call (pixel size, source
 // kind, channel layout, colour class), so no inner loop tests a feature. The busiest loops (copies
-// and packs of native words, the white run walk and additive on 32 bits, and the run walk of a
-// palettised source on 32 bits, such as a font's glyphs) go in vector steps, AVX2 where the
-// processor has it; they give the same pixels as the word-by-word formulas.
+// and packs of native words, the white run walk, the additive on 32 bits and on 565 and 555, and
+// the run walk of a palettised source on 32 bits, such as a font's glyphs) go in vector steps,
+// AVX2 where the processor has it; they give the same pixels as the word-by-word formulas.
 #include "framework/display/DDImage.h"
 
 #include <algorithm>
@@ -47,21 +47,25 @@ constexpr uint32_t SaturatingAdd888(uint32_t a, uint32_t b) // alpha bytes 0
     return wrapped | ((carry << 1) - (carry >> 7));
 }
 
-constexpr uint32_t SaturatingAdd565(uint32_t a, uint32_t b) // 16-bit values
+// The 16-bit forms also take vectors of 16-bit lanes, where every step is exact modulo 2^16 (by
+// reference: see the vector steps below).
+template <class T>
+ZEST_VECTOR_KERNEL void SaturatingAdd565(T& result, const T& a, const T& b) // 16-bit values
 {
-    const uint32_t sum = (a & 0x7BEFu) + (b & 0x7BEFu);
-    const uint32_t wrapped = sum ^ ((a ^ b) & 0x8410u);
-    const uint32_t carry = ((a & b) | ((a | b) & ~wrapped)) & 0x8410u;
-    return (wrapped | ((carry << 1) - ((carry & 0x8010u) >> 4) - ((carry & 0x0400u) >> 5))) &
-           0xFFFFu;
+    const T sum = (a & 0x7BEFu) + (b & 0x7BEFu);
+    const T wrapped = sum ^ ((a ^ b) & 0x8410u);
+    const T carry = ((a & b) | ((a | b) & ~wrapped)) & 0x8410u;
+    result = (wrapped | ((carry << 1) - ((carry & 0x8010u) >> 4) - ((carry & 0x0400u) >> 5))) &
+             0xFFFFu;
 }
 
-constexpr uint32_t SaturatingAdd555(uint32_t a, uint32_t b) // 15-bit values
+template <class T>
+ZEST_VECTOR_KERNEL void SaturatingAdd555(T& result, const T& a, const T& b) // 15-bit values
 {
-    const uint32_t sum = (a & 0x3DEFu) + (b & 0x3DEFu);
-    const uint32_t wrapped = sum ^ ((a ^ b) & 0x4210u);
-    const uint32_t carry = ((a & b) | ((a | b) & ~wrapped)) & 0x4210u;
-    return (wrapped | ((carry << 1) - (carry >> 4))) & 0x7FFFu;
+    const T sum = (a & 0x3DEFu) + (b & 0x3DEFu);
+    const T wrapped = sum ^ ((a ^ b) & 0x4210u);
+    const T carry = ((a & b) | ((a | b) & ~wrapped)) & 0x4210u;
+    result = (wrapped | ((carry << 1) - (carry >> 4))) & 0x7FFFu;
 }
 
 // The source channel that a surface mask holds: red, green, blue.
@@ -162,6 +166,50 @@ struct AddBytesStep {
     static uint32_t Add(uint32_t n, uint32_t d)
     {
         return SaturatingAdd888(d & 0x00FFFFFFu, n & 0x00FFFFFFu);
+    }
+};
+
+// d where the source words low, then high, have black native colour (bits 0 to 23 clear), else
+// result; n is their low halves.
+template <class Halves, class Words>
+ZEST_VECTOR_KERNEL void KeepBlack(Halves& d, const Halves& result, const Halves& n, const Words& low,
+                                  const Words& high)
+{
+    Halves upper;
+    PickHalves<true>(upper, low, high);
+    // Bits 16 to 23 go to the top byte, the alpha out.
+    const Halves keep = Halves((n | (upper << 8)) == 0);
+    d = (d & keep) | (result & ~keep);
+}
+
+// The white additive of a 565 (k555 false) or 555 destination, 2N pixels a step as 16-bit lanes:
+// the packed saturating add of the word form. Black native colour leaves d: adding black to a 565
+// pixel gives it back, while the 555 add clears d's top bit, so there such pixels are kept.
+template <bool k555>
+struct AddWhite16Step {
+    template <class Halves, class Words>
+    ZEST_VECTOR_KERNEL void Vector(Halves& d, const Words& low, const Words& high) const
+    {
+        Halves n;
+        PickHalves<false>(n, low, high);
+        if constexpr (k555) {
+            Halves sum;
+            SaturatingAdd555<Halves>(sum, d & 0x7FFFu, n & 0x7FFFu);
+            KeepBlack(d, sum, n, low, high);
+        } else {
+            SaturatingAdd565(d, Halves(d), n);
+        }
+    }
+    static uint32_t Word(uint32_t n, uint32_t d) { return Skips(n) ? d : Add(n, d); }
+    static bool Skips(uint32_t n) { return (n & 0x00FFFFFFu) == 0; }
+    static uint32_t Add(uint32_t n, uint32_t d)
+    {
+        uint32_t sum = 0;
+        if constexpr (k555)
+            SaturatingAdd555(sum, d & 0x7FFFu, n & 0x7FFFu);
+        else
+            SaturatingAdd565(sum, d, n & 0xFFFFu);
+        return sum;
     }
 };
 
@@ -421,9 +469,19 @@ ZEST_VECTOR_KERNEL void CopyRowsN(const Target& target, const Area& area, const 
         StreamFence();
 }
 
-// Ops that give every pixel of a 32-bit word row its own result in vector steps name the step.
+// Ops that give every pixel of a word row its own result in vector steps name the step; an op
+// whose step needs its state hands it out by Step().
 template <class Op>
 constexpr bool kRowStep = requires { typename Op::RowStep; };
+
+template <class Op>
+ZEST_VECTOR_KERNEL typename Op::RowStep RowStepOf(const Op& op)
+{
+    if constexpr (requires { op.Step(); })
+        return op.Step();
+    else
+        return {};
+}
 
 // One row of the run walk. Locals only: the stores into the surface cannot alias them, so nothing
 // is reloaded between runs.
@@ -432,7 +490,7 @@ ZEST_VECTOR_KERNEL void AlphaRunsRow(Pixel* __restrict d, const Row s, const uin
                                      const int width, std::ptrdiff_t pitch, const Op op)
 {
     if constexpr (kRowStep<Op> && kOpaqueRuns && kWordRow<Row>) {
-        DrawRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
+        DrawRow<N>(d, s.mAt, m, width, pitch, RowStepOf(op));
     } else {
         for (int i = 0; i < width;) {
             const int end = i + RunLength(m[i], width - i);
@@ -472,8 +530,8 @@ template <int N, class Pixel, class Row, class Op>
 ZEST_VECTOR_KERNEL void ColourRunsRow(Pixel* __restrict d, const Row s, const uint8_t* m,
                                       const int width, std::ptrdiff_t pitch, const Op op)
 {
-    if constexpr (kRowStep<Op> && sizeof(Pixel) == 4 && kWordRow<Row>) {
-        DrawRow<N>(d, s.mAt, m, width, pitch, typename Op::RowStep{});
+    if constexpr (kRowStep<Op> && kWordRow<Row>) {
+        DrawRow<N>(d, s.mAt, m, width, pitch, RowStepOf(op));
     } else {
         for (int i = 0; i < width;) {
             const int end = i + RunLength(m[i], width - i);
@@ -563,7 +621,7 @@ void ColourRuns(const Target& target, const Area& area, const Source& source, co
                 std::ptrdiff_t mapStride, const Op& op)
 {
 #if ZEST_VECTOR_AVX2
-    if constexpr (sizeof(Pixel) == 4 && kWordSource<Source> && kRowStep<Op>) {
+    if constexpr (kWordSource<Source> && kRowStep<Op>) {
         if (HasAvx2())
             return ColourRunsAvx2<Pixel>(target, area, source, map, mapStride, op);
     }
@@ -931,13 +989,12 @@ struct AddWhite888 {
     uint32_t Apply(uint32_t n, uint32_t d) const { return AddBytesStep::Add(n, d); }
 };
 struct AddWhite565 {
-    uint32_t Apply(uint32_t n, uint32_t d) const { return SaturatingAdd565(d, n & 0xFFFFu); }
+    using RowStep = AddWhite16Step<false>;
+    uint32_t Apply(uint32_t n, uint32_t d) const { return RowStep::Add(n, d); }
 };
 struct AddWhite555 {
-    uint32_t Apply(uint32_t n, uint32_t d) const
-    {
-        return SaturatingAdd555(d & 0x7FFFu, n & 0x7FFFu);
-    }
+    using RowStep = AddWhite16Step<true>;
+    uint32_t Apply(uint32_t n, uint32_t d) const { return RowStep::Add(n, d); }
 };
 
 template <class Layout>
@@ -958,6 +1015,49 @@ struct AddColourFixed {
         }
         return result;
     }
+};
+
+// The colour's additive on a 565 or 555 destination, 2N pixels a step as 16-bit lanes: the fields,
+// products and sums of the word form, which all fit them. Black native colour leaves d as in
+// white's step.
+template <class Layout>
+struct AddColour16Step {
+    AddColourFixed<Layout> mOp;
+
+    template <class Halves, class Words>
+    ZEST_VECTOR_KERNEL void Vector(Halves& d, const Words& low, const Words& high) const
+    {
+        Halves n;
+        PickHalves<false>(n, low, high);
+        Halves red, green, blue;
+        Field<0>(red, d, n);
+        Field<1>(green, d, n);
+        Field<2>(blue, d, n);
+        const Halves result = red | green | blue;
+        if constexpr (Layout::kMask[0] == 0xF800u)
+            d = result; // every bit is a field's: black adds nothing
+        else
+            KeepBlack(d, result, n, low, high);
+    }
+    // Field c of the result, in place.
+    template <int c, class Halves>
+    ZEST_VECTOR_KERNEL void Field(Halves& field, const Halves& d, const Halves& n) const
+    {
+        constexpr uint16_t kMax = uint16_t(Layout::kMask[c] >> Layout::kShift[c]);
+        const Halves sum = ((d & Layout::kMask[c]) >> Layout::kShift[c]) +
+                           (((n & Layout::kMask[c]) >> Layout::kShift[c]) * mOp.mFactor16[c] >> 8);
+        const Halves over = Halves(sum > kMax);
+        field = ((sum & ~over) | (over & kMax)) << Layout::kShift[c];
+    }
+    uint32_t Word(uint32_t n, uint32_t d) const { return Skips(n) ? d : mOp.Apply(n, d); }
+    static bool Skips(uint32_t n) { return (n & 0x00FFFFFFu) == 0; }
+};
+
+// On 16 bits the colour's additive also goes in vector steps.
+template <class Layout>
+struct AddColourFixedStepped : AddColourFixed<Layout> {
+    using RowStep = AddColour16Step<Layout>;
+    RowStep Step() const { return {*this}; }
 };
 
 template <class Layout>
@@ -1279,6 +1379,9 @@ void DDImage::SurfaceBlitAdditive(Image* source, int x, int y, const Rect& sourc
     const auto fixed = [&]<class Layout>(Layout, const auto& whiteOp) {
         if (white)
             frame.DrawAs<typename Layout::Pixel>(whiteOp);
+        else if constexpr (sizeof(typename Layout::Pixel) == 2)
+            frame.DrawAs<typename Layout::Pixel>(
+                AddColourFixedStepped<Layout>{{{factor16[0], factor16[1], factor16[2]}}});
         else
             frame.DrawAs<typename Layout::Pixel>(
                 AddColourFixed<Layout>{{factor16[0], factor16[1], factor16[2]}});
