@@ -531,6 +531,41 @@ TEST_P(RotatedMemory, TurnsInEveryQuadrantMatchTheModel)
     }
 }
 
+TEST(RotatedMemoryValues, RandomAlphaOverOpaqueAndPartialDestinationsMatchesTheModel)
+{
+    // Every source pixel its own alpha, so that nearly every sample blends; the destination is
+    // opaque in most rows (the common case, worked out without a division) and of every alpha in
+    // the others.
+    constexpr int kSrcW = 40, kSrcH = 36, kDestW = 64, kDestH = 64;
+    std::vector<u32> all;
+    for (int y = 0; y < kSrcH; ++y)
+        for (int x = 0; x < kSrcW; ++x)
+            all.push_back(ScrambledWord(x + 100, y));
+    const Rect sourceRect(0, 0, kSrcW, kSrcH);
+    for (Mode mode : {Mode::NormalWhite, Mode::NormalColour}) {
+        SCOPED_TRACE(ModeName(mode));
+        const auto source = MakeSourceImage(all, kSrcW, kSrcH, SourceKind::Argb);
+        std::vector<u32> before;
+        for (int y = 0; y < kDestH; ++y)
+            for (int x = 0; x < kDestW; ++x)
+                before.push_back(y % 4 == 3 ? ScrambledWord(x, y) : ScrambledWord(x, y) | 0xFF000000u);
+        const auto dest = MakeMemoryImage(before, kDestW, kDestH);
+        dest->BlitImageRotated(source.get(), 12.0f, 14.0f, sourceRect, kWholeClip, ColourOf(mode),
+                               0, 0.5236, 20.0f, 18.0f);
+        std::vector<u32> expected = before;
+        int blended = 0;
+        ForEachTurned(12.0f, 14.0f, sourceRect, kWholeClip, 0.5236, 20.0f, 18.0f, all, kSrcW,
+                      ScalesCoverage(mode), u32(ColourOf(mode).mAlpha),
+                      [&](int x, int y, const Sample& s) {
+                          u32& d = expected[std::size_t(y * kDestW + x)];
+                          blended += s.mCoverage > 0 && s.mCoverage <= 250;
+                          d = MemoryStore(d, s, mode);
+                      });
+        EXPECT_GT(blended, 1000);
+        EXPECT_EQ(MemoryPixels(*dest), expected);
+    }
+}
+
 TEST(RotatedMemoryValues, SpanEdgesAtExactFractionsMatchTheModel)
 {
     // Positions whose 16.16 coordinates land on the values where the span rules cut (fractions

@@ -31,6 +31,16 @@ uint32_t Channel(std::int32_t value)
     return uint32_t(std::clamp(value, 0, 255));
 }
 
+// x / ao for ao in 1 .. 256 and x below 2^17 is (x * kReciprocal[ao]) >> 32: the ceiling's excess
+// over 2^32 / ao is below ao, so the product errs by less than x / 2^32 < 1 / ao and cannot reach the
+// next multiple. A multiply instead of a division per channel.
+constexpr std::array<std::uint64_t, 257> kReciprocal = [] {
+    std::array<std::uint64_t, 257> table{};
+    for (std::uint64_t ao = 1; ao < table.size(); ++ao)
+        table[ao] = ((std::uint64_t(1) << 32) + ao - 1) / ao;
+    return table;
+}();
+
 // Coverage above 250 stores the premultiplied values as opaque; below, the sample goes over the
 // destination with its alpha.
 inline void Composite(uint32_t& pixel, uint32_t coverage, uint32_t red, uint32_t green,
@@ -43,9 +53,22 @@ inline void Composite(uint32_t& pixel, uint32_t coverage, uint32_t red, uint32_t
     const uint32_t d = pixel;
     const uint32_t da = d >> 24;
     const uint32_t keep = 256 - coverage;
+    if (da == 255) {
+        // An opaque destination gives ao = 256: the division is a shift. Each channel is then
+        // value + (((dc * 255) >> 8) * keep) >> 8, red and blue side by side in one word (no
+        // product leaves its 16 bits), green in place.
+        const uint32_t rb = (((d & 0x00FF00FFu) * 255) >> 8) & 0x00FF00FFu;
+        const uint32_t g = (((d & 0x0000FF00u) * 255) >> 8) & 0x0000FF00u;
+        const uint32_t rbOut = ((red << 16 | blue) + (((rb * keep) >> 8) & 0x00FF00FFu)) & 0x00FF00FFu;
+        const uint32_t gOut = ((green << 8) + (((g * keep) >> 8) & 0x0000FF00u)) & 0x0000FF00u;
+        pixel = 0xFF000000u | rbOut | gOut;
+        return;
+    }
     const uint32_t ao = 256 - (((256 - da) * keep) >> 8); // at least 1
+    const std::uint64_t reciprocal = kReciprocal[ao];
     const auto blend = [&](uint32_t value, uint32_t dc) {
-        return (((value << 8) + ((dc * da) >> 8) * keep) / ao) & 0xFFu;
+        const uint32_t sum = (value << 8) + ((dc * da) >> 8) * keep; // below 2^17
+        return uint32_t((sum * reciprocal) >> 32) & 0xFFu;
     };
     pixel = (ao - 1) << 24 | blend(red, (d >> 16) & 0xFFu) << 16 |
             blend(green, (d >> 8) & 0xFFu) << 8 | blend(blue, d & 0xFFu);
