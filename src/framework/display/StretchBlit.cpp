@@ -942,8 +942,22 @@ ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void SeparableAvx2(const Filte
             const __m256i w0 = _mm256_set1_epi16(weight0);
             const __m256i w1 = _mm256_set1_epi16(weight1);
             const __m256i flip = e + 2 >= e1 ? offset : _mm256_setzero_si256();
+            // The pass reads the same lines again, or the next rows' where it is the last: asked
+            // for one row ahead, as the source is usually far larger than the caches.
+            const int ahead = e + 2 < e1 ? e + 2 : sp.mRowStarts[std::min(i + 1, plan.mHeight)];
+            const bool fetchAhead = ahead < sp.mRowStarts[plan.mHeight];
+            const char* next0 = reinterpret_cast<const char*>(
+                fetchAhead ? pixels.Row(plan.mY0 + sp.mRowSource[ahead]) + sp.mOrigin : row0);
+            const char* next1 = reinterpret_cast<const char*>(
+                fetchAhead && ahead + 1 < sp.mRowStarts[plan.mHeight]
+                    ? pixels.Row(plan.mY0 + sp.mRowSource[ahead + 1]) + sp.mOrigin
+                    : row1);
             int c = 0;
             for (; c + 8 <= columns; c += 8) {
+                if ((c & 15) == 0) {
+                    _mm_prefetch(next0 + 4 * std::ptrdiff_t(c), _MM_HINT_T0);
+                    _mm_prefetch(next1 + 4 * std::ptrdiff_t(c), _MM_HINT_T0);
+                }
                 const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + c));
                 const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + c));
                 __m256i low = _mm256_add_epi16(
