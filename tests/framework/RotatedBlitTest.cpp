@@ -18,6 +18,7 @@
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/MemoryImage.h"
+#include "framework/display/RotatedBlit.h"
 
 namespace {
 
@@ -529,6 +530,45 @@ TEST_P(RotatedMemory, TurnsInEveryQuadrantMatchTheModel)
             EXPECT_EQ(MemoryPixels(*dest), expected);
         }
     }
+}
+
+TEST(RotatedSampleValues, EveryFractionEdgeAndAlphaMatchesTheModel)
+{
+    // The sample's sums by the model's per-channel products, at the fractions where a weight is
+    // largest or smallest, over pixels of extreme and scrambled values, with and without the
+    // colour's alpha.
+    const u32 fractions[] = {0x0000, 0x0001, 0x0002, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF};
+    const u32 pixels[][4] = {
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {0xFF000000u, 0x00FFFFFFu, 0xFFFF00FFu, 0x80808080u},
+        {0x01FF0000u, 0xFE00FF00u, 0x7F0000FFu, 0xFFFFFFFFu},
+        {ScrambledWord(1, 2), ScrambledWord(3, 4), ScrambledWord(5, 6), ScrambledWord(7, 8)},
+    };
+    for (const auto& p : pixels)
+        for (u32 fu : fractions)
+            for (u32 fv : fractions)
+                for (u32 colourAlpha : {255u, 160u, 1u}) {
+                    const std::int32_t u = std::int32_t((7u << 16) | fu);
+                    const std::int32_t v = std::int32_t((3u << 16) | fv);
+                    const u32 fx = (fu & 0xFFFE) | 1, fy = (fv & 0xFFFE) | 1;
+                    const u32 weights[4] = {((0x10000 - fx) * (0x10000 - fy)) >> 16,
+                                            (fx * (0x10000 - fy)) >> 16,
+                                            ((0x10000 - fx) * fy) >> 16, (fx * fy) >> 16};
+                    for (bool scale : {false, true}) {
+                        SCOPED_TRACE(::testing::Message() << std::hex << p[0] << " " << p[1] << " "
+                                                          << p[2] << " " << p[3] << " u " << fu
+                                                          << " v " << fv << " alpha " << colourAlpha
+                                                          << " scaled " << scale);
+                        const Sample m = ModelSample(p, weights, scale, colourAlpha);
+                        const Zest::RotatedSample s =
+                            scale ? Zest::RotatedBilinear<true>(p, u, v, colourAlpha)
+                                  : Zest::RotatedBilinear<false>(p, u, v, colourAlpha);
+                        EXPECT_EQ(s.mCoverage, m.mCoverage);
+                        EXPECT_EQ(s.mRed, m.mSum[0]);
+                        EXPECT_EQ(s.mGreen, m.mSum[1]);
+                        EXPECT_EQ(s.mBlue, m.mSum[2]);
+                    }
+                }
 }
 
 TEST(RotatedMemoryValues, RandomAlphaOverOpaqueAndPartialDestinationsMatchesTheModel)

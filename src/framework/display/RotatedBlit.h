@@ -8,6 +8,10 @@
 
 #include "framework/graphics/Rect.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Zest {
 
 // The destination area covered by the source rectangle turned by angle about (centerX, centerY)
@@ -116,6 +120,32 @@ inline RotatedSample RotatedBilinear(const std::uint32_t (&p)[4], std::int32_t u
     const std::uint32_t fy = (std::uint32_t(v) & 0xFFFEu) | 1u;
     const std::uint32_t gx = 0x10000u - fx;
     const std::uint32_t gy = 0x10000u - fy;
+#if defined(__SSE2__)
+    // The same integers in 16-bit lanes, four products a step: every factor is below 2^16, the
+    // high halves of the products are the shifts by 16, and each channel's sum stays below 2^16
+    // (255 * 254). Lanes 0 .. 3 are the four pixels.
+    const __m128i xs = _mm_shuffle_epi32(_mm_cvtsi32_si128(int(gx | fx << 16)), 0);
+    const __m128i ys = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(gy * 0x10001u)),
+                                          _mm_cvtsi32_si128(int(fy * 0x10001u)));
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i alphas = _mm_srli_epi32(pixels, 24);
+    __m128i a = _mm_mulhi_epu16(_mm_packs_epi32(alphas, alphas), _mm_mulhi_epu16(xs, ys));
+    if constexpr (kScaleAlpha)
+        a = _mm_srli_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(std::int16_t(colourAlpha))), 8);
+    // Each pixel's channels times its coverage, pixels 0 and 1 beside 2 and 3, then folded.
+    const __m128i pairs = _mm_unpacklo_epi16(a, a);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sums =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(pairs, pairs)),
+                      _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(pairs, pairs)));
+    const __m128i channels = _mm_add_epi16(sums, _mm_srli_si128(sums, 8));
+    const __m128i half = _mm_add_epi16(a, _mm_srli_si128(a, 4));
+    const std::uint32_t coverage =
+        std::uint32_t(_mm_cvtsi128_si32(_mm_add_epi16(half, _mm_srli_si128(half, 2)))) & 0xFFFFu;
+    const std::uint32_t blueGreen = std::uint32_t(_mm_cvtsi128_si32(channels));
+    const std::uint32_t red = std::uint32_t(_mm_extract_epi16(channels, 2));
+    return RotatedSample{coverage, red, blueGreen >> 16, blueGreen & 0xFFFFu};
+#else
     std::uint32_t a0 = ((p[0] >> 24) * ((gx * gy) >> 16)) >> 16;
     std::uint32_t a1 = ((p[1] >> 24) * ((fx * gy) >> 16)) >> 16;
     std::uint32_t a2 = ((p[2] >> 24) * ((gx * fy) >> 16)) >> 16;
@@ -131,6 +161,7 @@ inline RotatedSample RotatedBilinear(const std::uint32_t (&p)[4], std::int32_t u
     const std::uint32_t g = (p[0] & 0x0000FF00u) * a0 + (p[1] & 0x0000FF00u) * a1 +
                             (p[2] & 0x0000FF00u) * a2 + (p[3] & 0x0000FF00u) * a3;
     return RotatedSample{a0 + a1 + a2 + a3, rb >> 16, g >> 8, rb & 0xFFFFu};
+#endif
 }
 
 // Runs every span: for each pixel, the bilinear sample and store(pixel, sample). Pixels are
