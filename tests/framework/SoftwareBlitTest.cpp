@@ -481,6 +481,36 @@ TEST(MemoryBlitAdditive, MatchesTheFormulasForEveryColourAndSourceKind)
     });
 }
 
+// The white additive may take a row's ends in narrower steps than its middle, by where the row
+// and its source start in memory: every start within a cache line (the source's rows start at
+// different ones) and every length up to four vectors of sixteen pixels give the formulas'
+// pixels and leave the pixels beside the row alone.
+TEST(MemoryBlitAdditive, WhiteRowsAtEveryStartAndLength)
+{
+    Zest::testing::ForEachVectorBuild([&] {
+        for (bool withPartial : {true, false}) {
+            const std::vector<u32> sprite = SpritePixels(withPartial);
+            auto source = MakeMemoryImage(sprite, kSpriteWidth, kSpriteHeight);
+            const std::vector<u32> before = DestPixels(DestKind::Alpha, kDestWidth, kDestHeight);
+            for (int x = 0; x < 16; ++x)
+                for (int width = 1; width <= 64; ++width) {
+                    SCOPED_TRACE(std::string(withPartial ? "partial alpha" : "no partial alpha") +
+                                 ", at " + std::to_string(x) + ", " + std::to_string(width) + " wide");
+                    auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
+                    const Rect rect(3, 0, width, kSpriteHeight);
+                    dest->BlitImage(source.get(), x, 1, rect, Color::White, 1);
+                    ASSERT_TRUE(SamePixels(Bits(*dest),
+                                           Expected(before, kDestWidth, kDestHeight, sprite, kSpriteWidth,
+                                                    rect, x, 1,
+                                                    [&](u32 s, u32 d) {
+                                                        return AdditiveModel(s, d, Color::White, withPartial);
+                                                    }),
+                                           before, kDestWidth));
+                }
+        }
+    });
+}
+
 TEST(MemoryBlitAdditive, LiteralResults)
 {
     struct Case {

@@ -776,99 +776,198 @@ inline Lanes<4>::Words WeightedAddend(const Lanes<4>::Words& s)
     return rb | g;
 }
 
-// d[k] = saturated d[k] + addend(s[k]) for count words, vector by vector, the tail word by word
-// through op. With AVX2 and AVX-512 byte shuffles spread the alpha and move green down.
+// With AVX2 and AVX-512 a byte shuffle puts sa in the high byte of both halves of each lane;
+// the high half of the 16-bit product (sc * sa * 256) is then (sc * sa) >> 8 for red and blue,
+// and for green (at its own byte) sg * sa, of which the AND with 0xFF00 keeps the formula's byte.
 //
 // Byte shuffle indices count within each 16-byte lane, so the word at position e of a lane
 // names its bytes 4e .. 4e + 3. 0x80 gives a zero byte.
-struct ShuffleIndices {
-    std::int32_t mAlpha[16]; // sa, -, sa, -
-    std::int32_t mGreen[16]; // sg, -, -, -
-};
-constexpr ShuffleIndices kShuffle = [] {
-    ShuffleIndices indices{};
+constexpr auto kAlphaHigh = [] {
+    std::array<std::int32_t, 16> indices{}; // -, sa, -, sa
     for (int i = 0; i < 16; ++i) {
         const uint32_t e = uint32_t(i % 4);
-        indices.mAlpha[i] = std::int32_t(0x80008000u | (4 * e + 3) << 16 | (4 * e + 3));
-        indices.mGreen[i] = std::int32_t(0x80808000u | (4 * e + 1));
+        indices[std::size_t(i)] = std::int32_t(0x00800080u | (4 * e + 3) << 24 | (4 * e + 3) << 8);
     }
     return indices;
 }();
 
+// The added words of eight (or, in the low half, four or two) source words.
 template <class Op>
-__attribute__((target("avx512bw"))) void AddWhiteWordsAvx512(uint32_t* d, const uint32_t* s,
-                                                             int count, const Op& op)
+ZEST_VECTOR_AVX2_STEP __m256i AddedAvx2(const __m256i& from)
 {
-    const __m512i alphaIndex = _mm512_loadu_si512(kShuffle.mAlpha);
-    const __m512i greenIndex = _mm512_loadu_si512(kShuffle.mGreen);
-    const __m512i rbMask = _mm512_set1_epi32(0x00FF00FF);
-    const __m512i gMask = _mm512_set1_epi32(0x0000FF00);
-    const __m512i colourMask = _mm512_set1_epi32(0x00FFFFFF);
-    int k = 0;
-    for (; k + 16 <= count; k += 16) {
-        const __m512i from = _mm512_loadu_si512(s + k);
-        __m512i added;
-        if constexpr (kPlain<Op>) {
-            added = _mm512_and_si512(from, colourMask);
-        } else {
-            const __m512i alpha = _mm512_shuffle_epi8(from, alphaIndex);
-            const __m512i rb =
-                _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(from, rbMask), alpha), 8);
-            const __m512i g = _mm512_mullo_epi16(_mm512_shuffle_epi8(from, greenIndex), alpha);
-            added = _mm512_or_si512(rb, _mm512_and_si512(g, gMask));
-        }
-        _mm512_storeu_si512(d + k, _mm512_adds_epu8(_mm512_loadu_si512(d + k), added));
+    if constexpr (kPlain<Op>) {
+        return _mm256_and_si256(from, _mm256_set1_epi32(0x00FFFFFF));
+    } else {
+        const __m256i alpha = _mm256_shuffle_epi8(
+            from, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kAlphaHigh.data())));
+        const __m256i rb = _mm256_mulhi_epu16(_mm256_and_si256(from, _mm256_set1_epi32(0x00FF00FF)), alpha);
+        const __m256i g = _mm256_mulhi_epu16(_mm256_and_si256(from, _mm256_set1_epi32(0x0000FF00)), alpha);
+        return _mm256_or_si256(rb, _mm256_and_si256(g, _mm256_set1_epi32(0x0000FF00)));
     }
-    for (; k < count; ++k)
-        d[k] = op(s[k], d[k]);
 }
 
+// The same of sixteen.
 template <class Op>
-__attribute__((target("avx2"))) void AddWhiteWordsAvx2(uint32_t* d, const uint32_t* s, int count,
-                                                       const Op& op)
+ZEST_VECTOR_AVX512_STEP __m512i AddedAvx512(const __m512i& from)
 {
-    const __m256i alphaIndex =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kShuffle.mAlpha));
-    const __m256i greenIndex =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kShuffle.mGreen));
-    const __m256i rbMask = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i gMask = _mm256_set1_epi32(0x0000FF00);
-    const __m256i colourMask = _mm256_set1_epi32(0x00FFFFFF);
-    int k = 0;
-    for (; k + 8 <= count; k += 8) {
-        const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
-        __m256i added;
-        if constexpr (kPlain<Op>) {
-            added = _mm256_and_si256(from, colourMask);
-        } else {
-            const __m256i alpha = _mm256_shuffle_epi8(from, alphaIndex);
-            const __m256i rb =
-                _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(from, rbMask), alpha), 8);
-            const __m256i g = _mm256_mullo_epi16(_mm256_shuffle_epi8(from, greenIndex), alpha);
-            added = _mm256_or_si256(rb, _mm256_and_si256(g, gMask));
-        }
-        __m256i* to = reinterpret_cast<__m256i*>(d + k);
-        _mm256_storeu_si256(to, _mm256_adds_epu8(_mm256_loadu_si256(to), added));
+    if constexpr (kPlain<Op>) {
+        return _mm512_and_si512(from, _mm512_set1_epi32(0x00FFFFFF));
+    } else {
+        const __m512i alpha = _mm512_shuffle_epi8(from, _mm512_loadu_si512(kAlphaHigh.data()));
+        const __m512i rb = _mm512_mulhi_epu16(_mm512_and_si512(from, _mm512_set1_epi32(0x00FF00FF)), alpha);
+        const __m512i g = _mm512_mulhi_epu16(_mm512_and_si512(from, _mm512_set1_epi32(0x0000FF00)), alpha);
+        return _mm512_ternarylogic_epi32(rb, g, _mm512_set1_epi32(0x0000FF00), 0xF8); // rb | (g & mask)
     }
-    for (; k < count; ++k)
-        d[k] = op(s[k], d[k]);
 }
 
+// The same for sixteen words from, with a hint for the words a row ahead.
 template <class Op>
-void AddWhiteWordsSse2(uint32_t* d, const uint32_t* s, int count, const Op& op)
+ZEST_VECTOR_AVX512_STEP void AddWhite16(uint32_t* d, const __m512i& from, const uint32_t* sourceAhead,
+                                        const uint32_t* destAhead)
+{
+    __builtin_prefetch(sourceAhead);
+    __builtin_prefetch(destAhead, 1);
+    _mm512_storeu_si512(d, _mm512_adds_epu8(_mm512_loadu_si512(d), AddedAvx512<Op>(from)));
+}
+
+// d[k] = saturated d[k] + added(s[k]) for Count = 2, 4 or 8 words.
+template <int Count, class Op>
+ZEST_VECTOR_AVX2_STEP void AddWhiteFew(uint32_t* d, const uint32_t* s)
+{
+    if constexpr (Count == 8) {
+        const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        auto* to = reinterpret_cast<__m256i*>(d);
+        _mm256_storeu_si256(to, _mm256_adds_epu8(_mm256_loadu_si256(to), AddedAvx2<Op>(from)));
+    } else {
+        auto* to = reinterpret_cast<__m128i*>(d);
+        const auto* at = reinterpret_cast<const __m128i*>(s);
+        const __m256i from = _mm256_castsi128_si256(Count == 4 ? _mm_loadu_si128(at) : _mm_loadl_epi64(at));
+        const __m128i added = _mm256_castsi256_si128(AddedAvx2<Op>(from));
+        if constexpr (Count == 4)
+            _mm_storeu_si128(to, _mm_adds_epu8(_mm_loadu_si128(to), added));
+        else
+            _mm_storel_epi64(to, _mm_adds_epu8(_mm_loadl_epi64(to), added));
+    }
+}
+
+// The AVX-512 white additive over the rectangle, row by row. Where a row's source and destination
+// lie apart, narrower steps bring the destination to a cache line first and finish the row
+// after the full vectors, so that no 64-byte access straddles two lines; otherwise the row goes in
+// full vectors from its start, then word by word, as the other builds go.
+template <class RowAt, class Op>
+ZEST_VECTOR_AVX512_TARGET void AddWhiteRowsAvx512(uint32_t* dest, std::ptrdiff_t destStride,
+                                                  const Area& area, RowAt rowAt, const Op& op)
+{
+    const int count = area.mWidth;
+    const std::uintptr_t bytes = std::uintptr_t(count) * sizeof(uint32_t);
+    for (int j = 0; j < area.mHeight; ++j) {
+        uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
+        const uint32_t* s = rowAt(j).mAt;
+        const auto from = reinterpret_cast<std::uintptr_t>(s);
+        const auto to = reinterpret_cast<std::uintptr_t>(d);
+        const bool apart = from + bytes <= to || to + bytes <= from;
+        // The next row's words as this one's are reached: the processor's own prefetching
+        // starts each row afresh.
+        const bool last = j + 1 == area.mHeight;
+        const uint32_t* sNext = last ? s : rowAt(j + 1).mAt;
+        const uint32_t* dNext = last ? d : d + destStride;
+        int k = 0;
+        if (apart) {
+            if ((to & 4) != 0 && k < count) {
+                d[k] = op(s[k], d[k]);
+                k += 1;
+            }
+            if (((to + 4 * std::uintptr_t(k)) & 8) != 0 && k + 2 <= count) {
+                AddWhiteFew<2, Op>(d + k, s + k);
+                k += 2;
+            }
+            if (((to + 4 * std::uintptr_t(k)) & 16) != 0 && k + 4 <= count) {
+                AddWhiteFew<4, Op>(d + k, s + k);
+                k += 4;
+            }
+            if (((to + 4 * std::uintptr_t(k)) & 32) != 0 && k + 8 <= count) {
+                AddWhiteFew<8, Op>(d + k, s + k);
+                k += 8;
+            }
+        }
+        if (apart && k + 16 <= count && ((from + 4 * std::uintptr_t(k)) & 63) != 0) {
+            // The source lies otherwise across its cache lines than the destination: its
+            // vectors are joined from whole lines, each read once, not read across two lines.
+            // (The first vector goes as it is, so that no line read lies before the row.)
+            AddWhite16<Op>(d + k, _mm512_loadu_si512(s + k), sNext + k, dNext + k);
+            k += 16;
+            const int shift = int(((from + 4 * std::uintptr_t(k)) & 63) / 4);
+            const __m512i join =
+                _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                 _mm512_set1_epi32(shift)); // word i: word i + shift of low, high
+            const uint32_t* line = s + k - shift;
+            __m512i low = _mm512_load_si512(line);
+            for (; k + 32 - shift <= count; k += 16) {
+                line += 16;
+                const __m512i high = _mm512_load_si512(line);
+                AddWhite16<Op>(d + k, _mm512_permutex2var_epi32(low, join, high), sNext + k, dNext + k);
+                low = high;
+            }
+        }
+        for (; k + 16 <= count; k += 16)
+            AddWhite16<Op>(d + k, _mm512_loadu_si512(s + k), sNext + k, dNext + k);
+        if (apart) {
+            if (k + 8 <= count) {
+                AddWhiteFew<8, Op>(d + k, s + k);
+                k += 8;
+            }
+            if (k + 4 <= count) {
+                AddWhiteFew<4, Op>(d + k, s + k);
+                k += 4;
+            }
+            if (k + 2 <= count) {
+                AddWhiteFew<2, Op>(d + k, s + k);
+                k += 2;
+            }
+        }
+        for (; k < count; ++k)
+            d[k] = op(s[k], d[k]);
+    }
+}
+
+// The AVX2 and baseline builds, row by row: full vectors, then word by word.
+template <class RowAt, class Op>
+__attribute__((target("avx2"))) void AddWhiteRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
+                                                      const Area& area, RowAt rowAt, const Op& op)
+{
+    for (int j = 0; j < area.mHeight; ++j) {
+        uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
+        const uint32_t* s = rowAt(j).mAt;
+        PrefetchRow(d + 2 * destStride, area.mWidth, j + 2 < area.mHeight);
+        int k = 0;
+        for (; k + 8 <= area.mWidth; k += 8)
+            AddWhiteFew<8, Op>(d + k, s + k);
+        for (; k < area.mWidth; ++k)
+            d[k] = op(s[k], d[k]);
+    }
+}
+
+template <class RowAt, class Op>
+void AddWhiteRowsSse2(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
+                      const Op& op)
 {
     typedef Lanes<4>::Words Words;
-    int k = 0;
-    for (; k + 4 <= count; k += 4) {
-        Words from, to;
-        Load(from, s + k);
-        Load(to, d + k);
-        const Words added = kPlain<Op> ? from & 0x00FFFFFFu : WeightedAddend(from);
-        to = Words(_mm_adds_epu8(__m128i(to), __m128i(added)));
-        Store(d + k, to);
+    for (int j = 0; j < area.mHeight; ++j) {
+        uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
+        const uint32_t* s = rowAt(j).mAt;
+        PrefetchRow(d + 2 * destStride, area.mWidth, j + 2 < area.mHeight);
+        int k = 0;
+        for (; k + 4 <= area.mWidth; k += 4) {
+            Words from, to;
+            Load(from, s + k);
+            Load(to, d + k);
+            const Words added = kPlain<Op> ? from & 0x00FFFFFFu : WeightedAddend(from);
+            to = Words(_mm_adds_epu8(__m128i(to), __m128i(added)));
+            Store(d + k, to);
+        }
+        for (; k < area.mWidth; ++k)
+            d[k] = op(s[k], d[k]);
     }
-    for (; k < count; ++k)
-        d[k] = op(s[k], d[k]);
 }
 
 #endif
@@ -878,20 +977,23 @@ ZEST_VECTOR_KERNEL void AddRowsN(uint32_t* dest, std::ptrdiff_t destStride, cons
                           const Op& op)
 {
     using Row = decltype(rowAt(0));
+#if ZEST_MEMORY_BLIT_SATURATING
+    if constexpr (std::is_same_v<Row, WordRow> && kWhiteStandard<Op>) {
+        if constexpr (N == 8) {
+            if (HasAvx512())
+                AddWhiteRowsAvx512(dest, destStride, area, rowAt, op);
+            else
+                AddWhiteRowsAvx2(dest, destStride, area, rowAt, op);
+        } else {
+            AddWhiteRowsSse2(dest, destStride, area, rowAt, op);
+        }
+        return;
+    }
+#endif
     for (int j = 0; j < area.mHeight; ++j) {
         uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
         const Row s = rowAt(j);
         PrefetchRow(d + 2 * destStride, area.mWidth, j + 2 < area.mHeight);
-#if ZEST_MEMORY_BLIT_SATURATING
-        if constexpr (std::is_same_v<Row, WordRow> && kWhiteStandard<Op>) {
-            if constexpr (N == 8)
-                (HasAvx512() ? AddWhiteWordsAvx512<Op> : AddWhiteWordsAvx2<Op>)(d, s.mAt,
-                                                                                area.mWidth, op);
-            else
-                AddWhiteWordsSse2(d, s.mAt, area.mWidth, op);
-            continue;
-        }
-#endif
         StepRow<N>(d, s, 0, area.mWidth, op);
     }
 }
