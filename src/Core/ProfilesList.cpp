@@ -113,11 +113,7 @@ void ProfilesList::load(const std::string& path)
 
     error_log() << "The profiles file '" << path << "' is damaged at profile " << outcome.failed_at << " ("
                 << outcome.problem << ")" << std::endl;
-    const std::string bad = path + ".bad";
-    if (File::copy(path.c_str(), bad.c_str(), 1))
-        error_log() << "The damaged profiles file is kept as '" << bad << "'" << std::endl;
-    else
-        error_log() << "The damaged profiles file cannot be kept as '" << bad << "'" << std::endl;
+    keep_damaged_copy(path, "profiles");
 
     // The backup, when whole, is the last good state; else what was read before the damage.
     const std::string backup = path + ".bak";

@@ -253,12 +253,8 @@ bool ResultsManager::load_from(const std::string& path)
         return true;
     }
 
-    const std::string bad = path + ".bad";
     error_log() << "The results file '" << path << "' is damaged (" << problem << ")" << std::endl;
-    if (File::copy(path.c_str(), bad.c_str(), 1))
-        error_log() << "The damaged results file is kept as '" << bad << "'" << std::endl;
-    else
-        error_log() << "The damaged results file cannot be kept as '" << bad << "'" << std::endl;
+    keep_damaged_copy(path, "results");
     if (path == m_path)
         m_file_whole = false;
 

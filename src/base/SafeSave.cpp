@@ -7,6 +7,7 @@
 #include <random>
 
 #include "base/Encoding.h"
+#include "base/File.h"
 #include "base/Log.h"
 #include "base/Paths.h"
 #include "base/Stream.h"
@@ -206,6 +207,15 @@ void raise_save_failure(const SourceLocation& location, const std::string& path,
     const SystemErrorInfo system(result.error);
     const ErrorInfo detail(path.c_str(), &system);
     raise(location, io::Failure(detail));
+}
+
+bool keep_damaged_copy(const std::string& path, const char* what)
+{
+    const std::string bad = path + ".bad";
+    const bool kept = File::copy(path.c_str(), bad.c_str(), 1);
+    error_log() << "The damaged " << what << " file " << (kept ? "is" : "cannot be") << " kept as '" << bad << "'"
+                << std::endl;
+    return kept;
 }
 
 bool is_save_temporary(std::string_view name)

@@ -50,6 +50,11 @@ SaveResult save_file(const std::string& path, std::string_view content, const Sa
 [[noreturn]] void raise_save_failure(const SourceLocation& location, const std::string& path,
                                      const SaveResult& result);
 
+// Keeps a copy of a damaged file as "<path>.bad" (an older one is replaced), so that whatever can
+// still be got out of it survives the next save; logs where it went as "the damaged <what> file".
+// Answers whether it was kept.
+bool keep_damaged_copy(const std::string& path, const char* what);
+
 // True for the name (without folder) of a temporary file of a save: "<name>.~<16 hex digits>.tmp".
 // Folder listings skip these: one may be left behind by a crash.
 bool is_save_temporary(std::string_view name);
