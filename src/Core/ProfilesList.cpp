@@ -46,8 +46,13 @@ FileRead read_file(const std::string& path, ProfilesList::Profiles& profiles)
     FileRead result;
     io::IArcStream in;
     in.open(path, mode_in, 0);
-    if (!in.is_open() || !in.usable()) {
+    if (!in.is_open()) {
         result.problem = "it cannot be opened";
+        return result;
+    }
+    if (!in.usable()) {
+        result.kind = FileRead::damaged;
+        result.problem = "no stream header";
         return result;
     }
     try {
