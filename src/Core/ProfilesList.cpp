@@ -150,9 +150,6 @@ void ProfilesList::save()
     options.previous_whole = m_file_whole;
     options.make_folders = true;
     const SaveResult saved = save_file(m_path, out.bytes(), options);
-    if (!saved.backup_problem.empty())
-        warning_log() << "The previous profiles of '" << m_path << "' cannot be kept in '" << m_path
-                      << ".bak': " << saved.backup_problem << std::endl;
     if (!saved)
         raise_save_failure(VELKO_HERE, m_path, saved);
     m_file_whole = true;

@@ -225,9 +225,6 @@ bool ResultsManager::save_to(const std::string& path)
     }
     options.make_folders = true;
     const SaveResult saved = save_file(path, out.bytes(), options);
-    if (!saved.backup_problem.empty())
-        warning_log() << "The previous results of '" << path << "' cannot be kept in '" << path
-                      << ".bak': " << saved.backup_problem << std::endl;
     if (!saved)
         return false;
     if (path == m_path)

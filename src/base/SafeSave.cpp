@@ -20,6 +20,7 @@ namespace fs = platform::fs;
 namespace {
 
 Logger s_log_error("velko.io", Logger::error_flag);
+Logger s_log_warning("velko.io", Logger::warning_flag);
 
 constexpr std::string_view temporary_mark = ".~";
 constexpr std::string_view temporary_end = ".tmp";
@@ -191,6 +192,9 @@ SaveResult save_file(const std::string& path, std::string_view content, const Sa
         options.before_replace();
     if (options.backup && options.previous_whole)
         result.backup_problem = keep_backup(target);
+    if (!result.backup_problem.empty())
+        s_log_warning.line() << "The previous content of '" << path << "' cannot be kept in '" << path
+                             << ".bak': " << result.backup_problem << std::endl;
     if (!fs::rename(temporary.path(), target, error))
         return failed(SaveResult::Failure::replace, error);
     temporary.handed_over();

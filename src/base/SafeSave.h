@@ -33,8 +33,8 @@ struct SaveResult {
     Failure failure = Failure::none;
     int error = 0;            // the system's code of the failure
     std::string problem;      // the system's text for it
-    // Set when a backup was asked and due but could not be made: the save went on without it and the
-    // older backup is kept as it was.
+    // Set (and logged) when a backup was asked and due but could not be made: the save went on
+    // without it and the older backup is kept as it was.
     std::string backup_problem;
 
     explicit operator bool() const { return failure == Failure::none; }
