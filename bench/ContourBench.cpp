@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchImages.h"
+#include "base/StringUtils.h"
 #include "framework/display/MemoryImage.h"
 #include "logic/hit/Contour.h"
 #include "logic/game/SkinServices.h"
@@ -38,6 +39,7 @@ public:
     }
     float float_value(const std::string&, const std::string&) const override { return 50.0f; }
     std::int32_t int_value(const std::string&, const std::string&) const override { return 50; }
+    std::u16string text(const std::string& key) const override { return velko::wide_string(key); }
 };
 
 // An opaque disc of radius 110 in the middle, its alpha falling to 0 over the next 3 pixels.

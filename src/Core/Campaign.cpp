@@ -106,6 +106,16 @@ PooledString make_level_id(std::int32_t chapter, std::int32_t level)
     return PooledString(level_id_text(chapter, level));
 }
 
+bool is_level_id_form(std::string_view text)
+{
+    const auto all_digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const std::size_t separator = text.find(';');
+    return separator != std::string_view::npos && all_digits(text.substr(0, separator)) &&
+           all_digits(text.substr(separator + 1));
+}
+
 std::pair<std::int32_t, std::int32_t> parse_level_id(std::string_view id)
 {
     const auto pair = parse_int_pair(id);

@@ -54,6 +54,9 @@ const XmlTree& campaign_xml();
 void forget_campaign_xml_for_tests();
 
 PooledString make_level_id(std::int32_t chapter, std::int32_t level);
+// Whether the text has a level id's form: decimal digits, ";", decimal digits. Ids joined into file
+// names must have it.
+bool is_level_id_form(std::string_view text);
 // (chapter, level); a missing ";" reads the level as 0. Negative numbers are answered as read, after
 // an EXPECT.
 std::pair<std::int32_t, std::int32_t> parse_level_id(std::string_view id);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "Core/DebugConfig.h"
 #include "base/ConfigStore.h"
 #include "base/Error.h"
 #include "base/File.h"
@@ -38,8 +39,6 @@ using logic::StaticObjData;
 fenwix::ConfigValueReadOnly<std::string> s_objects_folder("data/@objects_folder", "data\\Logic\\Objects");
 fenwix::ConfigValueReadOnly<std::string> s_objects_images_folder("data/@objects_images_folder",
                                                                   "data\\Gui\\Objects");
-// Makes the reader write its mask file when it ends (the mask cache uses it).
-fenwix::ConfigValueReadOnly<bool> s_cheating("debug/@cheating", false);
 
 std::string entry_name(int index)
 {
@@ -107,10 +106,10 @@ ObjsDataReader::ObjsDataReader()
 
 ObjsDataReader::~ObjsDataReader()
 {
-    if (s_cheating.value() && m_mask_file_unread) {
+    if (cheating() && m_mask_file_unread) {
         // The masks in hand are not what the file holds: writing them would replace it by less.
         error_log() << "The mask file " << mask_data_path << " failed to read; it is not overwritten" << std::endl;
-    } else if (s_cheating.value()) {
+    } else if (cheating()) {
         // Nothing may leave a destructor: a failed write is told once, and the old file stays.
         try {
             write_mask_data();

@@ -15,6 +15,12 @@ std::string& language()
     return value;
 }
 
+std::string& texts_file()
+{
+    static std::string value;
+    return value;
+}
+
 } // namespace
 
 void set_skin_language(const char* language_code)
@@ -27,6 +33,18 @@ std::string skin_language()
 {
     std::lock_guard<std::mutex> guard(s_lock);
     return language();
+}
+
+void set_skin_texts_file(const char* path)
+{
+    std::lock_guard<std::mutex> guard(s_lock);
+    texts_file() = path ? path : "";
+}
+
+std::string skin_texts_file()
+{
+    std::lock_guard<std::mutex> guard(s_lock);
+    return texts_file();
 }
 
 } // namespace velko::fenwix

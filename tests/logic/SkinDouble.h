@@ -1,8 +1,9 @@
 #pragma once
 // A skin for tests: answers pictures for the paths it is told to have and records every request,
 // and keyed values from a plain map of texts, read as the game's skins read them: a missing text is
-// empty, and a number that is missing or not a whole number text raises. Header-only, shared by the
-// logic and Core tests.
+// empty, and a number that is missing or not a whole number text raises. Texts by key come from a
+// map of their own; a missing one is the key widened. Header-only, shared by the logic and Core
+// tests.
 #include <charconv>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "base/StringUtils.h"
 #include "fenwix/ConfigAttribute.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/display/SharedImage.h"
@@ -44,6 +46,7 @@ public:
     {
         m_values[path + "/@" + name] = text;
     }
+    void set_text(const std::string& key, const std::u16string& text) { m_texts[key] = text; }
 
     Zest::SharedImageHandle image_file(const std::string& path, bool no_cache) override
     {
@@ -76,6 +79,11 @@ public:
     {
         return static_cast<std::int32_t>(float_value(path, name));
     }
+    std::u16string text(const std::string& key) const override
+    {
+        const auto it = m_texts.find(key);
+        return it == m_texts.end() ? velko::wide_string(key) : it->second;
+    }
 
     const std::vector<Request>& requests() const { return m_requests; }
     void clear_requests() { m_requests.clear(); }
@@ -90,6 +98,7 @@ private:
     // Handles point at the entries: the double must outlive the handles it gave.
     std::map<std::string, std::unique_ptr<Zest::SharedImage>> m_images;
     std::map<std::string, std::string> m_values;
+    std::map<std::string, std::u16string> m_texts;
     std::vector<Request> m_requests;
 };
 

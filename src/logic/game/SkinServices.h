@@ -1,5 +1,5 @@
 #pragma once
-// What the game's logic asks of a skin: pictures by file and keyed values.
+// What the game's logic asks of a skin: pictures by file, keyed values and texts.
 // The skins themselves live in the wrapper layer above; it installs the two the game uses (the
 // resources skin and the common skin) at start-up, and tests install doubles.
 //
@@ -34,6 +34,9 @@ public:
     virtual float float_value(const std::string& path, const std::string& name) const = 0;
     // The value path/@name read as a float and truncated toward zero.
     virtual std::int32_t int_value(const std::string& path, const std::string& name) const = 0;
+    // The text of a key from the skin's texts (the language texts); when missing, the key itself
+    // widened through Windows-1251 (wide_string).
+    virtual std::u16string text(const std::string& key) const = 0;
 
     // The place of the last "@" of a full key; a key without one raises the runtime error "Invalid
     // path at attempt to check up existence of attribute".
