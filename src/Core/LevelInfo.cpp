@@ -1,7 +1,6 @@
 #include "Core/LevelInfo.h"
 
 #include <cstdint>
-#include <string_view>
 #include <utility>
 
 #include "Core/Campaign.h"
@@ -13,26 +12,6 @@ namespace velko::game::gui {
 namespace {
 
 constexpr std::uint8_t k_version = 0;
-
-bool all_digits(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
-}
-
-// Empty, or "chapter;level" in decimal: the only ids that may go into a save's file name.
-bool is_level_id_form(std::string_view id)
-{
-    if (id.empty())
-        return true;
-    const std::size_t mark = id.find(';');
-    return mark != std::string_view::npos && all_digits(id.substr(0, mark)) && all_digits(id.substr(mark + 1));
-}
 
 std::string level_path(const std::string& name)
 {
@@ -61,7 +40,8 @@ void LevelInfo::read(io::IStream& in, LevelInfo& info)
     in >> version;
     std::string id;
     if (in.read_string(id)) {
-        if (!is_level_id_form(id)) {
+        // Empty for a dialog's background scene.
+        if (!id.empty() && !core::is_level_id_form(id)) {
             const std::string detail = "saved level id is not a level id: \"" + id + "\"";
             const TextualErrorInfo error(detail.c_str());
             in.setstate(io::Stream::failbit, &error);

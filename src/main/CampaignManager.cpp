@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/Campaign.h"
+#include "Core/DebugConfig.h"
 #include "Core/CampaignPlayer.h"
 #include "Core/CampaignProgress.h"
 #include "Core/LevelDescriptor.h"
@@ -13,7 +14,6 @@
 #include "Core/Profile.h"
 #include "Core/Quests.h"
 #include "Core/Session.h"
-#include "base/ConfigStore.h"
 #include "base/Error.h"
 #include "base/Log.h"
 #include "base/SkinLanguage.h"
@@ -83,9 +83,9 @@ CampaignManager::CampaignManager(CampaignManagerHost& host)
     m_client->set_sender(&m_host.session().packet_sender());
     m_client->subscribe(logic::action_level_result_stored,
                         [this](const logic::GameAction&) { on_campaign_complete_(); });
-    if (!core::debug_cheating() || core::debug_start_level_id().empty())
+    if (!core::cheating() || core::start_level_id().empty())
         return;
-    const std::string start_level_id = core::debug_start_level_id();
+    const std::string start_level_id = core::start_level_id();
     if (!jump_to_(start_level_id))
         throw_runtime_error(VELKO_HERE, "Could not start level = " + start_level_id);
 }
@@ -176,7 +176,7 @@ void CampaignManager::run_next_action()
     const core::LevelActionDescriptor& action = level.actions()[index];
     switch (action.kind()) {
     case core::LevelActionKind::dialog: {
-        if (core::debug_skip_dialogs()) {
+        if (core::skip_dialogs()) {
             finish_action_(true);
             return;
         }

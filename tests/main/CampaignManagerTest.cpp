@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/Campaign.h"
@@ -15,6 +19,7 @@
 #include "Core/CampaignProgress.h"
 #include "Core/PlayResult.h"
 #include "Core/Profile.h"
+#include "Core/ProfilesList.h"
 #include "Core/Session.h"
 #include "base/ConfigStore.h"
 #include "logic/SkinDouble.h"
@@ -99,8 +104,11 @@ protected:
         m_skin->set_string("menu/game/fouls", "type", "empty");
         logic::install_skin(m_skin);
         logic::install_common_skin(m_skin);
-        // The saves go below this test's own data folder.
+        // The saves go below this test's own data folder, and what the session writes beside the
+        // program (the mask cache under "debug/@cheating") into its program folder: the game works
+        // there.
         Zest::SetUserAppDataSubfolder("Velko\\Seekscape\\");
+        std::filesystem::current_path(at("prog"));
     }
 
     void TearDown() override
@@ -206,6 +214,11 @@ struct ManagerCase {
     std::vector<std::string> answers;
     std::string logged;
 };
+
+void PrintTo(const ManagerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class CampaignManagerCases : public CampaignManagerTest, public ::testing::WithParamInterface<ManagerCase> {
 protected:
