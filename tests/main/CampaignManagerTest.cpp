@@ -271,9 +271,8 @@ TEST_P(CampaignManagerCases, RunsTheActionsOfALevelThroughTheirScreens)
     EXPECT_EQ(state, c.state);
     const auto& recorded = m_session->current_profile()->property<core::CampaignPlayer>()->dialog_answers();
     EXPECT_EQ(std::vector<std::string>(recorded.begin(), recorded.end()), c.answers);
-    if (c.logged.empty())
-        EXPECT_EQ(expectations(mark), "");
-    else
+    EXPECT_EQ(expectations(mark), "");
+    if (!c.logged.empty())
         EXPECT_NE(log_text().find(c.logged, mark), std::string::npos) << log_text();
 }
 
@@ -320,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "current=1;1 next=0 pops=0 finished=0 answered=1", {"intro-1"}},
         // A dialog the dialogs file lacks is logged with its id and counts as done.
         ManagerCase{"MissingSubQuest", &k_campaign, {}, {"start 1;4"}, {"game 1;4 /after 4"}, "1;4",
-                    "current=1;4 next=1 pops=0 finished=0 answered=0", {}, "\"missing\""}),
+                    "current=1;4 next=1 pops=0 finished=0 answered=0", {},
+                    "error: No sub-quest of quest \"q\" for the action id \"missing\""}),
     [](const ::testing::TestParamInfo<ManagerCase>& info) { return std::string(info.param.name); });
 
 std::vector<std::pair<std::string, std::string>> start_at(const std::string& level_id)
