@@ -273,21 +273,21 @@ void CampaignManager::on_dialog_closed_(bool pop)
 
 void CampaignManager::on_level_complete_()
 {
-    core::CampaignProgressBase* progress = this->progress();
-    if (progress == nullptr)
-        return;
-    const PooledString id = progress->level_id_curr();
-    progress->on_action_done(id, progress->level_action_index(id));
-    m_host.session().remove_level_save(id);
+    end_scene_(&core::CampaignProgressBase::on_action_done);
 }
 
 void CampaignManager::on_level_failed_()
+{
+    end_scene_(&core::CampaignProgressBase::on_action_failed);
+}
+
+void CampaignManager::end_scene_(SceneOutcome outcome)
 {
     core::CampaignProgressBase* progress = this->progress();
     if (progress == nullptr)
         return;
     const PooledString id = progress->level_id_curr();
-    progress->on_action_failed(id, progress->level_action_index(id));
+    (progress->*outcome)(id, progress->level_action_index(id));
     m_host.session().remove_level_save(id);
 }
 

@@ -71,8 +71,12 @@ private:
 
     void finish_action_(bool done);
     void on_dialog_closed_(bool pop);
+    // A scene's mission succeeded (the action is done; the next runs on continue) or failed (the
+    // action stays next). Either way the level's running save goes.
     void on_level_complete_();
     void on_level_failed_();
+    using SceneOutcome = void (core::CampaignProgressBase::*)(const PooledString&, std::uint32_t);
+    void end_scene_(SceneOutcome outcome);
     void on_leave_(bool pop);
     void on_answer_(const std::string& answer_key);
     void on_campaign_complete_();
