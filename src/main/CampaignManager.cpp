@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Core/Campaign.h"
-#include "Core/DebugConfig.h"
 #include "Core/CampaignPlayer.h"
 #include "Core/CampaignProgress.h"
+#include "Core/DebugConfig.h"
 #include "Core/LevelDescriptor.h"
 #include "Core/LevelInfo.h"
 #include "Core/PlayResult.h"
