@@ -46,8 +46,13 @@ FileRead read_file(const std::string& path, ProfilesList::Profiles& profiles)
     FileRead result;
     io::IArcStream in;
     in.open(path, mode_in, 0);
-    if (!in.is_open() || !in.usable()) {
+    if (!in.is_open()) {
         result.problem = "it cannot be opened";
+        return result;
+    }
+    if (!in.usable()) {
+        result.kind = FileRead::damaged;
+        result.problem = "no stream header";
         return result;
     }
     try {
@@ -113,11 +118,7 @@ void ProfilesList::load(const std::string& path)
 
     error_log() << "The profiles file '" << path << "' is damaged at profile " << outcome.failed_at << " ("
                 << outcome.problem << ")" << std::endl;
-    const std::string bad = path + ".bad";
-    if (File::copy(path.c_str(), bad.c_str(), 1))
-        error_log() << "The damaged profiles file is kept as '" << bad << "'" << std::endl;
-    else
-        error_log() << "The damaged profiles file cannot be kept as '" << bad << "'" << std::endl;
+    keep_damaged_copy(path, "profiles");
 
     // The backup, when whole, is the last good state; else what was read before the damage.
     const std::string backup = path + ".bak";
@@ -149,9 +150,6 @@ void ProfilesList::save()
     options.previous_whole = m_file_whole;
     options.make_folders = true;
     const SaveResult saved = save_file(m_path, out.bytes(), options);
-    if (!saved.backup_problem.empty())
-        warning_log() << "The previous profiles of '" << m_path << "' cannot be kept in '" << m_path
-                      << ".bak': " << saved.backup_problem << std::endl;
     if (!saved)
         raise_save_failure(VELKO_HERE, m_path, saved);
     m_file_whole = true;

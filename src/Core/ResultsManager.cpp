@@ -225,9 +225,6 @@ bool ResultsManager::save_to(const std::string& path)
     }
     options.make_folders = true;
     const SaveResult saved = save_file(path, out.bytes(), options);
-    if (!saved.backup_problem.empty())
-        warning_log() << "The previous results of '" << path << "' cannot be kept in '" << path
-                      << ".bak': " << saved.backup_problem << std::endl;
     if (!saved)
         return false;
     if (path == m_path)
@@ -253,12 +250,8 @@ bool ResultsManager::load_from(const std::string& path)
         return true;
     }
 
-    const std::string bad = path + ".bad";
     error_log() << "The results file '" << path << "' is damaged (" << problem << ")" << std::endl;
-    if (File::copy(path.c_str(), bad.c_str(), 1))
-        error_log() << "The damaged results file is kept as '" << bad << "'" << std::endl;
-    else
-        error_log() << "The damaged results file cannot be kept as '" << bad << "'" << std::endl;
+    keep_damaged_copy(path, "results");
     if (path == m_path)
         m_file_whole = false;
 

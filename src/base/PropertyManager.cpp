@@ -401,9 +401,6 @@ void FenwixPropertyManager::save(const char* file_name)
     options.make_folders = true;
     options.before_replace = [&path] { make_writable(path); };
     const SaveResult saved = save_file(path, text, options);
-    if (!saved.backup_problem.empty())
-        s_log_warning << "The previous content of '" << path << "' cannot be kept in '" << path << ".bak': "
-                      << saved.backup_problem << std::endl;
     if (saved.failure == SaveResult::Failure::write) {
         s_log_error << "The property file '" << path << "' cannot be written (" << saved.problem
                     << "); it is left as it was" << std::endl;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "base/Encoding.h"
+#include "base/File.h"
 #include "base/Log.h"
 #include "base/Paths.h"
 #include "base/Stream.h"
@@ -19,6 +20,7 @@ namespace fs = platform::fs;
 namespace {
 
 Logger s_log_error("velko.io", Logger::error_flag);
+Logger s_log_warning("velko.io", Logger::warning_flag);
 
 constexpr std::string_view temporary_mark = ".~";
 constexpr std::string_view temporary_end = ".tmp";
@@ -190,6 +192,9 @@ SaveResult save_file(const std::string& path, std::string_view content, const Sa
         options.before_replace();
     if (options.backup && options.previous_whole)
         result.backup_problem = keep_backup(target);
+    if (!result.backup_problem.empty())
+        s_log_warning.line() << "The previous content of '" << path << "' cannot be kept in '" << path
+                             << ".bak': " << result.backup_problem << std::endl;
     if (!fs::rename(temporary.path(), target, error))
         return failed(SaveResult::Failure::replace, error);
     temporary.handed_over();
@@ -206,6 +211,15 @@ void raise_save_failure(const SourceLocation& location, const std::string& path,
     const SystemErrorInfo system(result.error);
     const ErrorInfo detail(path.c_str(), &system);
     raise(location, io::Failure(detail));
+}
+
+bool keep_damaged_copy(const std::string& path, const char* what)
+{
+    const std::string bad = path + ".bad";
+    const bool kept = File::copy(path.c_str(), bad.c_str(), 1);
+    error_log() << "The damaged " << what << " file " << (kept ? "is" : "cannot be") << " kept as '" << bad << "'"
+                << std::endl;
+    return kept;
 }
 
 bool is_save_temporary(std::string_view name)

@@ -33,8 +33,8 @@ struct SaveResult {
     Failure failure = Failure::none;
     int error = 0;            // the system's code of the failure
     std::string problem;      // the system's text for it
-    // Set when a backup was asked and due but could not be made: the save went on without it and the
-    // older backup is kept as it was.
+    // Set (and logged) when a backup was asked and due but could not be made: the save went on
+    // without it and the older backup is kept as it was.
     std::string backup_problem;
 
     explicit operator bool() const { return failure == Failure::none; }
@@ -49,6 +49,11 @@ SaveResult save_file(const std::string& path, std::string_view content, const Sa
 // the path.
 [[noreturn]] void raise_save_failure(const SourceLocation& location, const std::string& path,
                                      const SaveResult& result);
+
+// Keeps a copy of a damaged file as "<path>.bad" (an older one is replaced), so that whatever can
+// still be got out of it survives the next save; logs where it went as "the damaged <what> file".
+// Answers whether it was kept.
+bool keep_damaged_copy(const std::string& path, const char* what);
 
 // True for the name (without folder) of a temporary file of a save: "<name>.~<16 hex digits>.tmp".
 // Folder listings skip these: one may be left behind by a crash.

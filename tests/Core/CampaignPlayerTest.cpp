@@ -135,12 +135,11 @@ TEST(FolderIds, AreMadeOnceAndMarkedInSingleMode)
     EXPECT_EQ(player.stored_folder_id(), counting_id);
 }
 
-TEST(FolderIds, KernelIdsUseTheAlphabet)
+TEST(FolderIds, KernelIdsUseTheAlphabetAndDiffer)
 {
-    CampaignPlayer player;
-    const std::string id = player.save_folder_id();
+    const std::string id = CampaignPlayer().save_folder_id();
     EXPECT_TRUE(is_valid_folder_id(id)) << id;
-    EXPECT_EQ(CampaignPlayer().save_folder_id().size(), 32u);
+    EXPECT_NE(CampaignPlayer().save_folder_id(), id);
 }
 
 class StoredFolderIds : public test_support::FreshLogTest, public ::testing::WithParamInterface<const char*> {};

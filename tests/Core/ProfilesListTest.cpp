@@ -166,19 +166,28 @@ TEST_F(ProfilesListTest, WholeBackupStandsForADamagedFile)
     save({"A", "B", "C"});
     const std::string whole = read_file(file());
     ASSERT_EQ(read_file(file() + ".bak"), whole);
-    // A count the bytes cannot hold.
-    std::string damaged = whole;
-    damaged.replace(test_records::header.size() + 4, 4, u32(0x7FFFFFF0));
-    write_file(file(), damaged);
-
-    {
-        ProfilesList list;
-        list.load(file());
-        EXPECT_EQ(names(list), (std::vector<std::string>{"A", "B", "C"}));
+    std::string huge_count = whole;
+    huge_count.replace(test_records::header.size() + 4, 4, u32(0x7FFFFFF0));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a count the bytes cannot hold", huge_count},
+        {"a header cut short", whole.substr(0, 7)},
+        {"no byte at all", ""},
+    };
+    for (const auto& c : cases) {
+        write_file(file(), c.bytes);
+        {
+            ProfilesList list;
+            list.load(file());
+            EXPECT_EQ(names(list), (std::vector<std::string>{"A", "B", "C"})) << c.what;
+        }
+        EXPECT_EQ(read_file(file() + ".bad"), c.bytes) << c.what;
+        // The damaged file never became the backup.
+        EXPECT_EQ(read_file(file() + ".bak"), whole) << c.what;
+        EXPECT_EQ(read_file(file()), whole) << c.what;
     }
-    // The damaged file never became the backup.
-    EXPECT_EQ(read_file(file() + ".bak"), whole);
-    EXPECT_EQ(read_file(file()), whole);
 }
 
 TEST_F(ProfilesListTest, FailedSaveLeavesTheFileAndTheDestructorLogsIt)

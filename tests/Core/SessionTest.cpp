@@ -11,6 +11,7 @@
 #include "Core/CampaignFixture.h"
 #include "Core/CampaignPlayer.h"
 #include "Core/CampaignProgress.h"
+#include "Core/DebugConfig.h"
 #include "Core/FoulsParams.h"
 #include "Core/PlayResult.h"
 #include "Core/Profile.h"
@@ -348,6 +349,23 @@ TEST_F(SessionTest, TamperedFolderIdIsReplacedBeforeRemoval)
     m_session->remove_player_folder();
     EXPECT_EQ(read_file(sentinel), "keep");
     EXPECT_EQ(m_session->player_folder(), data_folder() + "saves\\autosave/" + fixed_folder_id);
+}
+
+// ---- Developer switches ---------------------------------------------------------------------------
+
+TEST_F(SessionTest, DeveloperSwitchesAreDeclaredOnceWithTheirDefaults)
+{
+    const velko::ConfigStore& store = velko::app_config();
+    EXPECT_EQ(store.get("debug/@cheating"), "false");
+    EXPECT_EQ(store.get("debug/@skip_dialogs"), "false");
+    ASSERT_TRUE(store.exists("debug/@start_level_id"));
+    EXPECT_EQ(store.get("debug/@start_level_id"), "");
+    velko::app_config().set("debug/@skip_dialogs", true);
+    velko::app_config().set("debug/@start_level_id", "0;1");
+    velko::app_config().load_values();
+    EXPECT_TRUE(skip_dialogs());
+    EXPECT_FALSE(cheating());
+    EXPECT_EQ(start_level_id(), "0;1");
 }
 
 // ---- Statistics -------------------------------------------------------------------------------------

@@ -202,6 +202,24 @@ TEST_F(SafeSaveTest, TheBackupIsMadeOnlyWhenAskedAndThePreviousFileIsWhole)
     }
 }
 
+TEST_F(SafeSaveTest, ABackupThatCannotBeMadeIsLoggedAndTheSaveGoesOn)
+{
+    write_file(target(), "previous");
+    // A folder where the backup would go.
+    sfs::create_directories(backup() + "/inner");
+    const SaveResult saved = save_file(target(), "new", with_backup());
+    ASSERT_TRUE(saved) << saved.problem;
+    EXPECT_FALSE(saved.backup_problem.empty());
+    EXPECT_EQ(read_file(target()), "new");
+    EXPECT_TRUE(sfs::is_directory(backup() + "/inner"));
+    EXPECT_TRUE(temporaries_in(work_path("")).empty());
+    const std::string log = log_text();
+    EXPECT_NE(log.find("The previous content of '" + target() + "' cannot be kept in '" + backup() + "': " +
+                       saved.backup_problem),
+              std::string::npos)
+        << log;
+}
+
 // ---- Where the file lands --------------------------------------------------------------------------
 
 TEST_F(SafeSaveTest, ASymbolicLinkStaysALinkAndTheFileItLeadsToGetsTheContent)
