@@ -25,8 +25,8 @@
 #include "logic/SkinDouble.h"
 #include "logic/game/GameAction.h"
 #include "logic/game/SkinServices.h"
-#include "main/RecordingHost.h"
 #include "framework/app/AppDataFolders.h"
+#include "main/RecordingHost.h"
 #include "support/ErrorText.h"
 
 namespace {
