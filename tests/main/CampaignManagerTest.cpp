@@ -108,6 +108,7 @@ protected:
         // program (the mask cache under "debug/@cheating") into its program folder: the game works
         // there.
         Zest::SetUserAppDataSubfolder("Velko\\Seekscape\\");
+        m_old_working_folder = std::filesystem::current_path();
         std::filesystem::current_path(at("prog"));
     }
 
@@ -119,6 +120,7 @@ protected:
         logic::uninstall_skins();
         core::forget_campaign_xml_for_tests();
         Zest::SetUserAppDataSubfolder("");
+        std::filesystem::current_path(m_old_working_folder);
         CampaignTestBase::TearDown();
     }
 
@@ -165,6 +167,7 @@ protected:
         return made;
     }
 
+    std::filesystem::path m_old_working_folder;
     std::shared_ptr<test_support::SkinDouble> m_skin;
     std::unique_ptr<core::ProfilesList> m_profiles;
     std::unique_ptr<core::SingleSession> m_session;
