@@ -8,6 +8,9 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Rect.h"
 #include "framework/imagelib/ImageLib.h"
+#include "framework/sound/BassMusicInterface.h"
+#include "framework/sound/FModMusicInterface.h"
+#include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundInstance.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/widgets/Dialog.h"
@@ -69,6 +72,7 @@ ZestAppBase::~ZestAppBase()
     delete mDDInterface;
     mDDInterface = nullptr;
     // --- Music, then the sound effects: after the display ---
+    delete mMusicInterface;
     mMusicInterface = nullptr;
     delete mSoundManager;
     mSoundManager = nullptr;
@@ -85,7 +89,11 @@ ZestAppBase::~ZestAppBase()
 
 MusicInterface* ZestAppBase::CreateMusicInterface(void* window)
 {
-    (void)window; return nullptr;
+    if (mNoSound)
+        return new MusicInterface();
+    if (mUseFMOD)
+        return new FModMusicInterface(window);
+    return new BassMusicInterface(window);
 }
 
 void ZestAppBase::PlaySample(int id)
@@ -107,7 +115,8 @@ void ZestAppBase::PlaySampleWithPan(int id, int pan)
 void ZestAppBase::SetMusicVolume(double volume)
 {
     mMusicVolume = volume;
-
+    if (mMusicInterface != nullptr)
+        mMusicInterface->SetMusicVolume(mMuteCount > 0 ? 0.0 : volume);
 }
 
 void ZestAppBase::SetSfxVolume(double volume)
