@@ -28,7 +28,11 @@ protected:
     }
 
     // Frames of a 16-bit mono sound: short enough to end within one PlayOut.
-    static std::string ShortSound() { return sound_world::MonoWav(22050, std::vector<std::int16_t>(100, 9000)); }
+    static std::string ShortSound()
+    {
+        return sound_test::RiffFile(sound_test::FmtChunk(1, 1, 22050, 16) +
+                                    sound_test::Chunk("data", std::string(200, '\x23')));
+    }
 };
 
 const char kSilentWav[] = "RIFF\x2A\0\0\0WAVEfmt \x12\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0\0\0"
@@ -130,17 +134,19 @@ TEST_F(SoundPlayerTest, PlaceholderNeverReplacesAFile)
 
 TEST_F(SoundPlayerTest, NoPlaceholderOutsideTheWorkingFolder)
 {
-    // Unique names: each is logged once per process.
-    const std::string outside = "../" + root().filename().string() + "_outside/beep";
-    const std::string absolute = at("absolute/beep");
-    for (const std::string& name : {outside, absolute, std::string("a/../../") + root().filename().string() + "_up/beep"}) {
+    // Names unique to the test (each name is logged once per process), all landing below the root,
+    // beside the working folder.
+    const std::string unique = root().filename().string();
+    const std::string names[] = {"../" + unique + "_outside/beep", at("absolute/beep"),
+                                 "a/../../" + unique + "_up/beep"};
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(fenwix::play_sound(name, false), 0);
         EXPECT_EQ(fenwix::play_sound(name, false), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(at("absolute")));
-    EXPECT_FALSE(std::filesystem::exists(root().string() + "_outside"));
-    EXPECT_FALSE(std::filesystem::exists(root().string() + "_up"));
+    EXPECT_FALSE(std::filesystem::exists(at(unique + "_outside")));
+    EXPECT_FALSE(std::filesystem::exists(at(unique + "_up")));
     EXPECT_EQ(LogLinesWith("no placeholder sound outside the working folder"), 3);
     EXPECT_EQ(LogLinesWith("_outside\\beep.wav"), 1);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SoundFixtures.h"
 #include "base/FreshLogTest.h"
 #include "fenwix/SoundPlayer.h"
 #include "framework/app/AppDataFolders.h"
@@ -17,25 +18,6 @@
 #include "support/OfflineAudio.h"
 
 namespace sound_world {
-
-inline std::string Little(std::uint64_t value, int bytes)
-{
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
-    return out;
-}
-
-// A 16-bit mono WAVE file of the given samples.
-inline std::string MonoWav(int rate, const std::vector<std::int16_t>& samples)
-{
-    std::string data;
-    for (std::int16_t s : samples)
-        data += Little(static_cast<std::uint16_t>(s), 2);
-    return "RIFF" + Little(36 + data.size(), 4) + "WAVE" + "fmt " + Little(16, 4) + Little(1, 2) + Little(1, 2) +
-           Little(rate, 4) + Little(rate * 2, 4) + Little(2, 2) + Little(16, 2) + "data" + Little(data.size(), 4) +
-           data;
-}
 
 // The manager's FindSoundId sees the names the player passes.
 class RecordingSoundManager : public Zest::DSoundManager {
