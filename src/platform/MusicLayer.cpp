@@ -189,6 +189,9 @@ private:
 // mpg123's feed reader, given the memory block a piece at a time.
 class Mp3Decoder : public Decoder {
 public:
+    // Four MP3 frames of 1152 samples.
+    static constexpr std::uint64_t settle_frames = 4000 * 1152;
+
     ~Mp3Decoder() override
     {
         if (m_handle != nullptr)
@@ -261,6 +264,8 @@ public:
     {
         if (frame > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
             return false;
+        // Sample-exact in position; the decoder's filters start afresh there, so samples may differ
+        // from a decode played through by a unit in the last place.
         off_t input = 0;
         const off_t reached = mpg123_feedseek(m_handle, static_cast<off_t>(frame), SEEK_SET, &input);
         if (reached < 0 || input < 0 || static_cast<std::uint64_t>(input) > m_size)
