@@ -322,6 +322,10 @@ TEST_F(MusicPlaylistTest, DemoPlaylistPlaysThroughTheDefaultInterface)
     // Found through the lookup that ignores letter case.
     ASSERT_TRUE(mPlaylist.load("Data/Music/playlist.txt"));
     ASSERT_EQ(mPlaylist.tracks().size(), 2u);
+    for (const std::string& track : mPlaylist.tracks()) {
+        EXPECT_TRUE(music->LoadMusic(1000, track)) << track;
+        music->UnloadMusic(1000);
+    }
     mPlaylist.set_fade_in_speed(0.01);
     mPlaylist.start();
     const auto loud = [](const std::vector<std::int16_t>& frames) {
