@@ -98,18 +98,20 @@ MusicInterface* ZestAppBase::CreateMusicInterface(void* window)
 
 void ZestAppBase::PlaySample(int id)
 {
-    PlaySampleWithPan(id, 0);
+    if (mSoundManager == nullptr)
+        return;
+    if (SoundInstance* instance = mSoundManager->AcquireSoundInstance(id))
+        instance->Play(false, true);
 }
 
 void ZestAppBase::PlaySampleWithPan(int id, int pan)
 {
     if (mSoundManager == nullptr)
         return;
-    SoundInstance* instance = mSoundManager->AcquireSoundInstance(id);
-    if (instance == nullptr)
-        return;
-    instance->SetPan(pan);
-    instance->Play(false, true);
+    if (SoundInstance* instance = mSoundManager->AcquireSoundInstance(id)) {
+        instance->SetPan(pan);
+        instance->Play(false, true);
+    }
 }
 
 void ZestAppBase::SetMusicVolume(double volume)
