@@ -79,10 +79,14 @@ bool stays_in_working_folder(std::string_view path)
     return true;
 }
 
-// The placeholder: 22050 Hz, 16-bit mono, two silent samples.
+// The placeholder: 22050 Hz, 16-bit mono, two silent samples; numbers little-endian.
 constexpr unsigned char silent_wav[50] = {
-    'R', 'I', 'F', 'F', 42, 0, 0, 0,   'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 18, 0, 0, 0, 1, 0, 1, 0, 0x22, 0x56,
-    0,   0,   0x44, 0xAC, 0, 0, 2, 0, 16,  0,   0,   0,   'd', 'a', 't', 'a', 4,  0, 0, 0, 0, 0, 0, 0,
+    'R', 'I', 'F', 'F', 42, 0, 0, 0, 'W', 'A', 'V', 'E',  // RIFF size: the length less 8
+    'f', 'm', 't', ' ', 18, 0, 0, 0,                      // a format of 18 bytes:
+    1, 0, 1, 0,                                           // PCM, one channel,
+    0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0,                   // 22050 frames, 44100 bytes a second,
+    2, 0, 16, 0, 0, 0,                                    // 2-byte frames of 16 bits, no extra bytes
+    'd', 'a', 't', 'a', 4, 0, 0, 0, 0, 0, 0, 0,           // two samples of 0
 };
 
 } // namespace
