@@ -17,7 +17,7 @@ namespace velko::fenwix {
 
 namespace {
 
-velko::Logger s_log_warning("Kavik.Sound", velko::Logger::warning_flag);
+velko::Logger s_log_warning("fenwix.sound", velko::Logger::warning_flag);
 
 // Handle -> the instance it plays, from play_sound until stop_sound or until a later play_sound
 // finds it finished.
