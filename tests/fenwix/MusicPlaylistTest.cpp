@@ -310,7 +310,30 @@ TEST_F(MusicPlaylistWithoutDeviceTest, PlaylistStaysIdle)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The demo's playlist through the default interface
+// Through the default interface
+
+TEST_F(MusicPlaylistTest, TracksOpenFromTheArchiveFirst)
+{
+    delete mApp->mMusicInterface;
+    auto* music = new Zest::BassMusicInterface(&mWindow);
+    mApp->mMusicInterface = music;
+    const std::string song = sound_test::RiffFile(sound_test::FmtChunk(1, 1, 44100, 16) +
+                                                  sound_test::Chunk("data", std::string(8820, '\x40')));
+    pak_test::write_pak(work_path("music.pak"), {{"packed_music\\list.txt", "packed_music/song.wav\r\n"},
+                                                 {"packed_music\\song.wav", song}});
+    ASSERT_TRUE(Zest::GetSharedPakInterface()->AddPakFile("music.pak"));
+    Put("packed_music/song.wav", "no sound on the disk");
+
+    ASSERT_TRUE(mPlaylist.load("packed_music/list.txt"));
+    EXPECT_EQ(mPlaylist.tracks(), (Tracks{"packed_music/song.wav"}));
+    mPlaylist.set_fade_in_speed(1.0);
+    mPlaylist.start();
+    music->UpdateFades();
+    // The archive's song sounds; the disk's file is no sound at all.
+    const std::vector<std::int16_t> frames = Device().pull(2000);
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](std::int16_t s) { return s > 8000; }));
+}
+
 
 TEST_F(MusicPlaylistTest, DemoPlaylistPlaysThroughTheDefaultInterface)
 {
