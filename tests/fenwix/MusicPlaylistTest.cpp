@@ -104,6 +104,16 @@ protected:
             mPlaylist.start();
     }
 
+    // The application's default music interface in place of the recording one.
+    Zest::BassMusicInterface* UseDefaultInterface()
+    {
+        delete mApp->mMusicInterface;
+        mMusic = nullptr;
+        auto* music = new Zest::BassMusicInterface(&mWindow);
+        mApp->mMusicInterface = music;
+        return music;
+    }
+
     RecordingMusic* mMusic = nullptr;  // owned by the application
     fenwix::MusicPlaylist mPlaylist;
 };
@@ -314,9 +324,7 @@ TEST_F(MusicPlaylistWithoutDeviceTest, PlaylistStaysIdle)
 
 TEST_F(MusicPlaylistTest, TracksOpenFromTheArchiveFirst)
 {
-    delete mApp->mMusicInterface;
-    auto* music = new Zest::BassMusicInterface(&mWindow);
-    mApp->mMusicInterface = music;
+    Zest::BassMusicInterface* music = UseDefaultInterface();
     const std::string song = sound_test::RiffFile(sound_test::FmtChunk(1, 1, 44100, 16) +
                                                   sound_test::Chunk("data", std::string(8820, '\x40')));
     pak_test::write_pak(work_path("music.pak"), {{"packed_music\\list.txt", "packed_music/song.wav\r\n"},
@@ -337,9 +345,7 @@ TEST_F(MusicPlaylistTest, TracksOpenFromTheArchiveFirst)
 
 TEST_F(MusicPlaylistTest, DemoPlaylistPlaysThroughTheDefaultInterface)
 {
-    delete mApp->mMusicInterface;
-    auto* music = new Zest::BassMusicInterface(&mWindow);
-    mApp->mMusicInterface = music;
+    Zest::BassMusicInterface* music = UseDefaultInterface();
     std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
 
     // Found through the lookup that ignores letter case.
