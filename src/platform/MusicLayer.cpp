@@ -126,11 +126,18 @@ public:
         while (left > 0 && !m_ended) {
             int section = 0;
             const long got = ov_read(&m_file, at, static_cast<int>(std::min<std::size_t>(left, 1 << 20)), &section);
-            // A link of a chain with other channels would be heard as noise: the music ends there.
-            const vorbis_info* info = got > 0 ? ov_info(&m_file, section) : nullptr;
-            if (got <= 0 || info == nullptr || info->channels != format.channels) {
+            if (got <= 0) {
                 m_ended = true;
                 break;
+            }
+            // A link of a chain with other channels would be heard as noise: the music ends there.
+            if (section != m_section) {
+                const vorbis_info* info = ov_info(&m_file, section);
+                if (info == nullptr || info->channels != format.channels) {
+                    m_ended = true;
+                    break;
+                }
+                m_section = section;
             }
             at += got;
             left -= static_cast<std::size_t>(got);
@@ -179,6 +186,7 @@ private:
     static long tell_callback(void* self) { return static_cast<long>(static_cast<OggDecoder*>(self)->m_position); }
 
     OggVorbis_File m_file{};
+    int m_section = 0;
     bool m_open = false;
     bool m_ended = false;
     const std::uint8_t* m_data = nullptr;
