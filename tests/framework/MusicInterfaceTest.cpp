@@ -163,7 +163,10 @@ TEST_F(DefaultMusicTest, MaxVolumeLowersAtOnceAndMusicVolumeIsGlobal)
 {
     mMusic->PlayMusic(1, 0, false);
     EXPECT_EQ(Heard(), kLevel);
+    // The device pulls on its own thread: every change reaches the mixer under its lock.
+    const int locks = Device().locks();
     mMusic->SetSongMaxVolume(1, 0.5);
+    EXPECT_GT(Device().locks(), locks);
     EXPECT_EQ(Volume(1), 0.5);
     EXPECT_EQ(Heard(), kLevel / 2);
 
