@@ -197,9 +197,6 @@ private:
 // mpg123's feed reader, given the memory block a piece at a time.
 class Mp3Decoder : public Decoder {
 public:
-    // Four MP3 frames of 1152 samples.
-    static constexpr std::uint64_t settle_frames = 4000 * 1152;
-
     ~Mp3Decoder() override
     {
         if (m_handle != nullptr)
