@@ -405,10 +405,11 @@ struct Stream {
             if (ahead_count >= ahead_frames)
                 break;
             // The end: a looping stream goes on from the first frame; a stream that gives nothing
-            // even then has ended.
-            if (looping && !rewound && decoder->seek(0)) {
+            // even then has ended, as has one that never gave a frame.
+            const std::uint64_t end = first_frame + ahead_count;
+            if (looping && !rewound && (length > 0 || end > 0) && decoder->seek(0)) {
                 if (length == 0)
-                    length = first_frame + ahead_count;
+                    length = end;
                 first_frame %= length;
                 rewound = true;
                 continue;
@@ -437,7 +438,7 @@ struct Stream {
                 break;
             }
             if (decoded_all && made == 0)
-                break;  // cannot happen: a frame and its neighbour are always there
+                break;  // a guard: with everything decoded a frame and its neighbour are always there
             refill();
         }
     }
