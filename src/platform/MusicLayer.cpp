@@ -126,11 +126,18 @@ public:
         while (left > 0 && !m_ended) {
             int section = 0;
             const long got = ov_read(&m_file, at, static_cast<int>(std::min<std::size_t>(left, 1 << 20)), &section);
-            // A link of a chain with other channels would be heard as noise: the music ends there.
-            const vorbis_info* info = got > 0 ? ov_info(&m_file, section) : nullptr;
-            if (got <= 0 || info == nullptr || info->channels != format.channels) {
+            if (got <= 0) {
                 m_ended = true;
                 break;
+            }
+            // A link of a chain with other channels would be heard as noise: the music ends there.
+            if (section != m_section) {
+                const vorbis_info* info = ov_info(&m_file, section);
+                if (info == nullptr || info->channels != format.channels) {
+                    m_ended = true;
+                    break;
+                }
+                m_section = section;
             }
             at += got;
             left -= static_cast<std::size_t>(got);
@@ -179,6 +186,7 @@ private:
     static long tell_callback(void* self) { return static_cast<long>(static_cast<OggDecoder*>(self)->m_position); }
 
     OggVorbis_File m_file{};
+    int m_section = 0;
     bool m_open = false;
     bool m_ended = false;
     const std::uint8_t* m_data = nullptr;
@@ -189,9 +197,6 @@ private:
 // mpg123's feed reader, given the memory block a piece at a time.
 class Mp3Decoder : public Decoder {
 public:
-    // Four MP3 frames of 1152 samples.
-    static constexpr std::uint64_t settle_frames = 4000 * 1152;
-
     ~Mp3Decoder() override
     {
         if (m_handle != nullptr)
@@ -400,10 +405,11 @@ struct Stream {
             if (ahead_count >= ahead_frames)
                 break;
             // The end: a looping stream goes on from the first frame; a stream that gives nothing
-            // even then has ended.
-            if (looping && !rewound && decoder->seek(0)) {
+            // even then has ended, as has one that never gave a frame.
+            const std::uint64_t end = first_frame + ahead_count;
+            if (looping && !rewound && (length > 0 || end > 0) && decoder->seek(0)) {
                 if (length == 0)
-                    length = first_frame + ahead_count;
+                    length = end;
                 first_frame %= length;
                 rewound = true;
                 continue;
@@ -432,7 +438,7 @@ struct Stream {
                 break;
             }
             if (decoded_all && made == 0)
-                break;  // cannot happen: a frame and its neighbour are always there
+                break;  // a guard: with everything decoded a frame and its neighbour are always there
             refill();
         }
     }
@@ -545,8 +551,6 @@ public:
         return found == channels.end() || !found->second.samples ? nullptr : &found->second;
     }
 
-    const Channel* channel(int number) const { return const_cast<Impl*>(this)->channel(number); }
-
     std::map<MusicHandle, std::unique_ptr<Stream>> streams;
     std::map<MusicHandle, Sample> samples;
     std::map<int, Channel> channels;
@@ -594,105 +598,94 @@ bool MusicLayer::free_stream(MusicHandle handle)
     return true;
 }
 
-bool MusicLayer::play(MusicHandle handle, bool restart)
+// Runs act on the stream under the device's lock; none for an unknown stream.
+template <class Result, class Act>
+Result MusicLayer::with_stream(MusicHandle handle, Result none, Act act) const
 {
     AudioDeviceLock lock(&m_device);
     Stream* stream = m_impl->stream(handle);
-    if (stream == nullptr)
-        return false;
-    if ((restart || stream->ended) && !stream->rewind(0))
-        return false;
-    stream->state = music_playing;
-    return true;
+    return stream == nullptr ? none : act(*stream);
+}
+
+bool MusicLayer::play(MusicHandle handle, bool restart)
+{
+    return with_stream(handle, false, [restart](Stream& stream) {
+        if ((restart || stream.ended) && !stream.rewind(0))
+            return false;
+        stream.state = music_playing;
+        return true;
+    });
 }
 
 bool MusicLayer::stop(MusicHandle handle)
 {
-    AudioDeviceLock lock(&m_device);
-    Stream* stream = m_impl->stream(handle);
-    if (stream == nullptr)
-        return false;
-    stream->state = music_stopped;
-    return true;
+    return with_stream(handle, false, [](Stream& stream) {
+        stream.state = music_stopped;
+        return true;
+    });
 }
 
 bool MusicLayer::pause(MusicHandle handle)
 {
-    AudioDeviceLock lock(&m_device);
-    Stream* stream = m_impl->stream(handle);
-    if (stream == nullptr || stream->state != music_playing)
-        return false;
-    stream->state = music_paused;
-    return true;
+    return with_stream(handle, false, [](Stream& stream) {
+        if (stream.state != music_playing)
+            return false;
+        stream.state = music_paused;
+        return true;
+    });
 }
 
 bool MusicLayer::set_looping(MusicHandle handle, bool looping)
 {
-    AudioDeviceLock lock(&m_device);
-    Stream* stream = m_impl->stream(handle);
-    if (stream == nullptr)
-        return false;
-    if (stream->looping != looping && !stream->ended) {
+    return with_stream(handle, false, [looping](Stream& stream) {
+        if (stream.looping == looping || stream.ended) {
+            stream.looping = looping;
+            return true;
+        }
         // What was decoded ahead was decoded for the other mode: decode it again from the position.
-        stream->looping = looping;
-        return stream->rewind(stream->file_frame());
-    }
-    stream->looping = looping;
-    return true;
+        stream.looping = looping;
+        return stream.rewind(stream.file_frame());
+    });
 }
 
 bool MusicLayer::set_position(MusicHandle handle, std::uint64_t bytes)
 {
-    AudioDeviceLock lock(&m_device);
-    Stream* stream = m_impl->stream(handle);
-    if (stream == nullptr)
-        return false;
-    return stream->rewind(bytes / (stream->frame_samples() * 2));
+    return with_stream(handle, false,
+                       [bytes](Stream& stream) { return stream.rewind(bytes / (stream.frame_samples() * 2)); });
 }
 
 std::uint64_t MusicLayer::position(MusicHandle handle) const
 {
-    AudioDeviceLock lock(&m_device);
-    const Stream* stream = m_impl->stream(handle);
-    return stream == nullptr ? 0 : stream->file_frame() * stream->frame_samples() * 2;
+    return with_stream(handle, std::uint64_t{0},
+                       [](Stream& stream) { return stream.file_frame() * stream.frame_samples() * 2; });
 }
 
 int MusicLayer::state(MusicHandle handle) const
 {
-    AudioDeviceLock lock(&m_device);
-    const Stream* stream = m_impl->stream(handle);
-    return stream == nullptr ? music_stopped : stream->state;
+    return with_stream(handle, music_stopped, [](Stream& stream) { return stream.state; });
 }
 
 bool MusicLayer::set_volume(MusicHandle handle, int volume)
 {
-    AudioDeviceLock lock(&m_device);
-    Stream* stream = m_impl->stream(handle);
-    if (stream == nullptr)
-        return false;
-    stream->volume = std::clamp(volume, 0, music_volume_max);
-    return true;
+    return with_stream(handle, false, [volume](Stream& stream) {
+        stream.volume = std::clamp(volume, 0, music_volume_max);
+        return true;
+    });
 }
 
 int MusicLayer::volume(MusicHandle handle) const
 {
-    AudioDeviceLock lock(&m_device);
-    const Stream* stream = m_impl->stream(handle);
-    return stream == nullptr ? 0 : stream->volume;
+    return with_stream(handle, 0, [](Stream& stream) { return stream.volume; });
 }
 
 int MusicLayer::channels(MusicHandle handle) const
 {
-    AudioDeviceLock lock(&m_device);
-    const Stream* stream = m_impl->stream(handle);
-    return stream == nullptr ? 0 : stream->decoder->format.channels;
+    return with_stream(handle, 0, [](Stream& stream) { return stream.decoder->format.channels; });
 }
 
 int MusicLayer::rate(MusicHandle handle) const
 {
-    AudioDeviceLock lock(&m_device);
-    const Stream* stream = m_impl->stream(handle);
-    return stream == nullptr ? 0 : stream->decoder->format.rate;
+    return with_stream(handle, 0, [](Stream& stream) { return stream.decoder->format.rate; });
 }
 
 void MusicLayer::set_global_volume(int volume)
@@ -765,66 +758,64 @@ bool MusicLayer::play_sample(int channel, MusicHandle handle)
     return true;
 }
 
-bool MusicLayer::stop_channel(int number)
+// Runs act on a channel holding a sample, under the device's lock; none for any other.
+template <class Result, class Act>
+Result MusicLayer::with_channel(int number, Result none, Act act) const
 {
     AudioDeviceLock lock(&m_device);
     Channel* channel = m_impl->channel(number);
-    if (channel == nullptr)
-        return false;
-    channel->state = music_stopped;
-    channel->position = 0;
-    return true;
+    return channel == nullptr ? none : act(*channel);
+}
+
+bool MusicLayer::stop_channel(int number)
+{
+    return with_channel(number, false, [](Channel& channel) {
+        channel.state = music_stopped;
+        channel.position = 0;
+        return true;
+    });
 }
 
 bool MusicLayer::set_channel_paused(int number, bool paused)
 {
-    AudioDeviceLock lock(&m_device);
-    Channel* channel = m_impl->channel(number);
-    if (channel == nullptr || channel->state == music_stopped)
-        return false;
-    channel->state = paused ? music_paused : music_playing;
-    return true;
+    return with_channel(number, false, [paused](Channel& channel) {
+        if (channel.state == music_stopped)
+            return false;
+        channel.state = paused ? music_paused : music_playing;
+        return true;
+    });
 }
 
 bool MusicLayer::set_channel_looping(int number, bool looping)
 {
-    AudioDeviceLock lock(&m_device);
-    Channel* channel = m_impl->channel(number);
-    if (channel == nullptr)
-        return false;
-    channel->looping = looping;
-    return true;
+    return with_channel(number, false, [looping](Channel& channel) {
+        channel.looping = looping;
+        return true;
+    });
 }
 
 bool MusicLayer::set_channel_volume(int number, int volume)
 {
-    AudioDeviceLock lock(&m_device);
-    Channel* channel = m_impl->channel(number);
-    if (channel == nullptr)
-        return false;
-    channel->volume = std::clamp(volume, 0, music_volume_max);
-    return true;
+    return with_channel(number, false, [volume](Channel& channel) {
+        channel.volume = std::clamp(volume, 0, music_volume_max);
+        return true;
+    });
 }
 
 int MusicLayer::channel_volume(int number) const
 {
-    AudioDeviceLock lock(&m_device);
-    const Channel* channel = m_impl->channel(number);
-    return channel == nullptr ? 0 : channel->volume;
+    return with_channel(number, 0, [](Channel& channel) { return channel.volume; });
 }
 
 int MusicLayer::channel_state(int number) const
 {
-    AudioDeviceLock lock(&m_device);
-    const Channel* channel = m_impl->channel(number);
-    return channel == nullptr ? music_stopped : channel->state;
+    return with_channel(number, music_stopped, [](Channel& channel) { return channel.state; });
 }
 
 std::size_t MusicLayer::channel_position(int number) const
 {
-    AudioDeviceLock lock(&m_device);
-    const Channel* channel = m_impl->channel(number);
-    return channel == nullptr ? 0 : static_cast<std::size_t>(channel->position >> 32);
+    return with_channel(number, std::size_t{0},
+                        [](Channel& channel) { return static_cast<std::size_t>(channel.position >> 32); });
 }
 
 } // namespace platform

@@ -91,6 +91,11 @@ public:
 
 private:
     class Impl;
+    template <class Result, class Act>
+    Result with_stream(MusicHandle stream, Result none, Act act) const;
+    template <class Result, class Act>
+    Result with_channel(int channel, Result none, Act act) const;
+
     AudioDevice& m_device;
     std::unique_ptr<Impl> m_impl;
 };

@@ -13,19 +13,6 @@ bool is_tag(const char (&tag)[4], const char* expected)
     return std::memcmp(tag, expected, 4) == 0;
 }
 
-template <class T>
-bool read_little(WavInput& in, T& value)
-{
-    std::uint8_t bytes[sizeof(T)];
-    if (!in.read(bytes, sizeof(T)))
-        return false;
-    std::uint64_t v = 0;
-    for (std::size_t i = sizeof(T); i-- > 0;)
-        v = v << 8 | bytes[i];
-    value = static_cast<T>(v);
-    return true;
-}
-
 WavResult fail(std::string& problem, std::string text)
 {
     problem = std::move(text);

@@ -23,6 +23,20 @@ public:
     virtual bool at_end() = 0;
 };
 
+// A little-endian integer of the input's next bytes.
+template <class T>
+bool read_little(WavInput& in, T& value)
+{
+    std::uint8_t bytes[sizeof(T)];
+    if (!in.read(bytes, sizeof(T)))
+        return false;
+    std::uint64_t v = 0;
+    for (std::size_t i = sizeof(T); i-- > 0;)
+        v = v << 8 | bytes[i];
+    value = static_cast<T>(v);
+    return true;
+}
+
 class MemoryWavInput : public WavInput {
 public:
     MemoryWavInput(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}

@@ -163,7 +163,10 @@ TEST_F(DefaultMusicTest, MaxVolumeLowersAtOnceAndMusicVolumeIsGlobal)
 {
     mMusic->PlayMusic(1, 0, false);
     EXPECT_EQ(Heard(), kLevel);
+    // The device pulls on its own thread: every change reaches the mixer under its lock.
+    const int locks = Device().locks();
     mMusic->SetSongMaxVolume(1, 0.5);
+    EXPECT_GT(Device().locks(), locks);
     EXPECT_EQ(Volume(1), 0.5);
     EXPECT_EQ(Heard(), kLevel / 2);
 
@@ -292,6 +295,12 @@ TEST_F(NoDeviceMusicTest, WithoutAWindowNoDeviceIsAskedFor)
     Zest::FModMusicInterface alternative(nullptr);
     EXPECT_EQ(mAudio->opened(), opened);
     EXPECT_FALSE(alternative.LoadSampleSong(1, "music/song", true));
+    EXPECT_FALSE(alternative.LoadLoopedSampleSong(1, "music/intro", "music/part", true));
+    alternative.PlayMusic(1, 0, false);
+    alternative.FadeOutAllMusic(true, 0.1);
+    alternative.SetMusicVolume(0.5);
+    alternative.UpdateFades();
+    EXPECT_FALSE(alternative.IsMusicPlaying(1));
 }
 
 // The alternative interface: sample songs on channels numbered by their ids.

@@ -40,14 +40,12 @@ BassMusicInterface::~BassMusicInterface()
 
 SongRecord* BassMusicInterface::Find(int songId)
 {
-    const auto found = mSongs.find(songId);
-    return found == mSongs.end() ? nullptr : &found->second;
+    return FindSongIn(mSongs, songId);
 }
 
 const SongRecord* BassMusicInterface::FindSong(int songId) const
 {
-    const auto found = mSongs.find(songId);
-    return found == mSongs.end() ? nullptr : &found->second;
+    return FindSongIn(mSongs, songId);
 }
 
 void BassMusicInterface::ApplyVolume(const SongRecord& song)

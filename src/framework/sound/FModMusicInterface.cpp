@@ -49,14 +49,12 @@ FModMusicInterface::~FModMusicInterface()
 
 SongRecord* FModMusicInterface::Find(int songId)
 {
-    const auto found = mSongs.find(songId);
-    return found == mSongs.end() ? nullptr : &found->second;
+    return FindSongIn(mSongs, songId);
 }
 
 const SongRecord* FModMusicInterface::FindSong(int songId) const
 {
-    const auto found = mSongs.find(songId);
-    return found == mSongs.end() ? nullptr : &found->second;
+    return FindSongIn(mSongs, songId);
 }
 
 void FModMusicInterface::ApplyVolume(int songId, const SongRecord& song)
@@ -115,12 +113,17 @@ std::uint32_t FModMusicInterface::LoadCachedSample(const std::string& name)
 
 bool FModMusicInterface::LoadSampleSong(int songId, const std::string& name, bool loop)
 {
-    const std::uint32_t sample = LoadCachedSample(name);
+    return AddSampleSong(songId, LoadCachedSample(name), loop);
+}
+
+bool FModMusicInterface::AddSampleSong(int songId, std::uint32_t sample, bool loop)
+{
     if (sample == 0)
         return false;
     SongRecord song;
     song.mFirstHandle = sample;
     song.mLoop = loop;
+    // An id already holding a song keeps it.
     if (!mSongs.emplace(songId, song).second)
         mLayer->free_sample(sample);
     return true;
@@ -129,6 +132,8 @@ bool FModMusicInterface::LoadSampleSong(int songId, const std::string& name, boo
 bool FModMusicInterface::LoadLoopedSampleSong(int songId, const std::string& introName, const std::string& loopName,
                                               bool loop)
 {
+    if (!mLayer)
+        return false;
     const std::uint32_t intro = LoadCachedSample(introName);
     const std::uint32_t part = LoadCachedSample(loopName);
     const auto introSamples = intro != 0 ? mLayer->sample(intro) : nullptr;
@@ -146,14 +151,7 @@ bool FModMusicInterface::LoadLoopedSampleSong(int songId, const std::string& int
     }
     mLayer->free_sample(intro);
     mLayer->free_sample(part);
-    if (whole == 0)
-        return false;
-    SongRecord song;
-    song.mFirstHandle = whole;
-    song.mLoop = loop;
-    if (!mSongs.emplace(songId, song).second)
-        mLayer->free_sample(whole);
-    return true;
+    return AddSampleSong(songId, whole, loop);
 }
 
 void FModMusicInterface::PlayMusic(int songId, int, bool)

@@ -56,6 +56,8 @@ public:
 
 private:
     SongRecord* Find(int songId);
+    // Under the id, unless it holds one already; false for no sample.
+    bool AddSampleSong(int songId, std::uint32_t sample, bool loop);
     void ApplyVolume(int songId, const SongRecord& song);
     void StopSong(int songId, SongRecord& song);
 

@@ -27,6 +27,14 @@ bool MusicLoadFailed(const std::string& file, const std::string& problem);
 // The volume as the layer takes it: hundredths, cut toward zero.
 int LayerVolume(double volume);
 
+// The song under the id, null when there is none.
+template <class Songs>
+auto FindSongIn(Songs& songs, int songId) -> decltype(&songs.begin()->second)
+{
+    const auto found = songs.find(songId);
+    return found == songs.end() ? nullptr : &found->second;
+}
+
 // Every song with a fade moves by its step; a fade-in ends at the maximum, a fade-out at 0, where
 // the song stops when asked (stop(id, song)); then the volume is applied (apply(id, song)).
 template <class Stop, class Apply>

@@ -73,14 +73,7 @@ public:
     template <class T>
     bool ReadLittle(T& value)
     {
-        std::uint8_t bytes[sizeof(T)];
-        if (!Read(bytes, sizeof(T)))
-            return false;
-        std::uint64_t v = 0;
-        for (std::size_t i = sizeof(T); i-- > 0;)
-            v = v << 8 | bytes[i];
-        value = static_cast<T>(v);
-        return true;
+        return platform::read_little(*this, value);
     }
     bool ReadBig32(std::uint32_t& value)
     {
