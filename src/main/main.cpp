@@ -16,6 +16,7 @@
 #include "base/StringUtils.h"
 #include "base/XmlTree.h"
 #include "fenwix/AppConfig.h"
+#include "fenwix/MusicPlaylist.h"
 #include "framework/resources/XMLParser.h"
 #include "platform/Folders.h"
 
@@ -122,6 +123,22 @@ std::size_t read_quest_dialogs()
     return table.quests().size();
 }
 
+// Loads the start-up playlist as the game application will, and logs its tracks. The application
+// will take the path from its configuration ("data/@music_playlist"), whose default this is.
+std::size_t read_music_playlist()
+{
+    const std::string path = "Data/Music/playlist.txt";
+    velko::fenwix::MusicPlaylist playlist;
+    if (!playlist.load(path)) {
+        s_log_error << "Music playlist: cannot open " << path << std::endl;
+        return 0;
+    }
+    s_log_info << "Music playlist " << path << ": " << plural(playlist.tracks().size(), "track") << std::endl;
+    for (const std::string& track : playlist.tracks())
+        s_log_info << "Music track: " << track << std::endl;
+    return playlist.tracks().size();
+}
+
 int run()
 {
     s_log_info << "Seekscape starting" << std::endl;
@@ -140,19 +157,23 @@ int run()
     const std::size_t objects = read_objects_data();
     const std::size_t campaign_levels = read_campaign();
     const std::size_t quests = read_quest_dialogs();
+    const std::size_t tracks = read_music_playlist();
 
     s_log_info << "No game window yet: this build holds the platform layer, the core library, the "
-                  "framework's lower parts, image files and fonts, and the level model with its level files"
+                  "framework's lower parts, image files and fonts, sound effects and music, and the level model "
+                  "with its level files"
                << std::endl;
     std::cout << "Seekscape cannot open its game window yet: this build holds the platform layer, the\n"
                  "core library (logs, files, streams, XML, configuration, properties, crash handler) and\n"
                  "the framework's archive layer, images, display surfaces and their drawing, image\n"
-                 "files and fonts, and the level model with the objects catalogue and level files.\n"
+                 "files and fonts, sound effects and music, and the level model with the objects\n"
+                 "catalogue and level files.\n"
                  "It has read its configuration and written it back. Its log is in "
               << platform::overlay_folder_for(velko::log_file_name()) << "/" << velko::log_file_name()
               << "\n"
               << "It has read the catalogue of " << objects << " objects, the campaign of "
-              << campaign_levels << " levels and the dialogs of " << plural(quests, "quest") << ".\n";
+              << campaign_levels << " levels, the dialogs of " << plural(quests, "quest")
+              << " and the music playlist of " << plural(tracks, "track") << ".\n";
 
     config.save_user_configuration();
     return 0;

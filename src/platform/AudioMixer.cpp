@@ -142,6 +142,21 @@ std::shared_ptr<const SampleBuffer> SampleBuffer::create(const SampleFormat& for
     return std::make_shared<const SampleBuffer>(format, std::move(bytes));
 }
 
+std::size_t mix_block_run(const SampleFormat& format, const std::uint8_t* data, std::size_t frames,
+                          std::uint64_t step, std::int32_t gain_left, std::int32_t gain_right,
+                          std::uint64_t& position, std::int32_t* accumulator, std::size_t count)
+{
+    if (frames < 2)
+        return 0;
+    const VoiceRun run{data, frames, step, gain_left, gain_right, false};
+    const bool stereo = format.channels == 2;
+    if (format.bits == 8)
+        return stereo ? mix_inside<2, 8>(run, position, accumulator, count)
+                      : mix_inside<1, 8>(run, position, accumulator, count);
+    return stereo ? mix_inside<2, 16>(run, position, accumulator, count)
+                  : mix_inside<1, 16>(run, position, accumulator, count);
+}
+
 std::int32_t gain_of_attenuation(int hundredths)
 {
     if (hundredths <= attenuation_silence)

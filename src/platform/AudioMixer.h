@@ -58,6 +58,13 @@ private:
 // 65536 at 0 and above.
 std::int32_t gain_of_attenuation(int hundredths);
 
+// Adds frames of a block of samples (in the format's layout) from position (32.32 frames) at step
+// frames per output frame, while the frame after the position lies inside the block, so that both
+// frames of the interpolation are there. Returns the frames made; position moves by as many steps.
+std::size_t mix_block_run(const SampleFormat& format, const std::uint8_t* data, std::size_t frames,
+                          std::uint64_t step, std::int32_t gain_left, std::int32_t gain_right,
+                          std::uint64_t& position, std::int32_t* accumulator, std::size_t count);
+
 // One playing copy of a block. Made and destroyed by the mixer.
 class Voice {
 public:

@@ -223,7 +223,7 @@ TEST_F(SoundLoaderTest, NamesWithDoubledSeparatorsAndOtherCaseAreFound)
 
 TEST_F(SoundLoaderTest, DemoSoundsLoad)
 {
-    const std::filesystem::path folder = std::filesystem::path(SEEKSCAPE_DEMO_DIR) / "data" / "sounds";
+    const std::filesystem::path folder = std::filesystem::path(SEEKSCAPE_DEMO_DIR) / "data" / "sound";
     int loaded = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().string());

@@ -56,6 +56,9 @@ const Fixture fixtures[] = {
     {"six_channels.ogg", {Waveform::tone, 4410, 440.0, 6, 44100}},
     {"tone.mp3", {Waveform::tone, 22050, 440.0, 1, 44100}},
     {"effect_5s.ogg", {Waveform::chime, 5 * 44100, 523.25, 2, 44100}},
+    {"tone_stereo.wav", {Waveform::tone, 22050, 330.0, 2, 22050}},
+    // A minute of music for the music benchmark: noise keeps the decoder as busy as a real track.
+    {"music_60s.ogg", {Waveform::noise, 60 * 44100, 800.0, 2, 44100}},
 };
 
 // The build names every file it expects, so that one deleted is made again: a name it lacks or has

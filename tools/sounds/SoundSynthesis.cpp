@@ -18,6 +18,8 @@ Waveform waveform_named(const std::string& name)
         return Waveform::click;
     if (name == "noise")
         return Waveform::noise;
+    if (name == "tune")
+        return Waveform::tune;
     throw std::runtime_error("unknown waveform '" + name + "'");
 }
 
@@ -46,11 +48,36 @@ public:
             return 0.7 * filtered_noise(0.6) * std::exp(-60.0 * t / length);
         case Waveform::noise:
             return 0.25 * filtered_noise(0.05) * fade(t, length, 0.05);
+        case Waveform::tune:
+            return tune(t, length);
         }
         return 0.0;
     }
 
 private:
+    // Notes of a quarter second on a pentatonic scale, walking up and down from a start that the key
+    // picks, over a bass that changes every sixteen notes; the whole fades in and out over a second.
+    double tune(double t, double length) const
+    {
+        static constexpr int scale[] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21};
+        static constexpr int steps[] = {1, 1, -1, 2, -1, -1, 2, 1, -2, 1, 1, -3, 2, 1, 1, -2};
+        static constexpr int bass[] = {0, -5, -3, -7};
+        constexpr double beat = 0.25;
+        const auto note = static_cast<std::size_t>(t / beat);
+        int degree = static_cast<int>(m_recipe.frequency) % 5;
+        for (std::size_t n = 0; n < note; ++n)
+            degree = std::clamp(degree + steps[(n + static_cast<std::size_t>(m_recipe.frequency)) % 16], 0, 9);
+        const double since = t - static_cast<double>(note) * beat;
+        const double pitch = m_frequency * std::pow(2.0, scale[degree] / 12.0);
+        const double pluck = std::sin(2.0 * std::numbers::pi * pitch * since) * std::exp(-6.0 * since) *
+                             std::clamp(since / 0.005, 0.0, 1.0);
+        const double root = m_frequency / 2.0 * std::pow(2.0, bass[note / 16 % 4] / 12.0);
+        const double bar = 16 * beat;
+        const double in_bar = t - static_cast<double>(note / 16) * bar;
+        const double low = std::sin(2.0 * std::numbers::pi * root * in_bar) * fade(in_bar, bar, 0.02);
+        return (0.35 * pluck + 0.2 * low) * fade(t, length, 1.0);
+    }
+
     // A rise and fall of `edge` seconds at both ends, so no sound starts or stops with a click.
     static double fade(double t, double length, double edge)
     {

@@ -20,6 +20,7 @@ enum class Waveform {
     chime,  // a sine with two overtones, dying away
     click,  // a burst of noise, dying away fast
     noise,  // a soft, low noise, for ambience that loops
+    tune,   // a plucked melody over a bass, for music: its notes follow from the frequency
 };
 
 // Throws on an unknown name.
@@ -28,7 +29,7 @@ Waveform waveform_named(const std::string& name);
 struct SoundRecipe {
     Waveform waveform = Waveform::tone;
     std::size_t frames = 0;
-    double frequency = 440.0;  // Hz; the noise's filter for click and noise
+    double frequency = 440.0;  // Hz; the noise's filter for click and noise; the key of a tune
     int channels = 1;          // a second channel is the first slightly detuned, so both differ
     int rate = 22050;
 };

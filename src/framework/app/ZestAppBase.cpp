@@ -8,6 +8,10 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Rect.h"
 #include "framework/imagelib/ImageLib.h"
+#include "framework/sound/BassMusicInterface.h"
+#include "framework/sound/FModMusicInterface.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundInstance.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
@@ -67,10 +71,12 @@ ZestAppBase::~ZestAppBase()
     }
     delete mDDInterface;
     mDDInterface = nullptr;
-    // --- Sound effects: after the display, as the music would be ---
+    // --- Music, then the sound effects: after the display ---
+    delete mMusicInterface;
+    mMusicInterface = nullptr;
     delete mSoundManager;
     mSoundManager = nullptr;
-    // --- End of sound effects ---
+    // --- End of music and sound effects ---
     ImageLib::FreeJ2KCodec();
 
     if (gImageApp == this)
@@ -78,6 +84,89 @@ ZestAppBase::~ZestAppBase()
     if (gZestAppBase == this)
         gZestAppBase = nullptr;
 }
+
+// --- Music and the sound facade --------------------------------------------------------------
+
+MusicInterface* ZestAppBase::CreateMusicInterface(void* window)
+{
+    if (mNoSound)
+        return new MusicInterface();
+    if (mUseFMOD)
+        return new FModMusicInterface(window);
+    return new BassMusicInterface(window);
+}
+
+void ZestAppBase::PlaySample(int id)
+{
+    if (mSoundManager == nullptr)
+        return;
+    if (SoundInstance* instance = mSoundManager->AcquireSoundInstance(id))
+        instance->Play(false, true);
+}
+
+void ZestAppBase::PlaySampleWithPan(int id, int pan)
+{
+    if (mSoundManager == nullptr)
+        return;
+    if (SoundInstance* instance = mSoundManager->AcquireSoundInstance(id)) {
+        instance->SetPan(pan);
+        instance->Play(false, true);
+    }
+}
+
+void ZestAppBase::SetMusicVolume(double volume)
+{
+    mMusicVolume = volume;
+    if (mMusicInterface != nullptr)
+        mMusicInterface->SetMusicVolume(mMuteCount > 0 ? 0.0 : volume);
+}
+
+void ZestAppBase::SetSfxVolume(double volume)
+{
+    mSfxVolume = volume;
+    if (mSoundManager != nullptr)
+        mSoundManager->SetVolume(mMuteCount > 0 ? 0.0 : volume);
+}
+
+void ZestAppBase::Mute(bool automatic)
+{
+    ++mMuteCount;
+    if (automatic)
+        ++mAutoMuteCount;
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+void ZestAppBase::Unmute(bool automatic)
+{
+    if (mMuteCount > 0) {
+        --mMuteCount;
+        // Never below 0: the user's own mutes are the count less the automatic ones.
+        if (automatic && mAutoMuteCount > 0)
+            --mAutoMuteCount;
+    }
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+bool ZestAppBase::IsMuted()
+{
+    return mMuteCount > 0;
+}
+
+double ZestAppBase::GetMasterVolume()
+{
+    return mSoundManager != nullptr ? mSoundManager->GetMasterVolume() : 0.0;
+}
+
+void ZestAppBase::SetMasterVolume(double volume)
+{
+    if (mSoundManager != nullptr)
+        mSoundManager->SetMasterVolume(volume);
+    mSfxVolume = volume;
+}
+
+// --- End of music and the sound facade -------------------------------------------------------
 
 void ZestAppBase::CreateMainWindow()
 {

@@ -25,6 +25,7 @@ class DDInterface;
 class Dialog;
 class Image;
 class MemoryImage;
+class MusicInterface;
 class Rect;
 class SoundManager;
 class Widget;
@@ -122,6 +123,37 @@ public:
     // Owned; made at start-up, deleted by the destructor.
     SoundManager* mSoundManager = nullptr;
     // --- End of sound effects ------------------------------------------------------------------
+
+    // --- Music and the sound facade ------------------------------------------------------------
+    // Owned; made at start-up through CreateMusicInterface, deleted by the destructor.
+    MusicInterface* mMusicInterface = nullptr;
+    // 0..1, given to the music interface and the sound manager unless muted.
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    // Mutes in force; the automatic ones (focus lost, minimised) are counted in both.
+    std::int32_t mMuteCount = 0;
+    std::int32_t mAutoMuteCount = 0;
+
+    // A new music interface, owned by the caller: the silent one with no sound, the alternative
+    // one with mUseFMOD, else the default one, on the window.
+    virtual MusicInterface* CreateMusicInterface(void* window);
+    // Plays the sound of the id once; the instance releases itself when done. Nothing without a
+    // manager or a free channel.
+    virtual void PlaySample(int id);
+    // pan: hundredths of a decibel, -10000 left to 10000 right.
+    virtual void PlaySampleWithPan(int id, int pan);
+    // Store the volume and pass it on, 0 while muted.
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    virtual void Mute(bool automatic);
+    // Undoes one mute (when any is in force); the volumes are applied again in any case.
+    virtual void Unmute(bool automatic);
+    virtual bool IsMuted();
+    // The gain over the whole output; 0 without a sound manager.
+    virtual double GetMasterVolume();
+    // Sets the gain over the whole output and stores it as the effect volume too.
+    virtual void SetMasterVolume(double volume);
+    // --- End of music and the sound facade -----------------------------------------------------
 
     // ---- Widgets, dialogs, cursor, clipboard and the step depth ----
     // The logical screen size (640 x 480 until the application sets its own).

@@ -20,6 +20,7 @@
 #include "base/SafeSave.h"
 #include "platform/AudioMixer.h"
 #include "platform/FileSystem.h"
+#include "platform/WavFormat.h"
 
 #include <mpg123.h>
 #include <tremor/ivorbisfile.h>
@@ -46,7 +47,7 @@ bool Fail(const std::string& file, const std::string& problem)
 }
 
 // A file opened through the archive layer, closed at the end of the scope.
-class SoundFile {
+class SoundFile : public platform::WavInput {
 public:
     explicit SoundFile(const std::string& name) : mFile(PakOpenFile(name.c_str(), "rb")) {}
     ~SoundFile()
@@ -63,18 +64,16 @@ public:
     PakFile* Take() { return std::exchange(mFile, nullptr); }
 
     bool Read(void* buffer, std::size_t size) { return PakRead(buffer, 1, size, mFile) == size; }
+    bool read(void* buffer, std::size_t size) override { return Read(buffer, size); }
+    bool seek(std::int64_t position) override { return Seek(position); }
+    std::int64_t tell() override { return Tell(); }
+    std::int64_t size() override { return Size(); }
+    bool at_end() override { return AtEnd(); }
     bool ReadTag(char (&tag)[4]) { return Read(tag, 4); }
     template <class T>
     bool ReadLittle(T& value)
     {
-        std::uint8_t bytes[sizeof(T)];
-        if (!Read(bytes, sizeof(T)))
-            return false;
-        std::uint64_t v = 0;
-        for (std::size_t i = sizeof(T); i-- > 0;)
-            v = v << 8 | bytes[i];
-        value = static_cast<T>(v);
-        return true;
+        return platform::read_little(*this, value);
     }
     bool ReadBig32(std::uint32_t& value)
     {
@@ -84,13 +83,13 @@ public:
         value = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
         return true;
     }
-    std::int64_t Tell() const { return PakTell(mFile); }
+    std::int64_t Tell() { return PakTell(mFile); }
     bool Seek(std::int64_t position)
     {
         return position >= 0 && position <= std::numeric_limits<std::int32_t>::max() &&
                PakSeek(mFile, static_cast<std::int32_t>(position), 0) == 0;
     }
-    bool AtEnd() const { return PakAtEnd(mFile) != 0; }
+    bool AtEnd() { return PakAtEnd(mFile) != 0; }
     // The size in bytes; the position is kept.
     std::int64_t Size()
     {
@@ -114,12 +113,6 @@ bool IsTag(const char (&tag)[4], const char* expected)
 int RateOf(std::uint32_t rate)
 {
     return rate <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ? static_cast<int>(rate) : 0;
-}
-
-std::string FormatText(const platform::SampleFormat& format)
-{
-    return std::to_string(format.channels) + " channels, " + std::to_string(format.rate) + " Hz, " +
-           std::to_string(format.bits) + " bits";
 }
 
 // 8-bit mu-law to 16-bit linear, by the table of the sound loaders this program replaces.
@@ -187,12 +180,6 @@ void AppendDecoded(std::vector<std::uint8_t>& bytes, std::uint64_t limit, Read r
         if (got <= 0)
             break;
     }
-}
-
-void PutLittle(std::string& out, std::uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
 }
 
 bool IsRelativeSoundName(const std::string& name)
@@ -270,65 +257,44 @@ bool DSoundManager::ReadWavFile(int id, const std::string& file)
     SoundFile in(file);
     if (!in)
         return false;
-    char tag[4];
-    std::uint32_t riffSize = 0;
-    if (!in.ReadTag(tag) || !IsTag(tag, "RIFF") || !in.ReadLittle(riffSize) || !in.ReadTag(tag) ||
-        !IsTag(tag, "WAVE"))
-        return Fail(file, "not a WAVE file");
-    const std::int64_t fileSize = in.Size();
-
-    platform::SampleFormat format{1, 22050, 16};
     std::uint8_t key = 0;
-    while (!in.AtEnd()) {
-        std::uint32_t size = 0;
-        if (!in.ReadTag(tag) || !in.ReadLittle(size))
-            break;
-        const std::int64_t start = in.Tell();
-        if (IsTag(tag, "fmt ")) {
-            std::uint16_t formatTag = 0, channels = 0, blockAlign = 0, bits = 0;
-            std::uint32_t rate = 0, bytesPerSecond = 0;
-            if (!in.ReadLittle(formatTag) || !in.ReadLittle(channels) || !in.ReadLittle(rate) ||
-                !in.ReadLittle(bytesPerSecond) || !in.ReadLittle(blockAlign) || !in.ReadLittle(bits))
-                return Fail(file, "the format chunk is cut short");
-            if (formatTag != 1)
-                return Fail(file, "format tag " + std::to_string(formatTag) + " is not PCM");
-            format = {channels, RateOf(rate), bits};
-        } else if (IsTag(tag, "dep ")) {
+    // A cache file's own chunks: the source it was decoded from, and the key of its samples.
+    const auto cacheChunks = [&key](const char (&tag)[4], std::uint32_t, platform::WavInput& input) {
+        auto& cache = static_cast<SoundFile&>(input);
+        if (IsTag(tag, "dep ")) {
             std::uint16_t length = 0;
             std::uint64_t storedTime = 0, sourceTime = 0;
             std::string source;
-            if (!in.ReadLittle(length))
+            if (!cache.ReadLittle(length))
                 return false;
             source.resize(length);
-            if (!in.Read(source.data(), length) || !in.ReadLittle(storedTime))
+            if (!cache.Read(source.data(), length) || !cache.ReadLittle(storedTime))
                 return false;
             GetSourceFileTime(source, sourceTime);
             // The source changed since it was decoded: decode it again.
-            if (sourceTime != storedTime)
-                return false;
-        } else if (IsTag(tag, "xor ")) {
-            if (!in.ReadLittle(key))
-                return false;
-        } else if (IsTag(tag, "data")) {
-            // Checked before anything is allocated: a damaged size must not ask for gigabytes.
-            if (fileSize < 0 || start < 0 || size > fileSize - start)
-                return Fail(file, "the data chunk claims " + std::to_string(size) + " bytes, " +
-                                      std::to_string(std::max<std::int64_t>(fileSize - start, 0)) + " remain");
-            if (!platform::is_valid_sample_format(format))
-                return Fail(file, "unplayable format (" + FormatText(format) + ")");
-            std::vector<std::uint8_t> bytes(size);
-            if (!in.Read(bytes.data(), size))
-                return Fail(file, "the data chunk cannot be read");
-            if (key != 0)
-                for (std::uint8_t& b : bytes)
-                    b ^= key;
-            return SetSoundSamples(id, file, format, std::move(bytes));
+            return sourceTime == storedTime;
         }
-        // Chunks follow each other without pad bytes.
-        if (start < 0 || start + size > fileSize || !in.Seek(start + size))
-            break;
+        if (IsTag(tag, "xor "))
+            return cache.ReadLittle(key);
+        return true;
+    };
+    platform::WavData data;
+    std::string problem;
+    switch (platform::find_wav_data(in, cacheChunks, data, problem)) {
+    case platform::WavResult::refused:
+        return false;
+    case platform::WavResult::failed:
+        return Fail(file, problem);
+    case platform::WavResult::found:
+        break;
     }
-    return Fail(file, "no data chunk");
+    std::vector<std::uint8_t> bytes(data.size);
+    if (!in.Read(bytes.data(), data.size))
+        return Fail(file, "the data chunk cannot be read");
+    if (key != 0)
+        for (std::uint8_t& b : bytes)
+            b ^= key;
+    return SetSoundSamples(id, file, data.format, std::move(bytes));
 }
 
 bool DSoundManager::ReadMp3File(int id, const std::string& file)
@@ -358,7 +324,7 @@ bool DSoundManager::ReadMp3File(int id, const std::string& file)
     const platform::SampleFormat format{channels, rate <= 100000 ? static_cast<int>(rate) : 0, 16};
     if (!platform::is_valid_sample_format(format)) {
         mpg123_close(decoder.get());
-        return Fail(file, "unplayable format (" + FormatText(format) + ")");
+        return Fail(file, "unplayable format (" + platform::sample_format_text(format) + ")");
     }
     // 16-bit signed whatever the decoder would choose.
     mpg123_format_none(decoder.get());
@@ -405,7 +371,7 @@ bool DSoundManager::ReadOggFile(int id, const std::string& file)
         return Fail(file, "no stream information");
     const platform::SampleFormat format{info->channels, RateOf(static_cast<std::uint32_t>(info->rate)), 16};
     if (!platform::is_valid_sample_format(format))
-        return Fail(file, "unplayable format (" + FormatText(format) + ")");
+        return Fail(file, "unplayable format (" + platform::sample_format_text(format) + ")");
     const ogg_int64_t total = ov_pcm_total(&vorbis, -1);
     if (total < 0 || total > (std::numeric_limits<std::int64_t>::max() >> 4))
         return Fail(file, "no sample count");
@@ -442,7 +408,7 @@ bool DSoundManager::ReadAuFile(int id, const std::string& file)
     const platform::SampleFormat format{channels <= 2 ? static_cast<int>(channels) : 0, RateOf(rate),
                                         encoding == 1 ? 16 : 8};
     if (!platform::is_valid_sample_format(format))
-        return Fail(file, "unplayable format (" + FormatText(format) + ")");
+        return Fail(file, "unplayable format (" + platform::sample_format_text(format) + ")");
     const std::int64_t fileSize = in.Size();
     // A size of all ones is the format's "unknown": the data runs to the end of the file.
     constexpr std::uint32_t kUnknownSize = 0xFFFFFFFFu;
@@ -487,26 +453,17 @@ bool DSoundManager::WriteCacheFile(int id, const std::string& cacheName, const s
 
     std::string out;
     out.reserve(samples.size() + sourceName.size() + 80);
-    out += "RIFF";
-    PutLittle(out, samples.size() + 36, 4);
-    out += "WAVEfmt ";
-    PutLittle(out, 16, 4);
-    PutLittle(out, 1, 2);
-    PutLittle(out, static_cast<std::uint64_t>(format.channels), 2);
-    PutLittle(out, static_cast<std::uint64_t>(format.rate), 4);
-    PutLittle(out, static_cast<std::uint64_t>(format.rate) * static_cast<std::uint64_t>(format.block_align()), 4);
-    PutLittle(out, static_cast<std::uint64_t>(format.block_align()), 2);
-    PutLittle(out, static_cast<std::uint64_t>(format.bits), 2);
+    platform::append_wav_header(out, format, samples.size());
     out += "dep ";
-    PutLittle(out, sourceName.size() + 10, 4);
-    PutLittle(out, sourceName.size(), 2);
+    platform::append_little(out, sourceName.size() + 10, 4);
+    platform::append_little(out, sourceName.size(), 2);
     out += sourceName;
-    PutLittle(out, sourceTime, 8);
+    platform::append_little(out, sourceTime, 8);
     out += "xor ";
-    PutLittle(out, 1, 4);
+    platform::append_little(out, 1, 4);
     out.push_back(static_cast<char>(SoundCacheKey));
     out += "data";
-    PutLittle(out, samples.size(), 4);
+    platform::append_little(out, samples.size(), 4);
     for (std::uint8_t b : samples)
         out.push_back(static_cast<char>(b ^ SoundCacheKey));
     return static_cast<bool>(velko::save_file(cacheName, out));

@@ -1,0 +1,821 @@
+#include "platform/MusicLayer.h"
+
+#include "platform/AudioDevice.h"
+#include "platform/WavFormat.h"
+
+#include <mpg123.h>
+#include <tremor/ivorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint64_t one_frame = std::uint64_t{1} << 32;
+// Frames decoded ahead of the device at most: a tenth of a second at the output rate.
+constexpr std::size_t ahead_frames = 4096;
+
+// A file in memory decoded piece by piece into 16-bit samples at its own rate.
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+    // Up to frames frames, interleaved; fewer only at the end (or on damaged data, which ends it).
+    virtual std::size_t read(std::int16_t* out, std::size_t frames) = 0;
+    // False when the frame lies beyond the end or cannot be reached.
+    virtual bool seek(std::uint64_t frame) = 0;
+
+    SampleFormat format{1, 22050, 16};
+};
+
+class WavDecoder : public Decoder {
+public:
+    bool open(const std::vector<std::uint8_t>& file, std::string& problem)
+    {
+        MemoryWavInput in(file.data(), file.size());
+        WavData data;
+        if (find_wav_data(in, nullptr, data, problem) != WavResult::found)
+            return false;
+        m_bits = data.format.bits;
+        m_frame_bytes = static_cast<std::size_t>(data.format.block_align());
+        m_data = file.data() + data.offset;
+        m_frames = data.size / m_frame_bytes;
+        format = {data.format.channels, data.format.rate, 16};
+        if (m_frames == 0) {
+            problem = "no whole frame of samples";
+            return false;
+        }
+        return true;
+    }
+
+    std::size_t read(std::int16_t* out, std::size_t frames) override
+    {
+        const std::size_t n = std::min<std::uint64_t>(frames, m_frames - m_next);
+        const std::uint8_t* p = m_data + m_next * m_frame_bytes;
+        const std::size_t samples = n * static_cast<std::size_t>(format.channels);
+        if (m_bits == 16) {
+            for (std::size_t i = 0; i < samples; ++i)
+                out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[2 * i] | p[2 * i + 1] << 8));
+        } else {
+            for (std::size_t i = 0; i < samples; ++i)
+                out[i] = static_cast<std::int16_t>((p[i] - 128) * 256);
+        }
+        m_next += n;
+        return n;
+    }
+
+    bool seek(std::uint64_t frame) override
+    {
+        if (frame > m_frames)
+            return false;
+        m_next = frame;
+        return true;
+    }
+
+private:
+    const std::uint8_t* m_data = nullptr;
+    std::uint64_t m_frames = 0;
+    std::uint64_t m_next = 0;
+    std::size_t m_frame_bytes = 2;
+    int m_bits = 16;
+};
+
+// Tremor reading the memory block through its callbacks.
+class OggDecoder : public Decoder {
+public:
+    ~OggDecoder() override
+    {
+        if (m_open)
+            ov_clear(&m_file);
+    }
+
+    bool open(const std::vector<std::uint8_t>& file, std::string& problem)
+    {
+        m_data = file.data();
+        m_size = file.size();
+        const ov_callbacks callbacks{&OggDecoder::read_callback, &OggDecoder::seek_callback, nullptr,
+                                     &OggDecoder::tell_callback};
+        if (ov_open_callbacks(this, &m_file, nullptr, 0, callbacks) < 0) {
+            problem = "not an Ogg Vorbis file";
+            return false;
+        }
+        m_open = true;
+        const vorbis_info* info = ov_info(&m_file, -1);
+        if (info == nullptr) {
+            problem = "no stream information";
+            return false;
+        }
+        format = {info->channels, info->rate <= 100000 ? static_cast<int>(info->rate) : 0, 16};
+        if (!is_valid_sample_format(format)) {
+            problem = "unplayable format (" + sample_format_text(format) + ")";
+            return false;
+        }
+        return true;
+    }
+
+    std::size_t read(std::int16_t* out, std::size_t frames) override
+    {
+        const std::size_t frame_bytes = static_cast<std::size_t>(format.channels) * 2;
+        char* at = reinterpret_cast<char*>(out);
+        std::size_t left = frames * frame_bytes;
+        while (left > 0 && !m_ended) {
+            int section = 0;
+            const long got = ov_read(&m_file, at, static_cast<int>(std::min<std::size_t>(left, 1 << 20)), &section);
+            if (got <= 0) {
+                m_ended = true;
+                break;
+            }
+            // A link of a chain with other channels would be heard as noise: the music ends there.
+            if (section != m_section) {
+                const vorbis_info* info = ov_info(&m_file, section);
+                if (info == nullptr || info->channels != format.channels) {
+                    m_ended = true;
+                    break;
+                }
+                m_section = section;
+            }
+            at += got;
+            left -= static_cast<std::size_t>(got);
+        }
+        return frames - left / frame_bytes;
+    }
+
+    bool seek(std::uint64_t frame) override
+    {
+        if (frame > static_cast<std::uint64_t>(std::numeric_limits<ogg_int64_t>::max()))
+            return false;
+        const ogg_int64_t total = ov_pcm_total(&m_file, -1);
+        if (total >= 0 && frame > static_cast<std::uint64_t>(total))
+            return false;
+        if (ov_pcm_seek(&m_file, static_cast<ogg_int64_t>(frame)) != 0)
+            return false;
+        m_ended = false;
+        return true;
+    }
+
+private:
+    static std::size_t read_callback(void* buffer, std::size_t size, std::size_t count, void* self)
+    {
+        auto* d = static_cast<OggDecoder*>(self);
+        if (size == 0)
+            return 0;
+        const std::size_t n = std::min(count, (d->m_size - d->m_position) / size);
+        std::memcpy(buffer, d->m_data + d->m_position, n * size);
+        d->m_position += n * size;
+        return n;
+    }
+
+    static int seek_callback(void* self, ogg_int64_t offset, int whence)
+    {
+        auto* d = static_cast<OggDecoder*>(self);
+        const ogg_int64_t base = whence == SEEK_SET   ? 0
+                                 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(d->m_position)
+                                                      : static_cast<ogg_int64_t>(d->m_size);
+        const ogg_int64_t target = base + offset;
+        if (target < 0 || static_cast<std::uint64_t>(target) > d->m_size)
+            return -1;
+        d->m_position = static_cast<std::size_t>(target);
+        return 0;
+    }
+
+    static long tell_callback(void* self) { return static_cast<long>(static_cast<OggDecoder*>(self)->m_position); }
+
+    OggVorbis_File m_file{};
+    int m_section = 0;
+    bool m_open = false;
+    bool m_ended = false;
+    const std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_position = 0;
+};
+
+// mpg123's feed reader, given the memory block a piece at a time.
+class Mp3Decoder : public Decoder {
+public:
+    ~Mp3Decoder() override
+    {
+        if (m_handle != nullptr)
+            mpg123_delete(m_handle);
+    }
+
+    bool open(const std::vector<std::uint8_t>& file, std::string& problem)
+    {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { mpg123_init(); });
+        m_data = file.data();
+        m_size = file.size();
+        int error = MPG123_OK;
+        m_handle = mpg123_new(nullptr, &error);
+        if (m_handle == nullptr) {
+            problem = "no MP3 decoder";
+            return false;
+        }
+        mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        // 16-bit signed at the file's own rate, whatever the decoder would choose.
+        mpg123_format_none(m_handle);
+        const long* rates = nullptr;
+        std::size_t rate_count = 0;
+        mpg123_rates(&rates, &rate_count);
+        for (std::size_t i = 0; i < rate_count; ++i)
+            mpg123_format(m_handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        if (mpg123_open_feed(m_handle) != MPG123_OK) {
+            problem = "cannot be opened as MP3";
+            return false;
+        }
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        // The format is known once the first frame is decoded; what that frame gives is kept.
+        int result = MPG123_NEED_MORE;
+        while (result == MPG123_NEED_MORE && feed())
+            result = mpg123_decode_frame(m_handle, nullptr, nullptr, nullptr);
+        if (result != MPG123_NEW_FORMAT || mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK) {
+            problem = "not an MP3 file";
+            return false;
+        }
+        format = {channels, rate <= 100000 ? static_cast<int>(rate) : 0, 16};
+        if (!is_valid_sample_format(format)) {
+            problem = "unplayable format (" + sample_format_text(format) + ")";
+            return false;
+        }
+        return true;
+    }
+
+    std::size_t read(std::int16_t* out, std::size_t frames) override
+    {
+        const std::size_t frame_bytes = static_cast<std::size_t>(format.channels) * 2;
+        auto* at = reinterpret_cast<unsigned char*>(out);
+        std::size_t left = frames * frame_bytes;
+        while (left > 0 && !m_ended) {
+            std::size_t done = 0;
+            const int result = mpg123_read(m_handle, at, left, &done);
+            at += done;
+            left -= done;
+            if (result == MPG123_NEED_MORE) {
+                if (!feed())
+                    m_ended = true;
+            } else if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
+                m_ended = true;
+            }
+        }
+        return frames - (left + frame_bytes - 1) / frame_bytes;
+    }
+
+    bool seek(std::uint64_t frame) override
+    {
+        if (frame > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+            return false;
+        // Sample-exact in position; the decoder's filters start afresh there, so samples may differ
+        // from a decode played through by a unit in the last place.
+        off_t input = 0;
+        const off_t reached = mpg123_feedseek(m_handle, static_cast<off_t>(frame), SEEK_SET, &input);
+        if (reached < 0 || input < 0 || static_cast<std::uint64_t>(input) > m_size)
+            return false;
+        m_position = static_cast<std::size_t>(input);
+        m_ended = false;
+        return true;
+    }
+
+private:
+    bool feed()
+    {
+        constexpr std::size_t piece = 16384;
+        if (m_position >= m_size)
+            return false;
+        const std::size_t n = std::min(piece, m_size - m_position);
+        if (mpg123_feed(m_handle, m_data + m_position, n) != MPG123_OK)
+            return false;
+        m_position += n;
+        return true;
+    }
+
+    mpg123_handle* m_handle = nullptr;
+    const std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_position = 0;
+    bool m_ended = false;
+};
+
+std::unique_ptr<Decoder> open_decoder(const std::vector<std::uint8_t>& file, MusicType type, std::string& problem)
+{
+    problem.clear();
+    switch (type) {
+    case MusicType::wav: {
+        auto decoder = std::make_unique<WavDecoder>();
+        return decoder->open(file, problem) ? std::move(decoder) : nullptr;
+    }
+    case MusicType::ogg: {
+        auto decoder = std::make_unique<OggDecoder>();
+        return decoder->open(file, problem) ? std::move(decoder) : nullptr;
+    }
+    case MusicType::mp3: {
+        auto decoder = std::make_unique<Mp3Decoder>();
+        return decoder->open(file, problem) ? std::move(decoder) : nullptr;
+    }
+    }
+    return nullptr;
+}
+
+std::int32_t gain_of(int volume, int global)
+{
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(volume) * global * 65536 /
+                                     (music_volume_max * music_volume_max));
+}
+
+std::uint64_t step_of(int rate)
+{
+    return (static_cast<std::uint64_t>(rate) << 32) / mixer_output_rate;
+}
+
+std::int32_t sample_at(const SampleBuffer& buffer, std::size_t frame, int channel)
+{
+    const SampleFormat& format = buffer.format();
+    const std::size_t index = frame * static_cast<std::size_t>(format.channels) +
+                              static_cast<std::size_t>(std::min(channel, format.channels - 1));
+    const std::uint8_t* p = buffer.bytes().data();
+    if (format.bits == 8)
+        return (static_cast<std::int32_t>(p[index]) - 128) * 256;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[2 * index] | p[2 * index + 1] << 8));
+}
+
+// A stream: the file, its decoder, and the frames decoded ahead of the position.
+struct Stream {
+    std::vector<std::uint8_t> file;
+    std::unique_ptr<Decoder> decoder;
+    std::uint64_t step = one_frame;
+    // Frames decoded ahead, at the file's rate; the position (32.32) counts from the first.
+    std::vector<std::int16_t> ahead;
+    std::size_t ahead_count = 0;
+    std::uint64_t position = 0;
+    // The frame of the file the first frame ahead is; wraps at length once that is known.
+    std::uint64_t first_frame = 0;
+    std::uint64_t length = 0;
+    // The decoder has given its last frame; a silent frame follows it ahead, as the neighbour of the
+    // last one.
+    bool decoded_all = false;
+    bool ended = false;
+    bool looping = false;
+    int state = music_stopped;
+    int volume = music_volume_max;
+
+    std::size_t frame_samples() const { return static_cast<std::size_t>(decoder->format.channels); }
+
+    std::uint64_t file_frame() const
+    {
+        const std::uint64_t frame = first_frame + (position >> 32);
+        return length > 0 ? frame % length : frame;
+    }
+
+    bool rewind(std::uint64_t frame)
+    {
+        if (!decoder->seek(frame))
+            return false;
+        ahead_count = 0;
+        position = 0;
+        first_frame = frame;
+        decoded_all = false;
+        ended = false;
+        return true;
+    }
+
+    // Keeps the frame at the position and those after it, and decodes up to ahead_frames more.
+    void refill()
+    {
+        const std::size_t keep_from = std::min<std::size_t>(static_cast<std::size_t>(position >> 32), ahead_count);
+        const std::size_t channels = frame_samples();
+        std::copy(ahead.begin() + static_cast<std::ptrdiff_t>(keep_from * channels),
+                  ahead.begin() + static_cast<std::ptrdiff_t>(ahead_count * channels), ahead.begin());
+        ahead_count -= keep_from;
+        position -= static_cast<std::uint64_t>(keep_from) << 32;
+        first_frame += keep_from;
+        if (length > 0)
+            first_frame %= length;
+        ahead.resize((ahead_frames + 1) * channels);
+
+        bool rewound = false;
+        while (!decoded_all && ahead_count < ahead_frames) {
+            const std::size_t got = decoder->read(ahead.data() + ahead_count * channels, ahead_frames - ahead_count);
+            if (got > 0)
+                rewound = false;
+            ahead_count += got;
+            if (ahead_count >= ahead_frames)
+                break;
+            // The end: a looping stream goes on from the first frame; a stream that gives nothing
+            // even then has ended, as has one that never gave a frame.
+            const std::uint64_t end = first_frame + ahead_count;
+            if (looping && !rewound && (length > 0 || end > 0) && decoder->seek(0)) {
+                if (length == 0)
+                    length = end;
+                first_frame %= length;
+                rewound = true;
+                continue;
+            }
+            decoded_all = true;
+            std::fill_n(ahead.data() + ahead_count * channels, channels, std::int16_t{0});
+        }
+    }
+
+    void mix_into(std::int32_t* out, std::size_t count, int global)
+    {
+        const std::int32_t gain = gain_of(volume, global);
+        const SampleFormat format{decoder->format.channels, decoder->format.rate, 16};
+        while (count > 0 && state == music_playing) {
+            // With everything decoded, the silent frame after the last is a neighbour, never played.
+            const std::size_t frames = ahead_count + (decoded_all ? 1 : 0);
+            const std::size_t made = mix_block_run(format, reinterpret_cast<const std::uint8_t*>(ahead.data()), frames,
+                                                   step, gain, gain, position, out, count);
+            out += 2 * made;
+            count -= made;
+            if (count == 0)
+                break;
+            if (decoded_all && (position >> 32) >= ahead_count) {
+                state = music_stopped;
+                ended = true;
+                break;
+            }
+            if (decoded_all && made == 0)
+                break;  // a guard: with everything decoded a frame and its neighbour are always there
+            refill();
+        }
+    }
+};
+
+struct Sample {
+    std::shared_ptr<const SampleBuffer> samples;
+    std::size_t loop_start = 0;
+    std::size_t loop_length = 0;  // 0: the whole sample
+};
+
+struct Channel {
+    std::shared_ptr<const SampleBuffer> samples;
+    MusicHandle sample = 0;
+    std::size_t loop_start = 0;
+    std::size_t loop_end = 0;
+    std::uint64_t position = 0;
+    std::uint64_t step = one_frame;
+    bool looping = false;
+    int state = music_stopped;
+    int volume = music_volume_max;
+
+    void mix_into(std::int32_t* out, std::size_t count, int global)
+    {
+        const SampleBuffer& buffer = *samples;
+        const std::int32_t gain = gain_of(volume, global);
+        while (count > 0 && state == music_playing) {
+            // Up to the loop's end while looping, else to the sample's end.
+            const std::size_t end = looping ? loop_end : buffer.frames();
+            if ((position >> 32) >= end) {
+                if (!looping) {
+                    state = music_stopped;
+                    position = 0;
+                    break;
+                }
+                const std::uint64_t span = static_cast<std::uint64_t>(end - loop_start) << 32;
+                position = (static_cast<std::uint64_t>(loop_start) << 32) + (position - (static_cast<std::uint64_t>(loop_start) << 32)) % span;
+            }
+            const std::size_t made =
+                mix_block_run(buffer.format(), buffer.bytes().data(), end, step, gain, gain, position, out, count);
+            out += 2 * made;
+            count -= made;
+            if (count == 0 || (position >> 32) >= end)
+                continue;
+            // The last frame before the end: its neighbour is the loop's first frame, or silence.
+            const std::size_t frame = static_cast<std::size_t>(position >> 32);
+            const std::int32_t fraction = static_cast<std::int32_t>((position >> 17) & 0x7FFF);
+            for (int side = 0; side < 2; ++side) {
+                const std::int32_t a = sample_at(buffer, frame, side);
+                const std::int32_t b = looping ? sample_at(buffer, loop_start, side) : 0;
+                out[side] += ((a + (((b - a) * fraction) >> 15)) * gain) >> 16;
+            }
+            position += step;
+            out += 2;
+            --count;
+        }
+    }
+};
+
+} // namespace
+
+std::shared_ptr<const SampleBuffer> decode_music(const std::vector<std::uint8_t>& file, MusicType type,
+                                                 std::string& problem)
+{
+    const std::unique_ptr<Decoder> decoder = open_decoder(file, type, problem);
+    if (!decoder)
+        return nullptr;
+    const std::size_t channels = static_cast<std::size_t>(decoder->format.channels);
+    std::vector<std::int16_t> samples;
+    for (;;) {
+        constexpr std::size_t piece = 16384;
+        const std::size_t have = samples.size();
+        samples.resize(have + piece * channels);
+        const std::size_t got = decoder->read(samples.data() + have, piece);
+        samples.resize(have + got * channels);
+        if (got < piece)
+            break;
+    }
+    std::vector<std::uint8_t> bytes(samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto s = static_cast<std::uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<std::uint8_t>(s & 0xFF);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
+    }
+    auto buffer = SampleBuffer::create(decoder->format, std::move(bytes));
+    if (!buffer)
+        problem = "no whole frame of samples";
+    return buffer;
+}
+
+class MusicLayer::Impl : public AudioSource {
+public:
+    void mix_into(std::int32_t* accumulator, std::size_t count) override
+    {
+        for (auto& [handle, stream] : streams)
+            stream->mix_into(accumulator, count, global_volume);
+        for (auto& [number, channel] : channels)
+            channel.mix_into(accumulator, count, global_volume);
+    }
+
+    Stream* stream(MusicHandle handle) const
+    {
+        const auto found = streams.find(handle);
+        return found == streams.end() ? nullptr : found->second.get();
+    }
+
+    Channel* channel(int number)
+    {
+        const auto found = channels.find(number);
+        return found == channels.end() || !found->second.samples ? nullptr : &found->second;
+    }
+
+    std::map<MusicHandle, std::unique_ptr<Stream>> streams;
+    std::map<MusicHandle, Sample> samples;
+    std::map<int, Channel> channels;
+    MusicHandle last_handle = 0;
+    int global_volume = music_volume_max;
+};
+
+MusicLayer::MusicLayer(AudioDevice& device) : m_device(device), m_impl(std::make_unique<Impl>())
+{
+    AudioDeviceLock lock(&m_device);
+    m_device.mixer().add_source(m_impl.get());
+}
+
+MusicLayer::~MusicLayer()
+{
+    AudioDeviceLock lock(&m_device);
+    m_device.mixer().remove_source(m_impl.get());
+}
+
+MusicHandle MusicLayer::create_stream(std::vector<std::uint8_t> file, MusicType type, std::string& problem)
+{
+    // Opened outside the lock: the device keeps playing meanwhile.
+    auto stream = std::make_unique<Stream>();
+    stream->file = std::move(file);
+    stream->decoder = open_decoder(stream->file, type, problem);
+    if (!stream->decoder)
+        return 0;
+    stream->step = step_of(stream->decoder->format.rate);
+    stream->ahead.resize((ahead_frames + 1) * stream->frame_samples());
+    AudioDeviceLock lock(&m_device);
+    const MusicHandle handle = ++m_impl->last_handle;
+    m_impl->streams.emplace(handle, std::move(stream));
+    return handle;
+}
+
+bool MusicLayer::free_stream(MusicHandle handle)
+{
+    std::unique_ptr<Stream> gone;
+    AudioDeviceLock lock(&m_device);
+    const auto found = m_impl->streams.find(handle);
+    if (found == m_impl->streams.end())
+        return false;
+    gone = std::move(found->second);
+    m_impl->streams.erase(found);
+    return true;
+}
+
+// Runs act on the stream under the device's lock; none for an unknown stream.
+template <class Result, class Act>
+Result MusicLayer::with_stream(MusicHandle handle, Result none, Act act) const
+{
+    AudioDeviceLock lock(&m_device);
+    Stream* stream = m_impl->stream(handle);
+    return stream == nullptr ? none : act(*stream);
+}
+
+bool MusicLayer::play(MusicHandle handle, bool restart)
+{
+    return with_stream(handle, false, [restart](Stream& stream) {
+        if ((restart || stream.ended) && !stream.rewind(0))
+            return false;
+        stream.state = music_playing;
+        return true;
+    });
+}
+
+bool MusicLayer::stop(MusicHandle handle)
+{
+    return with_stream(handle, false, [](Stream& stream) {
+        stream.state = music_stopped;
+        return true;
+    });
+}
+
+bool MusicLayer::pause(MusicHandle handle)
+{
+    return with_stream(handle, false, [](Stream& stream) {
+        if (stream.state != music_playing)
+            return false;
+        stream.state = music_paused;
+        return true;
+    });
+}
+
+bool MusicLayer::set_looping(MusicHandle handle, bool looping)
+{
+    return with_stream(handle, false, [looping](Stream& stream) {
+        if (stream.looping == looping || stream.ended) {
+            stream.looping = looping;
+            return true;
+        }
+        // What was decoded ahead was decoded for the other mode: decode it again from the position.
+        stream.looping = looping;
+        return stream.rewind(stream.file_frame());
+    });
+}
+
+bool MusicLayer::set_position(MusicHandle handle, std::uint64_t bytes)
+{
+    return with_stream(handle, false,
+                       [bytes](Stream& stream) { return stream.rewind(bytes / (stream.frame_samples() * 2)); });
+}
+
+std::uint64_t MusicLayer::position(MusicHandle handle) const
+{
+    return with_stream(handle, std::uint64_t{0},
+                       [](Stream& stream) { return stream.file_frame() * stream.frame_samples() * 2; });
+}
+
+int MusicLayer::state(MusicHandle handle) const
+{
+    return with_stream(handle, music_stopped, [](Stream& stream) { return stream.state; });
+}
+
+bool MusicLayer::set_volume(MusicHandle handle, int volume)
+{
+    return with_stream(handle, false, [volume](Stream& stream) {
+        stream.volume = std::clamp(volume, 0, music_volume_max);
+        return true;
+    });
+}
+
+int MusicLayer::volume(MusicHandle handle) const
+{
+    return with_stream(handle, 0, [](Stream& stream) { return stream.volume; });
+}
+
+int MusicLayer::channels(MusicHandle handle) const
+{
+    return with_stream(handle, 0, [](Stream& stream) { return stream.decoder->format.channels; });
+}
+
+int MusicLayer::rate(MusicHandle handle) const
+{
+    return with_stream(handle, 0, [](Stream& stream) { return stream.decoder->format.rate; });
+}
+
+void MusicLayer::set_global_volume(int volume)
+{
+    AudioDeviceLock lock(&m_device);
+    m_impl->global_volume = std::clamp(volume, 0, music_volume_max);
+}
+
+int MusicLayer::global_volume() const
+{
+    AudioDeviceLock lock(&m_device);
+    return m_impl->global_volume;
+}
+
+MusicHandle MusicLayer::create_sample(std::shared_ptr<const SampleBuffer> samples)
+{
+    if (!samples)
+        return 0;
+    AudioDeviceLock lock(&m_device);
+    const MusicHandle handle = ++m_impl->last_handle;
+    m_impl->samples.emplace(handle, Sample{std::move(samples), 0, 0});
+    return handle;
+}
+
+std::shared_ptr<const SampleBuffer> MusicLayer::sample(MusicHandle handle) const
+{
+    AudioDeviceLock lock(&m_device);
+    const auto found = m_impl->samples.find(handle);
+    return found == m_impl->samples.end() ? nullptr : found->second.samples;
+}
+
+bool MusicLayer::set_loop_points(MusicHandle handle, std::size_t start, std::size_t length)
+{
+    AudioDeviceLock lock(&m_device);
+    const auto found = m_impl->samples.find(handle);
+    if (found == m_impl->samples.end() || length == 0 || start >= found->second.samples->frames() ||
+        length > found->second.samples->frames() - start)
+        return false;
+    found->second.loop_start = start;
+    found->second.loop_length = length;
+    return true;
+}
+
+bool MusicLayer::free_sample(MusicHandle handle)
+{
+    AudioDeviceLock lock(&m_device);
+    if (m_impl->samples.erase(handle) == 0)
+        return false;
+    for (auto& [number, channel] : m_impl->channels)
+        if (channel.sample == handle)
+            channel = Channel{};
+    return true;
+}
+
+bool MusicLayer::play_sample(int channel, MusicHandle handle)
+{
+    AudioDeviceLock lock(&m_device);
+    const auto found = m_impl->samples.find(handle);
+    if (channel < 0 || found == m_impl->samples.end())
+        return false;
+    const Sample& sample = found->second;
+    Channel playing;
+    playing.samples = sample.samples;
+    playing.sample = handle;
+    playing.loop_start = sample.loop_length > 0 ? sample.loop_start : 0;
+    playing.loop_end = sample.loop_length > 0 ? sample.loop_start + sample.loop_length : sample.samples->frames();
+    playing.step = step_of(sample.samples->format().rate);
+    playing.state = music_playing;
+    m_impl->channels[channel] = std::move(playing);
+    return true;
+}
+
+// Runs act on a channel holding a sample, under the device's lock; none for any other.
+template <class Result, class Act>
+Result MusicLayer::with_channel(int number, Result none, Act act) const
+{
+    AudioDeviceLock lock(&m_device);
+    Channel* channel = m_impl->channel(number);
+    return channel == nullptr ? none : act(*channel);
+}
+
+bool MusicLayer::stop_channel(int number)
+{
+    return with_channel(number, false, [](Channel& channel) {
+        channel.state = music_stopped;
+        channel.position = 0;
+        return true;
+    });
+}
+
+bool MusicLayer::set_channel_paused(int number, bool paused)
+{
+    return with_channel(number, false, [paused](Channel& channel) {
+        if (channel.state == music_stopped)
+            return false;
+        channel.state = paused ? music_paused : music_playing;
+        return true;
+    });
+}
+
+bool MusicLayer::set_channel_looping(int number, bool looping)
+{
+    return with_channel(number, false, [looping](Channel& channel) {
+        channel.looping = looping;
+        return true;
+    });
+}
+
+bool MusicLayer::set_channel_volume(int number, int volume)
+{
+    return with_channel(number, false, [volume](Channel& channel) {
+        channel.volume = std::clamp(volume, 0, music_volume_max);
+        return true;
+    });
+}
+
+int MusicLayer::channel_volume(int number) const
+{
+    return with_channel(number, 0, [](Channel& channel) { return channel.volume; });
+}
+
+int MusicLayer::channel_state(int number) const
+{
+    return with_channel(number, music_stopped, [](Channel& channel) { return channel.state; });
+}
+
+std::size_t MusicLayer::channel_position(int number) const
+{
+    return with_channel(number, std::size_t{0},
+                        [](Channel& channel) { return static_cast<std::size_t>(channel.position >> 32); });
+}
+
+} // namespace platform
