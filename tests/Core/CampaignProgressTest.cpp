@@ -550,12 +550,15 @@ TEST_F(ProgressTest, ProgressesTravelUnderTheirClassNames)
         velko::io::IStream in(&buffer);
         velko::io::read_shared_ptr(in, restored);
         ASSERT_TRUE(restored) << c.name;
-        EXPECT_EQ(typeid(*restored), typeid(*progress));
+        const CampaignProgressBase& restored_ref = *restored;
+        const CampaignProgressBase& progress_ref = *progress;
+        EXPECT_EQ(typeid(restored_ref), typeid(progress_ref));
         EXPECT_EQ(bytes_of(*restored), bytes_of(*progress));
 
         // The factory's copy is field by field, attachments included.
         std::unique_ptr<CampaignProgressBase> copy(velko::clone_graph(progress.get()));
-        EXPECT_EQ(typeid(*copy), typeid(*progress));
+        const CampaignProgressBase& copy_ref = *copy;
+        EXPECT_EQ(typeid(copy_ref), typeid(progress_ref));
         EXPECT_EQ(bytes_of(*copy), bytes_of(*progress));
         EXPECT_EQ(copy->campaign(), c.campaign);
     }

@@ -54,7 +54,9 @@ public:
                            velko::fenwix::quests::QuestsEvents& listener, AnswerCallback on_answer,
                            Callback on_close) override
     {
-        Shown shown{Kind::quest_dialog, true};
+        Shown shown;
+        shown.kind = Kind::quest_dialog;
+        shown.modal = true;
         shown.sub_quest = std::move(sub_quest);
         shown.listener = &listener;
         shown.on_answer = std::move(on_answer);
@@ -65,7 +67,9 @@ public:
                               velko::fenwix::quests::QuestsEvents& listener, const std::string& image,
                               Callback on_close) override
     {
-        Shown shown{Kind::scenario_action, true};
+        Shown shown;
+        shown.kind = Kind::scenario_action;
+        shown.modal = true;
         shown.sub_quest = std::move(sub_quest);
         shown.listener = &listener;
         shown.image = image;
@@ -75,7 +79,9 @@ public:
     void show_mini_game(const std::string& type, const std::string& id, Callback on_complete,
                         Callback on_close) override
     {
-        Shown shown{Kind::mini_game, true};
+        Shown shown;
+        shown.kind = Kind::mini_game;
+        shown.modal = true;
         shown.first = type;
         shown.second = id;
         shown.on_complete = std::move(on_complete);
@@ -85,7 +91,9 @@ public:
     void show_comics(const std::string& images_folder, const std::string& fragments_skin_path,
                      Callback on_done) override
     {
-        Shown shown{Kind::comics, false};
+        Shown shown;
+        shown.kind = Kind::comics;
+        shown.modal = false;
         shown.first = images_folder;
         shown.second = fragments_skin_path;
         shown.on_close = std::move(on_done);
