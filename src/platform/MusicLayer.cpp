@@ -331,17 +331,6 @@ std::uint64_t step_of(int rate)
     return (static_cast<std::uint64_t>(rate) << 32) / mixer_output_rate;
 }
 
-std::int32_t sample_at(const SampleBuffer& buffer, std::size_t frame, int channel)
-{
-    const SampleFormat& format = buffer.format();
-    const std::size_t index = frame * static_cast<std::size_t>(format.channels) +
-                              static_cast<std::size_t>(std::min(channel, format.channels - 1));
-    const std::uint8_t* p = buffer.bytes().data();
-    if (format.bits == 8)
-        return (static_cast<std::int32_t>(p[index]) - 128) * 256;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[2 * index] | p[2 * index + 1] << 8));
-}
-
 // A stream: the file, its decoder, and the frames decoded ahead of the position.
 struct Stream {
     std::vector<std::uint8_t> file;
@@ -463,38 +452,16 @@ struct Channel {
 
     void mix_into(std::int32_t* out, std::size_t count, int global)
     {
+        if (state != music_playing)
+            return;
+        // Up to the loop's end while looping, else to the sample's end.
         const SampleBuffer& buffer = *samples;
         const std::int32_t gain = gain_of(volume, global);
-        while (count > 0 && state == music_playing) {
-            // Up to the loop's end while looping, else to the sample's end.
-            const std::size_t end = looping ? loop_end : buffer.frames();
-            if ((position >> 32) >= end) {
-                if (!looping) {
-                    state = music_stopped;
-                    position = 0;
-                    break;
-                }
-                const std::uint64_t span = static_cast<std::uint64_t>(end - loop_start) << 32;
-                position = (static_cast<std::uint64_t>(loop_start) << 32) + (position - (static_cast<std::uint64_t>(loop_start) << 32)) % span;
-            }
-            const std::size_t made =
-                mix_block_run(buffer.format(), buffer.bytes().data(), end, step, gain, gain, position, out, count);
-            out += 2 * made;
-            count -= made;
-            if (count == 0 || (position >> 32) >= end)
-                continue;
-            // The last frame before the end: its neighbour is the loop's first frame, or silence.
-            const std::size_t frame = static_cast<std::size_t>(position >> 32);
-            const std::int32_t fraction = static_cast<std::int32_t>((position >> 17) & 0x7FFF);
-            for (int side = 0; side < 2; ++side) {
-                const std::int32_t a = sample_at(buffer, frame, side);
-                const std::int32_t b = looping ? sample_at(buffer, loop_start, side) : 0;
-                out[side] += ((a + (((b - a) * fraction) >> 15)) * gain) >> 16;
-            }
-            position += step;
-            out += 2;
-            --count;
-        }
+        bool playing = true;
+        mix_block_loop(buffer.format(), buffer.bytes().data(), looping ? loop_end : buffer.frames(), looping,
+                       loop_start, step, gain, gain, position, playing, out, count);
+        if (!playing)
+            state = music_stopped;
     }
 };
 
