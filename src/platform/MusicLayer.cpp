@@ -383,7 +383,6 @@ struct Stream {
         first_frame += keep_from;
         if (length > 0)
             first_frame %= length;
-        ahead.resize((ahead_frames + 1) * channels);
 
         bool rewound = false;
         while (!decoded_all && ahead_count < ahead_frames) {
@@ -411,7 +410,7 @@ struct Stream {
     void mix_into(std::int32_t* out, std::size_t count, int global)
     {
         const std::int32_t gain = gain_of(volume, global);
-        const SampleFormat format{decoder->format.channels, decoder->format.rate, 16};
+        const SampleFormat& format = decoder->format;
         while (count > 0 && state == music_playing) {
             // With everything decoded, the silent frame after the last is a neighbour, never played.
             const std::size_t frames = ahead_count + (decoded_all ? 1 : 0);
@@ -698,9 +697,14 @@ bool MusicLayer::set_loop_points(MusicHandle handle, std::size_t start, std::siz
 
 bool MusicLayer::free_sample(MusicHandle handle)
 {
+    // The samples are freed after the lock: the device need not wait for that.
+    std::shared_ptr<const SampleBuffer> gone;
     AudioDeviceLock lock(&m_device);
-    if (m_impl->samples.erase(handle) == 0)
+    const auto found = m_impl->samples.find(handle);
+    if (found == m_impl->samples.end())
         return false;
+    gone = std::move(found->second.samples);
+    m_impl->samples.erase(found);
     for (auto& [number, channel] : m_impl->channels)
         if (channel.sample == handle)
             channel = Channel{};
