@@ -473,21 +473,21 @@ std::shared_ptr<const SampleBuffer> decode_music(const std::vector<std::uint8_t>
     if (!decoder)
         return nullptr;
     const std::size_t channels = static_cast<std::size_t>(decoder->format.channels);
-    std::vector<std::int16_t> samples;
+    // Decoded a piece at a time straight into the block's bytes: the whole song is held only once.
+    constexpr std::size_t piece = 16384;
+    std::vector<std::int16_t> samples(piece * channels);
+    std::vector<std::uint8_t> bytes;
     for (;;) {
-        constexpr std::size_t piece = 16384;
-        const std::size_t have = samples.size();
-        samples.resize(have + piece * channels);
-        const std::size_t got = decoder->read(samples.data() + have, piece);
-        samples.resize(have + got * channels);
+        const std::size_t got = decoder->read(samples.data(), piece);
+        const std::size_t have = bytes.size();
+        bytes.resize(have + got * channels * 2);
+        for (std::size_t i = 0; i < got * channels; ++i) {
+            const auto s = static_cast<std::uint16_t>(samples[i]);
+            bytes[have + 2 * i] = static_cast<std::uint8_t>(s & 0xFF);
+            bytes[have + 2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
+        }
         if (got < piece)
             break;
-    }
-    std::vector<std::uint8_t> bytes(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto s = static_cast<std::uint16_t>(samples[i]);
-        bytes[2 * i] = static_cast<std::uint8_t>(s & 0xFF);
-        bytes[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
     }
     auto buffer = SampleBuffer::create(decoder->format, std::move(bytes));
     if (!buffer)
