@@ -33,6 +33,7 @@ struct VoiceRun {
     std::int32_t gain_left;
     std::int32_t gain_right;
     bool looping;
+    std::size_t loop_start;
 };
 
 // Adds frames while the frame after the position lies inside the block, so that neither the frame
@@ -80,18 +81,19 @@ std::size_t mix_inside(const VoiceRun& run, std::uint64_t& position, std::int32_
     return n;
 }
 
-// The last frame of the block: its neighbour is the first frame when looping, else silence.
+// The last frame of the run: its neighbour is the loop's first frame when looping, else silence.
 template <int Channels, int Bits>
 void mix_last(const VoiceRun& run, std::uint64_t position, std::int32_t* out)
 {
     constexpr std::size_t frame_bytes = static_cast<std::size_t>(Channels * Bits / 8);
     constexpr std::size_t right_offset = Channels == 2 ? Bits / 8 : 0;
     const std::uint8_t* p = run.data + static_cast<std::size_t>(position >> 32) * frame_bytes;
+    const std::uint8_t* first = run.data + run.loop_start * frame_bytes;
     const std::int32_t fraction = static_cast<std::int32_t>((position >> 17) & 0x7FFF);
     const std::int32_t l0 = sample_at<Bits>(p);
     const std::int32_t r0 = sample_at<Bits>(p + right_offset);
-    const std::int32_t l1 = run.looping ? sample_at<Bits>(run.data) : 0;
-    const std::int32_t r1 = run.looping ? sample_at<Bits>(run.data + right_offset) : 0;
+    const std::int32_t l1 = run.looping ? sample_at<Bits>(first) : 0;
+    const std::int32_t r1 = run.looping ? sample_at<Bits>(first + right_offset) : 0;
     out[0] += ((l0 + (((l1 - l0) * fraction) >> 15)) * run.gain_left) >> 16;
     out[1] += ((r0 + (((r1 - r0) * fraction) >> 15)) * run.gain_right) >> 16;
 }
@@ -100,6 +102,7 @@ template <int Channels, int Bits>
 void mix_voice(const VoiceRun& run, std::uint64_t& position, bool& playing, std::int32_t* out, std::size_t count)
 {
     const std::uint64_t end = static_cast<std::uint64_t>(run.frames) << 32;
+    const std::uint64_t loop_start = static_cast<std::uint64_t>(run.loop_start) << 32;
     while (count > 0) {
         if (position >= end) {
             if (!run.looping) {
@@ -107,7 +110,7 @@ void mix_voice(const VoiceRun& run, std::uint64_t& position, bool& playing, std:
                 position = 0;
                 return;
             }
-            position %= end;
+            position = loop_start + (position - loop_start) % (end - loop_start);
         }
         const std::size_t made = mix_inside<Channels, Bits>(run, position, out, count);
         out += 2 * made;
@@ -148,13 +151,32 @@ std::size_t mix_block_run(const SampleFormat& format, const std::uint8_t* data, 
 {
     if (frames < 2)
         return 0;
-    const VoiceRun run{data, frames, step, gain_left, gain_right, false};
+    const VoiceRun run{data, frames, step, gain_left, gain_right, false, 0};
     const bool stereo = format.channels == 2;
     if (format.bits == 8)
         return stereo ? mix_inside<2, 8>(run, position, accumulator, count)
                       : mix_inside<1, 8>(run, position, accumulator, count);
     return stereo ? mix_inside<2, 16>(run, position, accumulator, count)
                   : mix_inside<1, 16>(run, position, accumulator, count);
+}
+
+void mix_block_loop(const SampleFormat& format, const std::uint8_t* data, std::size_t frames, bool looping,
+                    std::size_t loop_start, std::uint64_t step, std::int32_t gain_left, std::int32_t gain_right,
+                    std::uint64_t& position, bool& playing, std::int32_t* accumulator, std::size_t count)
+{
+    const VoiceRun run{data, frames, step, gain_left, gain_right, looping, loop_start};
+    const bool stereo = format.channels == 2;
+    if (format.bits == 8) {
+        if (stereo)
+            mix_voice<2, 8>(run, position, playing, accumulator, count);
+        else
+            mix_voice<1, 8>(run, position, playing, accumulator, count);
+    } else {
+        if (stereo)
+            mix_voice<2, 16>(run, position, playing, accumulator, count);
+        else
+            mix_voice<1, 16>(run, position, playing, accumulator, count);
+    }
 }
 
 std::int32_t gain_of_attenuation(int hundredths)
@@ -217,19 +239,8 @@ void Voice::mix_into(std::int32_t* accumulator, std::size_t count)
     if (!m_playing)
         return;
     const SampleBuffer& buffer = *m_buffer;
-    const VoiceRun run{buffer.bytes().data(), buffer.frames(), m_step, m_gain_left, m_gain_right, m_looping};
-    const bool stereo = buffer.format().channels == 2;
-    if (buffer.format().bits == 8) {
-        if (stereo)
-            mix_voice<2, 8>(run, m_position, m_playing, accumulator, count);
-        else
-            mix_voice<1, 8>(run, m_position, m_playing, accumulator, count);
-    } else {
-        if (stereo)
-            mix_voice<2, 16>(run, m_position, m_playing, accumulator, count);
-        else
-            mix_voice<1, 16>(run, m_position, m_playing, accumulator, count);
-    }
+    mix_block_loop(buffer.format(), buffer.bytes().data(), buffer.frames(), m_looping, 0, m_step, m_gain_left,
+                   m_gain_right, m_position, m_playing, accumulator, count);
 }
 
 AudioMixer::AudioMixer() : m_accumulator(chunk_frames * mixer_output_channels)

@@ -65,6 +65,13 @@ std::size_t mix_block_run(const SampleFormat& format, const std::uint8_t* data, 
                           std::uint64_t step, std::int32_t gain_left, std::int32_t gain_right,
                           std::uint64_t& position, std::int32_t* accumulator, std::size_t count);
 
+// Plays frames of a block as a voice does: from position up to frames (the loop's end while looping),
+// then a looping run goes on from loop_start and a one-shot run stops (playing false, position 0).
+// The last frame's neighbour is the frame at loop_start when looping, else silence.
+void mix_block_loop(const SampleFormat& format, const std::uint8_t* data, std::size_t frames, bool looping,
+                    std::size_t loop_start, std::uint64_t step, std::int32_t gain_left, std::int32_t gain_right,
+                    std::uint64_t& position, bool& playing, std::int32_t* accumulator, std::size_t count);
+
 // One playing copy of a block. Made and destroyed by the mixer.
 class Voice {
 public:

@@ -331,17 +331,6 @@ std::uint64_t step_of(int rate)
     return (static_cast<std::uint64_t>(rate) << 32) / mixer_output_rate;
 }
 
-std::int32_t sample_at(const SampleBuffer& buffer, std::size_t frame, int channel)
-{
-    const SampleFormat& format = buffer.format();
-    const std::size_t index = frame * static_cast<std::size_t>(format.channels) +
-                              static_cast<std::size_t>(std::min(channel, format.channels - 1));
-    const std::uint8_t* p = buffer.bytes().data();
-    if (format.bits == 8)
-        return (static_cast<std::int32_t>(p[index]) - 128) * 256;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[2 * index] | p[2 * index + 1] << 8));
-}
-
 // A stream: the file, its decoder, and the frames decoded ahead of the position.
 struct Stream {
     std::vector<std::uint8_t> file;
@@ -394,7 +383,6 @@ struct Stream {
         first_frame += keep_from;
         if (length > 0)
             first_frame %= length;
-        ahead.resize((ahead_frames + 1) * channels);
 
         bool rewound = false;
         while (!decoded_all && ahead_count < ahead_frames) {
@@ -422,7 +410,7 @@ struct Stream {
     void mix_into(std::int32_t* out, std::size_t count, int global)
     {
         const std::int32_t gain = gain_of(volume, global);
-        const SampleFormat format{decoder->format.channels, decoder->format.rate, 16};
+        const SampleFormat& format = decoder->format;
         while (count > 0 && state == music_playing) {
             // With everything decoded, the silent frame after the last is a neighbour, never played.
             const std::size_t frames = ahead_count + (decoded_all ? 1 : 0);
@@ -463,38 +451,16 @@ struct Channel {
 
     void mix_into(std::int32_t* out, std::size_t count, int global)
     {
+        if (state != music_playing)
+            return;
+        // Up to the loop's end while looping, else to the sample's end.
         const SampleBuffer& buffer = *samples;
         const std::int32_t gain = gain_of(volume, global);
-        while (count > 0 && state == music_playing) {
-            // Up to the loop's end while looping, else to the sample's end.
-            const std::size_t end = looping ? loop_end : buffer.frames();
-            if ((position >> 32) >= end) {
-                if (!looping) {
-                    state = music_stopped;
-                    position = 0;
-                    break;
-                }
-                const std::uint64_t span = static_cast<std::uint64_t>(end - loop_start) << 32;
-                position = (static_cast<std::uint64_t>(loop_start) << 32) + (position - (static_cast<std::uint64_t>(loop_start) << 32)) % span;
-            }
-            const std::size_t made =
-                mix_block_run(buffer.format(), buffer.bytes().data(), end, step, gain, gain, position, out, count);
-            out += 2 * made;
-            count -= made;
-            if (count == 0 || (position >> 32) >= end)
-                continue;
-            // The last frame before the end: its neighbour is the loop's first frame, or silence.
-            const std::size_t frame = static_cast<std::size_t>(position >> 32);
-            const std::int32_t fraction = static_cast<std::int32_t>((position >> 17) & 0x7FFF);
-            for (int side = 0; side < 2; ++side) {
-                const std::int32_t a = sample_at(buffer, frame, side);
-                const std::int32_t b = looping ? sample_at(buffer, loop_start, side) : 0;
-                out[side] += ((a + (((b - a) * fraction) >> 15)) * gain) >> 16;
-            }
-            position += step;
-            out += 2;
-            --count;
-        }
+        bool playing = true;
+        mix_block_loop(buffer.format(), buffer.bytes().data(), looping ? loop_end : buffer.frames(), looping,
+                       loop_start, step, gain, gain, position, playing, out, count);
+        if (!playing)
+            state = music_stopped;
     }
 };
 
@@ -507,21 +473,21 @@ std::shared_ptr<const SampleBuffer> decode_music(const std::vector<std::uint8_t>
     if (!decoder)
         return nullptr;
     const std::size_t channels = static_cast<std::size_t>(decoder->format.channels);
-    std::vector<std::int16_t> samples;
+    // Decoded a piece at a time straight into the block's bytes: the whole song is held only once.
+    constexpr std::size_t piece = 16384;
+    std::vector<std::int16_t> samples(piece * channels);
+    std::vector<std::uint8_t> bytes;
     for (;;) {
-        constexpr std::size_t piece = 16384;
-        const std::size_t have = samples.size();
-        samples.resize(have + piece * channels);
-        const std::size_t got = decoder->read(samples.data() + have, piece);
-        samples.resize(have + got * channels);
+        const std::size_t got = decoder->read(samples.data(), piece);
+        const std::size_t have = bytes.size();
+        bytes.resize(have + got * channels * 2);
+        for (std::size_t i = 0; i < got * channels; ++i) {
+            const auto s = static_cast<std::uint16_t>(samples[i]);
+            bytes[have + 2 * i] = static_cast<std::uint8_t>(s & 0xFF);
+            bytes[have + 2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
+        }
         if (got < piece)
             break;
-    }
-    std::vector<std::uint8_t> bytes(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto s = static_cast<std::uint16_t>(samples[i]);
-        bytes[2 * i] = static_cast<std::uint8_t>(s & 0xFF);
-        bytes[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
     }
     auto buffer = SampleBuffer::create(decoder->format, std::move(bytes));
     if (!buffer)
@@ -731,9 +697,14 @@ bool MusicLayer::set_loop_points(MusicHandle handle, std::size_t start, std::siz
 
 bool MusicLayer::free_sample(MusicHandle handle)
 {
+    // The samples are freed after the lock: the device need not wait for that.
+    std::shared_ptr<const SampleBuffer> gone;
     AudioDeviceLock lock(&m_device);
-    if (m_impl->samples.erase(handle) == 0)
+    const auto found = m_impl->samples.find(handle);
+    if (found == m_impl->samples.end())
         return false;
+    gone = std::move(found->second.samples);
+    m_impl->samples.erase(found);
     for (auto& [number, channel] : m_impl->channels)
         if (channel.sample == handle)
             channel = Channel{};
