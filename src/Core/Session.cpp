@@ -127,17 +127,15 @@ void Session_Impl_::log_out()
 
 const CampaignBase* Session_Impl_::campaign() const
 {
-    if (!m_campaign)
-        expect_failed("m_campaign");
+    EXPECT(m_campaign);
     return m_campaign.get();
 }
 
 CampaignPlayer* Session_Impl_::player() const
 {
-    CampaignPlayer* found = m_current_profile ? m_current_profile->property<CampaignPlayer>().get() : nullptr;
-    if (found == nullptr)
-        expect_failed("player");
-    return found;
+    CampaignPlayer* player = m_current_profile ? m_current_profile->property<CampaignPlayer>().get() : nullptr;
+    EXPECT(player);
+    return player;
 }
 
 std::string Session_Impl_::player_folder() const
