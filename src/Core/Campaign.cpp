@@ -202,4 +202,17 @@ std::size_t CampaignRandomLevel::levels_num(std::size_t chapter) const
     return levels_in(m_chapters, chapter);
 }
 
+std::unique_ptr<CampaignBase> create_campaign(CampaignType type)
+{
+    switch (type) {
+    case CampaignType::graph:
+        return std::make_unique<CampaignGraph>();
+    case CampaignType::random_level:
+        return std::make_unique<CampaignRandomLevel>();
+    case CampaignType::empty:
+        break;
+    }
+    return nullptr;
+}
+
 } // namespace velko::game::core

@@ -136,4 +136,7 @@ private:
     std::vector<ChapterDescriptorArray> m_chapters;
 };
 
+// The campaign of the type, read from campaign_xml(); null for the empty type.
+std::unique_ptr<CampaignBase> create_campaign(CampaignType type);
+
 } // namespace velko::game::core

@@ -28,7 +28,7 @@ public:
     // the last one read.
     void read(io::IStream& in) override;
 
-    std::string name() const { return m_name; }
+    const std::string& name() const { return m_name; }
 
     // The property of kind T (a class with a stored type_name); empty when there is none.
     template <class T>

@@ -17,8 +17,6 @@ namespace velko::game::core {
 namespace {
 
 constexpr std::uint32_t version = 0;
-// The fewest bytes one profile's record takes: its object key and its counter key.
-constexpr std::int64_t smallest_record = 8;
 
 // How a file read: for a damaged one, the index of the profile that failed and why.
 struct FileRead {
@@ -27,18 +25,6 @@ struct FileRead {
     std::size_t failed_at = 0;
     std::string problem;
 };
-
-// The bytes after the read position; -1 when the stream cannot tell.
-std::int64_t bytes_left(io::IStream& in)
-{
-    const std::int64_t here = in.tell();
-    if (here < 0)
-        return -1;
-    const std::int64_t end = in.seek(0, seek_end);
-    if (in.seek(here) != here)
-        return -1;
-    return end < here ? -1 : end - here;
-}
 
 // Appends the profiles of the file to profiles, up to the first that does not read.
 FileRead read_file(const std::string& path, ProfilesList::Profiles& profiles)
@@ -60,11 +46,8 @@ FileRead read_file(const std::string& path, ProfilesList::Profiles& profiles)
         std::uint32_t ignored_version = 0;
         std::uint32_t count = 0;
         in >> ignored_version;
+        // No room is made ahead: a damaged count must not allocate, and the list grows as it reads.
         in.read_count(count, true);
-        // A damaged count must not make room for more profiles than the bytes left can hold.
-        const std::int64_t left = bytes_left(in);
-        const std::int64_t room = left < 0 ? 64 : left / smallest_record;
-        profiles.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, room)));
         for (std::uint32_t i = 0; i < count; ++i) {
             result.failed_at = profiles.size();
             ProfilePtr profile;

@@ -81,16 +81,9 @@ Session_Impl_::Session_Impl_(Session& owner, ProfilesList& profiles)
     : m_owner(owner), m_profiles(profiles),
       m_results_manager(Zest::GetUserAppDataFolder() + "saves\\results.bin", best_results_rows)
 {
-    switch (campaign_type_from_str(campaign_xml().value_string("campaign/@type"))) {
-    case CampaignType::graph:
-        m_campaign = std::make_unique<CampaignGraph>();
-        break;
-    case CampaignType::random_level:
-        m_campaign = std::make_unique<CampaignRandomLevel>();
-        break;
-    case CampaignType::empty:
+    m_campaign = create_campaign(campaign_type_from_str(campaign_xml().value_string("campaign/@type")));
+    if (!m_campaign)
         throw_runtime_error(VELKO_HERE, "campaign_empty");
-    }
     // Players are attached as they were saved: nothing is reset, nothing saved.
     for (const ProfilePtr& profile : m_profiles.profiles())
         if (const std::shared_ptr<CampaignPlayer> player = profile->property<CampaignPlayer>())
@@ -134,17 +127,15 @@ void Session_Impl_::log_out()
 
 const CampaignBase* Session_Impl_::campaign() const
 {
-    if (!m_campaign)
-        expect_failed("m_campaign");
+    EXPECT(m_campaign);
     return m_campaign.get();
 }
 
 CampaignPlayer* Session_Impl_::player() const
 {
-    CampaignPlayer* found = m_current_profile ? m_current_profile->property<CampaignPlayer>().get() : nullptr;
-    if (found == nullptr)
-        expect_failed("player");
-    return found;
+    CampaignPlayer* player = m_current_profile ? m_current_profile->property<CampaignPlayer>().get() : nullptr;
+    EXPECT(player);
+    return player;
 }
 
 std::string Session_Impl_::player_folder() const

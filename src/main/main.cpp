@@ -70,12 +70,8 @@ std::size_t read_campaign()
     const std::string type_text = campaign_xml().value_string("campaign/@type");
     std::unique_ptr<CampaignBase> campaign;
     try {
-        const CampaignType type = campaign_type_from_str(type_text);
-        if (type == CampaignType::graph)
-            campaign = std::make_unique<CampaignGraph>();
-        else if (type == CampaignType::random_level)
-            campaign = std::make_unique<CampaignRandomLevel>();
-        else
+        campaign = create_campaign(campaign_type_from_str(type_text));
+        if (!campaign)
             throw std::runtime_error("campaign/@type is neither graph nor random_level");
     } catch (const std::exception& failure) {
         // The campaign's own errors name keys only.

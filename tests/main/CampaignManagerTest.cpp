@@ -275,8 +275,9 @@ TEST_P(CampaignManagerCases, RunsTheActionsOfALevelThroughTheirScreens)
     const auto& recorded = m_session->current_profile()->property<core::CampaignPlayer>()->dialog_answers();
     EXPECT_EQ(std::vector<std::string>(recorded.begin(), recorded.end()), c.answers);
     EXPECT_EQ(expectations(mark), "");
-    if (!c.logged.empty())
+    if (!c.logged.empty()) {
         EXPECT_NE(log_text().find(c.logged, mark), std::string::npos) << log_text();
+    }
 }
 
 const std::vector<std::pair<std::string, std::string>> k_skip_dialogs = {{"debug/@skip_dialogs", "true"}};
