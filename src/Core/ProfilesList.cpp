@@ -89,18 +89,19 @@ void ProfilesList::load(const std::string& path)
         return;
     Profiles read;
     const FileRead outcome = read_file(path, read);
-    if (outcome.kind == FileRead::not_open) {
-        error_log() << "The profiles file '" << path << "' is not read: " << outcome.problem << std::endl;
-        return;
-    }
     m_file_whole = outcome.kind == FileRead::whole;
     if (m_file_whole) {
         m_profiles = std::move(read);
         return;
     }
 
-    error_log() << "The profiles file '" << path << "' is damaged at profile " << outcome.failed_at << " ("
-                << outcome.problem << ")" << std::endl;
+    // A file that is there but cannot be opened may still hold every profile: it is kept aside as a
+    // damaged one is, never replaced by the next save.
+    if (outcome.kind == FileRead::not_open)
+        error_log() << "The profiles file '" << path << "' is not read: " << outcome.problem << std::endl;
+    else
+        error_log() << "The profiles file '" << path << "' is damaged at profile " << outcome.failed_at << " ("
+                    << outcome.problem << ")" << std::endl;
     keep_damaged_copy(path, "profiles");
 
     // The backup, when whole, is the last good state; else what was read before the damage.

@@ -239,9 +239,13 @@ bool ResultsManager::load_from(const std::string& path)
     Tables tables;
     Levels levels;
     std::string problem;
-    const FileRead read = read_file_caught(path, tables, levels, problem);
-    if (read == FileRead::not_open)
-        return false;
+    FileRead read = read_file_caught(path, tables, levels, problem);
+    // A file that is there but cannot be opened may still hold every result: it is kept aside as a
+    // damaged one is, never replaced by the next save.
+    if (read == FileRead::not_open) {
+        read = FileRead::damaged;
+        problem = "it cannot be opened";
+    }
     if (read == FileRead::whole) {
         m_tables = std::move(tables);
         m_levels = std::move(levels);

@@ -216,10 +216,15 @@ void raise_save_failure(const SourceLocation& location, const std::string& path,
 bool keep_damaged_copy(const std::string& path, const char* what)
 {
     const std::string bad = path + ".bad";
-    const bool kept = File::copy(path.c_str(), bad.c_str(), 1);
-    error_log() << "The damaged " << what << " file " << (kept ? "is" : "cannot be") << " kept as '" << bad << "'"
-                << std::endl;
-    return kept;
+    if (File::copy(path.c_str(), bad.c_str(), 1)) {
+        error_log() << "The damaged " << what << " file is kept as '" << bad << "'" << std::endl;
+        return true;
+    }
+    // A file that cannot even be read is moved aside whole, so that the next save does not replace it.
+    const bool moved = File::move(path.c_str(), bad.c_str());
+    error_log() << "The damaged " << what << " file " << (moved ? "is moved aside" : "cannot be kept") << " as '"
+                << bad << "'" << std::endl;
+    return moved;
 }
 
 bool is_save_temporary(std::string_view name)

@@ -51,8 +51,8 @@ SaveResult save_file(const std::string& path, std::string_view content, const Sa
                                      const SaveResult& result);
 
 // Keeps a copy of a damaged file as "<path>.bad" (an older one is replaced), so that whatever can
-// still be got out of it survives the next save; logs where it went as "the damaged <what> file".
-// Answers whether it was kept.
+// still be got out of it survives the next save; one that cannot be copied (not even readable) is
+// moved there instead. Logs where it went as "the damaged <what> file". Answers whether it was kept.
 bool keep_damaged_copy(const std::string& path, const char* what);
 
 // True for the name (without folder) of a temporary file of a save: "<name>.~<16 hex digits>.tmp".

@@ -190,6 +190,27 @@ TEST_F(ProfilesListTest, WholeBackupStandsForADamagedFile)
     }
 }
 
+TEST_F(ProfilesListTest, AFileThatCannotBeOpenedIsMovedAsideNeverReplaced)
+{
+    save({"A", "B"});
+    const std::string whole = read_file(file());
+    ASSERT_EQ(read_file(file() + ".bak"), whole);
+    // Something that stands in the file's place but opens as no file (as one without read access
+    // would): it may still hold every profile, so the exit save must not replace it.
+    std::filesystem::remove(file());
+    std::filesystem::create_directories(file() + "/kept");
+    {
+        ProfilesList list;
+        list.load(file());
+        EXPECT_EQ(names(list), (std::vector<std::string>{"A", "B"}));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(file() + ".bad/kept"));
+    EXPECT_EQ(read_file(file()), whole);
+    EXPECT_EQ(read_file(file() + ".bak"), whole);
+    const std::string log = log_text();
+    EXPECT_NE(log.find("The damaged profiles file is moved aside as '" + file() + ".bad'"), std::string::npos) << log;
+}
+
 TEST_F(ProfilesListTest, FailedSaveLeavesTheFileAndTheDestructorLogsIt)
 {
     save({"A"});

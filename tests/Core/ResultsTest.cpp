@@ -479,6 +479,29 @@ TEST_F(ResultsTest, ADamagedFileIsKeptAsBadAndTheBackupIsReadWithoutAWrite)
     EXPECT_EQ(read_file(results_path() + ".bak"), mended);
 }
 
+TEST_F(ResultsTest, AFileThatCannotBeOpenedIsMovedAsideAndTheBackupRead)
+{
+    {
+        ResultsManager results(results_path(), 10);
+        results.add_best_result(table_key, row("ann", 500));
+        results.add_best_result(table_key, row("bob", 300));
+    }
+    const std::string backup = read_file(results_path() + ".bak");
+    // Something in the file's place that opens as no file (as one without read access would).
+    std::filesystem::remove(results_path());
+    std::filesystem::create_directories(results_path() + "/kept");
+
+    ResultsManager results(results_path(), 10);
+    EXPECT_EQ(listed(results.best_results(table_key, 10)), std::vector<std::string>{"ann 500"});
+    EXPECT_TRUE(std::filesystem::is_directory(results_path() + ".bad/kept"));
+    EXPECT_EQ(results.add_best_result(table_key, row("cid", 400)), 2);
+    EXPECT_EQ(read_file(results_path() + ".bak"), backup);
+    const std::string log = log_text();
+    EXPECT_NE(log.find("The results file '" + results_path() + "' is damaged (it cannot be opened)"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(ResultsTest, ADamagedFileWithoutAWholeBackupStartsEmpty)
 {
     std::filesystem::create_directories(work_path("saves"));
