@@ -68,7 +68,7 @@ bool is_decrease(logic::ScoreEvent event)
 
 void write_id(io::OStream& out, const PooledString& id)
 {
-    out.write_string(id.c_str(), static_cast<std::uint32_t>(id.view().size()));
+    out.write_string(id.view());
 }
 
 void read_id(io::IStream& in, PooledString& id)

@@ -30,7 +30,7 @@ LevelInfo::LevelInfo(std::string name) : m_name(std::move(name)), m_path(level_p
 void LevelInfo::write(io::OStream& out) const
 {
     out << k_version;
-    out.write_string(m_level_id.c_str(), static_cast<std::uint32_t>(m_level_id.view().size()));
+    out.write_string(m_level_id.view());
     out << m_path << m_name;
 }
 

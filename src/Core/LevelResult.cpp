@@ -17,8 +17,8 @@ Factory<ScoreLevelResult> s_factory("class velko::game::core::ScoreLevelResult")
 void LevelResultBase::write(io::OStream& out) const
 {
     out << version;
-    out.write_string(m_player_name.c_str(), static_cast<std::uint32_t>(m_player_name.view().size()));
-    out.write_string(m_level_id.c_str(), static_cast<std::uint32_t>(m_level_id.view().size()));
+    out.write_string(m_player_name.view());
+    out.write_string(m_level_id.view());
 }
 
 void LevelResultBase::read(io::IStream& in)

@@ -203,7 +203,7 @@ bool ResultsManager::save_to(const std::string& path)
         }
         out.write_count(m_levels.size());
         for (const auto& [id, results] : m_levels) {
-            out.write_string(id.c_str(), static_cast<std::uint32_t>(id.view().size()));
+            out.write_string(id.view());
             out << results;
         }
     } catch (const std::exception& failure) {

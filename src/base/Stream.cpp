@@ -386,7 +386,7 @@ bool OStream::write_string(const char* data, std::uint32_t length)
     return write_bytes(data, length);
 }
 
-bool OStream::write_string(const std::string& text)
+bool OStream::write_string(std::string_view text)
 {
     // 0xFFFFFFFF is the empty-string mark; nothing longer fits the form.
     if (text.size() >= no_string) {

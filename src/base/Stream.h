@@ -305,7 +305,7 @@ public:
 
     // A uint32 length, then (while the stream is usable) the bytes.
     bool write_string(const char* data, std::uint32_t length);
-    bool write_string(const std::string& text);
+    bool write_string(std::string_view text);
     // A container count; counts that do not fit the form fail.
     bool write_count(std::size_t count);
 
