@@ -20,6 +20,7 @@
 #include "base/SafeSave.h"
 #include "platform/AudioMixer.h"
 #include "platform/FileSystem.h"
+#include "platform/Mp3Decoding.h"
 #include "platform/WavFormat.h"
 
 #include <mpg123.h>
@@ -29,7 +30,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -305,14 +305,9 @@ bool DSoundManager::ReadMp3File(int id, const std::string& file)
     const std::string path = platform::fs::resolve(velko::cp1251_to_utf8(file));
     if (!platform::fs::attributes(path).exists)
         return false;
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { mpg123_init(); });
-
-    int error = MPG123_OK;
-    std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)> decoder(mpg123_new(nullptr, &error), mpg123_delete);
+    std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)> decoder(platform::new_mp3_decoder(), mpg123_delete);
     if (!decoder)
         return Fail(file, "no MP3 decoder");
-    mpg123_param(decoder.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     if (mpg123_open(decoder.get(), path.c_str()) != MPG123_OK)
         return Fail(file, "cannot be opened as MP3");
     long rate = 0;
