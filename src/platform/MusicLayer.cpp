@@ -1,6 +1,7 @@
 #include "platform/MusicLayer.h"
 
 #include "platform/AudioDevice.h"
+#include "platform/Mp3Decoding.h"
 #include "platform/WavFormat.h"
 
 #include <mpg123.h>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -205,17 +205,13 @@ public:
 
     bool open(const std::vector<std::uint8_t>& file, std::string& problem)
     {
-        static std::once_flag initialised;
-        std::call_once(initialised, [] { mpg123_init(); });
         m_data = file.data();
         m_size = file.size();
-        int error = MPG123_OK;
-        m_handle = mpg123_new(nullptr, &error);
+        m_handle = new_mp3_decoder();
         if (m_handle == nullptr) {
             problem = "no MP3 decoder";
             return false;
         }
-        mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
         // 16-bit signed at the file's own rate, whatever the decoder would choose.
         mpg123_format_none(m_handle);
         const long* rates = nullptr;

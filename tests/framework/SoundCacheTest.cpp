@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -143,4 +144,28 @@ TEST_F(SoundCacheTest, ArchivedSourceKeepsItsCache)
     write_file(cache, CacheBytes(format, "archivedsounds/bell.au", 0, "\x11\x22"));
     ASSERT_TRUE(mManager->LoadSound(1, "archivedsounds/bell"));
     EXPECT_EQ(mManager->GetSoundBuffer(1)->bytes(), (std::vector<std::uint8_t>{0x11, 0x22}));
+}
+
+// Samples are scrambled and unscrambled several bytes at a time: every byte of a sound whose length
+// is no multiple of that, the last ones included, goes through the key both ways.
+TEST_F(SoundCacheTest, EveryByteOfALongerSoundIsScrambled)
+{
+    std::string recorded, played;
+    for (int i = 0; i < 21; ++i) {
+        recorded.push_back(static_cast<char>(i * 37));
+        played.push_back(static_cast<char>(i * 37 ^ 0x80));
+    }
+    Put("sounds/long.au", AuFile(2, 8000, 1, recorded));
+    SetFileTime(work_path("sounds/long.au"), 1700000000, 0);
+    ASSERT_TRUE(mManager->LoadSound(0, "sounds/long"));
+    const std::uint64_t fileTime = (1700000000ull + 11644473600ull) * 10000000ull;
+    const std::string format = FmtChunk(1, 1, 8000, 8);
+    const std::string cache = at("appdata/cached/sounds/long.wav");
+    EXPECT_EQ(ReadBytes(cache), CacheBytes(format, "sounds/long.au", fileTime, played));
+
+    std::string stored = played;
+    std::reverse(stored.begin(), stored.end());
+    write_file(cache, CacheBytes(format, "sounds/long.au", fileTime, stored));
+    ASSERT_TRUE(mManager->LoadSound(1, "sounds/long"));
+    EXPECT_EQ(mManager->GetSoundBuffer(1)->bytes(), std::vector<std::uint8_t>(stored.begin(), stored.end()));
 }

@@ -20,6 +20,7 @@
 #include "base/SafeSave.h"
 #include "platform/AudioMixer.h"
 #include "platform/FileSystem.h"
+#include "platform/Mp3Decoding.h"
 #include "platform/WavFormat.h"
 
 #include <mpg123.h>
@@ -29,7 +30,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +182,21 @@ void AppendDecoded(std::vector<std::uint8_t>& bytes, std::uint64_t limit, Read r
     }
 }
 
+// Each byte exclusive-or the key, eight at a time: a cache file's samples are most of what a load reads.
+void XorBytes(std::uint8_t* bytes, std::size_t size, std::uint8_t key)
+{
+    const std::uint64_t wide = key * 0x0101010101010101ull;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        word ^= wide;
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < size; ++i)
+        bytes[i] ^= key;
+}
+
 bool IsRelativeSoundName(const std::string& name)
 {
     return name.size() > 2 && name[0] != '\\' && name[0] != '/' && name[1] != ':';
@@ -292,8 +307,7 @@ bool DSoundManager::ReadWavFile(int id, const std::string& file)
     if (!in.Read(bytes.data(), data.size))
         return Fail(file, "the data chunk cannot be read");
     if (key != 0)
-        for (std::uint8_t& b : bytes)
-            b ^= key;
+        XorBytes(bytes.data(), bytes.size(), key);
     return SetSoundSamples(id, file, data.format, std::move(bytes));
 }
 
@@ -305,14 +319,9 @@ bool DSoundManager::ReadMp3File(int id, const std::string& file)
     const std::string path = platform::fs::resolve(velko::cp1251_to_utf8(file));
     if (!platform::fs::attributes(path).exists)
         return false;
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { mpg123_init(); });
-
-    int error = MPG123_OK;
-    std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)> decoder(mpg123_new(nullptr, &error), mpg123_delete);
+    std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)> decoder(platform::new_mp3_decoder(), mpg123_delete);
     if (!decoder)
         return Fail(file, "no MP3 decoder");
-    mpg123_param(decoder.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     if (mpg123_open(decoder.get(), path.c_str()) != MPG123_OK)
         return Fail(file, "cannot be opened as MP3");
     long rate = 0;
@@ -464,8 +473,9 @@ bool DSoundManager::WriteCacheFile(int id, const std::string& cacheName, const s
     out.push_back(static_cast<char>(SoundCacheKey));
     out += "data";
     platform::append_little(out, samples.size(), 4);
-    for (std::uint8_t b : samples)
-        out.push_back(static_cast<char>(b ^ SoundCacheKey));
+    const std::size_t start = out.size();
+    out.append(samples.begin(), samples.end());
+    XorBytes(reinterpret_cast<std::uint8_t*>(out.data()) + start, samples.size(), SoundCacheKey);
     return static_cast<bool>(velko::save_file(cacheName, out));
 }
 
