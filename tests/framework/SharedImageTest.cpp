@@ -2,6 +2,7 @@
 // the shared-image map with its purge, and the application's tables and pointers.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +141,45 @@ TEST_F(SharedImageHandles, AssigningAnEntryDeletesAnOwnedPrivateImage)
             delete image;
     }
     EXPECT_FALSE(CleanupFlag());
+}
+
+TEST_F(SharedImageHandles, KeptImageLivesWhileAnyCopyOrAssignmentHoldsIt)
+{
+    // The skin's cache keeps pictures this way; the level-loading worker holds handles after the
+    // cache lets go of its own reference.
+    int deletions = 0;
+    auto image = std::shared_ptr<Image>(new TrackedImage(&deletions));
+    Image* raw = image.get();
+    SharedImageHandle first;
+    first.SetKeptImage(image);
+    SharedImageHandle copied(first);
+    SharedImageHandle assigned = Acquire("kept.png");
+    SharedImage* entry = assigned.mSharedImage;
+    assigned = first;
+    EXPECT_EQ(assigned.mSharedImage, nullptr);
+    EXPECT_EQ(entry->mRefCount.load(), 0);
+
+    image.reset();
+    first.Release();
+    EXPECT_EQ(first.GetImage(), nullptr);
+    EXPECT_EQ(copied.GetImage(), raw);
+    EXPECT_EQ(assigned.GetImage(), raw);
+    copied.Release();
+    EXPECT_EQ(deletions, 0);
+    EXPECT_EQ(assigned.GetImage(), raw);
+    assigned.Release();
+    EXPECT_EQ(deletions, 1);
+
+    // An owning flag never makes a handle delete a kept image under the others.
+    int more = 0;
+    auto second = std::shared_ptr<Image>(new TrackedImage(&more));
+    SharedImageHandle owning;
+    owning.mOwnsUnshared = true;
+    owning.SetKeptImage(second);
+    owning.Release();
+    EXPECT_EQ(more, 0);
+    second.reset();
+    EXPECT_EQ(more, 1);
 }
 
 TEST_F(SharedImageHandles, PrivateImageComesFirst)

@@ -1,5 +1,7 @@
 #include "framework/display/SharedImage.h"
 
+#include <utility>
+
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/Image.h"
 
@@ -26,7 +28,7 @@ SharedImageHandle::SharedImageHandle(SharedImage* entry) : mSharedImage(entry)
 }
 
 SharedImageHandle::SharedImageHandle(const SharedImageHandle& other)
-    : mSharedImage(other.mSharedImage), mUnsharedImage(other.mUnsharedImage)
+    : mSharedImage(other.mSharedImage), mUnsharedImage(other.mUnsharedImage), mKeptImage(other.mKeptImage)
 {
     AddReference(mSharedImage);
 }
@@ -45,9 +47,10 @@ SharedImageHandle::~SharedImageHandle()
 
 void SharedImageHandle::Release()
 {
-    if (mOwnsUnshared)
+    if (mOwnsUnshared && mKeptImage == nullptr)
         delete mUnsharedImage;
     mUnsharedImage = nullptr;
+    mKeptImage.reset();
     if (mSharedImage != nullptr) {
         // The last reference only flags the purge; the application deletes the entry later, after
         // checking the count again under the display lock.
@@ -63,9 +66,12 @@ void SharedImageHandle::Release()
 void SharedImageHandle::Assign(const SharedImageHandle& other)
 {
     SharedImage* entry = other.mSharedImage;
+    std::shared_ptr<Image> kept = other.mKeptImage;
     AddReference(entry);
     Release();
     mSharedImage = entry;
+    mUnsharedImage = kept.get();
+    mKeptImage = std::move(kept);
 }
 
 void SharedImageHandle::Assign(SharedImage* entry)
@@ -81,6 +87,13 @@ void SharedImageHandle::SetImage(Image* image)
         return;
     Release();
     mUnsharedImage = image;
+}
+
+void SharedImageHandle::SetKeptImage(std::shared_ptr<Image> image)
+{
+    Release();
+    mUnsharedImage = image.get();
+    mKeptImage = std::move(image);
 }
 
 Image* SharedImageHandle::GetSharedImage() const
