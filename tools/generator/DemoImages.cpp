@@ -1,5 +1,6 @@
 // The demo's pictures in each file form the game reads: a JPEG with its "_" alpha picture, a GIF
-// with a transparent colour, and an uncompressed 32-bit TGA. All are drawn procedurally here; the
+// with a transparent colour, an uncompressed 32-bit TGA, a PNG banner with an English version in the
+// language folder, and an animation strip with its frame file. All are drawn procedurally here; the
 // GIF and TGA writers are the generator's own (the game only reads those forms).
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
@@ -14,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fenwix/AnimationData.h"
 #include "framework/imagelib/ImageLib.h"
 
 namespace seekscape::demo {
@@ -370,6 +372,68 @@ void cut_part(Picture& picture, std::uint32_t hash)
         }
 }
 
+// A ribbon with swallow-tailed ends and a light band along it: red in the common folder, blue with
+// a gold band in the English one, so that a test sees which of the two was loaded.
+void draw_banner(Picture& picture, bool english)
+{
+    const float width = float(picture.width), height = float(picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            // The notch of each tail reaches a sixth of the height into the ribbon's ends.
+            const float from_end = std::min(fx, width - fx);
+            const float notch = height / 6.0f - std::fabs(fy - height / 2.0f) / 3.0f;
+            const float inside = std::min({from_end - notch, fy - 4.0f, height - 4.0f - fy});
+            const float a = std::clamp(inside, 0.0f, 1.0f) * 255.0f;
+            const float fold = 0.8f + 0.2f * std::sin(fx / width * 3.14159265f);
+            const bool band = std::fabs(fy - height / 2.0f) < height / 10.0f;
+            if (english)
+                picture.at(x, y) = band ? argb(a, 230.0f * fold, 190.0f * fold, 60.0f * fold)
+                                        : argb(a, 30.0f * fold, 60.0f * fold, 170.0f * fold);
+            else
+                picture.at(x, y) = band ? argb(a, 240.0f * fold, 220.0f * fold, 200.0f * fold)
+                                        : argb(a, 170.0f * fold, 30.0f * fold, 40.0f * fold);
+        }
+}
+
+// A four-pointed star that grows, turns and fades: frame f of count, drawn in the cel of its size
+// at (left, top).
+void draw_sparkle(Picture& picture, int left, int top, int cel, int frame, int count)
+{
+    const float t = float(frame) / float(count - 1);
+    const float radius = float(cel) / 2.0f * (0.3f + 0.65f * std::sin(t * 3.14159265f));
+    const float turn = t * 3.14159265f / 2.0f;
+    const float centre = float(cel) / 2.0f;
+    for (int y = 0; y < cel; ++y)
+        for (int x = 0; x < cel; ++x) {
+            const float dx = float(x) + 0.5f - centre, dy = float(y) + 0.5f - centre;
+            const float u = dx * std::cos(turn) + dy * std::sin(turn);
+            const float v = dy * std::cos(turn) - dx * std::sin(turn);
+            // A star: the arms are where |u| * |v| is small.
+            const float star = radius - (std::fabs(u) + std::fabs(v)) - 6.0f * std::sqrt(std::fabs(u * v)) / 2.0f;
+            const float a = std::clamp(star / 2.0f, 0.0f, 1.0f) * 255.0f * (1.0f - 0.4f * t);
+            picture.at(left + x, top + y) = a > 0.0f ? argb(a, 255.0f, 250.0f, 200.0f - 120.0f * t) : 0;
+        }
+}
+
+// The smallest rectangle of the cel that holds every pixel with alpha; an empty one at the cel's
+// corner when there is none.
+velko::fenwix::AnimationFrame trimmed_frame(const Picture& picture, int left, int top, int cel)
+{
+    int x0 = cel, y0 = cel, x1 = 0, y1 = 0;
+    for (int y = 0; y < cel; ++y)
+        for (int x = 0; x < cel; ++x)
+            if (picture.pixels[std::size_t(top + y) * std::size_t(picture.width) + std::size_t(left + x)] >> 24 != 0) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x + 1);
+                y1 = std::max(y1, y + 1);
+            }
+    if (x0 >= x1)
+        x0 = x1 = y0 = y1 = 0;
+    return {x0, y0, left + x0, top + y0, left + x1, top + y1};
+}
+
 } // namespace
 
 void generate_representations(const std::filesystem::path& demo, const std::set<std::string>& presentation_names)
@@ -414,6 +478,26 @@ void generate_images(const std::filesystem::path&, const std::filesystem::path& 
     Picture glow(64, 64);
     draw_glow(glow);
     write_bytes(out / "glow.tga", encode_tga(glow));
+
+    const fs::path english = demo / "data" / "en" / "images";
+    make_folder(english);
+    Picture banner(256, 64);
+    draw_banner(banner, false);
+    write_with(Zest::ImageLib::WritePNGImage, banner, out / "banner.png");
+    draw_banner(banner, true);
+    write_with(Zest::ImageLib::WritePNGImage, banner, english / "banner.png");
+
+    // Eight frames, four to a row, and their trimmed rectangles in playing order.
+    constexpr int kCel = 64, kColumns = 4, kRows = 2;
+    Picture sparkle(kCel * kColumns, kCel * kRows);
+    std::vector<velko::fenwix::AnimationFrame> frames;
+    for (int frame = 0; frame < kColumns * kRows; ++frame) {
+        const int left = frame % kColumns * kCel, top = frame / kColumns * kCel;
+        draw_sparkle(sparkle, left, top, kCel, frame, kColumns * kRows);
+        frames.push_back(trimmed_frame(sparkle, left, top, kCel));
+    }
+    write_with(Zest::ImageLib::WritePNGImage, sparkle, out / "sparkle.png");
+    write_bytes(out / "sparkle_anim.dat", velko::fenwix::anim_file_bytes(frames, {kCel, kCel}));
 }
 
 } // namespace seekscape::demo

@@ -1,0 +1,667 @@
+#include "fenwix/gui/Skin.h"
+
+#include <charconv>
+#include <exception>
+#include <limits>
+#include <ostream>
+#include <utility>
+
+#include "base/Error.h"
+#include "base/Log.h"
+#include "base/PropertyManager.h"
+#include "base/StringUtils.h"
+#include "fenwix/AnimationData.h"
+#include "fenwix/ConfigAttribute.h"
+#include "fenwix/PropertyHolders.h"
+#include "fenwix/ResourceManager.h"
+#include "framework/app/ZestAppBase.h"
+#include "framework/display/DDImage.h"
+#include "framework/resources/XMLParser.h"
+
+namespace velko::fenwix {
+
+namespace {
+
+// ---- Module state ----
+
+struct SkinModule {
+    std::shared_ptr<Skin> resources_skin;
+    std::shared_ptr<Skin> common_skin;
+    std::string skin_file;
+    std::string common_skin_file;
+    std::string resources_file = "properties/resources.xml";
+    std::string data_folder = "data/";
+    math::Dimensions2<std::int32_t> screen_size;
+};
+
+SkinModule& module()
+{
+    static SkinModule state;
+    return state;
+}
+
+// ---- Flattening ----
+
+// Every attribute of every start tag under section/tag/@attribute, every text run under its
+// section; a later key replaces an earlier one. The parser's errors end the reading silently.
+template <class Map, class Convert>
+void flatten(const std::string& path, Map& map, Convert convert)
+{
+    if (path.empty())
+        return;
+    Zest::XMLParser parser;
+    if (!parser.OpenFile(path))
+        return;
+    Zest::XMLItem item;
+    std::string key;
+    while (parser.NextItem(&item)) {
+        if (item.mKind == Zest::XMLItem::Start) {
+            if (item.mAttributes.empty())
+                continue;
+            key = narrow_string(item.mSection);
+            key += '/';
+            key += narrow_string(item.mValue);
+            key += "/@";
+            const std::size_t prefix = key.size();
+            for (const auto& [name, value] : item.mAttributes) {
+                key.resize(prefix);
+                key += narrow_string(name);
+                map.insert_or_assign(key, convert(value));
+            }
+        } else if (item.mKind == Zest::XMLItem::Text) {
+            map.insert_or_assign(narrow_string(item.mSection), convert(item.mValue));
+        }
+    }
+}
+
+// ---- Text forms ----
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The skin's integer lists: up to max numbers, each after optional blanks, with exactly one
+// non-blank character (after optional blanks) between two numbers; "10 20" is 10, then the
+// separator "2", then 0. Returns how many numbers were read.
+int read_skin_ints(std::string_view text, std::int32_t* numbers, int max)
+{
+    std::size_t at = 0;
+    int count = 0;
+    while (count < max) {
+        if (count > 0) {
+            while (at < text.size() && is_blank(text[at]))
+                ++at;
+            if (at == text.size())
+                break;
+            ++at;  // the separator
+        }
+        while (at < text.size() && is_blank(text[at]))
+            ++at;
+        std::size_t start = at;
+        if (start < text.size() && text[start] == '+' && start + 1 < text.size() && text[start + 1] != '-')
+            ++start;
+        std::int32_t value = 0;
+        const auto read = std::from_chars(text.data() + start, text.data() + text.size(), value);
+        if (read.ec != std::errc())
+            break;
+        numbers[count++] = value;
+        at = std::size_t(read.ptr - text.data());
+    }
+    return count;
+}
+
+math::Point2<std::int32_t> skin_pair(const std::string& text)
+{
+    std::int32_t numbers[3];
+    if (read_skin_ints(text, numbers, 3) != 2)
+        return {};
+    return {numbers[0], numbers[1]};
+}
+
+Zest::Color skin_color(const std::string& text)
+{
+    std::int32_t numbers[5];
+    const int count = read_skin_ints(text, numbers, 5);
+    if (count < 3)
+        return Zest::Color(0, 0, 0, 255);
+    return Zest::Color(numbers[0], numbers[1], numbers[2], count >= 4 ? numbers[3] : 255);
+}
+
+// As the property holders write a float: general notation, 6 significant digits, no locale.
+std::string float_text(float value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, written.ptr);
+}
+
+bool is_true(std::string text)
+{
+    to_lower(text);
+    return text == "true";
+}
+
+// Floats beyond the int32 range would make the conversion undefined.
+std::int32_t truncate_to_int(float value)
+{
+    if (!(value > -2147483648.0f))
+        return std::numeric_limits<std::int32_t>::min();
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
+
+// Every occurrence of the key, searched again after each replacement from where a new one could
+// start; a value that holds its own key is passed over, so the replacing ends. An empty key
+// replaces nothing.
+template <class Text>
+void replace_all(Text& text, const Text& key, const Text& value)
+{
+    if (key.empty())
+        return;
+    const bool holds_key = value.find(key) != Text::npos;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(key, from)) != Text::npos;) {
+        text.replace(at, key.size(), value);
+        // Nothing before the match changed, so no earlier occurrence can start before the last
+        // key.size() - 1 characters in front of it.
+        from = holds_key ? at + value.size() : (at + 1 >= key.size() ? at + 1 - key.size() : 0);
+    }
+}
+
+Zest::SharedImageHandle kept_handle(const std::shared_ptr<Zest::Image>& image)
+{
+    Zest::SharedImageHandle handle;
+    if (image)
+        handle.SetKeptImage(image);
+    return handle;
+}
+
+} // namespace
+
+// ---- Construction ----
+
+Skin::Skin(bool common, std::string language, ResourceManager* resources)
+    : m_common(common), m_language(std::move(language)), m_resources(resources)
+{
+}
+
+Skin::~Skin() = default;
+
+void Skin::read_values(const std::string& path)
+{
+    flatten(path, m_values, [](const std::u16string& value) { return narrow_string(value); });
+}
+
+void Skin::read_texts(const std::string& path)
+{
+    flatten(path, m_texts, [](const std::u16string& value) -> const std::u16string& { return value; });
+}
+
+// ---- Values ----
+
+const std::string* Skin::find_value_(const std::string& path, const std::string& name) const
+{
+    std::string key;
+    key.reserve(path.size() + 2 + name.size());
+    key += path;
+    key += "/@";
+    key += name;
+    const auto found = m_values.find(key);
+    return found == m_values.end() ? nullptr : &found->second;
+}
+
+std::string Skin::attribute(const std::string& path, const std::string& name) const
+{
+    const std::string* value = find_value_(path, name);
+    return value ? *value : std::string();
+}
+
+bool Skin::property_text_(const std::string& path, const std::string& name, std::string& text) const
+{
+    const PropertyManager* manager = property_manager_for(m_common);
+    if (!manager)
+        return false;
+    const properties::PropertiesPtr group = manager->find_group(path);
+    if (!group)
+        return false;
+    const properties::PropertyPtr property = group->find(name);
+    if (!property)
+        return false;
+    text = property->value();
+    return true;
+}
+
+std::string Skin::register_text_(const std::string& path, const std::string& name, const std::string& text) const
+{
+    // Without the manager a holder would only answer the text.
+    if (!property_manager_for(m_common))
+        return text;
+    FenwixPropertyHolder holder(path, m_common);
+    return holder.value(name, text);
+}
+
+bool Skin::value_exist(const std::string& key) const
+{
+    const std::size_t mark = attribute_mark(key);
+    const std::string path = key.substr(0, mark >= 1 ? mark - 1 : 0);
+    const std::string name = key.substr(mark + 1);
+    move_property(path, name, m_common);
+    std::string text;
+    if (property_text_(path, name, text))
+        return true;
+    const auto found = m_values.find(key);
+    if (found == m_values.end())
+        return false;
+    register_text_(path, name, found->second);
+    return true;
+}
+
+bool Skin::value_exist_at(const std::string& path, const std::string& name) const
+{
+    move_property(path, name, m_common);
+    std::string text;
+    if (property_text_(path, name, text))
+        return true;
+    const std::string* value = find_value_(path, name);
+    if (!value)
+        return false;
+    register_text_(path, name, *value);
+    return true;
+}
+
+std::string Skin::string(const std::string& path, const std::string& name) const
+{
+    std::string text;
+    if (property_text_(path, name, text))
+        return text;
+    return register_text_(path, name, attribute(path, name));
+}
+
+bool Skin::boolean(const std::string& path, const std::string& name) const
+{
+    std::string text;
+    if (property_text_(path, name, text))
+        return is_true(std::move(text));
+    const bool value = is_true(attribute(path, name));
+    return is_true(register_text_(path, name, value ? "true" : "false"));
+}
+
+float Skin::read_float(const std::string& path, const std::string& name, bool has_default, float default_value) const
+{
+    float value = 0.0f;
+    std::string text;
+    if (!property_text_(path, name, text)) {
+        if (!ConfigAttribute(attribute(path, name)).read_float(value)) {
+            if (!has_default)
+                report_cast_error(VELKO_HERE, path, name);
+            value = default_value;
+        }
+        if (!property_manager_for(m_common))
+            return value;
+        text = register_text_(path, name, float_text(value));
+    }
+    if (!ConfigAttribute(std::move(text)).read_float(value))
+        report_cast_error(VELKO_HERE, path, name);
+    return value;
+}
+
+float Skin::float_value(const std::string& path, const std::string& name) const
+{
+    return read_float(path, name, false, 0.0f);
+}
+
+float Skin::float_value(const std::string& path, const std::string& name, float default_value) const
+{
+    return read_float(path, name, true, default_value);
+}
+
+std::int32_t Skin::int_value(const std::string& path, const std::string& name) const
+{
+    return truncate_to_int(read_float(path, name, false, 0.0f));
+}
+
+std::int32_t Skin::int_value(const std::string& path, const std::string& name, std::int32_t default_value) const
+{
+    return truncate_to_int(read_float(path, name, true, static_cast<float>(default_value)));
+}
+
+template <class Value, class FromSkin, class FromProperty, class ToText>
+Value Skin::read_form_(const std::string& path, const std::string& name, FromSkin from_skin,
+                       FromProperty from_property, ToText to_text) const
+{
+    std::string text;
+    if (property_text_(path, name, text))
+        return from_property(text);
+    const Value value = from_skin(attribute(path, name));
+    if (!property_manager_for(m_common))
+        return value;
+    return from_property(register_text_(path, name, to_text(value)));
+}
+
+math::Dimensions2<std::int32_t> Skin::dimensions(const std::string& path) const
+{
+    return read_form_<math::Dimensions2<std::int32_t>>(
+        path, "dimensions",
+        [](const std::string& text) {
+            const math::Point2<std::int32_t> pair = skin_pair(text);
+            return math::Dimensions2<std::int32_t>{pair.x, pair.y};
+        },
+        [](const std::string& text) { return parse_dimensions(text); },
+        [](const math::Dimensions2<std::int32_t>& size) { return point_text(size); });
+}
+
+math::Point2<std::int32_t> Skin::position(const std::string& path) const
+{
+    return read_form_<math::Point2<std::int32_t>>(
+        path, "position", skin_pair, [](const std::string& text) { return parse_point(text); },
+        [](const math::Point2<std::int32_t>& point) { return point_text(point); });
+}
+
+math::Point2<std::int32_t> Skin::offset(const std::string& path) const
+{
+    return read_form_<math::Point2<std::int32_t>>(
+        path, "offset", skin_pair, [](const std::string& text) { return parse_point(text); },
+        [](const math::Point2<std::int32_t>& point) { return point_text(point); });
+}
+
+Zest::Color Skin::color(const std::string& path) const
+{
+    return read_form_<Zest::Color>(
+        path, "color", skin_color, [](const std::string& text) { return parse_color(text); },
+        [](const Zest::Color& color) { return color_text(color); });
+}
+
+Zest::Font* Skin::font_by_id(const std::string& path) const
+{
+    const std::string id = string(path, "id");
+    return id.empty() ? nullptr : font(id);
+}
+
+std::string Skin::data_path(const std::string& path) const
+{
+    return data_path_with(path, {});
+}
+
+std::string Skin::data_path_with(const std::string& path, const std::map<std::string, std::string>& replacements) const
+{
+    std::string text = string(path, "path");
+    for (const auto& [key, value] : replacements)
+        replace_all(text, key, value);
+    return data_folder() + text;
+}
+
+Zest::SharedImageHandle Skin::path_image(const std::string& path, bool uncached) const
+{
+    return animation(data_path(path), uncached);
+}
+
+// ---- Texts ----
+
+std::u16string Skin::text(const std::string& key) const
+{
+    const auto found = m_texts.find(key);
+    return found == m_texts.end() ? wide_string(key) : found->second;
+}
+
+bool Skin::has_text(const std::string& key) const
+{
+    return m_texts.find(key) != m_texts.end();
+}
+
+std::u16string Skin::text_with(const std::string& key, const std::map<std::u16string, std::u16string>& replacements) const
+{
+    std::u16string result = text(key);
+    for (const auto& [from, to] : replacements)
+        replace_all(result, from, to);
+    return result;
+}
+
+// ---- Resources ----
+
+Zest::Image* Skin::find_image(const std::string& id) const
+{
+    return m_resources ? m_resources->GetImageById(id).GetImage() : nullptr;
+}
+
+Zest::Image* Skin::image(const std::string& id) const
+{
+    Zest::Image* found = find_image(id);
+    if (!found)
+        throw_runtime_error(VELKO_HERE, "Image resource not found: " + id);
+    return found;
+}
+
+Zest::Font* Skin::find_font(const std::string& id) const
+{
+    return m_resources ? m_resources->GetFontById(id) : nullptr;
+}
+
+Zest::Font* Skin::font(const std::string& id) const
+{
+    Zest::Font* found = find_font(id);
+    if (!found)
+        throw_runtime_error(VELKO_HERE, "Font resource not found: " + id);
+    return found;
+}
+
+void Skin::load_resources(const std::string& group) const
+{
+    if (!m_resources)
+        throw_runtime_error(VELKO_HERE, "No resource manager to load the group \"" + group + "\" with");
+    if (m_resources->IsGroupLoaded(group))
+        return;
+    if (!m_resources->LoadResources(group)) {
+        const std::string error = m_resources->GetErrorText();
+        error_log() << error << std::endl;
+        throw_runtime_error(VELKO_HERE, error);
+    }
+}
+
+// ---- Pictures by file ----
+
+std::shared_ptr<Zest::Image> Skin::load_picture_(const std::string& path) const
+{
+    Zest::ZestAppBase* app = Zest::gZestAppBase;
+    if (!app)
+        return {};
+    const std::string mapped = FenwixPropertyManager::relative_data_path(path);
+    Zest::Image* picture = app->LoadDDImage(mapped);
+    if (!picture && mapped != path)
+        picture = app->LoadDDImage(path);
+    return std::shared_ptr<Zest::Image>(picture);
+}
+
+Zest::SharedImageHandle Skin::animation_locked_(const std::string& path, bool uncached) const
+{
+    if (const auto found = m_image_cache.find(path); found != m_image_cache.end())
+        return kept_handle(found->second);
+    std::shared_ptr<Zest::Image> picture = load_picture_(path);
+    if (!uncached)
+        m_image_cache.emplace(path, picture);
+    return kept_handle(picture);
+}
+
+Zest::SharedImageHandle Skin::animation(const std::string& path, bool uncached) const
+{
+    const std::lock_guard<std::mutex> guard(m_cache_lock);
+    return animation_locked_(path, uncached);
+}
+
+Zest::SharedImageHandle Skin::image_file(const std::string& path, bool no_cache)
+{
+    try {
+        return animation(path, no_cache);
+    } catch (const std::exception& failure) {
+        error_log() << "Skin: the picture " << path << " cannot be loaded: " << failure.what() << std::endl;
+    } catch (...) {
+        error_log() << "Skin: the picture " << path << " cannot be loaded" << std::endl;
+    }
+    return {};
+}
+
+std::shared_ptr<AnimationData> Skin::load_animation_file_locked_(const std::string& name, bool uncached) const
+{
+    auto data = std::make_shared<AnimationOptimizedData>();
+    if (!data->load(anim_file_path(name)))
+        return {};
+    if (!uncached)
+        m_animation_cache[name] = data;
+    return data;
+}
+
+std::shared_ptr<AnimationData> Skin::animation_data_locked_(const Zest::Image& image, bool uncached) const
+{
+    const std::string& name = image.mFilePath;
+    if (name.empty())
+        return std::make_shared<AnimationRegularData>(image);
+    if (const auto found = m_animation_cache.find(name); found != m_animation_cache.end())
+        return found->second;
+    if (std::shared_ptr<AnimationData> data = load_animation_file_locked_(name, uncached))
+        return data;
+    std::shared_ptr<AnimationData> data = std::make_shared<AnimationRegularData>(image);
+    if (!uncached)
+        m_animation_cache[name] = data;
+    return data;
+}
+
+std::shared_ptr<AnimationData> Skin::animation_data(const Zest::Image& image, bool uncached) const
+{
+    const std::lock_guard<std::mutex> guard(m_cache_lock);
+    return animation_data_locked_(image, uncached);
+}
+
+std::shared_ptr<AnimationData> Skin::animation_data_cached(const std::string& name, bool uncached) const
+{
+    const std::lock_guard<std::mutex> guard(m_cache_lock);
+    if (const auto found = m_animation_cache.find(name); found != m_animation_cache.end())
+        return found->second;
+    if (std::shared_ptr<AnimationData> data = load_animation_file_locked_(name, uncached))
+        return data;
+    const Zest::SharedImageHandle picture = animation_locked_(name, true);
+    if (!picture.GetImage())
+        return {};
+    std::shared_ptr<AnimationData> data = animation_data_locked_(*picture.GetImage(), uncached);
+    // The picture may have come from the language's folder, under another file name: without this
+    // entry every later call would load the picture again.
+    if (!uncached)
+        m_animation_cache.emplace(name, data);
+    return data;
+}
+
+void Skin::clear_image_cache() const
+{
+    const std::lock_guard<std::mutex> guard(m_cache_lock);
+    m_image_cache.clear();
+}
+
+// ---- The two skins and their set-up ----
+
+Skin* skin()
+{
+    return module().resources_skin.get();
+}
+
+Skin* common_skin()
+{
+    return module().common_skin.get();
+}
+
+void create_skin(ResourceManager* resources)
+{
+    SkinModule& state = module();
+    auto created = std::make_shared<Skin>(false, skin_language(), resources);
+    if (resources && !state.resources_file.empty()) {
+        // The localized manifest is often missing: its error stays recorded until the next load.
+        resources->ParseResourcesFile(state.resources_file);
+        resources->ParseResourcesFile(localized_resources_file(state.resources_file, created->language()));
+    }
+    created->read_values(state.skin_file);
+    created->read_texts(skin_texts_file());
+    state.resources_skin = created;
+    game::logic::install_skin(std::move(created));
+}
+
+void create_common_skin(ResourceManager* resources)
+{
+    SkinModule& state = module();
+    auto created = std::make_shared<Skin>(true, skin_language(), resources);
+    created->read_values(state.common_skin_file);
+    state.common_skin = created;
+    game::logic::install_common_skin(std::move(created));
+}
+
+void destroy_skin()
+{
+    module().resources_skin.reset();
+    game::logic::install_skin(nullptr);
+}
+
+void destroy_common_skin()
+{
+    module().common_skin.reset();
+    game::logic::install_common_skin(nullptr);
+}
+
+void set_skin_file(const char* path)
+{
+    module().skin_file = path ? path : "";
+}
+
+std::string skin_file()
+{
+    return module().skin_file;
+}
+
+void set_common_skin_file(const char* path)
+{
+    module().common_skin_file = path ? path : "";
+}
+
+std::string common_skin_file()
+{
+    return module().common_skin_file;
+}
+
+void set_resources_file(const std::string& path)
+{
+    module().resources_file = path;
+}
+
+std::string resources_file()
+{
+    return module().resources_file;
+}
+
+std::string localized_resources_file(const std::string& path, const std::string& language)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::size_t name = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < name)
+        return path + "_" + language;
+    return path.substr(0, dot) + "_" + language + path.substr(dot);
+}
+
+void set_data_folder(const std::string& folder)
+{
+    module().data_folder = folder;
+}
+
+std::string data_folder()
+{
+    return module().data_folder;
+}
+
+void set_screen_size(std::int32_t width, std::int32_t height)
+{
+    module().screen_size = {width, height};
+}
+
+math::Dimensions2<std::int32_t> screen_size()
+{
+    return module().screen_size;
+}
+
+} // namespace velko::fenwix

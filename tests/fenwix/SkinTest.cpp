@@ -1,0 +1,495 @@
+// The skins: flattening their files, the readers with the property override and their text forms,
+// texts and replacements, pictures by file with their caches, the resource lookups, and the module's
+// set-up of the two skins.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/FreshLogTest.h"
+#include "base/PropertyManager.h"
+#include "fenwix/AnimationData.h"
+#include "fenwix/ResourceManager.h"
+#include "fenwix/gui/Skin.h"
+#include "framework/app/ZestAppBase.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/SharedImage.h"
+#include "framework/imagelib/ImageLib.h"
+#include "logic/game/SkinServices.h"
+
+namespace {
+
+namespace fenwix = velko::fenwix;
+namespace logic = velko::game::logic;
+using fenwix::Skin;
+using velko::math::Dimensions2;
+using velko::math::Point2;
+
+// Counts the picture loads the skin asks for; a path starting with "throw/" raises.
+class CountingApp : public Zest::ZestAppBase {
+public:
+    Zest::DDImage* LoadDDImage(const std::string& path, bool analyse) override
+    {
+        ++loads;
+        if (path.rfind("throw/", 0) == 0)
+            throw std::runtime_error("the loader failed");
+        return ZestAppBase::LoadDDImage(path, analyse);
+    }
+    std::atomic<int> loads{0};
+};
+
+// A skin over files in the working folder (work/), the two property managers in place and the
+// module's state put back afterwards.
+class SkinTest : public test_support::FreshLogTest {
+protected:
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        std::filesystem::current_path(work_path(""));
+        fenwix::set_property_manager(&m_common_properties);
+        fenwix::set_user_property_manager(&m_user_properties);
+    }
+
+    void TearDown() override
+    {
+        fenwix::destroy_skin();
+        fenwix::destroy_common_skin();
+        logic::uninstall_skins();
+        fenwix::set_property_manager(nullptr);
+        fenwix::set_user_property_manager(nullptr);
+        fenwix::set_skin_file(nullptr);
+        fenwix::set_common_skin_file(nullptr);
+        fenwix::set_skin_language(nullptr);
+        fenwix::set_skin_texts_file(nullptr);
+        fenwix::set_resources_file("properties/resources.xml");
+        fenwix::set_data_folder("data/");
+        fenwix::set_screen_size(0, 0);
+        FreshLogTest::TearDown();
+    }
+
+    // A file below the working folder, its folders made.
+    void Put(const std::string& relative, const std::string& content)
+    {
+        const std::filesystem::path path = work_path(relative);
+        std::filesystem::create_directories(path.parent_path());
+        write_file(path.string(), content);
+    }
+
+    // A skin of the values (a resources skin unless common).
+    std::unique_ptr<Skin> MakeSkin(const std::string& xml, bool common = false)
+    {
+        Put("skin.xml", xml);
+        auto skin = std::make_unique<Skin>(common, "en", nullptr);
+        skin->read_values("skin.xml");
+        return skin;
+    }
+
+    // The text of the property in the manager of the skin kind; "<none>" when missing.
+    std::string Property(bool common, const std::string& group, const std::string& name) const
+    {
+        const auto& manager = common ? m_common_properties : m_user_properties;
+        const auto found = manager.find_group(group);
+        if (!found)
+            return "<none>";
+        const auto property = found->find(name);
+        return property ? property->value() : "<none>";
+    }
+
+    void SetProperty(bool common, const std::string& group, const std::string& name, const std::string& text)
+    {
+        auto& manager = common ? m_common_properties : m_user_properties;
+        auto found = manager.find_group(group);
+        if (!found)
+            found = manager.create_group(group);
+        found->add_property(std::make_shared<velko::properties::Property>(&manager, name, text));
+    }
+
+    fenwix::FenwixPropertyManager m_common_properties;
+    fenwix::FenwixPropertyManager m_user_properties;
+};
+
+// A 4 x 2 picture as a PNG.
+void WritePng(const std::string& path, std::uint32_t colour = 0xFF102030u)
+{
+    Zest::ImageLib::Image picture;
+    ASSERT_TRUE(picture.Create(4, 2));
+    for (int i = 0; i < 8; ++i)
+        picture.GetBits()[i] = colour;
+    ASSERT_TRUE(Zest::ImageLib::WritePNGImage(path, &picture));
+}
+
+// ---- Flattening ------------------------------------------------------------------------------
+
+TEST_F(SkinTest, FlatteningKeysAttributesByTheirTagPathsAndTextsByTheirTags)
+{
+    const auto skin = MakeSkin("<menu x=\"1\"><ok x=\"2\" y=\"3\"/><ok x=\"4\"/><title>Hi</title>"
+                               "<broken a=\"5\"/><oops></menu>");
+    EXPECT_EQ(skin->attribute("menu/ok", "x"), "4");  // the later one replaces
+    EXPECT_EQ(skin->attribute("menu/ok", "y"), "3");
+    // The outermost tag's attributes start with "/": the path "menu" does not find them.
+    EXPECT_EQ(skin->attribute("menu", "x"), "");
+    EXPECT_EQ(skin->attribute("", "menu/@x"), "");
+    EXPECT_EQ(skin->values().count("/menu/@x"), 1u);
+    EXPECT_EQ(skin->values().at("menu/title"), "Hi");
+    // What precedes the XML error stays.
+    EXPECT_EQ(skin->attribute("menu/broken", "a"), "5");
+
+    Skin missing(false, "en", nullptr);
+    missing.read_values("no such file.xml");
+    EXPECT_TRUE(missing.values().empty());
+}
+
+// ---- Readers and the property override --------------------------------------------------------
+
+TEST_F(SkinTest, ReadersRegisterTheSkinValuesInTheTextFormsOfTheProperties)
+{
+    for (const bool common : {false, true}) {
+        SCOPED_TRACE(common ? "common" : "resources");
+        const auto skin = MakeSkin("<menu><ok position=\"10;20\" color=\"255;0;0\" size=\"10 20\"/></menu>", common);
+        EXPECT_EQ(skin->position("menu/ok"), (Point2<std::int32_t>{10, 20}));
+        EXPECT_EQ(skin->color("menu/ok"), Zest::Color(255, 0, 0, 255));
+        EXPECT_EQ(Property(common, "menu/ok", "position"), "10; 20");
+        EXPECT_EQ(Property(common, "menu/ok", "color"), "255; 0; 0; 255");
+        EXPECT_EQ(Property(!common, "menu/ok", "position"), "<none>");
+        // Missing values are registered too.
+        EXPECT_EQ(skin->dimensions("menu/ok"), (Dimensions2<std::int32_t>{0, 0}));
+        EXPECT_EQ(Property(common, "menu/ok", "dimensions"), "0; 0");
+        EXPECT_FALSE(skin->boolean("menu/ok", "hidden"));
+        EXPECT_EQ(Property(common, "menu/ok", "hidden"), "false");
+    }
+}
+
+TEST_F(SkinTest, PropertyTextsOverrideTheSkinAndNothingIsWritten)
+{
+    const auto skin = MakeSkin("<menu><ok position=\"1;2\" color=\"1;2;3\" x=\"1.5\" size=\"1;2\"/></menu>");
+    SetProperty(false, "menu/ok", "position", "5; 6");
+    SetProperty(false, "menu/ok", "color", "10;20;30");
+    SetProperty(false, "menu/ok", "x", "7.25");
+    // The skin form would read "10 20" as (10, 0); the property form reads any one separator.
+    SetProperty(false, "menu/ok", "size", "10 20");
+    m_user_properties.set_changed(false);
+    EXPECT_EQ(skin->position("menu/ok"), (Point2<std::int32_t>{5, 6}));
+    EXPECT_EQ(skin->color("menu/ok"), Zest::Color(10, 20, 30, 255));
+    EXPECT_FLOAT_EQ(skin->float_value("menu/ok", "x"), 7.25f);
+    EXPECT_EQ(skin->string("menu/ok", "size"), "10 20");
+    EXPECT_EQ(skin->dimensions("menu/ok"), (Dimensions2<std::int32_t>{0, 0}));  // "dimensions" is missing
+    EXPECT_FALSE(m_user_properties.changed() && Property(false, "menu/ok", "position") != "5; 6");
+    EXPECT_EQ(Property(false, "menu/ok", "position"), "5; 6");
+    EXPECT_EQ(m_user_properties.find_group("menu/ok")->entries().size(), 5u);
+}
+
+TEST_F(SkinTest, PairsAndColoursOfTheSkinTakeOneSeparator)
+{
+    struct Case {
+        const char* text;
+        Point2<std::int32_t> pair;
+        Zest::Color colour;
+    };
+    const Case cases[] = {
+        {"10;20", {10, 20}, Zest::Color(0, 0, 0, 255)},
+        {" 10 ; 20", {10, 20}, Zest::Color(0, 0, 0, 255)},
+        {"10 20", {10, 0}, Zest::Color(0, 0, 0, 255)},  // the "2" is the separator
+        {"10", {0, 0}, Zest::Color(0, 0, 0, 255)},
+        {"1;2;3", {0, 0}, Zest::Color(1, 2, 3, 255)},
+        {"1;2;3;4", {0, 0}, Zest::Color(1, 2, 3, 4)},
+        {"1;2;3;4;5;6", {0, 0}, Zest::Color(1, 2, 3, 4)},
+        {"-1,+2", {-1, 2}, Zest::Color(0, 0, 0, 255)},
+        {"99999999999;1", {0, 0}, Zest::Color(0, 0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // Without property managers: the skin's own forms alone.
+        fenwix::set_user_property_manager(nullptr);
+        const auto skin = MakeSkin(std::string("<a><b offset=\"") + c.text + "\" color=\"" + c.text + "\"/></a>");
+        EXPECT_EQ(skin->offset("a/b"), c.pair);
+        EXPECT_EQ(skin->color("a/b"), c.colour);
+    }
+}
+
+TEST_F(SkinTest, BooleansAreTrueOnlyForTrueInAnyCase)
+{
+    const auto skin = MakeSkin("<a><b t1=\"TRUE\" t2=\"yes\" t3=\" true\" t4=\"True\" t5=\"\"/></a>");
+    const std::map<std::string, bool> cases{{"t1", true}, {"t2", false}, {"t3", false}, {"t4", true},
+                                            {"t5", false}, {"missing", false}};
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(skin->boolean("a/b", name), expected) << name;
+    EXPECT_EQ(Property(false, "a/b", "t5"), "false");
+    EXPECT_EQ(Property(false, "a/b", "t4"), "true");
+}
+
+TEST_F(SkinTest, NumbersReadTheWholeTextWithoutTheLocaleAndClampIntoInts)
+{
+    const auto skin = MakeSkin("<a><b x=\"1.5\" y=\"1.5px\" n=\"-2.7\" big=\"1e10\" small=\"-1e10\" e=\"\"/></a>");
+    EXPECT_FLOAT_EQ(skin->float_value("a/b", "x"), 1.5f);
+    EXPECT_EQ(skin->int_value("a/b", "n"), -2);
+    EXPECT_EQ(skin->int_value("a/b", "big"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(skin->int_value("a/b", "small"), std::numeric_limits<std::int32_t>::min());
+    EXPECT_FLOAT_EQ(skin->float_value("a/b", "missing", 2.0f), 2.0f);
+    EXPECT_EQ(Property(false, "a/b", "missing"), "2");
+    EXPECT_EQ(skin->int_value("a/b", "y", 7), 7);
+
+    struct Failure {
+        const char* name;
+        bool with_default;
+    };
+    for (const Failure f : {Failure{"y", false}, Failure{"e", false}, Failure{"none", false}}) {
+        SCOPED_TRACE(f.name);
+        try {
+            skin->float_value("a/b", f.name);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("Attempt to read incorrect value of parameter '") + f.name + "' on a path 'a/b'");
+        }
+    }
+    // A property that is not a number raises even with a default.
+    SetProperty(false, "a/b", "p", "lots");
+    EXPECT_THROW(skin->float_value("a/b", "p", 1.0f), std::runtime_error);
+}
+
+TEST_F(SkinTest, WithoutPropertyManagersValuesComeStraightFromTheFile)
+{
+    fenwix::set_property_manager(nullptr);
+    fenwix::set_user_property_manager(nullptr);
+    const auto skin = MakeSkin("<a><b x=\"0.123456789\" position=\"3;4\" s=\"text\"/></a>");
+    EXPECT_EQ(skin->float_value("a/b", "x"), 0.123456789f);  // not rounded through a property text
+    EXPECT_EQ(skin->position("a/b"), (Point2<std::int32_t>{3, 4}));
+    EXPECT_EQ(skin->string("a/b", "s"), "text");
+    EXPECT_TRUE(skin->value_exist_at("a/b", "s"));
+    EXPECT_TRUE(m_user_properties.groups().empty());
+}
+
+TEST_F(SkinTest, ValueExistFindsPropertiesAndSkinValuesAndCreatesNothingForMissingOnes)
+{
+    const auto skin = MakeSkin("<menu><ok size=\"3\"/></menu>", true);
+    EXPECT_THROW(skin->value_exist("menu/ok/size"), std::runtime_error);
+    EXPECT_FALSE(skin->value_exist_at("menu/ok", "width"));
+    EXPECT_EQ(m_common_properties.find_group("menu/ok"), nullptr);
+
+    EXPECT_TRUE(skin->value_exist("menu/ok/@size"));
+    EXPECT_EQ(Property(true, "menu/ok", "size"), "3");
+    // A property held by the other manager moves over and counts.
+    SetProperty(false, "menu/ok", "width", "8");
+    EXPECT_TRUE(skin->value_exist_at("menu/ok", "width"));
+    EXPECT_EQ(Property(true, "menu/ok", "width"), "8");
+    EXPECT_EQ(Property(false, "menu/ok", "width"), "<none>");
+}
+
+// ---- Paths, texts and replacements ------------------------------------------------------------
+
+TEST_F(SkinTest, DataPathsPutTheDataFolderInFrontAndReplaceEveryKey)
+{
+    const auto skin = MakeSkin("<a><b path=\"images/%n%_%n%.png\"/></a>");
+    fenwix::set_data_folder("game/data/");
+    EXPECT_EQ(skin->data_path("a/b"), "game/data/images/%n%_%n%.png");
+    EXPECT_EQ(skin->data_path_with("a/b", {{"%n%", "x"}, {".png", ".jpg"}}), "game/data/images/x_x.jpg");
+    // A value that holds its key ends.
+    EXPECT_EQ(skin->data_path_with("a/b", {{"%n%", "<%n%>"}}), "game/data/images/<%n%>_<%n%>.png");
+}
+
+TEST_F(SkinTest, TextsReplaceTheirPlaceholdersAndMissingKeysComeBackWidened)
+{
+    Put("en.xml", "<menu><hello>Hello, %name%! %name%?</hello><loop>ab</loop></menu>");
+    Skin skin(false, "en", nullptr);
+    skin.read_texts("en.xml");
+    EXPECT_TRUE(skin.has_text("menu/hello"));
+    EXPECT_EQ(skin.text_with("menu/hello", {{u"%name%", u"Ada"}}), u"Hello, Ada! Ada?");
+    EXPECT_EQ(skin.text_with("menu/missing", {{u"missing", u"x"}}), u"menu/x");
+    // Each pair in key order; a self-holding value is not searched again; an empty key changes nothing.
+    EXPECT_EQ(skin.text_with("menu/loop", {{u"a", u"aa"}, {u"b", u"ab"}, {u"", u"z"}}), u"aaab");
+    EXPECT_EQ(skin.text_with("menu/loop", {{u"ab", u"b"}, {u"bb", u"c"}}), u"b");
+    // A missing key is widened through Windows-1251: its Cyrillic letters come back as letters.
+    EXPECT_EQ(skin.text("\xCF\xF0\xE8\xE2\xE5\xF2"), u"\u041F\u0440\u0438\u0432\u0435\u0442");
+    EXPECT_FALSE(skin.has_text("\xCF\xF0\xE8\xE2\xE5\xF2"));
+}
+
+// ---- Pictures by file -------------------------------------------------------------------------
+
+class SkinPictureTest : public SkinTest {
+protected:
+    void SetUp() override
+    {
+        SkinTest::SetUp();
+        m_app = std::make_unique<CountingApp>();
+    }
+    void TearDown() override
+    {
+        m_app.reset();
+        SkinTest::TearDown();
+    }
+    std::unique_ptr<CountingApp> m_app;
+};
+
+TEST_F(SkinPictureTest, APathLoadsOnceUnlessUncachedAndAFailureIsRemembered)
+{
+    WritePng(work_path("pic.png"));
+    Skin skin(false, "en", nullptr);
+    const Zest::SharedImageHandle first = skin.animation("pic.png", false);
+    ASSERT_NE(first.GetImage(), nullptr);
+    EXPECT_EQ(first.GetImage()->mWidth, 4);
+    EXPECT_EQ(skin.animation("pic.png", false).GetImage(), first.GetImage());
+    EXPECT_EQ(skin.animation("pic.png", true).GetImage(), first.GetImage());  // a hit is a hit
+    EXPECT_EQ(m_app->loads, 1);
+
+    skin.animation("other/pic.png", true);
+    skin.animation("other/pic.png", true);
+    EXPECT_EQ(m_app->loads, 3);
+
+    // A failed path is cached as empty (the language folder's form is tried first).
+    EXPECT_EQ(skin.animation("data/none.png", false).GetImage(), nullptr);
+    const int after_failure = m_app->loads;
+    EXPECT_EQ(skin.animation("data/none.png", false).GetImage(), nullptr);
+    EXPECT_EQ(m_app->loads, after_failure);
+}
+
+TEST_F(SkinPictureTest, TheLanguageFolderComesFirst)
+{
+    fenwix::set_skin_language("en");
+    WritePng(work_path("data/images/flag.png"), 0xFF0000FFu);
+    Put("data/en/images/.keep", "");
+    WritePng(work_path("data/en/images/flag.png"), 0xFFFF0000u);
+    Skin skin(false, "en", nullptr);
+    const Zest::SharedImageHandle flag = skin.animation("data/images/flag.png", false);
+    ASSERT_NE(flag.GetImage(), nullptr);
+    auto* image = dynamic_cast<Zest::MemoryImage*>(flag.GetImage());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetBits()[0] & 0xFFFFFFu, 0xFF0000u);
+}
+
+TEST_F(SkinPictureTest, AHandleOutlivesTheCacheAndTheSkin)
+{
+    WritePng(work_path("pic.png"));
+    auto skin = std::make_unique<Skin>(false, "en", nullptr);
+    Zest::SharedImageHandle held = skin->image_file("pic.png", false);
+    Zest::SharedImageHandle assigned;
+    assigned = held;
+    Zest::Image* image = held.GetImage();
+    ASSERT_NE(image, nullptr);
+    skin->clear_image_cache();
+    EXPECT_NE(skin->animation("pic.png", false).GetImage(), image);  // loaded anew
+    skin.reset();
+    held.Release();
+    EXPECT_EQ(assigned.GetImage(), image);
+    EXPECT_EQ(assigned.GetImage()->mWidth, 4);  // still alive
+}
+
+TEST_F(SkinPictureTest, ImageFileNeverThrowsAndWorkersLoadAPathOnce)
+{
+    Skin skin(false, "en", nullptr);
+    EXPECT_EQ(skin.image_file("throw/pic.png", false).GetImage(), nullptr);
+    EXPECT_NE(log_text().find("the loader failed"), std::string::npos);
+
+    WritePng(work_path("shared.png"));
+    const int before = m_app->loads;
+    std::vector<std::thread> workers;
+    std::vector<Zest::Image*> seen(4);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        workers.emplace_back([&skin, &seen, i] { seen[i] = skin.image_file("shared.png", false).GetImage(); });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(m_app->loads - before, 1);
+    for (Zest::Image* image : seen)
+        EXPECT_EQ(image, seen[0]);
+}
+
+TEST_F(SkinPictureTest, FrameTablesComeFromTheFrameFileElseFromTheCels)
+{
+    WritePng(work_path("strip.png"));
+    WritePng(work_path("plain.png"));
+    const std::vector<fenwix::AnimationFrame> frames{{1, 2, 0, 0, 2, 2}, {0, 0, 2, 0, 4, 2}};
+    Put("strip_anim.dat", fenwix::anim_file_bytes(frames, {3, 3}));
+    Skin skin(false, "en", nullptr);
+
+    const auto strip = skin.animation_data_cached("strip.png", false);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->frames(), frames);
+    EXPECT_EQ(skin.animation_data_cached("strip.png", false), strip);
+
+    const Zest::SharedImageHandle plain = skin.animation("plain.png", false);
+    plain.GetImage()->mNumCols = 2;
+    const auto cels = skin.animation_data(*plain.GetImage(), false);
+    EXPECT_EQ(cels->frame_count(), 2);
+    EXPECT_EQ(skin.animation_data(*plain.GetImage(), false), cels);
+    EXPECT_NE(skin.animation_data(*plain.GetImage(), true), nullptr);
+
+    // A picture without a file name gets a fresh table each time.
+    Zest::MemoryImage nameless;
+    EXPECT_NE(skin.animation_data(nameless, false), skin.animation_data(nameless, false));
+    EXPECT_EQ(skin.animation_data_cached("missing.png", false), nullptr);
+}
+
+// ---- Resources and the module -----------------------------------------------------------------
+
+TEST_F(SkinPictureTest, LoadingAGroupThatFailsLogsAndRaisesTheManagersText)
+{
+    WritePng(work_path("pics/ok.png"));
+    Put("res.xml", "<ResourceManifest><Resources id=\"G\"><SetDefaults path=\"pics\"/>"
+                   "<Image path=\"ok.png\"/><Image path=\"gone.png\"/></Resources></ResourceManifest>");
+    fenwix::ResourceManager resources(m_app.get());
+    fenwix::set_resources_file("res.xml");
+    fenwix::create_skin(&resources);
+    Skin& skin = *fenwix::skin();
+    try {
+        skin.load_resources("G");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Failed to load image: pics/gone.png");
+    }
+    EXPECT_NE(log_text().find("Failed to load image: pics/gone.png"), std::string::npos);
+    EXPECT_NE(skin.find_image("ok"), nullptr);
+    EXPECT_EQ(skin.find_image("gone"), nullptr);
+    EXPECT_THROW(skin.image("gone"), std::runtime_error);
+    EXPECT_EQ(skin.find_font("none"), nullptr);
+    EXPECT_THROW(skin.font("none"), std::runtime_error);
+}
+
+TEST_F(SkinTest, TheLocalizedManifestTakesTheLanguageBeforeTheNamesLastDot)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"data/resources.xml", "data/resources_en.xml"},
+        {"resources.xml", "resources_en.xml"},
+        {"data/v1.2/resources", "data/v1.2/resources_en"},
+        {"data\\res.tar.xml", "data\\res.tar_en.xml"},
+    };
+    for (const auto& [path, localized] : cases)
+        EXPECT_EQ(fenwix::localized_resources_file(path, "en"), localized);
+}
+
+TEST_F(SkinTest, CreatedSkinsAreInstalledForTheLevelModelAndDestroyedOnes)
+{
+    Put("skin_en.xml", "<menu><ok x=\"1\"/></menu>");
+    Put("en.xml", "<menu><ok>OK</ok></menu>");
+    Put("common.xml", "<menu><game score_initial=\"12\"/></menu>");
+    fenwix::set_skin_file("skin_en.xml");
+    fenwix::set_skin_language("en");
+    fenwix::set_skin_texts_file("en.xml");
+    fenwix::set_common_skin_file("common.xml");
+    fenwix::set_resources_file("");
+    fenwix::create_skin(nullptr);
+    fenwix::create_common_skin(nullptr);
+
+    ASSERT_NE(fenwix::skin(), nullptr);
+    EXPECT_EQ(logic::skin().get(), fenwix::skin());
+    EXPECT_EQ(logic::common_skin().get(), fenwix::common_skin());
+    EXPECT_EQ(fenwix::skin()->language(), "en");
+    EXPECT_FALSE(fenwix::skin()->common());
+    EXPECT_TRUE(fenwix::common_skin()->common());
+    EXPECT_EQ(logic::skin()->text("menu/ok"), u"OK");
+    EXPECT_EQ(logic::common_skin()->int_value("menu/game", "score_initial"), 12);
+    EXPECT_TRUE(fenwix::common_skin()->texts().empty());
+
+    fenwix::destroy_skin();
+    EXPECT_EQ(fenwix::skin(), nullptr);
+    EXPECT_EQ(logic::skin(), nullptr);
+    EXPECT_NE(logic::common_skin(), nullptr);
+}
+
+} // namespace
