@@ -8,6 +8,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Rect.h"
 #include "framework/imagelib/ImageLib.h"
+#include "framework/resources/ResourceManager.h"
 #include "framework/sound/BassMusicInterface.h"
 #include "framework/sound/FModMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
@@ -39,6 +40,7 @@ ZestAppBase::ZestAppBase()
 
     // ---- widgets ----
     mWidgetManager = new WidgetManager(this);
+    mResourceManager = new ResourceManager(this);
     mClipboard = &platform::system_clipboard();
     // ---- end of widgets ----
 
@@ -63,6 +65,9 @@ ZestAppBase::~ZestAppBase()
     delete mWidgetManager;
     mWidgetManager = nullptr;
     // ---- end of widgets ----
+    // Its records hold shared images and sound ids: before both go.
+    delete mResourceManager;
+    mResourceManager = nullptr;
 
     {
         // Deleting an entry deletes its image, which unregisters itself under the same lock.
@@ -83,6 +88,14 @@ ZestAppBase::~ZestAppBase()
         gImageApp = nullptr;
     if (gZestAppBase == this)
         gZestAppBase = nullptr;
+}
+
+void ZestAppBase::SetResourceManager(ResourceManager* manager)
+{
+    if (manager == mResourceManager)
+        return;
+    delete mResourceManager;
+    mResourceManager = manager;
 }
 
 // --- Music and the sound facade --------------------------------------------------------------

@@ -27,6 +27,7 @@ class Image;
 class MemoryImage;
 class MusicInterface;
 class Rect;
+class ResourceManager;
 class SoundManager;
 class Widget;
 class WidgetManager;
@@ -163,6 +164,10 @@ public:
     bool mTabletPC = false;
     // Made by the constructor, deleted by the destructor after the open dialogs.
     WidgetManager* mWidgetManager = nullptr;
+    // Made by the constructor, deleted by the destructor after the widget manager.
+    ResourceManager* mResourceManager = nullptr;
+    // Deletes the current manager and owns the given one: the wrapper puts its own in place.
+    void SetResourceManager(ResourceManager* manager);
     // The system's clipboard unless a test puts its own in; not owned.
     platform::Clipboard* mClipboard = nullptr;
 

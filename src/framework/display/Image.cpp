@@ -11,6 +11,11 @@ AnimInfo* CopyAnimation(const AnimInfo* animation)
 
 } // namespace
 
+void AnimInfo::Compute(int numCels, int beginFrameTime, int endFrameTime)
+{
+    (void)numCels; (void)beginFrameTime; (void)endFrameTime;
+}
+
 Image::Image() = default;
 
 Image::Image(const Image& other)

@@ -46,6 +46,10 @@ struct AnimInfo {
     std::vector<std::int32_t> mPerFrameDelay; // empty: every frame uses mFrameDelay
     std::vector<std::int32_t> mFrameMap;      // empty: frame n shows cel n
     std::int32_t mTotalAnimTime = 0;  // sum of the frame delays
+
+    // Completes the record once type, delays and frame map are set: numCels cels (at least 1),
+    // the ping-pong frame map, the first and last delays when positive, and the total time.
+    void Compute(int numCels, int beginFrameTime = 0, int endFrameTime = 0);
 };
 using ImageAnimation = AnimInfo;
 
