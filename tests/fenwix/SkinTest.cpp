@@ -119,6 +119,7 @@ protected:
 // A 4 x 2 picture as a PNG.
 void WritePng(const std::string& path, std::uint32_t colour = 0xFF102030u)
 {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     Zest::ImageLib::Image picture;
     ASSERT_TRUE(picture.Create(4, 2));
     for (int i = 0; i < 8; ++i)
@@ -227,27 +228,21 @@ TEST_F(SkinTest, BooleansAreTrueOnlyForTrueInAnyCase)
 
 TEST_F(SkinTest, NumbersReadTheWholeTextWithoutTheLocaleAndClampIntoInts)
 {
-    const auto skin = MakeSkin("<a><b x=\"1.5\" y=\"1.5px\" n=\"-2.7\" big=\"1e10\" small=\"-1e10\" e=\"\"/></a>");
+    const auto skin = MakeSkin("<a><b x=\"1.5\" y=\"1.5px\" y2=\"1.5px\" n=\"-2.7\" big=\"1e10\" small=\"-1e10\" e=\"\"/></a>");
     EXPECT_FLOAT_EQ(skin->float_value("a/b", "x"), 1.5f);
     EXPECT_EQ(skin->int_value("a/b", "n"), -2);
     EXPECT_EQ(skin->int_value("a/b", "big"), std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(skin->int_value("a/b", "small"), std::numeric_limits<std::int32_t>::min());
     EXPECT_FLOAT_EQ(skin->float_value("a/b", "missing", 2.0f), 2.0f);
     EXPECT_EQ(Property(false, "a/b", "missing"), "2");
-    EXPECT_EQ(skin->int_value("a/b", "y", 7), 7);
+    EXPECT_EQ(skin->int_value("a/b", "y2", 7), 7);
 
-    struct Failure {
-        const char* name;
-        bool with_default;
-    };
-    for (const Failure f : {Failure{"y", false}, Failure{"e", false}, Failure{"none", false}}) {
-        SCOPED_TRACE(f.name);
+    for (const std::string name : {"y", "e", "none"}) {
         try {
-            skin->float_value("a/b", f.name);
-            ADD_FAILURE() << "no error";
+            skin->float_value("a/b", name);
+            ADD_FAILURE() << name << ": no error";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      std::string("Attempt to read incorrect value of parameter '") + f.name + "' on a path 'a/b'");
+            EXPECT_EQ(std::string(error.what()), "Attempt to read incorrect value of parameter '" + name + "' on a path 'a/b'");
         }
     }
     // A property that is not a number raises even with a default.
@@ -354,7 +349,6 @@ TEST_F(SkinPictureTest, TheLanguageFolderComesFirst)
 {
     fenwix::set_skin_language("en");
     WritePng(work_path("data/images/flag.png"), 0xFF0000FFu);
-    Put("data/en/images/.keep", "");
     WritePng(work_path("data/en/images/flag.png"), 0xFFFF0000u);
     Skin skin(false, "en", nullptr);
     const Zest::SharedImageHandle flag = skin.animation("data/images/flag.png", false);

@@ -453,7 +453,10 @@ void Skin::load_resources(const std::string& group) const
     if (m_resources->IsGroupLoaded(group))
         return;
     if (!m_resources->LoadResources(group)) {
-        const std::string error = m_resources->GetErrorText();
+        std::string error = m_resources->GetErrorText();
+        // A failure is never raised without saying what failed.
+        if (error.empty())
+            error = "The resource group \"" + group + "\" cannot be loaded";
         error_log() << error << std::endl;
         throw_runtime_error(VELKO_HERE, error);
     }

@@ -1,0 +1,143 @@
+// The demo game's two skins, set up as the program sets them up and its "Init" group loaded headless
+// from the built demo folder; the level model's and the session's reads answered by them.
+#include "SoundWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "Core/FoulsParams.h"
+#include "fenwix/AnimationData.h"
+#include "fenwix/ResourceManager.h"
+#include "fenwix/gui/Skin.h"
+#include "framework/display/MemoryImage.h"
+#include "logic/game/SkinServices.h"
+
+namespace {
+
+namespace fenwix = velko::fenwix;
+namespace logic = velko::game::logic;
+namespace core = velko::game::core;
+
+class SkinDemoTest : public sound_world::SoundWorld {
+protected:
+    void SetUp() override
+    {
+        SoundWorld::SetUp();
+        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
+        m_resources = new fenwix::ResourceManager(mApp.get());
+        mApp->SetResourceManager(m_resources);
+        fenwix::set_skin_file("data/skin_en.xml");
+        fenwix::set_data_folder("data/");
+        fenwix::set_skin_language("en");
+        fenwix::set_skin_texts_file("data/en.xml");
+        fenwix::set_resources_file("data/resources.xml");
+        fenwix::set_screen_size(1024, 768);
+        fenwix::create_skin(m_resources);
+        fenwix::skin()->load_resources("Init");
+        fenwix::set_common_skin_file("data/common_skin.xml");
+        fenwix::create_common_skin(m_resources);
+    }
+
+    void TearDown() override
+    {
+        // Before the application, which deletes the manager the skins look into.
+        fenwix::destroy_skin();
+        fenwix::destroy_common_skin();
+        fenwix::set_skin_file(nullptr);
+        fenwix::set_common_skin_file(nullptr);
+        fenwix::set_skin_language(nullptr);
+        fenwix::set_skin_texts_file(nullptr);
+        fenwix::set_resources_file("properties/resources.xml");
+        fenwix::set_screen_size(0, 0);
+        SoundWorld::TearDown();
+    }
+
+    fenwix::ResourceManager* m_resources = nullptr;
+};
+
+TEST_F(SkinDemoTest, InitLoadsEveryPictureSoundAndFont)
+{
+    EXPECT_TRUE(m_resources->IsGroupLoaded("Init"));
+    EXPECT_EQ(m_resources->GetNumResources("Init"), 11);
+    const fenwix::Skin& skin = *fenwix::skin();
+    for (const char* id : {"menu/parchment", "menu/gem", "menu/glow", "menu/banner", "menu/sparkle"})
+        EXPECT_NE(skin.find_image(id), nullptr) << id;
+    for (const char* id : {"menu/font", "menu/title_font", "menu/small_font", "menu/system_font", "menu/button_font"})
+        EXPECT_NE(skin.find_font(id), nullptr) << id;
+
+    // The banner comes from the English folder: blue, where the common one is red.
+    auto* banner = dynamic_cast<Zest::MemoryImage*>(skin.find_image("menu/banner"));
+    ASSERT_NE(banner, nullptr);
+    const std::uint32_t pixel = banner->GetBits()[10 * banner->mWidth + banner->mWidth / 2];
+    EXPECT_GT(pixel & 0xFF, (pixel >> 16) & 0xFF) << std::hex << pixel;
+
+    // The strip is cut by its frame file: eight trimmed frames of 64 x 64.
+    Zest::Image* sparkle = skin.image("menu/sparkle");
+    EXPECT_EQ(sparkle->mNumRows, 2);
+    EXPECT_EQ(sparkle->mNumCols, 4);
+    const auto frames = skin.animation_data(*sparkle, false);
+    ASSERT_NE(dynamic_cast<fenwix::AnimationOptimizedData*>(frames.get()), nullptr);
+    EXPECT_EQ(frames->frame_count(), 8);
+    EXPECT_EQ(frames->frame_size(), (velko::math::Dimensions2<std::int32_t>{64, 64}));
+    EXPECT_LT(frames->frame(0).right - frames->frame(0).left, 64);
+
+    fenwix::skin()->load_resources("Common");
+    EXPECT_NE(skin.find_image("loading/background"), nullptr);
+}
+
+TEST_F(SkinDemoTest, TheResourcesSkinGivesLayoutTextsAndTheDefaultBestResults)
+{
+    const fenwix::Skin& skin = *fenwix::skin();
+    EXPECT_EQ(skin.position("menu/main/play"), (velko::math::Point2<std::int32_t>{412, 300}));
+    EXPECT_EQ(skin.dimensions("menu/main/play"), (velko::math::Dimensions2<std::int32_t>{200, 48}));
+    EXPECT_EQ(skin.color("menu/options/panel"), Zest::Color(30, 20, 10, 200));
+    EXPECT_NE(skin.path_image("menu/main/background", false).GetImage(), nullptr);
+    EXPECT_EQ(skin.text("menu/window_name"), u"Seekscape");
+
+    const logic::SkinServicesPtr services = logic::skin();
+    const char16_t* names[] = {u"Ada", u"Boris", u"Clara"};
+    for (int i = 1; i <= 3; ++i) {
+        const std::string key = "menu/best-results/default/player" + std::to_string(i);
+        EXPECT_TRUE(services->value_exist_at(key, "score")) << key;
+        EXPECT_EQ(services->int_value(key, "score"), 4000 - 1000 * i);
+        EXPECT_EQ(services->text(key), names[i - 1]);
+    }
+    EXPECT_FALSE(services->value_exist_at("menu/best-results/default/player4", "score"));
+
+    // Every title the objects catalogue names has its text.
+    const std::regex title("title_key=\"([^\"]+)\"");
+    std::set<std::string> keys;
+    for (const char* file : {"static.xml", "animated.xml", "compound.xml"}) {
+        std::ifstream in(std::string("data/logic/objects/") + file);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        for (std::sregex_iterator it(text.begin(), text.end(), title), end; it != end; ++it)
+            keys.insert((*it)[1]);
+    }
+    EXPECT_FALSE(keys.empty());
+    for (const std::string& key : keys)
+        EXPECT_TRUE(skin.has_text(key)) << key;
+}
+
+TEST_F(SkinDemoTest, TheCommonSkinAnswersTheLevelModelAndTheSession)
+{
+    core::FoulsParams fouls;
+    fouls.read();
+    ASSERT_EQ(fouls.type(), core::FoulsType::cursor_hide);
+    EXPECT_FLOAT_EQ(dynamic_cast<const core::FoulCursorHideParams&>(*fouls.params()).value(), 3.0f);
+
+    const logic::SkinServicesPtr common = logic::common_skin();
+    EXPECT_EQ(common->int_value("menu/game", "score_initial"), 1000);
+    EXPECT_FLOAT_EQ(common->float_value("menu/game", "visible_pixel_alpha"), 50.0f);
+    EXPECT_GT(common->float_value("menu/game", "tip_restore_time"), 0.0f);
+    for (const char* cost : {"cost0", "cost1", "cost2"})
+        EXPECT_TRUE(common->value_exist_at("menu/game/tips/buy", cost)) << cost;
+    EXPECT_FALSE(common->value_exist("menu/game/tips/buy/@cost3"));
+}
+
+} // namespace
