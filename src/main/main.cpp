@@ -1,6 +1,6 @@
 // The program's entry point. While the game's window and screens are not built, the program starts
-// what stands (logging, folders, configuration, the objects catalogue, the campaign), says what it
-// cannot do yet and ends.
+// what stands (logging, folders, configuration, the objects catalogue, the campaign, the skins with
+// the start-up resources), says what it cannot do yet and ends.
 #include <cstddef>
 #include <exception>
 #include <iostream>
@@ -17,6 +17,10 @@
 #include "base/XmlTree.h"
 #include "fenwix/AppConfig.h"
 #include "fenwix/MusicPlaylist.h"
+#include "fenwix/ResourceManager.h"
+#include "fenwix/gui/Skin.h"
+#include "framework/app/ZestAppBase.h"
+#include "framework/sound/DSoundManager.h"
 #include "framework/resources/XMLParser.h"
 #include "platform/Folders.h"
 
@@ -135,6 +139,58 @@ std::size_t read_music_playlist()
     return playlist.tracks().size();
 }
 
+struct GroupCounts {
+    std::size_t images = 0;
+    std::size_t sounds = 0;
+    std::size_t fonts = 0;
+};
+
+// What the group's records hold once loaded.
+GroupCounts loaded_in_group(const Zest::ResourceManager& resources, const std::string& group)
+{
+    using Manager = Zest::ResourceManager;
+    GroupCounts counts;
+    const auto found = resources.mResGroupMap.find(group);
+    if (found == resources.mResGroupMap.end())
+        return counts;
+    for (const Manager::BaseRes* record : found->second) {
+        if (const auto* image = dynamic_cast<const Manager::ImageRes*>(record); image && image->mImage.GetImage())
+            ++counts.images;
+        else if (const auto* sound = dynamic_cast<const Manager::SoundRes*>(record); sound && sound->mSoundId >= 0)
+            ++counts.sounds;
+        else if (const auto* font = dynamic_cast<const Manager::FontRes*>(record); font && font->mFont)
+            ++counts.fonts;
+    }
+    return counts;
+}
+
+// Sets the two skins up in the order of the game application's initialisation (the file names
+// joined to the data folder) and loads the "Init" group headless.
+GroupCounts create_skins(velko::fenwix::ResourceManager& resources)
+{
+    namespace fenwix = velko::fenwix;
+    const std::string data = "data/";
+    const std::string language = "en";
+    fenwix::set_skin_file((data + "skin_" + language + ".xml").c_str());
+    fenwix::set_data_folder(data);
+    fenwix::set_skin_language(language.c_str());
+    fenwix::set_skin_texts_file((data + language + ".xml").c_str());
+    fenwix::set_resources_file(data + "resources.xml");
+    fenwix::set_screen_size(1024, 768);
+    fenwix::create_skin(&resources);
+    fenwix::skin()->load_resources("Init");
+    fenwix::set_common_skin_file((data + "common_skin.xml").c_str());
+    fenwix::create_common_skin(&resources);
+
+    const GroupCounts counts = loaded_in_group(resources, "Init");
+    s_log_info << "Skins: " << fenwix::skin_file() << " (" << fenwix::skin()->values().size() << " values, "
+               << fenwix::skin()->texts().size() << " texts), " << fenwix::common_skin_file() << " ("
+               << fenwix::common_skin()->values().size() << " values)" << std::endl;
+    s_log_info << "Resources " << fenwix::resources_file() << ", group Init: " << plural(counts.images, "image")
+               << ", " << plural(counts.sounds, "sound") << ", " << plural(counts.fonts, "font") << std::endl;
+    return counts;
+}
+
 int run()
 {
     s_log_info << "Seekscape starting" << std::endl;
@@ -155,6 +211,21 @@ int run()
     const std::size_t quests = read_quest_dialogs();
     const std::size_t tracks = read_music_playlist();
 
+    // The framework's application loads the pictures; no window yet, so no sound device either.
+    Zest::ZestAppBase app;
+    app.mSoundManager = new Zest::DSoundManager(nullptr, false);
+    auto* resources = new velko::fenwix::ResourceManager(&app);
+    app.SetResourceManager(resources);
+    // The skins hold pictures of the application and look into its resource manager: they go first.
+    struct SkinsOwner {
+        ~SkinsOwner()
+        {
+            velko::fenwix::destroy_skin();
+            velko::fenwix::destroy_common_skin();
+        }
+    } skins_owner;
+    const GroupCounts init = create_skins(*resources);
+
     s_log_info << "No game window yet: this build holds the platform layer, the core library, the "
                   "framework's lower parts, image files and fonts, sound effects and music, and the level model "
                   "with its level files"
@@ -169,7 +240,9 @@ int run()
               << "\n"
               << "It has read the catalogue of " << objects << " objects, the campaign of "
               << campaign_levels << " levels, the dialogs of " << plural(quests, "quest")
-              << " and the music playlist of " << plural(tracks, "track") << ".\n";
+              << " and the music playlist of " << plural(tracks, "track") << ".\n"
+              << "It has created both skins and loaded the start-up resources: " << plural(init.images, "image")
+              << ", " << plural(init.sounds, "sound") << " and " << plural(init.fonts, "font") << ".\n";
 
     config.save_user_configuration();
     return 0;

@@ -42,6 +42,28 @@ SkinModule& module()
 
 // ---- Flattening ----
 
+// Appends the text narrowed as narrow_string narrows it; plain ASCII, what skin files mostly hold,
+// is copied straight.
+void append_narrow(std::string& out, std::u16string_view text)
+{
+    for (const char16_t unit : text)
+        if (unit >= 0x80) {
+            out += narrow_string(text);
+            return;
+        }
+    const std::size_t at = out.size();
+    out.resize(at + text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[at + i] = static_cast<char>(text[i]);
+}
+
+std::string narrow_value(const std::u16string& text)
+{
+    std::string out;
+    append_narrow(out, text);
+    return out;
+}
+
 // Every attribute of every start tag under section/tag/@attribute, every text run under its
 // section; a later key replaces an earlier one. The parser's errors end the reading silently.
 template <class Map, class Convert>
@@ -58,18 +80,21 @@ void flatten(const std::string& path, Map& map, Convert convert)
         if (item.mKind == Zest::XMLItem::Start) {
             if (item.mAttributes.empty())
                 continue;
-            key = narrow_string(item.mSection);
+            key.clear();
+            append_narrow(key, item.mSection);
             key += '/';
-            key += narrow_string(item.mValue);
+            append_narrow(key, item.mValue);
             key += "/@";
             const std::size_t prefix = key.size();
             for (const auto& [name, value] : item.mAttributes) {
                 key.resize(prefix);
-                key += narrow_string(name);
+                append_narrow(key, name);
                 map.insert_or_assign(key, convert(value));
             }
         } else if (item.mKind == Zest::XMLItem::Text) {
-            map.insert_or_assign(narrow_string(item.mSection), convert(item.mValue));
+            key.clear();
+            append_narrow(key, item.mSection);
+            map.insert_or_assign(key, convert(item.mValue));
         }
     }
 }
@@ -191,7 +216,7 @@ Skin::~Skin() = default;
 
 void Skin::read_values(const std::string& path)
 {
-    flatten(path, m_values, [](const std::u16string& value) { return narrow_string(value); });
+    flatten(path, m_values, narrow_value);
 }
 
 void Skin::read_texts(const std::string& path)
