@@ -377,6 +377,35 @@ double double_from_str(std::string_view text)
     return read_double(text, pos);
 }
 
+bool double_from_str(std::string_view text, double& value)
+{
+    std::size_t pos = 0;
+    const double read = read_double(text, pos);
+    if (pos == 0)
+        return false;
+    value = read;
+    return true;
+}
+
+bool hex_from_str(std::string_view text, std::uint32_t& value)
+{
+    std::size_t p = 0;
+    const bool negative = skip_blanks_and_sign(text, p);
+    if (p + 2 < text.size() && text[p] == '0' && (text[p + 1] == 'x' || text[p + 1] == 'X')
+        && is_hex_digit(text[p + 2]))
+        p += 2;
+    if (p >= text.size() || !is_hex_digit(text[p]))
+        return false;
+    std::uint32_t result = 0;
+    for (; p < text.size() && is_hex_digit(text[p]); ++p) {
+        const char c = text[p];
+        const std::uint32_t digit = is_digit(c) ? std::uint32_t(c - '0') : std::uint32_t((c | 0x20) - 'a' + 10);
+        result = result << 4 | digit;
+    }
+    value = negative ? 0u - result : result;
+    return true;
+}
+
 std::pair<int, int> parse_int_pair(std::string_view text)
 {
     const auto values = read_list<int, 2>(text, read_int<char>);

@@ -104,6 +104,11 @@ int int_from_str(std::string_view text);
 int int_from_str(std::u16string_view text);
 // Decimal, hexadecimal ("0x1.8p1"), "inf" and "nan" forms; out of range gives +-HUGE_VAL or 0.
 double double_from_str(std::string_view text);
+// The same, but false (value unchanged) when no number starts the text.
+bool double_from_str(std::string_view text, double& value);
+// A hexadecimal number as the C library scans one: leading blanks, an optional sign, an optional
+// "0x", then digits, wrapping in 32 bits. False (value unchanged) when no digit comes.
+bool hex_from_str(std::string_view text, std::uint32_t& value);
 
 namespace math {
 

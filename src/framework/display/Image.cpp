@@ -1,5 +1,8 @@
 #include "framework/display/Image.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace Zest {
 
 namespace {
@@ -13,7 +16,47 @@ AnimInfo* CopyAnimation(const AnimInfo* animation)
 
 void AnimInfo::Compute(int numCels, int beginFrameTime, int endFrameTime)
 {
-    (void)numCels; (void)beginFrameTime; (void)endFrameTime;
+    mNumCels = std::max(numCels, 1);
+    mFrameDelay = std::max(mFrameDelay, 1);
+
+    if (mAnimType == 2 && mNumCels > 1) {
+        // There and back, without showing either end twice in a row.
+        mFrameMap.clear();
+        for (int i = 0; i < mNumCels; ++i)
+            mFrameMap.push_back(i);
+        for (int i = mNumCels - 2; i >= 1; --i)
+            mFrameMap.push_back(i);
+    }
+    if (!mFrameMap.empty())
+        mNumCels = static_cast<std::int32_t>(mFrameMap.size());
+
+    if (beginFrameTime > 0) {
+        if (mPerFrameDelay.empty())
+            mPerFrameDelay.resize(1, 0);
+        mPerFrameDelay[0] = beginFrameTime;
+    }
+    if (endFrameTime > 0) {
+        if (mPerFrameDelay.size() < static_cast<std::size_t>(mNumCels))
+            mPerFrameDelay.resize(static_cast<std::size_t>(mNumCels), 0);
+        mPerFrameDelay[static_cast<std::size_t>(mNumCels) - 1] = endFrameTime;
+    }
+
+    // Summed wide: delays come from data files, and the total only saturates.
+    std::int64_t total = 0;
+    if (mPerFrameDelay.empty()) {
+        total = std::int64_t{mFrameDelay} * mNumCels;
+    } else {
+        mPerFrameDelay.resize(static_cast<std::size_t>(mNumCels), 0);
+        for (std::int32_t& delay : mPerFrameDelay) {
+            if (delay < 1)
+                delay = mFrameDelay;
+            total += delay;
+        }
+    }
+    mTotalAnimTime = static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX));
+
+    if (!mFrameMap.empty())
+        mFrameMap.resize(static_cast<std::size_t>(mNumCels));
 }
 
 Image::Image() = default;
