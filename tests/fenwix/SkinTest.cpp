@@ -170,21 +170,20 @@ TEST_F(SkinTest, ReadersRegisterTheSkinValuesInTheTextFormsOfTheProperties)
 
 TEST_F(SkinTest, PropertyTextsOverrideTheSkinAndNothingIsWritten)
 {
-    const auto skin = MakeSkin("<menu><ok position=\"1;2\" color=\"1;2;3\" x=\"1.5\" size=\"1;2\"/></menu>");
+    const auto skin = MakeSkin("<menu><ok position=\"1;2\" color=\"1;2;3\" x=\"1.5\" dimensions=\"1;2\"/></menu>");
     SetProperty(false, "menu/ok", "position", "5; 6");
     SetProperty(false, "menu/ok", "color", "10;20;30");
     SetProperty(false, "menu/ok", "x", "7.25");
     // The skin form would read "10 20" as (10, 0); the property form reads any one separator.
-    SetProperty(false, "menu/ok", "size", "10 20");
+    SetProperty(false, "menu/ok", "dimensions", "10 20");
     m_user_properties.set_changed(false);
     EXPECT_EQ(skin->position("menu/ok"), (Point2<std::int32_t>{5, 6}));
     EXPECT_EQ(skin->color("menu/ok"), Zest::Color(10, 20, 30, 255));
     EXPECT_FLOAT_EQ(skin->float_value("menu/ok", "x"), 7.25f);
-    EXPECT_EQ(skin->string("menu/ok", "size"), "10 20");
-    EXPECT_EQ(skin->dimensions("menu/ok"), (Dimensions2<std::int32_t>{0, 0}));  // "dimensions" is missing
-    EXPECT_FALSE(m_user_properties.changed() && Property(false, "menu/ok", "position") != "5; 6");
-    EXPECT_EQ(Property(false, "menu/ok", "position"), "5; 6");
-    EXPECT_EQ(m_user_properties.find_group("menu/ok")->entries().size(), 5u);
+    EXPECT_EQ(skin->dimensions("menu/ok"), (Dimensions2<std::int32_t>{10, 20}));
+    EXPECT_FALSE(m_user_properties.changed());
+    EXPECT_EQ(Property(false, "menu/ok", "color"), "10;20;30");
+    EXPECT_EQ(m_user_properties.find_group("menu/ok")->entries().size(), 4u);
 }
 
 TEST_F(SkinTest, PairsAndColoursOfTheSkinTakeOneSeparator)
