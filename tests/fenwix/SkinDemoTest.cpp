@@ -1,5 +1,6 @@
 // The demo game's two skins, set up as the program sets them up and its "Init" group loaded headless
 // from the built demo folder; the level model's and the session's reads answered by them.
+#include "SkinModuleReset.h"
 #include "SoundWorld.h"
 
 #include <gtest/gtest.h>
@@ -47,14 +48,7 @@ protected:
     void TearDown() override
     {
         // Before the application, which deletes the manager the skins look into.
-        fenwix::destroy_skin();
-        fenwix::destroy_common_skin();
-        fenwix::set_skin_file(nullptr);
-        fenwix::set_common_skin_file(nullptr);
-        fenwix::set_skin_language(nullptr);
-        fenwix::set_skin_texts_file(nullptr);
-        fenwix::set_resources_file("properties/resources.xml");
-        fenwix::set_screen_size(0, 0);
+        test_support::reset_skin_module();
         SoundWorld::TearDown();
     }
 

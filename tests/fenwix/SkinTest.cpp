@@ -1,6 +1,8 @@
 // The skins: flattening their files, the readers with the property override and their text forms,
 // texts and replacements, pictures by file with their caches, the resource lookups, and the module's
 // set-up of the two skins.
+#include "SkinModuleReset.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -60,18 +62,9 @@ protected:
 
     void TearDown() override
     {
-        fenwix::destroy_skin();
-        fenwix::destroy_common_skin();
-        logic::uninstall_skins();
+        test_support::reset_skin_module();
         fenwix::set_property_manager(nullptr);
         fenwix::set_user_property_manager(nullptr);
-        fenwix::set_skin_file(nullptr);
-        fenwix::set_common_skin_file(nullptr);
-        fenwix::set_skin_language(nullptr);
-        fenwix::set_skin_texts_file(nullptr);
-        fenwix::set_resources_file("properties/resources.xml");
-        fenwix::set_data_folder("data/");
-        fenwix::set_screen_size(0, 0);
         FreshLogTest::TearDown();
     }
 
