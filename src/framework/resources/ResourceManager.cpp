@@ -94,7 +94,6 @@ bool StartsWith(const std::string& text, std::string_view prefix)
 
 constexpr std::string_view kSysFontMark = "!sys:";
 constexpr std::string_view kRefFontMark = "!ref:";
-constexpr std::uint32_t kDefaultAlphaOnlyColor = 0x00FFFFFF;
 
 // The thread's colour for alpha-only pictures, for one load.
 class AlphaOnlyColorScope {
