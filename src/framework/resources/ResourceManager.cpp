@@ -343,14 +343,22 @@ bool ResourceManager::ParseImageResource(XMLItem* item)
         }
     }
 
-    res->mPalletize = !HasAttribute(attributes, u"nopal");
+    // Flags count by presence, whatever their value: one pass over the attributes.
     const bool is3D = mApp != nullptr && mApp->Is3DAccelerated();
-    res->mPurgeBits = HasAttribute(attributes, u"nobits") || (is3D && HasAttribute(attributes, u"nobits3d")) ||
-                      (!is3D && HasAttribute(attributes, u"nobits2d"));
-    res->mDDSurface = HasAttribute(attributes, u"ddsurface");
-    res->mA4R4G4B4 = HasAttribute(attributes, u"a4r4g4b4");
-    res->mA8R8G8B8 = HasAttribute(attributes, u"a8r8g8b8");
-    res->mMinimizeSubdivisions = HasAttribute(attributes, u"minsubdivide");
+    for (const auto& [name, value] : attributes) {
+        if (name == u"nopal")
+            res->mPalletize = false;
+        else if (name == u"nobits" || (is3D && name == u"nobits3d") || (!is3D && name == u"nobits2d"))
+            res->mPurgeBits = true;
+        else if (name == u"ddsurface")
+            res->mDDSurface = true;
+        else if (name == u"a4r4g4b4")
+            res->mA4R4G4B4 = true;
+        else if (name == u"a8r8g8b8")
+            res->mA8R8G8B8 = true;
+        else if (name == u"minsubdivide")
+            res->mMinimizeSubdivisions = true;
+    }
 
     const std::u16string* anim = FindAttribute(attributes, u"anim");
     if (anim == nullptr)
