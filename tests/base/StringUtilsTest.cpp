@@ -350,6 +350,39 @@ TEST(DoubleFromStr, ReadsAsTheCLibraryDoesWithoutLocale)
     EXPECT_TRUE(std::isnan(double_from_str(" NaN(123)")));
 }
 
+TEST(DoubleFromStr, TellsWhetherANumberWasThere)
+{
+    const std::pair<const char*, double> read[] = {{" 0.25e0", 0.25}, {"-3", -3.0}, {"0x", 0.0}, {"7kg", 7.0}, {"inf", INFINITY}};
+    for (const auto& [text, value] : read) {
+        double out = -1.0;
+        EXPECT_TRUE(double_from_str(text, out)) << '"' << text << '"';
+        EXPECT_EQ(out, value) << '"' << text << '"';
+    }
+    for (const char* text : {"", "loud", ".", "+-1", " - 1", "e5"}) {
+        double out = -1.0;
+        EXPECT_FALSE(double_from_str(text, out)) << '"' << text << '"';
+        EXPECT_EQ(out, -1.0) << '"' << text << '"';
+    }
+}
+
+TEST(HexFromStr, ScansAsTheCLibraryDoes)
+{
+    const std::pair<const char*, std::uint32_t> read[] = {
+        {"FFFFFF", 0xFFFFFFu}, {" 0x1f", 0x1Fu}, {"0XaB", 0xABu}, {"12g", 0x12u}, {"-1", 0xFFFFFFFFu},
+        {"+10", 0x10u}, {"0x", 0u}, {"0xg", 0u}, {"123456789", 0x23456789u},
+    };
+    for (const auto& [text, value] : read) {
+        std::uint32_t out = 7;
+        EXPECT_TRUE(hex_from_str(text, out)) << '"' << text << '"';
+        EXPECT_EQ(out, value) << '"' << text << '"';
+    }
+    for (const char* text : {"", "zz", "x1", " -", "+"}) {
+        std::uint32_t out = 7;
+        EXPECT_FALSE(hex_from_str(text, out)) << '"' << text << '"';
+        EXPECT_EQ(out, 7u) << '"' << text << '"';
+    }
+}
+
 TEST(NumberLists, ParseIntPair)
 {
     struct Case {

@@ -26,21 +26,31 @@ namespace {
 
 velko::Logger s_log_warning("Zest.Resources", velko::Logger::warning_flag);
 
-const std::u16string* FindAttribute(const XMLItem* item, std::u16string_view name)
+using Attributes = std::map<std::u16string, std::u16string>;
+
+// A walk in key order rather than a find: an element has a handful of attributes, and a find
+// would build a key string for every name asked about (most are flags, and absent).
+const std::u16string* FindAttribute(const Attributes& attributes, std::u16string_view name)
 {
-    const auto found = item->mAttributes.find(std::u16string(name));
-    return found != item->mAttributes.end() ? &found->second : nullptr;
+    for (const auto& [key, value] : attributes) {
+        const int order = std::u16string_view(key).compare(name);
+        if (order == 0)
+            return &value;
+        if (order > 0)
+            break;
+    }
+    return nullptr;
 }
 
-bool HasAttribute(const XMLItem* item, std::u16string_view name)
+bool HasAttribute(const Attributes& attributes, std::u16string_view name)
 {
-    return FindAttribute(item, name) != nullptr;
+    return FindAttribute(attributes, name) != nullptr;
 }
 
 // Empty when the attribute is missing.
-std::string NarrowAttribute(const XMLItem* item, std::u16string_view name)
+std::string NarrowAttribute(const Attributes& attributes, std::u16string_view name)
 {
-    const std::u16string* value = FindAttribute(item, name);
+    const std::u16string* value = FindAttribute(attributes, name);
     return value != nullptr ? WStringToString(*value) : std::string();
 }
 
@@ -58,9 +68,9 @@ std::string NumberText(const std::u16string& value)
 }
 
 // Lenient decimal: blanks, a sign, digits; 0 when missing or without digits.
-int IntAttribute(const XMLItem* item, std::u16string_view name, int defaultValue)
+int IntAttribute(const Attributes& attributes, std::u16string_view name, int defaultValue)
 {
-    const std::u16string* value = FindAttribute(item, name);
+    const std::u16string* value = FindAttribute(attributes, name);
     return value != nullptr ? velko::int_from_str(std::u16string_view(*value)) : defaultValue;
 }
 
@@ -84,7 +94,6 @@ bool StartsWith(const std::string& text, std::string_view prefix)
 
 constexpr std::string_view kSysFontMark = "!sys:";
 constexpr std::string_view kRefFontMark = "!ref:";
-constexpr std::uint32_t kDefaultAlphaOnlyColor = 0x00FFFFFF;
 
 // The thread's colour for alpha-only pictures, for one load.
 class AlphaOnlyColorScope {
@@ -220,7 +229,7 @@ bool ResourceManager::DoParseResources()
         if (item.mKind == XMLItem::Start) {
             if (item.mValue != u"Resources")
                 return Fail("Invalid Section '" + WStringToString(item.mValue) + "'");
-            const std::string group = NarrowAttribute(&item, u"id");
+            const std::string group = NarrowAttribute(item.mAttributes, u"id");
             if (group.empty())
                 return Fail("No id specified.");
             mCurResGroup = group;
@@ -272,15 +281,17 @@ bool ResourceManager::ParseResources()
 bool ResourceManager::ParseCommonResAttributes(XMLItem* item, BaseRes* res, ResMap* map)
 {
     std::unique_ptr<BaseRes> owned(res);
-    const std::string path = NarrowAttribute(item, u"path");
+    const std::string path = NarrowAttribute(item->mAttributes, u"path");
     if (path.empty())
         return Fail("No path specified.");
 
-    res->mXMLAttributes = item->mAttributes;
+    // The item is read over next; the record keeps its attributes, and the kinds read them there.
+    res->mXMLAttributes = std::move(item->mAttributes);
+    const Attributes& attributes = res->mXMLAttributes;
     res->mPath = path[0] == '!' ? path : mDefaultPath + path;
     res->mFromProgram = path == "!program";
-    if (HasAttribute(item, u"id"))
-        res->mId = mDefaultIdPrefix + NarrowAttribute(item, u"id");
+    if (HasAttribute(attributes, u"id"))
+        res->mId = mDefaultIdPrefix + NarrowAttribute(attributes, u"id");
     else
         res->mId = mDefaultIdPrefix + FileStem(res->mPath);
     res->mResGroup = mCurResGroup;
@@ -299,10 +310,11 @@ bool ResourceManager::ParseSoundResource(XMLItem* item)
     res->mApp = mApp;
     if (!ParseCommonResAttributes(item, res, &mSoundMap))
         return false;
+    const Attributes& attributes = res->mXMLAttributes;
 
-    if (const std::u16string* volume = FindAttribute(item, u"volume"))
+    if (const std::u16string* volume = FindAttribute(attributes, u"volume"))
         velko::double_from_str(NumberText(*volume), res->mVolume);
-    res->mPanning = IntAttribute(item, u"pan", 0);
+    res->mPanning = IntAttribute(attributes, u"pan", 0);
     return true;
 }
 
@@ -311,35 +323,44 @@ bool ResourceManager::ParseImageResource(XMLItem* item)
     auto* res = new ImageRes();
     if (!ParseCommonResAttributes(item, res, &mImageMap))
         return false;
+    const Attributes& attributes = res->mXMLAttributes;
 
-    if (HasAttribute(item, u"alphaimage"))
-        res->mAlphaImage = mDefaultPath + NarrowAttribute(item, u"alphaimage");
-    if (HasAttribute(item, u"alphagrid"))
-        res->mAlphaGridImage = mDefaultPath + NarrowAttribute(item, u"alphagrid");
-    if (const std::u16string* color = FindAttribute(item, u"alphacolor"))
+    if (HasAttribute(attributes, u"alphaimage"))
+        res->mAlphaImage = mDefaultPath + NarrowAttribute(attributes, u"alphaimage");
+    if (HasAttribute(attributes, u"alphagrid"))
+        res->mAlphaGridImage = mDefaultPath + NarrowAttribute(attributes, u"alphagrid");
+    if (const std::u16string* color = FindAttribute(attributes, u"alphacolor"))
         velko::hex_from_str(NumberText(*color), res->mAlphaColor);
-    res->mVariant = NarrowAttribute(item, u"variant");
+    res->mVariant = NarrowAttribute(attributes, u"variant");
 
     // Cel sizes divide by the grid, so a grid below 1 is taken as 1.
     for (auto [name, field] : {std::pair{u"rows", &res->mRows}, std::pair{u"cols", &res->mCols}}) {
-        *field = IntAttribute(item, name, 1);
+        *field = IntAttribute(attributes, name, 1);
         if (*field < 1) {
             s_log_warning << "resource '" << res->mId << "': " << WStringToString(name) << " \""
-                          << NarrowAttribute(item, name) << "\" taken as 1" << std::endl;
+                          << NarrowAttribute(attributes, name) << "\" taken as 1" << std::endl;
             *field = 1;
         }
     }
 
-    res->mPalletize = !HasAttribute(item, u"nopal");
+    // Flags count by presence, whatever their value: one pass over the attributes.
     const bool is3D = mApp != nullptr && mApp->Is3DAccelerated();
-    res->mPurgeBits = HasAttribute(item, u"nobits") || (is3D && HasAttribute(item, u"nobits3d")) ||
-                      (!is3D && HasAttribute(item, u"nobits2d"));
-    res->mDDSurface = HasAttribute(item, u"ddsurface");
-    res->mA4R4G4B4 = HasAttribute(item, u"a4r4g4b4");
-    res->mA8R8G8B8 = HasAttribute(item, u"a8r8g8b8");
-    res->mMinimizeSubdivisions = HasAttribute(item, u"minsubdivide");
+    for (const auto& [name, value] : attributes) {
+        if (name == u"nopal")
+            res->mPalletize = false;
+        else if (name == u"nobits" || (is3D && name == u"nobits3d") || (!is3D && name == u"nobits2d"))
+            res->mPurgeBits = true;
+        else if (name == u"ddsurface")
+            res->mDDSurface = true;
+        else if (name == u"a4r4g4b4")
+            res->mA4R4G4B4 = true;
+        else if (name == u"a8r8g8b8")
+            res->mA8R8G8B8 = true;
+        else if (name == u"minsubdivide")
+            res->mMinimizeSubdivisions = true;
+    }
 
-    const std::u16string* anim = FindAttribute(item, u"anim");
+    const std::u16string* anim = FindAttribute(attributes, u"anim");
     if (anim == nullptr)
         return true;
     const std::u16string type = WStringToUpper(*anim);
@@ -357,13 +378,13 @@ bool ResourceManager::ParseImageResource(XMLItem* item)
     if (info.mAnimType == 0)
         return true;
 
-    info.mFrameDelay = IntAttribute(item, u"framedelay", 1);
-    const int beginDelay = IntAttribute(item, u"begindelay", 0);
-    const int endDelay = IntAttribute(item, u"enddelay", 0);
-    if (HasAttribute(item, u"perframedelay"))
-        ParseIntList(NarrowAttribute(item, u"perframedelay"), &info.mPerFrameDelay);
-    if (HasAttribute(item, u"framemap"))
-        ParseIntList(NarrowAttribute(item, u"framemap"), &info.mFrameMap);
+    info.mFrameDelay = IntAttribute(attributes, u"framedelay", 1);
+    const int beginDelay = IntAttribute(attributes, u"begindelay", 0);
+    const int endDelay = IntAttribute(attributes, u"enddelay", 0);
+    if (HasAttribute(attributes, u"perframedelay"))
+        ParseIntList(NarrowAttribute(attributes, u"perframedelay"), &info.mPerFrameDelay);
+    if (HasAttribute(attributes, u"framemap"))
+        ParseIntList(NarrowAttribute(attributes, u"framemap"), &info.mFrameMap);
     info.Compute(std::max(res->mRows, res->mCols), beginDelay, endDelay);
     return true;
 }
@@ -373,13 +394,14 @@ bool ResourceManager::ParseFontResource(XMLItem* item)
     auto* res = new FontRes();
     if (!ParseCommonResAttributes(item, res, &mFontMap))
         return false;
+    const Attributes& attributes = res->mXMLAttributes;
 
-    res->mImagePath = NarrowAttribute(item, u"image");
-    res->mTags = NarrowAttribute(item, u"tags");
-    res->mSize = IntAttribute(item, u"size", 0);
-    res->mBold = HasAttribute(item, u"bold");
-    res->mItalic = HasAttribute(item, u"italic");
-    res->mUnderline = HasAttribute(item, u"underline");
+    res->mImagePath = NarrowAttribute(attributes, u"image");
+    res->mTags = NarrowAttribute(attributes, u"tags");
+    res->mSize = IntAttribute(attributes, u"size", 0);
+    res->mBold = HasAttribute(attributes, u"bold");
+    res->mItalic = HasAttribute(attributes, u"italic");
+    res->mUnderline = HasAttribute(attributes, u"underline");
     if (StartsWith(res->mPath, kSysFontMark)) {
         res->mSysFont = true;
         res->mPath.erase(0, kSysFontMark.size());
@@ -396,10 +418,10 @@ bool ResourceManager::ParseSetDefaults(XMLItem* item)
             value.pop_back();
         return value;
     };
-    if (HasAttribute(item, u"path"))
-        mDefaultPath = withoutSeparator(NarrowAttribute(item, u"path")) + "/";
-    if (HasAttribute(item, u"idprefix"))
-        mDefaultIdPrefix = withoutSeparator(NarrowAttribute(item, u"idprefix"));
+    if (HasAttribute(item->mAttributes, u"path"))
+        mDefaultPath = withoutSeparator(NarrowAttribute(item->mAttributes, u"path")) + "/";
+    if (HasAttribute(item->mAttributes, u"idprefix"))
+        mDefaultIdPrefix = withoutSeparator(NarrowAttribute(item->mAttributes, u"idprefix"));
     return true;
 }
 

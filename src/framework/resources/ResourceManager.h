@@ -115,6 +115,8 @@ public:
 
 protected:
     // Manifest element handlers and the group's resource loop; the derived manager may replace them.
+    // Takes the record: entered in the table and the current group, or deleted when it fails. The
+    // item's attributes move into the record, where the kinds read them.
     virtual bool ParseCommonResAttributes(XMLItem* item, BaseRes* res, ResMap* map);
     virtual bool ParseSoundResource(XMLItem* item);
     virtual bool ParseImageResource(XMLItem* item);
@@ -152,7 +154,7 @@ public:
     virtual Font* GetFontThrow(const std::string& id);
 
     // Reads a manifest into records; true when no error is recorded afterwards. The error is not
-    // cleared first.
+    // cleared first: after an earlier error the records are still read, but the result is false.
     bool ParseResourcesFile(const std::string& fileName);
     std::string GetErrorText() const { return mError; }
     bool HadError() const { return mHasFailed; }
