@@ -9,13 +9,9 @@ namespace velko::fenwix {
 std::string data_folder_resource_path(const std::string& path)
 {
     const std::string mapped = FenwixPropertyManager::relative_data_path(path);
-    const auto slash = mapped.find_last_of("\\/");
-    const auto name_start = slash == std::string::npos ? 0 : slash + 1;
     // A name without extension may stand for a file with any of them.
-    const std::string pattern =
-        mapped.find('.', name_start) == std::string::npos ? mapped + ".*" : mapped;
-    const FileFinder finder(pattern.c_str());
-    return finder.current() != finder.position() ? mapped : path;
+    const std::string pattern = split_path(mapped).extension.empty() ? mapped + ".*" : mapped;
+    return FileFinder(pattern.c_str()).found() ? mapped : path;
 }
 
 ResourceManager::ResourceManager(Zest::ZestAppBase* app) : Zest::ResourceManager(app) {}

@@ -1,5 +1,6 @@
 #include "framework/resources/ResourceManager.h"
 
+#include "framework/app/PathUtils.h"
 #include "framework/app/TextConversion.h"
 #include "framework/app/TextFormat.h"
 #include "framework/app/ZestAppBase.h"
@@ -72,24 +73,6 @@ int IntAttribute(const Attributes& attributes, std::u16string_view name, int def
 {
     const std::u16string* value = FindAttribute(attributes, name);
     return value != nullptr ? velko::int_from_str(std::u16string_view(*value)) : defaultValue;
-}
-
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The name after the last separator, without its extension.
-std::string FileStem(const std::string& path)
-{
-    const auto slash = path.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    return name;
-}
-
-bool StartsWith(const std::string& text, std::string_view prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 constexpr std::string_view kSysFontMark = "!sys:";
@@ -293,7 +276,7 @@ bool ResourceManager::ParseCommonResAttributes(XMLItem* item, BaseRes* res, ResM
     if (HasAttribute(attributes, u"id"))
         res->mId = mDefaultIdPrefix + NarrowAttribute(attributes, u"id");
     else
-        res->mId = mDefaultIdPrefix + FileStem(res->mPath);
+        res->mId = mDefaultIdPrefix + GetFileName(res->mPath, true);
     res->mResGroup = mCurResGroup;
 
     const auto [entry, inserted] = map->try_emplace(res->mId, res);
@@ -402,7 +385,7 @@ bool ResourceManager::ParseFontResource(XMLItem* item)
     res->mBold = HasAttribute(attributes, u"bold");
     res->mItalic = HasAttribute(attributes, u"italic");
     res->mUnderline = HasAttribute(attributes, u"underline");
-    if (StartsWith(res->mPath, kSysFontMark)) {
+    if (res->mPath.starts_with(kSysFontMark)) {
         res->mSysFont = true;
         res->mPath.erase(0, kSysFontMark.size());
         if (res->mSize <= 0)
@@ -413,15 +396,10 @@ bool ResourceManager::ParseFontResource(XMLItem* item)
 
 bool ResourceManager::ParseSetDefaults(XMLItem* item)
 {
-    const auto withoutSeparator = [](std::string value) {
-        if (!value.empty() && IsPathSeparator(value.back()))
-            value.pop_back();
-        return value;
-    };
     if (HasAttribute(item->mAttributes, u"path"))
-        mDefaultPath = withoutSeparator(NarrowAttribute(item->mAttributes, u"path")) + "/";
+        mDefaultPath = RemoveTrailingSlash(NarrowAttribute(item->mAttributes, u"path")) + "/";
     if (HasAttribute(item->mAttributes, u"idprefix"))
-        mDefaultIdPrefix = withoutSeparator(NarrowAttribute(item->mAttributes, u"idprefix"));
+        mDefaultIdPrefix = RemoveTrailingSlash(NarrowAttribute(item->mAttributes, u"idprefix"));
     return true;
 }
 
@@ -630,7 +608,7 @@ bool ResourceManager::LoadFontRes(FontRes* res)
         delete res->mImage;
         res->mImage = picture;
         font = std::make_unique<ImageFont>(picture, res->mPath);
-    } else if (!StartsWith(res->mPath, kRefFontMark)) {
+    } else if (!res->mPath.starts_with(kRefFontMark)) {
         font = std::make_unique<ImageFont>(mApp, res->mPath);
     } else {
         const std::string refId = res->mPath.substr(kRefFontMark.size());
