@@ -54,9 +54,6 @@ void AnimInfo::Compute(int numCels, int beginFrameTime, int endFrameTime)
         }
     }
     mTotalAnimTime = static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX));
-
-    if (!mFrameMap.empty())
-        mFrameMap.resize(static_cast<std::size_t>(mNumCels));
 }
 
 Image::Image() = default;
