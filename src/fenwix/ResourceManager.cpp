@@ -20,9 +20,7 @@ ResourceManager::~ResourceManager() = default;
 
 std::int32_t ResourceManager::start_loading(const std::string& group)
 {
-    mError.clear();
-    mHasFailed = false;
-    StartLoadResources(group);
+    StartLoadResources(group);  // clears the error
     m_loaded = 0;
     m_total = GetNumResources(group);
     return m_total;

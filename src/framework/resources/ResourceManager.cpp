@@ -290,7 +290,6 @@ bool ResourceManager::ParseCommonResAttributes(XMLItem* item, BaseRes* res, ResM
 bool ResourceManager::ParseSoundResource(XMLItem* item)
 {
     auto* res = new SoundRes();
-    res->mApp = mApp;
     if (!ParseCommonResAttributes(item, res, &mSoundMap))
         return false;
     const Attributes& attributes = res->mXMLAttributes;
@@ -448,9 +447,7 @@ bool ResourceManager::LoadNextResource()
 
 bool ResourceManager::LoadResources(const std::string& group)
 {
-    mError.clear();
-    mHasFailed = false;
-    StartLoadResources(group);
+    StartLoadResources(group);  // clears the error
     while (LoadNextResource()) {
     }
     if (mHasFailed)

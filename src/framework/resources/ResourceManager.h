@@ -83,7 +83,7 @@ public:
         std::int32_t mSoundId = -1;
         double mVolume = -1.0;  // below 0: keep the sound's own
         std::int32_t mPanning = 0;
-        // Where the id is released; set when the record is made.
+        // Where the id is released: the application whose sound manager gave it.
         ZestAppBase* mApp = nullptr;
     };
 
