@@ -403,12 +403,16 @@ TEST_F(ResourceManagerTest, ManifestWithoutTheRightRoot)
         const char* name;
         std::string text;
         std::string error;
+        std::size_t images;
     };
     const Case cases[] = {
-        {"OtherRoot", "<?xml version=\"1.0\"?>\n<Manifest>\n<Resources id=\"g\"><Image path=\"a.png\"/></Resources>\n</Manifest>\n",
-         "Expecting ResourceManifest tag" + Where(2)},
-        {"NoElementAtAll", "<?xml version=\"1.0\"?>\n<!-- nothing here -->\n", "Expecting ResourceManifest tag" + Where(3)},
-        {"Empty", "", "Expecting ResourceManifest tag" + Where(1)},
+        // The groups inside another root are read all the same; the first error stays.
+        {"OtherRoot",
+         "<?xml version=\"1.0\"?>\n<Manifest>\n<Resources id=\"g\"><Image path=\"a.png\"/></Resources>\n"
+         "<Resources id=\"h\"><Image path=\"b.png\"/><Bad/></Resources>\n</Manifest>\n",
+         "Expecting ResourceManifest tag" + Where(2), 2},
+        {"NoElementAtAll", "<?xml version=\"1.0\"?>\n<!-- nothing here -->\n", "Expecting ResourceManifest tag" + Where(3), 0},
+        {"Empty", "", "Expecting ResourceManifest tag" + Where(1), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,7 +420,7 @@ TEST_F(ResourceManagerTest, ManifestWithoutTheRightRoot)
         write_file(work_path("resources.xml"), c.text);
         EXPECT_FALSE(manager.ParseResourcesFile(work_path("resources.xml")));
         EXPECT_EQ(manager.GetErrorText(), c.error);
-        EXPECT_TRUE(manager.mImageMap.empty());
+        EXPECT_EQ(manager.mImageMap.size(), c.images);
     }
 
     ResourceManager manager(&mApp);

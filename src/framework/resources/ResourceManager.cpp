@@ -205,8 +205,9 @@ bool ResourceManager::DoParseResources()
         // A parser error is recorded by the caller; otherwise the input simply held no element.
         return mXMLParser->HasFailed() ? false : Fail("Expecting ResourceManifest tag");
     }
-    if (item.mValue != u"ResourceManifest" && !Fail("Expecting ResourceManifest tag"))
-        return false;
+    // Recorded, but the groups are read all the same.
+    if (item.mValue != u"ResourceManifest")
+        Fail("Expecting ResourceManifest tag");
 
     while (mXMLParser->NextItem(&item)) {
         if (item.mKind == XMLItem::Start) {
