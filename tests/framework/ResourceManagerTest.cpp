@@ -676,6 +676,20 @@ TEST_F(ResourceManagerTest, AlphaPicturesOfTheWrongSizeFail)
     }
 }
 
+TEST_F(ResourceManagerTest, AFailedAlphaPictureLeavesNoImageWithoutItsAlphaBehind)
+{
+    WritePng("door.png", 2, 1, {0xFF112233, 0xFF445566});
+    WriteSolidPng("door_a.png", 3, 1, 0xFF000040);
+    ASSERT_TRUE(Parse("<Resources id=\"g\"><Image path=\"door.png\" alphaimage=\"door_a.png\" nopal=\"\"/></Resources>\n"));
+    EXPECT_FALSE(mManager->LoadResources("g"));
+
+    // Mended, the alpha picture reaches a new load of the image.
+    WritePng("door_a.png", 2, 1, {0xFF000040, 0xFF0000C0});
+    ASSERT_TRUE(mManager->LoadResources("g")) << mManager->GetErrorText();
+    EXPECT_EQ(Pixels(LoadedImage("door")), (std::vector<std::uint32_t>{0x40112233, 0xC0445566}));
+    EXPECT_EQ(mManager->GetImageById("door").GetImage(), mApp.AcquireSharedImage("door.png", "").GetImage());
+}
+
 TEST_F(ResourceManagerTest, AlphaPicturesApplyOnlyWhenThisLoadMadeTheSharedImage)
 {
     WritePng("door.png", 2, 1, {0xFF112233, 0xFF445566});

@@ -472,11 +472,12 @@ bool ResourceManager::LoadImageRes(ImageRes* res)
         return Fail(StrFormat("Failed to load image: %s", res->mPath.c_str()));
 
     // The picture is shared: another record's load has already finished it.
-    if (created) {
-        if (!res->mAlphaImage.empty() && !LoadAlphaImage(res, handle))
-            return false;
-        if (!res->mAlphaGridImage.empty() && !LoadAlphaGridImage(res, handle))
-            return false;
+    if (created && ((!res->mAlphaImage.empty() && !LoadAlphaImage(res, handle))
+                    || (!res->mAlphaGridImage.empty() && !LoadAlphaGridImage(res, handle)))) {
+        // Unfinished, it must not stay shared, or the next load would take it as it is.
+        handle.Release();
+        mApp->PurgeSharedImages();
+        return false;
     }
 
     image->AnalyseBits();
