@@ -1,16 +1,11 @@
 #pragma once
 // What the level benchmarks share: a fresh temporary folder for the level's files, and a game
 // creator that answers the game's requests at once.
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 #include <utility>
 
+#include "TempFolder.h"
 #include "logic/game/GameAction.h"
 #include "logic/game/GameCreator.h"
 #include "logic/game/Mission.h"
@@ -18,31 +13,6 @@
 namespace bench {
 
 namespace logic = velko::game::logic;
-
-// A folder of its own under the system's temporary folder, removed with its contents at the end.
-class TempFolder {
-public:
-    // The folder's name starts with the prefix.
-    explicit TempFolder(const std::string& prefix)
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error(pattern + ": " + std::strerror(errno));
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Plays the game screen at no cost: action 32 gets the creator's own sender, every picture has the
 // parameters given and every material object the shape the function gives (none by default), and

@@ -3,22 +3,16 @@
 // parser's items of the same file. Target: within 2x the plain loop.
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/resources/XMLParser.h"
 
 namespace {
-
-namespace sfs = std::filesystem;
 
 constexpr int k_records = 2000;
 
@@ -56,22 +50,12 @@ std::string make_manifest()
 }
 
 struct ManifestFile {
-    ManifestFile()
+    ManifestFile() : path((folder.path() / "resources.xml").string())
     {
-        std::string pattern = (sfs::temp_directory_path() / "seekscape-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-        folder = pattern;
-        path = (folder / "resources.xml").string();
         std::ofstream(path, std::ios::binary) << make_manifest();
     }
-    ~ManifestFile()
-    {
-        std::error_code ignored;
-        sfs::remove_all(folder, ignored);
-    }
 
-    sfs::path folder;
+    bench::TempFolder folder{"seekscape-bench"};
     std::string path;
 };
 
