@@ -471,7 +471,7 @@ bool ResourceManager::LoadImageRes(ImageRes* res)
     if (image == nullptr)
         return Fail(StrFormat("Failed to load image: %s", res->mPath.c_str()));
 
-    // The picture is shared: another record's load has already finished it.
+    // Only the load that made the shared image applies the alpha pictures: any other finds it done.
     if (created && ((!res->mAlphaImage.empty() && !LoadAlphaImage(res, handle))
                     || (!res->mAlphaGridImage.empty() && !LoadAlphaGridImage(res, handle)))) {
         // Unfinished, it must not stay shared, or the next load would take it as it is.
