@@ -12,6 +12,7 @@
 #include "base/StringUtils.h"
 #include "fenwix/AnimationData.h"
 #include "fenwix/ConfigAttribute.h"
+#include "fenwix/IntList.h"
 #include "fenwix/PropertyHolders.h"
 #include "fenwix/ResourceManager.h"
 #include "framework/app/ZestAppBase.h"
@@ -101,45 +102,11 @@ void flatten(const std::string& path, Map& map, Convert convert)
 
 // ---- Text forms ----
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// The skin's integer lists: up to max numbers, each after optional blanks, with exactly one
-// non-blank character (after optional blanks) between two numbers; "10 20" is 10, then the
-// separator "2", then 0. Returns how many numbers were read.
-int read_skin_ints(std::string_view text, std::int32_t* numbers, int max)
-{
-    std::size_t at = 0;
-    int count = 0;
-    while (count < max) {
-        if (count > 0) {
-            while (at < text.size() && is_blank(text[at]))
-                ++at;
-            if (at == text.size())
-                break;
-            ++at;  // the separator
-        }
-        while (at < text.size() && is_blank(text[at]))
-            ++at;
-        std::size_t start = at;
-        if (start < text.size() && text[start] == '+' && start + 1 < text.size() && text[start + 1] != '-')
-            ++start;
-        std::int32_t value = 0;
-        const auto read = std::from_chars(text.data() + start, text.data() + text.size(), value);
-        if (read.ec != std::errc())
-            break;
-        numbers[count++] = value;
-        at = std::size_t(read.ptr - text.data());
-    }
-    return count;
-}
-
+// A third number makes the text no pair.
 math::Point2<std::int32_t> skin_pair(const std::string& text)
 {
     std::int32_t numbers[3];
-    if (read_skin_ints(text, numbers, 3) != 2)
+    if (parse_skin_int_list(text, numbers) != 2)
         return {};
     return {numbers[0], numbers[1]};
 }
@@ -147,7 +114,7 @@ math::Point2<std::int32_t> skin_pair(const std::string& text)
 Zest::Color skin_color(const std::string& text)
 {
     std::int32_t numbers[5];
-    const int count = read_skin_ints(text, numbers, 5);
+    const std::size_t count = parse_skin_int_list(text, numbers);
     if (count < 3)
         return Zest::Color(0, 0, 0, 255);
     return Zest::Color(numbers[0], numbers[1], numbers[2], count >= 4 ? numbers[3] : 255);
