@@ -1,6 +1,5 @@
 #include "fenwix/gui/Skin.h"
 
-#include <charconv>
 #include <exception>
 #include <limits>
 #include <ostream>
@@ -118,14 +117,6 @@ Zest::Color skin_color(const std::string& text)
     if (count < 3)
         return Zest::Color(0, 0, 0, 255);
     return Zest::Color(numbers[0], numbers[1], numbers[2], count >= 4 ? numbers[3] : 255);
-}
-
-// As the property holders write a float: general notation, 6 significant digits, no locale.
-std::string float_text(float value)
-{
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    return std::string(text, written.ptr);
 }
 
 bool is_true(std::string text)
@@ -292,7 +283,7 @@ float Skin::read_float(const std::string& path, const std::string& name, bool ha
         }
         if (!property_manager_for(m_common))
             return value;
-        text = register_text_(path, name, float_text(value));
+        text = register_text_(path, name, properties::float_property_text(value));
     }
     if (!ConfigAttribute(std::move(text)).read_float(value))
         report_cast_error(VELKO_HERE, path, name);
