@@ -310,50 +310,37 @@ std::int32_t Skin::int_value(const std::string& path, const std::string& name, s
     return truncate_to_int(read_float(path, name, true, static_cast<float>(default_value)));
 }
 
-template <class Value, class FromSkin, class FromProperty, class ToText>
-Value Skin::read_form_(const std::string& path, const std::string& name, FromSkin from_skin,
-                       FromProperty from_property, ToText to_text) const
+math::Point2<std::int32_t> Skin::pair_(const std::string& path, const std::string& name) const
 {
     std::string text;
     if (property_text_(path, name, text))
-        return from_property(text);
-    const Value value = from_skin(attribute(path, name));
-    if (!property_manager_for(m_common))
-        return value;
-    return from_property(register_text_(path, name, to_text(value)));
+        return parse_point(text);
+    return FenwixPropertyHolder(path, m_common).point_value(name, skin_pair(attribute(path, name)));
 }
 
 math::Dimensions2<std::int32_t> Skin::dimensions(const std::string& path) const
 {
-    return read_form_<math::Dimensions2<std::int32_t>>(
-        path, "dimensions",
-        [](const std::string& text) {
-            const math::Point2<std::int32_t> pair = skin_pair(text);
-            return math::Dimensions2<std::int32_t>{pair.x, pair.y};
-        },
-        [](const std::string& text) { return parse_dimensions(text); },
-        [](const math::Dimensions2<std::int32_t>& size) { return point_text(size); });
+    // A size registers in the same text as a point.
+    const math::Point2<std::int32_t> pair = pair_(path, "dimensions");
+    return {pair.x, pair.y};
 }
 
 math::Point2<std::int32_t> Skin::position(const std::string& path) const
 {
-    return read_form_<math::Point2<std::int32_t>>(
-        path, "position", skin_pair, [](const std::string& text) { return parse_point(text); },
-        [](const math::Point2<std::int32_t>& point) { return point_text(point); });
+    return pair_(path, "position");
 }
 
 math::Point2<std::int32_t> Skin::offset(const std::string& path) const
 {
-    return read_form_<math::Point2<std::int32_t>>(
-        path, "offset", skin_pair, [](const std::string& text) { return parse_point(text); },
-        [](const math::Point2<std::int32_t>& point) { return point_text(point); });
+    return pair_(path, "offset");
 }
 
 Zest::Color Skin::color(const std::string& path) const
 {
-    return read_form_<Zest::Color>(
-        path, "color", skin_color, [](const std::string& text) { return parse_color(text); },
-        [](const Zest::Color& color) { return color_text(color); });
+    std::string text;
+    if (property_text_(path, "color", text))
+        return parse_color(text);
+    return FenwixPropertyHolder(path, m_common).color_value("color", skin_color(attribute(path, "color")));
 }
 
 Zest::Font* Skin::font_by_id(const std::string& path) const
