@@ -7,6 +7,7 @@
 
 #include "base/Error.h"
 #include "base/Log.h"
+#include "base/Paths.h"
 #include "base/PropertyManager.h"
 #include "base/StringUtils.h"
 #include "fenwix/AnimationData.h"
@@ -609,11 +610,7 @@ std::string resources_file()
 
 std::string localized_resources_file(const std::string& path, const std::string& language)
 {
-    const std::size_t separator = path.find_last_of("/\\");
-    const std::size_t name = separator == std::string::npos ? 0 : separator + 1;
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < name)
-        return path + "_" + language;
+    const std::size_t dot = path.size() - split_path(path).extension.size();
     return path.substr(0, dot) + "_" + language + path.substr(dot);
 }
 
