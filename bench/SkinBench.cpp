@@ -9,6 +9,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "base/PropertyManager.h"
 #include "fenwix/gui/Skin.h"
@@ -37,14 +40,26 @@ std::string make_skin()
     return xml;
 }
 
+// The generated skin in the temporary folder, removed at exit.
+struct SkinFile {
+    SkinFile()
+        : path((sfs::temp_directory_path() / ("seekscape-skin-bench-" + std::to_string(::getpid()) + ".xml")).string())
+    {
+        std::ofstream(path, std::ios::binary) << make_skin();
+    }
+    ~SkinFile()
+    {
+        std::error_code ignored;
+        sfs::remove(path, ignored);
+    }
+
+    std::string path;
+};
+
 const std::string& skin_path()
 {
-    static const std::string path = [] {
-        const sfs::path file = sfs::temp_directory_path() / ("seekscape-skin-bench-" + std::to_string(::getpid()) + ".xml");
-        std::ofstream(file, std::ios::binary) << make_skin();
-        return file.string();
-    }();
-    return path;
+    static const SkinFile file;
+    return file.path;
 }
 
 void BM_FlattenSkin(benchmark::State& state)

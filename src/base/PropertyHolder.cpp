@@ -51,11 +51,15 @@ float PropertyHolder::value<float>(const std::string& name, const float& default
 {
     if (!m_group)
         return default_value;
+    return static_cast<float>(double_from_str(value(name, float_property_text(default_value), updater)));
+}
+
+std::string float_property_text(float value)
+{
     // As a stream's default formatting writes it (printf's "%g"), without any locale.
     char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, default_value, std::chars_format::general, 6);
-    const std::string stored = value(name, std::string(text, written.ptr), updater);
-    return static_cast<float>(double_from_str(stored));
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, written.ptr);
 }
 
 std::string PropertyHolder::group_name() const

@@ -87,4 +87,7 @@ private:
 template <>
 float PropertyHolder::value<float>(const std::string& name, const float& default_value, const UpdaterPtr& updater);
 
+// A float as the typed reader stores its default: general notation, 6 significant digits, no locale.
+std::string float_property_text(float value);
+
 } // namespace velko::properties

@@ -1,21 +1,12 @@
 #include "fenwix/VisualHoldersManager.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include "framework/widgets/Widget.h"
 
 namespace velko::fenwix {
 
-// Showing, picking, dragging and drawing the holders build on these fields.
 class FenwixVisualHoldersManager::Impl : public Zest::Widget {
 public:
     Holders m_holders;
-    bool m_shown = false;
-    RectanglePropertyHolderBase* m_dragged = nullptr;
-    RectanglePropertyHolderBase* m_hovered = nullptr;
-    std::int32_t m_last_x = 0;
-    std::int32_t m_last_y = 0;
 };
 
 namespace {
@@ -30,8 +21,7 @@ FenwixVisualHoldersManager::~FenwixVisualHoldersManager()
 {
     if (g_active_manager == this)
         g_active_manager = nullptr;
-    if (!m_impl->m_shown)
-        delete m_impl;
+    delete m_impl;
 }
 
 void FenwixVisualHoldersManager::add_holder(RectanglePropertyHolderBase* holder)
@@ -42,16 +32,7 @@ void FenwixVisualHoldersManager::add_holder(RectanglePropertyHolderBase* holder)
 
 void FenwixVisualHoldersManager::remove_holder(RectanglePropertyHolderBase* holder)
 {
-    Holders& holders = m_impl->m_holders;
-    const auto found = std::find(holders.begin(), holders.end(), holder);
-    if (found == holders.end())
-        return;
-    holders.erase(found);
-    // A holder that goes must not stay picked.
-    if (m_impl->m_dragged == holder)
-        m_impl->m_dragged = nullptr;
-    if (m_impl->m_hovered == holder)
-        m_impl->m_hovered = nullptr;
+    m_impl->m_holders.remove(holder);
 }
 
 const FenwixVisualHoldersManager::Holders& FenwixVisualHoldersManager::holders() const

@@ -30,8 +30,7 @@ public:
     Impl* widget() const { return m_impl; }
 
 private:
-    // Owned, except while shown: the widget manager then holds it.
-    Impl* m_impl;
+    Impl* m_impl;  // owned
 };
 
 // The active manager, or null.

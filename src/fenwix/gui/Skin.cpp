@@ -1,6 +1,5 @@
 #include "fenwix/gui/Skin.h"
 
-#include <charconv>
 #include <exception>
 #include <limits>
 #include <ostream>
@@ -8,10 +7,12 @@
 
 #include "base/Error.h"
 #include "base/Log.h"
+#include "base/Paths.h"
 #include "base/PropertyManager.h"
 #include "base/StringUtils.h"
 #include "fenwix/AnimationData.h"
 #include "fenwix/ConfigAttribute.h"
+#include "fenwix/IntList.h"
 #include "fenwix/PropertyHolders.h"
 #include "fenwix/ResourceManager.h"
 #include "framework/app/ZestAppBase.h"
@@ -101,45 +102,11 @@ void flatten(const std::string& path, Map& map, Convert convert)
 
 // ---- Text forms ----
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// The skin's integer lists: up to max numbers, each after optional blanks, with exactly one
-// non-blank character (after optional blanks) between two numbers; "10 20" is 10, then the
-// separator "2", then 0. Returns how many numbers were read.
-int read_skin_ints(std::string_view text, std::int32_t* numbers, int max)
-{
-    std::size_t at = 0;
-    int count = 0;
-    while (count < max) {
-        if (count > 0) {
-            while (at < text.size() && is_blank(text[at]))
-                ++at;
-            if (at == text.size())
-                break;
-            ++at;  // the separator
-        }
-        while (at < text.size() && is_blank(text[at]))
-            ++at;
-        std::size_t start = at;
-        if (start < text.size() && text[start] == '+' && start + 1 < text.size() && text[start + 1] != '-')
-            ++start;
-        std::int32_t value = 0;
-        const auto read = std::from_chars(text.data() + start, text.data() + text.size(), value);
-        if (read.ec != std::errc())
-            break;
-        numbers[count++] = value;
-        at = std::size_t(read.ptr - text.data());
-    }
-    return count;
-}
-
+// A third number makes the text no pair.
 math::Point2<std::int32_t> skin_pair(const std::string& text)
 {
     std::int32_t numbers[3];
-    if (read_skin_ints(text, numbers, 3) != 2)
+    if (parse_skin_int_list(text, numbers) != 2)
         return {};
     return {numbers[0], numbers[1]};
 }
@@ -147,18 +114,10 @@ math::Point2<std::int32_t> skin_pair(const std::string& text)
 Zest::Color skin_color(const std::string& text)
 {
     std::int32_t numbers[5];
-    const int count = read_skin_ints(text, numbers, 5);
+    const std::size_t count = parse_skin_int_list(text, numbers);
     if (count < 3)
         return Zest::Color(0, 0, 0, 255);
     return Zest::Color(numbers[0], numbers[1], numbers[2], count >= 4 ? numbers[3] : 255);
-}
-
-// As the property holders write a float: general notation, 6 significant digits, no locale.
-std::string float_text(float value)
-{
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    return std::string(text, written.ptr);
 }
 
 bool is_true(std::string text)
@@ -325,7 +284,7 @@ float Skin::read_float(const std::string& path, const std::string& name, bool ha
         }
         if (!property_manager_for(m_common))
             return value;
-        text = register_text_(path, name, float_text(value));
+        text = register_text_(path, name, properties::float_property_text(value));
     }
     if (!ConfigAttribute(std::move(text)).read_float(value))
         report_cast_error(VELKO_HERE, path, name);
@@ -352,50 +311,37 @@ std::int32_t Skin::int_value(const std::string& path, const std::string& name, s
     return truncate_to_int(read_float(path, name, true, static_cast<float>(default_value)));
 }
 
-template <class Value, class FromSkin, class FromProperty, class ToText>
-Value Skin::read_form_(const std::string& path, const std::string& name, FromSkin from_skin,
-                       FromProperty from_property, ToText to_text) const
+math::Point2<std::int32_t> Skin::pair_(const std::string& path, const std::string& name) const
 {
     std::string text;
     if (property_text_(path, name, text))
-        return from_property(text);
-    const Value value = from_skin(attribute(path, name));
-    if (!property_manager_for(m_common))
-        return value;
-    return from_property(register_text_(path, name, to_text(value)));
+        return parse_point(text);
+    return FenwixPropertyHolder(path, m_common).point_value(name, skin_pair(attribute(path, name)));
 }
 
 math::Dimensions2<std::int32_t> Skin::dimensions(const std::string& path) const
 {
-    return read_form_<math::Dimensions2<std::int32_t>>(
-        path, "dimensions",
-        [](const std::string& text) {
-            const math::Point2<std::int32_t> pair = skin_pair(text);
-            return math::Dimensions2<std::int32_t>{pair.x, pair.y};
-        },
-        [](const std::string& text) { return parse_dimensions(text); },
-        [](const math::Dimensions2<std::int32_t>& size) { return point_text(size); });
+    // A size registers in the same text as a point.
+    const math::Point2<std::int32_t> pair = pair_(path, "dimensions");
+    return {pair.x, pair.y};
 }
 
 math::Point2<std::int32_t> Skin::position(const std::string& path) const
 {
-    return read_form_<math::Point2<std::int32_t>>(
-        path, "position", skin_pair, [](const std::string& text) { return parse_point(text); },
-        [](const math::Point2<std::int32_t>& point) { return point_text(point); });
+    return pair_(path, "position");
 }
 
 math::Point2<std::int32_t> Skin::offset(const std::string& path) const
 {
-    return read_form_<math::Point2<std::int32_t>>(
-        path, "offset", skin_pair, [](const std::string& text) { return parse_point(text); },
-        [](const math::Point2<std::int32_t>& point) { return point_text(point); });
+    return pair_(path, "offset");
 }
 
 Zest::Color Skin::color(const std::string& path) const
 {
-    return read_form_<Zest::Color>(
-        path, "color", skin_color, [](const std::string& text) { return parse_color(text); },
-        [](const Zest::Color& color) { return color_text(color); });
+    std::string text;
+    if (property_text_(path, "color", text))
+        return parse_color(text);
+    return FenwixPropertyHolder(path, m_common).color_value("color", skin_color(attribute(path, "color")));
 }
 
 Zest::Font* Skin::font_by_id(const std::string& path) const
@@ -664,11 +610,7 @@ std::string resources_file()
 
 std::string localized_resources_file(const std::string& path, const std::string& language)
 {
-    const std::size_t separator = path.find_last_of("/\\");
-    const std::size_t name = separator == std::string::npos ? 0 : separator + 1;
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < name)
-        return path + "_" + language;
+    const std::size_t dot = path.size() - split_path(path).extension.size();
     return path.substr(0, dot) + "_" + language + path.substr(dot);
 }
 

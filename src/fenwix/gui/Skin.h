@@ -140,11 +140,9 @@ private:
     // Registers the skin's result (as text) through a holder and answers the stored text.
     std::string register_text_(const std::string& path, const std::string& name, const std::string& text) const;
     const std::string* find_value_(const std::string& path, const std::string& name) const;
-    // A reader of a text form: the property's text (from_property) when there is one; else the
-    // skin's (from_skin), registered as to_text gives it and read back as the property.
-    template <class Value, class FromSkin, class FromProperty, class ToText>
-    Value read_form_(const std::string& path, const std::string& name, FromSkin from_skin,
-                     FromProperty from_property, ToText to_text) const;
+    // The pair form: the property's text when there is one, else the skin's pair registered
+    // through the holder's point reader.
+    math::Point2<std::int32_t> pair_(const std::string& path, const std::string& name) const;
     std::shared_ptr<Zest::Image> load_picture_(const std::string& path) const;
     Zest::SharedImageHandle animation_locked_(const std::string& path, bool uncached) const;
     std::shared_ptr<AnimationData> animation_data_locked_(const Zest::Image& image, bool uncached) const;
