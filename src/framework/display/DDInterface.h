@@ -164,6 +164,8 @@ public:
     bool mPresenting = false;
 
     platform::WindowHandle mWindow = 0;
+    // The presenter of the window; made by Init.
+    std::unique_ptr<platform::Screen> mScreen;
     std::unique_ptr<platform::DirectDraw> mDirectDraw;
     platform::SurfacePtr mPrimary;
     platform::SurfacePtr mBackBuffer;
