@@ -23,6 +23,8 @@ struct WindowMessage {
     std::uint32_t message = 0;
     std::uint32_t wParam = 0;
     std::uint32_t lParam = 0;
+
+    friend bool operator==(const WindowMessage&, const WindowMessage&) = default;
 };
 
 // Starts SDL video (closing the last window does not quit; SDL's quit event, from SIGINT or SIGTERM,
