@@ -1,9 +1,9 @@
-// The program's entry point. While the game's window and screens are not built, the program starts
-// what stands (logging, folders, configuration, the objects catalogue, the campaign, the skins with
-// the start-up resources), says what it cannot do yet and ends.
+// The program's entry point. While the game's screens are not built, the program starts what stands
+// (logging, the application with its window, configuration, the objects catalogue, the campaign, the
+// skins with the start-up resources), shows in its window what it cannot do yet and runs until the
+// window is closed.
 #include <cstddef>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,8 +20,8 @@
 #include "fenwix/ResourceManager.h"
 #include "fenwix/gui/Skin.h"
 #include "framework/app/ZestAppBase.h"
-#include "framework/sound/DSoundManager.h"
 #include "framework/resources/XMLParser.h"
+#include "main/SeekscapeApp.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -195,9 +195,14 @@ int run()
 {
     s_log_info << "Seekscape starting" << std::endl;
     s_log_info << "Program folder: " << platform::program_folder() << std::endl;
-    s_log_info << "Working folder: " << platform::current_folder() << std::endl;
     s_log_info << "Log: " << platform::overlay_folder_for(velko::log_file_name()) << "/"
                << velko::log_file_name() << std::endl;
+
+    // The window first: a second start hands over to the running instance before reading anything,
+    // and the start-up resources load with the sound device open.
+    velko::game::SeekscapeApp app;
+    app.Init();
+    s_log_info << "Working folder: " << platform::current_folder() << std::endl;
 
     // Until the wrapper application is built, the program loads and saves the configuration itself,
     // as the application will at its start and its end.
@@ -206,14 +211,11 @@ int run()
     s_log_info << "Application configuration: " << config.app_config_path() << std::endl;
     s_log_info << "User configuration: " << config.user_config_path() << std::endl;
 
-    const std::size_t objects = read_objects_data();
-    const std::size_t campaign_levels = read_campaign();
-    const std::size_t quests = read_quest_dialogs();
-    const std::size_t tracks = read_music_playlist();
+    read_objects_data();
+    read_campaign();
+    read_quest_dialogs();
+    read_music_playlist();
 
-    // The framework's application loads the pictures; no window yet, so no sound device either.
-    Zest::ZestAppBase app;
-    app.mSoundManager = new Zest::DSoundManager(nullptr, false);
     auto* resources = new velko::fenwix::ResourceManager(&app);
     app.SetResourceManager(resources);
     // The skins hold pictures of the application and look into its resource manager: they go first.
@@ -224,28 +226,15 @@ int run()
             velko::fenwix::destroy_common_skin();
         }
     } skins_owner;
-    const GroupCounts init = create_skins(*resources);
+    create_skins(*resources);
 
-    s_log_info << "No game window yet: this build holds the platform layer, the core library, the "
-                  "framework's lower parts, image files and fonts, sound effects and music, and the level model "
-                  "with its level files"
-               << std::endl;
-    std::cout << "Seekscape cannot open its game window yet: this build holds the platform layer, the\n"
-                 "core library (logs, files, streams, XML, configuration, properties, crash handler) and\n"
-                 "the framework's archive layer, images, display surfaces and their drawing, image\n"
-                 "files and fonts, sound effects and music, and the level model with the objects\n"
-                 "catalogue and level files.\n"
-                 "It has read its configuration and written it back. Its log is in "
-              << platform::overlay_folder_for(velko::log_file_name()) << "/" << velko::log_file_name()
-              << "\n"
-              << "It has read the catalogue of " << objects << " objects, the campaign of "
-              << campaign_levels << " levels, the dialogs of " << plural(quests, "quest")
-              << " and the music playlist of " << plural(tracks, "track") << ".\n"
-              << "It has created both skins and loaded the start-up resources: " << plural(init.images, "image")
-              << ", " << plural(init.sounds, "sound") << " and " << plural(init.fonts, "font") << ".\n";
+    app.ShowNotice();
+    s_log_info << "No menus or game screens yet: the window shows what is not built yet" << std::endl;
+    app.Start();
 
     config.save_user_configuration();
-    return 0;
+    s_log_info << "Seekscape ends" << (app.mExitCode != 0 ? " after a failure" : "") << std::endl;
+    return app.mExitCode;
 }
 
 } // namespace
