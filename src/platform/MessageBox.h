@@ -7,9 +7,9 @@
 
 namespace platform {
 
-enum class MessageButtons { Ok, RetryCancel, AbortRetryIgnore };
+enum class MessageButtons { Ok, RetryCancel, AbortRetryIgnore, YesNo };
 
-enum class MessageAnswer { NotShown, Ok, Cancel, Abort, Retry, Ignore };
+enum class MessageAnswer { NotShown, Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 
 struct MessageBoxRequest {
     std::string text;     // UTF-8

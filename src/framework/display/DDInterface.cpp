@@ -5,6 +5,7 @@
 
 #include "framework/display/DDImage.h"
 #include "framework/display/Image.h"
+#include "platform/Screen.h"
 
 namespace Zest {
 
@@ -330,6 +331,7 @@ void DDInterface::Cleanup()
 {
     CriticalSectionLock lock(mDisplayLock);
     mReady = false;
+    mScreen.reset();
     DeleteOwned(mOldCursorAreaImage);
     DeleteOwned(mNewCursorAreaImage);
     mOldCursorArea.reset();

@@ -13,6 +13,11 @@
 #include "framework/graphics/Rect.h"
 #include "platform/Surfaces.h"
 
+namespace platform {
+class Screen;
+using WindowHandle = std::uint32_t;
+} // namespace platform
+
 namespace Zest {
 
 class MemoryImage;
@@ -66,6 +71,10 @@ class Image;
 // without prefix or leading zeros when it has none.
 std::string GetDirectXErrorName(std::int32_t result);
 
+// Set by the 3D back-end when a frame could not be drawn; the application clears it after each
+// presented frame and reads it at shut-down.
+extern bool gD3DDrawingFailed;
+
 // True when the masks of the screen order blue < green < red; refreshed on every surface creation.
 // The fixed-layout drawing loops depend on it.
 extern bool gRGBPixelOrder;
@@ -74,6 +83,18 @@ extern bool gRGBPixelOrder;
 // the saturation tables of additive drawing, the set of display images and the display lock.
 class DDInterface : public NativeDisplay {
 public:
+    // Results of Init.
+    enum {
+        RESULT_OK = 0,
+        RESULT_FAIL = 1,
+        RESULT_DD_CREATE_FAIL = 2,
+        RESULT_SURFACE_FAIL = 3,
+        RESULT_EXCLUSIVE_FAIL = 4,
+        RESULT_DISPCHANGE_FAIL = 5,
+        RESULT_INVALID_COLORDEPTH = 6,
+        RESULT_3D_FAIL = 7,
+    };
+
     explicit DDInterface(ZestAppBase* app);
     ~DDInterface() override;
     DDInterface(const DDInterface&) = delete;
@@ -109,6 +130,29 @@ public:
     // gRGBPixelOrder and returns 0. Initialisation runs it once the primary exists.
     int ReadPixelFormat();
 
+    // Makes the display for the window at the application's size and colour depth: the surfaces
+    // in the depth's format (32 bits XRGB8888, 16 bits RGB565), the presenter with the display
+    // size as its logical size, the refresh rate and the screen image. One of the RESULT_ codes;
+    // every failure but a wrong colour depth leaves its text in mLastError.
+    int Init(platform::WindowHandle window, bool windowed);
+    // (Re)makes the screen image on the back buffer (video memory) or the drawing surface. In
+    // windowed mode the back buffer is made first when missing; when that fails the screen image
+    // uses the drawing surface.
+    void CreateScreenImage(bool videoMemory);
+    // The name of an Init result; "RESULT_UNKNOWN" for codes without one, 7 included.
+    static std::string ResultCodeName(int code);
+    // True when a video-card test ran; none runs until there is a 3D back-end.
+    bool RunVideoCardTest(platform::WindowHandle window);
+    // True when a:b is narrower than c:d (integer arithmetic); no ratio is narrower than itself.
+    static bool AspectIsNarrower(const Ratio& a, const Ratio& b);
+
+    // Presents the screen image with the cursor on top; false when not ready or the presentation
+    // failed (the display is lost then and must be initialised again).
+    bool Redraw(const Rect* rect = nullptr);
+    // A new mouse position between frames: presents the last frame again with the cursor there,
+    // unless a presentation is under way (the next one uses the position).
+    void UpdateCursorPos(int x, int y);
+
     // Releases what initialisation made, in order: cursor-area images and surfaces, the screen
     // image, the drawing surface, back buffer and primary, the surface maker. Not ready afterwards.
     void Cleanup();
@@ -119,6 +163,9 @@ public:
     LockSection mDisplayLock;
     bool mPresenting = false;
 
+    platform::WindowHandle mWindow = 0;
+    // The presenter of the window; made by Init.
+    std::unique_ptr<platform::Screen> mScreen;
     std::unique_ptr<platform::DirectDraw> mDirectDraw;
     platform::SurfacePtr mPrimary;
     platform::SurfacePtr mBackBuffer;

@@ -1,0 +1,67 @@
+#pragma once
+// The presenter of one window: a renderer with a logical size (scaled and letter-boxed by SDL, which
+// maps the mouse alike), the frame as a streaming texture and the cursor drawn on top at presentation,
+// so the frame never holds the cursor. Main thread only.
+#include "platform/Surfaces.h"
+#include "platform/Window.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The cursor as presented: ARGB8888 pixels of the whole picture, the part shown (source, within the
+// picture) and where (target, logical coordinates, same size); both already clipped by the caller.
+struct CursorPicture {
+    const std::uint32_t* argb = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    SurfaceRect source;
+    SurfaceRect target;
+    std::uint64_t version = 0; // the picture is uploaded again when this or the pixels pointer changes
+};
+
+class Screen {
+public:
+    // Makes the renderer for the window (accelerated when there is one, else software) with the
+    // logical size, and a streaming texture of the frame format (XRGB8888 or RGB565), with vertical
+    // sync as asked. On failure: null, result a failure and error SDL's text.
+    static std::unique_ptr<Screen> open(WindowHandle window, std::int32_t logical_width, std::int32_t logical_height,
+                                        const PixelFormat& frame_format, bool vsync, std::string& error,
+                                        Result& result);
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // The display mode's refresh rate, 0 when unknown.
+    std::int32_t refresh_hz() const;
+    bool accelerated() const;
+    bool vsync() const;
+    std::int32_t logical_width() const;
+    std::int32_t logical_height() const;
+
+    // Uploads the frame's source rectangle (the frame is a surface of the frame format), copies it to
+    // the target rectangle (logical coordinates), draws the cursor when there is one and presents.
+    // False when lost or when SDL fails (error_text()).
+    bool present(Surface& frame, const SurfaceRect& source, const SurfaceRect& target, const CursorPicture* cursor);
+    // Presents the last uploaded frame again with the cursor elsewhere (or none). False before the
+    // first present, when lost or when SDL fails.
+    bool represent(const CursorPicture* cursor);
+
+    // A render device or targets reset was seen (by pump_messages) since open: the textures are gone
+    // and the screen must be opened again.
+    bool lost() const;
+
+    // The presented picture in XRGB8888, in output pixels (tests and screenshots).
+    bool read_pixels(std::vector<std::uint32_t>& xrgb, std::int32_t& width, std::int32_t& height);
+
+    struct Impl;
+
+private:
+    explicit Screen(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace platform

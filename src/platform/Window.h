@@ -1,0 +1,140 @@
+#pragma once
+// Windows, their messages, timers and cursors, over SDL video. Main thread only, except
+// mouse_position, which any thread may read.
+//
+// A window has a procedure; every message for it, pumped or sent, goes through that procedure.
+// Input arrives as window messages with the numbers of WindowMessages.h. An invisible window has no
+// SDL window: it is a target for posted messages and timers only.
+#include "platform/Surfaces.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+using WindowHandle = std::uint32_t; // 0 = none; small ids, printable with %d
+
+using WindowProc = std::int32_t (*)(WindowHandle window, std::uint32_t message, std::uint32_t wParam,
+                                    std::uint32_t lParam);
+
+struct WindowMessage {
+    WindowHandle window = 0;
+    std::uint32_t message = 0;
+    std::uint32_t wParam = 0;
+    std::uint32_t lParam = 0;
+};
+
+// Starts SDL video (closing the last window does not quit; SDL's quit event, from SIGINT or SIGTERM,
+// becomes WM_ENDSESSION) and installs the SDL message box as the message box handler. False with
+// SDL's error text. Starting again while running answers true.
+bool video_init(std::string& error);
+// Destroys every window and cursor, restores the default message box handler and stops video.
+void video_quit();
+bool video_running();
+
+// SDL's last error.
+std::string error_text();
+
+struct DesktopInfo {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    SurfaceRect work_area;       // the usable area, without panels
+    bool has_work_area = false;
+    std::int32_t refresh_hz = 0; // 0 unknown
+};
+// The first display's desktop; all zero when video is not running.
+DesktopInfo desktop_info();
+
+struct WindowRequest {
+    std::u16string title;
+    bool invisible = false;   // message target only: no SDL window
+    bool fullscreen = false;  // the desktop's full screen
+    std::int32_t x = 0;       // outer position (windowed)
+    std::int32_t y = 0;
+    std::int32_t client_width = 0;
+    std::int32_t client_height = 0;
+    bool shown = false;
+};
+
+// 0 on failure (error_text()).
+WindowHandle create_window(const WindowRequest& request, WindowProc proc);
+// Changes the existing window to the request (mode, size, position, title, shown). False when refused;
+// the window then stays as it was as far as SDL allows.
+bool configure_window(WindowHandle window, const WindowRequest& request);
+// Sends WM_DESTROY through the procedure first; drops the window's posted messages and timers.
+void destroy_window(WindowHandle window);
+bool window_exists(WindowHandle window);
+
+void set_window_user_data(WindowHandle window, void* data);
+void* window_user_data(WindowHandle window);
+
+// Frame sizes around the client area (0 where the driver reports none).
+struct FrameBorders {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+FrameBorders window_borders(WindowHandle window);
+
+enum class ShowCommand { Hide, Show, ShowNoActivate, Restore, Minimize };
+void show_window(WindowHandle window, ShowCommand command);
+void bring_to_foreground(WindowHandle window);
+bool is_minimized(WindowHandle window);
+bool is_fullscreen(WindowHandle window);
+bool is_visible(WindowHandle window);
+bool window_position(WindowHandle window, std::int32_t& x, std::int32_t& y); // outer, screen coordinates
+bool client_origin(WindowHandle window, std::int32_t& x, std::int32_t& y);   // client (0,0) on the screen
+bool client_size(WindowHandle window, std::int32_t& width, std::int32_t& height);
+bool set_client_size(WindowHandle window, std::int32_t width, std::int32_t height);
+bool set_window_position(WindowHandle window, std::int32_t x, std::int32_t y);
+WindowHandle active_window();      // the window with input focus, else 0
+WindowHandle window_under_mouse(); // the window with the mouse focus, else 0
+
+// The latest mouse position in the window's logical (display) coordinates, as the pump last saw it.
+// Any thread.
+void mouse_position(std::int32_t& x, std::int32_t& y);
+void capture_mouse(bool on);
+void set_screensaver_inhibited(bool inhibited);
+// The program's icon, drawn in code.
+void set_window_icon(WindowHandle window);
+
+// Messages. A posted message waits in the queue until pump_messages dispatches it; a message for a
+// window that does not exist is refused (false).
+bool post_message(WindowHandle window, std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam);
+// Calls the window's procedure now; 0 when the window does not exist.
+std::int32_t send_message(WindowHandle window, std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam);
+// Translates waiting SDL events, due timers and notify datagrams into messages at the end of the queue,
+// then dispatches queued messages in order through their windows' procedures. Before each dispatch
+// stop() is asked; when it answers true the rest stays queued for the next pump. Returns how many
+// were dispatched.
+int pump_messages(const std::function<bool()>& stop = {});
+// Messages waiting in the queue (after the last translation).
+std::size_t queued_message_count();
+// What a procedure answers for a message it leaves alone: 0, except WM_CLOSE destroys the window.
+std::int32_t default_window_proc(WindowHandle window, std::uint32_t message, std::uint32_t wParam,
+                                 std::uint32_t lParam);
+
+// WM_TIMER with wParam id every period (on the platform clock); setting an id again restarts it. A
+// timer's message is not queued again while one of it is still waiting.
+void set_timer(WindowHandle window, std::uint32_t id, std::uint32_t period_ms);
+void kill_timer(WindowHandle window, std::uint32_t id);
+
+// 0xC000 upward; the same name gives the same number within the process.
+std::uint32_t register_window_message(const std::string& name);
+
+// Cursors
+enum class SystemCursor { Arrow, IBeam, No, SizeAll, SizeNESW, SizeNS, SizeNWSE, SizeWE, Wait, Hand };
+using CursorHandle = std::uint32_t; // 0 = none
+
+CursorHandle create_system_cursor(SystemCursor kind);
+// A 32x32 monochrome cursor from AND and XOR masks (128 bytes each, rows of 4 bytes, most significant
+// bit first): AND 1 XOR 0 transparent, AND 0 XOR 0 black, AND 0 XOR 1 white, AND 1 XOR 1 inverted.
+CursorHandle create_mask_cursor(const std::uint8_t* and_mask, const std::uint8_t* xor_mask, std::int32_t hot_x,
+                                std::int32_t hot_y);
+void destroy_cursor(CursorHandle cursor);
+// 0 hides the system cursor.
+void set_cursor(CursorHandle cursor);
+
+} // namespace platform
