@@ -20,6 +20,7 @@
 #include "base/Encoding.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
+#include "platform/SingleInstance.h"
 
 #include <algorithm>
 #include <memory>
@@ -180,11 +181,6 @@ void ZestAppBase::SetMasterVolume(double volume)
 }
 
 // --- End of music and the sound facade -------------------------------------------------------
-
-void ZestAppBase::CreateMainWindow()
-{
-    EnsureDisplay();
-}
 
 void ZestAppBase::EnsureDisplay()
 {
@@ -389,17 +385,6 @@ void ZestAppBase::PurgeSharedImages()
 
 // ---- Widgets, dialogs, cursor, clipboard and the step depth -------------------------------
 
-void ZestAppBase::SetCursorKind(int kind)
-{
-    mCursorKind = kind;
-    ApplyCursor();
-}
-
-void ZestAppBase::ApplyCursor()
-{
-    // The window layer shows the cursor of mCursorKind; without a window there is none to set.
-}
-
 Dialog* ZestAppBase::NewDialog(int id, bool modal, const std::u16string& title,
                                const std::u16string& body, const std::u16string& footer,
                                int buttonMode)
@@ -528,39 +513,6 @@ void ZestAppBase::CopyToClipboard(const std::string& text)
 std::string ZestAppBase::GetClipboardText()
 {
     return mClipboard != nullptr ? velko::utf8_to_cp1251(mClipboard->get_text()) : std::string();
-}
-
-void ZestAppBase::SafeDeleteWidget(Widget* widget)
-{
-    mSafeDeleteList.emplace_back(mUpdateAppDepth, widget);
-}
-
-void ZestAppBase::ProcessSafeDeletes()
-{
-    // Taken out of the list before it is deleted: a destructor may queue further widgets.
-    for (;;) {
-        const auto due = std::find_if(mSafeDeleteList.begin(), mSafeDeleteList.end(),
-                                      [this](const auto& entry) { return entry.first >= mUpdateAppDepth; });
-        if (due == mSafeDeleteList.end())
-            return;
-        Widget* widget = due->second;
-        mSafeDeleteList.erase(due);
-        delete widget;
-    }
-}
-
-bool ZestAppBase::UpdateAppStep(bool* updated)
-{
-    if (updated != nullptr)
-        *updated = false;
-    if (mExitLoop)
-        return false;
-    if (mUpdateAppState == 3)
-        mUpdateAppState = 0;
-    ++mUpdateAppDepth;
-    // Messages, queued input and the timed updates and drawing come in here with the main loop.
-    --mUpdateAppDepth;
-    return true;
 }
 
 // ---- end of widgets, dialogs, cursor, clipboard and the step depth ----
