@@ -10,14 +10,14 @@ namespace {
 std::mutex g_mutex;
 MessageBoxHandler g_handler;
 
-MessageAnswer write_to_stderr(const MessageBoxRequest& request)
+} // namespace
+
+MessageAnswer default_message_box(const MessageBoxRequest& request)
 {
     std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
     std::fflush(stderr);
     return MessageAnswer::NotShown;
 }
-
-} // namespace
 
 MessageAnswer show_message_box(const MessageBoxRequest& request)
 {
@@ -27,7 +27,7 @@ MessageAnswer show_message_box(const MessageBoxRequest& request)
         handler = g_handler;
     }
     // Called outside the lock: a real box blocks, and its handler may report errors itself.
-    return handler ? handler(request) : write_to_stderr(request);
+    return handler ? handler(request) : default_message_box(request);
 }
 
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler)

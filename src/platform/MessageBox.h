@@ -23,6 +23,10 @@ using MessageBoxHandler = std::function<MessageAnswer(const MessageBoxRequest&)>
 
 MessageAnswer show_message_box(const MessageBoxRequest& request);
 
+// The default handler: writes "caption: text" to standard error and answers NotShown. A real box
+// falls back to it when it cannot be shown.
+MessageAnswer default_message_box(const MessageBoxRequest& request);
+
 // Installs a handler; an empty one restores the default. Returns the previous handler.
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
 

@@ -1,26 +1,292 @@
 #include "platform/Screen.h"
 
+#include "platform/WindowInternal.h"
+
+#include <SDL.h>
+
 namespace platform {
 
-struct Screen::Impl {};
+namespace {
 
-std::unique_ptr<Screen> Screen::open(WindowHandle, std::int32_t, std::int32_t, const PixelFormat&, bool,
-                                     std::string& error, Result& result)
+SDL_Rect to_sdl(const SurfaceRect& rect)
 {
-    error = "not built yet";
-    result = kErrUnsupported;
-    return nullptr;
+    return {rect.mLeft, rect.mTop, rect.mRight - rect.mLeft, rect.mBottom - rect.mTop};
 }
+
+// The SDL format of a frame format; 0 for one the screen does not present.
+Uint32 frame_format_of(const PixelFormat& format)
+{
+    if (format == PixelFormat::Xrgb8888())
+        return SDL_PIXELFORMAT_RGB888;
+    if (format == PixelFormat::Rgb565())
+        return SDL_PIXELFORMAT_RGB565;
+    return 0;
+}
+
+} // namespace
+
+struct Screen::Impl final : detail::WindowResource {
+    WindowHandle window = 0;
+    SDL_Renderer* renderer = nullptr;
+    Uint32 sdl_format = 0;
+    PixelFormat format;
+    std::int32_t logical_width = 0;
+    std::int32_t logical_height = 0;
+    bool accelerated = false;
+    bool vsync = false;
+    std::uint64_t resets_at_open = 0;
+    bool released = false;
+    bool attached = false; // the window knows this screen
+
+    SDL_Texture* frame = nullptr;
+    std::int32_t frame_width = 0;
+    std::int32_t frame_height = 0;
+    bool has_frame = false;
+    SDL_Rect source{};
+    SDL_Rect target{};
+
+    SDL_Texture* cursor = nullptr;
+    const std::uint32_t* cursor_pixels = nullptr;
+    std::uint64_t cursor_version = 0;
+    std::int32_t cursor_width = 0;
+    std::int32_t cursor_height = 0;
+    bool cursor_shown = false;
+    SDL_Rect cursor_source{};
+    SDL_Rect cursor_target{};
+
+    ~Impl()
+    {
+        if (attached)
+            detail::attach_window_resource(window, nullptr);
+        release_for_window();
+    }
+
+    void release_for_window() override
+    {
+        if (cursor != nullptr)
+            SDL_DestroyTexture(cursor);
+        if (frame != nullptr)
+            SDL_DestroyTexture(frame);
+        if (renderer != nullptr)
+            SDL_DestroyRenderer(renderer);
+        cursor = frame = nullptr;
+        renderer = nullptr;
+        released = true;
+        attached = false; // the window goes, or this screen does
+    }
+
+    bool lost() const { return released || detail::render_reset_count() != resets_at_open; }
+
+    // The frame texture at the frame's size, made again when the size changes.
+    bool ensure_frame(std::int32_t width, std::int32_t height)
+    {
+        if (frame != nullptr && frame_width == width && frame_height == height)
+            return true;
+        if (frame != nullptr)
+            SDL_DestroyTexture(frame);
+        frame = SDL_CreateTexture(renderer, sdl_format, SDL_TEXTUREACCESS_STREAMING, width, height);
+        frame_width = frame == nullptr ? 0 : width;
+        frame_height = frame == nullptr ? 0 : height;
+        has_frame = false;
+        if (frame == nullptr)
+            return false;
+        // The frame is opaque whatever its unused byte holds; scaling to a larger screen smooths.
+        SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(frame, SDL_ScaleModeLinear);
+        return true;
+    }
+
+    bool take_cursor(const CursorPicture* picture)
+    {
+        cursor_shown = false;
+        if (picture == nullptr || picture->argb == nullptr || picture->width <= 0 || picture->height <= 0)
+            return true;
+        const bool same = cursor != nullptr && picture->argb == cursor_pixels && picture->version == cursor_version &&
+                          picture->width == cursor_width && picture->height == cursor_height;
+        if (!same) {
+            if (cursor == nullptr || picture->width != cursor_width || picture->height != cursor_height) {
+                if (cursor != nullptr)
+                    SDL_DestroyTexture(cursor);
+                cursor = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                           picture->width, picture->height);
+                if (cursor == nullptr)
+                    return false;
+                SDL_SetTextureBlendMode(cursor, SDL_BLENDMODE_BLEND);
+            }
+            if (SDL_UpdateTexture(cursor, nullptr, picture->argb, picture->width * 4) != 0)
+                return false;
+            cursor_pixels = picture->argb;
+            cursor_version = picture->version;
+            cursor_width = picture->width;
+            cursor_height = picture->height;
+        }
+        cursor_source = to_sdl(picture->source);
+        cursor_target = to_sdl(picture->target);
+        cursor_shown = cursor_source.w > 0 && cursor_source.h > 0 && cursor_target.w > 0 && cursor_target.h > 0;
+        return true;
+    }
+
+    // Black, the frame, the cursor; not presented.
+    bool draw()
+    {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        if (SDL_RenderClear(renderer) != 0 || SDL_RenderCopy(renderer, frame, &source, &target) != 0)
+            return false;
+        return !cursor_shown || SDL_RenderCopy(renderer, cursor, &cursor_source, &cursor_target) == 0;
+    }
+
+    bool draw_and_present(const CursorPicture* picture)
+    {
+        if (!take_cursor(picture) || !draw())
+            return false;
+        SDL_RenderPresent(renderer);
+        return true;
+    }
+};
+
+std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_width, std::int32_t logical_height,
+                                     const PixelFormat& frame_format, bool vsync, std::string& error, Result& result)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->window = window;
+    impl->format = frame_format;
+    impl->sdl_format = frame_format_of(frame_format);
+    impl->logical_width = logical_width;
+    impl->logical_height = logical_height;
+    impl->vsync = vsync;
+    impl->resets_at_open = detail::render_reset_count();
+    const auto fail = [&](Result why) -> std::unique_ptr<Screen> {
+        error = SDL_GetError();
+        result = why;
+        return nullptr;
+    };
+    if (impl->sdl_format == 0) {
+        SDL_SetError("frames of %d bits per pixel with masks %08x %08x %08x are not presented",
+                     static_cast<int>(frame_format.mBitCount), frame_format.mRMask, frame_format.mGMask,
+                     frame_format.mBMask);
+        return fail(kErrInvalidPixelFormat);
+    }
+    SDL_Window* sdl = detail::sdl_window(window);
+    if (sdl == nullptr) {
+        SDL_SetError("window %d has nothing to present on", static_cast<int>(window));
+        return fail(kErrNoRenderer);
+    }
+    if (SDL_GetRenderer(sdl) != nullptr) {
+        SDL_SetError("window %d already has a screen", static_cast<int>(window));
+        return fail(kErrNoRenderer);
+    }
+    const Uint32 vsync_flag = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED | vsync_flag);
+    impl->accelerated = impl->renderer != nullptr;
+    if (impl->renderer == nullptr)
+        impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE | vsync_flag);
+    if (impl->renderer == nullptr)
+        return fail(kErrNoRenderer);
+    impl->attached = detail::attach_window_resource(window, impl.get());
+    if (SDL_RenderSetLogicalSize(impl->renderer, logical_width, logical_height) != 0)
+        return fail(kErrLogicalSize);
+    if (!impl->ensure_frame(logical_width, logical_height))
+        return fail(kErrNoTexture);
+    result = kResultOk;
+    error.clear();
+    return std::unique_ptr<Screen>(new Screen(std::move(impl)));
+}
+
 Screen::Screen(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
 Screen::~Screen() = default;
-std::int32_t Screen::refresh_hz() const { return 0; }
-bool Screen::accelerated() const { return false; }
-bool Screen::vsync() const { return false; }
-std::int32_t Screen::logical_width() const { return 0; }
-std::int32_t Screen::logical_height() const { return 0; }
-bool Screen::present(Surface&, const SurfaceRect&, const SurfaceRect&, const CursorPicture*) { return false; }
-bool Screen::represent(const CursorPicture*) { return false; }
-bool Screen::lost() const { return true; }
-bool Screen::read_pixels(std::vector<std::uint32_t>&, std::int32_t&, std::int32_t&) { return false; }
+
+std::int32_t Screen::refresh_hz() const
+{
+    SDL_Window* sdl = detail::sdl_window(m_impl->window);
+    const int display = sdl == nullptr ? -1 : SDL_GetWindowDisplayIndex(sdl);
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetDesktopDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate;
+}
+
+bool Screen::accelerated() const
+{
+    return m_impl->accelerated;
+}
+
+bool Screen::vsync() const
+{
+    return m_impl->vsync;
+}
+
+std::int32_t Screen::logical_width() const
+{
+    return m_impl->logical_width;
+}
+
+std::int32_t Screen::logical_height() const
+{
+    return m_impl->logical_height;
+}
+
+bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRect& target,
+                     const CursorPicture* cursor)
+{
+    Impl& impl = *m_impl;
+    if (impl.lost()) {
+        SDL_SetError("the screen was lost");
+        return false;
+    }
+    if (!(frame.GetFormat() == impl.format)) {
+        SDL_SetError("the frame is not in the screen's format");
+        return false;
+    }
+    const SDL_Rect from = to_sdl(source);
+    if (from.w <= 0 || from.h <= 0 || from.x < 0 || from.y < 0 || source.mRight > frame.GetWidth() ||
+        source.mBottom > frame.GetHeight()) {
+        SDL_SetError("the source rectangle lies outside the frame");
+        return false;
+    }
+    if (!impl.ensure_frame(frame.GetWidth(), frame.GetHeight()))
+        return false;
+    const int bytes_per_pixel = frame.GetFormat().mBitCount / 8;
+    const std::uint8_t* first = frame.Pixels() + static_cast<std::ptrdiff_t>(from.y) * frame.GetPitch() +
+                                static_cast<std::ptrdiff_t>(from.x) * bytes_per_pixel;
+    if (SDL_UpdateTexture(impl.frame, &from, first, frame.GetPitch()) != 0)
+        return false;
+    impl.has_frame = true;
+    impl.source = from;
+    impl.target = to_sdl(target);
+    return impl.draw_and_present(cursor);
+}
+
+bool Screen::represent(const CursorPicture* cursor)
+{
+    Impl& impl = *m_impl;
+    if (impl.lost() || !impl.has_frame) {
+        SDL_SetError(impl.has_frame ? "the screen was lost" : "nothing was presented yet");
+        return false;
+    }
+    return impl.draw_and_present(cursor);
+}
+
+bool Screen::lost() const
+{
+    return m_impl->lost();
+}
+
+bool Screen::read_pixels(std::vector<std::uint32_t>& xrgb, std::int32_t& width, std::int32_t& height)
+{
+    Impl& impl = *m_impl;
+    if (impl.lost() || !impl.has_frame || !impl.draw())
+        return false;
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(impl.renderer, &viewport);
+    float scale_x = 1;
+    float scale_y = 1;
+    SDL_RenderGetScale(impl.renderer, &scale_x, &scale_y);
+    // The viewport is in logical units; the read is in output pixels.
+    width = static_cast<std::int32_t>(viewport.w * scale_x + 0.5f);
+    height = static_cast<std::int32_t>(viewport.h * scale_y + 0.5f);
+    xrgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    return SDL_RenderReadPixels(impl.renderer, nullptr, SDL_PIXELFORMAT_RGB888, xrgb.data(), width * 4) == 0;
+}
 
 } // namespace platform

@@ -12,6 +12,12 @@
 
 namespace platform {
 
+// Why open failed: no renderer (nor a software one), the logical size refused, or the frame's
+// texture not made. A frame format other than XRGB8888 and RGB565 gives kErrInvalidPixelFormat.
+inline constexpr Result kErrNoRenderer = DisplayError(1001);
+inline constexpr Result kErrLogicalSize = DisplayError(1002);
+inline constexpr Result kErrNoTexture = DisplayError(1003);
+
 // The cursor as presented: ARGB8888 pixels of the whole picture, the part shown (source, within the
 // picture) and where (target, logical coordinates, same size); both already clipped by the caller.
 struct CursorPicture {
@@ -26,8 +32,10 @@ struct CursorPicture {
 class Screen {
 public:
     // Makes the renderer for the window (accelerated when there is one, else software) with the
-    // logical size, and a streaming texture of the frame format (XRGB8888 or RGB565), with vertical
-    // sync as asked. On failure: null, result a failure and error SDL's text.
+    // logical size for frames of the frame format (XRGB8888 or RGB565), with vertical sync as asked.
+    // On failure: null, result the reason and error SDL's text. A window has one screen at a time:
+    // the old one goes before a new one opens. Destroying the window releases its screen, which is
+    // then lost.
     static std::unique_ptr<Screen> open(WindowHandle window, std::int32_t logical_width, std::int32_t logical_height,
                                         const PixelFormat& frame_format, bool vsync, std::string& error,
                                         Result& result);
@@ -42,9 +50,10 @@ public:
     std::int32_t logical_width() const;
     std::int32_t logical_height() const;
 
-    // Uploads the frame's source rectangle (the frame is a surface of the frame format), copies it to
-    // the target rectangle (logical coordinates), draws the cursor when there is one and presents.
-    // False when lost or when SDL fails (error_text()).
+    // Uploads the frame's source rectangle to a streaming texture (the frame is a surface of the frame
+    // format), copies it to the target rectangle (logical coordinates) on black, draws the cursor when
+    // there is one and presents. False when lost, for a frame of another format or a source outside
+    // it, or when SDL fails (error_text()).
     bool present(Surface& frame, const SurfaceRect& source, const SurfaceRect& target, const CursorPicture* cursor);
     // Presents the last uploaded frame again with the cursor elsewhere (or none). False before the
     // first present, when lost or when SDL fails.
@@ -54,7 +63,8 @@ public:
     // and the screen must be opened again.
     bool lost() const;
 
-    // The presented picture in XRGB8888, in output pixels (tests and screenshots).
+    // The presented picture of the logical area in XRGB8888, in output pixels (the logical size while
+    // the window has that size), drawn again as last presented (tests and screenshots).
     bool read_pixels(std::vector<std::uint32_t>& xrgb, std::int32_t& width, std::int32_t& height);
 
     struct Impl;

@@ -33,7 +33,7 @@ public:
     // letters, digits, '-', '_' and '.' replaced by '_' ("seekscape" when nothing is left), and the user
     // id when the runtime folder is the shared temporary folder.
     static std::string base_name(const std::string& product);
-    // The lock file and socket paths.
+    // The lock file ("<base>.lock") and the socket ("<base>.notify") in the runtime folder.
     static std::string lock_path(const std::string& product);
     static std::string socket_path(const std::string& product);
 

@@ -62,6 +62,7 @@ private:
 // A fresh root folder:
 //   prog/    the program's folder; the program path is prog/<program name>
 //   data/, config/, state/    XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_STATE_HOME
+//   run/     XDG_RUNTIME_DIR (always made): instance locks of parallel runs stay apart
 //   work/    for a test's own files
 // remove() puts back the environment, the program path and the working folder, and removes the root
 // even where a test took permissions away.
@@ -82,6 +83,8 @@ public:
 
         std::filesystem::create_directories(m_root / "prog");
         std::filesystem::create_directories(m_root / "work");
+        std::filesystem::create_directories(m_root / "run");
+        m_environment.set("XDG_RUNTIME_DIR", (m_root / "run").string());
         const std::pair<const char*, const char*> folders[] = {
             {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_STATE_HOME", "state"}};
         for (const auto& [variable, folder] : folders) {

@@ -84,11 +84,13 @@ constexpr ErrorName kErrorNames[] = {
     {DirectDrawCode(145), "DDERR_INVALIDPIXELFORMAT"},
     {DirectDrawCode(150), "DDERR_INVALIDRECT"},
     {DirectDrawCode(215), "DDERR_NOCOLORKEY"},
+    {DirectDrawCode(225), "DDERR_NOEXCLUSIVEMODE"},
     {DirectDrawCode(380), "DDERR_OUTOFVIDEOMEMORY"},
     {DirectDrawCode(430), "DDERR_SURFACEBUSY"},
     {DirectDrawCode(450), "DDERR_SURFACELOST"},
     {DirectDrawCode(537), "DDERR_VERTICALBLANKINPROGRESS"},
     {DirectDrawCode(584), "DDERR_NOTLOCKED"},
+    {DirectDrawCode(590), "DDERR_UNSUPPORTEDMODE"},
     // 3D device.
     {DirectDrawCode(700), "D3DERR_BADMAJORVERSION"},
     {DirectDrawCode(701), "D3DERR_BADMINORVERSION"},
@@ -293,6 +295,8 @@ bool DDInterface::ChangeCursorImage(Image* image)
     CriticalSectionLock lock(mDisplayLock);
     const bool changed = image != mCursorImage;
     mCursorImage = image;
+    if (changed)
+        ++mCursorSerial;
     return changed;
 }
 

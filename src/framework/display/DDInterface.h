@@ -15,6 +15,7 @@
 
 namespace platform {
 class Screen;
+struct CursorPicture;
 using WindowHandle = std::uint32_t;
 } // namespace platform
 
@@ -146,6 +147,10 @@ public:
     // True when a:b is narrower than c:d (integer arithmetic); no ratio is narrower than itself.
     static bool AspectIsNarrower(const Ratio& a, const Ratio& b);
 
+    // The monitor's rate (0 when unknown): below 60 Hz or above 100 Hz it is clamped and the
+    // application told that the rate is unusable for timing. Sets the frame time.
+    void ApplyRefreshRate(std::int32_t hz);
+
     // Presents the screen image with the cursor on top; false when not ready or the presentation
     // failed (the display is lost then and must be initialised again).
     bool Redraw(const Rect* rect = nullptr);
@@ -156,6 +161,11 @@ public:
     // Releases what initialisation made, in order: cursor-area images and surfaces, the screen
     // image, the drawing surface, back buffer and primary, the surface maker. Not ready afterwards.
     void Cleanup();
+
+    // The cursor as the presenter draws it at the centre (x, y), by the area rule: the image
+    // centred in the cursor area (cut at its edges), clipped to mTargetRect. False when nothing
+    // of it shows (no image, no pixels, or clipped away).
+    bool CursorPictureAt(std::int32_t x, std::int32_t y, platform::CursorPicture& out);
 
     ZestAppBase* mOwnerApp = nullptr; // not owned
     bool mUse3D = false;
@@ -211,6 +221,16 @@ public:
     DDImage* mNewCursorAreaImage = nullptr; // owned
 
     std::string mLastError;
+    // Counts cursor image changes, so the presenter knows a new picture from an old one.
+    std::uint64_t mCursorSerial = 0;
+
+private:
+    int InitWindowed();
+    int InitFullScreen();
+    // Resizes the window about its centre to the aspect and places the buffer in it.
+    void WidenWindowForAspect(const Ratio& aspect);
+    // Makes the presenter at the display size; RESULT_DISPCHANGE_FAIL with the text when it fails.
+    int OpenScreen(const char* operation);
 };
 
 } // namespace Zest

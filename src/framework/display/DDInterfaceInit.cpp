@@ -1,10 +1,55 @@
-// Display initialisation: surfaces, the presenter, geometry, refresh rate and the screen image.
+// Display initialisation: surfaces in the colour depth's format, the window's presenter with the
+// display size as its logical size, the aspect handling, the refresh rate and the screen image.
 #include "framework/display/DDInterface.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "base/Log.h"
+#include "framework/app/TextFormat.h"
+#include "framework/app/ZestAppBase.h"
+#include "framework/display/DDImage.h"
+#include "platform/Screen.h"
+#include "platform/Window.h"
 
 namespace Zest {
 
 bool gD3DDrawingFailed = false;
+
+namespace {
+
+velko::Logger s_log_warning("Zest.Display", velko::Logger::warning_flag);
+
+// The refused switch to full screen and the presenter that could not be made keep the numbers
+// of the results they stand for, so the display names them as it always has.
+constexpr platform::Result kErrNoExclusiveMode = platform::DisplayError(225);
+constexpr platform::Result kErrUnsupportedMode = platform::DisplayError(590);
+
+constexpr std::uint32_t kMinRefreshHz = 60;
+constexpr std::uint32_t kMaxRefreshHz = 100;
+
+// The format of the surfaces for a colour depth. A depth the drawing code does not serve gets a
+// format of its own bit count, which the primary's check then refuses.
+platform::PixelFormat DepthFormat(std::int32_t depth)
+{
+    switch (depth) {
+    case 32: return platform::PixelFormat::Xrgb8888();
+    case 16: return platform::PixelFormat::Rgb565();
+    case 24: return platform::PixelFormat::Rgb888();
+    default: return platform::PixelFormat{depth, 0, 0, 0};
+    }
+}
+
+platform::SurfaceRequest Request(std::int32_t width, std::int32_t height, std::uint32_t caps)
+{
+    platform::SurfaceRequest request;
+    request.mWidth = width;
+    request.mHeight = height;
+    request.mCaps = caps;
+    return request;
+}
+
+} // namespace
 
 std::string DDInterface::ResultCodeName(int code)
 {
@@ -22,26 +67,225 @@ std::string DDInterface::ResultCodeName(int code)
 
 bool DDInterface::AspectIsNarrower(const Ratio& a, const Ratio& b)
 {
-    (void)a;
-    (void)b;
-    return false;
+    // A zero denominator would trap; such a ratio is narrower than nothing.
+    if (a.mDenominator == 0 || b.mDenominator == 0)
+        return false;
+    const std::int64_t ad = std::int64_t(a.mNumerator) * b.mDenominator / a.mDenominator;
+    const std::int64_t cb = std::int64_t(b.mNumerator) * a.mDenominator / b.mDenominator;
+    return ad < b.mNumerator || a.mNumerator < cb;
 }
 
 bool DDInterface::RunVideoCardTest(platform::WindowHandle)
 {
+    // The tester belongs to the 3D back-end; without one no test runs.
     return false;
+}
+
+void DDInterface::ApplyRefreshRate(std::int32_t hz)
+{
+    std::uint32_t rate = hz > 0 ? std::uint32_t(hz) : 0;
+    const bool unusable = rate < kMinRefreshHz || rate > kMaxRefreshHz;
+    rate = std::clamp(rate, kMinRefreshHz, kMaxRefreshHz);
+    mRefreshHz = rate;
+    mFrameMillis = 1000 / rate;
+    if (unusable && mOwnerApp != nullptr)
+        mOwnerApp->mRefreshRateUnusable = true;
+}
+
+int DDInterface::OpenScreen(const char* operation)
+{
+    const bool vsync = !mWindowedMode ||
+                       (mOwnerApp->mWindowedVSync && !mOwnerApp->mVetoWindowedVSync);
+    std::string error;
+    platform::Result result = platform::kResultOk;
+    mScreen = platform::Screen::open(mWindow, mDisplayWidth, mDisplayHeight, DepthFormat(mModeBits),
+                                     vsync, error, result);
+    if (mScreen != nullptr)
+        return RESULT_OK;
+    s_log_warning << operation << " failed: " << error << std::endl;
+    ReportError(result < 0 ? result : kErrUnsupportedMode, operation);
+    return RESULT_DISPCHANGE_FAIL;
+}
+
+void DDInterface::WidenWindowForAspect(const Ratio& aspect)
+{
+    mAspectAdjusted = true;
+    mDisplayWidth = aspect.mNumerator * mBufferHeight / aspect.mDenominator;
+    mDisplayHeight = mBufferHeight;
+    mDisplayAspect = aspect;
+
+    // The client area grows about its centre. Measured from the client size it has now, so that
+    // initialising again (after a lost display) does not move the window a second time.
+    std::int32_t originX = 0, originY = 0, clientWidth = 0, clientHeight = 0;
+    if (platform::client_origin(mWindow, originX, originY) &&
+        platform::client_size(mWindow, clientWidth, clientHeight)) {
+        const std::int32_t left = originX - (mDisplayWidth - clientWidth) / 2;
+        const std::int32_t top = originY - (mDisplayHeight - clientHeight) / 2;
+        const platform::FrameBorders borders = platform::window_borders(mWindow);
+        platform::set_client_size(mWindow, mDisplayWidth, mDisplayHeight);
+        platform::set_window_position(mWindow, std::max(left - borders.left, 0),
+                                      std::max(top - borders.top, 0));
+    }
+
+    if (mOwnerApp->mWidenBuffer) {
+        mBufferWidth = mDisplayWidth;
+        mBufferHeight = mDisplayHeight;
+        mBufferAspect = mDisplayAspect;
+        mTargetRect = Rect(0, 0, mDisplayWidth, mDisplayHeight);
+    } else {
+        mTargetRect = Rect((mDisplayWidth - mBufferWidth) / 2, 0, mBufferWidth, mBufferHeight);
+    }
+}
+
+int DDInterface::InitWindowed()
+{
+    const Ratio& aspect = mOwnerApp->mWindowAspect;
+    DebugPrintf(u"Hack aspect is                   [%2d:%2d]\n", aspect.mNumerator,
+                aspect.mDenominator);
+    if (mOwnerApp->mUseWindowAspect && AspectIsNarrower(mBufferAspect, aspect))
+        WidenWindowForAspect(aspect);
+    DebugPrintf(u"Window is            %4d x %4d [%2d:%2d]\n", mDisplayWidth, mDisplayHeight,
+                mDisplayAspect.mNumerator, mDisplayAspect.mDenominator);
+
+    platform::Result result = CreateSurface(
+        Request(mBufferWidth, mBufferHeight, platform::kCapsPrimarySurface), mPrimary);
+    if (result == platform::kErrInvalidPixelFormat)
+        return RESULT_INVALID_COLORDEPTH;
+    if (ReportError(result, "CreateSurface Windowed Primary"))
+        return RESULT_SURFACE_FAIL;
+    result = CreateSurface(Request(mBufferWidth, mBufferHeight, platform::kCapsSystemMemory),
+                           mDrawSurface);
+    if (ReportError(result, "CreateSurface Windowed DrawSurface"))
+        return RESULT_SURFACE_FAIL;
+    return OpenScreen("SetDisplayMode Windowed");
+}
+
+int DDInterface::InitFullScreen()
+{
+    DebugPrintf(u"Desktop is           %4d x %4d [%2d:%2d]\n", mDesktopWidth, mDesktopHeight,
+                mDesktopAspect.mNumerator, mDesktopAspect.mDenominator);
+    // Only the 3D back-end stretches the picture over a wider desktop itself; in 2D the
+    // presenter letter-boxes the buffer.
+    if (mUse3D && AspectIsNarrower(mBufferAspect, mDesktopAspect) && mBufferHeight > 0 &&
+        mDesktopAspect.mDenominator != 0) {
+        mAspectAdjusted = true;
+        mDisplayWidth = mDesktopWidth;
+        mDisplayHeight = mDesktopHeight;
+        mDisplayAspect = mDesktopAspect;
+        if (mOwnerApp->mWidenBuffer) {
+            mBufferAspect = mDesktopAspect;
+            mBufferWidth =
+                mDesktopAspect.mNumerator * mBufferHeight / mDesktopAspect.mDenominator;
+            mTargetRect = Rect(0, 0, mDesktopWidth, mDesktopHeight);
+        } else {
+            const std::int32_t width = mBufferWidth * mDesktopHeight / mBufferHeight;
+            mTargetRect = Rect((mDesktopWidth - width) / 2, 0, width, mDesktopHeight);
+        }
+    }
+    DebugPrintf(u"Display is           %4d x %4d [%2d:%2d]\n", mDisplayWidth, mDisplayHeight,
+                mDisplayAspect.mNumerator, mDisplayAspect.mDenominator);
+
+    // The window was asked for the desktop's full screen; a refusal leaves it windowed.
+    if (!platform::is_fullscreen(mWindow)) {
+        s_log_warning << "the window is not full screen: " << platform::error_text() << std::endl;
+        ReportError(kErrNoExclusiveMode, "SetCooperativeLevel FullScreen");
+        return RESULT_EXCLUSIVE_FAIL;
+    }
+
+    // The surfaces come before the presenter, so that a colour depth the drawing code does not
+    // serve is reported at the primary, as a full-screen mode of that depth would be.
+    platform::Result result = CreateSurface(
+        Request(mBufferWidth, mBufferHeight, platform::kCapsPrimarySurface), mPrimary);
+    if (ReportError(result, "CreateSurface FullScreen Primary"))
+        return RESULT_SURFACE_FAIL;
+    result = CreateSurface(Request(mBufferWidth, mBufferHeight, platform::kCapsBackBuffer),
+                           mBackBuffer);
+    if (ReportError(result, "GetAttachedSurface"))
+        return RESULT_SURFACE_FAIL;
+    if (mAspectAdjusted) {
+        ClearSurface(mPrimary.get());
+        ClearSurface(mBackBuffer.get());
+    }
+    result = CreateSurface(Request(mBufferWidth, mBufferHeight, platform::kCapsSystemMemory),
+                           mDrawSurface);
+    if (ReportError(result, "CreateSurface FullScreen DrawSurface"))
+        return RESULT_SURFACE_FAIL;
+    return OpenScreen("SetDisplayMode FullScreen");
 }
 
 int DDInterface::Init(platform::WindowHandle window, bool windowed)
 {
-    (void)window;
-    (void)windowed;
-    return RESULT_DD_CREATE_FAIL;
+    CriticalSectionLock lock(mDisplayLock);
+    mReady = false;
+    Cleanup();
+
+    mModeBits = mOwnerApp->mColorDepth;
+    mDirectDraw = std::make_unique<platform::DirectDraw>(DepthFormat(mModeBits));
+
+    // No test runs before the 3D back-end, so there is no fresh verdict to announce.
+    RunVideoCardTest(window);
+
+    mWindow = window;
+    mBufferWidth = mOwnerApp->mWidth;
+    mBufferHeight = mOwnerApp->mHeight;
+    mBufferAspect.Set(mBufferWidth, mBufferHeight);
+    const platform::DesktopInfo desktop = platform::desktop_info();
+    mDesktopWidth = desktop.width;
+    mDesktopHeight = desktop.height;
+    mDesktopAspect.Set(mDesktopWidth, mDesktopHeight);
+    // Every initialisation starts from the buffer's geometry: an aspect adjustment of an earlier
+    // one must not outlive the option that made it.
+    mAspectAdjusted = false;
+    mDisplayWidth = mBufferWidth;
+    mDisplayHeight = mBufferHeight;
+    mDisplayAspect = mBufferAspect;
+    mTargetRect = Rect(0, 0, mBufferWidth, mBufferHeight);
+    mOwnerApp->mScreenBounds = mTargetRect;
+    mWindowedMode = windowed;
+    mCursorShown = false;
+    DebugPrintf(u"Application requests %4d x %4d [%2d:%2d]\n", mBufferWidth, mBufferHeight,
+                mBufferAspect.mNumerator, mBufferAspect.mDenominator);
+
+    const int result = windowed ? InitWindowed() : InitFullScreen();
+    if (result != RESULT_OK)
+        return result;
+    DebugPrintf(u"Draw buffer is       %4d x %4d [%2d:%2d]\n", mBufferWidth, mBufferHeight,
+                mBufferAspect.mNumerator, mBufferAspect.mDenominator);
+
+    ApplyRefreshRate(mScreen->refresh_hz());
+
+    if (ReadPixelFormat() != 0)
+        return RESULT_INVALID_COLORDEPTH;
+    CreateScreenImage(mScreenInVideoMemory);
+
+    if (mUse3D) {
+        // No 3D back-end yet: its failure turns 3D off in the application.
+        mLastError = "3D init error: ";
+        return RESULT_3D_FAIL;
+    }
+    mReady = true;
+    return RESULT_OK;
 }
 
 void DDInterface::CreateScreenImage(bool videoMemory)
 {
+    CriticalSectionLock lock(mDisplayLock);
     mScreenInVideoMemory = videoMemory;
+    if (mBackBuffer == nullptr &&
+        CreateSurface(Request(mBufferWidth, mBufferHeight, platform::kCapsVideoMemory),
+                      mBackBuffer) < 0)
+        mScreenInVideoMemory = false;
+
+    // Cleared first: the image's destructor calls back into the display.
+    delete std::exchange(mScreenImage, nullptr);
+    const platform::SurfacePtr& surface = mScreenInVideoMemory ? mBackBuffer : mDrawSurface;
+    if (surface == nullptr)
+        return;
+    mScreenImage = new DDImage(this);
+    mScreenImage->SetSurface(surface);
+    mScreenImage->mSkipSoftware = mScreenInVideoMemory;
+    mScreenImage->mVideoMemory = mScreenInVideoMemory;
+    mScreenImage->SetImageMode(false, false);
 }
 
 } // namespace Zest

@@ -1,11 +1,92 @@
-// Presentation of the screen image with the cursor on top.
+// Presentation: the screen image goes to the window through the presenter, with the cursor drawn
+// on top as a picture of its own. The frame never holds the cursor, so nothing is saved under it
+// and nothing restored.
 #include "framework/display/DDInterface.h"
 
+#include "base/Log.h"
+#include "framework/display/MemoryImage.h"
+#include "platform/Screen.h"
+#include "platform/Window.h"
 
 namespace Zest {
 
-bool DDInterface::Redraw(const Rect*)
+namespace {
+
+velko::Logger s_log_warning("Zest.Display", velko::Logger::warning_flag);
+
+// A frame that did not reach the screen: the display is initialised again, as for a lost surface.
+constexpr platform::Result kErrSurfaceLost = platform::DisplayError(450);
+
+platform::SurfaceRect ToSurfaceRect(const Rect& rect)
 {
+    return {rect.mX, rect.mY, rect.mX + rect.mWidth, rect.mY + rect.mHeight};
+}
+
+} // namespace
+
+bool DDInterface::CursorPictureAt(std::int32_t x, std::int32_t y, platform::CursorPicture& out)
+{
+    auto* image = dynamic_cast<MemoryImage*>(mCursorImage);
+    if (image == nullptr || image->mWidth <= 0 || image->mHeight <= 0)
+        return false;
+    const std::uint32_t* bits = image->GetBits();
+    if (bits == nullptr)
+        return false;
+
+    const std::int32_t areaWidth = mCursorAreaWidth;
+    const std::int32_t areaHeight = mCursorAreaHeight;
+    const Rect area(x - areaWidth / 2, y - areaHeight / 2, areaWidth, areaHeight);
+    const Rect picture(area.mX + (areaWidth - image->mWidth) / 2,
+                       area.mY + (areaHeight - image->mHeight) / 2, image->mWidth,
+                       image->mHeight);
+    const Rect shown = picture.Intersection(area).Intersection(mTargetRect);
+    if (shown.mWidth <= 0 || shown.mHeight <= 0)
+        return false;
+
+    out.argb = bits;
+    out.width = image->mWidth;
+    out.height = image->mHeight;
+    out.source = ToSurfaceRect(
+        Rect(shown.mX - picture.mX, shown.mY - picture.mY, shown.mWidth, shown.mHeight));
+    out.target = ToSurfaceRect(shown);
+    out.version = (mCursorSerial << 32) ^ std::uint32_t(image->mBitsVersion);
+    return true;
+}
+
+bool DDInterface::Redraw(const Rect* rect)
+{
+    CriticalSectionLock lock(mDisplayLock);
+    if (!mReady || mScreen == nullptr)
+        return false;
+    mPresenting = true;
+
+    // The screen image draws into the back buffer when it lives in video memory.
+    platform::Surface* frame = mScreenInVideoMemory && mBackBuffer != nullptr ? mBackBuffer.get()
+                                                                              : mDrawSurface.get();
+    Rect source(0, 0, mBufferWidth, mBufferHeight);
+    Rect target = mTargetRect;
+    if (rect != nullptr && !mAspectAdjusted) {
+        source = *rect;
+        target = *rect;
+    }
+
+    mCursorAreaX = mMouseX;
+    mCursorAreaY = mMouseY;
+    platform::CursorPicture cursor;
+    mCursorShown = CursorPictureAt(mCursorAreaX, mCursorAreaY, cursor);
+
+    const bool lost = mScreen->lost();
+    const bool presented = !lost && frame != nullptr &&
+                           mScreen->present(*frame, ToSurfaceRect(source), ToSurfaceRect(target),
+                                            mCursorShown ? &cursor : nullptr);
+    mPresenting = false;
+    if (presented)
+        return true;
+
+    const char* operation = mWindowedMode ? "Redraw Windowed" : "Redraw FullScreen Flip";
+    if (!lost)
+        s_log_warning << operation << " failed: " << platform::error_text() << std::endl;
+    ReportError(kErrSurfaceLost, operation);
     return false;
 }
 
@@ -13,6 +94,23 @@ void DDInterface::UpdateCursorPos(int x, int y)
 {
     mMouseX = x;
     mMouseY = y;
+    // A presentation under way draws the cursor at this position.
+    if (mPresenting)
+        return;
+
+    CriticalSectionLock lock(mDisplayLock);
+    if (!mReady || mScreen == nullptr)
+        return;
+    platform::CursorPicture cursor;
+    const bool shown = CursorPictureAt(x, y, cursor);
+    mCursorAreaX = x;
+    mCursorAreaY = y;
+    // Without a cursor before and after, the picture on the screen stays as it is.
+    if (!shown && !mCursorShown)
+        return;
+    mCursorShown = shown;
+    // A failure shows at the next presentation, which initialises the display again.
+    mScreen->represent(shown ? &cursor : nullptr);
 }
 
 } // namespace Zest

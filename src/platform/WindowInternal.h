@@ -1,0 +1,35 @@
+#pragma once
+// What the window layer's own pieces share (the presenter, the single-instance lock); nothing outside
+// src/platform/ includes this.
+#include "platform/Window.h"
+
+#include <cstdint>
+
+struct SDL_Window;
+
+namespace platform::detail {
+
+// The SDL window of a visible window; null for an invisible one or a handle that does not exist.
+SDL_Window* sdl_window(WindowHandle window);
+
+// Counts the render device and targets resets the pump has seen.
+std::uint64_t render_reset_count();
+
+// What owns SDL objects made for a window (its renderer): released before the window goes.
+class WindowResource {
+public:
+    virtual void release_for_window() = 0;
+
+protected:
+    ~WindowResource() = default;
+};
+// One resource per window; null detaches. False when the window does not exist.
+bool attach_window_resource(WindowHandle window, WindowResource* resource);
+
+// The pump reads datagrams from the socket and posts message (parameters 0) to window for each.
+// A socket of -1 stops it.
+void set_notice_source(int socket_fd, WindowHandle window, std::uint32_t message);
+// Stops reading the socket if it is the one read.
+void clear_notice_source(int socket_fd);
+
+} // namespace platform::detail
