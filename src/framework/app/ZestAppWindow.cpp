@@ -792,11 +792,13 @@ bool ZestAppBase::ScreensaverMessageFilter(std::uint32_t lParam, std::int32_t& r
             return false;
         const std::int32_t x = platform::low_word_signed(lParam);
         const std::int32_t y = platform::high_word_signed(lParam);
-        if (x == mScreensaverMouseX && y == mScreensaverMouseY)
-            return false;
-        mScreensaverMouseX = x;
-        mScreensaverMouseY = y;
-        if (++mScreensaverMoveCount <= kScreensaverMovesAllowed) {
+        // A move to where the mouse already is (the system repeats the last one) does not count.
+        if (x != mScreensaverMouseX || y != mScreensaverMouseY) {
+            mScreensaverMouseX = x;
+            mScreensaverMouseY = y;
+            ++mScreensaverMoveCount;
+        }
+        if (mScreensaverMoveCount <= kScreensaverMovesAllowed) {
             result = 0;
             return true;
         }
