@@ -480,6 +480,12 @@ void ZestAppBase::ClearKeyStates()
 
 void ZestAppBase::CreateMainWindow()
 {
+    // Without video (images made before start-up, programs and tests without a window) there is
+    // only the display object, on which images are made and drawn.
+    if (!platform::video_running()) {
+        EnsureDisplay();
+        return;
+    }
     const bool firstWindow = mHWnd == 0;
     // The screen image goes with the display's next initialisation.
     mWidgetManager->mImage = nullptr;
