@@ -19,6 +19,8 @@
 
 #include "base/Encoding.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 
@@ -34,10 +36,29 @@ ZestAppBase* gImageApp = nullptr;
 ZestAppBase::ZestAppBase()
 {
     gImageApp = this;
+    ImageLib::LoadJ2KCodec();
 
+    const std::string programPath = platform::program_path();
+    mProductVersion = GetProductVersion(programPath);
+    mProgramFolder = platform::program_folder();
+
+    const auto now = static_cast<std::uint32_t>(platform::now_ms());
+    mLastPresentTime = now;
+    mNextDrawTime = now;
+    mConstructionTime = platform::now_ms();
+    mRandSeed = now;
     for (int i = 0; i < 512; ++i)
         AddSaturationTable[i] = static_cast<std::uint8_t>(i < 256 ? i : 255);
-    ImageLib::LoadJ2KCodec();
+
+    mStringTable["DIALOG_BUTTON_OK"] = u"OK";
+    mStringTable["DIALOG_BUTTON_CANCEL"] = u"CANCEL";
+    mStringTable["UPDATE_CHECK_TITLE"] = u"Update Check";
+    mStringTable["UPDATE_CHECK_BODY"] = u"Checking if there are any updates available for this product ...";
+    mStringTable["UP_TO_DATE_TITLE"] = u"Up to Date";
+    mStringTable["UP_TO_DATE_BODY"] = u"There are no updates available for this product at this time.";
+    mStringTable["NEW_VERSION_TITLE"] = u"New Version";
+    mStringTable["NEW_VERSION_BODY"] =
+        u"There is an update available for this product.  Would you like to visit the web site to download it?";
 
     // ---- widgets ----
     mWidgetManager = new WidgetManager(this);
@@ -50,6 +71,11 @@ ZestAppBase::ZestAppBase()
 
 ZestAppBase::~ZestAppBase()
 {
+    Shutdown();
+    // A loader still running would use the managers deleted below.
+    WaitForLoadingThread();
+    ConfirmHardwareAcceleration();
+
     // ---- widgets: the open dialogs, then what waits for deletion, then the manager ----
     // The wrapper's destructor removes and deletes the whole tree first: a dialog no longer on the
     // manager went with it, so only the dialogs still attached are this application's to delete.
@@ -63,6 +89,7 @@ ZestAppBase::~ZestAppBase()
     mDialogMap.clear();
     mUpdateAppDepth = 0;
     ProcessSafeDeletes();
+    DestroyAppWindow(mInvisHWnd);
     delete mWidgetManager;
     mWidgetManager = nullptr;
     // ---- end of widgets ----
@@ -75,6 +102,7 @@ ZestAppBase::~ZestAppBase()
         CriticalSectionLock lock(GetDisplayLock());
         mSharedImageMap.clear();
     }
+    // The display's presenter belongs to the main window: before the window goes.
     delete mDDInterface;
     mDDInterface = nullptr;
     // --- Music, then the sound effects: after the display ---
@@ -83,10 +111,17 @@ ZestAppBase::~ZestAppBase()
     delete mSoundManager;
     mSoundManager = nullptr;
     // --- End of music and sound effects ---
-    ImageLib::FreeJ2KCodec();
+    DestroyAppWindow(mHWnd);
 
+    platform::destroy_cursor(mHandCursor);
+    platform::destroy_cursor(mDraggingCursor);
+    mHandCursor = 0;
+    mDraggingCursor = 0;
     if (gImageApp == this)
         gImageApp = nullptr;
+    mInstanceLock.reset();
+    if (mVideoStarted)
+        platform::video_quit();
     if (gZestAppBase == this)
         gZestAppBase = nullptr;
 }

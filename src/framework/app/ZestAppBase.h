@@ -458,6 +458,8 @@ public:
     bool mTabletPC = false;
     // Shutdown asked by another thread; the next timing pass carries it out.
     std::atomic<bool> mForeignShutdownRequested{false};
+    // What the program ends with once the loop is over (1 after a fatal error that shut it down).
+    int mExitCode = 0;
 
     // --- Focus and input ---
     bool mActive = true;
@@ -637,6 +639,19 @@ public:
 private:
     // Makes the display object (no window) when there is none.
     void EnsureDisplay();
+    // At destruction: asks whether to keep 3D when the program switched it on, or when 3D drawing
+    // failed during the run.
+    void ConfirmHardwareAcceleration();
+    // Clears the window's user data, destroys it and sets the handle to 0.
+    static void DestroyAppWindow(platform::WindowHandle& window);
+    // The timing pass's draw decision: draws a pending update, else sleeps until the next update
+    // is due (false when that sleep is not allowed).
+    bool DrawDecision(double frameTime, bool allowSleep, std::int32_t& slept);
+    // After a failed present: remakes the display, or goes full screen when a window cannot work.
+    void RecoverDisplay(std::uint32_t now);
+
+    // Init started the video system (the destructor stops it).
+    bool mVideoStarted = false;
 
     // The background loading thread (shared: its owner needs no complete type).
     struct LoadingThread;

@@ -1,38 +1,279 @@
 // Start-up, shutdown and the end of the process.
 #include "framework/app/ZestAppBase.h"
 
+#include "framework/app/AppDataFolders.h"
+#include "framework/app/CursorPictures.h"
+#include "framework/app/MersenneTwister.h"
+#include "framework/app/PakInterface.h"
+#include "framework/display/DDInterface.h"
+#include "framework/imagelib/ImageLib.h"
+#include "framework/sound/DSoundManager.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/widgets/WidgetManager.h"
+
+#include "base/Encoding.h"
+#include "base/Log.h"
+#include "platform/Clock.h"
+#include "platform/CrtRandom.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Signals.h"
+#include "platform/SingleInstance.h"
+
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
 
 namespace Zest {
 
+namespace {
+
+velko::Logger s_log("ZestApp", velko::Logger::info_flag);
+velko::Logger s_log_error("ZestApp", velko::Logger::error_flag);
+
+// The sound layers take a window as an opaque non-null token: only whether there is one counts.
+void* WindowToken(platform::WindowHandle window)
+{
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window));
+}
+
+platform::MessageAnswer ShowBox(const std::u16string& caption, const std::u16string& text,
+                                platform::MessageButtons buttons, bool errorIcon)
+{
+    platform::MessageBoxRequest request;
+    request.caption = velko::utf16_to_utf8(caption);
+    request.text = velko::utf16_to_utf8(text);
+    request.buttons = buttons;
+    request.error_icon = errorIcon;
+    return platform::show_message_box(request);
+}
+
+} // namespace
+
 void ZestAppBase::Init()
 {
+    mMainThreadId = platform::thread_id();
+    if (mShutdown)
+        return;
+
+    std::string videoError;
+    if (!platform::video_init(videoError)) {
+        s_log_error << "The display cannot be started: " << videoError << std::endl;
+        ShowBox(GetString("YOU_NEED_DIRECTX", u"You need DirectX"),
+                GetString("APP_REQUIRES_DIRECTX",
+                          u"This application requires DirectX to run. The display could not be started: " +
+                              velko::utf8_to_utf16(videoError)),
+                platform::MessageButtons::Ok, true);
+        // Without a display nothing can run: that is a failure, not a normal end.
+        ExitProcessNow(1);
+    }
+    mVideoStarted = true;
+
+    PreInitHook();
+    ReadSettings();
+
+    const std::string dataFolder = platform::data_home() + "/" + mCompanyName + "/" + mProductName + "/";
+    SetAppDataFolder(dataFolder);
+    if (!mDemoFileName.empty() && mDemoFileName[0] != '/')
+        mDemoFileName = GetAppDataFolder() + mDemoFileName;
+
+    if (mIsScreensaver)
+        mOnlyAllowOneCopyToRun = false;
+
+    if (!ChangeDirHook(mProgramFolder)) {
+        std::error_code failure;
+        std::filesystem::current_path(mProgramFolder, failure);
+        if (failure)
+            s_log_error << "Cannot work in the program folder " << mProgramFolder << ": " << failure.message()
+                        << std::endl;
+    }
+
+    // An archive is optional: the files may as well lie in the folders.
+    GetSharedPakInterface()->AddPakFile("main.pak");
+
+    mNotifyMessage = platform::register_window_message(mProductName + "Notify");
+    mInstanceLock = std::make_unique<platform::InstanceLock>();
+    switch (mInstanceLock->acquire(mProductName)) {
+    case platform::InstanceLock::State::First:
+        break;
+    case platform::InstanceLock::State::AlreadyRunning:
+        HandleAlreadyRunning();
+        break;
+    case platform::InstanceLock::State::Failed:
+        // Running twice is then possible, which is better than not running at all.
+        s_log_error << "No single-instance lock: " << mInstanceLock->error() << std::endl;
+        break;
+    }
+
+    mRandSeed = static_cast<std::uint32_t>(platform::now_ms());
+    gMersenneTwister.Seed(mRandSeed);
+    platform::crt_srand(static_cast<std::uint32_t>(platform::now_ms()));
+
+    platform::WindowRequest invisible;
+    invisible.title = mTitle;
+    invisible.invisible = true;
+    mInvisHWnd = platform::create_window(invisible, &ZestAppBase::WindowProc);
+    if (mInvisHWnd != 0)
+        platform::set_window_user_data(mInvisHWnd, this);
+    else
+        s_log_error << "No message window: " << platform::error_text() << std::endl;
+
+    const CursorMasks hand = HandCursorMasks();
+    mHandCursor = platform::create_mask_cursor(hand.andMask, hand.xorMask, hand.hotX, hand.hotY);
+    const CursorMasks drag = DragCursorMasks();
+    mDraggingCursor = platform::create_mask_cursor(drag.andMask, drag.xorMask, drag.hotX, drag.hotY);
+
+    PreDisplayHook();
+
+    mScreenBounds = Rect(0, 0, mWidth, mHeight);
+    mWidgetManager->SetCoordinateMapping(mScreenBounds, mScreenBounds);
+
+    const platform::DesktopInfo desktop = platform::desktop_info();
+    if (mWantWindowed && (mWidth >= desktop.width || mHeight >= desktop.height)) {
+        mWantWindowed = false;
+        mForceFullscreen = true;
+    }
+
+    CreateMainWindow();
+    if (mInstanceLock->held() && mHWnd != 0)
+        mInstanceLock->listen(mHWnd, mNotifyMessage);
+
+    if (mSoundManager == nullptr)
+        mSoundManager = new DSoundManager(mNoSound ? nullptr : WindowToken(mHWnd), mUseFMOD);
+
+    SetSfxVolume(mSfxVolume);
+    mMusicInterface = CreateMusicInterface(WindowToken(mInvisHWnd));
+    SetMusicVolume(mMusicVolume);
+
+    if (mIsScreensaver) {
+        mCursorKind = CURSOR_NONE;
+        ApplyCursor();
+    }
+
+    InitHook();
+    mInitDone = true;
 }
 
 bool ZestAppBase::HandleAlreadyRunning()
 {
-    return false;
+    if (!mOnlyAllowOneCopyToRun)
+        return false;
+    if (!mInstanceLock->notify_first(mProductName))
+        s_log_error << "The running instance did not take the notice to come forward" << std::endl;
+    s_log << "Another instance runs: it comes forward, this one ends" << std::endl;
+    ExitProcessNow(0);
 }
 
 void ZestAppBase::Shutdown()
 {
+    if (mMainThreadId != 0 && platform::thread_id() != mMainThreadId) {
+        mForeignShutdownRequested = true;
+        return;
+    }
+    if (mShutdown)
+        return;
+
     mExitLoop = true;
     mShutdown = true;
+    ShutdownHook();
+
+    if (mMusicInterface != nullptr)
+        mMusicInterface->StopAllMusic();
+    // Full screen is the desktop's own mode: there is no display mode to restore.
+    if (mHWnd != 0)
+        platform::show_window(mHWnd, platform::ShowCommand::Hide);
+
+    if (mSettingsRead)
+        WriteSettings();
+    ImageLib::FreeJ2KCodec();
 }
 
 void ZestAppBase::ExitProcessNow(int code)
 {
+    velko::process_log_stream()->flush();
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
     std::_Exit(code);
 }
 
 std::string ZestAppBase::GetProductVersion(const std::string& path)
 {
+    // Only the program itself carries a version, the one it was built with.
+#ifdef SEEKSCAPE_PRODUCT_VERSION
+    if (!path.empty() && path == platform::program_path())
+        return SEEKSCAPE_PRODUCT_VERSION;
+#else
     (void)path;
+#endif
     return std::string();
 }
 
 void ZestAppBase::HideApp()
 {
+    if (mMusicInterface != nullptr)
+        mMusicInterface->SetMusicVolume(0.0);
+    if (mHWnd != 0)
+        platform::show_window(mHWnd, platform::ShowCommand::Hide);
+    mHidden = true;
+    ApplyCursor();
+}
+
+void ZestAppBase::ConfirmHardwareAcceleration()
+{
+    const std::u16string title = velko::utf8_to_utf16(mTitlePrefix) + u" " +
+                                 GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
+    const std::uint32_t one = 1;
+    const std::uint32_t zero = 0;
+    const auto* oneBytes = reinterpret_cast<const std::uint8_t*>(&one);
+    const auto* zeroBytes = reinterpret_cast<const std::uint8_t*>(&zero);
+
+    if (mUserChanged3DSetting) {
+        bool stored = false;
+        const bool found = RegistryReadBoolean("Is3D", stored);
+        if ((found && stored) || Passed3DTest()) {
+            const bool on = Is3DAccelerated();
+            RegistryWrite("Is3D", kRegDword, on ? oneBytes : zeroBytes, 4);
+            return;
+        }
+        if (Is3DAccelerated()) {
+            const platform::MessageAnswer answer =
+                ShowBox(title,
+                        GetString("HARDWARE_ACCEL_SWITCHED_ON",
+                                  u"Hardware Acceleration was switched on during this session.\r\n"
+                                  u"If this resulted in slower performance, it should be switched off.\r\n"
+                                  u"Would you like to keep Hardware Acceleration switched on?"),
+                        platform::MessageButtons::YesNo, false);
+            if (answer == platform::MessageAnswer::Yes)
+                RegistryWrite("Is3D", kRegDword, oneBytes, 4);
+            else if (mDDInterface != nullptr)
+                mDDInterface->mUse3D = false;
+            return;
+        }
+    }
+    if (gD3DDrawingFailed && !mIsScreensaver) {
+        const platform::MessageAnswer answer =
+            ShowBox(title,
+                    GetString("HARDWARE_ACCEL_NOT_WORKING",
+                              u"Hardware Acceleration may not have been working correctly during this session.\r\n"
+                              u"If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
+                              u"Would you like to keep Hardware Acceleration switched on?"),
+                    platform::MessageButtons::YesNo, false);
+        if (answer == platform::MessageAnswer::No)
+            RegistryWrite("Is3D", kRegDword, zeroBytes, 4);
+    }
+}
+
+void ZestAppBase::DestroyAppWindow(platform::WindowHandle& window)
+{
+    if (window == 0)
+        return;
+    platform::set_window_user_data(window, nullptr);
+    platform::destroy_window(window);
+    window = 0;
 }
 
 void ZestAppBase::GetCrashReportFields(std::map<std::string, std::string>& fields)

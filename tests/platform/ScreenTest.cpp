@@ -1,0 +1,202 @@
+// The presenter on SDL's software renderer (the dummy driver has no other), read back after
+// presenting.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Screen.h"
+#include "platform/Window.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr std::int32_t kWidth = 64;
+constexpr std::int32_t kHeight = 48;
+
+std::int32_t ignore_messages(WindowHandle, std::uint32_t, std::uint32_t, std::uint32_t)
+{
+    return 0;
+}
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(video_init(error)) << error;
+        WindowRequest request;
+        request.client_width = kWidth;
+        request.client_height = kHeight;
+        request.shown = true;
+        m_window = create_window(request, &ignore_messages);
+        ASSERT_NE(m_window, 0u) << error_text();
+    }
+    void TearDown() override { video_quit(); }
+
+    std::unique_ptr<Screen> open(const PixelFormat& format)
+    {
+        std::string error;
+        Result result = -1;
+        std::unique_ptr<Screen> screen = Screen::open(m_window, kWidth, kHeight, format, false, error, result);
+        EXPECT_NE(screen, nullptr) << error;
+        EXPECT_EQ(result, kResultOk);
+        return screen;
+    }
+
+    static std::vector<std::uint32_t> read(Screen& screen)
+    {
+        std::vector<std::uint32_t> pixels;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        EXPECT_TRUE(screen.read_pixels(pixels, width, height)) << error_text();
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
+        return pixels;
+    }
+
+    WindowHandle m_window = 0;
+};
+
+// A frame in the given format whose pixel at (x, y) is colour(x, y), raw.
+template <typename Pixel, typename Colour>
+void fill(Surface& frame, Colour colour)
+{
+    for (std::int32_t y = 0; y < frame.GetHeight(); ++y) {
+        auto* row = reinterpret_cast<Pixel*>(frame.Pixels() + static_cast<std::ptrdiff_t>(y) * frame.GetPitch());
+        for (std::int32_t x = 0; x < frame.GetWidth(); ++x)
+            row[x] = static_cast<Pixel>(colour(x, y));
+    }
+}
+
+// Whether a shown XRGB8888 pixel is the frame's pixel at (x, y). A 16-bit pixel is widened by the
+// renderer's own rounding: its channels must keep their top bits.
+bool shows(const Surface& frame, std::int32_t x, std::int32_t y, std::uint32_t shown)
+{
+    const std::uint8_t* row = frame.Pixels() + static_cast<std::ptrdiff_t>(y) * frame.GetPitch();
+    if (frame.GetFormat().mBitCount == 32) {
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, row + x * 4, 4);
+        return (shown & 0x00FFFFFFu) == (pixel & 0x00FFFFFFu);
+    }
+    std::uint16_t pixel = 0;
+    std::memcpy(&pixel, row + x * 2, 2);
+    const std::uint32_t narrowed = ((shown >> 19) & 0x1F) << 11 | ((shown >> 10) & 0x3F) << 5 | ((shown >> 3) & 0x1F);
+    return narrowed == pixel;
+}
+
+TEST_F(ScreenTest, PresentsTheSourceOfAFrameInEitherFormatAsItIs)
+{
+    // The frame is wider than the screen (a widened buffer): its source rectangle is what shows.
+    constexpr std::int32_t kMargin = 8;
+    const PixelFormat formats[] = {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()};
+    for (const PixelFormat& format : formats) {
+        SCOPED_TRACE(format.mBitCount);
+        std::unique_ptr<Screen> screen = open(format);
+        ASSERT_NE(screen, nullptr);
+        Surface frame(kWidth + 2 * kMargin, kHeight, format, kCapsSystemMemory);
+        if (format.mBitCount == 32) {
+            // The unused top byte holds junk: the frame is opaque whatever it says.
+            fill<std::uint32_t>(frame,
+                                [](int x, int y) { return 0x5A000000u | (x * 4u) << 16 | (y * 5u) << 8 | (x ^ y); });
+        } else {
+            fill<std::uint16_t>(frame, [](int x, int y) { return (x % 32) << 11 | (y % 64) << 5 | ((x + y) % 32); });
+        }
+        const SurfaceRect source{kMargin, 0, kMargin + kWidth, kHeight};
+        ASSERT_TRUE(screen->present(frame, source, {0, 0, kWidth, kHeight}, nullptr)) << error_text();
+        const std::vector<std::uint32_t> shown = read(*screen);
+        int differences = 0;
+        for (std::int32_t y = 0; y < kHeight; ++y) {
+            for (std::int32_t x = 0; x < kWidth; ++x) {
+                if (!shows(frame, x + kMargin, y, shown[y * kWidth + x]) && differences++ < 5)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shown[y * kWidth + x];
+            }
+        }
+        EXPECT_EQ(differences, 0);
+        screen.reset();
+    }
+}
+
+TEST_F(ScreenTest, DrawsTheCursorOnTopAndMovesItWithoutTouchingTheFrame)
+{
+    std::unique_ptr<Screen> screen = open(PixelFormat::Xrgb8888());
+    ASSERT_NE(screen, nullptr);
+    Surface frame(kWidth, kHeight, PixelFormat::Xrgb8888(), kCapsSystemMemory);
+    fill<std::uint32_t>(frame, [](int, int) { return 0x00204060u; });
+
+    // A 4x4 cursor: opaque white with a transparent corner pixel.
+    std::uint32_t picture[16];
+    std::fill(std::begin(picture), std::end(picture), 0xFFFFFFFFu);
+    picture[0] = 0x00FF0000u;
+    CursorPicture cursor{picture, 4, 4, {0, 0, 4, 4}, {10, 12, 14, 16}, 1};
+    ASSERT_TRUE(screen->present(frame, {0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}, &cursor)) << error_text();
+    std::vector<std::uint32_t> shown = read(*screen);
+    const auto at = [&shown](int x, int y) { return shown[y * kWidth + x] & 0x00FFFFFFu; };
+    EXPECT_EQ(at(10, 12), 0x204060u); // transparent
+    EXPECT_EQ(at(11, 12), 0xFFFFFFu);
+    EXPECT_EQ(at(13, 15), 0xFFFFFFu);
+    EXPECT_EQ(at(14, 15), 0x204060u);
+
+    // Elsewhere, cut to its right half, in another colour: the old place shows the frame again.
+    std::fill(std::begin(picture), std::end(picture), 0xFF00FF00u);
+    cursor.version = 2;
+    cursor.source = {2, 0, 4, 4};
+    cursor.target = {30, 20, 32, 24};
+    ASSERT_TRUE(screen->represent(&cursor)) << error_text();
+    shown = read(*screen);
+    EXPECT_EQ(at(11, 12), 0x204060u);
+    EXPECT_EQ(at(30, 20), 0x00FF00u);
+    EXPECT_EQ(at(31, 23), 0x00FF00u);
+    EXPECT_EQ(at(32, 20), 0x204060u);
+
+    ASSERT_TRUE(screen->represent(nullptr));
+    shown = read(*screen);
+    EXPECT_EQ(at(30, 20), 0x204060u);
+}
+
+TEST_F(ScreenTest, IsLostOnARenderResetOrWhenItsWindowGoes)
+{
+    std::string error;
+    Result result = kResultOk;
+    EXPECT_EQ(Screen::open(m_window, kWidth, kHeight, PixelFormat::Rgb555(), false, error, result), nullptr);
+    EXPECT_EQ(result, kErrInvalidPixelFormat);
+
+    std::unique_ptr<Screen> screen = open(PixelFormat::Rgb565());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->represent(nullptr)); // nothing presented yet
+    EXPECT_EQ(Screen::open(m_window, kWidth, kHeight, PixelFormat::Rgb565(), false, error, result), nullptr);
+    EXPECT_EQ(result, kErrNoRenderer);
+
+    Surface frame(kWidth, kHeight, PixelFormat::Rgb565(), kCapsSystemMemory);
+    const SurfaceRect whole{0, 0, kWidth, kHeight};
+    EXPECT_FALSE(screen->present(frame, {0, 0, kWidth + 1, kHeight}, whole, nullptr));
+    ASSERT_TRUE(screen->present(frame, whole, whole, nullptr)) << error_text();
+    EXPECT_FALSE(screen->lost());
+
+    const Uint32 resets[] = {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET};
+    for (const Uint32 reset : resets) {
+        SDL_Event event{};
+        event.type = reset;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        pump_messages();
+        EXPECT_TRUE(screen->lost());
+        EXPECT_FALSE(screen->present(frame, whole, whole, nullptr));
+        EXPECT_FALSE(screen->represent(nullptr));
+        // Opened again, the window presents.
+        screen.reset();
+        screen = open(PixelFormat::Rgb565());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(screen->present(frame, whole, whole, nullptr)) << error_text();
+    }
+
+    destroy_window(m_window);
+    EXPECT_TRUE(screen->lost());
+    EXPECT_FALSE(screen->present(frame, whole, whole, nullptr));
+    screen.reset(); // after its window: nothing of SDL's is freed twice
+}
+
+} // namespace
