@@ -87,60 +87,23 @@ SDL_Window* sdl_of(WindowHandle window)
 
 std::string to_utf8(const std::u16string& text)
 {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t code = text[i];
-        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (code >= 0xD800 && code < 0xE000)
-            code = 0xFFFD; // a lone surrogate
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
+    char* converted = SDL_iconv_string("UTF-8", "UTF-16LE", reinterpret_cast<const char*>(text.data()),
+                                       text.size() * sizeof(char16_t));
+    std::string out = converted == nullptr ? std::string() : std::string(converted);
+    SDL_free(converted);
     return out;
 }
 
-// UTF-8 text input as UTF-16 units; a malformed byte becomes U+FFFD.
 std::u16string to_utf16(const char* text)
 {
+    char* converted = SDL_iconv_string("UTF-16LE", "UTF-8", text, SDL_strlen(text));
     std::u16string out;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    while (*bytes != 0) {
-        const unsigned char lead = *bytes;
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        std::uint32_t code = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
-        int taken = 1;
-        bool valid = extra >= 0;
-        for (int i = 1; valid && i <= extra; ++i, ++taken) {
-            if ((bytes[i] & 0xC0) != 0x80)
-                valid = false;
-            else
-                code = (code << 6) | (bytes[i] & 0x3F);
-        }
-        bytes += valid ? taken : 1;
-        if (!valid || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
-            code = 0xFFFD;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-    }
+    if (converted == nullptr)
+        return out;
+    // Ended by zero bytes, as SDL adds them.
+    for (const char* unit = converted; unit[0] != 0 || unit[1] != 0; unit += 2)
+        out += static_cast<char16_t>(static_cast<unsigned char>(unit[0]) | static_cast<unsigned char>(unit[1]) << 8);
+    SDL_free(converted);
     return out;
 }
 
@@ -187,7 +150,8 @@ constexpr ScanEntry k_punctuation_keys[] = {
     {SDL_SCANCODE_SEMICOLON, VK_OEM_1},   {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},     {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
     {SDL_SCANCODE_MINUS, VK_OEM_MINUS},   {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},   {SDL_SCANCODE_SLASH, VK_OEM_2},
     {SDL_SCANCODE_GRAVE, VK_OEM_3},       {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},   {SDL_SCANCODE_BACKSLASH, VK_OEM_5},
-    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6}, {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},   {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
+    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6}, {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},
+    {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
 };
 
 // The virtual key of a key event, 0 for a key without one. Letters and digits follow the layout
@@ -429,7 +393,8 @@ void translate(const SDL_Event& event)
         const WindowHandle window = event_window(event.wheel.windowID);
         const std::int32_t notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
         if (window != 0 && notches != 0)
-            queue_message(window, WM_MOUSEWHEEL, make_lparam(static_cast<int>(mouse_key_flags()), notches * WHEEL_DELTA),
+            queue_message(window, WM_MOUSEWHEEL,
+                          make_lparam(static_cast<int>(mouse_key_flags()), notches * WHEEL_DELTA),
                           make_lparam(g_mouse_x.load(), g_mouse_y.load()));
         break;
     }
@@ -478,7 +443,8 @@ MessageAnswer sdl_message_box(const MessageBoxRequest& request)
     std::vector<BoxButton> buttons;
     switch (request.buttons) {
     case MessageButtons::Ok:
-        buttons = {{MessageAnswer::Ok, "OK", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
+        buttons = {{MessageAnswer::Ok, "OK",
+                    SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
         break;
     case MessageButtons::RetryCancel:
         buttons = {{MessageAnswer::Retry, "Retry", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
@@ -796,22 +762,28 @@ bool window_position(WindowHandle window, std::int32_t& x, std::int32_t& y)
     return true;
 }
 
-bool client_origin(WindowHandle window, std::int32_t& x, std::int32_t& y)
+namespace {
+
+// A pair SDL reads of a window (its position, its size); false for a window without an SDL one.
+bool read_pair(WindowHandle window, void (*reader)(SDL_Window*, int*, int*), std::int32_t& a, std::int32_t& b)
 {
     SDL_Window* sdl = sdl_of(window);
     if (sdl == nullptr)
         return false;
-    SDL_GetWindowPosition(sdl, &x, &y);
+    reader(sdl, &a, &b);
     return true;
+}
+
+} // namespace
+
+bool client_origin(WindowHandle window, std::int32_t& x, std::int32_t& y)
+{
+    return read_pair(window, &SDL_GetWindowPosition, x, y);
 }
 
 bool client_size(WindowHandle window, std::int32_t& width, std::int32_t& height)
 {
-    SDL_Window* sdl = sdl_of(window);
-    if (sdl == nullptr)
-        return false;
-    SDL_GetWindowSize(sdl, &width, &height);
-    return true;
+    return read_pair(window, &SDL_GetWindowSize, width, height);
 }
 
 bool set_client_size(WindowHandle window, std::int32_t width, std::int32_t height)
@@ -833,30 +805,30 @@ bool set_window_position(WindowHandle window, std::int32_t x, std::int32_t y)
     return true;
 }
 
-// SDL's focus where SDL knows one; else the latest focus event (pushed events, drivers without a
+namespace {
+
+// SDL's window where SDL knows one; else the latest event's (pushed events, drivers without a
 // window system).
-WindowHandle active_window()
+WindowHandle known_window(SDL_Window* sdl, WindowHandle from_events)
 {
     auto& state = layer();
-    if (state.video) {
-        if (SDL_Window* focus = SDL_GetKeyboardFocus()) {
-            auto found = state.by_sdl_id.find(SDL_GetWindowID(focus));
-            return found == state.by_sdl_id.end() ? 0 : found->second;
-        }
+    if (sdl != nullptr) {
+        auto found = state.by_sdl_id.find(SDL_GetWindowID(sdl));
+        return found == state.by_sdl_id.end() ? 0 : found->second;
     }
-    return find(state.input.focus) != nullptr ? state.input.focus : 0;
+    return find(from_events) != nullptr ? from_events : 0;
+}
+
+} // namespace
+
+WindowHandle active_window()
+{
+    return known_window(layer().video ? SDL_GetKeyboardFocus() : nullptr, layer().input.focus);
 }
 
 WindowHandle window_under_mouse()
 {
-    auto& state = layer();
-    if (state.video) {
-        if (SDL_Window* focus = SDL_GetMouseFocus()) {
-            auto found = state.by_sdl_id.find(SDL_GetWindowID(focus));
-            return found == state.by_sdl_id.end() ? 0 : found->second;
-        }
-    }
-    return find(state.input.under_mouse) != nullptr ? state.input.under_mouse : 0;
+    return known_window(layer().video ? SDL_GetMouseFocus() : nullptr, layer().input.under_mouse);
 }
 
 void mouse_position(std::int32_t& x, std::int32_t& y)

@@ -107,6 +107,19 @@ void set_window_icon(WindowHandle window);
 bool post_message(WindowHandle window, std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam);
 // Calls the window's procedure now; 0 when the window does not exist.
 std::int32_t send_message(WindowHandle window, std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam);
+// What SDL's events become:
+//   keys          WM_KEYDOWN/UP with the virtual key (lParam: repeat count 1, KF_* bits); with Alt held
+//                 and Ctrl not, and for the Alt key itself, WM_SYSKEYDOWN/UP
+//   characters    WM_CHAR per UTF-16 unit of text input (WM_SYSCHAR with Alt held), and for Enter 13,
+//                 Backspace 8, Tab 9, Esc 27 and Ctrl+A..Z 1..26 after their key down
+//   mouse         WM_MOUSEMOVE (consecutive moves are one), button messages (every second press of a
+//                 run is the double-click), WM_MOUSEWHEEL with notches x 120 in wParam's high word;
+//                 wParam holds MK_* of the buttons and keys held, lParam the logical position (the
+//                 wheel's too)
+//   window        focus -> WM_ACTIVATEAPP 1/0, minimised/maximised/restored -> WM_SIZE SIZE_*,
+//                 moved -> WM_MOVE, exposed -> WM_PAINT (one waits at most), close -> WM_CLOSE
+//   SDL's quit    (SIGINT, SIGTERM) WM_ENDSESSION 1 to every window
+//   render reset  no message: the window's Screen is lost
 // Translates waiting SDL events, due timers and notify datagrams into messages at the end of the queue,
 // then dispatches queued messages in order through their windows' procedures. Before each dispatch
 // stop() is asked; when it answers true the rest stays queued for the next pump. Returns how many

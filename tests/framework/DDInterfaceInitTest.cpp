@@ -156,7 +156,7 @@ TEST_F(DisplayInit, DepthOtherThanSixteenOrThirtyTwo)
     EXPECT_FALSE(Display().mReady);
 }
 
-TEST_F(DisplayInit, FullScreenLetterBoxesTheBufferAtItsOwnSize)
+TEST_F(DisplayInit, FullScreenKeepsTheBuffersGeometryForThePresenterToScale)
 {
     app.mWidth = 640;
     app.mHeight = 480;
@@ -169,9 +169,35 @@ TEST_F(DisplayInit, FullScreenLetterBoxesTheBufferAtItsOwnSize)
     // The presenter scales and letter-boxes; the geometry keeps the buffer's numbers.
     EXPECT_EQ(display.mScreen->logical_width(), 640);
     EXPECT_EQ(display.mTargetRect, Rect(0, 0, 640, 480));
-    EXPECT_TRUE(display.mScreen->vsync() || !display.mScreen->accelerated());
     ASSERT_NE(display.mBackBuffer, nullptr);
     EXPECT_EQ(display.mBackBuffer->GetWidth(), 640);
+}
+
+TEST_F(DisplayInit, VerticalSyncAlwaysInFullScreenWindowedOnlyWhenWantedAndNotVetoed)
+{
+    const struct {
+        bool windowed, wanted, vetoed, vsync;
+    } cases[] = {
+        {true, false, true, false}, // the defaults
+        {true, true, true, false},
+        {true, false, false, false},
+        {true, true, false, true},
+        {false, false, true, true},
+    };
+    app.mWidth = 320;
+    app.mHeight = 240;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "windowed " << c.windowed << ", wanted " << c.wanted
+                                          << ", vetoed " << c.vetoed);
+        OpenWindow(320, 240, !c.windowed);
+        app.mWindowedVSync = c.wanted;
+        app.mVetoWindowedVSync = c.vetoed;
+        ASSERT_EQ(InitDisplay(c.windowed), DDInterface::RESULT_OK) << Display().mLastError;
+        EXPECT_EQ(Display().mScreen->vsync(), c.vsync);
+        Display().Cleanup();
+        platform::destroy_window(window);
+        window = 0;
+    }
 }
 
 TEST_F(DisplayInit, FullScreenOnAWindowThatIsNotGivesFour)

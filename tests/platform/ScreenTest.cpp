@@ -101,7 +101,8 @@ TEST_F(ScreenTest, PresentsTheSourceOfAFrameInEitherFormatAsItIs)
         Surface frame(kWidth + 2 * kMargin, kHeight, format, kCapsSystemMemory);
         if (format.mBitCount == 32) {
             // The unused top byte holds junk: the frame is opaque whatever it says.
-            fill<std::uint32_t>(frame, [](int x, int y) { return 0x5A000000u | (x * 4u) << 16 | (y * 5u) << 8 | (x ^ y); });
+            fill<std::uint32_t>(frame,
+                                [](int x, int y) { return 0x5A000000u | (x * 4u) << 16 | (y * 5u) << 8 | (x ^ y); });
         } else {
             fill<std::uint16_t>(frame, [](int x, int y) { return (x % 32) << 11 | (y % 64) << 5 | ((x + y) % 32); });
         }

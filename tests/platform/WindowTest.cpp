@@ -221,7 +221,9 @@ TEST_F(WindowLayer, TranslatesSdlEventsIntoWindowMessages)
          {key(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL),
           key(true, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LCTRL | KMOD_LALT),
           key(true, SDLK_d, SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT)},
-         {{WM_KEYDOWN, VK_CONTROL, 1}, {WM_KEYDOWN, VK_MENU, 1 | KF_ALTDOWN_BIT}, {WM_KEYDOWN, 'D', 1 | KF_ALTDOWN_BIT}}},
+         {{WM_KEYDOWN, VK_CONTROL, 1},
+          {WM_KEYDOWN, VK_MENU, 1 | KF_ALTDOWN_BIT},
+          {WM_KEYDOWN, 'D', 1 | KF_ALTDOWN_BIT}}},
         {"extended keys say so",
          {key(true, SDLK_UP, SDL_SCANCODE_UP), key(true, SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER),
           key(true, SDLK_RCTRL, SDL_SCANCODE_RCTRL, KMOD_RCTRL)},
@@ -452,7 +454,12 @@ TEST_F(WindowLayer, WindowsSwitchBetweenFullScreenAndTheirWindowedPlace)
     EXPECT_EQ(height, 768);
 
     // Back in a window: the size and place asked for, whatever the driver kept.
-    request = {.title = u"Window", .x = 100, .y = 60, .client_width = 400, .client_height = 300, .shown = true};
+    request = {.title = u"\u041E\u043A\u043D\u043E", // "Окно"
+               .x = 100,
+               .y = 60,
+               .client_width = 400,
+               .client_height = 300,
+               .shown = true};
     ASSERT_TRUE(configure_window(m_window, request)) << error_text();
     EXPECT_FALSE(is_fullscreen(m_window));
     client_size(m_window, width, height);
@@ -461,7 +468,7 @@ TEST_F(WindowLayer, WindowsSwitchBetweenFullScreenAndTheirWindowedPlace)
     window_position(m_window, x, y);
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 60);
-    EXPECT_STREQ(SDL_GetWindowTitle(detail::sdl_window(m_window)), "Window");
+    EXPECT_STREQ(SDL_GetWindowTitle(detail::sdl_window(m_window)), "\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xBE");
 
     request.shown = false;
     ASSERT_TRUE(configure_window(m_window, request));

@@ -485,6 +485,20 @@ public:
     // Input and state messages, taken from the front one per pass.
     std::list<platform::WindowMessage> mDeferredMessages;
 
+    // --- Window messages: mouse capture, system cursors, screensaver closing ---
+    // What the window layer was last told about the mouse capture.
+    bool mMouseCaptured = false;
+    // By platform::SystemCursor; made on first use, freed with the window layer.
+    platform::CursorHandle mSystemCursors[10] = {};
+    // Screensaver mode: the close was posted; the mouse position and the moves counted since the
+    // start; the tick of the last monitor power command.
+    bool mScreensaverClosing = false;
+    std::int32_t mScreensaverMouseX = 0;
+    std::int32_t mScreensaverMouseY = 0;
+    std::int32_t mScreensaverMoveCount = 0;
+    std::uint32_t mLastMonitorPowerTick = 0;
+    // --- End of window messages ---
+
     // --- Cursor kinds ---
     // 11 and 12 show no system cursor (the program draws its own).
     enum CursorKind {
