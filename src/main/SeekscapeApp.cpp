@@ -15,8 +15,13 @@ SeekscapeApp::SeekscapeApp()
 
 Zest::Dialog* SeekscapeApp::ShowNotice()
 {
-    return DoDialog(kNoticeDialogId, false, u"Seekscape is not playable yet", not_built_yet_text(),
-                    u"Close the window to end.", Zest::Dialog::BUTTONS_NONE);
+    Zest::Dialog* notice = NewDialog(kNoticeDialogId, false, u"Seekscape is not playable yet",
+                                     not_built_yet_text(), u"Close the window to end.",
+                                     Zest::Dialog::BUTTONS_NONE);
+    // A list reads better from the left.
+    notice->mBodyJustify = -1;
+    AddDialog(kNoticeDialogId, notice);
+    return notice;
 }
 
 std::u16string not_built_yet_text()

@@ -155,10 +155,10 @@ bool ZestAppBase::UpdateFrameTiming(bool allowSleep)
         AccumulateElapsed();
 
     if (mUpdateAppState == 1) {
-        bool drawNow = false;
+        // Once loading completed, at most ceil(10 x speed) updates run before a frame is drawn.
         ++mNonDrawCount;
-        if (mNonDrawCount >= static_cast<int>(std::ceil(mUpdateMultiplier * 10.0)) && mLoadingThreadCompleted)
-            drawNow = true;
+        const bool drawNow =
+            mNonDrawCount > static_cast<int>(std::ceil(mUpdateMultiplier * 10.0)) && mLoadingThreadCompleted;
 
         bool due = false;
         if (!drawNow) {
@@ -233,7 +233,8 @@ bool ZestAppBase::DrawDecision(double frameTime, bool allowSleep, std::int32_t& 
         DrawFrame();
         return true;
     }
-    const auto wait = static_cast<std::int32_t>(frameTime - mUpdateFTimeAcc);
+    // Rounded up: a step of fractional length would otherwise spin through its last millisecond.
+    const auto wait = static_cast<std::int32_t>(std::ceil(frameTime - mUpdateFTimeAcc));
     if (wait > 0) {
         if (!allowSleep)
             return false;

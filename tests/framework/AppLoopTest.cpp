@@ -1,0 +1,405 @@
+// The main loop on a scripted clock (sleeping advances it): fixed steps with their catch-up limits,
+// drawing and sleeping, updates tied to the refresh, the run statistics and the recovery of a lost
+// display.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/app/ZestAppBase.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
+#include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
+#include "platform/Debugger.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "support/ScriptedClock.h"
+#include "support/TempFolders.h"
+
+namespace {
+
+using test_support::ScriptedClock;
+
+// Records the loop's updates ('u') and draw decisions ('d') in order; presents succeed and may take
+// time on the clock, as a present waiting for the refresh does.
+class LoopApp : public Zest::ZestAppBase {
+public:
+    LoopApp()
+    {
+        mAutoStartLoadingThread = false;
+        mLoadingThreadCompleted = true;
+    }
+    void UpdateWidgets() override
+    {
+        ZestAppBase::UpdateWidgets();
+        events.push_back('u');
+    }
+    bool DrawFrame() override
+    {
+        events.push_back('d');
+        // A frame with something new on it each time.
+        if (alwaysChanged)
+            mCursorImageChanged = true;
+        return ZestAppBase::DrawFrame();
+    }
+    bool Redraw(const Zest::Rect*) override
+    {
+        ++presents;
+        if (onPresent)
+            onPresent();
+        return true;
+    }
+
+    std::string events;
+    int presents = 0;
+    bool alwaysChanged = false;
+    std::function<void()> onPresent;
+};
+
+// Steps until the clock was asked to sleep (the backlog is worked off) or the step limit is reached.
+void StepUntilSleep(LoopApp& app, ScriptedClock& clock, int limit = 10000)
+{
+    const auto sleeps = clock.sleeps();
+    for (int i = 0; i < limit && clock.sleeps() == sleeps; ++i)
+        app.UpdateAppStep(nullptr);
+}
+
+// Whole passes until the clock shows the time.
+void RunUntil(LoopApp& app, ScriptedClock& clock, std::uint64_t ms)
+{
+    while (clock.now_ms() < ms)
+        app.UpdateApp();
+}
+
+int Count(const std::string& events, char kind)
+{
+    return static_cast<int>(std::count(events.begin(), events.end(), kind));
+}
+
+// The longest run of updates without a draw decision between them.
+int LongestUpdateRun(const std::string& events)
+{
+    int longest = 0, run = 0;
+    for (const char event : events) {
+        run = event == 'u' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// ---- Catching up after a stall --------------------------------------------------------------
+
+struct CatchUp {
+    const char* name;
+    double speed;
+    bool loaded;
+    int updates;   // what the 200 ms backlog holds at this speed
+    int longestRun; // updates at most between two draws
+};
+
+class LoopCatchUp : public ::testing::TestWithParam<CatchUp> {};
+
+TEST_P(LoopCatchUp, AFrozenSecondRunsTheCappedBacklogWithDrawsBetween)
+{
+    ScriptedClock clock;
+    LoopApp app;
+    app.mUpdateMultiplier = GetParam().speed;
+    app.mLoadingThreadCompleted = GetParam().loaded;
+    RunUntil(app, clock, clock.now_ms() + 500);
+    StepUntilSleep(app, clock);
+    ASSERT_GT(Count(app.events, 'u'), 0);
+
+    app.events.clear();
+    clock.advance_ms(1000);
+    StepUntilSleep(app, clock);
+
+    // The backlog of at most 200 ms, less what the sub-step remainder held back.
+    const int updates = Count(app.events, 'u');
+    EXPECT_LE(updates, GetParam().updates);
+    EXPECT_GE(updates, GetParam().updates - 1);
+    EXPECT_EQ(LongestUpdateRun(app.events), GetParam().longestRun) << app.events;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, LoopCatchUp,
+    ::testing::Values(CatchUp{"NormalDrawsAfterEveryTen", 1.0, true, 20, 10},
+                      CatchUp{"NormalWhileLoadingDrawsAfterTheBacklog", 1.0, false, 20, 20},
+                      CatchUp{"QuarterSpeedDrawsAfterThree", 0.25, true, 5, 3},
+                      CatchUp{"OneAndAHalfDrawsAfterFifteen", 1.5, true, 30, 15}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Held updates ---------------------------------------------------------------------------
+
+class DeathWidget : public Zest::Widget {
+public:
+    explicit DeathWidget(bool* deleted) : mDeleted(deleted) {}
+    ~DeathWidget() override { *mDeleted = true; }
+
+private:
+    bool* mDeleted;
+};
+
+struct Held {
+    const char* name;
+    bool paused;
+    double speed;
+};
+
+class LoopHeld : public ::testing::TestWithParam<Held> {};
+
+TEST_P(LoopHeld, NoUpdateRunsButQueuedDeletionsHappen)
+{
+    ScriptedClock clock;
+    LoopApp app;
+    app.mPaused = GetParam().paused;
+    app.mUpdateMultiplier = GetParam().speed;
+    bool deleted = false;
+    // Queued inside a step, as a widget handling a message does.
+    app.mUpdateAppDepth = 1;
+    app.SafeDeleteWidget(new DeathWidget(&deleted));
+    app.mUpdateAppDepth = 0;
+
+    for (int i = 0; i < 50; ++i) {
+        app.UpdateAppStep(nullptr);
+        clock.advance_ms(10);
+    }
+    EXPECT_EQ(app.mUpdateCount, 0);
+    EXPECT_TRUE(deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, LoopHeld,
+                         ::testing::Values(Held{"Paused", true, 1.0}, Held{"SpeedZero", false, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Idle ---------------------------------------------------------------------------------
+
+TEST(LoopIdle, WithNothingToDrawItSleepsAndPresentsOnceASecond)
+{
+    ScriptedClock clock;
+    LoopApp app;
+    const std::uint64_t start = clock.now_ms();
+    RunUntil(app, clock, start + 5000);
+
+    // Every update was waited for by sleeping; one present per second keeps the window alive.
+    EXPECT_NEAR(app.mUpdateCount, 500, 2);
+    EXPECT_GE(clock.slept_ms(), 4990u);
+    EXPECT_GE(app.presents, 4);
+    EXPECT_LE(app.presents, 5);
+}
+
+// ---- Updates tied to the refresh ------------------------------------------------------------
+
+class LoopVSync : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.sync_updates_to_refresh = true;
+        app.mIsWindowed = false;
+        app.mRefreshRate = 60;
+        app.alwaysChanged = true;
+    }
+
+    // Runs frames and gives the updates each one carried.
+    std::vector<int> UpdatesPerFrame(int frames)
+    {
+        std::vector<int> perFrame;
+        app.events.clear();
+        const int start = app.presents;
+        while (app.presents - start < frames && !app.mVSyncBroken)
+            app.UpdateAppStep(nullptr);
+        int updates = 0;
+        for (const char event : app.events) {
+            if (event == 'u')
+                ++updates;
+            if (event == 'd') {
+                perFrame.push_back(updates);
+                updates = 0;
+            }
+        }
+        return perFrame;
+    }
+
+    ScriptedClock clock;
+    LoopApp app;
+};
+
+TEST_F(LoopVSync, SixtyHertzCarriesFiveUpdatesInThreeFrames)
+{
+    // The present returns at the next refresh.
+    app.onPresent = [this] { clock.advance_us(16667); };
+    UpdatesPerFrame(30);
+
+    const std::vector<int> perFrame = UpdatesPerFrame(60);
+    ASSERT_EQ(perFrame.size(), 60u);
+    int total = 0;
+    for (const int updates : perFrame) {
+        EXPECT_GE(updates, 1);
+        EXPECT_LE(updates, 2);
+        total += updates;
+    }
+    EXPECT_EQ(total, 100);
+    EXPECT_FALSE(app.mVSyncBroken);
+    EXPECT_EQ(clock.sleeps(), 0u);
+}
+
+TEST_F(LoopVSync, PresentsThatDoNotWaitForTheRefreshBreakItAfterThreeChecks)
+{
+    // A hundred frames in no time at all: the checks after 200, 300 and 400 frames fail (the first,
+    // after 100, has no earlier check to compare with). 400 frames carried 5 updates in 3.
+    UpdatesPerFrame(1000);
+    ASSERT_TRUE(app.mVSyncBroken);
+    EXPECT_EQ(app.mUpdateCount, 400 * 5 / 3);
+
+    // From then on the updates go by the clock: the next one is slept for.
+    app.events.clear();
+    StepUntilSleep(app, clock);
+    EXPECT_LE(Count(app.events, 'u'), 1);
+}
+
+// ---- Run statistics ------------------------------------------------------------------------
+
+class StatisticsApp : public LoopApp {
+public:
+    void RunMainLoop() override
+    {
+        for (int i = 0; i < frames; ++i)
+            DrawFrame();
+    }
+    int frames = 0;
+};
+
+struct Statistics {
+    const char* name;
+    int frames;
+    bool averageShown;
+};
+
+class LoopStatistics : public ::testing::TestWithParam<Statistics> {};
+
+TEST_P(LoopStatistics, PrintsTheRunAndAnAverageOnlyAfterFrames)
+{
+    ScriptedClock clock;
+    std::string output;
+    platform::DebuggerHooks hooks;
+    hooks.output = [&output](std::string_view text) { output += text; };
+    const platform::DebuggerHooks previous = platform::set_debugger_hooks(hooks);
+
+    StatisticsApp app;
+    app.frames = GetParam().frames;
+    app.alwaysChanged = true;
+    app.mCursorImageChanged = true;
+    app.onPresent = [&clock] { clock.advance_ms(5); };
+    app.Start();
+    platform::set_debugger_hooks(previous);
+
+    EXPECT_NE(output.find("Draw Count    = " + std::to_string(GetParam().frames) + "\r\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Update Count  = 0\r\n"), std::string::npos) << output;
+    // Two frames of 5 ms presenting each.
+    EXPECT_EQ(output.find("Avg FPS       = 200\r\n") != std::string::npos, GetParam().averageShown) << output;
+    EXPECT_EQ(output.find("Avg FPS") != std::string::npos, GetParam().averageShown) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LoopStatistics,
+                         ::testing::Values(Statistics{"NoFrame", 0, false}, Statistics{"TwoFrames", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A display that cannot present --------------------------------------------------------
+
+// Remembers the screen-mode switches the recovery asks for.
+class RecoveringApp : public Zest::ZestAppBase {
+public:
+    RecoveringApp()
+    {
+        // No desktop holds it, with or without video running.
+        mWidth = 1024;
+        mHeight = 768;
+    }
+    void SwitchScreenMode(bool wantWindowed) override { switches.push_back(wantWindowed); }
+    std::vector<bool> switches;
+};
+
+class LoopRecovery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request.text);
+            return platform::MessageAnswer::Ok;
+        });
+    }
+    void TearDown() override { platform::set_message_box_handler(previous); }
+
+    ScriptedClock clock;
+    RecoveringApp app;
+    std::vector<std::string> boxes;
+    platform::MessageBoxHandler previous;
+};
+
+TEST_F(LoopRecovery, AWindowThatCannotWorkGoesFullScreenOnce)
+{
+    EXPECT_FALSE(app.Redraw(nullptr));
+    EXPECT_TRUE(app.mDisplayLost);
+    EXPECT_TRUE(app.mForceFullscreen);
+    EXPECT_EQ(app.switches, std::vector<bool>{false});
+    EXPECT_FALSE(app.mShutdown);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LoopRecovery, AfterFullScreenFailedItIsFatalAndTheRunEndsAsAFailure)
+{
+    app.mFullscreenFailed = true;
+    EXPECT_FALSE(app.Redraw(nullptr));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Please set your desktop color depth to 16 bit.");
+    EXPECT_TRUE(app.mShutdown);
+    EXPECT_EQ(app.mExitCode, 1);
+    EXPECT_TRUE(app.switches.empty());
+}
+
+// A real window on the dummy driver: a reset of the renderer's targets loses the display; the next
+// frame initialises it again and presents.
+class StartedApp : public Zest::ZestAppBase {
+public:
+    StartedApp()
+    {
+        mWidth = 640;
+        mHeight = 480;
+        mProductName = "LoopRecoveryTest";
+    }
+    bool ChangeDirHook(const std::string&) override { return true; }
+};
+
+TEST(LoopLostDisplay, ARendererResetIsRecoveredByTheNextFrame)
+{
+    test_support::TempFolders folders;
+    folders.make("", test_support::TempFolders::UserFolders::made);
+    {
+        StartedApp app;
+        app.Init();
+        ASSERT_NE(app.mHWnd, 0u);
+        ASSERT_NE(app.mDDInterface, nullptr);
+        ASSERT_TRUE(app.Redraw(nullptr));
+
+        SDL_Event event{};
+        event.type = SDL_RENDER_TARGETS_RESET;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        platform::pump_messages();
+        EXPECT_FALSE(app.Redraw(nullptr));
+        EXPECT_TRUE(app.mDisplayLost);
+        // Re-initialised at once (the application is active): the widgets draw on the new screen.
+        EXPECT_EQ(app.mWidgetManager->mImage, app.mDDInterface->GetScreenImage());
+
+        EXPECT_FALSE(app.DrawFrame());
+        EXPECT_FALSE(app.mDisplayLost);
+        EXPECT_TRUE(app.Redraw(nullptr));
+    }
+    folders.remove();
+}
+
+} // namespace

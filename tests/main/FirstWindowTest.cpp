@@ -1,0 +1,51 @@
+// The program's first window, presented on SDL's dummy driver and read back: the notice of what is
+// not built yet, on a 1024 x 768 screen (the dummy desktop's size, so full screen).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "framework/GoldenPng.h"
+#include "framework/display/DDInterface.h"
+#include "main/SeekscapeApp.h"
+#include "platform/Screen.h"
+#include "support/TempFolders.h"
+
+namespace {
+
+// Stays in the test's working folder.
+class FirstWindowApp : public velko::game::SeekscapeApp {
+public:
+    bool ChangeDirHook(const std::string&) override { return true; }
+};
+
+class FirstWindow : public test_support::TempFolderTest {
+protected:
+    FirstWindow() : TempFolderTest("", test_support::TempFolders::UserFolders::made) {}
+};
+
+TEST_F(FirstWindow, ShowsTheNoticeOfWhatIsNotBuiltYet)
+{
+    FirstWindowApp app;
+    app.Init();
+    ASSERT_NE(app.mHWnd, 0u);
+    ASSERT_NE(app.mDDInterface, nullptr);
+    EXPECT_FALSE(app.mIsWindowed);
+
+    app.ShowNotice();
+    ASSERT_TRUE(app.DrawFrame());
+
+    std::vector<std::uint32_t> xrgb;
+    std::int32_t width = 0, height = 0;
+    ASSERT_TRUE(app.mDDInterface->mScreen->read_pixels(xrgb, width, height));
+    ASSERT_EQ(width, 1024);
+    ASSERT_EQ(height, 768);
+    std::vector<std::uint32_t> argb(xrgb);
+    for (std::uint32_t& pixel : argb)
+        pixel |= 0xFF000000u;
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "first_window.txt", xrgb,
+                                             argb, width, height, "first_window.png"));
+}
+
+} // namespace
