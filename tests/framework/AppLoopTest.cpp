@@ -6,8 +6,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app/ZestAppBase.h"
@@ -17,6 +19,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Debugger.h"
 #include "platform/MessageBox.h"
+#include "platform/Signals.h"
 #include "platform/Window.h"
 #include "support/ScriptedClock.h"
 #include "support/TempFolders.h"
@@ -259,6 +262,67 @@ TEST_F(LoopVSync, PresentsThatDoNotWaitForTheRefreshBreakItAfterThreeChecks)
     app.events.clear();
     StepUntilSleep(app, clock);
     EXPECT_LE(Count(app.events, 'u'), 1);
+}
+
+// ---- Other threads -------------------------------------------------------------------------
+
+TEST(LoopThreads, AShutdownFromAnotherThreadIsCarriedOutByTheNextTimingPass)
+{
+    ScriptedClock clock;
+    LoopApp app;
+    app.mMainThreadId = platform::thread_id();
+    std::thread([&app] { app.Shutdown(); }).join();
+    EXPECT_FALSE(app.mShutdown);
+
+    app.mUpdateAppState = 1;
+    app.UpdateFrameTiming(true);
+    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.mExitLoop);
+}
+
+// Loads in steps it counts, then waits until the test lets it finish.
+class LoadingApp : public LoopApp {
+public:
+    LoadingApp()
+    {
+        mLoadingThreadCompleted = false;
+        mNumLoadingThreadTasks = 4;
+    }
+    void LoadingThreadProc() override
+    {
+        mCompletedLoadingThreadTasks = 2;
+        halfway = true;
+        while (!finish)
+            std::this_thread::yield();
+        mCompletedLoadingThreadTasks = 4;
+    }
+    void LoadingThreadCompleted() override { ++completions; }
+
+    std::atomic<bool> halfway{false};
+    std::atomic<bool> finish{false};
+    int completions = 0;
+};
+
+TEST(LoopLoading, TheMainThreadSeesTheLoaderFinishOnceAndUpdatesAtFullPaceAfterwards)
+{
+    ScriptedClock clock;
+    LoadingApp app;
+    EXPECT_EQ(app.GetLoadingProgress(), 0.0);
+    app.StartLoadingThread();
+    while (!app.halfway)
+        std::this_thread::yield();
+    EXPECT_EQ(app.GetLoadingProgress(), 0.5);
+    app.UpdateApp();
+    EXPECT_EQ(app.completions, 0);
+    EXPECT_TRUE(app.mLoadingPacing);
+
+    app.finish = true;
+    app.WaitForLoadingThread();
+    app.UpdateApp();
+    app.UpdateApp();
+    EXPECT_EQ(app.completions, 1);
+    EXPECT_FALSE(app.mLoadingPacing);
+    EXPECT_EQ(app.GetLoadingProgress(), 1.0);
 }
 
 // ---- Run statistics ------------------------------------------------------------------------
