@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessRandomGuard.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
@@ -444,6 +445,7 @@ TEST(LoopLostDisplay, ARendererResetIsRecoveredByTheNextFrame)
     test_support::TempFolders folders;
     folders.make("", test_support::TempFolders::UserFolders::made);
     {
+        Zest::testing::ProcessRandomGuard random;
         StartedApp app;
         app.Init();
         ASSERT_NE(app.mHWnd, 0u);

@@ -10,6 +10,7 @@
 
 #include "framework/app/CursorPictures.h"
 #include "framework/app/ZestAppBase.h"
+#include "ProcessRandomGuard.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "support/ChildProcess.h"
@@ -46,6 +47,7 @@ protected:
 
 TEST_F(AppStartup, ASecondInstanceEndsWithZeroAndRaisesTheFirst)
 {
+    Zest::testing::ProcessRandomGuard random;
     StartupApp first;
     first.Init();
     ASSERT_NE(first.mHWnd, 0u);
