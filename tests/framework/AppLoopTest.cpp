@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -440,32 +441,83 @@ public:
     bool ChangeDirHook(const std::string&) override { return true; }
 };
 
-TEST(LoopLostDisplay, ARendererResetIsRecoveredByTheNextFrame)
-{
-    test_support::TempFolders folders;
-    folders.make("", test_support::TempFolders::UserFolders::made);
+class LoopOnAWindow : public test_support::TempFolderTest {
+protected:
+    LoopOnAWindow() : TempFolderTest("", test_support::TempFolders::UserFolders::made) {}
+    void SetUp() override
     {
-        Zest::testing::ProcessRandomGuard random;
-        StartedApp app;
-        app.Init();
-        ASSERT_NE(app.mHWnd, 0u);
-        ASSERT_NE(app.mDDInterface, nullptr);
-        ASSERT_TRUE(app.Redraw(nullptr));
+        TempFolderTest::SetUp();
+        app = std::make_unique<StartedApp>();
+        app->Init();
+        ASSERT_NE(app->mHWnd, 0u);
+        ASSERT_NE(app->mDDInterface, nullptr);
+    }
+    void TearDown() override
+    {
+        app.reset();
+        TempFolderTest::TearDown();
+    }
 
+    // Where the window layer saw the mouse last.
+    static void MoveMouse(int x, int y)
+    {
         SDL_Event event{};
-        event.type = SDL_RENDER_TARGETS_RESET;
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
         platform::pump_messages();
-        EXPECT_FALSE(app.Redraw(nullptr));
-        EXPECT_TRUE(app.mDisplayLost);
-        // Re-initialised at once (the application is active): the widgets draw on the new screen.
-        EXPECT_EQ(app.mWidgetManager->mImage, app.mDDInterface->GetScreenImage());
-
-        EXPECT_FALSE(app.DrawFrame());
-        EXPECT_FALSE(app.mDisplayLost);
-        EXPECT_TRUE(app.Redraw(nullptr));
     }
-    folders.remove();
+
+    // Before the application, which takes its first times from it.
+    ScriptedClock clock;
+    Zest::testing::ProcessRandomGuard random;
+    std::unique_ptr<StartedApp> app;
+};
+
+TEST_F(LoopOnAWindow, ARendererResetIsRecoveredByTheNextFrame)
+{
+    ASSERT_TRUE(app->Redraw(nullptr));
+
+    SDL_Event event{};
+    event.type = SDL_RENDER_TARGETS_RESET;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    platform::pump_messages();
+    EXPECT_FALSE(app->Redraw(nullptr));
+    EXPECT_TRUE(app->mDisplayLost);
+    // Initialised again at once (the application is active): the widgets draw on the new screen.
+    EXPECT_EQ(app->mWidgetManager->mImage, app->mDDInterface->GetScreenImage());
+
+    EXPECT_FALSE(app->DrawFrame());
+    EXPECT_FALSE(app->mDisplayLost);
+    EXPECT_TRUE(app->Redraw(nullptr));
+}
+
+TEST_F(LoopOnAWindow, TheCursorMovesAtOnceLongAfterAFrameAndWithTheNextFrameNearIt)
+{
+    Zest::DDInterface& display = *app->mDDInterface;
+    app->mCursorImageChanged = true;
+    ASSERT_TRUE(app->DrawFrame());
+
+    // Long after the frame: the last frame is presented again with the cursor where the mouse is.
+    clock.advance_ms(display.mFrameMillis + 6);
+    MoveMouse(100, 80);
+    app->TrackCursor();
+    EXPECT_EQ(display.mMouseX, 100);
+    EXPECT_EQ(display.mCursorAreaX, 100);
+
+    // Right after a frame: the position waits for the next one.
+    app->mCursorImageChanged = true;
+    ASSERT_TRUE(app->DrawFrame());
+    clock.advance_ms(display.mFrameMillis + 5);
+    MoveMouse(200, 150);
+    app->TrackCursor();
+    EXPECT_EQ(display.mMouseX, 200);
+    EXPECT_EQ(display.mMouseY, 150);
+    EXPECT_EQ(display.mCursorAreaX, 100);
+    app->mCursorImageChanged = true;
+    ASSERT_TRUE(app->DrawFrame());
+    EXPECT_EQ(display.mCursorAreaX, 200);
 }
 
 } // namespace
