@@ -224,31 +224,33 @@ void ZestAppBase::HideApp()
 
 void ZestAppBase::ConfirmHardwareAcceleration()
 {
-    const std::u16string title = velko::utf8_to_utf16(mTitlePrefix) + u" " +
-                                 GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
-    const std::uint32_t one = 1;
-    const std::uint32_t zero = 0;
-    const auto* oneBytes = reinterpret_cast<const std::uint8_t*>(&one);
-    const auto* zeroBytes = reinterpret_cast<const std::uint8_t*>(&zero);
+    // A yes/no question whose default text ends with whether to keep 3D on.
+    const auto askToKeep = [this](const char* key, const std::u16string& reason) {
+        const std::u16string title = velko::utf8_to_utf16(mTitlePrefix) + u" " +
+                                     GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
+        return ShowBox(title, GetString(key, reason + u"Would you like to keep Hardware Acceleration switched on?"),
+                       platform::MessageButtons::YesNo, false);
+    };
+    // A 32-bit number value, little-endian.
+    const auto writeIs3D = [this](bool on) {
+        const std::uint8_t value[4] = {static_cast<std::uint8_t>(on ? 1 : 0), 0, 0, 0};
+        RegistryWrite("Is3D", kRegDword, value, 4);
+    };
 
     if (mUserChanged3DSetting) {
         bool stored = false;
         const bool found = RegistryReadBoolean("Is3D", stored);
         if ((found && stored) || Passed3DTest()) {
-            const bool on = Is3DAccelerated();
-            RegistryWrite("Is3D", kRegDword, on ? oneBytes : zeroBytes, 4);
+            writeIs3D(Is3DAccelerated());
             return;
         }
         if (Is3DAccelerated()) {
             const platform::MessageAnswer answer =
-                ShowBox(title,
-                        GetString("HARDWARE_ACCEL_SWITCHED_ON",
-                                  u"Hardware Acceleration was switched on during this session.\r\n"
-                                  u"If this resulted in slower performance, it should be switched off.\r\n"
-                                  u"Would you like to keep Hardware Acceleration switched on?"),
-                        platform::MessageButtons::YesNo, false);
+                askToKeep("HARDWARE_ACCEL_SWITCHED_ON",
+                          u"Hardware Acceleration was switched on during this session.\r\n"
+                          u"If this resulted in slower performance, it should be switched off.\r\n");
             if (answer == platform::MessageAnswer::Yes)
-                RegistryWrite("Is3D", kRegDword, oneBytes, 4);
+                writeIs3D(true);
             else if (mDDInterface != nullptr)
                 mDDInterface->mUse3D = false;
             return;
@@ -256,14 +258,11 @@ void ZestAppBase::ConfirmHardwareAcceleration()
     }
     if (gD3DDrawingFailed && !mIsScreensaver) {
         const platform::MessageAnswer answer =
-            ShowBox(title,
-                    GetString("HARDWARE_ACCEL_NOT_WORKING",
-                              u"Hardware Acceleration may not have been working correctly during this session.\r\n"
-                              u"If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
-                              u"Would you like to keep Hardware Acceleration switched on?"),
-                    platform::MessageButtons::YesNo, false);
+            askToKeep("HARDWARE_ACCEL_NOT_WORKING",
+                      u"Hardware Acceleration may not have been working correctly during this session.\r\n"
+                      u"If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n");
         if (answer == platform::MessageAnswer::No)
-            RegistryWrite("Is3D", kRegDword, zeroBytes, 4);
+            writeIs3D(false);
     }
 }
 
