@@ -334,6 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
                       };
                   },
                   "Please set your desktop color depth to 16 bit."},
+        FatalCase{"NoWindowCanBeMade", [](WindowApp& app) { app.mWidth = 0; },
+                  "Failed to initialize DirectDraw: RESULT_FAIL CreateWindow: "},
         // Neither a window nor full screen: nothing could ever be shown.
         FatalCase{"ForcedFullScreenRefused",
                   [](WindowApp& app) {

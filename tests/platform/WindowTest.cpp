@@ -435,39 +435,34 @@ TEST_F(WindowLayer, WindowsSwitchBetweenFullScreenAndTheirWindowedPlace)
     ASSERT_TRUE(desktop.has_work_area);
     EXPECT_EQ(desktop.work_area.mRight - desktop.work_area.mLeft, 1024);
 
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    ASSERT_TRUE(window_position(m_window, x, y));
-    EXPECT_EQ(x, 40);
-    EXPECT_EQ(y, 50);
+    // Full screen, or the window's outer place, and its client size.
+    const auto expect_window = [this](bool fullscreen, int x, int y, int width, int height) {
+        EXPECT_EQ(is_fullscreen(m_window), fullscreen);
+        int at_x = 0, at_y = 0, client_width = 0, client_height = 0;
+        ASSERT_TRUE(window_position(m_window, at_x, at_y));
+        ASSERT_TRUE(client_size(m_window, client_width, client_height));
+        if (!fullscreen) {
+            EXPECT_EQ((std::pair{at_x, at_y}), (std::pair{x, y}));
+        }
+        EXPECT_EQ((std::pair{client_width, client_height}), (std::pair{width, height}));
+    };
     EXPECT_TRUE(is_visible(m_window));
-    EXPECT_FALSE(is_fullscreen(m_window));
+    expect_window(false, 40, 50, 320, 240);
 
     WindowRequest request{.title = u"Full", .fullscreen = true, .client_width = 320, .client_height = 240,
                           .shown = true};
     ASSERT_TRUE(configure_window(m_window, request)) << error_text();
-    EXPECT_TRUE(is_fullscreen(m_window));
-    client_size(m_window, width, height);
-    EXPECT_EQ(width, 1024);
-    EXPECT_EQ(height, 768);
+    expect_window(true, 0, 0, 1024, 768);
 
     // Back in a window: the size and place asked for, whatever the driver kept.
-    request = {.title = u"\u041E\u043A\u043D\u043E", // "Окно"
-               .x = 100,
-               .y = 60,
-               .client_width = 400,
-               .client_height = 300,
-               .shown = true};
+    request.title = u"\u041E\u043A\u043D\u043E"; // "Окно"
+    request.fullscreen = false;
+    request.x = 100;
+    request.y = 60;
+    request.client_width = 400;
+    request.client_height = 300;
     ASSERT_TRUE(configure_window(m_window, request)) << error_text();
-    EXPECT_FALSE(is_fullscreen(m_window));
-    client_size(m_window, width, height);
-    EXPECT_EQ(width, 400);
-    EXPECT_EQ(height, 300);
-    window_position(m_window, x, y);
-    EXPECT_EQ(x, 100);
-    EXPECT_EQ(y, 60);
+    expect_window(false, 100, 60, 400, 300);
     EXPECT_STREQ(SDL_GetWindowTitle(detail::sdl_window(m_window)), "\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xBE");
 
     request.shown = false;

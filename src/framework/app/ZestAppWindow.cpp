@@ -63,6 +63,21 @@ bool IsQueuedKind(std::uint32_t message)
     }
 }
 
+// The button messages: the widget manager's click code, and the button's bit among those it
+// holds pressed.
+struct ButtonMessage {
+    std::uint32_t message;
+    bool down;
+    int clickCode;
+    std::int32_t bit;
+};
+
+constexpr ButtonMessage kButtonMessages[] = {
+    {WM_LBUTTONDOWN, true, 1, 1},   {WM_LBUTTONDBLCLK, true, 2, 1}, {WM_RBUTTONDOWN, true, -1, 2},
+    {WM_RBUTTONDBLCLK, true, -2, 2}, {WM_MBUTTONDOWN, true, 3, 4},  {WM_LBUTTONUP, false, 1, 1},
+    {WM_RBUTTONUP, false, -1, 2},   {WM_MBUTTONUP, false, 3, 4},
+};
+
 bool IsSettingsKind(std::uint32_t message)
 {
     return message == WM_SETTINGCHANGE || message == WM_DISPLAYCHANGE;
@@ -393,44 +408,18 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
                     mMouseIn = true;
                     ApplyCursor();
                 }
-                switch (entry.message) {
-                case WM_LBUTTONDOWN:
-                    SetMouseCapture(*this, true);
-                    mWidgetManager->OnMouseDown(x, y, 1);
-                    break;
-                case WM_LBUTTONDBLCLK:
-                    SetMouseCapture(*this, true);
-                    mWidgetManager->OnMouseDown(x, y, 2);
-                    break;
-                case WM_RBUTTONDOWN:
-                    SetMouseCapture(*this, true);
-                    mWidgetManager->OnMouseDown(x, y, -1);
-                    break;
-                case WM_RBUTTONDBLCLK:
-                    SetMouseCapture(*this, true);
-                    mWidgetManager->OnMouseDown(x, y, -2);
-                    break;
-                case WM_MBUTTONDOWN:
-                    SetMouseCapture(*this, true);
-                    mWidgetManager->OnMouseDown(x, y, 3);
-                    break;
-                // The capture stays while another button is still held.
-                case WM_LBUTTONUP:
-                    if (mWidgetManager->mDownButtons < 2)
-                        SetMouseCapture(*this, false);
-                    mWidgetManager->OnMouseUp(x, y, 1);
-                    break;
-                case WM_RBUTTONUP:
-                    if ((mWidgetManager->mDownButtons & ~2) == 0)
-                        SetMouseCapture(*this, false);
-                    mWidgetManager->OnMouseUp(x, y, -1);
-                    break;
-                case WM_MBUTTONUP:
-                    if ((mWidgetManager->mDownButtons & ~4) == 0)
-                        SetMouseCapture(*this, false);
-                    mWidgetManager->OnMouseUp(x, y, 3);
-                    break;
-                default: break;
+                for (const ButtonMessage& button : kButtonMessages) {
+                    if (button.message != entry.message)
+                        continue;
+                    if (button.down) {
+                        SetMouseCapture(*this, true);
+                        mWidgetManager->OnMouseDown(x, y, button.clickCode);
+                    } else {
+                        // The capture stays while another button is still held.
+                        if ((mWidgetManager->mDownButtons & ~button.bit) == 0)
+                            SetMouseCapture(*this, false);
+                        mWidgetManager->OnMouseUp(x, y, button.clickCode);
+                    }
                 }
                 break;
             }

@@ -225,6 +225,8 @@ public:
     std::uint64_t mCursorSerial = 0;
 
 private:
+    // A surface of the buffer's size in the display's format.
+    platform::Result CreateBufferSurface(std::uint32_t caps, platform::SurfacePtr& out);
     int InitWindowed();
     int InitFullScreen();
     // Resizes the window about its centre to the aspect and places the buffer in it.

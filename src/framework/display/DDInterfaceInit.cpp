@@ -40,16 +40,16 @@ platform::PixelFormat DepthFormat(std::int32_t depth)
     }
 }
 
-platform::SurfaceRequest Request(std::int32_t width, std::int32_t height, std::uint32_t caps)
+} // namespace
+
+platform::Result DDInterface::CreateBufferSurface(std::uint32_t caps, platform::SurfacePtr& out)
 {
     platform::SurfaceRequest request;
-    request.mWidth = width;
-    request.mHeight = height;
+    request.mWidth = mBufferWidth;
+    request.mHeight = mBufferHeight;
     request.mCaps = caps;
-    return request;
+    return CreateSurface(request, out);
 }
-
-} // namespace
 
 std::string DDInterface::ResultCodeName(int code)
 {
@@ -147,15 +147,12 @@ int DDInterface::InitWindowed()
     DebugPrintf(u"Window is            %4d x %4d [%2d:%2d]\n", mDisplayWidth, mDisplayHeight,
                 mDisplayAspect.mNumerator, mDisplayAspect.mDenominator);
 
-    platform::Result result = CreateSurface(
-        Request(mBufferWidth, mBufferHeight, platform::kCapsPrimarySurface), mPrimary);
-    if (result == platform::kErrInvalidPixelFormat)
+    const platform::Result primary = CreateBufferSurface(platform::kCapsPrimarySurface, mPrimary);
+    if (primary == platform::kErrInvalidPixelFormat)
         return RESULT_INVALID_COLORDEPTH;
-    if (ReportError(result, "CreateSurface Windowed Primary"))
-        return RESULT_SURFACE_FAIL;
-    result = CreateSurface(Request(mBufferWidth, mBufferHeight, platform::kCapsSystemMemory),
-                           mDrawSurface);
-    if (ReportError(result, "CreateSurface Windowed DrawSurface"))
+    if (ReportError(primary, "CreateSurface Windowed Primary") ||
+        ReportError(CreateBufferSurface(platform::kCapsSystemMemory, mDrawSurface),
+                    "CreateSurface Windowed DrawSurface"))
         return RESULT_SURFACE_FAIL;
     return OpenScreen("SetDisplayMode Windowed");
 }
@@ -194,21 +191,17 @@ int DDInterface::InitFullScreen()
 
     // The surfaces come before the presenter, so that a colour depth the drawing code does not
     // serve is reported at the primary, as a full-screen mode of that depth would be.
-    platform::Result result = CreateSurface(
-        Request(mBufferWidth, mBufferHeight, platform::kCapsPrimarySurface), mPrimary);
-    if (ReportError(result, "CreateSurface FullScreen Primary"))
-        return RESULT_SURFACE_FAIL;
-    result = CreateSurface(Request(mBufferWidth, mBufferHeight, platform::kCapsBackBuffer),
-                           mBackBuffer);
-    if (ReportError(result, "GetAttachedSurface"))
+    if (ReportError(CreateBufferSurface(platform::kCapsPrimarySurface, mPrimary),
+                    "CreateSurface FullScreen Primary") ||
+        ReportError(CreateBufferSurface(platform::kCapsBackBuffer, mBackBuffer),
+                    "GetAttachedSurface"))
         return RESULT_SURFACE_FAIL;
     if (mAspectAdjusted) {
         ClearSurface(mPrimary.get());
         ClearSurface(mBackBuffer.get());
     }
-    result = CreateSurface(Request(mBufferWidth, mBufferHeight, platform::kCapsSystemMemory),
-                           mDrawSurface);
-    if (ReportError(result, "CreateSurface FullScreen DrawSurface"))
+    if (ReportError(CreateBufferSurface(platform::kCapsSystemMemory, mDrawSurface),
+                    "CreateSurface FullScreen DrawSurface"))
         return RESULT_SURFACE_FAIL;
     return OpenScreen("SetDisplayMode FullScreen");
 }
@@ -272,8 +265,7 @@ void DDInterface::CreateScreenImage(bool videoMemory)
     CriticalSectionLock lock(mDisplayLock);
     mScreenInVideoMemory = videoMemory;
     if (mBackBuffer == nullptr &&
-        CreateSurface(Request(mBufferWidth, mBufferHeight, platform::kCapsVideoMemory),
-                      mBackBuffer) < 0)
+        CreateBufferSurface(platform::kCapsVideoMemory, mBackBuffer) < 0)
         mScreenInVideoMemory = false;
 
     // Cleared first: the image's destructor calls back into the display.
