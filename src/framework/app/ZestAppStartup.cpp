@@ -75,8 +75,10 @@ void ZestAppBase::Init()
     PreInitHook();
     ReadSettings();
 
-    const std::string dataFolder = platform::data_home() + "/" + mCompanyName + "/" + mProductName + "/";
-    SetAppDataFolder(dataFolder);
+    std::string dataFolder = platform::data_home() + "/";
+    if (!mCompanyName.empty())
+        dataFolder += mCompanyName + "/";
+    SetAppDataFolder(dataFolder + mProductName + "/");
     if (!mDemoFileName.empty() && mDemoFileName[0] != '/')
         mDemoFileName = GetAppDataFolder() + mDemoFileName;
 
