@@ -1,14 +1,17 @@
 // Start-up on SDL's dummy driver (a 1024 x 768 desktop), each run in a child process where it may
-// end the process: the second instance, the forced full screen, a missing display; and the drawn
-// cursors.
+// end the process: the second instance, the forced full screen, a missing display, the data folder;
+// and the drawn cursors.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "framework/app/AppDataFolders.h"
 #include "framework/app/CursorPictures.h"
+#include "framework/app/PathUtils.h"
 #include "framework/app/ZestAppBase.h"
 #include "ProcessRandomGuard.h"
 #include "platform/MessageBox.h"
@@ -125,6 +128,23 @@ TEST_F(AppStartup, WithoutADisplayItSaysSoAndEndsWithOne)
     EXPECT_GT(text.size(), std::string("This application requires DirectX to run. The display could not be "
                                        "started: ")
                                .size());
+}
+
+TEST_F(AppStartup, TheDataFolderLiesBelowTheUsersDataHomeWhateverItsName)
+{
+    // A data home whose name is not plain ASCII: the folder made from the data folder is that one.
+    const std::string home = at("данные");
+    std::filesystem::create_directories(home);
+    const int code = run_in_child([&home] {
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+        StartupApp app;
+        app.mCompanyName = "Velko";
+        app.Init();
+        Zest::MakeDirectories(Zest::GetAppDataFolder() + "cached");
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/Velko/StartupTest/cached"));
 }
 
 // ---- The drawn cursors ---------------------------------------------------------------------

@@ -75,12 +75,15 @@ void ZestAppBase::Init()
     PreInitHook();
     ReadSettings();
 
-    std::string dataFolder = platform::data_home() + "/";
-    if (!mCompanyName.empty())
-        dataFolder += mCompanyName + "/";
-    SetAppDataFolder(dataFolder + mProductName + "/");
-    if (!mDemoFileName.empty() && mDemoFileName[0] != '/')
-        mDemoFileName = GetAppDataFolder() + mDemoFileName;
+    // The framework's narrow paths are Windows-1251; without a data home there is no data folder.
+    if (const std::string dataHome = platform::data_home(); !dataHome.empty()) {
+        std::string dataFolder = velko::utf8_to_cp1251(dataHome) + "/";
+        if (!mCompanyName.empty())
+            dataFolder += mCompanyName + "/";
+        SetAppDataFolder(dataFolder + mProductName + "/");
+        if (!mDemoFileName.empty() && mDemoFileName[0] != '/')
+            mDemoFileName = GetAppDataFolder() + mDemoFileName;
+    }
 
     if (mIsScreensaver)
         mOnlyAllowOneCopyToRun = false;
