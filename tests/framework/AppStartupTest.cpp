@@ -147,6 +147,22 @@ TEST_F(AppStartup, TheDataFolderLiesBelowTheUsersDataHomeWhateverItsName)
     EXPECT_TRUE(std::filesystem::is_directory(home + "/Velko/StartupTest/cached"));
 }
 
+TEST_F(AppStartup, VideoStartedByAnotherOwnerOutlivesTheApplication)
+{
+    const int code = run_in_child([] {
+        std::string error;
+        if (!platform::video_init(error))
+            return test_support::child_cannot_run;
+        {
+            StartupApp app;
+            app.Init();
+        }
+        return platform::video_running() ? 0 : 1;
+    });
+    ASSERT_NE(code, test_support::child_cannot_run);
+    EXPECT_EQ(code, 0);
+}
+
 // ---- The drawn cursors ---------------------------------------------------------------------
 
 bool Drawn(const Zest::CursorMasks& masks, int x, int y)

@@ -59,6 +59,8 @@ void ZestAppBase::Init()
     if (mShutdown)
         return;
 
+    // Video another owner started is that owner's to stop.
+    const bool videoRan = platform::video_running();
     std::string videoError;
     if (!platform::video_init(videoError)) {
         s_log_error << "The display cannot be started: " << videoError << std::endl;
@@ -70,7 +72,7 @@ void ZestAppBase::Init()
         // Without a display nothing can run: that is a failure, not a normal end.
         ExitProcessNow(1);
     }
-    mVideoStarted = true;
+    mVideoStarted = !videoRan;
 
     PreInitHook();
     ReadSettings();
