@@ -49,7 +49,7 @@ bool check_xml_syntax(const std::string& path)
 }
 
 // Reads every object description once, as the game does at its start.
-std::size_t read_objects_data()
+void read_objects_data()
 {
     using velko::game::core::ObjsDataReader;
     const std::string objects = ObjsDataReader::objects_folder();
@@ -62,11 +62,10 @@ std::size_t read_objects_data()
     const auto& data = reader.data().contents();
     s_log_info << "Objects data: " << data.objs.size() << " objects, " << data.presentations.size()
                << " presentations, " << data.shadows.size() << " shadows" << std::endl;
-    return data.objs.size();
 }
 
 // Reads the campaign file as the session will, after the syntax check, and tells what it holds.
-std::size_t read_campaign()
+void read_campaign()
 {
     using namespace velko::game::core;
     const std::string path = campaign_file_path();
@@ -91,7 +90,6 @@ std::size_t read_campaign()
         s_log_info << "Campaign level " << id.view() << " (" << level.level_button_id() << "): "
                    << level.actions().size() << " actions" << std::endl;
     }
-    return ids.size();
 }
 
 // "1 quest", "2 quests".
@@ -102,13 +100,13 @@ std::string plural(std::size_t count, const std::string& noun)
 
 // Reads the quest dialogs once, as the campaign does when it first starts (no texts file yet: the
 // dialogs keep their own texts), and logs each quest with its sub-quests.
-std::size_t read_quest_dialogs()
+void read_quest_dialogs()
 {
     namespace quests = velko::fenwix::quests;
     const std::string path = velko::game::core::quest_dialogs_file_path();
     if (!check_xml_syntax(path)) {
         s_log_error << "Quest dialogs: cannot open " << path << std::endl;
-        return 0;
+        return;
     }
     quests::QuestsManager& table = quests::quests_manager();
     quests::init_quests(table, path, "");
@@ -120,23 +118,21 @@ std::size_t read_quest_dialogs()
                           plural(sub_quest->dialog() ? sub_quest->dialog()->size() : 0, "item") + ")";
         s_log_info << "Quest " << name << ":" << sub_quests << std::endl;
     }
-    return table.quests().size();
 }
 
 // Loads the start-up playlist as the game application will, and logs its tracks. The application
 // will take the path from its configuration ("data/@music_playlist"), whose default this is.
-std::size_t read_music_playlist()
+void read_music_playlist()
 {
     const std::string path = "Data/Music/playlist.txt";
     velko::fenwix::MusicPlaylist playlist;
     if (!playlist.load(path)) {
         s_log_error << "Music playlist: cannot open " << path << std::endl;
-        return 0;
+        return;
     }
     s_log_info << "Music playlist " << path << ": " << plural(playlist.tracks().size(), "track") << std::endl;
     for (const std::string& track : playlist.tracks())
         s_log_info << "Music track: " << track << std::endl;
-    return playlist.tracks().size();
 }
 
 struct GroupCounts {
@@ -165,8 +161,8 @@ GroupCounts loaded_in_group(const Zest::ResourceManager& resources, const std::s
 }
 
 // Sets the two skins up in the order of the game application's initialisation (the file names
-// joined to the data folder) and loads the "Init" group headless.
-GroupCounts create_skins(velko::fenwix::ResourceManager& resources)
+// joined to the data folder) and loads the "Init" group, logging what it holds.
+void create_skins(velko::fenwix::ResourceManager& resources)
 {
     namespace fenwix = velko::fenwix;
     const std::string data = "data/";
@@ -188,7 +184,6 @@ GroupCounts create_skins(velko::fenwix::ResourceManager& resources)
                << fenwix::common_skin()->values().size() << " values)" << std::endl;
     s_log_info << "Resources " << fenwix::resources_file() << ", group Init: " << plural(counts.images, "image")
                << ", " << plural(counts.sounds, "sound") << ", " << plural(counts.fonts, "font") << std::endl;
-    return counts;
 }
 
 int run()

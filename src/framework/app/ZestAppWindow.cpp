@@ -585,7 +585,6 @@ int ZestAppBase::InitDisplay()
     PreDisplayInit();
     DropAllNativeImageData();
     const int result = mDDInterface->Init(mHWnd, mIsWindowed);
-    mRefreshRate = mDDInterface->mRefreshHz;
     RecordDisplayMode();
     if (result != DDInterface::RESULT_OK)
         return result;
