@@ -255,13 +255,15 @@ void queue_message(WindowHandle window, std::uint32_t message, std::uint32_t wPa
     queue.push_back({window, message, wParam, lParam});
 }
 
-// The window an event belongs to: its own, else the focus window, else the first visible one.
+// The window an event belongs to: its own; for an event of no window, the focus window, else the
+// first visible one. An event still waiting for a window that is gone is nobody's.
 WindowHandle event_window(std::uint32_t sdl_id)
 {
     auto& state = layer();
-    auto found = state.by_sdl_id.find(sdl_id);
-    if (found != state.by_sdl_id.end())
-        return found->second;
+    if (sdl_id != 0) {
+        auto found = state.by_sdl_id.find(sdl_id);
+        return found == state.by_sdl_id.end() ? 0 : found->second;
+    }
     if (find(state.input.focus) != nullptr)
         return state.input.focus;
     for (const auto& [handle, record] : state.windows) {
