@@ -126,11 +126,33 @@ struct Screen::Impl final : detail::WindowResource {
         return true;
     }
 
-    // Black, the frame, the cursor; not presented.
+    // Whether the frame's copy paints every output pixel: it fills the logical area, and the
+    // logical area fills the output exactly (no letter-box bars, no fraction of a pixel left).
+    bool frame_covers_output() const
+    {
+        if (target.x != 0 || target.y != 0 || target.w != logical_width || target.h != logical_height)
+            return false;
+        int output_width = 0;
+        int output_height = 0;
+        float scale_x = 0;
+        float scale_y = 0;
+        if (SDL_GetRendererOutputSize(renderer, &output_width, &output_height) != 0)
+            return false;
+        SDL_RenderGetScale(renderer, &scale_x, &scale_y);
+        return static_cast<float>(logical_width) * scale_x == static_cast<float>(output_width) &&
+               static_cast<float>(logical_height) * scale_y == static_cast<float>(output_height);
+    }
+
+    // The frame on black where it does not reach, the cursor; not presented. The opaque frame
+    // overwrites what it covers, so black is painted only where something else would show.
     bool draw()
     {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        if (SDL_RenderClear(renderer) != 0 || SDL_RenderCopy(renderer, frame, &source, &target) != 0)
+        if (!frame_covers_output()) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            if (SDL_RenderClear(renderer) != 0)
+                return false;
+        }
+        if (SDL_RenderCopy(renderer, frame, &source, &target) != 0)
             return false;
         return !cursor_shown || SDL_RenderCopy(renderer, cursor, &cursor_source, &cursor_target) == 0;
     }

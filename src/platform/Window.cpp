@@ -85,25 +85,44 @@ SDL_Window* sdl_of(WindowHandle window)
     return record == nullptr ? nullptr : record->sdl;
 }
 
+// Converts in_bytes of text between two encodings; a unit that does not convert is skipped. The
+// length comes from the conversion itself: SDL_iconv_string's copy need not end in a whole zero
+// unit, and reading on to one picks up whatever follows in memory.
+std::string convert(const char* to, const char* from, std::size_t unit, const char* in, std::size_t in_bytes)
+{
+    std::string out;
+    SDL_iconv_t converter = SDL_iconv_open(to, from);
+    if (converter == reinterpret_cast<SDL_iconv_t>(-1))
+        return out;
+    // Either way a byte of input gives at most two of output.
+    out.resize(in_bytes * 2);
+    char* next = out.data();
+    std::size_t room = out.size();
+    while (in_bytes >= unit) {
+        const std::size_t result = SDL_iconv(converter, &in, &in_bytes, &next, &room);
+        if (result != SDL_ICONV_EILSEQ)
+            break;
+        in += unit;
+        in_bytes -= unit;
+    }
+    SDL_iconv_close(converter);
+    out.resize(static_cast<std::size_t>(next - out.data()));
+    return out;
+}
+
 std::string to_utf8(const std::u16string& text)
 {
-    char* converted = SDL_iconv_string("UTF-8", "UTF-16LE", reinterpret_cast<const char*>(text.data()),
-                                       text.size() * sizeof(char16_t));
-    std::string out = converted == nullptr ? std::string() : std::string(converted);
-    SDL_free(converted);
-    return out;
+    return convert("UTF-8", "UTF-16LE", sizeof(char16_t), reinterpret_cast<const char*>(text.data()),
+                   text.size() * sizeof(char16_t));
 }
 
 std::u16string to_utf16(const char* text)
 {
-    char* converted = SDL_iconv_string("UTF-16LE", "UTF-8", text, SDL_strlen(text));
-    std::u16string out;
-    if (converted == nullptr)
-        return out;
-    // Ended by zero bytes, as SDL adds them.
-    for (const char* unit = converted; unit[0] != 0 || unit[1] != 0; unit += 2)
-        out += static_cast<char16_t>(static_cast<unsigned char>(unit[0]) | static_cast<unsigned char>(unit[1]) << 8);
-    SDL_free(converted);
+    const std::string bytes = convert("UTF-16LE", "UTF-8", 1, text, SDL_strlen(text));
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
     return out;
 }
 
@@ -236,13 +255,15 @@ void queue_message(WindowHandle window, std::uint32_t message, std::uint32_t wPa
     queue.push_back({window, message, wParam, lParam});
 }
 
-// The window an event belongs to: its own, else the focus window, else the first visible one.
+// The window an event belongs to: its own; for an event of no window, the focus window, else the
+// first visible one. An event still waiting for a window that is gone is nobody's.
 WindowHandle event_window(std::uint32_t sdl_id)
 {
     auto& state = layer();
-    auto found = state.by_sdl_id.find(sdl_id);
-    if (found != state.by_sdl_id.end())
-        return found->second;
+    if (sdl_id != 0) {
+        auto found = state.by_sdl_id.find(sdl_id);
+        return found == state.by_sdl_id.end() ? 0 : found->second;
+    }
     if (find(state.input.focus) != nullptr)
         return state.input.focus;
     for (const auto& [handle, record] : state.windows) {

@@ -158,6 +158,31 @@ TEST_F(ScreenTest, DrawsTheCursorOnTopAndMovesItWithoutTouchingTheFrame)
     EXPECT_EQ(at(30, 20), 0x204060u);
 }
 
+TEST_F(ScreenTest, ShowsBlackWhereASmallerTargetLeavesTheOutputUncovered)
+{
+    std::unique_ptr<Screen> screen = open(PixelFormat::Xrgb8888());
+    ASSERT_NE(screen, nullptr);
+    Surface frame(kWidth, kHeight, PixelFormat::Xrgb8888(), kCapsSystemMemory);
+    fill<std::uint32_t>(frame, [](int, int) { return 0x00204060u; });
+    const SurfaceRect whole{0, 0, kWidth, kHeight};
+    ASSERT_TRUE(screen->present(frame, whole, whole, nullptr)) << error_text();
+
+    // The same frame into the middle only: around it, nothing of the earlier whole frame stays.
+    const SurfaceRect middle{16, 12, 48, 36};
+    ASSERT_TRUE(screen->present(frame, {0, 0, 32, 24}, middle, nullptr)) << error_text();
+    const std::vector<std::uint32_t> shown = read(*screen);
+    int wrong = 0;
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const bool inside = x >= middle.mLeft && x < middle.mRight && y >= middle.mTop && y < middle.mBottom;
+            const std::uint32_t expected = inside ? 0x204060u : 0;
+            if ((shown[y * kWidth + x] & 0x00FFFFFFu) != expected && wrong++ < 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shown[y * kWidth + x];
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(ScreenTest, IsLostOnARenderResetOrWhenItsWindowGoes)
 {
     std::string error;

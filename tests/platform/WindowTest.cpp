@@ -322,6 +322,30 @@ TEST_F(WindowLayer, FollowsFocusMouseAndTheSessionEnding)
     EXPECT_EQ(g_heard, expected);
 }
 
+TEST_F(WindowLayer, EventsOfAWindowThatIsGoneReachNoOther)
+{
+    WindowRequest request;
+    request.client_width = 100;
+    request.client_height = 80;
+    request.shown = true;
+    const WindowHandle other = create_window(request, &record_message);
+    ASSERT_NE(other, 0u) << error_text();
+    const Uint32 gone = SDL_GetWindowID(detail::sdl_window(other));
+    destroy_window(other);
+    g_heard.clear();
+
+    // Still waiting in SDL's queue for the window that went; an event of no window goes to the one left.
+    SDL_Event events[] = {key(true, SDLK_a, SDL_SCANCODE_A), button(true, SDL_BUTTON_LEFT, 1, 10, 20),
+                          window_event(SDL_WINDOWEVENT_CLOSE), key(true, SDLK_b, SDL_SCANCODE_B)};
+    events[0].key.windowID = gone;
+    events[1].button.windowID = gone;
+    events[2].window.windowID = gone;
+    for (SDL_Event& event : events)
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    pump_messages();
+    EXPECT_EQ(g_heard, (std::vector<WindowMessage>{heard(WM_KEYDOWN, 'B', 1)}));
+}
+
 TEST_F(WindowLayer, PostedMessagesWaitForThePumpInOrderAndStopWhenAsked)
 {
     const WindowHandle invisible = create_window(invisible_request(), &record_message);
