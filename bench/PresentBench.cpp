@@ -1,5 +1,5 @@
-// Presenting a 1024 x 768 frame through the display (DDInterface::Redraw: upload to the streaming
-// texture, copy to the target, present) on SDL's software renderer of the dummy video driver, in
+// Presenting a 1024 x 768 frame through the display (DDInterface::Redraw: the drawing surface is
+// the streaming texture's memory on this renderer, so no upload; copy to the target, present) on SDL's software renderer of the dummy video driver, in
 // XRGB8888 and RGB565, with and without the cursor picture on top; against SDL_ConvertPixels of
 // the same frame into the window's format (the desktop mode's format on the dummy driver), the
 // least any presentation of a CPU frame must do. Every case reports the frame's pixels per second.

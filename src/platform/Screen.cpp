@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 
+#include <cstring>
+#include <exception>
+
 namespace platform {
 
 namespace {
@@ -39,6 +42,7 @@ struct Screen::Impl final : detail::WindowResource {
     bool attached = false; // the window knows this screen
 
     SDL_Texture* frame = nullptr;
+    std::weak_ptr<Surface> frame_surface; // drawing straight into the frame texture's memory
     std::int32_t frame_width = 0;
     std::int32_t frame_height = 0;
     bool has_frame = false;
@@ -65,8 +69,7 @@ struct Screen::Impl final : detail::WindowResource {
     {
         if (cursor != nullptr)
             SDL_DestroyTexture(cursor);
-        if (frame != nullptr)
-            SDL_DestroyTexture(frame);
+        release_frame();
         if (renderer != nullptr)
             SDL_DestroyRenderer(renderer);
         cursor = frame = nullptr;
@@ -77,13 +80,35 @@ struct Screen::Impl final : detail::WindowResource {
 
     bool lost() const { return released || detail::render_reset_count() != resets_at_open; }
 
+    // A surface drawing into the frame texture's memory takes its pixels along, before the
+    // texture goes or is written by anything else.
+    void detach_frame_surface()
+    {
+        if (const SurfacePtr surface = frame_surface.lock())
+            surface->OwnPixels();
+        frame_surface.reset();
+    }
+
+    void release_frame()
+    {
+        detach_frame_surface();
+        if (frame != nullptr)
+            SDL_DestroyTexture(frame);
+        frame = nullptr;
+    }
+
+    bool is_frame_surface(const Surface& surface) const
+    {
+        const SurfacePtr shared = frame_surface.lock();
+        return shared.get() == &surface && !surface.OwnsPixels();
+    }
+
     // The frame texture at the frame's size, made again when the size changes.
     bool ensure_frame(std::int32_t width, std::int32_t height)
     {
         if (frame != nullptr && frame_width == width && frame_height == height)
             return true;
-        if (frame != nullptr)
-            SDL_DestroyTexture(frame);
+        release_frame();
         frame = SDL_CreateTexture(renderer, sdl_format, SDL_TEXTUREACCESS_STREAMING, width, height);
         frame_width = frame == nullptr ? 0 : width;
         frame_height = frame == nullptr ? 0 : height;
@@ -155,6 +180,15 @@ struct Screen::Impl final : detail::WindowResource {
         if (SDL_RenderCopy(renderer, frame, &source, &target) != 0)
             return false;
         return !cursor_shown || SDL_RenderCopy(renderer, cursor, &cursor_source, &cursor_target) == 0;
+    }
+
+    // The frame texture now holds the source: copies it to the target and presents.
+    bool show(const SDL_Rect& from, const SurfaceRect& to, const CursorPicture* picture)
+    {
+        has_frame = true;
+        source = from;
+        target = to_sdl(to);
+        return draw_and_present(picture);
     }
 
     bool draw_and_present(const CursorPicture* picture)
@@ -248,6 +282,38 @@ std::int32_t Screen::logical_height() const
     return m_impl->logical_height;
 }
 
+SurfacePtr Screen::frame_surface(std::int32_t width, std::int32_t height, std::uint32_t caps)
+{
+    Impl& impl = *m_impl;
+    SDL_RendererInfo info{};
+    if (impl.lost() || SDL_GetRendererInfo(impl.renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0)
+        return nullptr;
+    impl.detach_frame_surface();
+    if (!impl.ensure_frame(width, height))
+        return nullptr;
+    // The software renderer's streaming texture is a surface in main memory: the lock hands out
+    // that memory and the unlock copies nothing, so drawing there is drawing the frame.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(impl.frame, nullptr, &pixels, &pitch) != 0)
+        return nullptr;
+    SDL_UnlockTexture(impl.frame);
+    auto* bytes = static_cast<std::uint8_t*>(pixels);
+    for (int y = 0; y < height; ++y)
+        std::memset(bytes + static_cast<std::ptrdiff_t>(y) * pitch, 0,
+                    static_cast<std::size_t>(width) * static_cast<std::size_t>(impl.format.mBitCount / 8));
+    SurfacePtr surface;
+    try {
+        surface = std::make_shared<Surface>(width, height, impl.format, caps, bytes, pitch);
+    } catch (const std::exception& e) {
+        SDL_SetError("%s", e.what());
+        return nullptr;
+    }
+    impl.frame_surface = surface;
+    impl.has_frame = false;
+    return surface;
+}
+
 bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRect& target,
                      const CursorPicture* cursor)
 {
@@ -266,6 +332,21 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
         SDL_SetError("the source rectangle lies outside the frame");
         return false;
     }
+    if (impl.is_frame_surface(frame)) {
+        // Already in the texture. The lock and unlock cost nothing on the software renderer and
+        // would carry the pixels over if SDL ever kept them apart from the texture.
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(impl.frame, nullptr, &pixels, &pitch) != 0)
+            return false;
+        SDL_UnlockTexture(impl.frame);
+        if (pixels != frame.Pixels()) {
+            SDL_SetError("the frame texture's memory moved");
+            return false;
+        }
+        return impl.show(from, target, cursor);
+    }
+    impl.detach_frame_surface();
     if (!impl.ensure_frame(frame.GetWidth(), frame.GetHeight()))
         return false;
     const int bytes_per_pixel = frame.GetFormat().mBitCount / 8;
@@ -273,10 +354,7 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
                                 static_cast<std::ptrdiff_t>(from.x) * bytes_per_pixel;
     if (SDL_UpdateTexture(impl.frame, &from, first, frame.GetPitch()) != 0)
         return false;
-    impl.has_frame = true;
-    impl.source = from;
-    impl.target = to_sdl(target);
-    return impl.draw_and_present(cursor);
+    return impl.show(from, target, cursor);
 }
 
 bool Screen::represent(const CursorPicture* cursor)

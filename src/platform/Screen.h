@@ -50,8 +50,16 @@ public:
     std::int32_t logical_width() const;
     std::int32_t logical_height() const;
 
+    // On the software renderer, a surface of the frame format and this size whose pixels are the
+    // frame texture's own memory (the renderer reads it at presentation), so presenting it copies
+    // nothing; null on other renderers, when lost or when SDL fails. The screen keeps the memory
+    // while it lasts; before the memory goes (the screen, its window, another frame size) the
+    // surface takes a copy of its pixels and lives on alone. One at a time: a new one does that to
+    // the one before. The cursor is never drawn into it.
+    SurfacePtr frame_surface(std::int32_t width, std::int32_t height, std::uint32_t caps);
+
     // Uploads the frame's source rectangle to a streaming texture (the frame is a surface of the frame
-    // format), copies it to the target rectangle (logical coordinates) on black, draws the cursor when
+    // format; no upload for the frame surface), copies it to the target rectangle (logical coordinates) on black, draws the cursor when
     // there is one and presents. False when lost, for a frame of another format or a source outside
     // it, or when SDL fails (error_text()).
     bool present(Surface& frame, const SurfaceRect& source, const SurfaceRect& target, const CursorPicture* cursor);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -46,19 +47,45 @@ std::vector<std::int32_t> NearestMap(std::int32_t sourceStart, std::int32_t sour
     return map;
 }
 
-} // namespace
-
-Surface::Surface(std::int32_t width, std::int32_t height, const PixelFormat& format,
-                 std::uint32_t caps)
-    : mWidth(width), mHeight(height), mPitch(0), mFormat(format), mCaps(caps)
+void ThrowIfRefused(std::int32_t width, std::int32_t height, const PixelFormat& format)
 {
     const Result check = DirectDraw::CheckRequest(width, height, format);
     if (check == kErrOutOfMemory)
         throw std::bad_alloc();
     if (check != kResultOk)
         throw std::invalid_argument("a surface needs a positive size and 16, 24 or 32 bits");
+}
+
+} // namespace
+
+Surface::Surface(std::int32_t width, std::int32_t height, const PixelFormat& format,
+                 std::uint32_t caps)
+    : mWidth(width), mHeight(height), mPitch(0), mFormat(format), mCaps(caps)
+{
+    ThrowIfRefused(width, height, format);
     mPitch = static_cast<std::int32_t>(RowBytes(width, format));
-    mPixels.reset(new std::uint8_t[std::size_t(mPitch) * std::size_t(height)]());
+    mOwnedPixels.reset(new std::uint8_t[std::size_t(mPitch) * std::size_t(height)]());
+    mPixels = mOwnedPixels.get();
+}
+
+Surface::Surface(std::int32_t width, std::int32_t height, const PixelFormat& format,
+                 std::uint32_t caps, std::uint8_t* pixels, std::int32_t pitch)
+    : mWidth(width), mHeight(height), mPitch(pitch), mFormat(format), mCaps(caps), mPixels(pixels)
+{
+    ThrowIfRefused(width, height, format);
+    if (pixels == nullptr || pitch < RowBytes(width, format))
+        throw std::invalid_argument("borrowed pixels need memory and a pitch of a whole row");
+}
+
+void Surface::OwnPixels()
+{
+    if (OwnsPixels())
+        return;
+    const std::size_t bytes = std::size_t(mPitch) * std::size_t(mHeight);
+    std::unique_ptr<std::uint8_t[]> own(new std::uint8_t[bytes]);
+    std::memcpy(own.get(), mPixels, bytes);
+    mOwnedPixels = std::move(own);
+    mPixels = mOwnedPixels.get();
 }
 
 SurfaceDesc Surface::GetSurfaceDesc() const
@@ -81,7 +108,7 @@ Result Surface::Lock(SurfaceDesc& out)
     out.mWidth = mWidth;
     out.mHeight = mHeight;
     out.mPitch = mPitch;
-    out.mPixels = mPixels.get();
+    out.mPixels = mPixels;
     out.mFormat = mFormat;
     out.mCaps = mCaps;
     mLocked = true;
@@ -139,7 +166,7 @@ Result Surface::Blt(const SurfaceRect* destRect, Surface* source, const SurfaceR
 
     // A copy within one surface reads a snapshot of the source rows, so overlapping rectangles
     // copy the picture as it was.
-    const std::uint8_t* srcPixels = source->mPixels.get();
+    const std::uint8_t* srcPixels = source->mPixels;
     std::int32_t srcPitch = source->mPitch;
     std::int32_t srcOriginX = 0;
     std::int32_t srcOriginY = 0;
@@ -149,7 +176,7 @@ Result Surface::Blt(const SurfaceRect* destRect, Surface* source, const SurfaceR
         snapshot.resize(std::size_t(srcPitch) * std::size_t(srcHeight));
         for (std::int32_t y = 0; y < srcHeight; ++y)
             std::memcpy(snapshot.data() + std::size_t(y) * std::size_t(srcPitch),
-                        mPixels.get() + std::ptrdiff_t(src.mTop + y) * mPitch +
+                        mPixels + std::ptrdiff_t(src.mTop + y) * mPitch +
                             std::ptrdiff_t(src.mLeft) * bytes,
                         std::size_t(srcPitch));
         srcPixels = snapshot.data();
@@ -168,7 +195,7 @@ Result Surface::Blt(const SurfaceRect* destRect, Surface* source, const SurfaceR
         for (std::int32_t y = 0; y < destHeight; ++y) {
             const std::uint8_t* from = sourceRow(src.mTop + y) + sourceColumn(src.mLeft);
             std::uint8_t* to =
-                mPixels.get() + std::ptrdiff_t(dest.mTop + y) * mPitch +
+                mPixels + std::ptrdiff_t(dest.mTop + y) * mPitch +
                 std::ptrdiff_t(dest.mLeft) * bytes;
             if (!keyed) {
                 std::memmove(to, from, std::size_t(destWidth) * std::size_t(bytes));
@@ -187,7 +214,7 @@ Result Surface::Blt(const SurfaceRect* destRect, Surface* source, const SurfaceR
     const std::vector<std::int32_t> rows = NearestMap(src.mTop, srcHeight, destHeight);
     for (std::int32_t y = 0; y < destHeight; ++y) {
         const std::uint8_t* fromRow = sourceRow(rows[std::size_t(y)]);
-        std::uint8_t* to = mPixels.get() + std::ptrdiff_t(dest.mTop + y) * mPitch +
+        std::uint8_t* to = mPixels + std::ptrdiff_t(dest.mTop + y) * mPitch +
                            std::ptrdiff_t(dest.mLeft) * bytes;
         for (std::int32_t x = 0; x < destWidth; ++x, to += bytes) {
             const std::uint8_t* from = fromRow + sourceColumn(columns[std::size_t(x)]);

@@ -91,6 +91,11 @@ public:
     // the memory is not there.
     Surface(std::int32_t width, std::int32_t height, const PixelFormat& format,
             std::uint32_t caps);
+    // Draws into pixels it does not own (rows of pitch bytes, pitch at least the row's bytes),
+    // which their owner keeps alive until it calls OwnPixels. Throws as above, std::invalid_argument
+    // also for null pixels or a short pitch.
+    Surface(std::int32_t width, std::int32_t height, const PixelFormat& format,
+            std::uint32_t caps, std::uint8_t* pixels, std::int32_t pitch);
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
@@ -128,8 +133,13 @@ public:
     const PixelFormat& GetFormat() const { return mFormat; }
 
     // The pixels, for the presentation of the screen buffer and for tests.
-    std::uint8_t* Pixels() { return mPixels.get(); }
-    const std::uint8_t* Pixels() const { return mPixels.get(); }
+    std::uint8_t* Pixels() { return mPixels; }
+    const std::uint8_t* Pixels() const { return mPixels; }
+
+    // For pixels not owned: takes a copy of them into memory of its own (same pitch) before their
+    // owner frees them. Throws std::bad_alloc when the memory is not there.
+    void OwnPixels();
+    bool OwnsPixels() const { return mPixels == mOwnedPixels.get(); }
 
 private:
     std::int32_t mWidth;
@@ -137,7 +147,8 @@ private:
     std::int32_t mPitch;
     PixelFormat mFormat;
     std::uint32_t mCaps;
-    std::unique_ptr<std::uint8_t[]> mPixels;
+    std::unique_ptr<std::uint8_t[]> mOwnedPixels;
+    std::uint8_t* mPixels = nullptr; // mOwnedPixels', or borrowed
     bool mLocked = false;
     bool mHasColorKey = false;
     std::uint32_t mKeyLow = 0;

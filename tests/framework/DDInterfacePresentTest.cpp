@@ -93,6 +93,8 @@ TEST_F(DisplayPresent, FrameEqualsTheBufferInBothFormats)
         SCOPED_TRACE(depth);
         Open(320, 240, depth);
         platform::Surface& frame = *Display().mDrawSurface;
+        // On the software renderer the buffer is the frame texture's memory: nothing is uploaded.
+        EXPECT_FALSE(frame.OwnsPixels());
         FillFrame(frame, [](int x, int y) { return ScrambledWord(x, y); });
         ASSERT_TRUE(Display().Redraw()) << Display().mLastError;
 

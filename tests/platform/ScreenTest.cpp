@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,6 +90,19 @@ bool shows(const Surface& frame, std::int32_t x, std::int32_t y, std::uint32_t s
     return narrowed == pixel;
 }
 
+// How many shown pixels differ from the frame's from column left on (the first few are reported).
+int differences(const Surface& frame, std::int32_t left, const std::vector<std::uint32_t>& shown)
+{
+    int count = 0;
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            if (!shows(frame, x + left, y, shown[y * kWidth + x]) && count++ < 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shown[y * kWidth + x];
+        }
+    }
+    return count;
+}
+
 TEST_F(ScreenTest, PresentsTheSourceOfAFrameInEitherFormatAsItIs)
 {
     // The frame is wider than the screen (a widened buffer): its source rectangle is what shows.
@@ -108,16 +122,51 @@ TEST_F(ScreenTest, PresentsTheSourceOfAFrameInEitherFormatAsItIs)
         }
         const SurfaceRect source{kMargin, 0, kMargin + kWidth, kHeight};
         ASSERT_TRUE(screen->present(frame, source, {0, 0, kWidth, kHeight}, nullptr)) << error_text();
-        const std::vector<std::uint32_t> shown = read(*screen);
-        int differences = 0;
-        for (std::int32_t y = 0; y < kHeight; ++y) {
-            for (std::int32_t x = 0; x < kWidth; ++x) {
-                if (!shows(frame, x + kMargin, y, shown[y * kWidth + x]) && differences++ < 5)
-                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shown[y * kWidth + x];
-            }
-        }
-        EXPECT_EQ(differences, 0);
+        EXPECT_EQ(differences(frame, kMargin, read(*screen)), 0);
         screen.reset();
+    }
+}
+
+// The frame surface draws into the texture itself: what it holds is what shows, a presentation of
+// another surface leaves it alone, and it keeps its pixels when the screen goes.
+TEST_F(ScreenTest, FrameSurfaceIsPresentedAsDrawnAndOutlivesTheScreen)
+{
+    const PixelFormat formats[] = {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()};
+    for (const PixelFormat& format : formats) {
+        SCOPED_TRACE(format.mBitCount);
+        std::unique_ptr<Screen> screen = open(format);
+        ASSERT_NE(screen, nullptr);
+        SurfacePtr frame = screen->frame_surface(kWidth, kHeight, kCapsSystemMemory);
+        ASSERT_NE(frame, nullptr) << error_text(); // the dummy driver's renderer is software
+        EXPECT_FALSE(frame->OwnsPixels());
+        EXPECT_EQ(frame->GetFormat(), format);
+        const auto pattern = [](int x, int y) { return (x * 4u) << 11 | (y * 5u) << 5 | ((x ^ y) & 31); };
+        if (format.mBitCount == 32)
+            fill<std::uint32_t>(*frame, pattern);
+        else
+            fill<std::uint16_t>(*frame, pattern);
+        const SurfaceRect whole{0, 0, kWidth, kHeight};
+        ASSERT_TRUE(screen->present(*frame, whole, whole, nullptr)) << error_text();
+        EXPECT_EQ(differences(*frame, 0, read(*screen)), 0);
+
+        // Another surface of the same size goes through the texture: the frame surface takes its
+        // pixels along first, and still presents as drawn.
+        Surface other(kWidth, kHeight, format, kCapsSystemMemory);
+        ASSERT_TRUE(screen->present(other, whole, whole, nullptr)) << error_text();
+        EXPECT_TRUE(frame->OwnsPixels());
+        ASSERT_TRUE(screen->present(*frame, whole, whole, nullptr)) << error_text();
+        EXPECT_EQ(differences(*frame, 0, read(*screen)), 0);
+
+        SurfacePtr second = screen->frame_surface(kWidth, kHeight, kCapsSystemMemory);
+        ASSERT_NE(second, nullptr);
+        std::vector<std::uint8_t> drawn(second->Pixels(), second->Pixels() + second->GetPitch() * kHeight);
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 0), static_cast<std::ptrdiff_t>(drawn.size()));
+        std::fill(drawn.begin(), drawn.end(), std::uint8_t(0x6B));
+        std::memcpy(second->Pixels(), drawn.data(), drawn.size());
+        screen.reset();
+        ASSERT_TRUE(second->OwnsPixels());
+        EXPECT_EQ(std::memcmp(second->Pixels(), drawn.data(), drawn.size()), 0);
+        EXPECT_EQ(second->Blt(nullptr, frame.get(), nullptr, 0), kResultOk); // drawing goes on
     }
 }
 

@@ -196,6 +196,40 @@ TEST(SurfaceCreation, ConstructorRefusesWhatTheMakerRefuses)
 
 // ---- Lock and Unlock ----
 
+// Borrowed pixels: drawing and locking reach the owner's memory at its pitch, until the surface
+// takes a copy of its own, which drawing then changes instead.
+TEST(SurfaceCreation, BorrowedPixelsAreDrawnUntilTheSurfaceOwnsACopy)
+{
+    const PixelFormat format = PixelFormat::Rgb565();
+    EXPECT_THROW(Surface(3, 2, format, 0, nullptr, 8), std::invalid_argument);
+    std::vector<std::uint8_t> memory(16 * 2, 0xEE);
+    EXPECT_THROW(Surface(3, 2, format, 0, memory.data(), 4), std::invalid_argument); // row is 6 bytes
+    EXPECT_THROW(Surface(0, 2, format, 0, memory.data(), 16), std::invalid_argument);
+
+    Surface borrowed(3, 2, format, 0, memory.data(), 16);
+    EXPECT_FALSE(borrowed.OwnsPixels());
+    SurfaceDesc desc;
+    ASSERT_EQ(borrowed.Lock(desc), kResultOk);
+    EXPECT_EQ(desc.mPixels, memory.data());
+    EXPECT_EQ(desc.mPitch, 16);
+    ASSERT_EQ(borrowed.Unlock(), kResultOk);
+
+    Surface source(3, 2, format, 0);
+    std::memset(source.Pixels(), 0x11, std::size_t(source.GetPitch()) * 2);
+    ASSERT_EQ(borrowed.Blt(nullptr, &source, nullptr, 0), kResultOk);
+    for (std::size_t i = 0; i < memory.size(); ++i)
+        EXPECT_EQ(memory[i], (i % 16) < 6 ? 0x11 : 0xEE) << i; // the rows, not the padding
+
+    borrowed.OwnPixels();
+    EXPECT_TRUE(borrowed.OwnsPixels());
+    EXPECT_NE(borrowed.Pixels(), memory.data());
+    EXPECT_EQ(std::memcmp(borrowed.Pixels(), memory.data(), memory.size()), 0);
+    std::memset(source.Pixels(), 0x22, std::size_t(source.GetPitch()) * 2);
+    ASSERT_EQ(borrowed.Blt(nullptr, &source, nullptr, 0), kResultOk);
+    EXPECT_EQ(memory[0], 0x11);
+    EXPECT_EQ(borrowed.Pixels()[16], 0x22);
+}
+
 TEST(SurfaceLock, StatesFollowTheCallSequence)
 {
     enum Op { kLock, kUnlock };

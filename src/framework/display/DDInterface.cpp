@@ -335,7 +335,6 @@ void DDInterface::Cleanup()
 {
     CriticalSectionLock lock(mDisplayLock);
     mReady = false;
-    mScreen.reset();
     DeleteOwned(mOldCursorAreaImage);
     DeleteOwned(mNewCursorAreaImage);
     mOldCursorArea.reset();
@@ -344,6 +343,8 @@ void DDInterface::Cleanup()
     mDrawSurface.reset();
     mBackBuffer.reset();
     mPrimary.reset();
+    // After the surfaces: the drawing surface may be the screen's frame memory.
+    mScreen.reset();
     mDirectDraw.reset();
 }
 

@@ -100,8 +100,14 @@ int DDInterface::OpenScreen(const char* operation)
     platform::Result result = platform::kResultOk;
     mScreen = platform::Screen::open(mWindow, mDisplayWidth, mDisplayHeight, DepthFormat(mModeBits),
                                      vsync, error, result);
-    if (mScreen != nullptr)
+    if (mScreen != nullptr) {
+        // Where the screen lets the drawing surface be its frame's memory, presenting copies
+        // nothing from it; elsewhere the surface made before is uploaded at each presentation.
+        if (platform::SurfacePtr frame =
+                mScreen->frame_surface(mBufferWidth, mBufferHeight, platform::kCapsSystemMemory))
+            mDrawSurface = std::move(frame);
         return RESULT_OK;
+    }
     s_log_warning << operation << " failed: " << error << std::endl;
     ReportError(result < 0 ? result : kErrUnsupportedMode, operation);
     return RESULT_DISPCHANGE_FAIL;
