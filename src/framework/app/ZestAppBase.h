@@ -9,7 +9,9 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "framework/app/Buffer.h"
 #include "framework/app/LockSection.h"
 #include "framework/app/Ratio.h"
 #include "framework/display/SharedImage.h"
@@ -114,24 +116,52 @@ public:
     virtual void BeginSystemPopup();
     virtual void EndSystemPopup();
 
+    // A system message box owned by the main window (Win32 box type and result numbers, see
+    // platform/MessageBox.h), bracketed by the popup hooks. In screensaver mode the text is only
+    // logged and the answer is OK. Narrow text is Windows-1251.
+    virtual int ShowMessageBox(const std::u16string& text, const std::u16string& caption, std::uint32_t type);
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, std::uint32_t type);
+
     // A modal error box captioned with the "FATAL_ERROR" text ("FATAL ERROR" by default); returns
     // when it is closed. The caller decides whether the program ends. Narrow text is Windows-1251.
     virtual void ShowFatalError(const std::u16string& text);
     virtual void ShowFatalError(const std::string& text);
+    // Screensaver mode shows nothing: a line "text time-of-day tick" in "ScrError.txt" (made anew by
+    // the first line of a run).
+    virtual void LogScreensaverError(const std::string& text);
 
     // Deletes the widget once control is back at the current step depth or above it.
     virtual void SafeDeleteWidget(Widget* widget);
+
+    // The outcome of the last OpenUrl: failed (nothing came up in time, or the opening failed) or
+    // succeeded (the application lost the activation to the browser; quits when it was asked to).
+    virtual void UrlOpenFailed(const std::string& url);
+    virtual void UrlOpenSucceeded(const std::string& url);
+    // Opens an http, https or mailto address in the user's browser; the same address while it is
+    // still pending is not opened again (true). Other schemes and failures: UrlOpenFailed, false.
+    virtual bool OpenUrl(const std::string& url, bool quitAfterOpening = false);
 
     // The product version of the program file at path: the build's version, else empty.
     virtual std::string GetProductVersion(const std::string& path);
     // Silences the music, hides the main window and shows the arrow cursor (before the crash
     // reporter shows its own window).
     virtual void HideApp();
+    // Product, version, time since construction, full screen and the main thread's id, one per
+    // line ("\r\n"), for crash reports.
+    virtual std::string BuildSystemInfo();
     // Hook: extra fields for a crash report (none here).
     virtual void GetCrashReportFields(std::map<std::string, std::string>& fields);
     // Ends the main loop and puts the program away; any number of times. From another thread it
     // only asks the main thread to do it.
     virtual void Shutdown();
+
+    // The process's command line, each argument quoted and joined, through SplitCommandLine; marks
+    // the command line parsed.
+    virtual void ParseCommandLine();
+    // Splits the argument text into name[=value] parameters (quotes group and are dropped).
+    virtual void SplitCommandLine(const std::string& arguments);
+    // Applies one switch; an unknown one shows the fatal error and ends the process with code 1.
+    virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
 
     // A second instance asked this one to come forward (wParam 0): restores and raises the window.
     virtual void BringToForeground(std::uint32_t wParam, std::uint32_t lParam);
@@ -242,6 +272,13 @@ public:
     // False while the window is disabled.
     virtual bool CanRestoreWindow();
 
+    // While recording or playing: the window message each recorded input stands for (mouse moves,
+    // button messages from click codes, key downs and ups with virtual keys, UTF-16 characters,
+    // the wheel in units of 120), as it is written and as it is replayed, with the main window.
+    // Nothing here: the wrapper queues its own input from it.
+    virtual void DemoInputMessage(platform::WindowHandle window, std::uint32_t message, std::uint32_t wParam,
+                                  std::uint32_t lParam);
+
     // ==== Start-up and the end of the process ====================================================
 
     // Flushes the log and ends the process with the code, without running destructors.
@@ -309,13 +346,79 @@ public:
     bool RegistryEraseValue(const std::u16string& name);
     // True only for a number value; value = it is not 0.
     bool RegistryReadBoolean(const std::string& name, bool& value);
+    // The numbered demos prefix + N + ".dmo" in the data folder: the highest N (0 when none); with
+    // deleteOldest, once limit of them are there, the lowest one is deleted.
+    int FindNumberedDemos(const std::string& prefix, int limit, bool deleteOldest);
 
-    // ==== Input recording (off until it is built) =================================================
+    // ==== Input recording and playback ============================================================
 
+    // Record kinds of group 0 (group 1 holds 0 relative mouse move and 1 mouse button).
+    enum DemoKind {
+        DEMO_MOUSE_MOVE = 0,
+        DEMO_ACTIVATE = 1,
+        DEMO_SIZE = 2,
+        DEMO_KEY_DOWN = 3,
+        DEMO_KEY_UP = 4,
+        DEMO_KEY_CHAR = 5,
+        DEMO_CLOSE = 6,
+        DEMO_MOUSE_ENTER = 7,
+        DEMO_MOUSE_EXIT = 8,
+        DEMO_LOADING_COMPLETE = 9,
+        DEMO_REGISTRY_READ = 11,
+        DEMO_REGISTRY_WRITE = 12,
+        DEMO_FILE_READ = 15,
+        DEMO_HTTP_RESULT = 17,
+        DEMO_SYNC = 18,
+        DEMO_MOUSE_WHEEL = 21,
+        DEMO_VIDEO_DATA = 23,
+        DEMO_IDLE = 31,
+    };
+    static constexpr std::uint32_t kDemoMagic = 0x42BEEF78;
+    static constexpr std::int32_t kDemoVersion = 2;
+
+    // Recording: the header of a record at the current update count (fillers bridge gaps above 15).
+    void WriteDemoTime();
+    void WriteDemoRecordHeader(bool group1, int kind);
+    // Playing: reads the next header when one is needed; whether that record is due now.
+    bool ReadDemoTime();
+    // Playing, the synchronous records: takes the next record whatever its time (logging once when
+    // its kind is not the expected one); false when the events are used up or a close was taken.
+    bool TakeDemoRecord(int expectedKind);
     // Replays the recorded input due now (only while playing).
     void ProcessDemoEvents();
-    // After every display initialisation: the refresh rate from the display.
+    // Recording: the queued message as a record (from ProcessDeferredMessages).
+    void RecordDemoMessage(const platform::WindowMessage& entry);
+    // Recording: the mouse entered or left the window (the timer's check).
+    void RecordMouseInWindow(bool entered);
+    // Recording: the main thread saw the background loading finish.
+    void RecordLoadingComplete();
+    // Writes the demo file (through a temporary file); the reader's error text on failure.
+    bool WriteDemoFile();
+    bool ReadDemoFile(std::string& error);
+    // After every display initialisation: the refresh rate from the display; recorded.
     void RecordDisplayMode();
+    // Playing: the display record that follows the main window's creation.
+    void ReadDemoDisplayMode();
+    // Recording writes the value; playing replaces it by the recorded one; otherwise unchanged.
+    void DemoSyncBuffer(Buffer& buffer);
+    void DemoSyncBool(bool& value);
+    void DemoSyncString(std::string& text);
+    // The whole file (through the archive layer when one is open); while playing and not bypassed,
+    // the recorded contents or absence.
+    bool ReadFileThroughDemo(const std::string& path, Buffer& out, bool bypassDemo = false);
+    // The registry's records: recording writes the outcome, playing answers with it. A recorded
+    // value larger than the caller's buffer reads false with its size.
+    void DemoRecordRegistryRead(bool found, std::uint32_t type, const std::uint8_t* data, std::uint32_t size);
+    bool DemoReplayRegistryRead(std::uint32_t& type, std::uint8_t* data, std::uint32_t& size);
+    void DemoRecordRegistryWrite(bool succeeded);
+    bool DemoReplayRegistryWrite();
+    // A character typed while playing: the playback controls; true when it was one.
+    bool HandlePlaybackChar(std::uint32_t character);
+    // Music and effects each between silent and their saved volume.
+    void ToggleSound();
+    // The developer dialogs of playback ("J" and "L"); modal, the timing resynchronised after.
+    void ShowJumpToTime();
+    void ShowMarkerList();
 
     // ==== Images, texts, dialogs, clipboard =======================================================
 
@@ -579,20 +682,41 @@ public:
     std::atomic<std::int32_t> mNumLoadingThreadTasks{0};
     std::atomic<std::int32_t> mCompletedLoadingThreadTasks{0};
 
-    // --- Input recording: every field off until recording is built ---
+    // --- Command line ---
+    bool mCmdLineParsed = false;
+
+    // --- Input recording and playback ---
     bool mRecordingDemo = false;
     bool mPlayingDemo = false;
     std::string mDemoFilePrefix = "zestapp";
     std::string mDemoFileName = "zestapp.dmo";
+    // The records; while playing read from the start.
+    Buffer mDemoBuffer;
+    // Updates of the played file.
     std::int32_t mDemoLength = 0;
     std::int32_t mDemoMouseX = 0;
     std::int32_t mDemoMouseY = 0;
+    // Update number of the current record.
+    std::int32_t mLastDemoEventTime = 0;
+    // Playing: the next record's header is still to be read.
+    bool mDemoNeedsCommand = true;
+    // Group and kind of the current record.
+    bool mDemoIsShortCmd = false;
+    std::int32_t mDemoCmdNum = 0;
     bool mDemoLoadingComplete = false;
     // A close was taken from the queue (stops demo reading).
     bool mManualShutdown = false;
+    // (name, update number), in order.
+    std::vector<std::pair<std::string, std::int32_t>> mDemoMarkerList;
     std::int32_t mFastForwardToUpdateNum = 0;
     bool mFastForwardToEnd = false;
     bool mFastForwardStep = false;
+
+    // --- Opening a web address ---
+    bool mIsOpeningURL = false;
+    bool mShutdownOnURLOpen = false;
+    std::string mOpeningURL;
+    std::uint32_t mOpeningURLTime = 0;
 
     // --- Owned objects ---
     DDInterface* mDDInterface = nullptr; // owned; made by CreateMainWindow

@@ -493,14 +493,4 @@ void ZestAppBase::LoadingThreadCompleted()
 {
 }
 
-void ZestAppBase::ProcessDemoEvents()
-{
-}
-
-void ZestAppBase::RecordDisplayMode()
-{
-    if (mDDInterface != nullptr)
-        mRefreshRate = mDDInterface->mRefreshHz;
-}
-
 } // namespace Zest
