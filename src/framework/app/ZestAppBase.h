@@ -346,6 +346,12 @@ public:
     bool RegistryEraseValue(const std::u16string& name);
     // True only for a number value; value = it is not 0.
     bool RegistryReadBoolean(const std::string& name, bool& value);
+    // The settings store itself, never recorded nor replayed (developer values such as the playback's
+    // "DemoJumpTime").
+    bool RegistryReadDirect(const std::string& name, std::uint32_t& type, std::uint8_t* data,
+                            std::uint32_t& size);
+    bool RegistryWriteDirect(const std::string& name, std::uint32_t type, const std::uint8_t* data,
+                             std::uint32_t size);
     // The numbered demos prefix + N + ".dmo" in the data folder: the highest N (0 when none); with
     // deleteOldest, once limit of them are there, the lowest one is deleted.
     int FindNumberedDemos(const std::string& prefix, int limit, bool deleteOldest);

@@ -24,6 +24,26 @@ bool ZestAppBase::RegistryWrite(const std::string& name, std::uint32_t type, con
     return false;
 }
 
+bool ZestAppBase::RegistryReadDirect(const std::string& name, std::uint32_t& type, std::uint8_t* data,
+                                     std::uint32_t& size)
+{
+    (void)name;
+    (void)type;
+    (void)data;
+    (void)size;
+    return false;
+}
+
+bool ZestAppBase::RegistryWriteDirect(const std::string& name, std::uint32_t type, const std::uint8_t* data,
+                                      std::uint32_t size)
+{
+    (void)name;
+    (void)type;
+    (void)data;
+    (void)size;
+    return false;
+}
+
 bool ZestAppBase::RegistryWriteString(const std::string& name, const std::string& text)
 {
     return RegistryWrite(name, kRegString, reinterpret_cast<const std::uint8_t*>(text.data()),
