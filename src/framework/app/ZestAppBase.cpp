@@ -119,6 +119,9 @@ ZestAppBase::~ZestAppBase()
     mDraggingCursor = 0;
     if (gImageApp == this)
         gImageApp = nullptr;
+    // Last, so that every record of the run is in (a failure is logged by the writer).
+    if (mRecordingDemo)
+        WriteDemoFile();
     mInstanceLock.reset();
     if (mVideoStarted)
         platform::video_quit();

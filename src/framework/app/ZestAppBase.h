@@ -717,6 +717,15 @@ public:
     std::int32_t mFastForwardToUpdateNum = 0;
     bool mFastForwardToEnd = false;
     bool mFastForwardStep = false;
+    // --- Playback in the loop ---
+    // ToggleSound put the volumes aside: Shutdown gives them back.
+    bool mSoundToggled = false;
+    // Fast-forward holds the sound (an automatic mute) until it ends.
+    bool mFastForwardSoundHeld = false;
+    // Platform milliseconds of the last fast-forward present; taken by the first fast-forward.
+    bool mFastForwardDrawTimeTaken = false;
+    std::uint32_t mLastFastForwardDrawTime = 0;
+    // --- End of playback in the loop ---
 
     // --- Opening a web address ---
     bool mIsOpeningURL = false;
@@ -788,6 +797,17 @@ private:
     std::shared_ptr<LoadingThread> mLoadingThread;
 
     LockSection mEarlyLock;
+
+    // --- Playback in the loop ---
+    // While recording or playing updates keep to their own rhythm: one draw after each, never tied
+    // to the refresh.
+    bool DemoTiming() const { return mRecordingDemo || mPlayingDemo; }
+    // Playing, fast-forward: updates until the target, each drawn, presented once a second; true when
+    // this pass was taken by it.
+    bool FastForwardDemo();
+    // The changed widgets onto the screen image without presenting.
+    void DrawWidgetsOnly();
+    // --- End of playback in the loop ---
 };
 
 } // namespace Zest

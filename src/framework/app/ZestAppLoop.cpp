@@ -5,6 +5,7 @@
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundManager.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 
@@ -133,16 +134,20 @@ bool ZestAppBase::UpdateFrameTiming(bool allowSleep)
     if (mForeignShutdownRequested)
         Shutdown();
 
-    // An unusable refresh rate was replaced by a guess: updates are never tied to it.
-    const bool vsyncUsable = !mPlayingDemo && sync_updates_to_refresh && !mLastDrawWasEmpty && !mVSyncBroken &&
+    // An unusable refresh rate was replaced by a guess: updates are never tied to it. Nor are a
+    // recorded run's, so that its replay draws after the same updates.
+    const bool vsyncUsable = !DemoTiming() && sync_updates_to_refresh && !mLastDrawWasEmpty && !mVSyncBroken &&
                              !mIsWindowed && !mRefreshRateUnusable;
 
     double frameTime = mFrameTime / mUpdateMultiplier;
     double updateShare = 1.0;
-    if (sync_updates_to_refresh && mRefreshRate > 0) {
+    if (sync_updates_to_refresh && mRefreshRate > 0 && !DemoTiming()) {
         frameTime = (1000.0 / mRefreshRate) / mUpdateMultiplier;
         updateShare = 1000.0 / (static_cast<double>(mFrameTime) * mRefreshRate);
     }
+
+    if (mPlayingDemo && FastForwardDemo())
+        return true;
 
     if (mPaused || !(mUpdateMultiplier > 0.0)) {
         ProcessSafeDeletes();
@@ -155,10 +160,13 @@ bool ZestAppBase::UpdateFrameTiming(bool allowSleep)
         AccumulateElapsed();
 
     if (mUpdateAppState == 1) {
-        // Once loading completed, at most ceil(10 x speed) updates run before a frame is drawn.
+        // Once loading completed, at most ceil(10 x speed) updates run before a frame is drawn;
+        // while recording or playing a draw follows every update, loaded or not.
         ++mNonDrawCount;
         const bool drawNow =
-            mNonDrawCount > static_cast<int>(std::ceil(mUpdateMultiplier * 10.0)) && mLoadingThreadCompleted;
+            DemoTiming() ? mNonDrawCount > 1
+                         : mNonDrawCount > static_cast<int>(std::ceil(mUpdateMultiplier * 10.0)) &&
+                               mLoadingThreadCompleted;
 
         bool due = false;
         if (!drawNow) {
@@ -225,6 +233,60 @@ bool ZestAppBase::UpdateFrameTiming(bool allowSleep)
     return true;
 }
 
+bool ZestAppBase::FastForwardDemo()
+{
+    bool ran = false;
+    while (mUpdateCount < mFastForwardToUpdateNum || mFastForwardToEnd) {
+        if (!mFastForwardStep && !mFastForwardSoundHeld) {
+            mFastForwardSoundHeld = true;
+            Mute(true);
+        }
+        if (!mFastForwardDrawTimeTaken) {
+            mFastForwardDrawTimeTaken = true;
+            mLastFastForwardDrawTime = Now();
+        }
+        ran = true;
+        mUpdateFTimeAcc = 0.0;
+        mLastTime = Now();
+
+        const std::int32_t before = mUpdateCount;
+        // A replay's updates are never tied to the refresh: one whole update per pass.
+        if (DoUpdate()) {
+            ProcessSafeDeletes();
+            DoUpdateFraction(1.0f);
+            ProcessSafeDeletes();
+        }
+        // Back to the message pump: it replays the records due now, which the update waits for.
+        mUpdateAppState = 3;
+        if (mUpdateCount == before)
+            return true;
+        if (Since(Now(), mLastFastForwardDrawTime) >= 1000 || mFastForwardStep) {
+            mFastForwardStep = false;
+            mLastFastForwardDrawTime = Now();
+            DrawFrame();
+            return true;
+        }
+        // Drawn all the same, so that a fast-forwarded replay draws as the recorded run did.
+        DrawWidgetsOnly();
+    }
+    if (mFastForwardSoundHeld) {
+        mFastForwardSoundHeld = false;
+        if (mSoundManager != nullptr)
+            mSoundManager->StopAllSounds();
+        Unmute(true);
+    }
+    return ran;
+}
+
+void ZestAppBase::DrawWidgetsOnly()
+{
+    if (mScreensaverMayBeRunning || mWidgetManager->mImage == nullptr)
+        return;
+    mDrawing = true;
+    mWidgetManager->DrawDirtyWidgets();
+    mDrawing = false;
+}
+
 bool ZestAppBase::DrawDecision(double frameTime, bool allowSleep, std::int32_t& slept)
 {
     mUpdateAppState = 3;
@@ -261,10 +323,23 @@ bool ZestAppBase::DoUpdate()
 {
     if (mScreensaverMayBeRunning)
         return false;
-    if (mLoadingThreadCompleted && !mLoaded) {
+    // A replay sees the completion at the update the recording saw it.
+    if (mLoadingThreadCompleted && !mLoaded && (!mPlayingDemo || mDemoLoadingComplete)) {
         mLoaded = true;
         mLoadingPacing = false;
+        // Before the hook: what the hook reads from outside is recorded after the completion, in
+        // the order the replay meets them.
+        if (mRecordingDemo)
+            RecordLoadingComplete();
         LoadingThreadCompleted();
+    }
+    if (mPlayingDemo) {
+        // The recorded completion came before this machine's loading ended: wait for it.
+        if (mLoaded != mDemoLoadingComplete)
+            return false;
+        // The next record is due before this update (when the records are used up: for good).
+        if (mUpdateCount == mLastDemoEventTime)
+            return false;
     }
     UpdateWidgets();
     return true;

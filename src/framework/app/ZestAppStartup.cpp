@@ -117,7 +117,19 @@ void ZestAppBase::Init()
 
     mRandSeed = static_cast<std::uint32_t>(platform::now_ms());
     gMersenneTwister.Seed(mRandSeed);
-    platform::crt_srand(static_cast<std::uint32_t>(platform::now_ms()));
+    if (mPlayingDemo) {
+        // The file's seed replaces the one above.
+        std::string error;
+        if (!ReadDemoFile(error)) {
+            mPlayingDemo = false;
+            s_log_error << "Cannot play " << mDemoFileName << ": " << error << std::endl;
+            ShowFatalError(error);
+            ExitProcessNow(1);
+        }
+    }
+    // A recorded run and its replay start the C runtime's sequence alike.
+    const bool demo = mRecordingDemo || mPlayingDemo;
+    platform::crt_srand(demo ? mRandSeed : static_cast<std::uint32_t>(platform::now_ms()));
 
     platform::WindowRequest invisible;
     invisible.title = mTitle;
@@ -147,6 +159,8 @@ void ZestAppBase::Init()
     CreateMainWindow();
     if (mInstanceLock->held() && mHWnd != 0)
         mInstanceLock->listen(mHWnd, mNotifyMessage);
+    if (mPlayingDemo)
+        ReadDemoDisplayMode();
 
     if (mSoundManager == nullptr)
         mSoundManager = new DSoundManager(mNoSound ? nullptr : WindowToken(mHWnd), mUseFMOD);
@@ -186,6 +200,12 @@ void ZestAppBase::Shutdown()
     mExitLoop = true;
     mShutdown = true;
     ShutdownHook();
+
+    // Sound switched off during a playback is not the user's choice.
+    if (mPlayingDemo && mSoundToggled) {
+        SetMusicVolume(mSavedMusicVolume);
+        SetSfxVolume(mSavedSfxVolume);
+    }
 
     if (mMusicInterface != nullptr)
         mMusicInterface->StopAllMusic();

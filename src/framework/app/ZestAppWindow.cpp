@@ -256,6 +256,14 @@ std::int32_t ZestAppBase::HandleWindowMessage(platform::WindowHandle window, std
         if (IsAltKey(wParam))
             mAltDown = false;
     }
+    // A replay takes its input from the file: live characters are the playback's controls, live
+    // key downs the developer's keys (both still queued, where only a close acts).
+    if (mPlayingDemo) {
+        if (message == WM_CHAR)
+            HandlePlaybackChar(wParam);
+        else if (message == WM_KEYDOWN)
+            HandleDebugKey(wParam);
+    }
 
     bool queue = true;
     if (!mDeferredMessages.empty()) {
@@ -295,6 +303,8 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
         const WindowMessage entry = mDeferredMessages.front();
         mDeferredMessages.pop_front();
         const bool mainWindow = entry.window == mHWnd;
+        if (mRecordingDemo && !mShutdown)
+            RecordDemoMessage(entry);
 
         if (!mPlayingDemo) {
             switch (entry.message) {
@@ -381,6 +391,8 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
                                     y < mDDInterface->mDisplayHeight;
                 if (inside == mMouseIn)
                     break;
+                if (mRecordingDemo)
+                    RecordMouseInWindow(inside);
                 if (inside) {
                     mMouseIn = true;
                     ApplyCursor();
@@ -405,6 +417,8 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
                 mLastUserInputTick = mLastTimerTime;
                 mWidgetManager->OnMouseMove(x, y);
                 if (!mMouseIn) {
+                    if (mRecordingDemo)
+                        RecordMouseInWindow(true);
                     mMouseIn = true;
                     ApplyCursor();
                 }
