@@ -10,6 +10,8 @@ SeekscapeApp::SeekscapeApp()
     mHeight = 768;
     mCompanyName = "Velko";
     mProductName = "Seekscape";
+    // The settings file lies in the configuration folder's Velko/Seekscape/.
+    mRegistryKey = mCompanyName + "\\" + mProductName;
     mTitle = u"Seekscape";
 }
 

@@ -22,6 +22,7 @@
 #include "framework/app/ZestAppBase.h"
 #include "framework/resources/XMLParser.h"
 #include "main/SeekscapeApp.h"
+#include "platform/CommandLine.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -234,8 +235,10 @@ int run()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // The application reads it during its start-up.
+    platform::set_command_line(argc, argv);
     try {
         return run();
     } catch (const std::exception& failure) {

@@ -246,6 +246,11 @@ std::uint64_t thread_id()
     return static_cast<std::uint64_t>(::gettid());
 }
 
+void raise_fault()
+{
+    std::raise(SIGSEGV);
+}
+
 namespace signal_safe {
 
 int create_file(const char* path)

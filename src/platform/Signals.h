@@ -56,6 +56,10 @@ const char* symbol_name(const void* address);
 // The system's id of the calling thread.
 std::uint64_t thread_id();
 
+// Raises SIGSEGV in the calling thread: the fault handler reports it as it would a real access
+// violation (a test of the crash report), and the process then ends by it.
+void raise_fault();
+
 // System paths (UTF-8) and descriptors; -1 for a failed open.
 namespace signal_safe {
 // Creates or truncates a file for writing, readable by the owner only.

@@ -87,6 +87,11 @@ void ZestAppBase::Init()
             mDemoFileName = GetAppDataFolder() + mDemoFileName;
     }
 
+    // After the settings, so that their reads are never recorded; after the data folder, which
+    // relative demo files lie in.
+    if (!mCmdLineParsed)
+        ParseCommandLine();
+
     if (mIsScreensaver)
         mOnlyAllowOneCopyToRun = false;
 
