@@ -23,6 +23,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Signals.h"
 #include "platform/Window.h"
+#include "platform/WindowMessages.h"
 #include "support/ScriptedClock.h"
 #include "support/TempFolders.h"
 
@@ -264,6 +265,175 @@ TEST_F(LoopVSync, PresentsThatDoNotWaitForTheRefreshBreakItAfterThreeChecks)
     app.events.clear();
     StepUntilSleep(app, clock);
     EXPECT_LE(Count(app.events, 'u'), 1);
+}
+
+// ---- Recording and playing ----------------------------------------------------------------
+
+// A run being recorded or played without a file: no records are due, and nothing is written at
+// the end. Notes whether sound was held during each update.
+class DemoLoopApp : public LoopApp {
+public:
+    explicit DemoLoopApp(bool playing)
+    {
+        (playing ? mPlayingDemo : mRecordingDemo) = true;
+        // No record ahead: nothing holds the updates.
+        mLastDemoEventTime = -1;
+    }
+    ~DemoLoopApp() override { mRecordingDemo = false; }
+    void UpdateWidgets() override
+    {
+        LoopApp::UpdateWidgets();
+        mutedUpdates += IsMuted() ? 1 : 0;
+        if (clock != nullptr)
+            clock->advance_us(updateCostUs);
+    }
+    // A character typed into the main window.
+    void Type(char character) { HandleWindowMessage(mHWnd, platform::WM_CHAR, std::uint32_t(character), 1); }
+
+    int mutedUpdates = 0;
+    ScriptedClock* clock = nullptr;
+    std::uint64_t updateCostUs = 0;
+};
+
+// Steps for the time on the clock (sleeps advance it, each step a little more); updates counted.
+int UpdatesDuring(LoopApp& app, ScriptedClock& clock, std::uint64_t ms)
+{
+    const std::int32_t before = app.mUpdateCount;
+    const std::uint64_t end = clock.now_ms() + ms;
+    while (clock.now_ms() < end) {
+        app.UpdateAppStep(nullptr);
+        clock.advance_us(100);
+    }
+    return app.mUpdateCount - before;
+}
+
+struct DemoRun {
+    const char* name;
+    bool playing;
+    bool loaded;
+};
+
+class LoopDemoTiming : public ::testing::TestWithParam<DemoRun> {};
+
+TEST_P(LoopDemoTiming, AStallsBacklogRunsWithADrawAfterEveryUpdate)
+{
+    ScriptedClock clock;
+    DemoLoopApp app(GetParam().playing);
+    app.mLoadingThreadCompleted = GetParam().loaded;
+    // Tied to the refresh otherwise; a replay must draw after the same updates as its recording.
+    app.sync_updates_to_refresh = true;
+    app.mIsWindowed = false;
+    app.mRefreshRate = 60;
+    RunUntil(app, clock, clock.now_ms() + 500);
+    StepUntilSleep(app, clock);
+
+    app.events.clear();
+    clock.advance_ms(1000);
+    StepUntilSleep(app, clock);
+
+    EXPECT_GE(Count(app.events, 'u'), 19);
+    EXPECT_LE(Count(app.events, 'u'), 20);
+    EXPECT_EQ(LongestUpdateRun(app.events), 1) << app.events;
+    EXPECT_EQ(app.events.find("uu"), std::string::npos) << app.events;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LoopDemoTiming,
+                         ::testing::Values(DemoRun{"Recording", false, true}, DemoRun{"Playing", true, true},
+                                           DemoRun{"RecordingWhileLoading", false, false},
+                                           DemoRun{"PlayingWhileLoading", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The playback's speed and pause keys, by the updates a second of the clock then holds.
+struct PlaybackKeys {
+    const char* name;
+    const char* keys;
+    int updates;
+};
+
+class LoopPlaybackKeys : public ::testing::TestWithParam<PlaybackKeys> {};
+
+TEST_P(LoopPlaybackKeys, ChangeTheUpdatesASecondHolds)
+{
+    ScriptedClock clock;
+    DemoLoopApp app(true);
+    UpdatesDuring(app, clock, 200);
+    for (const char* key = GetParam().keys; *key != 0; ++key) {
+        app.Type(*key);
+        // A second paused between the two presses of "P" is not made up afterwards.
+        if (key[0] == 'P' && key[1] == 'P')
+            EXPECT_EQ(UpdatesDuring(app, clock, 1000), 0);
+    }
+    const int updates = UpdatesDuring(app, clock, 1000);
+    EXPECT_GE(updates, GetParam().updates - 2);
+    EXPECT_LE(updates, GetParam().updates + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LoopPlaybackKeys,
+                         ::testing::Values(PlaybackKeys{"None", "", 100}, PlaybackKeys{"Faster", "+", 150},
+                                           PlaybackKeys{"Slower", "-", 66}, PlaybackKeys{"BackToOne", "++=", 100},
+                                           PlaybackKeys{"Pause", "P", 0}, PlaybackKeys{"PauseAndGoOn", "PP", 100},
+                                           PlaybackKeys{"LowerCasePause", "p", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoopPlayback, KeysAreNoControlsWhileNotPlaying)
+{
+    ScriptedClock clock;
+    DemoLoopApp app(false);
+    app.Type('P');
+    app.Type('0');
+    EXPECT_FALSE(app.mPaused);
+    EXPECT_EQ(app.mFastForwardToUpdateNum, 0);
+    EXPECT_GE(UpdatesDuring(app, clock, 1000), 98);
+}
+
+TEST(LoopPlayback, NWhilePausedRunsOneUpdateAndPresentsIt)
+{
+    ScriptedClock clock;
+    DemoLoopApp app(true);
+    app.alwaysChanged = true;
+    app.Type('P');
+    UpdatesDuring(app, clock, 100);
+    app.events.clear();
+    const int presents = app.presents;
+
+    app.Type('N');
+    EXPECT_EQ(UpdatesDuring(app, clock, 500), 1);
+    EXPECT_EQ(app.events.substr(0, 2), "ud") << app.events;
+    EXPECT_EQ(app.presents, presents + 1);
+    // A single step does not hold the sound.
+    EXPECT_EQ(app.mutedUpdates, 0);
+    EXPECT_FALSE(app.IsMuted());
+}
+
+TEST(LoopPlayback, ZeroFastForwardsToTheEndWithSoundHeldPresentingOnceASecond)
+{
+    ScriptedClock clock;
+    DemoLoopApp app(true);
+    app.alwaysChanged = true;
+    app.mDemoLength = 3000;
+    UpdatesDuring(app, clock, 100);
+    // Each update takes a millisecond: 3 s of updates.
+    app.clock = &clock;
+    app.updateCostUs = 1000;
+    const std::int32_t from = app.mUpdateCount;
+    const std::uint64_t sleeps = clock.sleeps();
+    const int presents = app.presents;
+
+    app.Type('0');
+    for (int step = 0; step < 100000 && app.mUpdateCount < 3000; ++step)
+        app.UpdateAppStep(nullptr);
+    EXPECT_EQ(app.mUpdateCount, 3000);
+    // Nothing waited for the clock, and the frames were shown once a second.
+    EXPECT_EQ(clock.sleeps(), sleeps);
+    EXPECT_GE(app.presents - presents, 2);
+    EXPECT_LE(app.presents - presents, 4);
+    EXPECT_EQ(app.mutedUpdates, 3000 - from);
+
+    // Released at the end: the replay goes on at speed, with sound.
+    app.updateCostUs = 0;
+    EXPECT_GE(UpdatesDuring(app, clock, 100), 9);
+    EXPECT_FALSE(app.IsMuted());
+    EXPECT_EQ(app.mutedUpdates, 3000 - from);
 }
 
 // ---- Other threads -------------------------------------------------------------------------
