@@ -37,13 +37,18 @@ std::int32_t Buffer::ReadNumBits(int n, bool signExtend)
 
 void Buffer::WriteByte(std::uint8_t value)
 {
-    WriteNumBits(value, 8);
+    WriteBytes(&value, 1);
 }
 
 std::uint8_t Buffer::ReadByte()
 {
     if (static_cast<std::int64_t>(mData.size()) * 8 - mReadBitPos < 8)
         return 0;
+    if (mReadBitPos % 8 == 0) {
+        const std::uint8_t value = mData[static_cast<std::size_t>(mReadBitPos / 8)];
+        mReadBitPos += 8;
+        return value;
+    }
     return static_cast<std::uint8_t>(ReadNumBits(8, false));
 }
 
@@ -93,13 +98,31 @@ std::string Buffer::ReadString()
 
 void Buffer::WriteBytes(const std::uint8_t* data, std::int32_t count)
 {
+    if (count <= 0)
+        return;
+    // Appending at a byte boundary (the usual case: whole files and blocks) copies at once.
+    if (mWriteBitPos % 8 == 0 && static_cast<std::size_t>(mWriteBitPos / 8) == mData.size()) {
+        mData.insert(mData.end(), data, data + count);
+        mWriteBitPos += static_cast<std::int64_t>(count) * 8;
+        mDataBitSize = std::max(mDataBitSize, mWriteBitPos);
+        return;
+    }
     for (std::int32_t i = 0; i < count; ++i)
-        WriteByte(data[i]);
+        WriteNumBits(data[i], 8);
 }
 
 void Buffer::ReadBytes(std::uint8_t* data, std::int32_t count)
 {
-    for (std::int32_t i = 0; i < count; ++i)
+    std::int32_t i = 0;
+    if (mReadBitPos % 8 == 0) {
+        const auto at = static_cast<std::size_t>(mReadBitPos / 8);
+        const std::size_t available = at < mData.size() ? mData.size() - at : 0;
+        const auto whole = static_cast<std::int32_t>(std::min<std::size_t>(available, std::max(count, 0)));
+        std::copy_n(mData.begin() + static_cast<std::ptrdiff_t>(at), whole, data);
+        mReadBitPos += static_cast<std::int64_t>(whole) * 8;
+        i = whole;
+    }
+    for (; i < count; ++i)
         data[i] = ReadByte();
 }
 

@@ -425,6 +425,24 @@ public:
     // The developer dialogs of playback ("J" and "L"); modal, the timing resynchronised after.
     void ShowJumpToTime();
     void ShowMarkerList();
+    // --- Recording and playback: records (demo) ---
+    // A seed taken from the clock, recorded (kind 18) while recording and replaced by the recorded
+    // one while playing: the seed source a recorded or played run gives the game.
+    std::uint32_t DemoSyncSeed(std::uint32_t clockValue);
+    // Playing: reads the header of the next record into the current one; false, with the events
+    // ended, when no whole header is left.
+    bool ReadDemoRecordHeader();
+    // Playing: whether bits more bits are left for the current record's payload; when not, the
+    // events end there (logged) as if they were used up.
+    bool DemoPayloadFits(std::int64_t bits);
+    // Playing: no record is read any more; the update count then stays at the last record's time.
+    void EndDemoEvents(const char* why);
+    // Recording: the mouse at (x, y) in widget coordinates (clamped to what a record holds), as a
+    // relative or absolute move when it changed, then the button's record when clickCode is not 0.
+    void RecordDemoMouse(int x, int y, bool buttonDown, int clickCode);
+    // The window message a replayed or written input record stands for, to DemoInputMessage.
+    void DemoMouseMessage(bool button, bool down, int clickCode);
+    // --- End of recording and playback: records ---
 
     // ==== Images, texts, dialogs, clipboard =======================================================
 
@@ -726,6 +744,10 @@ public:
     bool mFastForwardDrawTimeTaken = false;
     std::uint32_t mLastFastForwardDrawTime = 0;
     // --- End of playback in the loop ---
+    // --- Recording and playback: records (demo) ---
+    // A synchronous record of another kind than expected was taken (logged once).
+    bool mDemoKindMismatchLogged = false;
+    // --- End of recording and playback: records ---
 
     // --- Opening a web address ---
     bool mIsOpeningURL = false;

@@ -23,7 +23,6 @@
 #include "logic/catalogue/ObjData.h"
 #include "logic/game/SkinServices.h"
 #include "logic/tasks/TasksList.h"
-#include "platform/Clock.h"
 #include "platform/CrtRandom.h"
 
 namespace velko::game::logic {
@@ -96,7 +95,7 @@ Game::Game()
     : m_time_bound(no_time_bound), m_lives(s_num_lifes.value()), m_keys_holder(this), m_pairs_selection(this),
       m_differences_finder(this)
 {
-    platform::crt_srand(static_cast<std::uint32_t>(platform::now_us()));
+    platform::crt_srand(platform::clock_seed());
 }
 
 // Members go in reverse order, so the packet client, declared first, is disconnected last.
