@@ -360,8 +360,9 @@ TEST_P(LoopPlaybackKeys, ChangeTheUpdatesASecondHolds)
     for (const char* key = GetParam().keys; *key != 0; ++key) {
         app.Type(*key);
         // A second paused between the two presses of "P" is not made up afterwards.
-        if (key[0] == 'P' && key[1] == 'P')
+        if (key[0] == 'P' && key[1] == 'P') {
             EXPECT_EQ(UpdatesDuring(app, clock, 1000), 0);
+        }
     }
     const int updates = UpdatesDuring(app, clock, 1000);
     EXPECT_GE(updates, GetParam().updates - 2);

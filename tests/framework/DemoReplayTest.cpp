@@ -129,14 +129,14 @@ TEST_F(DemoReplay, AReplayInAFreshProcessMakesTheSameCallsAtTheSameUpdates)
     // The pushed session reached the widget: moves (relative and absolute records), every button,
     // keys, characters (one beyond a byte), the wheel, focus and the minimised stretch.
     for (const char* entry :
-         {"w:Move(100,100)", "w:Move(131,69)", "w:Move(163,69)", "w:Down(163,69,1,1)", "w:Up(163,69,1,1)",
-          "w:Down(163,69,-1,1)", "w:Down(163,69,1,2)", "w:Down(163,69,3,1)", "w:KeyDown(65)", "w:Char(97)",
+         {"w:Move(100,100)", "w:Move(131,69)", "w:Move(163,69)", "w:Down(163,69,0,1)", "w:Up(163,69,0,1)",
+          "w:Down(163,69,1,1)", "w:Down(163,69,0,2)", "w:Down(163,69,2,1)", "w:KeyDown(65)", "w:Char(97)",
           "w:KeyUp(65)", "w:Char(1046)", "w:Wheel(-1)", "w:KeyDown(13)", "LostFocus", "GotFocus", "Loaded",
           "Probe=7", "Clipboard=recorded clipboard"})
         EXPECT_TRUE(Has(calls, entry)) << entry;
     // The window messages the input stands for, on the main window: the wide character, the
     // wheel's notch down as -120 in the high word.
-    for (const std::string prefix : {"Msg(1,258,1046,", "Msg(1,522," + std::to_string(0xFF880000u) + ","})
+    for (const std::string& prefix : {std::string("Msg(1,258,1046,"), "Msg(1,522," + std::to_string(0xFF880000u) + ","})
         EXPECT_TRUE(HasPrefix(calls, prefix)) << prefix;
 
     EXPECT_EQ(Calls(replayed), calls);

@@ -123,10 +123,7 @@ public:
     {
         mWidget = new RecordingWidget("w", &mLog, 0, 0, mWidth, mHeight);
         // Every update leaves it to be drawn again: the draws show whether one follows each update.
-        mWidget->mOnUpdate = [this] {
-            mWidget->MarkDirty();
-            Script(mUpdateCount);
-        };
+        mWidget->mOnUpdate = [this] { mWidget->MarkDirty(); };
         mWidgetManager->AddWidget(mWidget);
         mWidgetManager->SetFocus(mWidget);
     }
@@ -141,6 +138,8 @@ public:
     {
         mLog.push_back("U" + std::to_string(mUpdateCount + 1));
         ZestAppBase::UpdateWidgets();
+        // Also while minimised, when the widgets rest.
+        Script(mUpdateCount);
     }
 
     void DemoInputMessage(platform::WindowHandle window, std::uint32_t message, std::uint32_t wParam,
@@ -229,6 +228,7 @@ private:
     void PushInput(int update)
     {
         switch (update) {
+        case 1: PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); break;
         case 2:
             PushWindowEvent(SDL_WINDOWEVENT_ENTER);
             PushMove(100, 100);

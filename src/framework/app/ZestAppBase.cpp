@@ -20,6 +20,7 @@
 #include "base/Encoding.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/CrtRandom.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
@@ -119,9 +120,11 @@ ZestAppBase::~ZestAppBase()
     mDraggingCursor = 0;
     if (gImageApp == this)
         gImageApp = nullptr;
-    // Last, so that every record of the run is in (a failure is logged by the writer).
+    // Last, so that every record of the run is in (the writer logs a failure).
     if (mRecordingDemo)
         WriteDemoFile();
+    if (mRecordingDemo || mPlayingDemo)
+        platform::set_seed_source({});
     mInstanceLock.reset();
     if (mVideoStarted)
         platform::video_quit();

@@ -56,6 +56,9 @@ void ZestAppBase::Start()
 
     mRunStartTime = Now();
     mInMainLoop = true;
+    // The first frame too comes before any input of a recorded or replayed run.
+    if (DemoTiming())
+        DrawFrame();
     RunMainLoop();
     ProcessSafeDeletes();
     mInMainLoop = false;
@@ -213,6 +216,10 @@ bool ZestAppBase::UpdateFrameTiming(bool allowSleep)
         mUpdateFTimeAcc -= frameTime;
         if (vsyncUsable)
             mUpdateFTimeAcc = std::max(mUpdateFTimeAcc - 0.2, 0.0);
+        // Recording or playing, an update's frame is drawn before any input is taken: the input
+        // between two updates then meets the same drawn frame in the run and in its replay.
+        if (DemoTiming() && !DrawDecision(frameTime, allowSleep, slept))
+            return false;
     } else if (!DrawDecision(frameTime, allowSleep, slept)) {
         return false;
     }

@@ -135,6 +135,10 @@ void ZestAppBase::Init()
     // A recorded run and its replay start the C runtime's sequence alike.
     const bool demo = mRecordingDemo || mPlayingDemo;
     platform::crt_srand(demo ? mRandSeed : static_cast<std::uint32_t>(platform::now_ms()));
+    // Seeds the game takes from the clock later pass through the recording.
+    if (demo)
+        platform::set_seed_source(
+            [this] { return DemoSyncSeed(static_cast<std::uint32_t>(platform::now_us())); });
 
     platform::WindowRequest invisible;
     invisible.title = mTitle;
