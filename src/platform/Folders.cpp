@@ -180,7 +180,11 @@ std::string runtime_folder()
 
 std::string overlay_folder_for(const std::string& file_name)
 {
-    if (ends_with_folded(file_name, ".log") || ends_with_folded(file_name, ".dmp"))
+    // The screensaver's error lines are a log too.
+    const std::size_t slash = file_name.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? file_name : file_name.substr(slash + 1);
+    if (ends_with_folded(name, ".log") || ends_with_folded(name, ".dmp") ||
+        (name.size() == 12 && ends_with_folded(name, "screrror.txt")))
         return join(state_home(), "seekscape");
     return join(config_home(), "seekscape");
 }

@@ -32,8 +32,8 @@ std::string current_folder();
 // The user's runtime folder ($XDG_RUNTIME_DIR, else the temporary folder), without a trailing separator.
 std::string runtime_folder();
 
-// The overlay folder a file of the program's folder is written to: state_home()/seekscape for logs
-// and dumps, config_home()/seekscape for everything else.
+// The overlay folder a file of the program's folder is written to: state_home()/seekscape for logs,
+// dumps and the screensaver's "ScrError.txt", config_home()/seekscape for everything else.
 std::string overlay_folder_for(const std::string& file_name);
 
 } // namespace platform

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -480,13 +482,31 @@ MessageAnswer sdl_message_box(const MessageBoxRequest& request)
         buttons = {{MessageAnswer::Yes, "Yes", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
                    {MessageAnswer::No, "No", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
         break;
+    case MessageButtons::OkCancel:
+        buttons = {{MessageAnswer::Ok, "OK", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
+                   {MessageAnswer::Cancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
+        break;
+    case MessageButtons::YesNoCancel:
+        buttons = {{MessageAnswer::Yes, "Yes", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
+                   {MessageAnswer::No, "No", 0},
+                   {MessageAnswer::Cancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
+        break;
+    case MessageButtons::CancelTryContinue:
+        buttons = {{MessageAnswer::Cancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT},
+                   {MessageAnswer::TryAgain, "Try Again", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
+                   {MessageAnswer::Continue, "Continue", 0}};
+        break;
     }
     std::vector<SDL_MessageBoxButtonData> data;
     for (std::size_t i = 0; i < buttons.size(); ++i)
         data.push_back({buttons[i].flags, static_cast<int>(i), buttons[i].text});
     SDL_MessageBoxData box{};
-    box.flags = (request.error_icon ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION) |
+    box.flags = (request.error_icon     ? SDL_MESSAGEBOX_ERROR
+                 : request.warning_icon ? SDL_MESSAGEBOX_WARNING
+                                        : SDL_MESSAGEBOX_INFORMATION) |
                 SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    // Owned by its window, the box stays in front of it.
+    box.window = sdl_of(request.owner_window);
     box.title = request.caption.c_str();
     box.message = request.text.c_str();
     box.numbuttons = static_cast<int>(data.size());
@@ -1040,6 +1060,69 @@ void set_cursor(CursorHandle cursor)
     if (sdl != nullptr)
         SDL_SetCursor(sdl);
     SDL_ShowCursor(SDL_ENABLE);
+}
+
+// ---- Web addresses ---------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_url_mutex;
+UrlLauncher g_url_launcher;
+
+bool sdl_open_url(const std::string& url, std::string& error)
+{
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool starts_with_scheme(const std::string& url, std::string_view scheme)
+{
+    if (url.size() <= scheme.size() || url[scheme.size()] != ':')
+        return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        char c = url[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != scheme[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool url_is_openable(const std::string& url)
+{
+    for (const char c : url) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    }
+    return starts_with_scheme(url, "http") || starts_with_scheme(url, "https") || starts_with_scheme(url, "mailto");
+}
+
+bool open_url(const std::string& url, std::string& error)
+{
+    if (!url_is_openable(url)) {
+        error = "only http, https and mailto addresses are opened";
+        return false;
+    }
+    UrlLauncher launcher;
+    {
+        std::lock_guard lock(g_url_mutex);
+        launcher = g_url_launcher;
+    }
+    return launcher ? launcher(url, error) : sdl_open_url(url, error);
+}
+
+UrlLauncher set_url_launcher(UrlLauncher launcher)
+{
+    std::lock_guard lock(g_url_mutex);
+    UrlLauncher previous = std::move(g_url_launcher);
+    g_url_launcher = std::move(launcher);
+    return previous;
 }
 
 // ---- Shared with the layer's own pieces ------------------------------------------------------

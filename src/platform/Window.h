@@ -152,4 +152,15 @@ void destroy_cursor(CursorHandle cursor);
 // 0 hides the system cursor.
 void set_cursor(CursorHandle cursor);
 
+// Web addresses
+// Only http, https and mailto addresses without control characters are opened.
+bool url_is_openable(const std::string& url);
+// Hands the address to the desktop's handler (no shell in between); any thread. False with the reason
+// in error, also for an address url_is_openable refuses.
+bool open_url(const std::string& url, std::string& error);
+// What hands an openable address on: tests put their own in place; an empty one restores SDL's.
+// Returns the previous one.
+using UrlLauncher = std::function<bool(const std::string& url, std::string& error)>;
+UrlLauncher set_url_launcher(UrlLauncher launcher);
+
 } // namespace platform

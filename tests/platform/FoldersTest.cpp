@@ -139,6 +139,9 @@ TEST_F(EnvironmentTest, LogsAndDumpsGoToTheStateOverlay)
         {"logs/run.log", "/st/seekscape"},
         {"settings.xml", "/cfg/seekscape"},
         {"game.log.txt", "/cfg/seekscape"},
+        {"ScrError.txt", "/st/seekscape"},
+        {"data/SCRERROR.TXT", "/st/seekscape"},
+        {"MyScrError.txt", "/cfg/seekscape"},
         {"log", "/cfg/seekscape"},
         {"", "/cfg/seekscape"},
     };

@@ -22,7 +22,6 @@
 #include "platform/Clock.h"
 #include "platform/CrtRandom.h"
 #include "platform/Folders.h"
-#include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 
 #include <algorithm>
@@ -392,21 +391,6 @@ void ZestAppBase::SetString(const std::string& key, const std::u16string& text)
     mStringTable[key] = text;
 }
 
-void ZestAppBase::ShowFatalError(const std::u16string& text)
-{
-    platform::MessageBoxRequest request;
-    request.text = velko::utf16_to_utf8(text);
-    request.caption = velko::utf16_to_utf8(GetString("FATAL_ERROR", u"FATAL ERROR"));
-    request.buttons = platform::MessageButtons::Ok;
-    request.error_icon = true;
-    platform::show_message_box(request);
-}
-
-void ZestAppBase::ShowFatalError(const std::string& text)
-{
-    ShowFatalError(velko::cp1251_to_utf16(text));
-}
-
 void ZestAppBase::PurgeSharedImages()
 {
     CriticalSectionLock lock(GetDisplayLock());
@@ -547,13 +531,21 @@ void ZestAppBase::OnDialogButtonReleased(int dialogId, int buttonId)
 
 void ZestAppBase::CopyToClipboard(const std::string& text)
 {
+    // A replay leaves the user's clipboard alone.
+    if (mPlayingDemo)
+        return;
     if (mClipboard != nullptr)
         mClipboard->set_text(velko::cp1251_to_utf8(text));
 }
 
 std::string ZestAppBase::GetClipboardText()
 {
-    return mClipboard != nullptr ? velko::utf8_to_cp1251(mClipboard->get_text()) : std::string();
+    std::string text;
+    if (!mPlayingDemo && mClipboard != nullptr)
+        text = velko::utf8_to_cp1251(mClipboard->get_text());
+    // A replay reads what the recording read.
+    DemoSyncString(text);
+    return text;
 }
 
 // ---- end of widgets, dialogs, cursor, clipboard and the step depth ----

@@ -755,6 +755,11 @@ public:
     std::string mOpeningURL;
     std::uint32_t mOpeningURLTime = 0;
 
+    // --- Services: message boxes, the screensaver's log, the playback's dialogs ---
+    // The first line of a run was written to "ScrError.txt" (later lines are appended).
+    bool mScreensaverLogStarted = false;
+    // --- End of services ---
+
     // --- Owned objects ---
     DDInterface* mDDInterface = nullptr; // owned; made by CreateMainWindow
     // Made by the constructor, deleted by the destructor after the open dialogs.

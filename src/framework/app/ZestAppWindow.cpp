@@ -347,6 +347,9 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
                 UpdateFocus();
                 if (mActive && !mIsWindowed)
                     mWidgetManager->MarkAllDirty();
+                // The browser came up and took the activation.
+                if (mIsOpeningURL && !mActive)
+                    UrlOpenSucceeded(mOpeningURL);
                 break;
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN: {
@@ -383,6 +386,16 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
                 if (now - mLastTimerTime > 500)
                     mTimerRunStart = now;
                 mLastTimerTime = now;
+                // A pending address, judged only after 5 s of steady ticks (time spent stalled is not
+                // the browser's): losing the activation means it came up, 12 s still active that it did
+                // not.
+                if (mIsOpeningURL && now - mTimerRunStart > 5000) {
+                    const std::uint32_t opened = now - mOpeningURLTime;
+                    if (opened > 8000 && !mActive)
+                        UrlOpenSucceeded(mOpeningURL);
+                    else if (opened > 12000 && mActive)
+                        UrlOpenFailed(mOpeningURL);
+                }
                 // The layer gives the mouse in display coordinates, the client area's own.
                 std::int32_t x = 0, y = 0;
                 platform::mouse_position(x, y);
@@ -641,8 +654,13 @@ void ZestAppBase::SwitchScreenMode(bool wantWindowed, bool is3D, bool force)
     Set3DAcceleration(is3D, false);
     mWantWindowed = wantWindowed;
     CreateMainWindow();
-    platform::show_window(mHWnd, ShowCommand::Show);
-    platform::bring_to_foreground(mHWnd);
+    // A browser coming up keeps the activation: its loss is how the opening counts as done.
+    if (mIsOpeningURL) {
+        platform::show_window(mHWnd, ShowCommand::ShowNoActivate);
+    } else {
+        platform::show_window(mHWnd, ShowCommand::Show);
+        platform::bring_to_foreground(mHWnd);
+    }
     if (mSoundManager != nullptr)
         mSoundManager->SetCooperativeWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(mHWnd)),
                                             mIsWindowed);
