@@ -428,7 +428,12 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
                 int y = platform::high_word_signed(entry.lParam);
                 mWidgetManager->MapMousePoint(x, y);
                 mLastUserInputTick = mLastTimerTime;
-                mWidgetManager->OnMouseMove(x, y);
+                // A button where the mouse already is moves nothing: no drag without movement, which
+                // a replay, holding moves only where the mouse went, could not give again.
+                const bool moved = entry.message == WM_MOUSEMOVE || !mWidgetManager->mMouseIn ||
+                                   x != mWidgetManager->mLastMouseX || y != mWidgetManager->mLastMouseY;
+                if (moved)
+                    mWidgetManager->OnMouseMove(x, y);
                 if (!mMouseIn) {
                     if (mRecordingDemo)
                         RecordMouseInWindow(true);
