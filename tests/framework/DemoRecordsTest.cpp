@@ -313,6 +313,20 @@ TEST_F(DemoStream, ARecordForAnOutsideReadWaitsForItWithinItsUpdate)
     EXPECT_EQ(mPlayer.mCalls, (CallLog{"4 w:KeyDown(86)", "4 w:KeyUp(86)"}));
 }
 
+TEST_F(DemoStream, APositionBeyondWhatARecordHoldsIsKeptAtTheNearestOneSoLaterMovesStayInStep)
+{
+    mRecorder.mRecordingDemo = true;
+    mRecorder.RecordDemoMessage(Message(WM_MOUSEMOVE, 0, make_lparam(5000, -7)));
+    mRecorder.RecordDemoMessage(Message(WM_MOUSEMOVE, 0, make_lparam(4090, 20)));
+    Play();
+    mPlayer.PlayUpdate(0);
+    // Clamped to (4095, 0), then 5 left and 20 down of that: a relative move, as recorded.
+    EXPECT_EQ(mPlayer.mMessages, (CallLog{"0: 0200 00000000 00000FFF", "0: 0200 00000000 00140FFA"}));
+    EXPECT_EQ(mPlayer.mMessages, mRecorder.mMessages);
+    EXPECT_EQ(mPlayer.mDemoMouseX, 4090);
+    EXPECT_EQ(mPlayer.mDemoMouseY, 20);
+}
+
 // ---- The end of the events ------------------------------------------------------------------------
 
 TEST_F(DemoStream, UsedUpEventsHoldTheUpdateAtTheLastRecordWithoutInventingInput)
