@@ -19,11 +19,6 @@ namespace {
 
 using namespace platform;
 
-WindowMessage Message(std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam)
-{
-    return WindowMessage{0, message, wParam, lParam};
-}
-
 std::string Hex(const std::string& bytes)
 {
     static const char digits[] = "0123456789abcdef";
@@ -51,44 +46,6 @@ std::string GoldenBytes(const std::string& name)
             bytes += static_cast<char>(std::stoi(word, nullptr, 16));
     }
     return bytes;
-}
-
-const std::uint8_t kRegistryValue[] = {1, 2, 3, 4};
-
-// The session as a recording run sees it: the outside reads of each update first (made while the
-// update runs), then the input the queue gives before the next update.
-void RecordSession(DemoApp& app)
-{
-    app.mRecordingDemo = true;
-    auto at = [&](std::int32_t update) { app.mUpdateCount = update; };
-    at(0);
-    app.RecordDemoMessage(Message(WM_MOUSEMOVE, 0, make_lparam(100, 100)));
-    app.RecordDemoMessage(Message(WM_LBUTTONDOWN, MK_LBUTTON, make_lparam(100, 100)));
-    at(2);
-    app.RecordDemoMessage(Message(WM_MOUSEMOVE, MK_LBUTTON, make_lparam(131, 69))); // (+31, -31): relative
-    at(3);
-    app.RecordDemoMessage(Message(WM_LBUTTONUP, 0, make_lparam(131, 69)));
-    at(5);
-    app.RecordDemoMessage(Message(WM_MOUSEMOVE, 0, make_lparam(163, 69))); // (+32, 0): absolute
-    app.RecordDemoMessage(Message(WM_MOUSEWHEEL, make_lparam(0, -WHEEL_DELTA), make_lparam(163, 69)));
-    at(45); // 40 after the last record: fillers 15 and 15, then delta 10
-    app.RecordDemoMessage(Message(WM_KEYDOWN, 'A', 1));
-    app.RecordDemoMessage(Message(WM_CHAR, 0x0416, 1));
-    app.RecordDemoMessage(Message(WM_KEYUP, 'A', 1));
-    at(46);
-    app.DemoRecordRegistryRead(true, ZestAppBase::kRegDword, kRegistryValue, 4);
-    app.DemoRecordRegistryWrite(true);
-    app.DemoRecordRegistryRead(false, 0, nullptr, 0);
-    app.RecordDemoMessage(Message(WM_RBUTTONDBLCLK, MK_RBUTTON, make_lparam(163, 69)));
-    app.RecordDemoMessage(Message(WM_RBUTTONUP, 0, make_lparam(163, 69)));
-    at(47);
-    app.RecordDemoMessage(Message(WM_ACTIVATEAPP, 0, 0));
-    app.RecordMouseInWindow(false);
-    at(48);
-    app.RecordDemoMessage(Message(WM_ACTIVATEAPP, 1, 0));
-    app.RecordMouseInWindow(true);
-    at(50);
-    app.RecordDemoMessage(Message(WM_CLOSE, 0, 0));
 }
 
 // What the replay's outside reads got.
@@ -354,6 +311,20 @@ TEST_F(DemoStream, ARecordForAnOutsideReadWaitsForItWithinItsUpdate)
     EXPECT_EQ(text, "pasted");
     mPlayer.PlayUpdate(4);
     EXPECT_EQ(mPlayer.mCalls, (CallLog{"4 w:KeyDown(86)", "4 w:KeyUp(86)"}));
+}
+
+TEST_F(DemoStream, APositionBeyondWhatARecordHoldsIsKeptAtTheNearestOneSoLaterMovesStayInStep)
+{
+    mRecorder.mRecordingDemo = true;
+    mRecorder.RecordDemoMessage(Message(WM_MOUSEMOVE, 0, make_lparam(5000, -7)));
+    mRecorder.RecordDemoMessage(Message(WM_MOUSEMOVE, 0, make_lparam(4090, 20)));
+    Play();
+    mPlayer.PlayUpdate(0);
+    // Clamped to (4095, 0), then 5 left and 20 down of that: a relative move, as recorded.
+    EXPECT_EQ(mPlayer.mMessages, (CallLog{"0: 0200 00000000 00000FFF", "0: 0200 00000000 00140FFA"}));
+    EXPECT_EQ(mPlayer.mMessages, mRecorder.mMessages);
+    EXPECT_EQ(mPlayer.mDemoMouseX, 4090);
+    EXPECT_EQ(mPlayer.mDemoMouseY, 20);
 }
 
 // ---- The end of the events ------------------------------------------------------------------------
