@@ -458,6 +458,11 @@ Node* FindKeys(Node& root, const std::vector<std::string>& keys, bool make)
 
 } // namespace
 
+bool SettingsStore::IsSafeKey(const std::string& registryKey)
+{
+    return !KeyFolder(registryKey).empty();
+}
+
 SettingsStore::SettingsStore(const std::string& registryKey)
 {
     const std::string folder = KeyFolder(registryKey);
