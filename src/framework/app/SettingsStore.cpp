@@ -439,7 +439,29 @@ void Prune(Node& node, const std::vector<std::string>& keys, std::size_t depth)
     }
 }
 
+// The node the keys lead to from the root; missing keys are made when asked, else null.
+Node* FindKeys(Node& root, const std::vector<std::string>& keys, bool make)
+{
+    Node* node = &root;
+    for (const std::string& key : keys) {
+        Node* child = node->FindKey(key);
+        if (child == nullptr) {
+            if (!make)
+                return nullptr;
+            node->mKeys.push_back(Node{key, {}, {}});
+            child = &node->mKeys.back();
+        }
+        node = child;
+    }
+    return node;
+}
+
 } // namespace
+
+bool SettingsStore::IsSafeKey(const std::string& registryKey)
+{
+    return !KeyFolder(registryKey).empty();
+}
 
 SettingsStore::SettingsStore(const std::string& registryKey)
 {
@@ -457,23 +479,39 @@ SettingsStore::SettingsStore(const std::string& registryKey)
     mPath = configFolder + "/" + folder + "/settings.xml";
 }
 
+namespace {
+
+// The file as one call of the store sees it, read under the lock held until the call ends.
+struct OpenedFile {
+    std::unique_lock<std::mutex> mLock{s_fileMutex};
+    std::vector<std::string> mKeys;
+    std::string mValueName;
+    Node mRoot;
+    LoadState mState = LoadState::Missing;
+};
+
+// False when the name cannot be held or the file is there but cannot be read.
+bool OpenFile(const std::string& path, const std::string& name, OpenedFile& file)
+{
+    if (path.empty())
+        return false;
+    if (!SplitValueName(name, file.mKeys, file.mValueName)) {
+        s_log_error << path << ": the value name \"" << name << "\" cannot be kept" << std::endl;
+        return false;
+    }
+    file.mState = Load(path, file.mRoot);
+    return file.mState != LoadState::Unreadable;
+}
+
+} // namespace
+
 bool SettingsStore::Read(const std::string& name, SettingsValue& value) const
 {
-    std::vector<std::string> keys;
-    std::string valueName;
-    if (!IsUsable() || !SplitValueName(name, keys, valueName))
+    OpenedFile file;
+    if (!OpenFile(mPath, name, file))
         return false;
-    std::lock_guard<std::mutex> lock(s_fileMutex);
-    Node root;
-    if (Load(mPath, root) == LoadState::Unreadable)
-        return false;
-    Node* node = &root;
-    for (const std::string& key : keys) {
-        node = node->FindKey(key);
-        if (node == nullptr)
-            return false;
-    }
-    const SettingsValue* found = node->FindValue(valueName);
+    Node* node = FindKeys(file.mRoot, file.mKeys, false);
+    const SettingsValue* found = node != nullptr ? node->FindValue(file.mValueName) : nullptr;
     if (found == nullptr)
         return false;
     value = *found;
@@ -482,61 +520,34 @@ bool SettingsStore::Read(const std::string& name, SettingsValue& value) const
 
 bool SettingsStore::Write(const std::string& name, const SettingsValue& value) const
 {
-    std::vector<std::string> keys;
-    std::string valueName;
-    if (!IsUsable())
+    OpenedFile file;
+    if (!OpenFile(mPath, name, file))
         return false;
-    if (!SplitValueName(name, keys, valueName)) {
-        s_log_error << mPath << ": the value name \"" << name << "\" cannot be stored" << std::endl;
-        return false;
-    }
-    std::lock_guard<std::mutex> lock(s_fileMutex);
-    Node root;
-    const LoadState state = Load(mPath, root);
-    if (state == LoadState::Unreadable)
-        return false;
-    Node* node = &root;
-    for (const std::string& key : keys) {
-        Node* child = node->FindKey(key);
-        if (child == nullptr) {
-            node->mKeys.push_back(Node{key, {}, {}});
-            child = &node->mKeys.back();
-        }
-        node = child;
-    }
-    if (SettingsValue* existing = node->FindValue(valueName)) {
+    Node* node = FindKeys(file.mRoot, file.mKeys, true);
+    if (SettingsValue* existing = node->FindValue(file.mValueName)) {
         if (existing->mType == value.mType && existing->mData == value.mData)
             return true;
         *existing = value;
     } else {
-        node->mValues.emplace_back(valueName, value);
+        node->mValues.emplace_back(file.mValueName, value);
     }
-    return Save(mPath, root, state);
+    return Save(mPath, file.mRoot, file.mState);
 }
 
 bool SettingsStore::Erase(const std::string& name) const
 {
-    std::vector<std::string> keys;
-    std::string valueName;
-    if (!IsUsable() || !SplitValueName(name, keys, valueName))
+    OpenedFile file;
+    if (!OpenFile(mPath, name, file))
         return false;
-    std::lock_guard<std::mutex> lock(s_fileMutex);
-    Node root;
-    const LoadState state = Load(mPath, root);
-    if (state == LoadState::Unreadable)
+    Node* node = FindKeys(file.mRoot, file.mKeys, false);
+    if (node == nullptr)
         return false;
-    Node* node = &root;
-    for (const std::string& key : keys) {
-        node = node->FindKey(key);
-        if (node == nullptr)
-            return false;
-    }
     auto& values = node->mValues;
     for (auto it = values.begin(); it != values.end(); ++it) {
-        if (SameName(it->first, valueName)) {
+        if (SameName(it->first, file.mValueName)) {
             values.erase(it);
-            Prune(root, keys, 0);
-            return Save(mPath, root, state);
+            Prune(file.mRoot, file.mKeys, 0);
+            return Save(mPath, file.mRoot, file.mState);
         }
     }
     return false;

@@ -29,6 +29,8 @@ public:
     // An empty key, or one with an empty, "." or ".." segment (an absolute path included) or a
     // control character, gives a store that reads nothing and writes nothing.
     explicit SettingsStore(const std::string& registryKey);
+    // Whether the key can name a store at all (the configuration folder aside).
+    static bool IsSafeKey(const std::string& registryKey);
 
     bool IsUsable() const { return !mPath.empty(); }
     // The settings file; empty when the store is not usable.

@@ -48,6 +48,9 @@ std::uint32_t DwordOf(const std::uint8_t bytes[4])
 bool ZestAppBase::RegistryRead(const std::string& name, std::uint32_t& type, std::uint8_t* data,
                                std::uint32_t& size, RegistryRoot root)
 {
+    // Without a key there is nothing to read, in a recording or a replay either.
+    if (!SettingsStore::IsSafeKey(mRegistryKey))
+        return false;
     if (mPlayingDemo) {
         if (mManualShutdown)
             return false;
@@ -64,6 +67,8 @@ bool ZestAppBase::RegistryRead(const std::string& name, std::uint32_t& type, std
 bool ZestAppBase::RegistryWrite(const std::string& name, std::uint32_t type, const std::uint8_t* data,
                                 std::uint32_t size)
 {
+    if (!SettingsStore::IsSafeKey(mRegistryKey))
+        return false;
     if (mPlayingDemo) {
         // A played run leaves the stored settings alone.
         if (mManualShutdown)
@@ -154,8 +159,6 @@ void ZestAppBase::ReadSettings()
 
 void ZestAppBase::WriteSettings()
 {
-    if (mRegistryKey.empty())
-        return;
     const auto writeNumber = [this](const char* name, std::int32_t number) {
         const auto value = static_cast<std::uint32_t>(number);
         const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
