@@ -6,15 +6,16 @@
 #include "platform/WindowMessages.h"
 
 #include <SDL.h>
+#include <strings.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -1078,18 +1079,10 @@ bool sdl_open_url(const std::string& url, std::string& error)
     return true;
 }
 
-bool starts_with_scheme(const std::string& url, std::string_view scheme)
+bool starts_with_scheme(const std::string& url, const char* scheme)
 {
-    if (url.size() <= scheme.size() || url[scheme.size()] != ':')
-        return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        char c = url[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i])
-            return false;
-    }
-    return true;
+    const std::size_t length = std::strlen(scheme);
+    return url.size() > length && url[length] == ':' && ::strncasecmp(url.c_str(), scheme, length) == 0;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DisplayOnWindow.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDInterface.h"
 #include "framework/text/Font.h"
@@ -125,13 +126,7 @@ protected:
     }
     void TearDown() override
     {
-        if (app->mDDInterface != nullptr)
-            app->mDDInterface->Cleanup();
-        if (app->mHWnd != 0) {
-            set_window_user_data(app->mHWnd, nullptr);
-            destroy_window(app->mHWnd);
-            app->mHWnd = 0;
-        }
+        Zest::testing::CloseMainWindow(*app);
         app.reset();
         video_quit();
     }

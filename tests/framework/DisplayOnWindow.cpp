@@ -12,6 +12,17 @@ void DisplayOnWindow::SetUp()
     ASSERT_TRUE(platform::video_init(error)) << error;
 }
 
+void CloseMainWindow(ZestAppBase& app)
+{
+    if (app.mDDInterface != nullptr)
+        app.mDDInterface->Cleanup();
+    if (app.mHWnd != 0) {
+        platform::set_window_user_data(app.mHWnd, nullptr);
+        platform::destroy_window(app.mHWnd);
+        app.mHWnd = 0;
+    }
+}
+
 void DisplayOnWindow::TearDown()
 {
     if (app.mDDInterface != nullptr)

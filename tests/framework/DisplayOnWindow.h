@@ -12,6 +12,10 @@
 
 namespace Zest::testing {
 
+// The application's display, then its main window (the window's user data cleared first, so that its
+// last messages reach no application); the window handle becomes 0.
+void CloseMainWindow(ZestAppBase& app);
+
 class DisplayOnWindow : public ::testing::Test {
 protected:
     void SetUp() override;

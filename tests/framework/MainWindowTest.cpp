@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "DisplayOnWindow.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
@@ -74,13 +75,7 @@ protected:
     // The window goes before the application, video last.
     void TearDown() override
     {
-        if (app->mDDInterface != nullptr)
-            app->mDDInterface->Cleanup();
-        if (app->mHWnd != 0) {
-            set_window_user_data(app->mHWnd, nullptr);
-            destroy_window(app->mHWnd);
-            app->mHWnd = 0;
-        }
+        Zest::testing::CloseMainWindow(*app);
         app.reset();
         video_quit();
     }

@@ -46,7 +46,8 @@ public:
         : mTitle(title), mFont(&app, "Tahoma", 8, 0, false, false, false)
     {
         // Dialog units: a quarter of the average character width, an eighth of the height.
-        const int average = (mFont.GetStringWidth(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+        const int letters = mFont.GetStringWidth(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        const int average = (letters / 26 + 1) / 2;
         mUnitX = average > 0 ? average : 6;
         mUnitY = mFont.GetHeight() > 0 ? mFont.GetHeight() : 13;
         mTitleHeight = mUnitY + 8;

@@ -85,7 +85,8 @@ void ZestAppBase::LogScreensaverError(const std::string& text)
 {
     // Where the program folder's files go: the state overlay keeps it beside the log.
     velko::File file;
-    const int mode = velko::mode_out | velko::mode_binary | (mScreensaverLogStarted ? velko::mode_append : velko::mode_truncate);
+    const int mode =
+        velko::mode_out | velko::mode_binary | (mScreensaverLogStarted ? velko::mode_append : velko::mode_truncate);
     if (!file.open("ScrError.txt", mode))
         return;
     mScreensaverLogStarted = true;
