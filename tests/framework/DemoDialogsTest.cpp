@@ -20,6 +20,7 @@
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "support/ScriptedClock.h"
+#include "support/TempFolders.h"
 
 namespace {
 
@@ -224,6 +225,81 @@ TEST_F(DemoDialogs, MarkerListShowsTheMarkersAheadAndJumpsOnADoubleClick)
     app->ShowMarkerList();
     EXPECT_EQ(lines, (std::vector<std::u16string>{u"\u0411\u043E\u0441\u0441 (00:00:07)", u"end (00:00:01)"}));
     EXPECT_EQ(app->mFastForwardToUpdateNum, 300);
+    ExpectDialogGone();
+}
+
+// "DemoJumpTime" is the developer's own value in the settings file: a replay neither takes it from the
+// recording nor puts it there.
+class DemoJumpTimeStored : public DemoDialogs {
+protected:
+    void SetUp() override
+    {
+        folders.make("", test_support::TempFolders::UserFolders::made);
+        DemoDialogs::SetUp();
+        app->mRegistryKey = "Tests\\Dialogs";
+    }
+    void TearDown() override
+    {
+        DemoDialogs::TearDown();
+        folders.remove();
+    }
+
+    // The value as the settings file holds it; empty when there is none.
+    std::string Stored(std::uint32_t& type)
+    {
+        std::uint8_t bytes[64] = {};
+        std::uint32_t size = sizeof bytes;
+        if (!app->RegistryReadDirect("DemoJumpTime", type, bytes, size))
+            return std::string();
+        return std::string(reinterpret_cast<const char*>(bytes), size);
+    }
+
+    test_support::TempFolders folders;
+};
+
+TEST_F(DemoJumpTimeStored, TheStoredTextIsOfferedAndTheEnteredTextStoredWithItsZero)
+{
+    const std::string before("0:42", 5);
+    ASSERT_TRUE(app->RegistryWriteDirect("DemoJumpTime", Zest::ZestAppBase::kRegString,
+                                         reinterpret_cast<const std::uint8_t*>(before.data()), 5));
+    // The played recording holds a read and a write of the value by the recorded run: a dialog that
+    // went through the recording would show "9:59" and use them up.
+    app->mPlayingDemo = false;
+    app->mRecordingDemo = true;
+    const std::string recorded("9:59", 5);
+    app->DemoRecordRegistryRead(true, Zest::ZestAppBase::kRegString,
+                                reinterpret_cast<const std::uint8_t*>(recorded.data()), 5);
+    app->DemoRecordRegistryWrite(false);
+    app->mRecordingDemo = false;
+    app->mPlayingDemo = true;
+    const std::vector<std::uint8_t> stream(app->mDemoBuffer.GetData(),
+                                           app->mDemoBuffer.GetData() + app->mDemoBuffer.GetDataLen());
+    app->mDemoBuffer.SetData(stream.data(), static_cast<std::int32_t>(stream.size()));
+
+    std::u16string offered;
+    bool allSelected = false;
+    app->atFirstFrame = [&] {
+        Zest::EditWidget* edit = app->Find<Zest::EditWidget>();
+        ASSERT_NE(edit, nullptr);
+        offered = edit->mString;
+        allSelected = edit->mHilitePos == 0 && edit->mCursorPos == static_cast<int>(edit->mString.size());
+        // Typing replaces the selected text.
+        TypeText("1:30");
+        PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    };
+    app->ShowJumpToTime();
+
+    EXPECT_EQ(offered, u"0:42");
+    EXPECT_TRUE(allSelected);
+    EXPECT_EQ(app->mFastForwardToUpdateNum, 100000 - 91 * 100);
+    std::uint32_t type = 0;
+    EXPECT_EQ(Stored(type), std::string("1:30", 5));
+    EXPECT_EQ(type, Zest::ZestAppBase::kRegString);
+    // Nothing was taken from the recording or added to it.
+    EXPECT_EQ(app->mDemoBuffer.mReadBitPos, 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(app->mDemoBuffer.GetData(),
+                                        app->mDemoBuffer.GetData() + app->mDemoBuffer.GetDataLen()),
+              stream);
     ExpectDialogGone();
 }
 

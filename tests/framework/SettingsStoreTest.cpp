@@ -291,8 +291,48 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         DamagedFile{"UnknownElement", "<settings><value name=\"Good\" type=\"REG_DWORD\" value=\"1\"/><x/></settings>",
                     false},
-        DamagedFile{"NoRoot", "", false}),
+        DamagedFile{"NoRoot", "", false},
+        // The file is UTF-8: Windows-1251 bytes in it are an error at their line, not other letters.
+        DamagedFile{"Windows1251Bytes",
+                    "<settings><value name=\"Good\" type=\"REG_DWORD\" value=\"1\"/>\n"
+                    "<value name=\"Bad\" type=\"REG_SZ\" zero=\"no\" text=\"\xCF\xF0\xE8\"/></settings>",
+                    false}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Settings, AHandEditedFileWithoutTheByteOrderMarkIsReadAsUtf8)
+{
+    sfs::create_directories(at("config/Tests/Settings"));
+    // As an editor may leave it: no mark, no declaration, CR LF line ends, a comment, attributes in
+    // another order, an entity, a value element with an end tag of its own.
+    write_file(settings_file(), "<settings>\r\n"
+                                "  <!-- \u0418\u0433\u0440\u043E\u043A -->\r\n"
+                                "  <value text=\"\u041F\u0440\u0438\u0432\u0435\u0442 &amp; \u043F\u043E\u043A\u0430\" "
+                                "zero=\"yes\" type=\"REG_SZ\" name=\"\u0418\u0433\u0440\u043E\u043A\"/>\r\n"
+                                "  <key name=\"\u041A\u043B\u044E\u0447\">\r\n"
+                                "    <value name=\"N\" type=\"REG_DWORD\" value=\"42\"></value>\r\n"
+                                "  </key>\r\n"
+                                "</settings>\r\n");
+    // "Игрок", "Привет & пока" and "Ключ" in Windows-1251.
+    const std::string player = "\xC8\xE3\xF0\xEE\xEA";
+    const Bytes greeting = {0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2, ' ', '&', ' ', 0xEF, 0xEE, 0xEA, 0xE0, 0};
+    const std::string key = "\xCA\xEB\xFE\xF7";
+
+    SettingsApp app;
+    std::uint32_t type = 0;
+    Bytes data;
+    ASSERT_TRUE(app.Read(player, type, data));
+    EXPECT_EQ(type, Zest::kSettingsString);
+    EXPECT_EQ(data, greeting);
+    EXPECT_EQ(stored_number(key + "\\N"), 42);
+
+    // A write keeps what was there, and the file gets its mark back.
+    ASSERT_TRUE(app.WriteNumber("New", 1));
+    EXPECT_FALSE(sfs::exists(settings_file() + ".bad"));
+    EXPECT_EQ(read_file(settings_file()).substr(0, 3), "\xEF\xBB\xBF");
+    ASSERT_TRUE(app.Read(player, type, data));
+    EXPECT_EQ(data, greeting);
+    EXPECT_EQ(stored_number(key + "\\N"), 42);
+}
 
 TEST_F(Settings, APlayedRunAfterItsCloseLeavesTheStoreAlone)
 {

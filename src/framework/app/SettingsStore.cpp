@@ -245,7 +245,8 @@ LoadState Load(const std::string& path, Node& root)
     std::string problem;
     int line = 0;
     XMLParser parser;
-    if (!parser.OpenFile(path)) {
+    // The file is written as UTF-8 with its mark; one edited by hand may have lost the mark.
+    if (!parser.OpenFile(path, true)) {
         s_log_error << path << ": the settings file cannot be read; it is left as it is" << std::endl;
         return LoadState::Unreadable;
     }

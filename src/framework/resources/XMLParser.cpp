@@ -51,13 +51,13 @@ void XMLParser::CloseFile()
     mPendingLow = 0;
 }
 
-bool XMLParser::OpenFile(const std::string& fileName)
+bool XMLParser::OpenFile(const std::string& fileName, bool unmarkedIsUtf8)
 {
     CloseFile();
     mFileName = fileName;
     mPushback.clear();
     mSection.clear();
-    mReader = Reader::Byte;
+    mReader = unmarkedIsUtf8 ? Reader::Utf8 : Reader::Byte;
 
     // Binary: a text-mode read would turn the byte pair CR LF into LF inside UTF-16 units, and
     // archive entries come as plain bytes anyway, so both sources read alike.

@@ -32,7 +32,9 @@ public:
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
 
-    bool OpenFile(const std::string& fileName);
+    // Text without a byte-order mark is taken byte by byte (the data files' Windows-1251), or as
+    // UTF-8 when the caller's files are UTF-8 whether marked or not.
+    bool OpenFile(const std::string& fileName, bool unmarkedIsUtf8 = false);
     bool NextItem(XMLItem* item);
     bool HasFailed() const;
     std::u16string GetErrorText() const;
