@@ -311,6 +311,9 @@ public:
     bool ProcessDeferredMessages(bool oneOnly);
     // Has focus = active and not minimised; reports a change to the widgets and the hooks.
     void UpdateFocus();
+    // The main window minimised or restored (a live size message or its replay): a change mutes or
+    // unmutes as the automatic mute says, a restore redraws everything; then UpdateFocus.
+    void SetMinimized(bool minimized);
     // Forgets every key held down, and Ctrl and Alt.
     void ClearKeyStates();
     // Initialises the display for the main window and maps the mouse; a display result code.

@@ -239,19 +239,8 @@ void ZestAppBase::ProcessDemoEvents()
             if (!DemoPayloadFits(8))
                 return;
             const bool minimized = mDemoBuffer.ReadBoolean();
-            if (mShutdown || minimized == mMinimized)
-                break;
-            // As the live message does: the automatic mute follows its setting.
-            mMinimized = minimized;
-            if (minimized) {
-                if (mMuteOnLostFocus)
-                    Mute(true);
-            } else {
-                if (mMuteOnLostFocus)
-                    Unmute(true);
-                mWidgetManager->MarkAllDirty();
-            }
-            UpdateFocus();
+            if (!mShutdown)
+                SetMinimized(minimized);
             break;
         }
         case DEMO_KEY_DOWN:

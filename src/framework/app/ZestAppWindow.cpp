@@ -321,18 +321,7 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
             case WM_SIZE:
                 if (!mainWindow || mShutdown)
                     break;
-                if (const bool minimized = entry.wParam == SIZE_MINIMIZED; minimized != mMinimized) {
-                    mMinimized = minimized;
-                    if (minimized) {
-                        if (mMuteOnLostFocus)
-                            Mute(true);
-                    } else {
-                        if (mMuteOnLostFocus)
-                            Unmute(true);
-                        mWidgetManager->MarkAllDirty();
-                    }
-                }
-                UpdateFocus();
+                SetMinimized(entry.wParam == SIZE_MINIMIZED);
                 if (entry.wParam == SIZE_MAXIMIZED)
                     SwitchScreenMode(false);
                 break;
@@ -488,6 +477,22 @@ void ZestAppBase::UpdateFocus()
         SetMouseCapture(*this, false);
         mWidgetManager->CancelMouseDown();
     }
+}
+
+void ZestAppBase::SetMinimized(bool minimized)
+{
+    if (minimized != mMinimized) {
+        mMinimized = minimized;
+        if (minimized) {
+            if (mMuteOnLostFocus)
+                Mute(true);
+        } else {
+            if (mMuteOnLostFocus)
+                Unmute(true);
+            mWidgetManager->MarkAllDirty();
+        }
+    }
+    UpdateFocus();
 }
 
 void ZestAppBase::ClearKeyStates()
