@@ -314,6 +314,10 @@ public:
     // The main window minimised or restored (a live size message or its replay): a change mutes or
     // unmutes as the automatic mute says, a restore redraws everything; then UpdateFocus.
     void SetMinimized(bool minimized);
+    // Before a button at (x, y), live or replayed: the widgets' mouse moves there only when it is
+    // elsewhere or outside. A recording holds a move only where the mouse went, so a live button
+    // that moved nothing must not drag either.
+    void MoveMouseForButton(int x, int y);
     // Forgets every key held down, and Ctrl and Alt.
     void ClearKeyStates();
     // Initialises the display for the main window and maps the mouse; a display result code.

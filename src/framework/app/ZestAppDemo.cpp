@@ -207,6 +207,8 @@ void ZestAppBase::ProcessDemoEvents()
                     break;
                 const bool down = mDemoBuffer.ReadNumBits(1, false) != 0;
                 const int clickCode = mDemoBuffer.ReadNumBits(3, true);
+                // As the live button did (after a replayed move this moves nothing).
+                MoveMouseForButton(mDemoMouseX, mDemoMouseY);
                 if (down)
                     mWidgetManager->OnMouseDown(mDemoMouseX, mDemoMouseY, clickCode);
                 else

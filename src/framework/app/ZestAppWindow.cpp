@@ -417,12 +417,10 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
                 int y = platform::high_word_signed(entry.lParam);
                 mWidgetManager->MapMousePoint(x, y);
                 mLastUserInputTick = mLastTimerTime;
-                // A button where the mouse already is moves nothing: no drag without movement, which
-                // a replay, holding moves only where the mouse went, could not give again.
-                const bool moved = entry.message == WM_MOUSEMOVE || !mWidgetManager->mMouseIn ||
-                                   x != mWidgetManager->mLastMouseX || y != mWidgetManager->mLastMouseY;
-                if (moved)
+                if (entry.message == WM_MOUSEMOVE)
                     mWidgetManager->OnMouseMove(x, y);
+                else
+                    MoveMouseForButton(x, y);
                 if (!mMouseIn) {
                     if (mRecordingDemo)
                         RecordMouseInWindow(true);
@@ -493,6 +491,12 @@ void ZestAppBase::SetMinimized(bool minimized)
         }
     }
     UpdateFocus();
+}
+
+void ZestAppBase::MoveMouseForButton(int x, int y)
+{
+    if (!mWidgetManager->mMouseIn || x != mWidgetManager->mLastMouseX || y != mWidgetManager->mLastMouseY)
+        mWidgetManager->OnMouseMove(x, y);
 }
 
 void ZestAppBase::ClearKeyStates()
