@@ -442,6 +442,9 @@ public:
     // Playing: whether bits more bits are left for the current record's payload; when not, the
     // events end there (logged) as if they were used up.
     bool DemoPayloadFits(std::int64_t bits);
+    // Playing: a record's 32-bit size and that many bytes; false, with the events ended, when they
+    // do not fit in what is left.
+    bool ReadDemoBlock(std::vector<std::uint8_t>& bytes);
     // Playing: no record is read any more; the update count then stays at the last record's time.
     void EndDemoEvents(const char* why);
     // Recording: the mouse at (x, y) in widget coordinates (clamped to what a record holds), as a
