@@ -25,7 +25,12 @@ public:
         mProductVersion = "1.0.test";
         mRandSeed = 0x12345678;
     }
-    ~DemoApp() override { mWidgetManager->RemoveAllWidgets(); }
+    ~DemoApp() override
+    {
+        mWidgetManager->RemoveAllWidgets();
+        // Records made by hand: the tests write the file they need; none goes to the working folder.
+        mRecordingDemo = false;
+    }
 
     void DemoInputMessage(platform::WindowHandle, std::uint32_t message, std::uint32_t wParam,
                           std::uint32_t lParam) override

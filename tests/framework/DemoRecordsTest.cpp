@@ -327,6 +327,39 @@ TEST_F(DemoStream, APositionBeyondWhatARecordHoldsIsKeptAtTheNearestOneSoLaterMo
     EXPECT_EQ(mPlayer.mDemoMouseY, 20);
 }
 
+TEST_F(DemoStream, LiveMouseInputAndItsReplayGiveTheWidgetsTheSameCallsAndState)
+{
+    // The live run: messages taken from the queue as the loop takes them, recorded as it goes.
+    mRecorder.mRecordingDemo = true;
+    mRecorder.mInMainLoop = true;
+    const auto live = [&](std::int32_t update, std::uint32_t message, std::uint32_t wParam, int x, int y) {
+        mRecorder.mUpdateCount = update;
+        const std::size_t before = mRecorder.mCalls.size();
+        mRecorder.mDeferredMessages.push_back(Message(message, wParam, make_lparam(x, y)));
+        mRecorder.ProcessDeferredMessages(false);
+        for (std::size_t i = before; i < mRecorder.mCalls.size(); ++i)
+            mRecorder.mCalls[i] = std::to_string(update) + " " + mRecorder.mCalls[i];
+    };
+    live(1, WM_MOUSEMOVE, 0, 100, 100);
+    // Pressed and let go where the mouse is: no drag between.
+    live(2, WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    live(3, WM_LBUTTONUP, 0, 100, 100);
+    // The timer finds the mouse outside (a window-less run has no display to be inside).
+    live(4, WM_TIMER, 0, 0, 0);
+    // Back at the spot it left from: the widgets take the mouse in before the press.
+    live(5, WM_RBUTTONDOWN, MK_RBUTTON, 100, 100);
+    live(6, WM_RBUTTONUP, 0, 100, 100);
+    ASSERT_FALSE(mRecorder.mCalls.empty());
+    Play();
+
+    for (std::int32_t update = 0; update <= 6; ++update)
+        mPlayer.PlayUpdate(update);
+    EXPECT_EQ(mPlayer.mCalls, mRecorder.mCalls);
+    EXPECT_EQ(mPlayer.mMessages, mRecorder.mMessages);
+    EXPECT_TRUE(mRecorder.Manager().mMouseIn);
+    EXPECT_EQ(mPlayer.Manager().mMouseIn, mRecorder.Manager().mMouseIn);
+}
+
 // ---- The end of the events ------------------------------------------------------------------------
 
 TEST_F(DemoStream, UsedUpEventsHoldTheUpdateAtTheLastRecordWithoutInventingInput)

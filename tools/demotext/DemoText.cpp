@@ -232,24 +232,14 @@ class Writer {
 public:
     void Record(std::int32_t update, bool group1, int kind)
     {
-        while (update - m_time > 15) {
-            Header(15, false, kIdle);
-            m_time += 15;
-        }
-        Header(update - m_time, group1, kind);
-        m_time = update;
+        Zest::WriteDemoTimeTo(m_out, m_time, update);
+        m_out.WriteNumBits(group1 ? 1 : 0, 1);
+        m_out.WriteNumBits(kind, group1 ? 1 : 5);
     }
     Buffer& Out() { return m_out; }
     std::int32_t Time() const { return m_time; }
 
 private:
-    void Header(std::int32_t delta, bool group1, int kind)
-    {
-        m_out.WriteNumBits(delta, 4);
-        m_out.WriteNumBits(group1 ? 1 : 0, 1);
-        m_out.WriteNumBits(kind, group1 ? 1 : 5);
-    }
-
     Buffer m_out;
     std::int32_t m_time = 0;
 };

@@ -197,6 +197,21 @@ bool LoadDemoFile(const std::string& path, const std::string* expectedProductVer
     return DecodeDemoFile(bytes.data(), bytes.size(), expectedProductVersion, demo, error, markerBlock);
 }
 
+void WriteDemoTimeTo(Buffer& events, std::int32_t& time, std::int32_t update)
+{
+    constexpr std::int32_t kMaxDelta = 15;
+    constexpr int kFillerKind = 31;
+    while (update - time > kMaxDelta) {
+        events.WriteNumBits(kMaxDelta, 4);
+        events.WriteNumBits(0, 1);
+        events.WriteNumBits(kFillerKind, 5);
+        time += kMaxDelta;
+    }
+    // The count never goes back; should it, the record is kept at the last time.
+    events.WriteNumBits(std::max(update - time, 0), 4);
+    time = std::max(update, time);
+}
+
 bool SaveDemoFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     velko::SaveOptions options;

@@ -14,6 +14,8 @@
 
 namespace Zest {
 
+class Buffer;
+
 inline constexpr std::uint32_t kDemoFileMagic = 0x42BEEF78;
 inline constexpr std::uint32_t kDemoFileVersion = 2;
 // The reader compares no more of the product version than this.
@@ -45,6 +47,11 @@ bool DecodeDemoFile(const std::uint8_t* data, std::size_t size, const std::strin
 // as DecodeDemoFile.
 bool LoadDemoFile(const std::string& path, const std::string* expectedProductVersion, DemoFileContents& demo,
                   std::string& error, std::vector<std::uint8_t>* markerBlock = nullptr);
+
+// Appends the time of a record at update to the events: its distance from the last record's
+// (time, which it advances), bridged by filler records where it exceeds 4 bits. The group and the
+// kind follow (1 bit in group 1, 5 bits in group 0).
+void WriteDemoTimeTo(Buffer& events, std::int32_t& time, std::int32_t update);
 
 // Writes the bytes through a temporary file (folders made); false, logged, when that fails.
 bool SaveDemoFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -311,6 +311,13 @@ public:
     bool ProcessDeferredMessages(bool oneOnly);
     // Has focus = active and not minimised; reports a change to the widgets and the hooks.
     void UpdateFocus();
+    // The main window minimised or restored (a live size message or its replay): a change mutes or
+    // unmutes as the automatic mute says, a restore redraws everything; then UpdateFocus.
+    void SetMinimized(bool minimized);
+    // Before a button at (x, y), live or replayed: the widgets' mouse moves there only when it is
+    // elsewhere or outside. A recording holds a move only where the mouse went, so a live button
+    // that moved nothing must not drag either.
+    void MoveMouseForButton(int x, int y);
     // Forgets every key held down, and Ctrl and Alt.
     void ClearKeyStates();
     // Initialises the display for the main window and maps the mouse; a display result code.
@@ -435,6 +442,9 @@ public:
     // Playing: whether bits more bits are left for the current record's payload; when not, the
     // events end there (logged) as if they were used up.
     bool DemoPayloadFits(std::int64_t bits);
+    // Playing: a record's 32-bit size and that many bytes; false, with the events ended, when they
+    // do not fit in what is left.
+    bool ReadDemoBlock(std::vector<std::uint8_t>& bytes);
     // Playing: no record is read any more; the update count then stays at the last record's time.
     void EndDemoEvents(const char* why);
     // Recording: the mouse at (x, y) in widget coordinates (clamped to what a record holds), as a

@@ -25,8 +25,6 @@ velko::Logger s_log_error("Zest.Demo", velko::Logger::error_flag);
 constexpr int kDeltaBits = 4;
 constexpr int kGroup1KindBits = 1;
 constexpr int kGroup0KindBits = 5;
-// The largest gap one header bridges; longer ones take fillers.
-constexpr std::int32_t kMaxDelta = 15;
 // A relative move holds differences up to this size; absolute coordinates are 12 unsigned bits.
 constexpr int kMaxRelativeMove = 31;
 constexpr int kMaxAbsolute = 4095;
@@ -86,15 +84,7 @@ bool IsSynchronousKind(int kind)
 
 void ZestAppBase::WriteDemoTime()
 {
-    while (mUpdateCount - mLastDemoEventTime > kMaxDelta) {
-        mDemoBuffer.WriteNumBits(kMaxDelta, kDeltaBits);
-        mDemoBuffer.WriteNumBits(0, 1);
-        mDemoBuffer.WriteNumBits(DEMO_IDLE, kGroup0KindBits);
-        mLastDemoEventTime += kMaxDelta;
-    }
-    // The count never goes back; should it, the record is kept at the last time.
-    mDemoBuffer.WriteNumBits(std::max(mUpdateCount - mLastDemoEventTime, 0), kDeltaBits);
-    mLastDemoEventTime = std::max(mUpdateCount, mLastDemoEventTime);
+    WriteDemoTimeTo(mDemoBuffer, mLastDemoEventTime, mUpdateCount);
 }
 
 void ZestAppBase::WriteDemoRecordHeader(bool group1, int kind)
@@ -120,6 +110,18 @@ bool ZestAppBase::DemoPayloadFits(std::int64_t bits)
         return true;
     EndDemoEvents("a record does not fit in the events left");
     return false;
+}
+
+bool ZestAppBase::ReadDemoBlock(std::vector<std::uint8_t>& bytes)
+{
+    if (!DemoPayloadFits(32))
+        return false;
+    const auto size = static_cast<std::uint32_t>(mDemoBuffer.ReadLong());
+    if (!DemoPayloadFits(static_cast<std::int64_t>(size) * 8))
+        return false;
+    bytes.resize(size);
+    mDemoBuffer.ReadBytes(bytes.data(), static_cast<std::int32_t>(size));
+    return true;
 }
 
 bool ZestAppBase::ReadDemoRecordHeader()
@@ -207,6 +209,8 @@ void ZestAppBase::ProcessDemoEvents()
                     break;
                 const bool down = mDemoBuffer.ReadNumBits(1, false) != 0;
                 const int clickCode = mDemoBuffer.ReadNumBits(3, true);
+                // As the live button did (after a replayed move this moves nothing).
+                MoveMouseForButton(mDemoMouseX, mDemoMouseY);
                 if (down)
                     mWidgetManager->OnMouseDown(mDemoMouseX, mDemoMouseY, clickCode);
                 else
@@ -239,19 +243,8 @@ void ZestAppBase::ProcessDemoEvents()
             if (!DemoPayloadFits(8))
                 return;
             const bool minimized = mDemoBuffer.ReadBoolean();
-            if (mShutdown || minimized == mMinimized)
-                break;
-            // As the live message does: the automatic mute follows its setting.
-            mMinimized = minimized;
-            if (minimized) {
-                if (mMuteOnLostFocus)
-                    Mute(true);
-            } else {
-                if (mMuteOnLostFocus)
-                    Unmute(true);
-                mWidgetManager->MarkAllDirty();
-            }
-            UpdateFocus();
+            if (!mShutdown)
+                SetMinimized(minimized);
             break;
         }
         case DEMO_KEY_DOWN:
@@ -490,16 +483,11 @@ void ZestAppBase::DemoSyncBuffer(Buffer& buffer)
         mDemoBuffer.WriteBytes(buffer.mData.data(), buffer.GetDataLen());
         return;
     }
-    if (!TakeDemoRecord(DEMO_SYNC) || !DemoPayloadFits(32))
-        return;
-    const auto size = static_cast<std::uint32_t>(mDemoBuffer.ReadLong());
-    if (!DemoPayloadFits(static_cast<std::int64_t>(size) * 8))
+    std::vector<std::uint8_t> bytes;
+    if (!TakeDemoRecord(DEMO_SYNC) || !ReadDemoBlock(bytes))
         return;
     buffer.Clear();
-    buffer.mData.resize(size);
-    mDemoBuffer.ReadBytes(buffer.mData.data(), static_cast<std::int32_t>(size));
-    buffer.mDataBitSize = static_cast<std::int64_t>(size) * 8;
-    buffer.mWriteBitPos = buffer.mDataBitSize;
+    buffer.WriteBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
 }
 
 void ZestAppBase::DemoSyncBool(bool& value)
@@ -537,14 +525,10 @@ bool ZestAppBase::ReadFileThroughDemo(const std::string& path, Buffer& out, bool
     if (mPlayingDemo && !bypassDemo) {
         if (!TakeDemoRecord(DEMO_FILE_READ) || !DemoPayloadFits(1))
             return false;
-        if (mDemoBuffer.ReadNumBits(1, false) == 0 || !DemoPayloadFits(32))
+        std::vector<std::uint8_t> bytes;
+        if (mDemoBuffer.ReadNumBits(1, false) == 0 || !ReadDemoBlock(bytes))
             return false;
-        const auto size = static_cast<std::uint32_t>(mDemoBuffer.ReadLong());
-        if (!DemoPayloadFits(static_cast<std::int64_t>(size) * 8))
-            return false;
-        std::vector<std::uint8_t> bytes(size);
-        mDemoBuffer.ReadBytes(bytes.data(), static_cast<std::int32_t>(size));
-        out.SetData(bytes.data(), static_cast<std::int32_t>(size));
+        out.SetData(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         return true;
     }
 

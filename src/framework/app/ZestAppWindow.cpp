@@ -321,18 +321,7 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
             case WM_SIZE:
                 if (!mainWindow || mShutdown)
                     break;
-                if (const bool minimized = entry.wParam == SIZE_MINIMIZED; minimized != mMinimized) {
-                    mMinimized = minimized;
-                    if (minimized) {
-                        if (mMuteOnLostFocus)
-                            Mute(true);
-                    } else {
-                        if (mMuteOnLostFocus)
-                            Unmute(true);
-                        mWidgetManager->MarkAllDirty();
-                    }
-                }
-                UpdateFocus();
+                SetMinimized(entry.wParam == SIZE_MINIMIZED);
                 if (entry.wParam == SIZE_MAXIMIZED)
                     SwitchScreenMode(false);
                 break;
@@ -428,12 +417,10 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
                 int y = platform::high_word_signed(entry.lParam);
                 mWidgetManager->MapMousePoint(x, y);
                 mLastUserInputTick = mLastTimerTime;
-                // A button where the mouse already is moves nothing: no drag without movement, which
-                // a replay, holding moves only where the mouse went, could not give again.
-                const bool moved = entry.message == WM_MOUSEMOVE || !mWidgetManager->mMouseIn ||
-                                   x != mWidgetManager->mLastMouseX || y != mWidgetManager->mLastMouseY;
-                if (moved)
+                if (entry.message == WM_MOUSEMOVE)
                     mWidgetManager->OnMouseMove(x, y);
+                else
+                    MoveMouseForButton(x, y);
                 if (!mMouseIn) {
                     if (mRecordingDemo)
                         RecordMouseInWindow(true);
@@ -488,6 +475,28 @@ void ZestAppBase::UpdateFocus()
         SetMouseCapture(*this, false);
         mWidgetManager->CancelMouseDown();
     }
+}
+
+void ZestAppBase::SetMinimized(bool minimized)
+{
+    if (minimized != mMinimized) {
+        mMinimized = minimized;
+        if (minimized) {
+            if (mMuteOnLostFocus)
+                Mute(true);
+        } else {
+            if (mMuteOnLostFocus)
+                Unmute(true);
+            mWidgetManager->MarkAllDirty();
+        }
+    }
+    UpdateFocus();
+}
+
+void ZestAppBase::MoveMouseForButton(int x, int y)
+{
+    if (!mWidgetManager->mMouseIn || x != mWidgetManager->mLastMouseX || y != mWidgetManager->mLastMouseY)
+        mWidgetManager->OnMouseMove(x, y);
 }
 
 void ZestAppBase::ClearKeyStates()
