@@ -437,6 +437,34 @@ TEST(LoopPlayback, ZeroFastForwardsToTheEndWithSoundHeldPresentingOnceASecond)
     EXPECT_EQ(app.mutedUpdates, 3000 - from);
 }
 
+TEST(LoopPlayback, AReplayWhoseRecordsAreUsedUpWaitsInsteadOfSpinningAndEndsFastForward)
+{
+    ScriptedClock clock;
+    DemoLoopApp app(true);
+    app.alwaysChanged = true;
+    UpdatesDuring(app, clock, 100);
+    // The last record was replayed at this update and nothing follows it.
+    app.mLastDemoEventTime = app.mUpdateCount;
+    app.Type('M');
+    const std::int32_t at = app.mUpdateCount;
+    const std::uint64_t sleeps = clock.sleeps();
+    const int presents = app.presents;
+
+    int steps = 0;
+    const std::uint64_t end = clock.now_ms() + 1000;
+    while (clock.now_ms() < end && steps < 100000) {
+        app.UpdateAppStep(nullptr);
+        ++steps;
+    }
+    EXPECT_EQ(app.mUpdateCount, at);
+    // A step's sleep at a time: the clock moved only by sleeping.
+    EXPECT_LT(steps, 100000);
+    EXPECT_GE(clock.sleeps() - sleeps, 90u);
+    EXPECT_LE(app.presents - presents, 1);
+    EXPECT_FALSE(app.mFastForwardToEnd);
+    EXPECT_FALSE(app.IsMuted());
+}
+
 // ---- Other threads -------------------------------------------------------------------------
 
 TEST(LoopThreads, AShutdownFromAnotherThreadIsCarriedOutByTheNextTimingPass)

@@ -839,6 +839,11 @@ private:
     // While recording or playing updates keep to their own rhythm: one draw after each, never tied
     // to the refresh.
     bool DemoTiming() const { return mRecordingDemo || mPlayingDemo; }
+    // Playing, every record replayed and the last one's update reached: nothing will change again.
+    bool DemoEventsUsedUp() const
+    {
+        return mPlayingDemo && mDemoNeedsCommand && mDemoBuffer.AtEnd() && mUpdateCount == mLastDemoEventTime;
+    }
     // Playing, fast-forward: updates until the target, each drawn, presented once a second; true when
     // this pass was taken by it.
     bool FastForwardDemo();

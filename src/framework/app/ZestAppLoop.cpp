@@ -149,8 +149,23 @@ bool ZestAppBase::UpdateFrameTiming(bool allowSleep)
         updateShare = 1000.0 / (static_cast<double>(mFrameTime) * mRefreshRate);
     }
 
+    // A replay whose records are used up holds its last update for good: fast-forwarding ends, and
+    // once that update is drawn the loop waits a step at a time instead of spinning.
+    const bool frozen = DemoEventsUsedUp();
+    if (frozen) {
+        mFastForwardToEnd = false;
+        mFastForwardToUpdateNum = 0;
+    }
     if (mPlayingDemo && FastForwardDemo())
         return true;
+    if (frozen && !mHasPendingDraw) {
+        mUpdateAppState = 3;
+        ProcessSafeDeletes();
+        if (!allowSleep)
+            return false;
+        platform::sleep_ms(static_cast<std::uint32_t>(mFrameTime));
+        return true;
+    }
 
     if (mPaused || !(mUpdateMultiplier > 0.0)) {
         ProcessSafeDeletes();
