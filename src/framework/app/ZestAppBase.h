@@ -429,7 +429,7 @@ public:
     bool HandlePlaybackChar(std::uint32_t character);
     // Music and effects each between silent and their saved volume.
     void ToggleSound();
-    // The developer dialogs of playback ("J" and "L"); modal, the timing resynchronised after.
+    // The developer dialogs of playback (the keys J and L); modal, the timing resynchronised after.
     void ShowJumpToTime();
     void ShowMarkerList();
     // --- Recording and playback: records (demo) ---
