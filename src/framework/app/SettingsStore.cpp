@@ -10,6 +10,7 @@
 #include "base/Log.h"
 #include "base/SafeSave.h"
 #include "base/StringUtils.h"
+#include "framework/app/TextConversion.h"
 #include "framework/resources/XMLParser.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
@@ -119,25 +120,14 @@ enum class LoadState {
     Unreadable,  // there but not readable: neither read nor replaced
 };
 
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 bool ParseHex(const std::u16string& text, std::vector<std::uint8_t>& bytes)
 {
     if (text.size() % 2 != 0)
         return false;
     bytes.clear();
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));

@@ -195,6 +195,11 @@ bool HexStringToInt(const std::string& text, int& out)
     return true;
 }
 
+int HexDigitValue(char16_t c)
+{
+    return digit_value(c, true);
+}
+
 std::u16string DecodeXmlEntities(const std::u16string& text)
 {
     std::u16string result;

@@ -37,6 +37,8 @@ bool WStringToInt(const std::u16string& text, int& out);
 bool WStringToDouble(const std::u16string& text, double& out);
 // Hexadecimal digits only (the empty text is 0); more than 8 digits keep the low 32 bits.
 bool HexStringToInt(const std::string& text, int& out);
+// The value of one hexadecimal digit (either case), or -1.
+int HexDigitValue(char16_t c);
 
 // One pass: &lt; &amp; &gt; &quot; &apos; &nbsp; (a space) &cr; (a line feed); any other name up
 // to the next ";" gives a single "&"; an "&" with no later ";" is kept.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "framework/app/TextConversion.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/text/Font.h"
 
@@ -13,18 +14,6 @@ namespace {
 // A tag is '^', six more characters and one skipped character.
 constexpr int TagLength = 8;
 
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    // Anything else in a digit position counts as 0.
-    return 0;
-}
-
 // The colour a tag starting at text[at] (the '^') names, packed 0x..RRGGBB.
 std::uint32_t TagColor(const std::u16string& text, std::size_t at, std::uint32_t oldColor)
 {
@@ -33,8 +22,9 @@ std::uint32_t TagColor(const std::u16string& text, std::size_t at, std::uint32_t
     if (text[at + 1] == u'o')
         return 0;
     std::uint32_t rgb = 0;
+    // Anything else in a digit position counts as 0.
     for (std::size_t i = 1; i <= 6; ++i)
-        rgb = (rgb << 4) | std::uint32_t(HexDigit(text[at + i]));
+        rgb = (rgb << 4) | std::uint32_t(std::max(HexDigitValue(text[at + i]), 0));
     return rgb;
 }
 
