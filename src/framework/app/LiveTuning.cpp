@@ -1,0 +1,10 @@
+#include "framework/app/LiveTuning.h"
+
+namespace Zest {
+
+bool ReparseMarkedConstants()
+{
+    return false;
+}
+
+} // namespace Zest
