@@ -18,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,9 +126,19 @@ public:
         }
     }
 
+    void SetLastRequest(std::string request)
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        mLastRequest = std::move(request);
+    }
+    std::string LastRequest()
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        return mLastRequest;
+    }
+
     int mPort = 0;
     std::atomic<int> mAccepted{0};
-    std::string mLastRequest; // written by the server thread; read after the transfer ended
 
 private:
     void Run()
@@ -146,6 +157,8 @@ private:
     }
 
     Handler mHandler;
+    std::mutex mLock;
+    std::string mLastRequest;
     int mListener = -1;
     std::atomic<bool> mStop{false};
     std::thread mThread;
@@ -156,7 +169,7 @@ private:
 TestServer::Handler Answer(std::vector<std::string> pieces, bool holdOpen)
 {
     return [pieces = std::move(pieces), holdOpen](TestServer& server, int client) {
-        server.mLastRequest = server.ReadHead(client);
+        server.SetLastRequest(server.ReadHead(client));
         for (const std::string& piece : pieces) {
             server.Send(client, piece);
             std::this_thread::sleep_for(15ms);
@@ -263,7 +276,7 @@ TEST(HTTPTransferResponse, StatusLengthAndChunksGiveTheResultAndTheBody)
         EXPECT_TRUE(WaitUntil([&] { return !transfer.mThreadRunning; }));
         EXPECT_TRUE(transfer.mRequest.empty());
         transfer.Reset();
-        EXPECT_EQ(server.mLastRequest, request);
+        EXPECT_EQ(server.LastRequest(), request);
     }
 }
 
