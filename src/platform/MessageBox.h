@@ -16,6 +16,8 @@ struct MessageBoxRequest {
     std::string text;     // UTF-8
     std::string caption;  // UTF-8
     MessageButtons buttons = MessageButtons::Ok;
+    // The text of the one button of MessageButtons::Ok (UTF-8); empty: "OK".
+    std::string ok_text;
     bool error_icon = true;
     // Without the error icon: a warning rather than information.
     bool warning_icon = false;

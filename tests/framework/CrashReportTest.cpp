@@ -1,1 +1,338 @@
-// (being written)
+// The crash report, end to end in child processes: the report "crash.txt" a fault or an abort leaves,
+// with its stack resolved by the viewer (the test program itself, started again by the handler, which
+// shows the box on standard error under the headless driver); the core library's call stack and dump
+// beside it; and the running recording, saved so that it replays up to the crash.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/CrashHandler.h"
+#include "base/Log.h"
+#include "framework/app/CrashReporter.h"
+#include "framework/app/ZestAppBase.h"
+#include "platform/Signals.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolders.h"
+
+// The faults: never inlined or cloned, so that the stack shows them by name.
+#if defined(__clang__)
+#define CRASH_TEST_OPAQUE [[gnu::noinline]]
+#else
+#define CRASH_TEST_OPAQUE [[gnu::noipa]]
+#endif
+
+namespace crash_report_test {
+
+CRASH_TEST_OPAQUE void WriteTo(std::uintptr_t address)
+{
+    *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+CRASH_TEST_OPAQUE void AbortHere()
+{
+    std::abort();
+}
+
+} // namespace crash_report_test
+
+namespace {
+
+namespace sfs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+class CrashApp : public Zest::ZestAppBase {
+public:
+    CrashApp()
+    {
+        mProductName = "CrashTest";
+        mTitle = u"crash test";
+    }
+    // Stays in the working folder the test chose.
+    bool ChangeDirHook(const std::string&) override { return true; }
+};
+
+// What the headless viewer's box writes to standard error: caption, header, then the report.
+const char* const kViewerBox = "Fatal Error!: An unexpected error has occured!";
+
+Lines SplitLines(const std::string& text)
+{
+    Lines lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+// The value of the application's line "<name>: <value>", empty when missing.
+std::string LineValue(const Lines& lines, const std::string& name)
+{
+    for (const std::string& line : lines)
+        if (line.rfind(name + ": ", 0) == 0)
+            return line.substr(name.size() + 2);
+    return std::string();
+}
+
+// The stack lines: after the empty line that follows the logical address, up to the next empty one.
+Lines StackLines(const Lines& lines)
+{
+    Lines stack;
+    if (lines.size() < 4)
+        return stack;
+    for (std::size_t i = 4; i < lines.size() && !lines[i].empty(); ++i)
+        stack.push_back(lines[i]);
+    return stack;
+}
+
+// The index of the first stack line naming the function, -1 when none does.
+int FrameOf(const Lines& stack, const std::string& function)
+{
+    for (std::size_t i = 0; i < stack.size(); ++i)
+        if (stack[i].size() > 17 && stack[i].compare(17, function.size(), function) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+class CrashReport : public test_support::TempFolderTest {
+protected:
+    CrashReport() : TempFolderTest("seekscape", UserFolders::made) {}
+
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        // Working in the program's folder: the report goes to its overlay, beside the log.
+        sfs::current_path(at("prog"));
+        velko::detail::reset_logging_for_tests();
+        m_style = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "fast");
+    }
+    void TearDown() override
+    {
+        GTEST_FLAG_SET(death_test_style, m_style);
+        velko::detail::reset_logging_for_tests();
+        TempFolderTest::TearDown();
+    }
+
+    std::string ReportPath() const { return at("state/seekscape/crash.txt"); }
+    Lines Report() const { return SplitLines(read_file(ReportPath())); }
+
+    static std::string ProgramFileName() { return sfs::read_symlink("/proc/self/exe").filename().string(); }
+
+private:
+    std::string m_style;
+};
+
+// The first line, the module and the logical address of an access violation in this program, and
+// the application's lines after the registers and the system line.
+void ExpectAccessViolationHead(const Lines& report, const std::string& module)
+{
+    ASSERT_GE(report.size(), 4u);
+    std::smatch match;
+    const std::regex first(R"(Exception: Access Violation \(code 0xc0000005\) at address ([0-9A-F]{16}) in thread ([0-9A-F]+))");
+    ASSERT_TRUE(std::regex_match(report[0], match, first)) << report[0];
+    // The faulting thread is the one that ran Init.
+    EXPECT_EQ(match[2].str(), LineValue(report, "Primary ThreadId"));
+    EXPECT_EQ(report[1], "Module: " + module);
+    EXPECT_TRUE(std::regex_match(report[2], std::regex(R"(Logical Address: 000[1-9A-F]:[0-9A-F]{8,})"))) << report[2];
+    EXPECT_EQ(report[3], "");
+
+    // The first frame is the faulting instruction, which the instruction pointer holds.
+    const Lines stack = StackLines(report);
+    ASSERT_FALSE(stack.empty());
+    EXPECT_EQ(stack.front().substr(0, 16), match[1].str());
+#if defined(__x86_64__)
+    const auto rip = std::find_if(report.begin(), report.end(),
+                                  [](const std::string& line) { return line.rfind("RIP:", 0) == 0; });
+    ASSERT_NE(rip, report.end());
+    EXPECT_TRUE(std::regex_match(*rip, std::regex("RIP:" + match[1].str() + " RSP:[0-9A-F]{16}  RBP:[0-9A-F]{16}")))
+        << *rip;
+    EXPECT_TRUE(std::regex_match(*(rip - 2), std::regex("RAX:[0-9A-F]{16} RBX:[0-9A-F]{16} RCX:[0-9A-F]{16} "
+                                                        "RDX:[0-9A-F]{16} RSI:[0-9A-F]{16} RDI:[0-9A-F]{16}")))
+        << *(rip - 2);
+    EXPECT_TRUE(std::regex_match(*(rip + 1), std::regex("CS:[0-9A-F]{4} SS:[0-9A-F]{4} DS:0000 ES:0000 "
+                                                        "FS:[0-9A-F]{4} GS:[0-9A-F]{4}")))
+        << *(rip + 1);
+    EXPECT_TRUE(std::regex_match(*(rip + 2), std::regex("Flags:[0-9A-F]{8}"))) << *(rip + 2);
+#endif
+    EXPECT_TRUE(std::any_of(report.begin(), report.end(),
+                            [](const std::string& line) { return line.rfind("OS Ver: Linux ", 0) == 0; }));
+    EXPECT_EQ(LineValue(report, "Product"), "CrashTest");
+    EXPECT_EQ(LineValue(report, "Fullscreen"), "No");
+}
+
+TEST_F(CrashReport, ANullWriteLeavesTheReportWithTheStackResolvedByTheViewer)
+{
+    EXPECT_EXIT(
+        {
+            CrashApp app;
+            app.Init();
+            crash_report_test::WriteTo(0);
+        },
+        testing::KilledBySignal(SIGSEGV), kViewerBox);
+
+    const Lines report = Report();
+    ExpectAccessViolationHead(report, ProgramFileName());
+    const Lines stack = StackLines(report);
+    // The viewer named the faulting function and its source line, which follows it indented.
+    const int frame = FrameOf(stack, "crash_report_test::WriteTo(unsigned long)");
+    ASSERT_EQ(frame, 0) << read_file(ReportPath());
+    ASSERT_GT(stack.size(), 1u);
+    EXPECT_TRUE(std::regex_match(stack[1], std::regex(R"(    .*CrashReportTest\.cpp line [0-9]+ \+0x[0-9A-F]+)")))
+        << stack[1];
+    // Its caller, by a return address.
+    EXPECT_GT(FrameOf(stack, "(anonymous namespace)::CrashReport_ANullWriteLeavesTheReportWithTheStackResolved"
+                             "ByTheViewer_Test::TestBody()"),
+              0)
+        << read_file(ReportPath());
+}
+
+TEST_F(CrashReport, TheCrashSwitchReportsAnAccessViolation)
+{
+    EXPECT_EXIT(
+        {
+            CrashApp app;
+            app.Init();
+            app.HandleCmdLineParam("-crash", "");
+        },
+        testing::KilledBySignal(SIGSEGV), kViewerBox);
+
+    const Lines report = Report();
+    ASSERT_FALSE(report.empty());
+    // The signal is raised by the system library on the program's request.
+    ExpectAccessViolationHead(report, report.size() > 1 ? report[1].substr(8) : "");
+    EXPECT_GE(FrameOf(StackLines(report), "platform::raise_fault()"), 0) << read_file(ReportPath());
+    EXPECT_GE(FrameOf(StackLines(report), "Zest::ZestAppBase::HandleCmdLineParam("), 0) << read_file(ReportPath());
+}
+
+TEST_F(CrashReport, AnAbortIsAnUnknownException)
+{
+    EXPECT_EXIT(
+        {
+            CrashApp app;
+            app.Init();
+            crash_report_test::AbortHere();
+        },
+        testing::KilledBySignal(SIGABRT), kViewerBox);
+
+    const Lines report = Report();
+    ASSERT_FALSE(report.empty());
+    EXPECT_TRUE(std::regex_match(
+        report[0], std::regex(R"(Unknown exception: \(code 0xe06d7363\) at address [0-9A-F]{16} in thread [0-9A-F]+)")))
+        << report[0];
+    EXPECT_GE(FrameOf(StackLines(report), "crash_report_test::AbortHere()"), 0) << read_file(ReportPath());
+}
+
+TEST_F(CrashReport, TheCoreCallStackAndDumpAreWrittenBesideItInEitherOrder)
+{
+    for (const bool reportFirst : {true, false}) {
+        SCOPED_TRACE(reportFirst ? "the report installed first" : "the core handler installed first");
+        sfs::remove(ReportPath());
+        sfs::remove(at("state/seekscape/seekscape.dmp"));
+        sfs::remove(at("state/seekscape/seekscape.log"));
+        EXPECT_EXIT(
+            {
+                CrashApp app;
+                if (reportFirst)
+                    app.Init();
+                velko::install_crash_handler();
+                if (!reportFirst)
+                    app.Init();
+                // The call stack goes only into a log already open.
+                velko::error_log() << "before the crash" << std::endl;
+                crash_report_test::WriteTo(0);
+            },
+            testing::KilledBySignal(SIGSEGV), kViewerBox);
+
+        const Lines report = Report();
+        ASSERT_FALSE(report.empty());
+        EXPECT_EQ(report[0].rfind("Exception: Access Violation (code 0xc0000005)", 0), 0u) << report[0];
+        EXPECT_NE(read_file(at("state/seekscape/seekscape.log")).find("\nCallStack:\n\n"), std::string::npos);
+        EXPECT_EQ(read_file(at("state/seekscape/seekscape.dmp")).substr(0, 8), "SEEKDUMP");
+    }
+}
+
+// ---- The recording ---------------------------------------------------------------------------------
+
+class CrashRecording : public test_support::TempFolderTest {
+protected:
+    CrashRecording() : TempFolderTest("", UserFolders::made) {}
+
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        sfs::current_path(at("work"));
+    }
+
+    // Runs the session host in a fresh process with its standard error kept; its exit code, -1 when
+    // a signal ended it.
+    int RunHost(const std::string& log, const std::string& script, const std::string& mode)
+    {
+        std::vector<std::string> arguments{SEEKSCAPE_DEMO_HOST, log, script, mode, "-demofile=" + Demo()};
+        const std::string errors = work_path("stderr.txt");
+        return test_support::run_in_child([&] {
+            const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (file >= 0)
+                ::dup2(file, 2);
+            std::vector<char*> argv;
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            return 127;
+        });
+    }
+
+    std::string Demo() const { return work_path("session.dmo"); }
+    std::string Errors() const { return read_file(work_path("stderr.txt")); }
+
+    // The log's lines before the update, without the statistics and the host's stop line.
+    static Lines Before(const std::string& path, const std::string& update)
+    {
+        Lines lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line) && line != update;) {
+            if (line.rfind("#", 0) != 0 && line.rfind("Stopped at ", 0) != 0)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+TEST_F(CrashRecording, ARecordingCutByACrashReplaysUpToTheCrash)
+{
+    const std::string whole = work_path("whole.txt");
+    ASSERT_EQ(RunHost(whole, "session", "-record"), 0) << Errors();
+
+    // The update that logs U41 writes through a null pointer.
+    sfs::remove(Demo());
+    ASSERT_EQ(RunHost(work_path("crashed.txt"), "session,crash=40", "-record"), -1) << Errors();
+    ASSERT_TRUE(sfs::exists(Demo())) << Errors();
+    EXPECT_NE(Errors().find(kViewerBox), std::string::npos) << Errors();
+
+    // The replay stands still at the crash's update, having made every call the recording made.
+    const std::string replayed = work_path("replayed.txt");
+    ASSERT_EQ(RunHost(replayed, "session", "-play"), 3) << Errors();
+    const Lines calls = Before(replayed, "U41");
+    EXPECT_EQ(calls, Before(whole, "U41"));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "U40"), calls.end());
+    std::ifstream in(replayed);
+    std::string last;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            last = line;
+    EXPECT_EQ(last, "Stopped at 40");
+}
+
+} // namespace
