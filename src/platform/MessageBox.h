@@ -16,14 +16,14 @@ struct MessageBoxRequest {
     std::string text;     // UTF-8
     std::string caption;  // UTF-8
     MessageButtons buttons = MessageButtons::Ok;
-    // The text of the one button of MessageButtons::Ok (UTF-8); empty: "OK".
-    std::string ok_text;
     bool error_icon = true;
     // Without the error icon: a warning rather than information.
     bool warning_icon = false;
     void* owner = nullptr;
     // The window (Window.h) the box belongs to; 0: none.
     std::uint32_t owner_window = 0;
+    // The text of the one button of MessageButtons::Ok (UTF-8); empty: "OK".
+    std::string ok_text = {};
 };
 
 // The Win32 box types and results the framework's callers pass and expect.

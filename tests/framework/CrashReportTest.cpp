@@ -210,10 +210,14 @@ TEST_F(CrashReport, TheCrashSwitchReportsAnAccessViolation)
 
     const Lines report = Report();
     ASSERT_FALSE(report.empty());
-    // The signal is raised by the system library on the program's request.
+    // The signal is raised by the system library on the program's request (the calls between may
+    // be tail calls, which leave no frame).
     ExpectAccessViolationHead(report, report.size() > 1 ? report[1].substr(8) : "");
-    EXPECT_GE(FrameOf(StackLines(report), "platform::raise_fault()"), 0) << read_file(ReportPath());
-    EXPECT_GE(FrameOf(StackLines(report), "Zest::ZestAppBase::HandleCmdLineParam("), 0) << read_file(ReportPath());
+    EXPECT_GE(FrameOf(StackLines(report), "raise+0x"), 0) << read_file(ReportPath());
+    EXPECT_GT(FrameOf(StackLines(report),
+                      "(anonymous namespace)::CrashReport_TheCrashSwitchReportsAnAccessViolation_Test::TestBody()"),
+              0)
+        << read_file(ReportPath());
 }
 
 TEST_F(CrashReport, AnAbortIsAnUnknownException)
@@ -308,25 +312,41 @@ protected:
         }
         return lines;
     }
+    // Only the lines that begin with one of the prefixes, or only those that do not.
+    static Lines Filtered(const Lines& lines, const std::vector<std::string>& prefixes, bool keep)
+    {
+        Lines kept;
+        for (const std::string& line : lines) {
+            const bool matches = std::any_of(prefixes.begin(), prefixes.end(),
+                                             [&line](const std::string& prefix) { return line.rfind(prefix, 0) == 0; });
+            if (matches == keep)
+                kept.push_back(line);
+        }
+        return kept;
+    }
 };
 
 TEST_F(CrashRecording, ARecordingCutByACrashReplaysUpToTheCrash)
 {
-    const std::string whole = work_path("whole.txt");
-    ASSERT_EQ(RunHost(whole, "session", "-record"), 0) << Errors();
-
-    // The update that logs U41 writes through a null pointer.
-    sfs::remove(Demo());
-    ASSERT_EQ(RunHost(work_path("crashed.txt"), "session,crash=40", "-record"), -1) << Errors();
+    // Update 40 writes through a null pointer once its widget updated; the host writes its log just
+    // before.
+    const std::string crashed = work_path("crashed.txt");
+    ASSERT_EQ(RunHost(crashed, "session,crash=40", "-record"), -1) << Errors();
     ASSERT_TRUE(sfs::exists(Demo())) << Errors();
     EXPECT_NE(Errors().find(kViewerBox), std::string::npos) << Errors();
 
-    // The replay stands still at the crash's update, having made every call the recording made.
+    // The replay stands still at the crash's update, having made every call the recording made:
+    // the widget's in the same order, the window messages within the same updates.
     const std::string replayed = work_path("replayed.txt");
     ASSERT_EQ(RunHost(replayed, "session", "-play"), 3) << Errors();
-    const Lines calls = Before(replayed, "U41");
-    EXPECT_EQ(calls, Before(whole, "U41"));
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "U40"), calls.end());
+    const Lines recordedCalls = Before(crashed, "U40");
+    const Lines replayedCalls = Before(replayed, "U40");
+    EXPECT_EQ(Filtered(replayedCalls, {"Msg("}, false), Filtered(recordedCalls, {"Msg("}, false));
+    EXPECT_EQ(Filtered(replayedCalls, {"U", "Msg("}, true), Filtered(recordedCalls, {"U", "Msg("}, true));
+    // Past the session's input of the first 40 updates (the minimised stretch, the stall) into the
+    // crash's update itself.
+    EXPECT_NE(std::find(replayedCalls.begin(), replayedCalls.end(), "U39"), replayedCalls.end());
+    EXPECT_NE(read_file(replayed).find("\nU40\nw:Update\n"), std::string::npos);
     std::ifstream in(replayed);
     std::string last;
     for (std::string line; std::getline(in, line);)

@@ -512,7 +512,7 @@ std::string ResolveCrashReport(const std::string& report, int processId)
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         text += lines[i];
-        if (i + 1 < lines.size() || report.size() >= 2 && report.compare(report.size() - 2, 2, "\r\n") == 0)
+        if (i + 1 < lines.size() || (report.size() >= 2 && report.compare(report.size() - 2, 2, "\r\n") == 0))
             text += "\r\n";
     }
     return text;
