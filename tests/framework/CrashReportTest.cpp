@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include "base/Log.h"
 #include "framework/app/CrashReporter.h"
 #include "framework/app/ZestAppBase.h"
+#include "platform/Clipboard.h"
+#include "platform/MessageBox.h"
 #include "platform/Signals.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolders.h"
@@ -265,6 +268,44 @@ TEST_F(CrashReport, TheCoreCallStackAndDumpAreWrittenBesideItInEitherOrder)
         EXPECT_NE(read_file(at("state/seekscape/seekscape.log")).find("\nCallStack:\n\n"), std::string::npos);
         EXPECT_EQ(read_file(at("state/seekscape/seekscape.dmp")).substr(0, 8), "SEEKDUMP");
     }
+}
+
+TEST_F(CrashReport, TheViewerResolvesTheStackCopiesAndShowsTheReportWithCloseNow)
+{
+    // A report as the handler writes it, naming a function of this process and an address in none.
+    char address[17];
+    std::snprintf(address, sizeof address, "%016llX",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&crash_report_test::WriteTo)));
+    const std::string head = "Exception: Access Violation (code 0xc0000005) at address " + std::string(address) +
+                             " in thread 1\r\nModule: m\r\nLogical Address: 0001:00000000\r\n\r\n";
+    const std::string tail = "0000000000000010 0000:00000000 \r\n\r\nOS Ver: x\r\n";
+    write_file(work_path("crash.txt"), head + address + " 0001:00001234 " + ProgramFileName() + "\r\n" + tail);
+
+    const std::string seen = work_path("seen.txt");
+    const int code = test_support::run_in_child([&] {
+        test_support::SavedEnvironment environment;
+        environment.set("SEEKSCAPE_CRASH_REPORT", work_path("crash.txt"));
+        environment.set("SEEKSCAPE_CRASH_PROCESS", std::to_string(::getpid()));
+        platform::set_message_box_handler([&](const platform::MessageBoxRequest& box) {
+            std::ofstream out(seen, std::ios::binary);
+            out << box.caption << "|" << box.ok_text << "|" << (box.buttons == platform::MessageButtons::Ok) << "|"
+                << (platform::system_clipboard().get_text() == read_file(work_path("crash.txt"))) << "|" << box.text;
+            return platform::MessageAnswer::Ok;
+        });
+        Zest::RunCrashViewerIfAsked();
+        return 1;
+    });
+    ASSERT_EQ(code, 0);
+
+    // The first frame is the faulting instruction: no distance at a function's start.
+    const std::string report = read_file(work_path("crash.txt"));
+    const Lines lines = SplitLines(report);
+    ASSERT_GE(lines.size(), 7u) << report;
+    EXPECT_EQ(lines[4], std::string(address) + " crash_report_test::WriteTo(unsigned long) " + ProgramFileName());
+    EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(    .*CrashReportTest\.cpp line [0-9]+ \+0x0)"))) << lines[5];
+    EXPECT_EQ(report.substr(0, head.size()), head);
+    EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+    EXPECT_EQ(read_file(seen), "Fatal Error!|Close Now|1|1|An unexpected error has occured!\r\n\r\n" + report);
 }
 
 // ---- The recording ---------------------------------------------------------------------------------
