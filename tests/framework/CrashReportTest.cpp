@@ -4,7 +4,6 @@
 // beside it; and the running recording, saved so that it replays up to the crash.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -324,19 +323,8 @@ protected:
     // a signal ended it.
     int RunHost(const std::string& log, const std::string& script, const std::string& mode)
     {
-        std::vector<std::string> arguments{SEEKSCAPE_DEMO_HOST, log, script, mode, "-demofile=" + Demo()};
-        const std::string errors = work_path("stderr.txt");
-        return test_support::run_in_child([&] {
-            const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (file >= 0)
-                ::dup2(file, 2);
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            return 127;
-        });
+        return test_support::run_program({SEEKSCAPE_DEMO_HOST, log, script, mode, "-demofile=" + Demo()},
+                                          work_path("stderr.txt"));
     }
 
     std::string Demo() const { return work_path("session.dmo"); }
