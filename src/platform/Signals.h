@@ -59,8 +59,8 @@ void remove_fault_handler(FaultHandler handler);
 
 // Where a code address lies. Pointers stay valid while the module stays loaded.
 struct CodeAddress {
-    // The module's file as the dynamic loader names it (the program's own path for the program),
-    // null when the address lies in no module.
+    // The module's file as the dynamic loader names it (for the program itself the path it was
+    // started by), null when the address lies in no module.
     const char* module = nullptr;
     // The module's loadable segment holding the address, counted from 1 in the order of its
     // program headers, and the address's distance from the segment's start; 0 and 0 in none.
