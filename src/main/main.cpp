@@ -19,6 +19,7 @@
 #include "fenwix/MusicPlaylist.h"
 #include "fenwix/ResourceManager.h"
 #include "fenwix/gui/Skin.h"
+#include "framework/app/CrashReporter.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/resources/XMLParser.h"
 #include "main/SeekscapeApp.h"
@@ -237,6 +238,8 @@ int run()
 
 int main(int argc, char** argv)
 {
+    // Started again by a crash of this program: it shows the report and ends.
+    Zest::RunCrashViewerIfAsked();
     // The application reads it during its start-up.
     platform::set_command_line(argc, argv);
     try {

@@ -1,6 +1,7 @@
 #include "platform/AudioMixer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -285,8 +286,29 @@ void AudioMixer::set_master_gain(double gain)
     m_master = static_cast<std::int32_t>(std::lround(m_master_gain * 65536.0));
 }
 
+namespace {
+
+std::atomic<bool> g_all_silenced{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+} // namespace
+
+void AudioMixer::silence_all(bool silenced)
+{
+    g_all_silenced.store(silenced, std::memory_order_relaxed);
+}
+
+bool AudioMixer::all_silenced()
+{
+    return g_all_silenced.load(std::memory_order_relaxed);
+}
+
 void AudioMixer::mix(std::int16_t* output, std::size_t count)
 {
+    if (all_silenced()) {
+        std::fill_n(output, count * 2, std::int16_t{0});
+        return;
+    }
     while (count > 0) {
         const std::size_t n = std::min(count, chunk_frames);
         std::int32_t* acc = m_accumulator.data();

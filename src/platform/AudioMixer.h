@@ -149,8 +149,13 @@ public:
     void set_master_gain(double gain);
     double master_gain() const { return m_master_gain; }
 
-    // Makes count stereo frames, interleaved left first.
+    // Makes count stereo frames, interleaved left first; silence while every mixer is silenced.
     void mix(std::int16_t* output, std::size_t count);
+
+    // Silences every mixer of the process at once, whatever their gains: what a crash handler may
+    // do to the sound (a lock-free flag the mixers read, safe inside a signal handler).
+    static void silence_all(bool silenced);
+    static bool all_silenced();
 
 private:
     std::vector<std::unique_ptr<Voice>> m_voices;

@@ -180,11 +180,12 @@ std::string runtime_folder()
 
 std::string overlay_folder_for(const std::string& file_name)
 {
-    // The screensaver's error lines are a log too.
+    // The screensaver's error lines and the crash report are logs too.
     const std::size_t slash = file_name.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? file_name : file_name.substr(slash + 1);
     if (ends_with_folded(name, ".log") || ends_with_folded(name, ".dmp") ||
-        (name.size() == 12 && ends_with_folded(name, "screrror.txt")))
+        (name.size() == 12 && ends_with_folded(name, "screrror.txt")) ||
+        (name.size() == 9 && ends_with_folded(name, "crash.txt")))
         return join(state_home(), "seekscape");
     return join(config_home(), "seekscape");
 }

@@ -33,7 +33,8 @@ std::string current_folder();
 std::string runtime_folder();
 
 // The overlay folder a file of the program's folder is written to: state_home()/seekscape for logs,
-// dumps and the screensaver's "ScrError.txt", config_home()/seekscape for everything else.
+// dumps, the screensaver's "ScrError.txt" and the crash report "crash.txt", config_home()/seekscape
+// for everything else.
 std::string overlay_folder_for(const std::string& file_name);
 
 } // namespace platform

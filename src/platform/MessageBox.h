@@ -22,6 +22,8 @@ struct MessageBoxRequest {
     void* owner = nullptr;
     // The window (Window.h) the box belongs to; 0: none.
     std::uint32_t owner_window = 0;
+    // The text of the one button of MessageButtons::Ok (UTF-8); empty: "OK".
+    std::string ok_text = {};
 };
 
 // The Win32 box types and results the framework's callers pass and expect.

@@ -10,9 +10,11 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -21,11 +23,12 @@ namespace platform {
 
 namespace {
 
-constexpr int k_fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int k_fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int k_fault_signal_count = sizeof k_fault_signals / sizeof k_fault_signals[0];
 
-// Written while installing (static initialisation), read by the handler.
-std::atomic<FaultHandler> g_handler{nullptr};
+// Written while installing, read by the signal action: a slot once taken keeps its handler until
+// removed, so the action never sees a half-made list.
+std::atomic<FaultHandler> g_handlers[max_fault_handlers] = {};
 struct sigaction g_previous[k_fault_signal_count];
 bool g_has_previous[k_fault_signal_count] = {};
 
@@ -42,10 +45,12 @@ int signal_index(int signal)
     return -1;
 }
 
-// The machine context's general registers into out (room for 64); ip gets the faulting instruction.
-int machine_registers(const void* context, std::uint64_t* out, std::uint64_t& ip)
+// The machine context's general registers into out (room for 64); ip gets the faulting instruction
+// and sp the stack pointer.
+int machine_registers(const void* context, std::uint64_t* out, std::uint64_t& ip, std::uint64_t& sp)
 {
     ip = 0;
+    sp = 0;
     if (!context)
         return 0;
     const auto* uc = static_cast<const ucontext_t*>(context);
@@ -53,6 +58,7 @@ int machine_registers(const void* context, std::uint64_t* out, std::uint64_t& ip
     for (int i = 0; i < NGREG; ++i)
         out[i] = static_cast<std::uint64_t>(uc->uc_mcontext.gregs[i]);
     ip = static_cast<std::uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    sp = static_cast<std::uint64_t>(uc->uc_mcontext.gregs[REG_RSP]);
     return NGREG;
 #elif defined(__aarch64__)
     int n = 0;
@@ -62,6 +68,7 @@ int machine_registers(const void* context, std::uint64_t* out, std::uint64_t& ip
     out[n++] = uc->uc_mcontext.pc;
     out[n++] = uc->uc_mcontext.pstate;
     ip = uc->uc_mcontext.pc;
+    sp = uc->uc_mcontext.sp;
     return n;
 #else
     (void)uc;
@@ -103,7 +110,8 @@ void on_fault(int signal, siginfo_t* info, void* context)
 
     std::uint64_t registers[64];
     std::uint64_t ip = 0;
-    const int register_count = machine_registers(context, registers, ip);
+    std::uint64_t sp = 0;
+    const int register_count = machine_registers(context, registers, ip, sp);
 
     void* frames[max_fault_frames + k_handler_frames];
     const int captured = ::backtrace(frames, max_fault_frames + k_handler_frames);
@@ -127,9 +135,16 @@ void on_fault(int signal, siginfo_t* info, void* context)
     fault.register_count = register_count;
     fault.frames = frames + first;
     fault.frame_count = std::min(captured - first, max_fault_frames);
+    // A frame's pushes and stores land within a few pages of the stack pointer; other bad accesses
+    // lie far from the stack.
+    constexpr std::uint64_t k_near_stack = 64 * 1024;
+    fault.stack_overflow = signal == SIGSEGV && fault.code > 0 && sp != 0 &&
+                           (fault.address > sp ? fault.address - sp : sp - fault.address) <= k_near_stack;
 
-    if (const FaultHandler handler = g_handler.load(std::memory_order_acquire))
-        handler(fault);
+    for (const auto& slot : g_handlers) {
+        if (const FaultHandler handler = slot.load(std::memory_order_acquire))
+            handler(fault);
+    }
 
     pass_on(signal, info);
     errno = saved_errno;
@@ -159,9 +174,18 @@ bool install_fault_handler(FaultHandler handler)
 {
     give_thread_signal_stack();
     prepare_backtrace();
-    g_handler.store(handler, std::memory_order_release);
 
-    bool all = true;
+    bool held = false;
+    for (const auto& slot : g_handlers)
+        held = held || slot.load(std::memory_order_acquire) == handler;
+    for (auto& slot : g_handlers) {
+        if (held || !handler)
+            break;
+        FaultHandler empty = nullptr;
+        held = slot.compare_exchange_strong(empty, handler, std::memory_order_acq_rel);
+    }
+
+    bool all = held;
     for (int i = 0; i < k_fault_signal_count; ++i) {
         const int signal = k_fault_signals[i];
         struct sigaction current {};
@@ -181,6 +205,40 @@ bool install_fault_handler(FaultHandler handler)
             all = false;
     }
     return all;
+}
+
+std::uint32_t exception_code(const FaultInfo& fault)
+{
+    switch (fault.signal) {
+    case SIGSEGV:
+        return fault.stack_overflow ? 0xC00000FD : 0xC0000005;
+    case SIGFPE:
+        switch (fault.code) {
+        case FPE_INTDIV: return 0xC0000094;
+        case FPE_INTOVF: return 0xC0000095;
+        case FPE_FLTDIV: return 0xC000008E;
+        case FPE_FLTOVF: return 0xC0000091;
+        case FPE_FLTUND: return 0xC0000093;
+        case FPE_FLTRES: return 0xC000008F;
+        default: return 0xC0000090;
+        }
+    case SIGILL:
+        return fault.code == ILL_PRVOPC ? 0xC0000096 : 0xC000001D;
+    case SIGBUS:
+        return fault.code == BUS_ADRALN ? 0x80000002 : 0xC0000006;
+    case SIGABRT:
+        return 0xE06D7363;
+    default:
+        return 0;
+    }
+}
+
+void remove_fault_handler(FaultHandler handler)
+{
+    for (auto& slot : g_handlers) {
+        FaultHandler expected = handler;
+        slot.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    }
 }
 
 bool give_thread_signal_stack()
@@ -239,6 +297,63 @@ const char* symbol_name(const void* address)
     if (::dladdr(address, &info) == 0 || !info.dli_sname || !*info.dli_sname)
         return nullptr;
     return info.dli_sname;
+}
+
+namespace {
+
+// The loadable segment of one module holding an address.
+struct SegmentSearch {
+    std::uintptr_t address = 0;
+    std::uintptr_t base = 0;
+    int segment = 0;
+    std::uint64_t offset = 0;
+};
+
+int find_segment(dl_phdr_info* info, std::size_t, void* data)
+{
+    auto* search = static_cast<SegmentSearch*>(data);
+    if (info->dlpi_addr != search->base)
+        return 0;
+    int number = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type != PT_LOAD)
+            continue;
+        ++number;
+        // Both ends count: the end is where a module's last return address may point.
+        const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
+        const std::uintptr_t size = std::max(header.p_memsz, header.p_filesz);
+        if (search->address >= start && search->address <= start + size) {
+            search->segment = number;
+            search->offset = search->address - start;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool describe_code_address(std::uint64_t address, CodeAddress& where)
+{
+    where = CodeAddress{};
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (::dladdr1(reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), &info,
+                  reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map)
+        return false;
+    where.module = info.dli_fname;
+    if (info.dli_sname && *info.dli_sname && info.dli_saddr) {
+        where.symbol = info.dli_sname;
+        where.symbol_offset = address - reinterpret_cast<std::uintptr_t>(info.dli_saddr);
+    }
+    SegmentSearch search;
+    search.address = static_cast<std::uintptr_t>(address);
+    search.base = map->l_addr;
+    ::dl_iterate_phdr(&find_segment, &search);
+    where.segment = search.segment;
+    where.offset = search.offset;
+    return true;
 }
 
 std::uint64_t thread_id()
@@ -335,6 +450,81 @@ void pause_briefly()
 {
     timespec wait{0, 1000000};
     ::nanosleep(&wait, nullptr);
+}
+
+int process_id()
+{
+    return static_cast<int>(::getpid());
+}
+
+namespace {
+
+constexpr int k_environment_capacity = 1024;
+const char* g_environment[k_environment_capacity];
+
+// The length of an entry's name, with its "=".
+std::size_t name_length(const char* entry)
+{
+    const char* equals = std::strchr(entry, '=');
+    return equals ? static_cast<std::size_t>(equals - entry) + 1 : std::strlen(entry);
+}
+
+bool replaced(const char* entry, const char* const added[])
+{
+    const std::size_t length = name_length(entry);
+    for (int i = 0; added && added[i]; ++i) {
+        if (name_length(added[i]) == length && std::strncmp(entry, added[i], length) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int run_and_wait(const char* path, const char* const argv[], const char* const added[], int timeout_ms)
+{
+    int count = 0;
+    for (char** entry = environ; entry && *entry && count < k_environment_capacity - 1; ++entry) {
+        if (!replaced(*entry, added))
+            g_environment[count++] = *entry;
+    }
+    for (int i = 0; added && added[i] && count < k_environment_capacity - 1; ++i)
+        g_environment[count++] = added[i];
+    g_environment[count] = nullptr;
+
+    const pid_t child = ::_Fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        // The crashed program's signal mask (the fault's signal is blocked in its handler) and
+        // actions must not reach the new program.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int signal : k_fault_signals) {
+            struct sigaction fallback {};
+            fallback.sa_handler = SIG_DFL;
+            sigemptyset(&fallback.sa_mask);
+            ::sigaction(signal, &fallback, nullptr);
+        }
+        ::execve(path, const_cast<char* const*>(argv), const_cast<char* const*>(g_environment));
+        ::_exit(127);
+    }
+    int status = 0;
+    for (int waited = 0;; ++waited) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return status;
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (waited >= timeout_ms) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return status;
+        }
+        pause_briefly();
+    }
 }
 
 } // namespace signal_safe

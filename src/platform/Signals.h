@@ -1,5 +1,6 @@
 #pragma once
-// Processor faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL) and the few calls a handler of them may make.
+// Processor faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL), aborts (SIGABRT: abort, an uncaught exception)
+// and the few calls a handler of them may make.
 //
 // Everything in the namespace signal_safe, and thread_id, capture_backtrace and symbol_name, can be
 // called inside a signal handler: they allocate nothing and take no lock of ours (symbol_name
@@ -26,19 +27,53 @@ struct FaultInfo {
     int register_count = 0;
     // The call stack from the faulting instruction outwards, at most max_fault_frames.
     void* const* frames = nullptr;
-    int frame_count = 0;
+    int frame_count = 0;    // A bad access close to the stack pointer: the stack ran into its guard (an overflow).
+    bool stack_overflow = false;
 };
+
+// The Win32 exception code a fault stands for, by signal and si_code: SIGSEGV 0xC0000005 (0xC00000FD
+// for a stack overflow); SIGFPE 0xC0000094 integer division by zero, 0xC0000095 integer overflow,
+// 0xC000008E float division by zero, 0xC0000091 float overflow, 0xC0000093 underflow, 0xC000008F
+// inexact result, 0xC0000090 invalid operation or any other; SIGILL 0xC000001D, 0xC0000096 for a
+// privileged instruction; SIGBUS 0xC0000006, 0x80000002 for a misaligned address; SIGABRT (abort, an
+// uncaught C++ exception) 0xE06D7363, the code of an exception thrown by the language runtime.
+std::uint32_t exception_code(const FaultInfo& fault);
 
 using FaultHandler = void (*)(const FaultInfo& fault);
 
-// Installs handler for the four processor faults, run on the alternate signal stack, and gives the
-// calling thread one (see give_thread_signal_stack). The actions found in place are kept; once the
-// handler returns, the fault's previous action is put back and the signal passed on to it: a fault
-// of the processor by returning, so that the faulting instruction raises it again with its own
-// details, a signal sent by a process by raising it again. Installing again over ourselves keeps
-// the actions found the first time; over another handler, keeps that one. Returns false when a
-// signal could not be taken.
+// Handlers held at most; installing more fails.
+constexpr int max_fault_handlers = 4;
+
+// Adds handler to those run for the four processor faults and SIGABRT, on the alternate signal
+// stack, and gives the calling thread one (see give_thread_signal_stack). One signal action serves
+// every handler: each is run in the order of installation (a handler installed again keeps its
+// place), and once all have returned the signal's previous action is put back and the signal passed
+// on to it: a fault of the processor by returning, so that the faulting instruction raises it again
+// with its own details, a signal sent by a process by raising it again. The actions found in place
+// are kept; installing again over our own action keeps the actions found the first time, over
+// another handler's keeps that one. Returns false when a signal could not be taken or no room is
+// left for the handler.
 bool install_fault_handler(FaultHandler handler);
+// Takes a handler out again (tests); the signal actions stay.
+void remove_fault_handler(FaultHandler handler);
+
+// Where a code address lies. Pointers stay valid while the module stays loaded.
+struct CodeAddress {
+    // The module's file as the dynamic loader names it (for the program itself the path it was
+    // started by), null when the address lies in no module.
+    const char* module = nullptr;
+    // The module's loadable segment holding the address, counted from 1 in the order of its
+    // program headers, and the address's distance from the segment's start; 0 and 0 in none.
+    int segment = 0;
+    std::uint64_t offset = 0;
+    // The exported symbol containing the address (mangled) and the address's distance from it;
+    // null when none is found.
+    const char* symbol = nullptr;
+    std::uint64_t symbol_offset = 0;
+};
+// Fills where for the address; false (where cleared) when no module holds it. Takes the dynamic
+// loader's lock, as symbol_name does.
+bool describe_code_address(std::uint64_t address, CodeAddress& where);
 
 // Gives the calling thread its own alternate signal stack, so that a stack overflow in it still
 // reaches the fault handler. Every thread the program starts calls it first; a second call does
@@ -77,7 +112,17 @@ void close(int fd);
 bool make_folders(const char* folder);
 // Sleeps a millisecond.
 void pause_briefly();
+// The calling process's id.
+int process_id();
+// Runs the program at path with the arguments (null-terminated, the program's name first) and this
+// process's environment, in which the entries of added (null-terminated "NAME=value" texts) replace
+// those of their names, in a new process, and waits for it at most timeout_ms, after which it is
+// killed. Returns the wait status, -1 when no process could be made. The new process is made without
+// running the program's fork handlers (which may take locks), so a crashed program can start one.
+// Not for two threads at once: the environment is put together in one static table.
+int run_and_wait(const char* path, const char* const argv[], const char* const added[], int timeout_ms);
 } // namespace signal_safe
+
 
 // The text naming every mapping of the process's memory, for the addresses of a dump.
 constexpr const char* memory_map_path = "/proc/self/maps";

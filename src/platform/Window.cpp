@@ -467,7 +467,7 @@ MessageAnswer sdl_message_box(const MessageBoxRequest& request)
     std::vector<BoxButton> buttons;
     switch (request.buttons) {
     case MessageButtons::Ok:
-        buttons = {{MessageAnswer::Ok, "OK",
+        buttons = {{MessageAnswer::Ok, request.ok_text.empty() ? "OK" : request.ok_text.c_str(),
                     SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
         break;
     case MessageButtons::RetryCancel:

@@ -3,9 +3,6 @@
 // update numbers and whose outside reads answer as the recording's did.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -29,18 +26,7 @@ protected:
     {
         std::vector<std::string> arguments{SEEKSCAPE_DEMO_HOST, log, script};
         arguments.insert(arguments.end(), switches.begin(), switches.end());
-        const std::string errors = work_path("stderr.txt");
-        return test_support::run_in_child([&] {
-            const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (file >= 0)
-                ::dup2(file, 2);
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            return 127;
-        });
+        return test_support::run_program(std::move(arguments), work_path("stderr.txt"));
     }
 
     int Record(const std::string& log, const std::string& script = "session")

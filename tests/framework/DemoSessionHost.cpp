@@ -8,16 +8,19 @@
 //   noclose    the session ends by a shutdown of its own, so the recording holds no close
 //   live0      while playing, "0" is typed live at the first update (fast-forward to the end)
 //   setup=N    no run: stores the setting "Probe" = N and ends
+//   crash=N    while recording, a write through a null pointer at update N (the crash report's test)
 // Exit codes: 0 the run ended; 3 the time limit passed (the log's last line says at which update);
 // 2 bad arguments.
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "framework/app/CrashReporter.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Clipboard.h"
@@ -198,6 +201,10 @@ private:
         }
         if (mRecordingDemo)
             PushInput(update);
+        if (mRecordingDemo && update == CrashUpdate()) {
+            WriteLog();
+            *static_cast<volatile int*>(mNowhere) = 1;
+        }
 
         switch (update) {
         case 16: {
@@ -223,6 +230,14 @@ private:
             break;
         default: break;
         }
+    }
+
+    // The update of "crash=N", 0 without one.
+    int CrashUpdate() const
+    {
+        const std::string padded = "," + mScript;
+        const std::size_t at = padded.find(",crash=");
+        return at == std::string::npos ? 0 : std::atoi(padded.c_str() + at + 7);
     }
 
     void PushInput(int update)
@@ -282,12 +297,16 @@ private:
     std::int32_t mLastSeenUpdate = -1;
     CallLog mLog;
     RecordingWidget* mWidget = nullptr;
+    // Written through by "crash=N"; volatile, so that the write is not taken out.
+    void* volatile mNowhere = nullptr;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Started again by a crash of a recording: it shows the report and ends.
+    Zest::RunCrashViewerIfAsked();
     if (argc < 3)
         return 2;
     const std::string script = argv[2];

@@ -94,6 +94,20 @@ TEST(AudioMixer, UnityGainGivesTheSamplesExactly)
     EXPECT_EQ(Pull(mono_mixer, 3), (std::vector<std::int16_t>{300, 300, -32768, -32768, 32767, 32767}));
 }
 
+TEST(AudioMixer, SilencingAllMixersMutesThemUntilLifted)
+{
+    AudioMixer mixer;
+    Voice* voice = mixer.create_voice(Block16(1, 44100, {1000, 2000, 3000, 4000}));
+    ASSERT_NE(voice, nullptr);
+    voice->play(true);
+    AudioMixer::silence_all(true);
+    const std::vector<std::int16_t> silent = Pull(mixer, 2);
+    AudioMixer::silence_all(false);
+    EXPECT_EQ(silent, std::vector<std::int16_t>(4, 0));
+    // The gain is kept: lifted, the voice plays as before.
+    EXPECT_EQ(Pull(mixer, 2), (std::vector<std::int16_t>{1000, 1000, 2000, 2000}));
+}
+
 TEST(AudioMixer, AttenuationAndPanScaleEachSide)
 {
     struct Case {

@@ -142,6 +142,9 @@ TEST_F(EnvironmentTest, LogsAndDumpsGoToTheStateOverlay)
         {"ScrError.txt", "/st/seekscape"},
         {"data/SCRERROR.TXT", "/st/seekscape"},
         {"MyScrError.txt", "/cfg/seekscape"},
+        {"crash.txt", "/st/seekscape"},
+        {"CRASH.TXT", "/st/seekscape"},
+        {"mycrash.txt", "/cfg/seekscape"},
         {"log", "/cfg/seekscape"},
         {"", "/cfg/seekscape"},
     };

@@ -3,6 +3,7 @@
 // a limit on file sizes, another user. Header-only, for every test program.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -36,6 +39,23 @@ inline int run_in_child(const std::function<int()>& body)
             return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the program (the arguments start with its path) in a fresh process whose standard error goes
+// to the file errors (made anew); the result as run_in_child gives it, 127 when it cannot start.
+inline int run_program(std::vector<std::string> arguments, const std::string& errors)
+{
+    return run_in_child([&] {
+        const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (file >= 0)
+            ::dup2(file, 2);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        return 127;
+    });
 }
 
 // In a child: no file may grow past the size; a write beyond it fails (EFBIG) instead of ending the

@@ -152,6 +152,16 @@ std::int32_t Buffer::GetDataLen() const
     return static_cast<std::int32_t>((mDataBitSize + 7) / 8);
 }
 
+void Buffer::ReserveSpare(std::size_t bytes)
+{
+    mData.reserve(mData.size() + bytes);
+}
+
+std::size_t Buffer::SpareBytes() const
+{
+    return mData.capacity() - mData.size();
+}
+
 bool Buffer::AtEnd() const
 {
     return mReadBitPos >= mDataBitSize;

@@ -2,6 +2,7 @@
 // A growable bit stream: the container of input recordings. Bit i of the stream is bit (i mod 8),
 // counted from the least significant bit, of byte i / 8; numbers are written least significant
 // first, so the bytes are the same on every machine.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ public:
     const std::uint8_t* GetData() const;
     // Bytes, rounded up.
     std::int32_t GetDataLen() const;
+    // Makes room for this many more bytes, so that writing them does not allocate.
+    void ReserveSpare(std::size_t bytes);
+    // Bytes that can still be written without allocating.
+    std::size_t SpareBytes() const;
     bool AtEnd() const;
     void SeekFront();
     // Bits between the read position and the data length (0 at or past the end).

@@ -110,7 +110,7 @@ std::vector<std::uint8_t> EncodeDemoMarkers(const std::vector<std::pair<std::str
     return buffer.mData;
 }
 
-std::vector<std::uint8_t> EncodeDemoFile(const DemoFileContents& demo)
+std::vector<std::uint8_t> EncodeDemoFileHead(const DemoFileContents& demo)
 {
     std::vector<std::uint8_t> out;
     PutU32(out, kDemoFileMagic);
@@ -126,6 +126,12 @@ std::vector<std::uint8_t> EncodeDemoFile(const DemoFileContents& demo)
         PutU32(out, static_cast<std::uint32_t>(block.size()));
         out.insert(out.end(), block.begin(), block.end());
     }
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeDemoFile(const DemoFileContents& demo)
+{
+    std::vector<std::uint8_t> out = EncodeDemoFileHead(demo);
     PutU32(out, static_cast<std::uint32_t>(demo.mTotalUpdates));
     out.insert(out.end(), demo.mEvents.begin(), demo.mEvents.end());
     return out;

@@ -34,6 +34,9 @@ struct DemoFileContents {
 // The marker block's bytes for the markers.
 std::vector<std::uint8_t> EncodeDemoMarkers(const std::vector<std::pair<std::string, std::int32_t>>& markers);
 std::vector<std::uint8_t> EncodeDemoFile(const DemoFileContents& demo);
+// The file's bytes before the total updates: what a writer that cannot allocate (the crash
+// handler) prepares, to add the total and the events itself.
+std::vector<std::uint8_t> EncodeDemoFileHead(const DemoFileContents& demo);
 
 // Parses the file's bytes. Errors, exactly: "Invalid demo file." for a wrong magic or anything that
 // does not fit; with expectedProductVersion given, "This demo file appears to be for '<text>'" when

@@ -1,5 +1,6 @@
 #include "framework/app/ZestAppBase.h"
 
+#include "framework/app/CrashReporter.h"
 #include "framework/app/TextConversion.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
@@ -71,6 +72,7 @@ ZestAppBase::ZestAppBase()
 
 ZestAppBase::~ZestAppBase()
 {
+    UnregisterCrashReporter(this);
     Shutdown();
     // A loader still running would use the managers deleted below.
     WaitForLoadingThread();

@@ -770,6 +770,12 @@ public:
     bool mScreensaverLogStarted = false;
     // --- End of services ---
 
+    // --- Crash reports ---
+    // Platform milliseconds when the loop last gave the crash report the application's text and the
+    // recording's head.
+    std::uint64_t mLastCrashReportRefresh = 0;
+    // --- End of crash reports ---
+
     // --- Owned objects ---
     DDInterface* mDDInterface = nullptr; // owned; made by CreateMainWindow
     // Made by the constructor, deleted by the destructor after the open dialogs.

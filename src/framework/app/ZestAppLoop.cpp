@@ -1,6 +1,7 @@
 // The main loop: messages, fixed logic steps, drawing and presenting, sleeping.
 #include "framework/app/ZestAppBase.h"
 
+#include "framework/app/CrashReporter.h"
 #include "framework/app/TextFormat.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
@@ -109,6 +110,11 @@ bool ZestAppBase::UpdateAppStep(bool* updated)
 
     if (mUpdateAppState == 0) {
         platform::pump_messages([this] { return mShutdown; });
+        // What a crash report takes from the application cannot be asked for once it crashed.
+        if (const std::uint64_t now = platform::now_ms(); now - mLastCrashReportRefresh >= 1000) {
+            mLastCrashReportRefresh = now;
+            RefreshCrashReporter(*this);
+        }
         TrackCursor();
         ProcessDemoEvents();
         if (!ProcessDeferredMessages(true))

@@ -2,6 +2,7 @@
 #include "framework/app/ZestAppBase.h"
 
 #include "framework/app/AppDataFolders.h"
+#include "framework/app/CrashReporter.h"
 #include "framework/app/CursorPictures.h"
 #include "framework/app/MersenneTwister.h"
 #include "framework/app/PakInterface.h"
@@ -132,6 +133,9 @@ void ZestAppBase::Init()
             ExitProcessNow(1);
         }
     }
+    // In the final working folder, with the recording's seed.
+    RegisterCrashReporter(this);
+
     // A recorded run and its replay start the C runtime's sequence alike.
     const bool demo = mRecordingDemo || mPlayingDemo;
     platform::crt_srand(demo ? mRandSeed : static_cast<std::uint32_t>(platform::now_ms()));

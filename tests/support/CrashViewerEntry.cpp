@@ -1,0 +1,21 @@
+// Linked into the test programs whose applications install the crash report. A crash there starts
+// the test program itself as the report's viewer: it must show the report and end, not run the tests
+// again. The check waits for the test framework's start, when every static object is made.
+#include <gtest/gtest.h>
+
+#include "framework/app/CrashReporter.h"
+
+namespace {
+
+class CrashViewer : public ::testing::Environment {
+public:
+    void SetUp() override { Zest::RunCrashViewerIfAsked(); }
+};
+
+const bool g_viewer_entry = [] {
+    if (Zest::CrashViewerAsked())
+        ::testing::AddGlobalTestEnvironment(new CrashViewer);
+    return true;
+}();
+
+} // namespace
