@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Encoding.h"
+#include "framework/app/TextConversion.h"
 #include "framework/app/ZestAppBase.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
@@ -224,15 +225,10 @@ bool ParseStringLiteral(std::string_view text, std::string& value)
     return false;
 }
 
+// The digit's value in base 10 or 16, or -1.
 int DigitValue(char c, int base)
 {
-    int value = 16;
-    if (IsDigit(c))
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
+    const int value = HexDigitValue(static_cast<unsigned char>(c));
     return value < base ? value : -1;
 }
 
