@@ -382,11 +382,12 @@ void HTTPTransfer::Worker()
     } else if (result == RESULT_RUNNING) {
         result = RESULT_DONE;
     }
-    // The content before the final code: the owner reads it once the code is no longer 2.
+    // The content and the end of the transfer before the final code: an owner that sees a code other
+    // than 2 finds the transfer inactive and its content whole.
     mContentLength = contentLength;
     mContent = std::move(body);
-    mResult = result;
     mTransferActive = false;
+    mResult = result;
     mThreadRunning = false;
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "base/Encoding.h"
+#include "framework/app/TextConversion.h"
 #include "framework/app/ZestAppBase.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
@@ -44,6 +46,9 @@ struct TuningState {
     std::mutex mLock;
     std::map<std::string, MarkedFile> mFiles;  // by source path
     std::map<std::string, std::int32_t> mNamedConstants;
+    // Every block's record; a deque keeps their addresses. Kept for good in the program: use sites
+    // read them without a lock.
+    std::deque<TunedValue> mRecords;
     std::int64_t mNewestTime = 0;  // seconds since 1970
     bool mScanned = false;
 };
@@ -145,7 +150,7 @@ TunedValue* RegisterLocked(TuningState& state, std::uint8_t* block)
     std::string path(reinterpret_cast<const char*>(block + kMarkerOffset + sizeof MarkerBytes));
     if (SplitMarkerText(path, nullptr, nullptr))
         state.mFiles[ResolveSourcePath(path)].mRegistered = true;
-    TunedValue* const record = new TunedValue;  // never freed: the use site keeps reading it
+    TunedValue* const record = &state.mRecords.emplace_back();
     __atomic_store_n(slot, record, __ATOMIC_RELAXED);
     __atomic_store_n(block, std::uint8_t(0), __ATOMIC_RELEASE);
     return record;
@@ -220,15 +225,10 @@ bool ParseStringLiteral(std::string_view text, std::string& value)
     return false;
 }
 
+// The digit's value in base 10 or 16, or -1.
 int DigitValue(char c, int base)
 {
-    int value = 16;
-    if (IsDigit(c))
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
+    const int value = HexDigitValue(static_cast<unsigned char>(c));
     return value < base ? value : -1;
 }
 
@@ -574,6 +574,8 @@ void ResetLiveTuning()
             __atomic_store_n(block, std::uint8_t(1), __ATOMIC_RELEASE);
         });
     }
+    // No block of the program points at them now; the tests' blocks go with their tests.
+    state.mRecords.clear();
 }
 
 } // namespace Zest

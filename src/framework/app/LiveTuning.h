@@ -55,8 +55,9 @@ bool ReparseMarkedConstants();
 // defines any.
 void SetNamedConstant(const std::string& name, std::int32_t value);
 
-// For tests: forgets the marked files, the named constants and the newest time seen, so the next
-// reparse starts as the first; the program's blocks register again on their next use.
+// For tests: forgets the marked files, the named constants, the newest time seen and the records, so
+// the next reparse starts as the first; the program's blocks register again on their next use.
+// Blocks built elsewhere must not be used again.
 void ResetLiveTuning();
 
 } // namespace Zest
