@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GoldenPng.h"
+#include "LoopSteps.h"
 #include "ProcessRandomGuard.h"
 #include "framework/app/AppDataFolders.h"
 #include "framework/app/LiveTuning.h"
@@ -31,6 +32,7 @@ namespace {
 
 using namespace platform;
 using test_support::ScriptedClock;
+using Zest::testing::UpdatesDuring;
 
 struct Box {
     std::string caption;
@@ -107,18 +109,6 @@ public:
     // Whether the widgets got the key down.
     bool WidgetsHaveKey(std::uint32_t key) const { return mWidgetManager->IsKeyDown(static_cast<int>(key)); }
 };
-
-// Steps for the time on the clock; the updates that ran.
-int UpdatesDuring(KeysApp& app, ScriptedClock& clock, std::uint64_t ms)
-{
-    const std::int32_t before = app.mUpdateCount;
-    const std::uint64_t end = clock.now_ms() + ms;
-    while (clock.now_ms() < end) {
-        app.UpdateAppStep(nullptr);
-        clock.advance_us(100);
-    }
-    return app.mUpdateCount - before;
-}
 
 // ---- Keys without a window -----------------------------------------------------------------
 
@@ -509,8 +499,9 @@ TEST_P(ModeSwitch, ShiftF8SwitchesTo3DOrBackAndSaysWhatItIsNow)
     ASSERT_EQ(capture.boxes.size(), 1u);
     EXPECT_EQ(capture.boxes[0].caption, "Mode Switch");
     EXPECT_EQ(capture.boxes[0].text, std::string("3D-Mode: ") + (app->Is3DAccelerated() ? "ON" : "OFF"));
-    if (GetParam().startsOn)
+    if (GetParam().startsOn) {
         EXPECT_FALSE(app->Is3DAccelerated());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(From, ModeSwitch, ::testing::Values(SwitchCase{"Off", false}, SwitchCase{"On", true}),

@@ -63,17 +63,11 @@ std::uint32_t Now()
     return static_cast<std::uint32_t>(platform::now_ms());
 }
 
-// Groups of three digits separated by ","; memory sums may pass what an int holds.
+// Groups of three digits separated by ",", narrow.
 std::string WithSeparators(std::int64_t number)
 {
-    const std::string digits = std::to_string(number < 0 ? 0 : number);
-    std::string result;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            result += ',';
-        result += digits[i];
-    }
-    return result;
+    const std::u16string text = FormatThousands(std::max<std::int64_t>(number, 0));
+    return std::string(text.begin(), text.end());
 }
 
 // The 3D back-end's textures of one image: their format (an index into kTextureFormats) and their
