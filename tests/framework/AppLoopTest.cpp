@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopSteps.h"
 #include "ProcessRandomGuard.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using test_support::ScriptedClock;
+using Zest::testing::UpdatesDuring;
 
 // Records the loop's updates ('u') and draw decisions ('d') in order; presents succeed and may take
 // time on the clock, as a present waiting for the refresh does.
@@ -294,18 +296,6 @@ public:
     ScriptedClock* clock = nullptr;
     std::uint64_t updateCostUs = 0;
 };
-
-// Steps for the time on the clock (sleeps advance it, each step a little more); updates counted.
-int UpdatesDuring(LoopApp& app, ScriptedClock& clock, std::uint64_t ms)
-{
-    const std::int32_t before = app.mUpdateCount;
-    const std::uint64_t end = clock.now_ms() + ms;
-    while (clock.now_ms() < end) {
-        app.UpdateAppStep(nullptr);
-        clock.advance_us(100);
-    }
-    return app.mUpdateCount - before;
-}
 
 struct DemoRun {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -176,11 +177,11 @@ TEST(CommonUtilsFormat, FormatsWideText)
 TEST(CommonUtilsFormat, GroupsThousands)
 {
     const struct {
-        int number;
+        std::int64_t number;
         const char16_t* text;
     } cases[] = {
         {0, u"0"}, {999, u"999"}, {1000, u"1,000"}, {1234567, u"1,234,567"}, {100000, u"100,000"},
-        {-5, u""}, {INT_MAX, u"2,147,483,647"},
+        {-5, u""}, {INT_MAX, u"2,147,483,647"}, {5'000'000'000, u"5,000,000,000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatThousands(c.number), std::u16string(c.text)) << c.number;

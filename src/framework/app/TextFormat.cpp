@@ -318,7 +318,7 @@ std::u16string WStrFormat(const char16_t* format, ...)
     return result;
 }
 
-std::u16string FormatThousands(int number)
+std::u16string FormatThousands(std::int64_t number)
 {
     if (number < 0)
         return {};

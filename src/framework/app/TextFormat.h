@@ -2,6 +2,7 @@
 // printf-style formatting into narrow and wide strings, numbers with thousands separators, and
 // formatted lines for the debugger. An invalid format gives an empty string; nothing throws.
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 namespace Zest {
@@ -20,8 +21,9 @@ std::string StrFormatV(const char* format, va_list args);
 std::u16string WStrFormat(const char16_t* format, ...);
 std::u16string WStrFormatV(const char16_t* format, va_list args);
 
-// Groups of three digits separated by ","; a negative number gives the empty text.
-std::u16string FormatThousands(int number);
+// Groups of three digits separated by ","; a negative number gives the empty text. 64 bits: memory
+// sums pass what an int holds.
+std::u16string FormatThousands(std::int64_t number);
 
 // Formats as WStrFormat and passes the text to the debugger output; nothing is sent when a
 // character above 255 occurs (WStringToString's rule).

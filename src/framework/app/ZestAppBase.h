@@ -245,7 +245,8 @@ public:
     virtual void LostFocus();
     // A system character (Alt held); true when taken: Enter and "r"/"R" are swallowed.
     virtual bool HandleSysChar(std::uint32_t character);
-    // Developer keys; none yet, so false.
+    // A developer key (while debug keys are on, or a recording plays), with the modifiers the
+    // widgets' key table holds; true when the key is used up (the widgets do not get it).
     virtual bool HandleDebugKey(std::uint32_t key);
     // A key before the widgets see it; true takes it. False here.
     virtual bool HandleHotKey(std::uint32_t key, bool ctrlDown, bool altDown);
@@ -297,6 +298,27 @@ public:
     void WaitForLoadingThread();
     // Every pass: keeps the presented cursor at the mouse between frames.
     void TrackCursor();
+    // --- Developer keys and overlays ---
+    // The overlays DrawFrame puts in the bottom right corner: frames per second (refreshed once a
+    // second), the mouse position, the time left in a played recording. Each made on first use;
+    // nothing without a display.
+    void DrawFpsOverlay();
+    void DrawMousePosOverlay(int x, int y);
+    void DrawDemoTimeOverlay();
+    // Puts the overlay images onto the screen image (a frame being presented with overlays on).
+    void DrawOverlaysOnScreen();
+    // A message box of the 3D state, image and sound counts, video and texture memory.
+    void ShowVideoStats();
+    // The last drawn frame as "_screenshots/image<N>.png" in the data folder, N one above the
+    // highest there.
+    void TakeScreenshot();
+    // Every registered image with its memory into "_dump" in the data folder: "imagelist.html",
+    // a thumbnail and the picture of each. Nothing is written when the folder cannot be made
+    // within 5 s (a message box says so).
+    void DumpImages();
+    // The time until now is not owed to the logic.
+    void ResetTiming();
+    // --- End of developer keys and overlays ---
 
     // ==== Window messages, focus, cursors and screen modes =======================================
 
@@ -817,6 +839,22 @@ public:
     // Mutes in force; the automatic ones (focus lost, minimised) are counted in both.
     std::int32_t mMuteCount = 0;
     std::int32_t mAutoMuteCount = 0;
+
+    // --- Developer keys and overlays ---
+    // Overlays on, and which one: 0 the frame rate, 1 the mouse position.
+    bool mShowFPS = false;
+    std::int32_t mShowFPSMode = 0;
+    // The frame-rate overlay: frames counted since its stopwatch started, the rate shown, and a
+    // refresh asked for (drawn at the next frame, showing 0).
+    std::int32_t mFPSCount = 0;
+    std::int32_t mFPSDisplay = 0;
+    bool mForceFPSDraw = false;
+    // Platform milliseconds of the last demo-time overlay; 0: not drawn yet.
+    std::uint32_t mDemoTimeDrawTime = 0;
+    // Their font, images and stopwatch (shared: the owner needs no complete type).
+    struct DebugOverlays;
+    std::shared_ptr<DebugOverlays> mDebugOverlays;
+    // --- End of developer keys and overlays ---
 
 private:
     // Makes the display object (no window) when there is none.

@@ -398,6 +398,15 @@ bool ZestAppBase::DrawFrame()
         return false;
     }
 
+    if (mShowFPS) {
+        if (mShowFPSMode == 0)
+            DrawFpsOverlay();
+        else if (mShowFPSMode == 1)
+            DrawMousePosOverlay(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
+        if (mPlayingDemo)
+            DrawDemoTimeOverlay();
+    }
+
     const std::uint32_t now = Now();
     if (Since(now, mLastScreensaverCheck) > 1000) {
         mLastScreensaverCheck = now;
@@ -416,6 +425,8 @@ bool ZestAppBase::DrawFrame()
             mLastDrawWasEmpty = false;
             ++mDrawCount;
             mDrawTime += Since(Now(), now);
+            if (mShowFPS)
+                DrawOverlaysOnScreen();
 
             if (mWindowedVSync && mIsWindowed && mDDInterface != nullptr) {
                 const std::int32_t period = static_cast<std::int32_t>(mDDInterface->mFrameMillis);

@@ -331,12 +331,6 @@ bool ZestAppBase::ChangeDirHook(const std::string& folder)
     return false;
 }
 
-bool ZestAppBase::HandleDebugKey(std::uint32_t key)
-{
-    (void)key;
-    return false;
-}
-
 // Hooks: nothing here.
 void ZestAppBase::PreInitHook() {}
 void ZestAppBase::InitHook() {}
