@@ -22,6 +22,7 @@
 #include "framework/app/CrashReporter.h"
 #include "framework/app/ZestAppBase.h"
 #include "platform/Clipboard.h"
+#include "platform/CommandLine.h"
 #include "platform/MessageBox.h"
 #include "platform/Signals.h"
 #include "support/ChildProcess.h"
@@ -202,11 +203,13 @@ TEST_F(CrashReport, ANullWriteLeavesTheReportWithTheStackResolvedByTheViewer)
 
 TEST_F(CrashReport, TheCrashSwitchReportsAnAccessViolation)
 {
+    // Given on the command line, the switch acts while Init parses it, before the window.
+    const char* const argv[] = {"seekscape", "-crash"};
     EXPECT_EXIT(
         {
+            platform::set_command_line(2, argv);
             CrashApp app;
             app.Init();
-            app.HandleCmdLineParam("-crash", "");
         },
         testing::KilledBySignal(SIGSEGV), kViewerBox);
 

@@ -59,6 +59,9 @@ void ZestAppBase::Init()
     mMainThreadId = platform::thread_id();
     if (mShutdown)
         return;
+    // A crash from here on leaves its report ("-crash" among them); registered again below, once the
+    // working folder and the recording are settled.
+    RegisterCrashReporter(this);
 
     // Video another owner started is that owner's to stop.
     const bool videoRan = platform::video_running();
