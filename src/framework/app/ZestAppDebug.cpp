@@ -280,12 +280,6 @@ bool ZestAppBase::HandleDebugKey(std::uint32_t key)
     return false;
 }
 
-void ZestAppBase::ResetTiming()
-{
-    mUpdateFTimeAcc = 0.0;
-    mLastTime = Now();
-}
-
 // ---- Overlays -----------------------------------------------------------------------------
 
 namespace {
