@@ -409,7 +409,7 @@ TEST_P(FrameRateOverlay, ShowsTheRateRoundedOnceASecondHasPassed)
     EXPECT_TRUE(Shows(0, "FPS: " + std::to_string(GetParam().shown)));
 }
 
-// frames x 1000 / elapsed: 7000 / 1050 = 6.67, 3000 / 1200 = 2.5, 11000 / 990 + ... = 11.1.
+// frames x 1000 / elapsed: 7000 / 1050 = 6.67, 3000 / 1200 = 2.5, 12000 / 1080 = 11.1.
 INSTANTIATE_TEST_SUITE_P(Rates, FrameRateOverlay,
                          ::testing::Values(RateCase{"RoundsUp", 150, 7, 7}, RateCase{"HalfRoundsUp", 400, 3, 3},
                                            RateCase{"RoundsDown", 90, 12, 11}),

@@ -316,7 +316,7 @@ public:
     // a thumbnail and the picture of each. Nothing is written when the folder cannot be made
     // within 5 s (a message box says so).
     void DumpImages();
-    // The time until now is not owed to the logic.
+    // The time until now is not owed to the logic: accumulated time 0, last time now.
     void ResetTiming();
     // --- End of developer keys and overlays ---
 

@@ -16,6 +16,7 @@
 #include "framework/app/PathUtils.h"
 #include "framework/app/PerfProfiler.h"
 #include "framework/app/PerfTimer.h"
+#include "framework/app/TextConversion.h"
 #include "framework/app/TextFormat.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
@@ -66,8 +67,7 @@ std::uint32_t Now()
 // Groups of three digits separated by ",", narrow.
 std::string WithSeparators(std::int64_t number)
 {
-    const std::u16string text = FormatThousands(std::max<std::int64_t>(number, 0));
-    return std::string(text.begin(), text.end());
+    return WStringToString(FormatThousands(number));
 }
 
 // The 3D back-end's textures of one image: their format (an index into kTextureFormats) and their
@@ -278,12 +278,6 @@ bool ZestAppBase::HandleDebugKey(std::uint32_t key)
         return true;
     }
     return false;
-}
-
-void ZestAppBase::ResetTiming()
-{
-    mUpdateFTimeAcc = 0.0;
-    mLastTime = Now();
 }
 
 // ---- Overlays -----------------------------------------------------------------------------

@@ -226,8 +226,7 @@ void RunDialog(ZestAppBase& app, DeveloperDialog& dialog, Widget* focus)
     manager.RemoveWidget(&dialog);
     manager.MarkAllDirty();
     // The time the dialog was open is not owed to the replay.
-    app.mLastTime = static_cast<std::uint32_t>(platform::now_ms());
-    app.mUpdateFTimeAcc = 0.0;
+    app.ResetTiming();
 }
 
 // "h:m:s" as seconds: each number multiplies what came before by 60 ("1:30" is 90). A part that is

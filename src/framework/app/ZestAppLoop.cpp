@@ -274,8 +274,7 @@ bool ZestAppBase::FastForwardDemo()
             mLastFastForwardDrawTime = Now();
         }
         ran = true;
-        mUpdateFTimeAcc = 0.0;
-        mLastTime = Now();
+        ResetTiming();
 
         const std::int32_t before = mUpdateCount;
         // A replay's updates are never tied to the refresh: one whole update per pass.
@@ -333,6 +332,12 @@ bool ZestAppBase::DrawDecision(double frameTime, bool allowSleep, std::int32_t& 
         slept = wait;
     }
     return true;
+}
+
+void ZestAppBase::ResetTiming()
+{
+    mUpdateFTimeAcc = 0.0;
+    mLastTime = Now();
 }
 
 void ZestAppBase::AccumulateElapsed()

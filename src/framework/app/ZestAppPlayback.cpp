@@ -1,8 +1,6 @@
 // The developer's controls of a playback: speed, fast-forward, pause, single steps, sound.
 #include "framework/app/ZestAppBase.h"
 
-#include "platform/Clock.h"
-
 #include <algorithm>
 
 namespace Zest {
@@ -42,8 +40,7 @@ bool ZestAppBase::HandlePlaybackChar(std::uint32_t character)
     case 'p':
         mPaused = !mPaused;
         // The time paused is not owed to the logic.
-        mUpdateFTimeAcc = 0.0;
-        mLastTime = static_cast<std::uint32_t>(platform::now_ms());
+        ResetTiming();
         return true;
     case 'S':
     case 's': ToggleSound(); return true;

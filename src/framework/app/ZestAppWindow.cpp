@@ -203,8 +203,7 @@ std::int32_t ZestAppBase::HandleWindowMessage(platform::WindowHandle window, std
     case WM_NCLBUTTONDOWN: {
         // The system's move and size loop runs inside: its time is not owed to the logic.
         const std::int32_t result = default_window_proc(window, message, wParam, lParam);
-        mLastTime = Tick();
-        mUpdateFTimeAcc = 0.0;
+        ResetTiming();
         return result;
     }
     case WM_SYSCHAR:
@@ -715,8 +714,7 @@ void ZestAppBase::EndSystemPopup()
     if (!mIsWindowed)
         mSysPopupShown = false;
     // The time the box was up is not owed to the logic.
-    mLastTime = Tick();
-    mUpdateFTimeAcc = 0.0;
+    ResetTiming();
     ClearKeyStates();
     if (mWidgetManager->mDownButtons != 0) {
         mWidgetManager->CancelMouseDown();
