@@ -11,6 +11,7 @@
 #include "GoldenPng.h"
 #include "LoopSteps.h"
 #include "ProcessRandomGuard.h"
+#include "base/Encoding.h"
 #include "framework/app/AppDataFolders.h"
 #include "framework/app/LiveTuning.h"
 #include "framework/app/PerfProfiler.h"
@@ -335,7 +336,7 @@ protected:
     }
 
     // An overlay as it should look: black, the text in white at x 2 on the ascent of the 8-point
-    // "Tahoma" system font, 50 wide and the font's height + 4 tall.
+    // "Tahoma" system font, as wide as the overlays are and the font's height + 4 tall.
     struct Overlay {
         int width = 0;
         int height = 0;
@@ -345,7 +346,7 @@ protected:
     {
         Zest::SysFont font("Tahoma", 8);
         Zest::DDImage image(app->mDDInterface);
-        image.Create(50, font.GetHeight() + 4);
+        image.Create(Zest::ZestAppBase::DebugOverlayWidth(font), font.GetHeight() + 4);
         Zest::Graphics g(&image);
         g.SetColor(Zest::Color::Black);
         g.FillRect(0, 0, image.mWidth, image.mHeight);
@@ -425,6 +426,16 @@ TEST_F(DebugToolsOnAWindow, TheMouseOverlayShowsTheWidgetsMousePositionEveryFram
     app->mWidgetManager->mLastMouseX = 7;
     Frame();
     EXPECT_TRUE(Shows(0, "7,45"));
+}
+
+TEST(DebugOverlayWidth, IsAtLeastFiftyAndHoldsTheWidestTexts)
+{
+    Zest::SysFont font("Tahoma", 8);
+    const int width = Zest::ZestAppBase::DebugOverlayWidth(font);
+    EXPECT_GE(width, 50);
+    // Drawn at x 2: nothing of these may be cut at the right edge.
+    for (const char16_t* text : {u"FPS: 1000", u"1919,1079", u"23:59:59"})
+        EXPECT_LE(2 + font.GetStringWidth(text), width) << velko::utf16_to_utf8(text);
 }
 
 TEST_F(DebugToolsOnAWindow, OffTheOverlaysLeaveTheFrameAlone)

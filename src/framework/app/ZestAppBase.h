@@ -30,6 +30,7 @@ namespace Zest {
 class DDImage;
 class DDInterface;
 class Dialog;
+class Font;
 class Image;
 class MemoryImage;
 class MusicInterface;
@@ -854,6 +855,8 @@ public:
     // Their font, images and stopwatch (shared: the owner needs no complete type).
     struct DebugOverlays;
     std::shared_ptr<DebugOverlays> mDebugOverlays;
+    // The overlay images' width: 50, or wider where the font's widest overlay text needs it.
+    static int DebugOverlayWidth(Font& font);
     // --- End of developer keys and overlays ---
 
 private:

@@ -309,12 +309,21 @@ DDImage* OverlayImage(ZestAppBase& app, std::unique_ptr<DDImage> ZestAppBase::De
     std::unique_ptr<DDImage>& image = (*overlays).*slot;
     if (image == nullptr) {
         image = std::make_unique<DDImage>(app.mDDInterface);
-        image->Create(kOverlayWidth, overlays->font->GetHeight() + 4);
+        image->Create(ZestAppBase::DebugOverlayWidth(*overlays->font), overlays->font->GetHeight() + 4);
     }
     return image.get();
 }
 
 } // namespace
+
+int ZestAppBase::DebugOverlayWidth(Font& font)
+{
+    // The face standing in for "Tahoma" may be wider than it: the texts are not cut.
+    int widest = 0;
+    for (const char16_t* sample : {u"FPS: 8888", u"8888,8888", u"88:88:88"})
+        widest = std::max(widest, font.GetStringWidth(sample));
+    return std::max(kOverlayWidth, widest + 4);
+}
 
 void ZestAppBase::DrawFpsOverlay()
 {
