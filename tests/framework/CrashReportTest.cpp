@@ -176,6 +176,12 @@ void ExpectAccessViolationHead(const Lines& report, const std::string& module)
 
 TEST_F(CrashReport, ANullWriteLeavesTheReportWithTheStackResolvedByTheViewer)
 {
+    // The viewer, this test program started again, runs no test and sets none up: it would leave
+    // the temporary folders of the tests' set-up behind.
+    const std::string viewerTemp = at("viewer-temp");
+    sfs::create_directories(viewerTemp);
+    test_support::SavedEnvironment environment;
+    environment.set("TMPDIR", viewerTemp);
     EXPECT_EXIT(
         {
             CrashApp app;
@@ -183,6 +189,8 @@ TEST_F(CrashReport, ANullWriteLeavesTheReportWithTheStackResolvedByTheViewer)
             crash_report_test::WriteTo(0);
         },
         testing::KilledBySignal(SIGSEGV), kViewerBox);
+    environment.restore();
+    EXPECT_TRUE(sfs::is_empty(viewerTemp));
 
     const Lines report = Report();
     ExpectAccessViolationHead(report, ProgramFileName());
