@@ -277,6 +277,23 @@ TEST_F(CrashReport, TheCoreCallStackAndDumpAreWrittenBesideItInEitherOrder)
     }
 }
 
+TEST_F(CrashReport, AProcessStartedAsAViewerStartsNoViewerOfItsOwn)
+{
+    // A program without the viewer's entry runs on as itself; crashing there must not start another.
+    test_support::SavedEnvironment environment;
+    environment.set("SEEKSCAPE_CRASH_REPORT", work_path("other.txt"));
+    EXPECT_EXIT(
+        {
+            CrashApp app;
+            app.Init();
+            crash_report_test::WriteTo(0);
+        },
+        testing::KilledBySignal(SIGSEGV), "");
+    environment.restore();
+    EXPECT_FALSE(sfs::exists(ReportPath()));
+    EXPECT_FALSE(sfs::exists(work_path("other.txt")));
+}
+
 TEST_F(CrashReport, TheViewerResolvesTheStackCopiesAndShowsTheReportWithCloseNow)
 {
     // A report as the handler writes it, naming a function of this process and an address in none.
