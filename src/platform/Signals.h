@@ -2,9 +2,10 @@
 // Processor faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL), aborts (SIGABRT: abort, an uncaught exception)
 // and the few calls a handler of them may make.
 //
-// Everything in the namespace signal_safe, and thread_id, capture_backtrace and symbol_name, can be
-// called inside a signal handler: they allocate nothing and take no lock of ours (symbol_name
-// takes the dynamic loader's own lock, as backtrace_symbols_fd does).
+// Everything in the namespace signal_safe, and thread_id, capture_backtrace, exception_code,
+// symbol_name and describe_code_address, can be called inside a signal handler: they allocate
+// nothing and take no lock of ours (symbol_name and describe_code_address take the dynamic loader's
+// own lock, as backtrace_symbols_fd does).
 #include <cstddef>
 #include <cstdint>
 
@@ -27,7 +28,8 @@ struct FaultInfo {
     int register_count = 0;
     // The call stack from the faulting instruction outwards, at most max_fault_frames.
     void* const* frames = nullptr;
-    int frame_count = 0;    // A bad access close to the stack pointer: the stack ran into its guard (an overflow).
+    int frame_count = 0;
+    // A bad access close to the stack pointer: the stack ran into its guard (an overflow).
     bool stack_overflow = false;
 };
 
@@ -122,7 +124,6 @@ int process_id();
 // Not for two threads at once: the environment is put together in one static table.
 int run_and_wait(const char* path, const char* const argv[], const char* const added[], int timeout_ms);
 } // namespace signal_safe
-
 
 // The text naming every mapping of the process's memory, for the addresses of a dump.
 constexpr const char* memory_map_path = "/proc/self/maps";

@@ -177,6 +177,12 @@ void ExpectAccessViolationHead(const Lines& report, const std::string& module)
 
 TEST_F(CrashReport, ANullWriteLeavesTheReportWithTheStackResolvedByTheViewer)
 {
+    // The viewer, this test program started again, runs no test and sets none up: it would leave
+    // the temporary folders of the tests' set-up behind.
+    const std::string viewerTemp = at("viewer-temp");
+    sfs::create_directories(viewerTemp);
+    test_support::SavedEnvironment environment;
+    environment.set("TMPDIR", viewerTemp);
     EXPECT_EXIT(
         {
             CrashApp app;
@@ -184,6 +190,8 @@ TEST_F(CrashReport, ANullWriteLeavesTheReportWithTheStackResolvedByTheViewer)
             crash_report_test::WriteTo(0);
         },
         testing::KilledBySignal(SIGSEGV), kViewerBox);
+    environment.restore();
+    EXPECT_TRUE(sfs::is_empty(viewerTemp));
 
     const Lines report = Report();
     ExpectAccessViolationHead(report, ProgramFileName());
@@ -270,6 +278,23 @@ TEST_F(CrashReport, TheCoreCallStackAndDumpAreWrittenBesideItInEitherOrder)
         EXPECT_NE(read_file(at("state/seekscape/seekscape.log")).find("\nCallStack:\n\n"), std::string::npos);
         EXPECT_EQ(read_file(at("state/seekscape/seekscape.dmp")).substr(0, 8), "SEEKDUMP");
     }
+}
+
+TEST_F(CrashReport, AProcessStartedAsAViewerStartsNoViewerOfItsOwn)
+{
+    // A program without the viewer's entry runs on as itself; crashing there must not start another.
+    test_support::SavedEnvironment environment;
+    environment.set("SEEKSCAPE_CRASH_REPORT", work_path("other.txt"));
+    EXPECT_EXIT(
+        {
+            CrashApp app;
+            app.Init();
+            crash_report_test::WriteTo(0);
+        },
+        testing::KilledBySignal(SIGSEGV), "");
+    environment.restore();
+    EXPECT_FALSE(sfs::exists(ReportPath()));
+    EXPECT_FALSE(sfs::exists(work_path("other.txt")));
 }
 
 TEST_F(CrashReport, TheViewerResolvesTheStackCopiesAndShowsTheReportWithCloseNow)

@@ -35,6 +35,8 @@ constexpr const char* kProcessVariable = "SEEKSCAPE_CRASH_PROCESS";
 constexpr const char* kSelf = "/proc/self/exe";
 // The viewer resolves and shows at once under a headless driver; a hung one is not waited for.
 constexpr int kViewerTimeoutMs = 60000;
+// How long a second faulting thread waits for the report: the viewer and some time to write.
+constexpr int kOtherFaultWaitMs = kViewerTimeoutMs + 10000;
 
 // ---- Prepared at registration --------------------------------------------------------------------
 
@@ -298,9 +300,10 @@ void OnFault(const platform::FaultInfo& fault)
         return;
     std::uint64_t writer = 0;
     if (!g_writer.compare_exchange_strong(writer, fault.thread_id)) {
-        // A fault of the reporting thread itself, while reporting, goes straight on.
+        // A fault of the reporting thread itself, while reporting, goes straight on. Another thread
+        // waits for the report, though not for ever: the reporter may wait for a lock it holds.
         if (writer != fault.thread_id) {
-            while (!g_done.load())
+            for (int waited = 0; !g_done.load() && waited < kOtherFaultWaitMs; ++waited)
                 safe::pause_briefly();
         }
         return;
@@ -431,6 +434,10 @@ std::size_t FormatCrashReport(const platform::FaultInfo& fault, const char* syst
 
 void RegisterCrashReporter(ZestAppBase* app)
 {
+    // A viewer that went on past its entry (a program without one) starts no viewer of its own: a
+    // crash that happens again there would start viewers without end.
+    if (CrashViewerAsked())
+        return;
     auto* prepared = new Prepared;
     prepared->reportPath = WritePath("crash.txt");
     prepared->reportFolder = FolderOf(prepared->reportPath);
