@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "base/Encoding.h"
@@ -50,6 +51,8 @@ struct Prepared {
     std::string demoFolder;
     std::string demoPath;
     std::string demoTemp;
+
+    bool operator==(const Prepared&) const = default;
 };
 
 std::atomic<const Prepared*> g_prepared{nullptr};
@@ -438,7 +441,7 @@ void RegisterCrashReporter(ZestAppBase* app)
     // crash that happens again there would start viewers without end.
     if (CrashViewerAsked())
         return;
-    auto* prepared = new Prepared;
+    auto prepared = std::make_unique<Prepared>();
     prepared->reportPath = WritePath("crash.txt");
     prepared->reportFolder = FolderOf(prepared->reportPath);
     prepared->systemLine = "OS Ver: " + platform::system_version_text() + "\r\n";
@@ -448,7 +451,13 @@ void RegisterCrashReporter(ZestAppBase* app)
         prepared->demoFolder = FolderOf(prepared->demoPath);
         prepared->demoTemp = prepared->demoPath + ".crash";
     }
-    g_prepared.store(prepared, std::memory_order_release);
+    // Every set ever made stays, reachable, for the handler; an unchanged one is not made again.
+    static auto* const made = new std::vector<std::unique_ptr<const Prepared>>;
+    const Prepared* current = g_prepared.load(std::memory_order_acquire);
+    if (current == nullptr || !(*current == *prepared)) {
+        made->push_back(std::move(prepared));
+        g_prepared.store(made->back().get(), std::memory_order_release);
+    }
     g_app.store(app, std::memory_order_release);
     if (app != nullptr)
         RefreshCrashReporter(*app);
