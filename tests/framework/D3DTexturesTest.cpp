@@ -48,6 +48,7 @@ public:
     std::vector<Texture> textures = std::vector<Texture>(64);
     std::int32_t made = 0;
     bool failCreate = false;
+    bool failUpdate = false;
     std::string text = "no texture";
 
     Texture& Of(platform::RenderTexture* texture)
@@ -71,6 +72,8 @@ public:
     void destroy_texture(platform::RenderTexture* texture) override { Of(texture).alive = false; }
     bool update_texture(platform::RenderTexture* texture, const void* pixels, std::int32_t pitch) override
     {
+        if (failUpdate)
+            return false;
         Texture& t = Of(texture);
         const auto* bytes = static_cast<const std::uint8_t*>(pixels);
         t.texels.assign(bytes, bytes + std::size_t(pitch) * std::size_t(t.height));
@@ -382,6 +385,21 @@ TEST(D3DTextureData, AFailedTextureLeavesNoFormatAndTheNextCallTriesAgain)
     EXPECT_EQ(data.mFormat, D3DTexFormatR5G6B5);
     EXPECT_EQ(render.made, 2);
     EXPECT_EQ(data.mMemoryUsed, (256 * 64 + 64 * 64) * 2);
+}
+
+TEST(D3DTextureData, AFailedUploadKeepsTheTexturesAndReportsTheDevicesText)
+{
+    const D3DDeviceState device = LargeDevice();
+    MemoryImage image = MakeImage(64, 64, 0xFF00FF00);
+    FakeRenderDevice render;
+    render.failUpdate = true;
+    render.text = "device lost";
+    TextureData data;
+    std::string error;
+    EXPECT_TRUE(data.CreateTextures(image, render, device, &error));
+    EXPECT_EQ(error, "Texture upload: device lost");
+    EXPECT_EQ(render.made, 1);
+    EXPECT_TRUE(render.textures[0].alive);
 }
 
 TEST(D3DTextureData, AnEmptyImageGetsNoTextures)
