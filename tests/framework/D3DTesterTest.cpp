@@ -603,8 +603,7 @@ TEST(TesterSoftwareRenderer, TheFiveScenesPass)
     ASSERT_TRUE(tester.Init(device.get())) << tester.mFailureReason;
     EXPECT_TRUE(tester.RunBlendTests()) << tester.mFailureReason;
     EXPECT_EQ(tester.mFailureReason, "");
-    // The software renderer's name is on no list and it has no driver file.
-    EXPECT_EQ(tester.mWarning, "Unsupported video card: software");
+    EXPECT_EQ(tester.mCardName, "software");
     tester.Cleanup();
     EXPECT_EQ(device->target(), nullptr);
 }

@@ -424,24 +424,35 @@ void D3DTester::EndScene()
     mTestDevice->flush();
 }
 
-bool D3DTester::RunColorScene(const BlendScene& scene)
+template <class DrawScene>
+bool D3DTester::RenderScene(DrawScene drawScene)
 {
     try {
         BeginScene();
         D3DTestImage picture;
         picture.Create(kTextureSize, kTextureSize);
+        drawScene(picture);
+        EndScene();
+        CopyPrimary();
+        return true;
+    } catch (const TestException& e) {
+        EndScene();
+        return Fail(e.what());
+    }
+}
+
+bool D3DTester::RunColorScene(const BlendScene& scene)
+{
+    const bool rendered = RenderScene([&](D3DTestImage& picture) {
         picture.Fill(scene.mFirstFill);
         picture.Draw(*mTestDevice, mTextureSurface1, scene.mBlend, 0, 0, scene.mFirstColor);
         // The second upload must not reach the first draw's texels: hand that draw over first.
         mTestDevice->flush();
         picture.Fill(scene.mSecondFill);
         picture.Draw(*mTestDevice, mTextureSurface1, scene.mBlend, 0, 0, scene.mSecondColor);
-        EndScene();
-        CopyPrimary();
-    } catch (const TestException& e) {
-        EndScene();
-        return Fail(e.what());
-    }
+    });
+    if (!rendered)
+        return false;
     bool uniform = true;
     if (!mTestPicture.CheckColor(scene.mExpected, 10, 10, uniform))
         return Fail(scene.mFailure);
@@ -452,18 +463,12 @@ bool D3DTester::RunColorScene(const BlendScene& scene)
 
 bool D3DTester::TestClipping()
 {
-    try {
-        BeginScene();
-        D3DTestImage picture;
-        picture.Create(kTextureSize, kTextureSize);
+    const bool rendered = RenderScene([&](D3DTestImage& picture) {
         picture.FillStripes();
         picture.Draw(*mTestDevice, mTextureSurface1, BlendMode::Blend, -2, -2, 0xFFFFFFFF);
-        EndScene();
-        CopyPrimary();
-    } catch (const TestException& e) {
-        EndScene();
-        return Fail(e.what());
-    }
+    });
+    if (!rendered)
+        return false;
     if (mTestPicture.CheckStripes(kTextureSize - 2, kTextureSize - 2) > 0)
         mWarning = "Clip problem detected.";
     return true;

@@ -135,7 +135,11 @@ private:
     // One colour scene: two fills drawn over each other, the top-left 10 x 10 checked.
     struct BlendScene;
     bool RunColorScene(const BlendScene& scene);
-    // Clears the target and draws with the blend; the end of the scene and the read-back after.
+    // Clears the target, draws a 64 x 64 picture through drawScene and reads the target back; a
+    // failed device call fails the card with its message.
+    template <class DrawScene>
+    bool RenderScene(DrawScene drawScene);
+    // The target cleared to opaque black; what the scene queued handed to the card.
     void BeginScene();
     void EndScene();
     // Throws the device's error for a failed call.
