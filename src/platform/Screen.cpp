@@ -248,6 +248,11 @@ std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_w
     return std::unique_ptr<Screen>(new Screen(std::move(impl)));
 }
 
+SDL_Renderer* detail::ScreenAccess::renderer(Screen& screen)
+{
+    return screen.m_impl->released ? nullptr : screen.m_impl->renderer;
+}
+
 Screen::Screen(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 Screen::~Screen() = default;

@@ -6,6 +6,11 @@
 #include <cstdint>
 
 struct SDL_Window;
+struct SDL_Renderer;
+
+namespace platform {
+class Screen;
+}
 
 namespace platform::detail {
 
@@ -25,6 +30,11 @@ protected:
 };
 // One resource per window; null detaches. False when the window does not exist.
 bool attach_window_resource(WindowHandle window, WindowResource* resource);
+
+// The screen's renderer while it has one; null once released (its window gone). The screen keeps it.
+struct ScreenAccess {
+    static SDL_Renderer* renderer(Screen& screen);
+};
 
 // The pump reads datagrams from the socket and posts message (parameters 0) to window for each.
 // A socket of -1 stops it.
