@@ -1,5 +1,4 @@
-// The render devices: the software one drawn and read back, the screen's, and
-// the recording double.
+// The render devices: the software one drawn and read back, the screen's, and the recording double.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,326 +22,301 @@ using test_support::RecordingRenderDevice;
 
 constexpr std::int32_t kSize = 16;
 
-std::unique_ptr<RenderDevice> software(std::int32_t width = kSize,
-                                       std::int32_t height = kSize) {
-  std::string error;
-  std::unique_ptr<RenderDevice> device =
-      platform::software_render_device(width, height, error);
-  EXPECT_NE(device, nullptr) << error;
-  return device;
+std::unique_ptr<RenderDevice> software(std::int32_t width = kSize, std::int32_t height = kSize)
+{
+    std::string error;
+    std::unique_ptr<RenderDevice> device = platform::software_render_device(width, height, error);
+    EXPECT_NE(device, nullptr) << error;
+    return device;
 }
 
-// A rectangle as two triangles (x0, y0)-(x1, y1), the texture's whole 0..1 over
-// it.
-void quad(RenderDevice &device, RenderTexture *texture, BlendMode blend,
-          float x0, float y0, float x1, float y1,
-          std::uint32_t argb = 0xFFFFFFFF) {
-  const RenderVertex vertices[4] = {{x0, y0, argb, 0, 0},
-                                    {x1, y0, argb, 1, 0},
-                                    {x0, y1, argb, 0, 1},
-                                    {x1, y1, argb, 1, 1}};
-  const std::int32_t indices[6] = {0, 1, 2, 1, 3, 2};
-  ASSERT_TRUE(device.draw_triangles(texture, blend, vertices, 4, indices, 6))
-      << device.error();
+// A rectangle as two triangles (x0, y0)-(x1, y1), the texture's whole 0..1 over it.
+void quad(RenderDevice& device, RenderTexture* texture, BlendMode blend, float x0, float y0, float x1, float y1,
+    std::uint32_t argb = 0xFFFFFFFF)
+{
+    const RenderVertex vertices[4]
+        = {{x0, y0, argb, 0, 0}, {x1, y0, argb, 1, 0}, {x0, y1, argb, 0, 1}, {x1, y1, argb, 1, 1}};
+    const std::int32_t indices[6] = {0, 1, 2, 1, 3, 2};
+    ASSERT_TRUE(device.draw_triangles(texture, blend, vertices, 4, indices, 6)) << device.error();
 }
 
-std::vector<std::uint32_t> read(RenderDevice &device, std::int32_t x,
-                                std::int32_t y, std::int32_t width,
-                                std::int32_t height) {
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
-  EXPECT_TRUE(device.read_pixels(x, y, width, height, pixels.data(), width * 4))
-      << device.error();
-  return pixels;
+std::vector<std::uint32_t> read(
+    RenderDevice& device, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
+    EXPECT_TRUE(device.read_pixels(x, y, width, height, pixels.data(), width * 4)) << device.error();
+    return pixels;
 }
 
-std::uint32_t read_one(RenderDevice &device, std::int32_t x, std::int32_t y) {
-  return read(device, x, y, 1, 1)[0];
+std::uint32_t read_one(RenderDevice& device, std::int32_t x, std::int32_t y)
+{
+    return read(device, x, y, 1, 1)[0];
 }
 
 // The largest difference of the red, green and blue channels.
-int distance(std::uint32_t a, std::uint32_t b) {
-  int most = 0;
-  for (int shift = 0; shift <= 16; shift += 8)
-    most = std::max(
-        most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-  return most;
+int distance(std::uint32_t a, std::uint32_t b)
+{
+    int most = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return most;
 }
 
-RenderTexture *texture_of(RenderDevice &device, std::int32_t width,
-                          std::int32_t height, TextureFormat format,
-                          const void *pixels, std::int32_t pitch) {
-  RenderTexture *texture = device.create_texture(width, height, format);
-  EXPECT_NE(texture, nullptr) << device.error();
-  if (texture != nullptr) {
-    EXPECT_TRUE(device.update_texture(texture, pixels, pitch))
-        << device.error();
-  }
-  return texture;
-}
-
-TEST(SoftwareRenderDevice, ReportsItsCaps) {
-  std::unique_ptr<RenderDevice> device = software();
-  ASSERT_NE(device, nullptr);
-  const platform::RenderCaps caps = device->caps();
-  EXPECT_EQ(caps.name, "software");
-  EXPECT_FALSE(caps.accelerated);
-  EXPECT_TRUE(caps.target_textures);
-}
-
-// Texel 0x80C08040 (half alpha) over 0xFF204060, by each blend; textured and,
-// with the colour as the vertex colour, untextured (the draw's own blend then).
-TEST(SoftwareRenderDevice, BlendsTexturedAndColouredTrianglesByMode) {
-  constexpr std::uint32_t kBackground = 0xFF204060;
-  constexpr std::uint32_t kSource = 0x80C08040;
-  struct Case {
-    BlendMode blend;
-    std::uint32_t expected;
-  };
-  const Case cases[] = {
-      {BlendMode::Blend, 0xFF70604F},    // src * a + dst * (1 - a)
-      {BlendMode::Add, 0xFF808080},      // dst + src * a
-      {BlendMode::Modulate, 0xFF182018}, // dst * src
-      {BlendMode::None, 0x80C08040},     // src as it is
-  };
-  for (const Case &test : cases) {
-    for (const bool textured : {true, false}) {
-      SCOPED_TRACE(::testing::Message()
-                   << "blend " << int(test.blend)
-                   << (textured ? " textured" : " coloured"));
-      std::unique_ptr<RenderDevice> device = software();
-      ASSERT_NE(device, nullptr);
-      ASSERT_TRUE(device->clear(kBackground));
-      if (textured) {
-        const std::uint32_t texels[4] = {kSource, kSource, kSource, kSource};
-        RenderTexture *texture =
-            texture_of(*device, 2, 2, TextureFormat::ARGB8888, texels, 8);
-        quad(*device, texture, test.blend, 4, 4, 12, 12);
-      } else {
-        quad(*device, nullptr, test.blend, 4, 4, 12, 12, kSource);
-      }
-      ASSERT_TRUE(device->flush());
-      EXPECT_LE(distance(read_one(*device, 8, 8), test.expected), 3)
-          << std::hex << read_one(*device, 8, 8) << " expected "
-          << test.expected;
-      EXPECT_EQ(read_one(*device, 1, 1), kBackground); // outside the quad
+RenderTexture* texture_of(RenderDevice& device, std::int32_t width, std::int32_t height, TextureFormat format,
+    const void* pixels, std::int32_t pitch)
+{
+    RenderTexture* texture = device.create_texture(width, height, format);
+    EXPECT_NE(texture, nullptr) << device.error();
+    if (texture != nullptr) {
+        EXPECT_TRUE(device.update_texture(texture, pixels, pitch)) << device.error();
     }
-  }
+    return texture;
 }
 
-TEST(SoftwareRenderDevice, VertexColourModulatesTheTexture) {
-  std::unique_ptr<RenderDevice> device = software();
-  ASSERT_NE(device, nullptr);
-  ASSERT_TRUE(device->clear(0xFF000000));
-  const std::uint32_t texels[1] = {0xFFFFFFFF};
-  RenderTexture *texture =
-      texture_of(*device, 1, 1, TextureFormat::ARGB8888, texels, 4);
-  quad(*device, texture, BlendMode::Blend, 0, 0, kSize, kSize, 0xFF40FF80);
-  EXPECT_LE(distance(read_one(*device, 5, 5), 0xFF40FF80), 2)
-      << std::hex << read_one(*device, 5, 5);
-}
-
-// 16-bit layouts uploaded with a pitch wider than the row, drawn unblended 1:1
-// and read back as ARGB. The software renderer's triangles sample up to a texel
-// off, so each half of the texture is one colour and the pixels read lie away
-// from the seams: the top half is A then B, the bottom half B then A.
-TEST(SoftwareRenderDevice, UploadsSixteenBitLayoutsRowByRow) {
-  struct Case {
-    TextureFormat format;
-    std::uint16_t a, b;
-    std::uint32_t expected_a, expected_b;
-  };
-  const Case cases[] = {
-      {TextureFormat::ARGB4444, 0xF00F, 0x8421, 0xFF0000FF, 0x88442211},
-      {TextureFormat::RGB565, 0xF800, 0x07E0, 0xFFFF0000, 0xFF00FF00},
-      {TextureFormat::RGB565, 0xFFFF, 0x001F, 0xFFFFFFFF, 0xFF0000FF},
-  };
-  constexpr std::int32_t kWide = 16;
-  constexpr std::int32_t kHigh = 8;
-  constexpr std::int32_t kPitch =
-      (kWide + 4) * 2; // four texels of padding a row
-  for (const Case &test : cases) {
-    SCOPED_TRACE(::testing::Message() << std::hex << test.a << " " << test.b);
-    std::vector<std::uint16_t> texels(
-        static_cast<std::size_t>(kPitch / 2 * kHigh), 0xDEAD);
-    for (std::int32_t y = 0; y < kHigh; ++y)
-      for (std::int32_t x = 0; x < kWide; ++x)
-        texels[static_cast<std::size_t>(y * kPitch / 2 + x)] =
-            ((x < kWide / 2) == (y < kHigh / 2)) ? test.a : test.b;
-    std::unique_ptr<RenderDevice> device = software(kWide, kHigh);
+TEST(SoftwareRenderDevice, ReportsItsCaps)
+{
+    std::unique_ptr<RenderDevice> device = software();
     ASSERT_NE(device, nullptr);
-    RenderTexture *texture =
-        texture_of(*device, kWide, kHigh, test.format, texels.data(), kPitch);
-    quad(*device, texture, BlendMode::None, 0, 0, kWide, kHigh);
-    EXPECT_EQ(read_one(*device, 2, 1), test.expected_a);
-    EXPECT_EQ(read_one(*device, 13, 1), test.expected_b);
-    EXPECT_EQ(read_one(*device, 2, 6), test.expected_b);
-    EXPECT_EQ(read_one(*device, 13, 6), test.expected_a);
-  }
+    const platform::RenderCaps caps = device->caps();
+    EXPECT_EQ(caps.name, "software");
+    EXPECT_FALSE(caps.accelerated);
+    EXPECT_TRUE(caps.target_textures);
 }
 
-TEST(SoftwareRenderDevice, DrawsIntoATargetTextureAndBack) {
-  std::unique_ptr<RenderDevice> device = software();
-  ASSERT_NE(device, nullptr);
-  ASSERT_TRUE(device->clear(0xFF0000FF));
-  RenderTexture *target =
-      device->create_texture(8, 8, TextureFormat::ARGB8888, true);
-  ASSERT_NE(target, nullptr) << device->error();
-  ASSERT_TRUE(device->set_target(target)) << device->error();
-  EXPECT_EQ(device->target(), target);
-  ASSERT_TRUE(device->clear(0xFF00FF00));
-  quad(*device, nullptr, BlendMode::None, 4, 0, 8, 8, 0xFFFF0000);
-  EXPECT_EQ(read_one(*device, 1, 1), 0xFF00FF00u);
-  EXPECT_EQ(read_one(*device, 6, 6), 0xFFFF0000u);
-
-  // Back on the device's own surface, untouched; the target drawn there as a
-  // texture.
-  ASSERT_TRUE(device->set_target(nullptr)) << device->error();
-  EXPECT_EQ(device->target(), nullptr);
-  EXPECT_EQ(read_one(*device, 6, 6), 0xFF0000FFu);
-  quad(*device, target, BlendMode::None, 8, 8, 16, 16);
-  EXPECT_EQ(read_one(*device, 9, 9), 0xFF00FF00u);
-  EXPECT_EQ(read_one(*device, 14, 14), 0xFFFF0000u);
-
-  // A target destroyed while set leaves the device on its surface.
-  ASSERT_TRUE(device->set_target(target));
-  device->destroy_texture(target);
-  EXPECT_EQ(device->target(), nullptr);
-  EXPECT_EQ(read_one(*device, 1, 1), 0xFF0000FFu);
+// Texel 0x80C08040 (half alpha) over 0xFF204060, by each blend; textured and, with the colour as the vertex
+// colour, untextured (the draw's own blend then).
+TEST(SoftwareRenderDevice, BlendsTexturedAndColouredTrianglesByMode)
+{
+    constexpr std::uint32_t kBackground = 0xFF204060;
+    constexpr std::uint32_t kSource = 0x80C08040;
+    struct Case {
+        BlendMode blend;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {BlendMode::Blend, 0xFF70604F}, // src * a + dst * (1 - a)
+        {BlendMode::Add, 0xFF808080}, // dst + src * a
+        {BlendMode::Modulate, 0xFF182018}, // dst * src
+        {BlendMode::None, 0x80C08040}, // src as it is
+    };
+    for (const Case& test : cases) {
+        for (const bool textured : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "blend " << int(test.blend) << (textured ? " textured" : " coloured"));
+            std::unique_ptr<RenderDevice> device = software();
+            ASSERT_NE(device, nullptr);
+            ASSERT_TRUE(device->clear(kBackground));
+            if (textured) {
+                const std::uint32_t texels[4] = {kSource, kSource, kSource, kSource};
+                RenderTexture* texture = texture_of(*device, 2, 2, TextureFormat::ARGB8888, texels, 8);
+                quad(*device, texture, test.blend, 4, 4, 12, 12);
+            } else {
+                quad(*device, nullptr, test.blend, 4, 4, 12, 12, kSource);
+            }
+            ASSERT_TRUE(device->flush());
+            EXPECT_LE(distance(read_one(*device, 8, 8), test.expected), 3)
+                << std::hex << read_one(*device, 8, 8) << " expected " << test.expected;
+            EXPECT_EQ(read_one(*device, 1, 1), kBackground); // outside the quad
+        }
+    }
 }
 
-TEST(SoftwareRenderDevice, DrawsAPolylineInOneColour) {
-  std::unique_ptr<RenderDevice> device = software();
-  ASSERT_NE(device, nullptr);
-  ASSERT_TRUE(device->clear(0xFF000000));
-  // Along row 2, then down column 12.
-  const float points[6] = {2.5f, 2.5f, 12.5f, 2.5f, 12.5f, 10.5f};
-  ASSERT_TRUE(device->draw_lines(BlendMode::Blend, 0xFFFFFF00, points, 3))
-      << device->error();
-  const std::vector<std::uint32_t> pixels = read(*device, 0, 0, kSize, kSize);
-  for (std::int32_t x = 3; x <= 11; ++x) {
-    EXPECT_EQ(pixels[2 * kSize + x], 0xFFFFFF00u) << x;
-    EXPECT_EQ(pixels[1 * kSize + x], 0xFF000000u) << x;
-    EXPECT_EQ(pixels[3 * kSize + x], 0xFF000000u) << x;
-  }
-  for (std::int32_t y = 3; y <= 9; ++y)
-    EXPECT_EQ(pixels[y * kSize + 12], 0xFFFFFF00u) << y;
-  EXPECT_EQ(pixels[8 * kSize + 5], 0xFF000000u);
+TEST(SoftwareRenderDevice, VertexColourModulatesTheTexture)
+{
+    std::unique_ptr<RenderDevice> device = software();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->clear(0xFF000000));
+    const std::uint32_t texels[1] = {0xFFFFFFFF};
+    RenderTexture* texture = texture_of(*device, 1, 1, TextureFormat::ARGB8888, texels, 4);
+    quad(*device, texture, BlendMode::Blend, 0, 0, kSize, kSize, 0xFF40FF80);
+    EXPECT_LE(distance(read_one(*device, 5, 5), 0xFF40FF80), 2) << std::hex << read_one(*device, 5, 5);
 }
 
-TEST(SoftwareRenderDevice, RefusesWhatItCannotDoWithSdlsText) {
-  std::unique_ptr<RenderDevice> device = software();
-  std::unique_ptr<RenderDevice> other = software();
-  ASSERT_NE(device, nullptr);
-  ASSERT_NE(other, nullptr);
+// 16-bit layouts uploaded with a pitch wider than the row, drawn unblended 1:1 and read back as ARGB. The
+// software renderer's triangles sample up to a texel off, so each half of the texture is one colour and the
+// pixels read lie away from the seams: the top half is A then B, the bottom half B then A.
+TEST(SoftwareRenderDevice, UploadsSixteenBitLayoutsRowByRow)
+{
+    struct Case {
+        TextureFormat format;
+        std::uint16_t a, b;
+        std::uint32_t expected_a, expected_b;
+    };
+    const Case cases[] = {
+        {TextureFormat::ARGB4444, 0xF00F, 0x8421, 0xFF0000FF, 0x88442211},
+        {TextureFormat::RGB565, 0xF800, 0x07E0, 0xFFFF0000, 0xFF00FF00},
+        {TextureFormat::RGB565, 0xFFFF, 0x001F, 0xFFFFFFFF, 0xFF0000FF},
+    };
+    constexpr std::int32_t kWide = 16;
+    constexpr std::int32_t kHigh = 8;
+    constexpr std::int32_t kPitch = (kWide + 4) * 2; // four texels of padding a row
+    for (const Case& test : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << test.a << " " << test.b);
+        std::vector<std::uint16_t> texels(static_cast<std::size_t>(kPitch / 2 * kHigh), 0xDEAD);
+        for (std::int32_t y = 0; y < kHigh; ++y)
+            for (std::int32_t x = 0; x < kWide; ++x)
+                texels[static_cast<std::size_t>(y * kPitch / 2 + x)]
+                    = ((x < kWide / 2) == (y < kHigh / 2)) ? test.a : test.b;
+        std::unique_ptr<RenderDevice> device = software(kWide, kHigh);
+        ASSERT_NE(device, nullptr);
+        RenderTexture* texture = texture_of(*device, kWide, kHigh, test.format, texels.data(), kPitch);
+        quad(*device, texture, BlendMode::None, 0, 0, kWide, kHigh);
+        EXPECT_EQ(read_one(*device, 2, 1), test.expected_a);
+        EXPECT_EQ(read_one(*device, 13, 1), test.expected_b);
+        EXPECT_EQ(read_one(*device, 2, 6), test.expected_b);
+        EXPECT_EQ(read_one(*device, 13, 6), test.expected_a);
+    }
+}
 
-  EXPECT_EQ(device->create_texture(0x40000000, 1, TextureFormat::ARGB8888),
-            nullptr);
-  EXPECT_NE(device->error().find("SDL_CreateTexture"), std::string::npos)
-      << device->error();
-  EXPECT_NE(device->error().find("memory"), std::string::npos)
-      << device->error();
-  EXPECT_EQ(device->create_texture(0, 4, TextureFormat::RGB565), nullptr);
-  EXPECT_NE(device->error().find("can't be 0"), std::string::npos)
-      << device->error();
+TEST(SoftwareRenderDevice, DrawsIntoATargetTextureAndBack)
+{
+    std::unique_ptr<RenderDevice> device = software();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->clear(0xFF0000FF));
+    RenderTexture* target = device->create_texture(8, 8, TextureFormat::ARGB8888, true);
+    ASSERT_NE(target, nullptr) << device->error();
+    ASSERT_TRUE(device->set_target(target)) << device->error();
+    EXPECT_EQ(device->target(), target);
+    ASSERT_TRUE(device->clear(0xFF00FF00));
+    quad(*device, nullptr, BlendMode::None, 4, 0, 8, 8, 0xFFFF0000);
+    EXPECT_EQ(read_one(*device, 1, 1), 0xFF00FF00u);
+    EXPECT_EQ(read_one(*device, 6, 6), 0xFFFF0000u);
 
-  RenderTexture *plain = device->create_texture(4, 4, TextureFormat::ARGB8888);
-  ASSERT_NE(plain, nullptr);
-  EXPECT_FALSE(device->set_target(plain));
-  EXPECT_NE(device->error().find("not a render target"), std::string::npos)
-      << device->error();
-  EXPECT_EQ(device->target(), nullptr);
+    // Back on the device's own surface, untouched; the target drawn there as a texture.
+    ASSERT_TRUE(device->set_target(nullptr)) << device->error();
+    EXPECT_EQ(device->target(), nullptr);
+    EXPECT_EQ(read_one(*device, 6, 6), 0xFF0000FFu);
+    quad(*device, target, BlendMode::None, 8, 8, 16, 16);
+    EXPECT_EQ(read_one(*device, 9, 9), 0xFF00FF00u);
+    EXPECT_EQ(read_one(*device, 14, 14), 0xFFFF0000u);
 
-  // Another device's texture is none of this one's.
-  RenderTexture *foreign = other->create_texture(4, 4, TextureFormat::ARGB8888);
-  ASSERT_NE(foreign, nullptr);
-  const std::uint32_t texels[16] = {};
-  EXPECT_FALSE(device->update_texture(foreign, texels, 16));
-  EXPECT_NE(device->error().find("not a texture of this device"),
-            std::string::npos)
-      << device->error();
-  device->destroy_texture(foreign); // ignored
-  EXPECT_TRUE(other->update_texture(foreign, texels, 16)) << other->error();
+    // A target destroyed while set leaves the device on its surface.
+    ASSERT_TRUE(device->set_target(target));
+    device->destroy_texture(target);
+    EXPECT_EQ(device->target(), nullptr);
+    EXPECT_EQ(read_one(*device, 1, 1), 0xFF0000FFu);
+}
 
-  std::uint32_t pixel = 0;
-  EXPECT_FALSE(device->read_pixels(0, 0, 2, 1, &pixel, 4)); // no room for two
+TEST(SoftwareRenderDevice, DrawsAPolylineInOneColour)
+{
+    std::unique_ptr<RenderDevice> device = software();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->clear(0xFF000000));
+    // Along row 2, then down column 12.
+    const float points[6] = {2.5f, 2.5f, 12.5f, 2.5f, 12.5f, 10.5f};
+    ASSERT_TRUE(device->draw_lines(BlendMode::Blend, 0xFFFFFF00, points, 3)) << device->error();
+    const std::vector<std::uint32_t> pixels = read(*device, 0, 0, kSize, kSize);
+    for (std::int32_t x = 3; x <= 11; ++x) {
+        EXPECT_EQ(pixels[2 * kSize + x], 0xFFFFFF00u) << x;
+        EXPECT_EQ(pixels[1 * kSize + x], 0xFF000000u) << x;
+        EXPECT_EQ(pixels[3 * kSize + x], 0xFF000000u) << x;
+    }
+    for (std::int32_t y = 3; y <= 9; ++y)
+        EXPECT_EQ(pixels[y * kSize + 12], 0xFFFFFF00u) << y;
+    EXPECT_EQ(pixels[8 * kSize + 5], 0xFF000000u);
+}
+
+TEST(SoftwareRenderDevice, RefusesWhatItCannotDoWithSdlsText)
+{
+    std::unique_ptr<RenderDevice> device = software();
+    std::unique_ptr<RenderDevice> other = software();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(other, nullptr);
+
+    EXPECT_EQ(device->create_texture(0x40000000, 1, TextureFormat::ARGB8888), nullptr);
+    EXPECT_NE(device->error().find("SDL_CreateTexture"), std::string::npos) << device->error();
+    EXPECT_NE(device->error().find("memory"), std::string::npos) << device->error();
+    EXPECT_EQ(device->create_texture(0, 4, TextureFormat::RGB565), nullptr);
+    EXPECT_NE(device->error().find("can't be 0"), std::string::npos) << device->error();
+
+    RenderTexture* plain = device->create_texture(4, 4, TextureFormat::ARGB8888);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(device->set_target(plain));
+    EXPECT_NE(device->error().find("not a render target"), std::string::npos) << device->error();
+    EXPECT_EQ(device->target(), nullptr);
+
+    // Another device's texture is none of this one's.
+    RenderTexture* foreign = other->create_texture(4, 4, TextureFormat::ARGB8888);
+    ASSERT_NE(foreign, nullptr);
+    const std::uint32_t texels[16] = {};
+    EXPECT_FALSE(device->update_texture(foreign, texels, 16));
+    EXPECT_NE(device->error().find("not a texture of this device"), std::string::npos) << device->error();
+    device->destroy_texture(foreign); // ignored
+    EXPECT_TRUE(other->update_texture(foreign, texels, 16)) << other->error();
+
+    std::uint32_t pixel = 0;
+    EXPECT_FALSE(device->read_pixels(0, 0, 2, 1, &pixel, 4)); // no room for two
 }
 
 class ScreenRenderDevice : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(platform::video_init(error)) << error;
-    platform::WindowRequest request;
-    request.client_width = kSize;
-    request.client_height = kSize;
-    request.shown = true;
-    m_window = platform::create_window(
-        request,
-        [](platform::WindowHandle, std::uint32_t, std::uint32_t,
-           std::uint32_t) -> std::int32_t { return 0; });
-    ASSERT_NE(m_window, 0u);
-    platform::Result result = 0;
-    m_screen = platform::Screen::open(m_window, kSize, kSize,
-                                      platform::PixelFormat::Xrgb8888(), false,
-                                      error, result);
-    ASSERT_NE(m_screen, nullptr) << error;
-  }
-  void TearDown() override {
-    m_screen.reset();
-    platform::video_quit();
-  }
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(platform::video_init(error)) << error;
+        platform::WindowRequest request;
+        request.client_width = kSize;
+        request.client_height = kSize;
+        request.shown = true;
+        m_window = platform::create_window(request,
+            [](platform::WindowHandle, std::uint32_t, std::uint32_t, std::uint32_t) -> std::int32_t { return 0; });
+        ASSERT_NE(m_window, 0u);
+        platform::Result result = 0;
+        m_screen
+            = platform::Screen::open(m_window, kSize, kSize, platform::PixelFormat::Xrgb8888(), false, error, result);
+        ASSERT_NE(m_screen, nullptr) << error;
+    }
+    void TearDown() override
+    {
+        m_screen.reset();
+        platform::video_quit();
+    }
 
-  platform::WindowHandle m_window = 0;
-  std::unique_ptr<platform::Screen> m_screen;
+    platform::WindowHandle m_window = 0;
+    std::unique_ptr<platform::Screen> m_screen;
 };
 
-// The device draws through the screen's renderer and leaves it to the screen;
-// once the window (and so the renderer) is gone every call fails with a text,
-// and nothing is freed twice.
-TEST_F(ScreenRenderDevice, DrawsOnTheScreensRendererUntilItGoes) {
-  std::unique_ptr<RenderDevice> device =
-      platform::screen_render_device(*m_screen);
-  ASSERT_NE(device, nullptr);
-  EXPECT_EQ(device->caps().accelerated, m_screen->accelerated());
-  EXPECT_FALSE(device->caps().name.empty());
+// The device draws through the screen's renderer and leaves it to the screen; once the window (and so the
+// renderer) is gone every call fails with a text, and nothing is freed twice.
+TEST_F(ScreenRenderDevice, DrawsOnTheScreensRendererUntilItGoes)
+{
+    std::unique_ptr<RenderDevice> device = platform::screen_render_device(*m_screen);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->caps().accelerated, m_screen->accelerated());
+    EXPECT_FALSE(device->caps().name.empty());
 
-  RenderTexture *target =
-      device->create_texture(8, 8, TextureFormat::ARGB8888, true);
-  ASSERT_NE(target, nullptr) << device->error();
-  ASSERT_TRUE(device->set_target(target)) << device->error();
-  ASSERT_TRUE(device->clear(0xFF336699));
-  EXPECT_EQ(read_one(*device, 3, 3), 0xFF336699u);
-  ASSERT_TRUE(device->set_target(nullptr));
+    RenderTexture* target = device->create_texture(8, 8, TextureFormat::ARGB8888, true);
+    ASSERT_NE(target, nullptr) << device->error();
+    ASSERT_TRUE(device->set_target(target)) << device->error();
+    ASSERT_TRUE(device->clear(0xFF336699));
+    EXPECT_EQ(read_one(*device, 3, 3), 0xFF336699u);
+    ASSERT_TRUE(device->set_target(nullptr));
 
-  // The screen still presents.
-  platform::Surface frame(kSize, kSize, platform::PixelFormat::Xrgb8888(),
-                          platform::kCapsSystemMemory);
-  const platform::SurfaceRect whole{0, 0, kSize, kSize};
-  EXPECT_TRUE(m_screen->present(frame, whole, whole, nullptr))
-      << platform::error_text();
+    // The screen still presents.
+    platform::Surface frame(kSize, kSize, platform::PixelFormat::Xrgb8888(), platform::kCapsSystemMemory);
+    const platform::SurfaceRect whole{0, 0, kSize, kSize};
+    EXPECT_TRUE(m_screen->present(frame, whole, whole, nullptr)) << platform::error_text();
 
-  platform::destroy_window(m_window);
-  EXPECT_FALSE(device->set_target(target));
-  EXPECT_NE(device->error().find("renderer is gone"), std::string::npos)
-      << device->error();
-  EXPECT_EQ(device->create_texture(4, 4, TextureFormat::ARGB8888), nullptr);
-  EXPECT_EQ(device->caps().name, "");
-  device->destroy_texture(target);
-  device.reset();
+    platform::destroy_window(m_window);
+    EXPECT_FALSE(device->set_target(target));
+    EXPECT_NE(device->error().find("renderer is gone"), std::string::npos) << device->error();
+    EXPECT_EQ(device->create_texture(4, 4, TextureFormat::ARGB8888), nullptr);
+    EXPECT_EQ(device->caps().name, "");
+    device->destroy_texture(target);
+    device.reset();
 }
 
-TEST(RecordingRenderDevice, RecordsAndFailsAsAsked) {
-  RecordingRenderDevice device;
-  platform::RenderTexture *texture =
-      device.create_texture(4, 2, platform::TextureFormat::RGB565);
-  ASSERT_NE(texture, nullptr);
-  device.fail(RecordingRenderDevice::Kind::UpdateTexture, "lost");
-  std::uint16_t texels[8] = {};
-  EXPECT_FALSE(device.update_texture(texture, texels, 8));
-  EXPECT_EQ(device.error(), "lost");
-  EXPECT_TRUE(device.update_texture(texture, texels, 8));
-  EXPECT_EQ(device.count(RecordingRenderDevice::Kind::UpdateTexture), 2u);
-  EXPECT_EQ(device.texture(texture)->uploads, 1);
+TEST(RecordingRenderDevice, RecordsAndFailsAsAsked)
+{
+    RecordingRenderDevice device;
+    platform::RenderTexture* texture = device.create_texture(4, 2, platform::TextureFormat::RGB565);
+    ASSERT_NE(texture, nullptr);
+    device.fail(RecordingRenderDevice::Kind::UpdateTexture, "lost");
+    std::uint16_t texels[8] = {};
+    EXPECT_FALSE(device.update_texture(texture, texels, 8));
+    EXPECT_EQ(device.error(), "lost");
+    EXPECT_TRUE(device.update_texture(texture, texels, 8));
+    EXPECT_EQ(device.count(RecordingRenderDevice::Kind::UpdateTexture), 2u);
+    EXPECT_EQ(device.texture(texture)->uploads, 1);
 }
 
 } // namespace
