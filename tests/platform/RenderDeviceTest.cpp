@@ -305,6 +305,106 @@ TEST_F(ScreenRenderDevice, DrawsOnTheScreensRendererUntilItGoes)
     device.reset();
 }
 
+// The screen's renderer on a card (through SDL's offscreen driver, where the system offers one); skipped
+// where there is none.
+class AcceleratedRenderDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        std::string error;
+        if (!platform::video_init(error))
+            GTEST_SKIP() << "no offscreen video: " << error;
+        platform::WindowRequest request;
+        request.client_width = kSize;
+        request.client_height = kSize;
+        m_window = platform::create_window(request, [](platform::WindowHandle, std::uint32_t, std::uint32_t,
+                                                        std::uint32_t) -> std::int32_t { return 0; });
+        if (m_window == 0)
+            GTEST_SKIP() << "no offscreen window: " << platform::error_text();
+        platform::Result result = 0;
+        m_screen = platform::Screen::open(m_window, kSize, kSize, platform::PixelFormat::Xrgb8888(), false, error,
+                                          result);
+        if (m_screen == nullptr || !m_screen->accelerated())
+            GTEST_SKIP() << "no accelerated renderer " << error;
+        m_device = platform::screen_render_device(*m_screen);
+        ASSERT_NE(m_device, nullptr);
+    }
+    void TearDown() override
+    {
+        m_device.reset();
+        m_screen.reset();
+        platform::video_quit();
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+
+    platform::WindowHandle m_window = 0;
+    std::unique_ptr<platform::Screen> m_screen;
+    std::unique_ptr<RenderDevice> m_device;
+};
+
+// A black and a white texel stretched over 16 pixels: point sampling gives only the two, linear the shades
+// between. The renderer queues draws and applies a texture's sampling when it draws the queue, so the row
+// drawn before the switch must keep point sampling.
+TEST_F(AcceleratedRenderDevice, SamplesByPointUntilAskedForLinear)
+{
+    RenderDevice& device = *m_device;
+    const platform::RenderCaps caps = device.caps();
+    EXPECT_TRUE(caps.target_textures);
+    EXPECT_GT(caps.max_texture_width, 0);
+
+    RenderTexture* target = device.create_texture(kSize, 2, TextureFormat::ARGB8888, true);
+    ASSERT_NE(target, nullptr) << device.error();
+    ASSERT_TRUE(device.set_target(target)) << device.error();
+    const std::uint32_t texels[2] = {0xFF000000, 0xFFFFFFFF};
+    RenderTexture* texture = texture_of(device, 2, 1, TextureFormat::ARGB8888, texels, 8);
+    quad(device, texture, BlendMode::None, 0, 0, kSize, 1);
+    ASSERT_TRUE(device.set_texture_linear(texture, true)) << device.error();
+    quad(device, texture, BlendMode::None, 0, 1, kSize, 2);
+    ASSERT_TRUE(device.flush());
+
+    const std::vector<std::uint32_t> point = read(device, 0, 0, kSize, 1);
+    const std::vector<std::uint32_t> linear = read(device, 0, 1, kSize, 1);
+    int point_between = 0;
+    int linear_between = 0;
+    for (std::int32_t x = 0; x < kSize; ++x) {
+        const std::uint32_t red_point = (point[x] >> 16) & 0xFF;
+        const std::uint32_t red_linear = (linear[x] >> 16) & 0xFF;
+        point_between += red_point != 0 && red_point != 255;
+        linear_between += red_linear > 16 && red_linear < 239;
+    }
+    EXPECT_EQ(point_between, 0);
+    EXPECT_GE(linear_between, kSize / 4);
+    EXPECT_EQ(point[0], 0xFF000000u);
+    EXPECT_EQ(point[kSize - 1], 0xFFFFFFFFu);
+    ASSERT_TRUE(device.set_target(nullptr));
+}
+
+// The blend modes on the card give what the software renderer gives.
+TEST_F(AcceleratedRenderDevice, BlendsAsTheSoftwareRendererDoes)
+{
+    std::unique_ptr<RenderDevice> software_device = software(8, 8);
+    ASSERT_NE(software_device, nullptr);
+    RenderTexture* target = m_device->create_texture(8, 8, TextureFormat::ARGB8888, true);
+    ASSERT_NE(target, nullptr) << m_device->error();
+    ASSERT_TRUE(m_device->set_target(target));
+    for (const BlendMode blend : {BlendMode::Blend, BlendMode::Add, BlendMode::Modulate}) {
+        SCOPED_TRACE(int(blend));
+        std::uint32_t results[2] = {};
+        RenderDevice* devices[2] = {m_device.get(), software_device.get()};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(devices[i]->clear(0xFF204060));
+            const std::uint32_t texels[4] = {0x80C08040, 0x80C08040, 0x80C08040, 0x80C08040};
+            RenderTexture* texture = texture_of(*devices[i], 2, 2, TextureFormat::ARGB8888, texels, 8);
+            quad(*devices[i], texture, blend, 0, 0, 8, 8, 0xFFFFFFFF);
+            results[i] = read_one(*devices[i], 4, 4);
+            devices[i]->destroy_texture(texture);
+        }
+        EXPECT_LE(distance(results[0], results[1]), 3) << std::hex << results[0] << " " << results[1];
+    }
+    ASSERT_TRUE(m_device->set_target(nullptr));
+}
+
 TEST(RecordingRenderDevice, RecordsAndFailsAsAsked)
 {
     RecordingRenderDevice device;
