@@ -62,7 +62,10 @@ SDL_Color sdl_colour(std::uint32_t argb)
 class SdlRenderDevice final : public RenderDevice {
 public:
     // On the screen's renderer.
-    SdlRenderDevice(Screen& screen, SDL_Renderer* renderer) : m_screen(&screen), m_renderer(renderer) {}
+    SdlRenderDevice(std::weak_ptr<SDL_Renderer* const> screen_renderer, SDL_Renderer* renderer)
+        : m_screen_renderer(std::move(screen_renderer)), m_renderer(renderer), m_on_screen(true)
+    {
+    }
     // On a software renderer over a surface; the device owns both.
     SdlRenderDevice(SDL_Surface* surface, SDL_Renderer* renderer) : m_renderer(renderer), m_surface(surface) {}
 
@@ -243,7 +246,10 @@ public:
 private:
     bool renderer_alive() const
     {
-        return m_screen == nullptr || detail::ScreenAccess::renderer(*m_screen) == m_renderer;
+        if (!m_on_screen)
+            return true;
+        const std::shared_ptr<SDL_Renderer* const> renderer = m_screen_renderer.lock();
+        return renderer != nullptr && *renderer == m_renderer;
     }
 
     // The renderer is there; once the screen's is gone, so are the textures made on it.
@@ -257,7 +263,7 @@ private:
             m_target = nullptr;
             m_lost = true;
         }
-        return fail_with(operation, "the screen's renderer is gone");
+        return fail_with(operation, "the screen or its renderer is gone");
     }
 
     bool usable_texture(RenderTexture* texture, const char* operation)
@@ -291,8 +297,9 @@ private:
         return false;
     }
 
-    Screen* m_screen = nullptr;
+    std::weak_ptr<SDL_Renderer* const> m_screen_renderer;
     SDL_Renderer* m_renderer = nullptr;
+    bool m_on_screen = false;
     SDL_Surface* m_surface = nullptr;
     bool m_lost = false;
     std::unordered_set<RenderTexture*> m_textures;
@@ -306,10 +313,10 @@ private:
 
 std::unique_ptr<RenderDevice> screen_render_device(Screen& screen)
 {
-    SDL_Renderer* renderer = detail::ScreenAccess::renderer(screen);
-    if (renderer == nullptr)
+    std::shared_ptr<SDL_Renderer* const> renderer = detail::ScreenAccess::renderer(screen);
+    if (*renderer == nullptr)
         return nullptr;
-    return std::make_unique<SdlRenderDevice>(screen, renderer);
+    return std::make_unique<SdlRenderDevice>(renderer, *renderer);
 }
 
 std::unique_ptr<RenderDevice> software_render_device(std::int32_t width, std::int32_t height, std::string& error)

@@ -4,6 +4,7 @@
 #include "platform/Window.h"
 
 #include <cstdint>
+#include <memory>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -31,9 +32,10 @@ protected:
 // One resource per window; null detaches. False when the window does not exist.
 bool attach_window_resource(WindowHandle window, WindowResource* resource);
 
-// The screen's renderer while it has one; null once released (its window gone). The screen keeps it.
+// The screen's renderer, kept by the screen: the cell reads null once the renderer is released (its window
+// gone) and the last reference to it is the reader's once the screen is gone.
 struct ScreenAccess {
-    static SDL_Renderer* renderer(Screen& screen);
+    static std::shared_ptr<SDL_Renderer* const> renderer(Screen& screen);
 };
 
 // The pump reads datagrams from the socket and posts message (parameters 0) to window for each.

@@ -276,33 +276,44 @@ protected:
 };
 
 // The device draws through the screen's renderer and leaves it to the screen; once the window (and so the
-// renderer) is gone every call fails with a text, and nothing is freed twice.
+// renderer) or the screen is gone every call fails with a text, and nothing is freed twice.
 TEST_F(ScreenRenderDevice, DrawsOnTheScreensRendererUntilItGoes)
 {
-    std::unique_ptr<RenderDevice> device = platform::screen_render_device(*m_screen);
-    ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->caps().accelerated, m_screen->accelerated());
-    EXPECT_FALSE(device->caps().name.empty());
+    for (const bool window_goes : {true, false}) {
+        SCOPED_TRACE(window_goes ? "window goes" : "screen goes");
+        if (m_screen == nullptr)
+            SetUp();
+        std::unique_ptr<RenderDevice> device = platform::screen_render_device(*m_screen);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->caps().accelerated, m_screen->accelerated());
+        EXPECT_FALSE(device->caps().name.empty());
 
-    RenderTexture* target = device->create_texture(8, 8, TextureFormat::ARGB8888, true);
-    ASSERT_NE(target, nullptr) << device->error();
-    ASSERT_TRUE(device->set_target(target)) << device->error();
-    ASSERT_TRUE(device->clear(0xFF336699));
-    EXPECT_EQ(read_one(*device, 3, 3), 0xFF336699u);
-    ASSERT_TRUE(device->set_target(nullptr));
+        RenderTexture* target = device->create_texture(8, 8, TextureFormat::ARGB8888, true);
+        ASSERT_NE(target, nullptr) << device->error();
+        ASSERT_TRUE(device->set_target(target)) << device->error();
+        ASSERT_TRUE(device->clear(0xFF336699));
+        EXPECT_EQ(read_one(*device, 3, 3), 0xFF336699u);
+        ASSERT_TRUE(device->set_target(nullptr));
 
-    // The screen still presents.
-    platform::Surface frame(kSize, kSize, platform::PixelFormat::Xrgb8888(), platform::kCapsSystemMemory);
-    const platform::SurfaceRect whole{0, 0, kSize, kSize};
-    EXPECT_TRUE(m_screen->present(frame, whole, whole, nullptr)) << platform::error_text();
+        // The screen still presents.
+        platform::Surface frame(kSize, kSize, platform::PixelFormat::Xrgb8888(), platform::kCapsSystemMemory);
+        const platform::SurfaceRect whole{0, 0, kSize, kSize};
+        EXPECT_TRUE(m_screen->present(frame, whole, whole, nullptr)) << platform::error_text();
 
-    platform::destroy_window(m_window);
-    EXPECT_FALSE(device->set_target(target));
-    EXPECT_NE(device->error().find("renderer is gone"), std::string::npos) << device->error();
-    EXPECT_EQ(device->create_texture(4, 4, TextureFormat::ARGB8888), nullptr);
-    EXPECT_EQ(device->caps().name, "");
-    device->destroy_texture(target);
-    device.reset();
+        if (window_goes)
+            platform::destroy_window(m_window);
+        else
+            m_screen.reset();
+        EXPECT_FALSE(device->set_target(target));
+        EXPECT_NE(device->error().find("renderer is gone"), std::string::npos) << device->error();
+        EXPECT_EQ(device->create_texture(4, 4, TextureFormat::ARGB8888), nullptr);
+        EXPECT_EQ(device->caps().name, "");
+        EXPECT_FALSE(device->clear(0));
+        if (window_goes)
+            device->destroy_texture(target);
+        device.reset(); // frees what is left without touching SDL
+        m_screen.reset();
+    }
 }
 
 // The screen's renderer on a card (through SDL's offscreen driver, where the system offers one); skipped
@@ -318,13 +329,13 @@ protected:
         platform::WindowRequest request;
         request.client_width = kSize;
         request.client_height = kSize;
-        m_window = platform::create_window(request, [](platform::WindowHandle, std::uint32_t, std::uint32_t,
-                                                        std::uint32_t) -> std::int32_t { return 0; });
+        m_window = platform::create_window(request,
+            [](platform::WindowHandle, std::uint32_t, std::uint32_t, std::uint32_t) -> std::int32_t { return 0; });
         if (m_window == 0)
             GTEST_SKIP() << "no offscreen window: " << platform::error_text();
         platform::Result result = 0;
-        m_screen = platform::Screen::open(m_window, kSize, kSize, platform::PixelFormat::Xrgb8888(), false, error,
-                                          result);
+        m_screen
+            = platform::Screen::open(m_window, kSize, kSize, platform::PixelFormat::Xrgb8888(), false, error, result);
         if (m_screen == nullptr || !m_screen->accelerated())
             GTEST_SKIP() << "no accelerated renderer " << error;
         m_device = platform::screen_render_device(*m_screen);
