@@ -143,8 +143,10 @@ public:
     {
         if (!usable_texture(texture, "SDL_UpdateTexture"))
             return false;
-        if (pixels == nullptr || pitch <= 0)
-            return fail_with("SDL_UpdateTexture", "no pixels");
+        // A pitch shorter than a row would have SDL read past the caller's rows.
+        const std::int64_t row = std::int64_t(texture->width) * (texture->format == TextureFormat::ARGB8888 ? 4 : 2);
+        if (pixels == nullptr || pitch < row)
+            return fail_with("SDL_UpdateTexture", "no pixels, or a pitch shorter than a row");
         return check(SDL_UpdateTexture(texture->texture, nullptr, pixels, pitch), "SDL_UpdateTexture");
     }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/RenderDevice.h"
@@ -245,6 +246,28 @@ TEST(SoftwareRenderDevice, RefusesWhatItCannotDoWithSdlsText)
 
     std::uint32_t pixel = 0;
     EXPECT_FALSE(device->read_pixels(0, 0, 2, 1, &pixel, 4)); // no room for two
+    EXPECT_FALSE(device->update_texture(plain, texels, 12));     // rows of 16 bytes
+    EXPECT_NE(device->error().find("pitch shorter than a row"), std::string::npos) << device->error();
+
+    const RenderVertex vertices[3] = {{0, 0, 0xFFFFFFFF}, {4, 0, 0xFFFFFFFF}, {0, 4, 0xFFFFFFFF}};
+    const std::int32_t indices[3] = {0, 1, 3};
+    EXPECT_FALSE(device->draw_triangles(nullptr, BlendMode::Blend, vertices, 3, indices, 3));
+    EXPECT_NE(device->error().find("SDL_RenderGeometry: "), std::string::npos) << device->error();
+    EXPECT_GT(device->error().size(), std::string("SDL_RenderGeometry: ").size()) << "SDL's text kept";
+}
+
+// Without indices every three vertices are a triangle.
+TEST(SoftwareRenderDevice, DrawsTrianglesWithoutIndices)
+{
+    std::unique_ptr<RenderDevice> device = software();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->clear(0xFF000000));
+    const std::uint32_t red = 0xFFFF0000;
+    const RenderVertex vertices[6] = {{0, 0, red}, {16, 0, red}, {0, 8, red}, {0, 8, red}, {16, 0, red}, {16, 8, red}};
+    ASSERT_TRUE(device->draw_triangles(nullptr, BlendMode::Blend, vertices, 6, nullptr, 0)) << device->error();
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{14, 6}, std::pair{8, 4}})
+        EXPECT_EQ(read_one(*device, x, y), red) << x << "," << y;
+    EXPECT_EQ(read_one(*device, 8, 12), 0xFF000000u);
 }
 
 class ScreenRenderDevice : public ::testing::Test {
