@@ -439,6 +439,53 @@ TEST_F(AcceleratedRenderDevice, BlendsAsTheSoftwareRendererDoes)
     ASSERT_TRUE(m_device->set_target(nullptr));
 }
 
+// What the drawing code relies on of any device, the recording double's as much as SDL's: textures are their
+// own device's, only targets are targets, a target destroyed while set leaves the window as the target, and a
+// cleared target reads back its colour.
+class RenderDeviceContract : public ::testing::TestWithParam<bool> {
+protected:
+    std::unique_ptr<RenderDevice> make()
+    {
+        if (GetParam())
+            return std::make_unique<RecordingRenderDevice>();
+        return software();
+    }
+};
+
+TEST_P(RenderDeviceContract, KeepsTexturesAndTargetsApart)
+{
+    std::unique_ptr<RenderDevice> device = make();
+    std::unique_ptr<RenderDevice> other = make();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(other, nullptr);
+    RenderTexture* plain = device->create_texture(4, 4, TextureFormat::ARGB4444);
+    RenderTexture* target = device->create_texture(4, 4, TextureFormat::ARGB8888, true);
+    RenderTexture* foreign = other->create_texture(4, 4, TextureFormat::ARGB8888, true);
+    ASSERT_NE(plain, nullptr) << device->error();
+    ASSERT_NE(target, nullptr) << device->error();
+    ASSERT_NE(foreign, nullptr) << other->error();
+
+    EXPECT_FALSE(device->set_target(plain));
+    EXPECT_FALSE(device->error().empty());
+    EXPECT_FALSE(device->set_target(foreign));
+    EXPECT_EQ(device->target(), nullptr);
+
+    ASSERT_TRUE(device->set_target(target)) << device->error();
+    ASSERT_TRUE(device->clear(0xFF123456));
+    std::uint32_t pixels[4] = {};
+    ASSERT_TRUE(device->read_pixels(1, 1, 2, 2, pixels, 8)) << device->error();
+    EXPECT_EQ(pixels[0], 0xFF123456u);
+    EXPECT_EQ(pixels[3], 0xFF123456u);
+    device->destroy_texture(target);
+    EXPECT_EQ(device->target(), nullptr);
+    EXPECT_FALSE(device->set_target(target)); // gone
+    device->destroy_texture(target);          // a second time: ignored
+    device->destroy_texture(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RenderDeviceContract, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Recording" : "Software"; });
+
 TEST(RecordingRenderDevice, RecordsAndFailsAsAsked)
 {
     RecordingRenderDevice device;
