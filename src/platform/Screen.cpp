@@ -31,6 +31,8 @@ Uint32 frame_format_of(const PixelFormat& format)
 struct Screen::Impl final : detail::WindowResource {
     WindowHandle window = 0;
     SDL_Renderer* renderer = nullptr;
+    // What render devices on this screen see: the renderer until released; gone with the screen.
+    std::shared_ptr<SDL_Renderer*> shared_renderer = std::make_shared<SDL_Renderer*>(nullptr);
     Uint32 sdl_format = 0;
     PixelFormat format;
     std::int32_t logical_width = 0;
@@ -74,6 +76,7 @@ struct Screen::Impl final : detail::WindowResource {
             SDL_DestroyRenderer(renderer);
         cursor = frame = nullptr;
         renderer = nullptr;
+        *shared_renderer = nullptr;
         released = true;
         attached = false; // the window goes, or this screen does
     }
@@ -243,9 +246,15 @@ std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_w
         return fail(kErrLogicalSize);
     if (!impl->ensure_frame(logical_width, logical_height))
         return fail(kErrNoTexture);
+    *impl->shared_renderer = impl->renderer;
     result = kResultOk;
     error.clear();
     return std::unique_ptr<Screen>(new Screen(std::move(impl)));
+}
+
+std::shared_ptr<SDL_Renderer* const> detail::ScreenAccess::renderer(Screen& screen)
+{
+    return screen.m_impl->shared_renderer;
 }
 
 Screen::Screen(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}

@@ -12,6 +12,10 @@
 
 namespace platform {
 
+namespace detail {
+struct ScreenAccess;
+}
+
 // Why open failed: no renderer (nor a software one), the logical size refused, or the frame's
 // texture not made. A frame format other than XRGB8888 and RGB565 gives kErrInvalidPixelFormat.
 inline constexpr Result kErrNoRenderer = DisplayError(1001);
@@ -78,6 +82,7 @@ public:
     struct Impl;
 
 private:
+    friend struct detail::ScreenAccess; // the render device draws through the screen's renderer
     explicit Screen(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };

@@ -4,8 +4,14 @@
 #include "platform/Window.h"
 
 #include <cstdint>
+#include <memory>
 
 struct SDL_Window;
+struct SDL_Renderer;
+
+namespace platform {
+class Screen;
+}
 
 namespace platform::detail {
 
@@ -25,6 +31,12 @@ protected:
 };
 // One resource per window; null detaches. False when the window does not exist.
 bool attach_window_resource(WindowHandle window, WindowResource* resource);
+
+// The screen's renderer, kept by the screen: the cell reads null once the renderer is released (its window
+// gone) and the last reference to it is the reader's once the screen is gone.
+struct ScreenAccess {
+    static std::shared_ptr<SDL_Renderer* const> renderer(Screen& screen);
+};
 
 // The pump reads datagrams from the socket and posts message (parameters 0) to window for each.
 // A socket of -1 stops it.
