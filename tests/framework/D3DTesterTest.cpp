@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DemoFixtures.h"
+#include "ProcessRandomGuard.h"
 #include "framework/app/SettingsStore.h"
 #include "framework/display/D3DTester.h"
 #include "platform/RenderDevice.h"
@@ -567,6 +568,8 @@ TEST(TesterColors, StripesCountThePixelsOffTheirColumnsColour)
 
 TEST_F(Tester, PlaybackTakesTheRecordedVerdictAndRendersNothing)
 {
+    // Reading the demo file seeds the process's generator.
+    Zest::testing::ProcessRandomGuard random;
     TesterApp recorder;
     recorder.mRecordingDemo = true;
     QuadDevice failing;
