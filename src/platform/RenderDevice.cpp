@@ -313,6 +313,11 @@ private:
 
 } // namespace
 
+SDL_Texture* detail::sdl_texture(const RenderTexture* texture)
+{
+    return texture != nullptr ? texture->texture : nullptr;
+}
+
 std::unique_ptr<RenderDevice> screen_render_device(Screen& screen)
 {
     std::shared_ptr<SDL_Renderer* const> renderer = detail::ScreenAccess::renderer(screen);

@@ -44,6 +44,8 @@ struct Screen::Impl final : detail::WindowResource {
     bool attached = false; // the window knows this screen
 
     SDL_Texture* frame = nullptr;
+    // A render device's texture presented in place of the frame (the 3D path); null otherwise.
+    RenderTexture* frame_target = nullptr;
     std::weak_ptr<Surface> frame_surface; // drawing straight into the frame texture's memory
     std::int32_t frame_width = 0;
     std::int32_t frame_height = 0;
@@ -180,7 +182,16 @@ struct Screen::Impl final : detail::WindowResource {
             if (SDL_RenderClear(renderer) != 0)
                 return false;
         }
-        if (SDL_RenderCopy(renderer, frame, &source, &target) != 0)
+        SDL_Texture* shown = frame;
+        if (frame_target != nullptr) {
+            shown = detail::sdl_texture(frame_target);
+            if (shown == nullptr) {
+                SDL_SetError("the frame texture is gone");
+                return false;
+            }
+            SDL_SetTextureBlendMode(shown, SDL_BLENDMODE_NONE);
+        }
+        if (SDL_RenderCopy(renderer, shown, &source, &target) != 0)
             return false;
         return !cursor_shown || SDL_RenderCopy(renderer, cursor, &cursor_source, &cursor_target) == 0;
     }
@@ -194,12 +205,28 @@ struct Screen::Impl final : detail::WindowResource {
         return draw_and_present(picture);
     }
 
+    // Runs work on the window. A render device may have left a texture as the target: it finds
+    // its target as it left it afterwards.
+    template <class Work>
+    bool on_window(Work work)
+    {
+        SDL_Texture* const previous = SDL_GetRenderTarget(renderer);
+        if (previous != nullptr && SDL_SetRenderTarget(renderer, nullptr) != 0)
+            return false;
+        const bool done = work();
+        if (previous != nullptr)
+            SDL_SetRenderTarget(renderer, previous);
+        return done;
+    }
+
     bool draw_and_present(const CursorPicture* picture)
     {
-        if (!take_cursor(picture) || !draw())
-            return false;
-        SDL_RenderPresent(renderer);
-        return true;
+        return on_window([&] {
+            if (!take_cursor(picture) || !draw())
+                return false;
+            SDL_RenderPresent(renderer);
+            return true;
+        });
     }
 };
 
@@ -297,6 +324,7 @@ SurfacePtr Screen::frame_surface(std::int32_t width, std::int32_t height, std::u
     SDL_RendererInfo info{};
     if (impl.lost() || SDL_GetRendererInfo(impl.renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0)
         return nullptr;
+    impl.frame_target = nullptr;
     impl.detach_frame_surface();
     if (!impl.ensure_frame(width, height))
         return nullptr;
@@ -366,6 +394,31 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
     return impl.show(from, target, cursor);
 }
 
+bool Screen::present_texture(RenderTexture* frame, const SurfaceRect& source, const SurfaceRect& target,
+                             const CursorPicture* cursor)
+{
+    Impl& impl = *m_impl;
+    if (impl.lost()) {
+        SDL_SetError("the screen was lost");
+        return false;
+    }
+    SDL_Texture* texture = detail::sdl_texture(frame);
+    int width = 0;
+    int height = 0;
+    if (texture == nullptr || SDL_QueryTexture(texture, nullptr, nullptr, &width, &height) != 0) {
+        SDL_SetError("the frame texture is gone");
+        return false;
+    }
+    const SDL_Rect from = to_sdl(source);
+    if (from.w <= 0 || from.h <= 0 || from.x < 0 || from.y < 0 || source.mRight > width ||
+        source.mBottom > height) {
+        SDL_SetError("the source rectangle lies outside the frame");
+        return false;
+    }
+    impl.frame_target = frame;
+    return impl.show(from, target, cursor);
+}
+
 bool Screen::represent(const CursorPicture* cursor)
 {
     Impl& impl = *m_impl;
@@ -384,18 +437,22 @@ bool Screen::lost() const
 bool Screen::read_pixels(std::vector<std::uint32_t>& xrgb, std::int32_t& width, std::int32_t& height)
 {
     Impl& impl = *m_impl;
-    if (impl.lost() || !impl.has_frame || !impl.draw())
+    if (impl.lost() || !impl.has_frame)
         return false;
-    SDL_Rect viewport{};
-    SDL_RenderGetViewport(impl.renderer, &viewport);
-    float scale_x = 1;
-    float scale_y = 1;
-    SDL_RenderGetScale(impl.renderer, &scale_x, &scale_y);
-    // The viewport is in logical units; the read is in output pixels.
-    width = static_cast<std::int32_t>(viewport.w * scale_x + 0.5f);
-    height = static_cast<std::int32_t>(viewport.h * scale_y + 0.5f);
-    xrgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    return SDL_RenderReadPixels(impl.renderer, nullptr, SDL_PIXELFORMAT_RGB888, xrgb.data(), width * 4) == 0;
+    return impl.on_window([&] {
+        if (!impl.draw())
+            return false;
+        SDL_Rect viewport{};
+        SDL_RenderGetViewport(impl.renderer, &viewport);
+        float scale_x = 1;
+        float scale_y = 1;
+        SDL_RenderGetScale(impl.renderer, &scale_x, &scale_y);
+        // The viewport is in logical units; the read is in output pixels.
+        width = static_cast<std::int32_t>(viewport.w * scale_x + 0.5f);
+        height = static_cast<std::int32_t>(viewport.h * scale_y + 0.5f);
+        xrgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        return SDL_RenderReadPixels(impl.renderer, nullptr, SDL_PIXELFORMAT_RGB888, xrgb.data(), width * 4) == 0;
+    });
 }
 
 } // namespace platform

@@ -16,6 +16,8 @@ namespace detail {
 struct ScreenAccess;
 }
 
+struct RenderTexture;
+
 // Why open failed: no renderer (nor a software one), the logical size refused, or the frame's
 // texture not made. A frame format other than XRGB8888 and RGB565 gives kErrInvalidPixelFormat.
 inline constexpr Result kErrNoRenderer = DisplayError(1001);
@@ -67,6 +69,12 @@ public:
     // there is one and presents. False when lost, for a frame of another format or a source outside
     // it, or when SDL fails (error_text()).
     bool present(Surface& frame, const SurfaceRect& source, const SurfaceRect& target, const CursorPicture* cursor);
+    // As present, the frame being a texture of a render device on this screen's renderer (the 3D
+    // path's drawing target): copied unblended from the source rectangle, drawn on the window
+    // whatever the renderer's target, which is put back afterwards. The texture must outlive its
+    // presentation or the next present.
+    bool present_texture(RenderTexture* frame, const SurfaceRect& source, const SurfaceRect& target,
+                         const CursorPicture* cursor);
     // Presents the last uploaded frame again with the cursor elsewhere (or none). False before the
     // first present, when lost or when SDL fails.
     bool represent(const CursorPicture* cursor);

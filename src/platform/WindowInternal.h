@@ -8,9 +8,11 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace platform {
 class Screen;
+struct RenderTexture;
 }
 
 namespace platform::detail {
@@ -37,6 +39,9 @@ bool attach_window_resource(WindowHandle window, WindowResource* resource);
 struct ScreenAccess {
     static std::shared_ptr<SDL_Renderer* const> renderer(Screen& screen);
 };
+
+// The SDL texture of a render device's texture; null for none or once its renderer is gone.
+SDL_Texture* sdl_texture(const RenderTexture* texture);
 
 // The pump reads datagrams from the socket and posts message (parameters 0) to window for each.
 // A socket of -1 stops it.

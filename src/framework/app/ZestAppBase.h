@@ -351,7 +351,7 @@ public:
     void EnableCustomCursors(bool enabled);
     // Whether the display runs 3D; false while there is no display.
     bool Is3DAccelerated() const;
-    // Whether the display's video-card test recommends 3D; false while no 3D back-end exists.
+    // Whether the display's video-card test ran and found no failure.
     bool Passed3DTest();
     // Screensaver mode: the messages that start and end the screensaver; true when handled (with
     // result set).

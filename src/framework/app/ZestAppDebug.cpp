@@ -18,6 +18,7 @@
 #include "framework/app/PerfTimer.h"
 #include "framework/app/TextConversion.h"
 #include "framework/app/TextFormat.h"
+#include "framework/display/D3DTextures.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/Graphics.h"
@@ -26,6 +27,7 @@
 #include "framework/text/SysFont.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Clock.h"
+#include "platform/RenderDevice.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalTime.h"
 #include "platform/MessageBox.h"
@@ -71,7 +73,7 @@ std::string WithSeparators(std::int64_t number)
 }
 
 // The 3D back-end's textures of one image: their format (an index into kTextureFormats) and their
-// bytes. Only that back-end knows them; until it exists no image has any.
+// bytes; none outside 3D.
 struct TextureUse {
     int format = -1;
     std::int64_t bytes = 0;
@@ -79,8 +81,10 @@ struct TextureUse {
 
 TextureUse TexturesOf(const MemoryImage& image)
 {
-    (void)image;
-    return {};
+    const TextureData* data = image.mTextureData;
+    if (data == nullptr || data->mFormat == 0)
+        return {};
+    return {D3DTexFormatSlot(data->mFormat), data->mMemoryUsed};
 }
 
 // What an image keeps in memory, store by store, in bytes (0: it has none of that store).
@@ -132,6 +136,21 @@ bool CopyPixels(MemoryImage& image, ImageLib::Image& out)
     if (!hadBits)
         image.mBits.reset();
     return copied;
+}
+
+// The 3D drawing target, read back from the card (the screen image holds none of it in 3D).
+bool CopyTargetPixels(DDInterface& display, ImageLib::Image& out)
+{
+    platform::RenderDevice* device = display.mRenderDevice;
+    if (device == nullptr || display.mDrawTarget == nullptr || display.mBufferWidth <= 0 ||
+        display.mBufferHeight <= 0 || !out.Create(display.mBufferWidth, display.mBufferHeight, false))
+        return false;
+    platform::RenderTexture* previous = device->target();
+    const bool read = device->set_target(display.mDrawTarget) &&
+                      device->read_pixels(0, 0, display.mBufferWidth, display.mBufferHeight, out.mBits,
+                                          display.mBufferWidth * 4);
+    device->set_target(previous);
+    return read;
 }
 
 // The highest N of the names "image<N>.png" in the folder; 0 when there is none (or no folder).
@@ -393,7 +412,6 @@ void ZestAppBase::DrawOverlaysOnScreen()
 
 void ZestAppBase::ShowVideoStats()
 {
-    // Without a video-card tester nothing can recommend or support 3D.
     const char* verdict = Passed3DTest() ? "Recommended" : "Unsupported";
     std::int64_t textureBytes = 0;
     std::int64_t formatBytes[kTextureFormatCount] = {};
@@ -443,7 +461,7 @@ void ZestAppBase::TakeScreenshot()
     bool copied = false;
     {
         CriticalSectionLock lock(mDDInterface->mDisplayLock);
-        copied = CopyPixels(*screen, picture);
+        copied = screen->Is3DScreenImage() ? CopyTargetPixels(*mDDInterface, picture) : CopyPixels(*screen, picture);
     }
     if (copied) {
         // The screen has no transparency, whatever its unused byte holds.

@@ -577,6 +577,9 @@ void ZestAppBase::CreateMainWindow()
     }
 
     const int result = InitDisplay();
+    // A fresh verdict of the video-card test replaces the stored choice.
+    if (mDDInterface->mFreshVerdict)
+        RegistryEraseValue(u"Is3D");
 
     if (windowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
         if (mFullscreenFailed)
@@ -788,8 +791,7 @@ void ZestAppBase::EnableCustomCursors(bool enabled)
 
 bool ZestAppBase::Passed3DTest()
 {
-    // There is no video-card test before the 3D back-end.
-    return false;
+    return mDDInterface != nullptr && mDDInterface->Passed3DTest();
 }
 
 // ---- Screensaver mode ------------------------------------------------------------------------

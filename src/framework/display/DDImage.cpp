@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/app/ZestAppBase.h"
+#include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/LineStepping.h"
 
@@ -127,6 +128,11 @@ bool DDImage::Is3DScreenImage() const
 {
     return mDisplay != nullptr && mDisplay->mUse3D && mSurface != nullptr &&
            mSurface == mDisplay->mDrawSurface;
+}
+
+D3DInterface* DDImage::Target3D() const
+{
+    return Is3DScreenImage() ? mDisplay->mD3D : nullptr;
 }
 
 bool DDImage::DrawsInSoftware() const
@@ -528,17 +534,43 @@ void DDImage::DiscardIfDrawn(std::uint32_t locksBefore)
         DiscardPixelCopies();
 }
 
-bool DDImage::FillPolygon(const PolygonPoint*, int, const Rect*, const Color&, int, int, int, int)
+bool DDImage::FillPolygon(const PolygonPoint* points, int count, const Rect* clip, const Color& color,
+                          int drawMode, int offsetX, int offsetY, int)
 {
-    // Only the 3D back-end fills polygons, on the 3D screen image; it does not exist yet, so
-    // nothing fills one and the caller draws the polygon some other way.
-    return false;
+    // Only the 3D back-end fills polygons; elsewhere the caller draws the polygon some other way.
+    D3DInterface* d3d = Target3D();
+    if (d3d == nullptr)
+        return Is3DScreenImage();
+    std::vector<std::int32_t> coordinates;
+    if (points != nullptr && count > 0) {
+        coordinates.reserve(std::size_t(count) * 2);
+        for (int i = 0; i < count; ++i) {
+            coordinates.push_back(points[i].mX);
+            coordinates.push_back(points[i].mY);
+        }
+    }
+    d3d->FillPoly(coordinates.data(), count, clip, color, drawMode, offsetX, offsetY);
+    return true;
+}
+
+void DDImage::ClearRect(const Rect& rect)
+{
+    if (Is3DScreenImage()) {
+        // The pixels live on the target: there is nothing to read back and clear in memory.
+        if (D3DInterface* d3d = Target3D())
+            d3d->ClearRect(rect);
+        return;
+    }
+    MemoryImage::ClearRect(rect);
 }
 
 void DDImage::FillRect(const Rect& rect, const Color& color, int drawMode)
 {
-    if (Is3DScreenImage())
-        return; // the 3D back-end's fill goes here
+    if (Is3DScreenImage()) {
+        if (D3DInterface* d3d = Target3D())
+            d3d->FillRect(rect, color, drawMode);
+        return;
+    }
     AnalyseBits();
     if (DrawsInSoftware()) {
         MemoryImage::FillRect(rect, color, drawMode);
@@ -568,8 +600,12 @@ void DDImage::DrawAntiAliasedLine(double x1, double y1, double x2, double y2, co
 void DDImage::RouteLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
                         bool antiAliased)
 {
-    if (Is3DScreenImage())
-        return; // the 3D back-end's line goes here
+    if (Is3DScreenImage()) {
+        // Plain and anti-aliased lines alike: the card draws them.
+        if (D3DInterface* d3d = Target3D())
+            d3d->DrawLine(x1, y1, x2, y2, color, drawMode);
+        return;
+    }
     if (DrawsInSoftware()) {
         // Qualified, so that the memory image draws rather than this override.
         if (antiAliased)

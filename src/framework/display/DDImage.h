@@ -11,6 +11,7 @@
 
 namespace Zest {
 
+class D3DInterface;
 class DDInterface;
 
 class DDImage : public MemoryImage {
@@ -28,6 +29,8 @@ public:
                   int drawMode) override;
     void DrawAntiAliasedLine(double x1, double y1, double x2, double y2, const Color& color,
                              int drawMode) override;
+    // On the 3D screen image the rectangle of the drawing target becomes 0.
+    void ClearRect(const Rect& rect) override;
     // Into the surface (DDImageSurfaceDraw.cpp).
     void FillSpansCoverage(const Span* spans, int count, const Color& color, int drawMode,
                            const std::uint8_t* coverage, int coverX, int coverY, int coverStride,
@@ -150,6 +153,10 @@ public:
     void DiscardPixelCopies();
     // The display runs 3D and this image's surface is the display's drawing surface.
     bool Is3DScreenImage() const;
+    // Whether the source rectangle lies wholly inside the image (a blit reaching outside is refused).
+    static bool SourceInside(const Image& source, const Rect& rect);
+    // The 3D back-end the 3D screen image draws through; null for any other image.
+    D3DInterface* Target3D() const;
     // The test of the memory case: partial alpha, transparency, or a display running 3D.
     bool DrawsInSoftware() const;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/SurfaceBlitRuns.h"
 
@@ -164,6 +165,11 @@ bool ReadChannels(const MirrorTarget& target, const DDInterface& display,
 
 // ---- Routing ----------------------------------------------------------------------------------
 
+bool DDImage::SourceInside(const Image& source, const Rect& rect)
+{
+    return LiesInside(rect, source.mWidth, source.mHeight);
+}
+
 void DDImage::BlitImage(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
                         int drawMode)
 {
@@ -178,8 +184,14 @@ void DDImage::BlitImage(Image* source, int x, int y, const Rect& sourceRect, con
 
     source->mUsedAsSource = true;
     AnalyseBits();
-    if (Is3DScreenImage())
-        return; // the 3D back-end's blit goes here
+    if (Is3DScreenImage()) {
+        // Everything reaches the drawing target through the source's textures, display images
+        // too: the drawing surface is not what the 3D path presents, so no surface copy here.
+        D3DInterface* d3d = Target3D();
+        if (auto* image = dynamic_cast<MemoryImage*>(source); d3d != nullptr && image != nullptr)
+            d3d->Blt(image, float(clipped.mX), float(clipped.mY), moved, color, drawMode, false);
+        return;
+    }
 
     const bool cursorArea = mDisplay != nullptr && (this == mDisplay->mOldCursorAreaImage ||
                                                     this == mDisplay->mNewCursorAreaImage);
@@ -203,10 +215,22 @@ void DDImage::BlitImageF(Image* source, float x, float y, const Rect& sourceRect
     if (source == nullptr)
         return;
     source->mUsedAsSource = true;
-    if (Is3DScreenImage())
-        return; // the 3D back-end's filtered blit goes here
+    // A rectangle reaching outside the source would select pieces outside its texture grid.
     if (!LiesInside(sourceRect, source->mWidth, source->mHeight))
         return;
+    if (Is3DScreenImage()) {
+        D3DInterface* d3d = Target3D();
+        auto* image = dynamic_cast<MemoryImage*>(source);
+        if (d3d == nullptr || image == nullptr)
+            return;
+        const RectD whole(x, y, sourceRect.mWidth, sourceRect.mHeight);
+        const RectD shown = whole.Intersection(RectD(clip.mX, clip.mY, clip.mWidth, clip.mHeight));
+        if (shown.mWidth == whole.mWidth && shown.mHeight == whole.mHeight)
+            d3d->Blt(image, x, y, sourceRect, color, drawMode, true);
+        else if (shown.mWidth != 0 && shown.mHeight != 0)
+            d3d->BltF(image, x, y, sourceRect, clip, color, drawMode);
+        return;
+    }
     BlitImageRotated(source, x, y, sourceRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
 }
 
@@ -214,8 +238,15 @@ void DDImage::BlitImageMirrored(Image* source, int x, int y, const Rect& sourceR
                                 const Color& color, int drawMode)
 {
     AnalyseBits();
-    if (Is3DScreenImage())
-        return; // the 3D back-end's mirrored blit goes here
+    if (Is3DScreenImage()) {
+        D3DInterface* d3d = Target3D();
+        auto* image = dynamic_cast<MemoryImage*>(source);
+        if (d3d != nullptr && image != nullptr && SourceInside(*image, sourceRect)) {
+            image->mUsedAsSource = true;
+            d3d->BltMirror(image, float(x), float(y), sourceRect, color, drawMode, false);
+        }
+        return;
+    }
     const std::uint32_t before = mRoutineLocks;
     if (drawMode == 0)
         SurfaceBlitMirroredNormal(source, x, y, sourceRect, color);

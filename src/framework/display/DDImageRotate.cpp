@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/RotatedBlit.h"
 
@@ -207,8 +208,13 @@ void DDImage::BlitImageRotated(Image* source, float x, float y, const Rect& sour
     if (mSkipSoftware)
         return;
     AnalyseBits();
-    if (Is3DScreenImage())
-        return; // the 3D back-end's rotated blit goes here
+    if (Is3DScreenImage()) {
+        D3DInterface* d3d = Target3D();
+        auto* image = dynamic_cast<MemoryImage*>(source);
+        if (d3d != nullptr && image != nullptr && SourceInside(*image, sourceRect))
+            d3d->BltRotated(image, x, y, clip, color, drawMode, angle, centerX, centerY, sourceRect);
+        return;
+    }
     if (DrawsInSoftware()) {
         MemoryImage::BlitImageRotated(source, x, y, sourceRect, clip, color, drawMode, angle,
                                       centerX, centerY);

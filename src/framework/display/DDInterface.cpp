@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "framework/display/D3DInterface.h"
+#include "framework/display/D3DTester.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/Image.h"
+#include "platform/RenderDevice.h"
 #include "platform/Screen.h"
 
 namespace Zest {
@@ -233,6 +237,8 @@ DDInterface::~DDInterface()
     for (std::vector<std::int32_t>& table : ChannelSaturationTables)
         std::vector<std::int32_t>().swap(table);
     Cleanup();
+    delete std::exchange(mD3D, nullptr);
+    delete std::exchange(mTester, nullptr);
     // The images still registered are not ours: each removes itself when it is destroyed.
     mImageSet.clear();
 }
@@ -288,7 +294,11 @@ void DDInterface::RemoveImage(DDImage* image)
     mImageSet.erase(image);
 }
 
-void DDInterface::RemoveImageTexture(MemoryImage*) {}
+void DDInterface::RemoveImageTexture(MemoryImage* image)
+{
+    if (mD3D != nullptr)
+        mD3D->RemoveImageTexture(image);
+}
 
 bool DDInterface::ChangeCursorImage(Image* image)
 {
@@ -335,6 +345,9 @@ void DDInterface::Cleanup()
 {
     CriticalSectionLock lock(mDisplayLock);
     mReady = false;
+    // The textures go before the surfaces and the device they were made on.
+    if (mD3D != nullptr)
+        mD3D->Cleanup();
     DeleteOwned(mOldCursorAreaImage);
     DeleteOwned(mNewCursorAreaImage);
     mOldCursorArea.reset();
@@ -343,6 +356,7 @@ void DDInterface::Cleanup()
     mDrawSurface.reset();
     mBackBuffer.reset();
     mPrimary.reset();
+    Release3DDevice();
     // After the surfaces: the drawing surface may be the screen's frame memory.
     mScreen.reset();
     mDirectDraw.reset();

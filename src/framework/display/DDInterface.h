@@ -15,12 +15,16 @@
 
 namespace platform {
 class Screen;
+class RenderDevice;
+struct RenderTexture;
 struct CursorPicture;
 using WindowHandle = std::uint32_t;
 } // namespace platform
 
 namespace Zest {
 
+class D3DInterface;
+class D3DTester;
 class MemoryImage;
 class ZestAppBase;
 
@@ -116,7 +120,7 @@ public:
     void AddImage(DDImage* image);
     void RemoveImage(DDImage* image);
 
-    // Frees the image's 3D textures; an image has none while no 3D back-end runs.
+    // Frees the image's 3D textures (queued when called off the main thread).
     void RemoveImageTexture(MemoryImage* image);
 
     // Stores the cursor image under the display lock; true when it differs from the stored one.
@@ -142,8 +146,11 @@ public:
     void CreateScreenImage(bool videoMemory);
     // The name of an Init result; "RESULT_UNKNOWN" for codes without one, 7 included.
     static std::string ResultCodeName(int code);
-    // True when a video-card test ran; none runs until there is a 3D back-end.
+    // Runs the video-card test once per display, when the application asks for a test or for
+    // automatic 3D; its verdict decides 3D. True when a test ran now.
     bool RunVideoCardTest(platform::WindowHandle window);
+    // Whether a video-card test ran and found no failure.
+    bool Passed3DTest() const;
     // True when a:b is narrower than c:d (integer arithmetic); no ratio is narrower than itself.
     static bool AspectIsNarrower(const Ratio& a, const Ratio& b);
 
@@ -158,8 +165,9 @@ public:
     // unless a presentation is under way (the next one uses the position).
     void UpdateCursorPos(int x, int y);
 
-    // Releases what initialisation made, in order: cursor-area images and surfaces, the screen
-    // image, the drawing surface, back buffer and primary, the surface maker. Not ready afterwards.
+    // Releases what initialisation made, in order: the 3D back-end's textures, cursor-area images
+    // and surfaces, the screen image, the drawing surface, back buffer and primary, the 3D drawing
+    // target and device, the presenter, the surface maker. Not ready afterwards.
     void Cleanup();
 
     // The cursor as the presenter draws it at the centre (x, y), by the area rule: the image
@@ -221,6 +229,16 @@ public:
     DDImage* mNewCursorAreaImage = nullptr; // owned
 
     std::string mLastError;
+
+    // The 3D back-end, made by the first initialisation in 3D; lives as long as the display.
+    D3DInterface* mD3D = nullptr; // owned
+    // The video-card tester, made by the first initialisation that asks for a test.
+    D3DTester* mTester = nullptr; // owned
+    // The last initialisation ran the video-card test and its verdict is fresh.
+    bool mFreshVerdict = false;
+    // In 3D: the screen's renderer as a device, and the drawing target on it (buffer size).
+    platform::RenderDevice* mRenderDevice = nullptr; // owned
+    platform::RenderTexture* mDrawTarget = nullptr;  // the device's
     // Counts cursor image changes, so the presenter knows a new picture from an old one.
     std::uint64_t mCursorSerial = 0;
 
@@ -233,6 +251,10 @@ private:
     void WidenWindowForAspect(const Ratio& aspect);
     // Makes the presenter at the display size; RESULT_DISPCHANGE_FAIL with the text when it fails.
     int OpenScreen(const char* operation);
+    // The device and drawing target of the 3D path, and the back-end on them; a RESULT_ code.
+    int Init3D();
+    // Gives back the 3D drawing target and device.
+    void Release3DDevice();
 };
 
 } // namespace Zest

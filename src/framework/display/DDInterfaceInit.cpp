@@ -8,7 +8,11 @@
 #include "base/Log.h"
 #include "framework/app/TextFormat.h"
 #include "framework/app/ZestAppBase.h"
+#include "framework/display/D3DInterface.h"
+#include "framework/display/D3DTester.h"
+#include "framework/display/D3DTextures.h"
 #include "framework/display/DDImage.h"
+#include "platform/RenderDevice.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
 
@@ -75,10 +79,81 @@ bool DDInterface::AspectIsNarrower(const Ratio& a, const Ratio& b)
     return ad < b.mNumerator || a.mNumerator < cb;
 }
 
-bool DDInterface::RunVideoCardTest(platform::WindowHandle)
+bool DDInterface::RunVideoCardTest(platform::WindowHandle window)
 {
-    // The tester belongs to the 3D back-end; without one no test runs.
-    return false;
+    // One test per display object.
+    if (mTester != nullptr)
+        return false;
+    if (!mOwnerApp->mTest3D && !mOwnerApp->auto_test_3d)
+        return false;
+    mTester = new D3DTester(mOwnerApp);
+    mTester->mMinVidMemory = mOwnerApp->mMinVidMemory;
+    mTester->mRecVidMemory = mOwnerApp->mRecVidMemory;
+
+    // The test draws on the window's renderer, which the display has not opened yet: a screen of
+    // its own for the time of the test. Only an accelerated renderer is tested at all.
+    std::unique_ptr<platform::Screen> screen;
+    std::unique_ptr<platform::RenderDevice> device;
+    if (mOwnerApp->mPlayingDemo) {
+        // The recorded verdict is taken; nothing is drawn.
+    } else {
+        std::string error;
+        platform::Result result = platform::kResultOk;
+        screen = platform::Screen::open(window, std::max(mOwnerApp->mWidth, 1), std::max(mOwnerApp->mHeight, 1),
+                                        DepthFormat(mOwnerApp->mColorDepth), false, error, result);
+        if (screen == nullptr)
+            s_log_warning << "no renderer for the video-card test: " << error << std::endl;
+        else if (screen->accelerated())
+            device = platform::screen_render_device(*screen);
+    }
+    mTester->RunTest(device.get());
+    device.reset();
+    screen.reset();
+
+    if (mOwnerApp->auto_test_3d && mTester->mFailureReason.empty() && mTester->mWarning.empty())
+        mUse3D = true;
+    if (!mTester->mFailureReason.empty())
+        mUse3D = false;
+    if (mTester->mNewResult && (!mTester->mFailureReason.empty() || !mTester->mWarning.empty()))
+        mUse3D = false;
+    return true;
+}
+
+bool DDInterface::Passed3DTest() const
+{
+    return mTester != nullptr && mTester->mFailureReason.empty();
+}
+
+int DDInterface::Init3D()
+{
+    if (mRenderDevice == nullptr) {
+        std::unique_ptr<platform::RenderDevice> device = platform::screen_render_device(*mScreen);
+        mRenderDevice = device.release();
+    }
+    // The drawing surface of the 3D path: everything drawn on the screen image lands here and
+    // the presentation copies it to the window.
+    if (mRenderDevice != nullptr && mDrawTarget == nullptr)
+        mDrawTarget = mRenderDevice->create_texture(mBufferWidth, mBufferHeight, platform::TextureFormat::ARGB8888,
+                                                    true);
+    if (mD3D == nullptr)
+        mD3D = new D3DInterface();
+    if (mRenderDevice != nullptr && mDrawTarget == nullptr) {
+        mLastError = "3D init error: CreateSurface DrawTarget: " + mRenderDevice->error();
+        return RESULT_3D_FAIL;
+    }
+    if (!mD3D->Init(this)) {
+        mLastError = "3D init error: " + gD3DDevice.mLastError;
+        return RESULT_3D_FAIL;
+    }
+    return RESULT_OK;
+}
+
+void DDInterface::Release3DDevice()
+{
+    if (mRenderDevice != nullptr && mDrawTarget != nullptr)
+        mRenderDevice->destroy_texture(mDrawTarget);
+    mDrawTarget = nullptr;
+    delete std::exchange(mRenderDevice, nullptr);
 }
 
 void DDInterface::ApplyRefreshRate(std::int32_t hz)
@@ -221,8 +296,9 @@ int DDInterface::Init(platform::WindowHandle window, bool windowed)
     mModeBits = mOwnerApp->mColorDepth;
     mDirectDraw = std::make_unique<platform::DirectDraw>(DepthFormat(mModeBits));
 
-    // No test runs before the 3D back-end, so there is no fresh verdict to announce.
-    RunVideoCardTest(window);
+    mFreshVerdict = RunVideoCardTest(window) && mTester->mNewResult;
+    if (mFreshVerdict)
+        mOwnerApp->On3DTestCompleted();
 
     mWindow = window;
     mBufferWidth = mOwnerApp->mWidth;
@@ -258,9 +334,9 @@ int DDInterface::Init(platform::WindowHandle window, bool windowed)
     CreateScreenImage(mScreenInVideoMemory);
 
     if (mUse3D) {
-        // No 3D back-end yet: its failure turns 3D off in the application.
-        mLastError = "3D init error: ";
-        return RESULT_3D_FAIL;
+        const int result3D = Init3D();
+        if (result3D != RESULT_OK)
+            return result3D;
     }
     mReady = true;
     return RESULT_OK;
@@ -276,13 +352,16 @@ void DDInterface::CreateScreenImage(bool videoMemory)
 
     // Cleared first: the image's destructor calls back into the display.
     delete std::exchange(mScreenImage, nullptr);
-    const platform::SurfacePtr& surface = mScreenInVideoMemory ? mBackBuffer : mDrawSurface;
+    // In 3D the screen image stands for the 3D drawing target, which the drawing surface names
+    // (the choice of video memory stays for 2D).
+    const bool onBackBuffer = mScreenInVideoMemory && !mUse3D;
+    const platform::SurfacePtr& surface = onBackBuffer ? mBackBuffer : mDrawSurface;
     if (surface == nullptr)
         return;
     mScreenImage = new DDImage(this);
     mScreenImage->SetSurface(surface);
-    mScreenImage->mSkipSoftware = mScreenInVideoMemory;
-    mScreenImage->mVideoMemory = mScreenInVideoMemory;
+    mScreenImage->mSkipSoftware = onBackBuffer;
+    mScreenImage->mVideoMemory = onBackBuffer;
     mScreenImage->SetImageMode(false, false);
 }
 

@@ -4,6 +4,8 @@
 #include "framework/display/DDInterface.h"
 
 #include "base/Log.h"
+#include "framework/display/D3DInterface.h"
+#include "framework/display/D3DTextures.h"
 #include "framework/display/MemoryImage.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
@@ -60,6 +62,20 @@ bool DDInterface::Redraw(const Rect* rect)
         return false;
     mPresenting = true;
 
+    // A device call that failed during the frame puts the display back in 2D; the application
+    // initialises it again.
+    const bool in3D = mUse3D && mD3D != nullptr && mRenderDevice != nullptr;
+    if (in3D) {
+        if (!gD3DDevice.mLastError.empty()) {
+            mPresenting = false;
+            mUse3D = false;
+            return false;
+        }
+        if (mD3D->mInScene)
+            mD3D->EndScene();
+        gD3DDevice.mLastError.clear();
+    }
+
     // The screen image draws into the back buffer when it lives in video memory.
     platform::Surface* frame = mScreenInVideoMemory && mBackBuffer != nullptr ? mBackBuffer.get()
                                                                               : mDrawSurface.get();
@@ -76,9 +92,15 @@ bool DDInterface::Redraw(const Rect* rect)
     mCursorShown = CursorPictureAt(mCursorAreaX, mCursorAreaY, cursor);
 
     const bool lost = mScreen->lost();
-    const bool presented = !lost && frame != nullptr &&
-                           mScreen->present(*frame, ToSurfaceRect(source), ToSurfaceRect(target),
-                                            mCursorShown ? &cursor : nullptr);
+    const platform::CursorPicture* shownCursor = mCursorShown ? &cursor : nullptr;
+    bool presented = false;
+    if (lost)
+        presented = false;
+    else if (in3D)
+        presented = mScreen->present_texture(mDrawTarget, ToSurfaceRect(source), ToSurfaceRect(target), shownCursor);
+    else
+        presented = frame != nullptr &&
+                    mScreen->present(*frame, ToSurfaceRect(source), ToSurfaceRect(target), shownCursor);
     mPresenting = false;
     if (presented)
         return true;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "framework/display/DDImage.h"
+#include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/raster/Raster.h"
@@ -145,8 +146,12 @@ void DDImage::BlitImageMatrix(Image* source, float x, float y, const Matrix3& ma
 {
     if (source != nullptr)
         source->mUsedAsSource = true;
-    if (Is3DScreenImage())
-        return; // the 3D back-end's transformed blit goes here
+    if (Is3DScreenImage()) {
+        D3DInterface* d3d = Target3D();
+        if (auto* image = dynamic_cast<MemoryImage*>(source); d3d != nullptr && image != nullptr)
+            d3d->BltTransformed(image, &clip, color, drawMode, sourceRect, matrix, linearFilter, x, y, true);
+        return;
+    }
     const std::uint32_t before = mRoutineLocks;
     const bool drawn = DrawIntoSurface(*this, [&](void* bits, std::int32_t pitch, int code,
                                                   const Rect& area) {
@@ -163,8 +168,13 @@ void DDImage::BlitTrianglesTextured(Image* source, const TriVertex* triangles, i
 {
     if (source != nullptr)
         source->mUsedAsSource = true;
-    if (Is3DScreenImage())
-        return; // the 3D back-end's triangle list goes here, without the clip rectangle
+    if (Is3DScreenImage()) {
+        // The card clips to the target; the clip rectangle is not passed on.
+        D3DInterface* d3d = Target3D();
+        if (auto* image = dynamic_cast<MemoryImage*>(source); d3d != nullptr && image != nullptr)
+            d3d->DrawTrianglesTex(triangles, count, color, drawMode, image, offsetX, offsetY, linearFilter);
+        return;
+    }
     const std::uint32_t before = mRoutineLocks;
     const bool drawn = DrawIntoSurface(*this, [&](void* bits, std::int32_t pitch, int code,
                                                   const Rect& area) {

@@ -138,8 +138,8 @@ std::uint32_t* MemoryImage::GetBits()
         return mBits.get();
     }
 
-    // Textures hold the picture only while a 3D back-end runs, and it alone can read them back;
-    // without one the picture starts empty.
+    // Nothing else holds the picture (textures are never read back: the 3D purge keeps the bits):
+    // the picture starts empty.
     std::fill(mBits.get(), mBits.get() + pixels, 0u);
     return mBits.get();
 }
@@ -502,17 +502,23 @@ void MemoryImage::PurgeBits()
     if (app != nullptr && app->Is3DAccelerated()) {
         if (mTextureData == nullptr)
             return;
-    } else {
-        if (mBits == nullptr && mPaletteIndices == nullptr)
-            return;
-        // Without a known screen format there is nothing to keep the picture in: the pixels stay.
-        NativeDisplay* display = gZestAppBase != nullptr ? gZestAppBase->mDDInterface : nullptr;
-        if (display == nullptr || display->mBitCount == 0)
-            return;
-        if (GetNativeBits(display) == nullptr)
-            return;
+        // Textures are lost with the device and cannot be read back: the ARGB bits stay as the
+        // copy a lost texture is rebuilt from, and only the other copies go.
+        GetBits();
+        mPaletteIndices.reset();
+        mPalette.reset();
+        mNativeAlpha.reset();
+        return;
     }
 
+    if (mBits == nullptr && mPaletteIndices == nullptr)
+        return;
+    // Without a known screen format there is nothing to keep the picture in: the pixels stay.
+    NativeDisplay* display = gZestAppBase != nullptr ? gZestAppBase->mDDInterface : nullptr;
+    if (display == nullptr || display->mBitCount == 0)
+        return;
+    if (GetNativeBits(display) == nullptr)
+        return;
     mBits.reset();
     if (mTextureData != nullptr) {
         // A native copy made from the palette has 256 entries and would be read as one per pixel.

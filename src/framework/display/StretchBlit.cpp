@@ -24,6 +24,7 @@
 #include <immintrin.h>
 #endif
 
+#include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/VectorKernels.h"
 
@@ -1625,8 +1626,12 @@ void DDImage::BlitImageStretched(Image* source, const Rect& destRect, const Rect
         return;
     source->mUsedAsSource = true;
     AnalyseBits();
-    if (Is3DScreenImage())
-        return; // the 3D back-end's stretch goes here
+    if (Is3DScreenImage()) {
+        D3DInterface* d3d = Target3D();
+        if (auto* image = dynamic_cast<MemoryImage*>(source); d3d != nullptr && image != nullptr)
+            d3d->StretchBlt(image, destRect, sourceRect, clip, color, drawMode, nearest, false);
+        return;
+    }
     RectD sd;
     Rect dc;
     if (!GetStretchRects(sourceRect, ClipToImage(*this, clip), destRect, sd, dc))
@@ -1668,14 +1673,18 @@ void DDImage::BlitImageStretched(Image* source, const Rect& destRect, const Rect
 void DDImage::BlitImageStretchedMirrored(Image* source, const Rect& destRect,
                                          const Rect& sourceRect, const Rect& clip,
                                          const Color& color, int drawMode,
-                                         bool /*nearest: always nearest here*/)
+                                         bool nearest)
 {
     if (source == nullptr || !InsideImage(*source, sourceRect))
         return;
     source->mUsedAsSource = true;
     AnalyseBits();
-    if (Is3DScreenImage())
-        return; // the 3D back-end's mirrored stretch goes here
+    if (Is3DScreenImage()) {
+        D3DInterface* d3d = Target3D();
+        if (auto* image = dynamic_cast<MemoryImage*>(source); d3d != nullptr && image != nullptr)
+            d3d->StretchBlt(image, destRect, sourceRect, clip, color, drawMode, nearest, true);
+        return;
+    }
     RectD sd;
     Rect dc;
     if (!GetStretchRectsMirrored(sourceRect, ClipToImage(*this, clip), destRect, sd, dc))

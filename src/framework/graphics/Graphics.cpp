@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "framework/display/DDImage.h"
 #include "framework/display/Image.h"
 #include "framework/graphics/IntConversion.h"
 #include "framework/text/Font.h"
@@ -92,8 +93,9 @@ void Graphics::PopState()
 
 bool Graphics::ComputeIs3D() const
 {
-    // Only a display surface in 3D mode counts, and no image here is one.
-    return false;
+    // Only the screen image of a display running 3D draws on the card.
+    const auto* image = dynamic_cast<const DDImage*>(mDestImage);
+    return image != nullptr && image->Is3DScreenImage();
 }
 
 void Graphics::Translate(int dx, int dy)
