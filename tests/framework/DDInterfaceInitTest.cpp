@@ -262,14 +262,15 @@ TEST_F(DisplayInit, WindowAspectWidensTheWindowAboutItsCentre)
     EXPECT_EQ(Display().mTargetRect, Rect(0, 0, 800, 600));
 }
 
-TEST_F(DisplayInit, ThreeDimensionalModeFailsWithoutItsBackEnd)
+TEST_F(DisplayInit, ThreeDimensionalModeFailsWithoutAnAcceleratedRenderer)
 {
+    // The dummy driver's renderer is a software one.
     app.mWidth = 320;
     app.mHeight = 240;
     OpenWindow(320, 240);
     Display().mUse3D = true;
     EXPECT_EQ(InitDisplay(), DDInterface::RESULT_3D_FAIL);
-    EXPECT_EQ(Display().mLastError, "3D init error: ");
+    EXPECT_EQ(Display().mLastError, "3D init error: CreateDevice IID_IDirect3DHALDevice: DDERR_UNSUPPORTED");
     EXPECT_FALSE(Display().mReady);
     EXPECT_FALSE(Display().Redraw());
 

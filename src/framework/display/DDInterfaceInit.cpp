@@ -141,6 +141,8 @@ int DDInterface::Init3D()
         mLastError = "3D init error: CreateSurface DrawTarget: " + mRenderDevice->error();
         return RESULT_3D_FAIL;
     }
+    // An error of an earlier device must not end this one's first frame.
+    gD3DDevice.mLastError.clear();
     if (!mD3D->Init(this)) {
         mLastError = "3D init error: " + gD3DDevice.mLastError;
         return RESULT_3D_FAIL;

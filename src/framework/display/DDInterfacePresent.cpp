@@ -94,13 +94,10 @@ bool DDInterface::Redraw(const Rect* rect)
     const bool lost = mScreen->lost();
     const platform::CursorPicture* shownCursor = mCursorShown ? &cursor : nullptr;
     bool presented = false;
-    if (lost)
-        presented = false;
-    else if (in3D)
+    if (!lost && in3D)
         presented = mScreen->present_texture(mDrawTarget, ToSurfaceRect(source), ToSurfaceRect(target), shownCursor);
-    else
-        presented = frame != nullptr &&
-                    mScreen->present(*frame, ToSurfaceRect(source), ToSurfaceRect(target), shownCursor);
+    else if (!lost && frame != nullptr)
+        presented = mScreen->present(*frame, ToSurfaceRect(source), ToSurfaceRect(target), shownCursor);
     mPresenting = false;
     if (presented)
         return true;
