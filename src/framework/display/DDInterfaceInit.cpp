@@ -126,23 +126,18 @@ bool DDInterface::Passed3DTest() const
 
 int DDInterface::Init3D()
 {
-    if (mRenderDevice == nullptr) {
-        std::unique_ptr<platform::RenderDevice> device = platform::screen_render_device(*mScreen);
-        mRenderDevice = device.release();
-    }
+    if (mRenderDevice == nullptr)
+        mRenderDevice = platform::screen_render_device(*mScreen).release();
     // The drawing surface of the 3D path: everything drawn on the screen image lands here and
     // the presentation copies it to the window.
-    if (mRenderDevice != nullptr && mDrawTarget == nullptr)
+    if (mRenderDevice != nullptr && mDrawTarget == nullptr) {
         mDrawTarget = mRenderDevice->create_texture(mBufferWidth, mBufferHeight, platform::TextureFormat::ARGB8888,
                                                     true);
+        if (mDrawTarget == nullptr)
+            s_log_warning << "no 3D drawing target: " << mRenderDevice->error() << std::endl;
+    }
     if (mD3D == nullptr)
         mD3D = new D3DInterface();
-    if (mRenderDevice != nullptr && mDrawTarget == nullptr) {
-        mLastError = "3D init error: CreateSurface DrawTarget: " + mRenderDevice->error();
-        return RESULT_3D_FAIL;
-    }
-    // An error of an earlier device must not end this one's first frame.
-    gD3DDevice.mLastError.clear();
     if (!mD3D->Init(this)) {
         mLastError = "3D init error: " + gD3DDevice.mLastError;
         return RESULT_3D_FAIL;
