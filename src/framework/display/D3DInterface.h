@@ -88,6 +88,8 @@ public:
     // x, y, width, height of the window's client area.
     std::int32_t mViewport[4] = {0, 0, 0, 0};
     bool mInScene = false;
+    // The thread that made the back-end, the only one that may call the device.
+    std::uint64_t mMainThread = 0;
     // Blend of the last draw mode 0..2 (another mode keeps it).
     platform::BlendMode mBlend = platform::BlendMode::Blend;
     // Every image that owns textures; changed under the display lock.

@@ -15,6 +15,8 @@
 
 namespace platform {
 class Screen;
+class RenderDevice;
+struct RenderTexture;
 struct CursorPicture;
 using WindowHandle = std::uint32_t;
 } // namespace platform
@@ -180,6 +182,10 @@ public:
     platform::SurfacePtr mPrimary;
     platform::SurfacePtr mBackBuffer;
     platform::SurfacePtr mDrawSurface;
+    // 3D only: the screen's render device (owned) and the drawing surface, a target texture of the
+    // buffer size.
+    platform::RenderDevice* mRenderDevice = nullptr;
+    platform::RenderTexture* mDrawTarget = nullptr;
 
     std::int32_t mBufferWidth = 0;
     std::int32_t mBufferHeight = 0;

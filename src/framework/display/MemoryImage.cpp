@@ -502,6 +502,11 @@ void MemoryImage::PurgeBits()
     if (app != nullptr && app->Is3DAccelerated()) {
         if (mTextureData == nullptr)
             return;
+        // Textures go with the device and are not read back: the ARGB pixels stay, the only
+        // software copy, so a lost texture is made again from them.
+        GetBits();
+        mNativeAlpha.reset();
+        return;
     } else {
         if (mBits == nullptr && mPaletteIndices == nullptr)
             return;
