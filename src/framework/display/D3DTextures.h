@@ -105,6 +105,7 @@ struct TexturePiece {
     platform::RenderTexture* mTexture = nullptr; // owned; made and destroyed through the device
     std::int32_t mWidth = 0;                     // the texture's size
     std::int32_t mHeight = 0;
+    bool mLinear = false;                        // the sampling last set on it (made point)
 };
 
 // One image as a grid of textures. The textures belong to the device they were made on:
