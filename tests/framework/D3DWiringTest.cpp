@@ -251,7 +251,6 @@ void ExpectMatches(const std::vector<std::uint32_t>& presented, std::int32_t pre
 TEST_F(Wiring, TexturedQuadOnTheScreenMatchesTheSoftwarePathInEveryMode)
 {
     ASSERT_NO_FATAL_FAILURE(OpenDisplay());
-    ASSERT_NO_FATAL_FAILURE(RunIn3D());
     const std::int32_t width = app.mWidth;
     const std::int32_t height = app.mHeight;
 
@@ -261,29 +260,42 @@ TEST_F(Wiring, TexturedQuadOnTheScreenMatchesTheSoftwarePathInEveryMode)
         for (int x = 0; x < 40; ++x)
             argb[std::size_t(y * 40 + x)] = std::uint32_t(64 + y * 6) << 24 | std::uint32_t(x * 6) << 16 |
                                             std::uint32_t(200 - y * 5) << 8 | 0x40u;
-    const std::unique_ptr<MemoryImage> source = Zest::testing::MakeMemoryImage(argb, 40, 30);
+    const std::unique_ptr<MemoryImage> translucent = Zest::testing::MakeMemoryImage(argb, 40, 30);
+    // The card's modulation multiplies colours alone, as the third mode does with opaque pixels.
+    for (std::uint32_t& pixel : argb)
+        pixel |= 0xFF000000u;
+    const std::unique_ptr<MemoryImage> opaque = Zest::testing::MakeMemoryImage(argb, 40, 30);
     const Color background(0x30, 0x60, 0x90);
     const Color tint(0xFF, 0xC0, 0x80, 0xFF);
+    const auto draw = [&](Image& target, int mode) {
+        target.FillRect(Rect(0, 0, width, height), background, 0);
+        target.BlitImage(mode == 2 ? opaque.get() : translucent.get(), 10, 20, Rect(0, 0, 40, 30), tint, mode);
+    };
 
+    // The software path: a display image of the screen's format, drawn in 2D (the third mode
+    // exists only there).
+    std::vector<std::uint32_t> expected[3];
+    for (int mode = 0; mode < 3; ++mode) {
+        DDImage software(&Display());
+        software.Create(width, height);
+        draw(software, mode);
+        const std::uint32_t* bits = software.GetBits();
+        ASSERT_NE(bits, nullptr);
+        expected[mode].assign(bits, bits + std::size_t(width) * std::size_t(height));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(RunIn3D());
     for (int mode = 0; mode < 3; ++mode) {
         SCOPED_TRACE(mode);
-        DDImage* screen = Display().GetScreenImage();
-        screen->FillRect(Rect(0, 0, width, height), background, 0);
-        screen->BlitImage(source.get(), 10, 20, Rect(0, 0, 40, 30), tint, mode);
+        draw(*Display().GetScreenImage(), mode);
         ASSERT_TRUE(Display().Redraw());
-
-        MemoryImage expected(&app);
-        expected.Create(width, height);
-        expected.FillRect(Rect(0, 0, width, height), background, 0);
-        expected.BlitImage(source.get(), 10, 20, Rect(0, 0, 40, 30), tint, mode);
-
         std::int32_t presentedWidth = 0;
         std::int32_t presentedHeight = 0;
         std::vector<std::uint32_t> presented;
         ASSERT_TRUE(Display().mScreen->read_pixels(presented, presentedWidth, presentedHeight));
         ASSERT_EQ(presentedWidth, width);
         ASSERT_EQ(presentedHeight, height);
-        ExpectMatches(presented, presentedWidth, expected.GetBits(), width, height, "blit");
+        ExpectMatches(presented, presentedWidth, expected[mode].data(), width, height, "blit");
     }
 }
 
