@@ -540,7 +540,7 @@ bool DDImage::FillPolygon(const PolygonPoint* points, int count, const Rect* cli
     // Only the 3D back-end fills polygons; elsewhere the caller draws the polygon some other way.
     D3DInterface* d3d = Target3D();
     if (d3d == nullptr)
-        return Is3DScreenImage();
+        return false;
     std::vector<std::int32_t> coordinates;
     if (points != nullptr && count > 0) {
         coordinates.reserve(std::size_t(count) * 2);
