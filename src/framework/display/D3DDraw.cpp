@@ -141,6 +141,8 @@ void ForEachPiece(TextureData& data, const Rect& source, Visit&& visit)
             dx += w;
             rowHeight = h;
         }
+        if (rowHeight <= 0)
+            return; // an empty rectangle: no row to advance by
         sy += rowHeight;
         dy += rowHeight;
     }
