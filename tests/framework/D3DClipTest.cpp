@@ -13,13 +13,7 @@ namespace {
 
 D3DVertex At(float x, float y, std::uint32_t color = 0xFFFFFFFF, float u = 0, float v = 0)
 {
-    D3DVertex vertex;
-    vertex.sx = x;
-    vertex.sy = y;
-    vertex.color = color;
-    vertex.tu = u;
-    vertex.tv = v;
-    return vertex;
+    return MakeD3DVertex(x, y, color, u, v);
 }
 
 VertexList Polygon(std::initializer_list<D3DVertex> vertices)

@@ -20,6 +20,17 @@ struct D3DVertex {
     float tv = 0;
 };
 
+inline D3DVertex MakeD3DVertex(float x, float y, std::uint32_t color, float u = 0, float v = 0)
+{
+    D3DVertex vertex;
+    vertex.sx = x;
+    vertex.sy = y;
+    vertex.color = color;
+    vertex.tu = u;
+    vertex.tv = v;
+    return vertex;
+}
+
 // A growable list of vertices with room for 100 in place, so ordinary polygons allocate nothing.
 class VertexList {
 public:

@@ -37,17 +37,6 @@ std::vector<std::int32_t>& DeviceIndices()
     return indices;
 }
 
-D3DVertex MakeVertex(float x, float y, std::uint32_t color, float u = 0, float v = 0)
-{
-    D3DVertex vertex;
-    vertex.sx = x;
-    vertex.sy = y;
-    vertex.color = color;
-    vertex.tu = u;
-    vertex.tv = v;
-    return vertex;
-}
-
 // Strips and fans go to the device as index lists; a list goes as it is.
 void DrawShape(platform::RenderDevice& device, platform::RenderTexture* texture, platform::BlendMode blend,
                const D3DVertex* vertices, std::int32_t count, Shape shape, const char* operation)
@@ -82,8 +71,8 @@ void FillArea(platform::RenderDevice& device, const Rect& rect, std::uint32_t ar
     const float y0 = float(rect.mY) - 0.5f;
     const float x1 = x0 + float(rect.mWidth);
     const float y1 = y0 + float(rect.mHeight);
-    const D3DVertex vertices[4] = {MakeVertex(x0, y0, argb), MakeVertex(x0, y1, argb), MakeVertex(x1, y0, argb),
-                                   MakeVertex(x1, y1, argb)};
+    const D3DVertex vertices[4] = {MakeD3DVertex(x0, y0, argb), MakeD3DVertex(x0, y1, argb),
+                                   MakeD3DVertex(x1, y0, argb), MakeD3DVertex(x1, y1, argb)};
     DrawShape(device, nullptr, blend, vertices, 4, Shape::Strip, operation);
 }
 
@@ -225,7 +214,7 @@ void D3DInterface::FillPoly(const std::int32_t* points, std::int32_t count, cons
     VertexList polygon;
     polygon.Reserve(count);
     for (std::int32_t i = 0; i < count; ++i)
-        polygon.Append(MakeVertex(float(tx + points[2 * i]), float(ty + points[2 * i + 1]), argb));
+        polygon.Append(MakeD3DVertex(float(tx + points[2 * i]), float(ty + points[2 * i + 1]), argb));
     if (clip != nullptr)
         DrawPolygonClipped(polygon, *clip, nullptr);
     else
@@ -255,9 +244,9 @@ void D3DInterface::Blt(MemoryImage* image, float x, float y, const Rect& source,
                      const float x0 = left + float(dx);
                      const float y0 = top + float(dy);
                      const D3DVertex vertices[4] = {
-                         MakeVertex(x0, y0, argb, uL, vT), MakeVertex(x0, y0 + float(h), argb, uL, vB),
-                         MakeVertex(x0 + float(w), y0, argb, uR, vT),
-                         MakeVertex(x0 + float(w), y0 + float(h), argb, uR, vB)};
+                         MakeD3DVertex(x0, y0, argb, uL, vT), MakeD3DVertex(x0, y0 + float(h), argb, uL, vB),
+                         MakeD3DVertex(x0 + float(w), y0, argb, uR, vT),
+                         MakeD3DVertex(x0 + float(w), y0 + float(h), argb, uR, vB)};
                      ApplyFilter(*mDevice, piece, gD3DDevice.mLinearFilter);
                      DrawShape(*mDevice, piece.mTexture, mBlend, vertices, 4, Shape::Strip, "DrawPrimitive (Tri) 1");
                  });
@@ -285,7 +274,7 @@ void D3DInterface::BltTransformed(MemoryImage* image, const Rect* clip, const Co
                      const float ty = startY + float(dy);
                      auto corner = [&](float cx, float cy, float u, float v) {
                          const Vector2 p = matrix.TransformPoint(Vector2{cx, cy});
-                         return MakeVertex(p.x + shiftX, p.y + shiftY, argb, u, v);
+                         return MakeD3DVertex(p.x + shiftX, p.y + shiftY, argb, u, v);
                      };
                      const D3DVertex vertices[4] = {corner(lx, ty, uL, vT), corner(lx, ty + float(h), uL, vB),
                                                     corner(lx + float(w), ty, uR, vT),
@@ -361,7 +350,7 @@ void D3DInterface::DrawTrianglesTex(const TriVertex* triangles, std::int32_t tri
     const std::uint32_t argb = color.ToARGB();
     auto vertexOf = [&](const TriVertex& t) {
         // u and v run 0..1 over the image; the vertex's coordinates count regular pieces.
-        return MakeVertex(t.mX + tx, t.mY + ty, t.mColor != 0 ? t.mColor : argb, t.mU * data.mMaxU,
+        return MakeD3DVertex(t.mX + tx, t.mY + ty, t.mColor != 0 ? t.mColor : argb, t.mU * data.mMaxU,
                           t.mV * data.mMaxV);
     };
 
