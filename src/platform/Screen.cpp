@@ -369,6 +369,8 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
         SDL_SetError("the source rectangle lies outside the frame");
         return false;
     }
+    // The frame shows from now on, not a device texture presented before (which may be freed).
+    impl.frame_target = nullptr;
     if (impl.is_frame_surface(frame)) {
         // Already in the texture. The lock and unlock cost nothing on the software renderer and
         // would carry the pixels over if SDL ever kept them apart from the texture.

@@ -339,6 +339,40 @@ TEST_F(ScreenRenderDevice, DrawsOnTheScreensRendererUntilItGoes)
     }
 }
 
+// A device's texture presented in place of the frame shows until a frame is presented again: the
+// frame then shows, not the texture (which its device may free at any time after).
+TEST_F(ScreenRenderDevice, PresentsATextureThenAFrameAgain)
+{
+    std::unique_ptr<RenderDevice> device = platform::screen_render_device(*m_screen);
+    ASSERT_NE(device, nullptr);
+    RenderTexture* target = device->create_texture(kSize, kSize, TextureFormat::ARGB8888, true);
+    ASSERT_NE(target, nullptr) << device->error();
+    ASSERT_TRUE(device->set_target(target)) << device->error();
+    ASSERT_TRUE(device->clear(0xFFFF0000));
+    ASSERT_TRUE(device->set_target(nullptr)) << device->error();
+
+    const platform::SurfaceRect whole{0, 0, kSize, kSize};
+    std::vector<std::uint32_t> shown;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ASSERT_TRUE(m_screen->present_texture(target, whole, whole, nullptr)) << platform::error_text();
+    ASSERT_TRUE(m_screen->read_pixels(shown, width, height)) << platform::error_text();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[shown.size() / 2] & 0xFFFFFFu, 0xFF0000u);
+
+    platform::Surface frame(kSize, kSize, platform::PixelFormat::Xrgb8888(), platform::kCapsSystemMemory);
+    for (std::int32_t y = 0; y < kSize; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(frame.Pixels() + std::ptrdiff_t(y) * frame.GetPitch());
+        for (std::int32_t x = 0; x < kSize; ++x)
+            row[x] = 0x0000FFu;
+    }
+    ASSERT_TRUE(m_screen->present(frame, whole, whole, nullptr)) << platform::error_text();
+    device->destroy_texture(target);
+    ASSERT_TRUE(m_screen->read_pixels(shown, width, height)) << platform::error_text();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[shown.size() / 2] & 0xFFFFFFu, 0x0000FFu);
+}
+
 // The screen's renderer on a card (through SDL's offscreen driver, where the system offers one); skipped
 // where there is none.
 class AcceleratedRenderDevice : public ::testing::Test {
