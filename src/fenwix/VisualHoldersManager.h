@@ -15,7 +15,8 @@ public:
     using Holders = std::list<RectanglePropertyHolderBase*>;
 
     FenwixVisualHoldersManager();
-    // Stops being the active manager, when it is.
+    // Stops being the active manager, when it is; deletes the widget unless it is on screen (the
+    // widget manager keeps it then).
     ~FenwixVisualHoldersManager();
     FenwixVisualHoldersManager(const FenwixVisualHoldersManager&) = delete;
     FenwixVisualHoldersManager& operator=(const FenwixVisualHoldersManager&) = delete;
@@ -29,6 +30,11 @@ public:
 
     Impl* widget() const { return m_impl; }
 
+    // Lays the editor's widget over the whole screen on the application's widget manager.
+    void show();
+    void hide();
+    bool is_shown() const;
+
 private:
     Impl* m_impl;  // owned
 };
@@ -36,5 +42,7 @@ private:
 // The active manager, or null.
 FenwixVisualHoldersManager* visual_holders_manager();
 void set_visual_holders_manager(FenwixVisualHoldersManager* manager);
+// A manager is active and shown: the game takes no input meanwhile.
+bool is_visual_editing();
 
 } // namespace velko::fenwix

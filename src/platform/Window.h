@@ -71,6 +71,23 @@ bool window_exists(WindowHandle window);
 void set_window_user_data(WindowHandle window, void* data);
 void* window_user_data(WindowHandle window);
 
+// Replaces the window's procedure; the previous one (null when the window does not exist, which
+// then stays without).
+WindowProc set_window_proc(WindowHandle window, WindowProc proc);
+WindowProc window_proc(WindowHandle window);
+
+// Mouse tracking for one window: once armed for hover, WM_MOUSEHOVER is queued when the pointer has
+// rested kHoverTimeMs inside the window (lParam as for WM_MOUSEMOVE), and hover is disarmed; once
+// armed for leave, WM_MOUSELEAVE is queued when the pointer leaves it, and tracking ends. Arming
+// again restarts the rest. On the platform clock.
+inline constexpr std::uint32_t kHoverTimeMs = 400;
+inline constexpr std::uint32_t TME_HOVER = 0x1;
+inline constexpr std::uint32_t TME_LEAVE = 0x2;
+void track_mouse(WindowHandle window, std::uint32_t flags);
+
+// Whether Control is held, as the latest key event left the modifiers.
+bool control_key_down();
+
 // Frame sizes around the client area (0 where the driver reports none).
 struct FrameBorders {
     std::int32_t left = 0;

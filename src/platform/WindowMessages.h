@@ -46,6 +46,9 @@ inline constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
 inline constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
+inline constexpr std::uint32_t WM_NCMOUSEMOVE = 0x00A0;
+inline constexpr std::uint32_t WM_MOUSEHOVER = 0x02A1;
+inline constexpr std::uint32_t WM_MOUSELEAVE = 0x02A3;
 inline constexpr std::uint32_t WM_USER = 0x0400;
 // register_window_message numbers start here.
 inline constexpr std::uint32_t WM_REGISTERED_FIRST = 0xC000;
