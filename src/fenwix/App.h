@@ -4,6 +4,7 @@
 // screen system, then calculates the screens), a window procedure laid over the framework's that
 // queues input for those steps, arms hover tracking, asks before the window closes and serves two
 // developer keys (F9, Ctrl+H), and the start-up loading of the configuration and property files.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,10 @@ public:
     void RunMainLoop() override;
     // The framework's pass, then the fixed steps, then the inactivity sleep; always true.
     bool UpdateApp() override;
+    // The fixed steps due now (at most five; time beyond them is dropped): each hands the queued
+    // input to the screen system (the first step gets it all), then calculates the screens; then
+    // may_close is asked.
+    void tick();
     // Queues replayed or recorded input while recording or playing.
     void DemoInputMessage(platform::WindowHandle window, std::uint32_t message, std::uint32_t wParam,
                           std::uint32_t lParam) override;
@@ -70,6 +75,8 @@ public:
     // The fixed step in milliseconds: trunc("app/@dt" x 1000) + 1 after Init, 10 before.
     std::uint64_t step_ms() const;
     float frame_rate() const;
+    // Input waiting for the next step.
+    std::size_t queued_message_count() const;
 
     // Before Init: the configuration paths are worked out on first use.
     void set_config_name(const std::string& name);
@@ -89,6 +96,9 @@ public:
     App_Impl_* impl() const { return m_impl.get(); }
 
 private:
+    // On the desktop's usable area, the size kept.
+    void centre_window();
+
     std::unique_ptr<App_Impl_> m_impl;
 };
 
