@@ -1,7 +1,7 @@
 // The program's entry point. While the game's screens are not built, the program starts what stands
-// (logging, the application with its window, configuration, the objects catalogue, the campaign, the
-// skins with the start-up resources), shows in its window what it cannot do yet and runs until the
-// window is closed.
+// (logging, the application with its window, configuration and skins, the objects catalogue, the
+// campaign, the quest dialogs, the playlist), shows the menus' first screen and runs until the window
+// is closed.
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -15,18 +15,16 @@
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "base/XmlTree.h"
-#include "fenwix/AppConfig.h"
 #include "fenwix/MusicPlaylist.h"
-#include "fenwix/ResourceManager.h"
-#include "fenwix/gui/Skin.h"
 #include "framework/app/CrashReporter.h"
-#include "framework/app/ZestAppBase.h"
 #include "framework/resources/XMLParser.h"
 #include "main/SeekscapeApp.h"
 #include "platform/CommandLine.h"
 #include "platform/Folders.h"
 
 namespace {
+
+using velko::game::plural;
 
 velko::Logger s_log_info("Seekscape", velko::Logger::info_flag);
 velko::Logger s_log_error("Seekscape", velko::Logger::error_flag);
@@ -94,12 +92,6 @@ void read_campaign()
     }
 }
 
-// "1 quest", "2 quests".
-std::string plural(std::size_t count, const std::string& noun)
-{
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 // Reads the quest dialogs once, as the campaign does when it first starts (no texts file yet: the
 // dialogs keep their own texts), and logs each quest with its sub-quests.
 void read_quest_dialogs()
@@ -137,57 +129,6 @@ void read_music_playlist()
         s_log_info << "Music track: " << track << std::endl;
 }
 
-struct GroupCounts {
-    std::size_t images = 0;
-    std::size_t sounds = 0;
-    std::size_t fonts = 0;
-};
-
-// What the group's records hold once loaded.
-GroupCounts loaded_in_group(const Zest::ResourceManager& resources, const std::string& group)
-{
-    using Manager = Zest::ResourceManager;
-    GroupCounts counts;
-    const auto found = resources.mResGroupMap.find(group);
-    if (found == resources.mResGroupMap.end())
-        return counts;
-    for (const Manager::BaseRes* record : found->second) {
-        if (const auto* image = dynamic_cast<const Manager::ImageRes*>(record); image && image->mImage.GetImage())
-            ++counts.images;
-        else if (const auto* sound = dynamic_cast<const Manager::SoundRes*>(record); sound && sound->mSoundId >= 0)
-            ++counts.sounds;
-        else if (const auto* font = dynamic_cast<const Manager::FontRes*>(record); font && font->mFont)
-            ++counts.fonts;
-    }
-    return counts;
-}
-
-// Sets the two skins up in the order of the game application's initialisation (the file names
-// joined to the data folder) and loads the "Init" group, logging what it holds.
-void create_skins(velko::fenwix::ResourceManager& resources)
-{
-    namespace fenwix = velko::fenwix;
-    const std::string data = "data/";
-    const std::string language = "en";
-    fenwix::set_skin_file((data + "skin_" + language + ".xml").c_str());
-    fenwix::set_data_folder(data);
-    fenwix::set_skin_language(language.c_str());
-    fenwix::set_skin_texts_file((data + language + ".xml").c_str());
-    fenwix::set_resources_file(data + "resources.xml");
-    fenwix::set_screen_size(1024, 768);
-    fenwix::create_skin(&resources);
-    fenwix::skin()->load_resources("Init");
-    fenwix::set_common_skin_file((data + "common_skin.xml").c_str());
-    fenwix::create_common_skin(&resources);
-
-    const GroupCounts counts = loaded_in_group(resources, "Init");
-    s_log_info << "Skins: " << fenwix::skin_file() << " (" << fenwix::skin()->values().size() << " values, "
-               << fenwix::skin()->texts().size() << " texts), " << fenwix::common_skin_file() << " ("
-               << fenwix::common_skin()->values().size() << " values)" << std::endl;
-    s_log_info << "Resources " << fenwix::resources_file() << ", group Init: " << plural(counts.images, "image")
-               << ", " << plural(counts.sounds, "sound") << ", " << plural(counts.fonts, "font") << std::endl;
-}
-
 int run()
 {
     s_log_info << "Seekscape starting" << std::endl;
@@ -196,40 +137,23 @@ int run()
                << velko::log_file_name() << std::endl;
 
     // The window first: a second start hands over to the running instance before reading anything,
-    // and the start-up resources load with the sound device open.
+    // and the start-up resources load with the sound device open. The application loads the
+    // configuration at its start and saves the user's at its end.
     velko::game::SeekscapeApp app;
     app.Init();
     s_log_info << "Working folder: " << platform::current_folder() << std::endl;
 
-    // Until the wrapper application is built, the program loads and saves the configuration itself,
-    // as the application will at its start and its end.
-    velko::fenwix::AppConfig config;
-    config.load_configuration();
-    s_log_info << "Application configuration: " << config.app_config_path() << std::endl;
-    s_log_info << "User configuration: " << config.user_config_path() << std::endl;
+    s_log_info << "Application configuration: " << app.app_config_path() << std::endl;
+    s_log_info << "User configuration: " << app.user_config_path() << std::endl;
 
     read_objects_data();
     read_campaign();
     read_quest_dialogs();
     read_music_playlist();
 
-    auto* resources = new velko::fenwix::ResourceManager(&app);
-    app.SetResourceManager(resources);
-    // The skins hold pictures of the application and look into its resource manager: they go first.
-    struct SkinsOwner {
-        ~SkinsOwner()
-        {
-            velko::fenwix::destroy_skin();
-            velko::fenwix::destroy_common_skin();
-        }
-    } skins_owner;
-    create_skins(*resources);
-
-    app.ShowNotice();
-    s_log_info << "No menus or game screens yet: the window shows what is not built yet" << std::endl;
+    s_log_info << "No game screens yet: the window shows the start screen's backdrop" << std::endl;
     app.Start();
 
-    config.save_user_configuration();
     s_log_info << "Seekscape ends" << (app.mExitCode != 0 ? " after a failure" : "") << std::endl;
     return app.mExitCode;
 }

@@ -1,6 +1,7 @@
 // The demo's pictures in each file form the game reads: a JPEG with its "_" alpha picture, a GIF
 // with a transparent colour, an uncompressed 32-bit TGA, a PNG banner with an English version in the
-// language folder, and an animation strip with its frame file. All are drawn procedurally here; the
+// language folder, an animation strip with its frame file, and the start screen's full-screen
+// backdrop. All are drawn procedurally here; the
 // GIF and TGA writers are the generator's own (the game only reads those forms).
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
@@ -372,6 +373,53 @@ void cut_part(Picture& picture, std::uint32_t hash)
         }
 }
 
+// The start screen's backdrop, the size of the screen: a dusk sky with drifting clouds over dark
+// rolling hills, darkened towards the corners and framed by a thin gold rule.
+void draw_start_background(Picture& picture)
+{
+    const float width = float(picture.width), height = float(picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            const float v = fy / height;
+            // Night blue at the top to amber at the horizon.
+            const float t = std::clamp(v / 0.7f, 0.0f, 1.0f);
+            float r = 24.0f + (232.0f - 24.0f) * t * t;
+            float g = 30.0f + (150.0f - 30.0f) * t * t;
+            float b = 72.0f + (86.0f - 72.0f) * t;
+            const float cloud = std::clamp((fractal(fx / 180.0f, fy / 60.0f, 11) - 0.5f) * 3.0f, 0.0f, 1.0f);
+            r += cloud * (250.0f - r) * 0.35f;
+            g += cloud * (210.0f - g) * 0.35f;
+            b += cloud * (200.0f - b) * 0.35f;
+            // Two ranges of hills, the nearer one darker.
+            const float far_ridge = height * (0.66f - 0.08f * fractal(fx / 260.0f, 0.5f, 21));
+            const float near_ridge = height * (0.80f - 0.10f * fractal(fx / 200.0f, 1.5f, 31));
+            if (fy > far_ridge) {
+                r = 70.0f;
+                g = 52.0f;
+                b = 70.0f;
+            }
+            if (fy > near_ridge) {
+                const float grain = fractal(fx / 30.0f, fy / 30.0f, 41) - 0.5f;
+                r = 34.0f + grain * 20.0f;
+                g = 28.0f + grain * 16.0f;
+                b = 36.0f + grain * 16.0f;
+            }
+            const float dx = fx / width - 0.5f, dy = fy / height - 0.5f;
+            const float vignette = 1.0f - 0.9f * (dx * dx + dy * dy);
+            r *= vignette;
+            g *= vignette;
+            b *= vignette;
+            const float edge = std::min(std::min(fx, width - fx), std::min(fy, height - fy));
+            if (edge > 10.0f && edge < 14.0f) {
+                r = 214.0f;
+                g = 176.0f;
+                b = 92.0f;
+            }
+            picture.at(x, y) = argb(255.0f, r, g, b);
+        }
+}
+
 // A ribbon with swallow-tailed ends and a light band along it: red in the common folder, blue with
 // a gold band in the English one, so that a test sees which of the two was loaded.
 void draw_banner(Picture& picture, bool english)
@@ -474,6 +522,10 @@ void generate_images(const std::filesystem::path&, const std::filesystem::path& 
     std::vector<std::uint32_t> palette;
     draw_gem(kGem, gem, palette);
     write_bytes(out / "gem.gif", encode_gif(kGem, kGem, gem, palette, 0));
+
+    Picture start_background(1024, 768);
+    draw_start_background(start_background);
+    write_with(Zest::ImageLib::WritePNGImage, start_background, out / "start_bg.png");
 
     Picture glow(64, 64);
     draw_glow(glow);
