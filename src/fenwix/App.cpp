@@ -384,9 +384,9 @@ float App::frame_rate() const
     return m_impl->m_frame_statistics.frames_per_second();
 }
 
-std::size_t App::queued_message_count() const
+const std::vector<QueuedMessage>& App::queued_messages() const
 {
-    return m_impl->m_queue.size();
+    return m_impl->m_queue;
 }
 
 void App::set_config_name(const std::string& name)

@@ -4,10 +4,10 @@
 // screen system, then calculates the screens), a window procedure laid over the framework's that
 // queues input for those steps, arms hover tracking, asks before the window closes and serves two
 // developer keys (F9, Ctrl+H), and the start-up loading of the configuration and property files.
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/app/ZestAppBase.h"
 
@@ -75,8 +75,8 @@ public:
     // The fixed step in milliseconds: trunc("app/@dt" x 1000) + 1 after Init, 10 before.
     std::uint64_t step_ms() const;
     float frame_rate() const;
-    // Input waiting for the next step.
-    std::size_t queued_message_count() const;
+    // Input waiting for the next step, in arrival order (characters as Windows-1251 bytes).
+    const std::vector<QueuedMessage>& queued_messages() const;
 
     // Before Init: the configuration paths are worked out on first use.
     void set_config_name(const std::string& name);

@@ -1,0 +1,362 @@
+// The wrapper application on SDL's dummy driver: its fixed step with catch-up on a scripted
+// performance counter, its window procedure (input queue, close question, hover, developer keys),
+// the inactivity sleep on the scripted platform clock, and replayed input.
+#include "fenwix/App.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/ConfigStore.h"
+#include "base/FreshLogTest.h"
+#include "base/PropertyManager.h"
+#include "fenwix/PathManager.h"
+#include "fenwix/ResourceManager.h"
+#include "fenwix/VisualHoldersManager.h"
+#include "fenwix/gui/ScreenSystem.h"
+#include "framework/app/PerfTimer.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+#include "support/ScriptedClock.h"
+
+namespace {
+
+namespace fenwix = velko::fenwix;
+using namespace platform;
+
+constexpr std::uint32_t kKeyA = 'A';
+
+// Records, per calculated step, whether the A key was down, then lets it go: input handed over
+// again in a later step would show as down there too.
+class StepLog : public fenwix::ScreenSystem {
+public:
+    using fenwix::ScreenSystem::ScreenSystem;
+    std::vector<bool> steps;
+
+protected:
+    void on_calculate() override
+    {
+        steps.push_back(input().is_key_down(kKeyA));
+        input().set_key(kKeyA, false);
+    }
+};
+
+// The framework's own pass does nothing here (the test pumps the messages itself), so that a pass of
+// the application is its tick and its inactivity sleep alone.
+class TestApp : public fenwix::App {
+public:
+    explicit TestApp(bool with_screen_system = true) : m_with_screen_system(with_screen_system)
+    {
+        mWidth = 640;
+        mHeight = 480;
+        mProductName = "AppTest";
+        mTitle = u"application test";
+    }
+    ~TestApp() override { delete m_log; }
+
+    bool ChangeDirHook(const std::string&) override { return true; }
+    bool UpdateAppStep(bool* updated) override
+    {
+        if (updated)
+            *updated = true;
+        return true;
+    }
+    bool may_close() override { return close; }
+    fenwix::ScreenSystem* create_screen_system() override
+    {
+        if (m_with_screen_system)
+            m_log = new StepLog(mWidgetManager, resource_manager());
+        return m_log;
+    }
+    bool on_close_request() override
+    {
+        ++close_requests;
+        return allow_close;
+    }
+    void CloseRequestAsync() override { ++framework_closes; }
+
+    // Whole steps run by one tick.
+    int tick_steps()
+    {
+        const std::size_t before = m_log ? m_log->steps.size() : 0;
+        tick();
+        return static_cast<int>(m_log->steps.size() - before);
+    }
+    StepLog& log() { return *m_log; }
+
+    bool close = false;
+    bool allow_close = true;
+    int close_requests = 0;
+    int framework_closes = 0;
+
+private:
+    bool m_with_screen_system;
+    StepLog* m_log = nullptr;
+};
+
+class AppTest : public test_support::FreshLogTest {
+protected:
+    AppTest() : FreshLogTest("apptest") {}
+
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        fresh_stores();
+        std::filesystem::current_path(work_path(""));
+        m_previous_counter = Zest::SetPerformanceCounter({[this] { return m_counter; }, 1000});
+    }
+    void TearDown() override
+    {
+        m_app.reset();
+        Zest::SetPerformanceCounter(m_previous_counter);
+        fresh_stores();
+        FreshLogTest::TearDown();
+    }
+
+    static void fresh_stores()
+    {
+        fenwix::detail::reset_paths_for_tests();
+        velko::app_config().reset_for_tests();
+        velko::user_config().reset_for_tests();
+    }
+
+    // The application file beside the program, as shipped.
+    void ship_config(const std::string& nodes)
+    {
+        std::filesystem::create_directories(at("prog/config"));
+        write_file(at("prog/config/config.cfg.xml"), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>" +
+                                                         nodes + "</root>\n");
+    }
+
+    TestApp& start(bool with_screen_system = true)
+    {
+        m_app = std::make_unique<TestApp>(with_screen_system);
+        m_app->Init();
+        EXPECT_NE(m_app->mHWnd, 0u);
+        return *m_app;
+    }
+
+    void post(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam = 0)
+    {
+        ASSERT_TRUE(post_message(m_app->mHWnd, message, wparam, lparam));
+        pump_messages();
+    }
+
+    void advance(std::int64_t ms) { m_counter += ms; }
+
+    test_support::ScriptedClock m_clock;
+    std::int64_t m_counter = 7000;
+    Zest::PerformanceCounter m_previous_counter;
+    std::unique_ptr<TestApp> m_app;
+};
+
+// ---- The step ------------------------------------------------------------------------------
+
+TEST_F(AppTest, TheStepIsTheTruncatedConfiguredSecondsPlusOneMillisecond)
+{
+    struct Case {
+        const char* config;
+        std::uint64_t step;
+    };
+    // 0.01f x 1000 is 10.0f in float: 11 ms.
+    for (const Case& c : {Case{"", 33}, Case{"<app dt=\"0.01\"/>", 11}}) {
+        fresh_stores();
+        ship_config(c.config);
+        TestApp& app = start();
+        EXPECT_EQ(app.step_ms(), c.step) << c.config;
+        m_app.reset();
+    }
+}
+
+TEST_F(AppTest, TimeGathersUntilAStepAndAStallRunsFiveStepsAndDropsTheRest)
+{
+    TestApp& app = start();
+    ASSERT_EQ(app.step_ms(), 33u);
+
+    advance(20);
+    EXPECT_EQ(app.tick_steps(), 0);
+    // The 20 ms were kept: 35 ms run one step and leave 2.
+    advance(15);
+    EXPECT_EQ(app.tick_steps(), 1);
+    advance(30);
+    EXPECT_EQ(app.tick_steps(), 0);
+    advance(1);
+    EXPECT_EQ(app.tick_steps(), 1);
+
+    advance(1000);
+    EXPECT_EQ(app.tick_steps(), 5);
+    // The rest of the second is gone, not owed.
+    advance(32);
+    EXPECT_EQ(app.tick_steps(), 0);
+    advance(1);
+    EXPECT_EQ(app.tick_steps(), 1);
+}
+
+TEST_F(AppTest, QueuedInputGoesToTheFirstStepOfATickOnly)
+{
+    TestApp& app = start();
+    post(WM_KEYDOWN, kKeyA);
+    ASSERT_EQ(app.queued_messages().size(), 1u);
+    EXPECT_FALSE(app.log().input().is_key_down(kKeyA));  // not before a step
+
+    advance(99);
+    EXPECT_EQ(app.tick_steps(), 3);
+    EXPECT_EQ(app.log().steps, (std::vector<bool>{true, false, false}));
+    EXPECT_TRUE(app.queued_messages().empty());
+}
+
+TEST_F(AppTest, InputIsQueuedOnlyForAScreenSystemAndCharactersAsWindows1251Bytes)
+{
+    TestApp& app = start();
+    post(WM_CHAR, 0x0430);  // Cyrillic a
+    post(WM_CHAR, u'x');
+    post(WM_MOUSEWHEEL, 120u << 16, 0x00050007);
+    post(WM_NCMOUSEMOVE, 0, 0);
+    post(WM_USER + 1, 3, 4);  // neither input nor an application message
+    post(0x8001, 1, 2);
+    std::vector<std::vector<std::uint32_t>> queued;
+    for (const fenwix::QueuedMessage& m : app.queued_messages())
+        queued.push_back({m.message(), m.wparam(), m.lparam()});
+    EXPECT_EQ(queued, (std::vector<std::vector<std::uint32_t>>{{WM_CHAR, 0xE0, 0},
+                                                               {WM_CHAR, 'x', 0},
+                                                               {WM_MOUSEWHEEL, 120u << 16, 0x00050007},
+                                                               {WM_NCMOUSEMOVE, 0, 0},
+                                                               {0x8001, 1, 2}}));
+
+    m_app.reset();
+    fresh_stores();
+    TestApp& bare = start(false);
+    post(WM_KEYDOWN, kKeyA);
+    EXPECT_TRUE(bare.queued_messages().empty());
+    advance(33);
+    bare.tick();
+    EXPECT_FALSE(bare.mShutdown);
+}
+
+TEST_F(AppTest, MayCloseShutsTheApplicationDownAfterTheTick)
+{
+    TestApp& app = start();
+    app.tick();
+    EXPECT_FALSE(app.mShutdown);
+    app.close = true;
+    app.tick();
+    EXPECT_TRUE(app.mShutdown);
+}
+
+// ---- The window procedure ------------------------------------------------------------------
+
+TEST_F(AppTest, OnlyTheWindowsOwnCloseIsOfferedAndARefusalStopsIt)
+{
+    struct Case {
+        std::uint32_t wparam;
+        bool allow;
+        int asked;
+        int reached_framework;
+    };
+    TestApp& app = start();
+    for (const Case& c : {Case{0, false, 1, 0}, Case{0, true, 1, 1}, Case{1, false, 0, 1}}) {
+        app.allow_close = c.allow;
+        app.close_requests = 0;
+        app.framework_closes = 0;
+        send_message(app.mHWnd, WM_CLOSE, c.wparam, 0);
+        EXPECT_EQ(app.close_requests, c.asked) << c.wparam << " " << c.allow;
+        EXPECT_EQ(app.framework_closes, c.reached_framework) << c.wparam << " " << c.allow;
+        EXPECT_TRUE(window_exists(app.mHWnd));
+    }
+}
+
+TEST_F(AppTest, NothingIsQueuedWhileTheEditorIsShownAndCtrlHNeedsTheConfigurationKey)
+{
+    for (const bool enabled : {false, true}) {
+        m_app.reset();
+        fresh_stores();
+        ship_config(enabled ? "<app use_visual_property_holders=\"true\"/>" : "");
+        TestApp& app = start();
+        EXPECT_EQ(fenwix::visual_holders_manager(), enabled ? &app.visual_holders() : nullptr);
+
+        post(WM_KEYDOWN, VK_CONTROL);
+        post(WM_KEYDOWN, 'H');
+        post(WM_KEYUP, 'H');
+        post(WM_KEYUP, VK_CONTROL);
+        EXPECT_EQ(app.visual_holders().is_shown(), enabled);
+        EXPECT_EQ(fenwix::is_visual_editing(), enabled);
+        // The keys themselves reached the queue before the editor was shown, not after.
+        const std::size_t queued = app.queued_messages().size();
+        post(WM_KEYDOWN, kKeyA);
+        post(WM_LBUTTONDOWN, 1, 0x00100010);
+        EXPECT_EQ(app.queued_messages().size(), queued + (enabled ? 0 : 2)) << enabled;
+
+        // H alone does nothing.
+        post(WM_KEYDOWN, 'H');
+        EXPECT_EQ(app.visual_holders().is_shown(), enabled);
+    }
+    // Once shown, Ctrl+H hides it again and input is queued again.
+    TestApp& app = *m_app;
+    post(WM_KEYDOWN, VK_CONTROL);
+    post(WM_KEYDOWN, 'H');
+    post(WM_KEYUP, VK_CONTROL);
+    EXPECT_FALSE(app.visual_holders().is_shown());
+    const std::size_t queued = app.queued_messages().size();
+    post(WM_KEYDOWN, kKeyA);
+    EXPECT_EQ(app.queued_messages().size(), queued + 1);
+}
+
+// ---- Inactivity ----------------------------------------------------------------------------
+
+TEST_F(AppTest, PassesSleepOnceTheWindowHasBeenInactiveForFiveSeconds)
+{
+    TestApp& app = start();
+    app.UpdateApp();
+    app.mActive = false;
+    const auto sleeps = [this] { return m_clock.sleeps(); };
+    const std::uint64_t before = sleeps();
+
+    app.UpdateApp();
+    advance(5000);
+    app.UpdateApp();
+    EXPECT_EQ(sleeps(), before);
+    advance(1);
+    app.UpdateApp();
+    EXPECT_EQ(sleeps(), before + 1);
+    EXPECT_EQ(m_clock.slept_ms(), 10u);
+
+    // Active again: no sleep at once; the next loss counts from 0.
+    app.mActive = true;
+    app.UpdateApp();
+    app.mActive = false;
+    app.UpdateApp();
+    advance(4000);
+    app.UpdateApp();
+    EXPECT_EQ(sleeps(), before + 1);
+    advance(1001);
+    app.UpdateApp();
+    EXPECT_EQ(sleeps(), before + 2);
+}
+
+// ---- Replays -------------------------------------------------------------------------------
+
+TEST_F(AppTest, WhilePlayingOnlyReplayedInputIsQueuedAndTimeIsTheUpdateCount)
+{
+    TestApp& app = start();
+    app.mPlayingDemo = true;
+    post(WM_KEYDOWN, kKeyA);
+    EXPECT_TRUE(app.queued_messages().empty());
+
+    app.DemoInputMessage(app.mHWnd, WM_CHAR, 0x0431, 0);  // Cyrillic be
+    app.DemoInputMessage(app.mHWnd, WM_KEYDOWN, kKeyA, 0);
+    ASSERT_EQ(app.queued_messages().size(), 2u);
+    EXPECT_EQ(app.queued_messages()[0].wparam(), 0xE1u);
+
+    // The counter does not matter: 10 updates of 10 ms are 100 ms, three steps.
+    advance(5000);
+    app.mUpdateCount = 10;
+    EXPECT_EQ(app.tick_steps(), 3);
+    EXPECT_EQ(app.log().steps, (std::vector<bool>{true, false, false}));
+    app.mPlayingDemo = false;
+}
+
+} // namespace
