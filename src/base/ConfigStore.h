@@ -165,6 +165,8 @@ public:
     // Does not unregister: values and stores both live until the process ends.
     virtual ~BasicConfigValue() = default;
 
+    // "node/@attribute"; values declared in several places may share one.
+    virtual const std::string& key() const = 0;
     // Brings the value in step with its store; true when that changed the store.
     virtual bool load() = 0;
     // For tests only (ConfigStore::reset_for_tests): back to the state before the first load.
@@ -203,7 +205,7 @@ namespace detail {
 template <class T>
 class StoredConfigValue : public BasicConfigValue {
 public:
-    const std::string& key() const { return m_key; }
+    const std::string& key() const override { return m_key; }
     const T& default_value() const { return m_default; }
 
 protected:

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -60,6 +61,15 @@ protected:
         for (const auto& node : store.nodes())
             count += node.second.size();
         return count;
+    }
+
+    // Distinct keys: the application's own source declares some of the values above too.
+    static std::size_t registered_keys(const velko::ConfigStore& store)
+    {
+        std::set<std::string> keys;
+        for (const fenwix::BasicConfigValue* value : store.values())
+            keys.insert(value->key());
+        return keys.size();
     }
 
     static void make_old(const std::string& path)
@@ -130,7 +140,7 @@ TEST_F(AppConfigTest, TheFirstStartWritesBothFilesWithEveryDefault)
 
     const velko::ConfigStore app = loaded(config.app_config_path());
     EXPECT_EQ(app.nodes(), velko::app_config().nodes());
-    EXPECT_EQ(attribute_count(app), velko::app_config().values().size());  // one key per value
+    EXPECT_EQ(attribute_count(app), registered_keys(velko::app_config()));  // one attribute per key
     EXPECT_EQ(app.get("app/@dt"), "0.032");
     EXPECT_EQ(app.get("debug/@debug_keys"), "false");
     EXPECT_EQ(app.get("campaign_screen/@draw_level_dynamic_shine"), "false");  // declared in the library
