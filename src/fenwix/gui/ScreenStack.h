@@ -96,8 +96,11 @@ public:
     // enabled screen from the bottom up. An activate action raises "NOT IMPLEMENTED" out of it.
     void calculate();
 
-    // Called by a dying screen only.
+    // Called by a dying screen only: queues a pop for an enabled top without one pending, nulls its
+    // stack entry and drops the queued pushes naming it, so no later calculate reaches the dead screen.
     void forget(Screen* screen);
+    // The screen is listed or a queued action names it.
+    bool knows(const Screen* screen) const;
 
     // The stack, bottom first (entries may be null).
     const std::vector<Screen*>& stack() const { return m_stack; }
@@ -125,6 +128,7 @@ private:
 
     std::vector<Screen*> m_stack;        // not owning; bottom first
     std::vector<ScreenAction> m_actions; // in request order
+    std::vector<ScreenAction>* m_batch = nullptr; // the batch being applied, for forget
     bool m_pending = false;
 };
 
