@@ -76,6 +76,8 @@ public:
     virtual void on_push_effect_finished() {}
 
 private:
+    // The push and pop hooks keep the modal count with the screen's record.
+    friend class ScreenSystem;
     struct Record;
     void build_shade();
     void end_push_effect();

@@ -1,1 +1,359 @@
-// (being written)
+#include "fenwix/gui/ScreenSystem.h"
+
+#include <vector>
+
+#include "fenwix/gui/BasicScreen.h"
+#include "fenwix/gui/Control.h"
+#include "fenwix/gui/Tooltip.h"
+#include "framework/app/ZestAppBase.h"
+#include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
+
+namespace velko::fenwix {
+
+namespace {
+
+// Window message numbers.
+enum : std::uint32_t {
+    wm_keydown = 256,
+    wm_keyup = 257,
+    wm_char = 258,
+    wm_syskeydown = 260,
+    wm_syskeyup = 261,
+    wm_syschar = 262,
+    wm_ncmousemove = 160,
+    wm_mousemove = 512,
+    wm_lbuttondown = 513,
+    wm_lbuttonup = 514,
+    wm_lbuttondblclk = 515,
+    wm_rbuttondown = 516,
+    wm_rbuttonup = 517,
+    wm_rbuttondblclk = 518,
+    wm_mbuttondown = 519,
+    wm_mbuttonup = 520,
+    wm_mousewheel = 522,
+    wm_mousehover = 673,
+};
+
+constexpr int cursor_none = 11;
+
+bool repeat_bit(std::uint32_t lparam)
+{
+    return ((lparam >> 30) & 1) != 0;
+}
+
+// The point of a mouse message: sign-extended 16-bit halves, in widget space.
+math::Point2<int> message_point(const Zest::WidgetManager* root, std::uint32_t lparam)
+{
+    int x = std::int16_t(lparam & 0xFFFF);
+    int y = std::int16_t(lparam >> 16);
+    if (root != nullptr)
+        root->MapMousePoint(x, y);
+    return {x, y};
+}
+
+// Children from the front-most to the bottom-most, copied: handlers may change the tree.
+std::vector<Zest::Widget*> front_to_back(const Zest::WidgetContainer* container)
+{
+    return std::vector<Zest::Widget*>(container->mWidgets.rbegin(), container->mWidgets.rend());
+}
+
+// The tooltip of the deepest front-most control under the point.
+std::shared_ptr<Tooltip> control_tooltip_at(Control* control, const math::Point2<int>& point)
+{
+    if (!control->is_enabled() || !control->is_visible() || !control->contains(point))
+        return {};
+    for (Zest::Widget* child : front_to_back(control->widget())) {
+        if (Control* inner = Control::from_widget(child)) {
+            if (std::shared_ptr<Tooltip> found = control_tooltip_at(inner, point))
+                return found;
+        }
+    }
+    return control->get_tooltip();
+}
+
+// Sets the handler list and the current event back when a dispatch ends, an exception included.
+class DispatchScope {
+public:
+    DispatchScope(std::vector<VitalityHandle>& handlers, events::Event*& current, events::Event* event)
+        : m_handlers(handlers), m_current(current)
+    {
+        m_current = event;
+    }
+    ~DispatchScope()
+    {
+        m_handlers.clear();
+        m_current = nullptr;
+    }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+
+private:
+    std::vector<VitalityHandle>& m_handlers;
+    events::Event*& m_current;
+};
+
+} // namespace
+
+ScreenSystem::ScreenSystem(Zest::WidgetManager* root, ResourceManager* resources)
+    : m_root(root), m_resources(resources)
+{
+}
+
+ScreenSystem::~ScreenSystem()
+{
+    m_tooltip.reset();
+    m_handlers.clear();
+}
+
+// ---- Messages ----
+
+void ScreenSystem::handle_message(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam)
+{
+    // Input that arrives while the stack changes is lost, not delayed.
+    if (!is_idle())
+        return;
+    switch (message) {
+    case wm_mousemove: {
+        const math::Point2<int> point = message_point(m_root, lparam);
+        hide_tooltip_outside(point);
+        const math::Point2<int> old = m_input.position();
+        m_input.set_position(point.x, point.y);
+        PositionEvent event(&m_input, point - old);
+        dispatch_event(&event);
+        break;
+    }
+    case wm_ncmousemove:
+        hide_tooltip_outside(message_point(m_root, lparam));
+        break;
+    case wm_lbuttondown: {
+        SelectPressEvent event(&m_input);
+        dispatch_event(&event);
+        break;
+    }
+    case wm_lbuttonup: {
+        SelectReleaseEvent event(&m_input);
+        dispatch_event(&event);
+        break;
+    }
+    case wm_lbuttondblclk: {
+        SelectPressEvent press(&m_input);
+        dispatch_event(&press);
+        OpenEvent_ open(&m_input);
+        dispatch_event(&open);
+        break;
+    }
+    case wm_rbuttondown: {
+        ContextPressEvent event(&m_input);
+        dispatch_event(&event);
+        break;
+    }
+    case wm_rbuttonup: {
+        ContextReleaseEvent event(&m_input);
+        dispatch_event(&event);
+        break;
+    }
+    case wm_rbuttondblclk: {
+        ContextPressEvent press(&m_input);
+        dispatch_event(&press);
+        ContextOpenEvent open(&m_input);
+        dispatch_event(&open);
+        break;
+    }
+    case wm_mbuttondown: {
+        MiddlePressEvent event(&m_input);
+        dispatch_event(&event);
+        break;
+    }
+    case wm_mbuttonup: {
+        MiddleReleaseEvent event(&m_input);
+        dispatch_event(&event);
+        break;
+    }
+    case wm_mousewheel: {
+        WheelEvent event(&m_input, std::int16_t(wparam >> 16));
+        dispatch_event(&event);
+        break;
+    }
+    case wm_keydown:
+    case wm_syskeydown: {
+        // Handlers still see the key's state before the press.
+        KeyPressEvent event(&m_input, std::int32_t(wparam), repeat_bit(lparam));
+        dispatch_event(&event);
+        m_input.set_key(int(wparam), true);
+        break;
+    }
+    case wm_keyup:
+    case wm_syskeyup: {
+        KeyReleaseEvent event(&m_input, std::int32_t(wparam));
+        dispatch_event(&event);
+        m_input.set_key(int(wparam), false);
+        break;
+    }
+    case wm_char:
+    case wm_syschar: {
+        // The application queues the character already narrowed to the 8-bit code page.
+        CharEvent event(&m_input, std::uint8_t(wparam & 0xFF), repeat_bit(lparam));
+        dispatch_event(&event);
+        break;
+    }
+    case wm_mousehover:
+        handle_hover(lparam);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Dispatch ----
+
+void ScreenSystem::dispatch_event(events::Event* event)
+{
+    if (!is_idle() || event == nullptr)
+        return;
+    DispatchScope scope(m_handlers, m_current_event, event);
+    if (m_root != nullptr) {
+        for (Zest::Widget* child : front_to_back(m_root)) {
+            if (Control* control = Control::from_widget(child))
+                collect(control);
+        }
+    }
+    event->set_handled_by(nullptr);
+    // Every accepting control is asked, also after one handled it; one that an earlier handler
+    // destroyed is skipped. The list is read by index: a handler may not add to it, but indices stay
+    // valid whatever it does to the controls.
+    for (std::size_t i = 0; i < m_handlers.size(); ++i) {
+        const VitalityHandle handle = m_handlers[i];
+        Control* control = handle.get();
+        if (control == nullptr)
+            continue;
+        const EventResult result = control->handle_event(event);
+        if (result && event->handled_by() == nullptr)
+            event->set_handled_by(handle.get());
+    }
+}
+
+void ScreenSystem::collect(Control* control)
+{
+    if (!control->is_enabled() || !control->is_visible())
+        return;
+    for (Zest::Widget* child : front_to_back(control->widget())) {
+        if (Control* inner = Control::from_widget(child))
+            collect(inner);
+    }
+    if (control->accept_event(m_current_event))
+        m_handlers.emplace_back(control, control->vitality_record());
+}
+
+// ---- Cursor ----
+
+namespace {
+
+Zest::ZestAppBase* application(const Zest::WidgetManager* root)
+{
+    if (root != nullptr && root->mApp != nullptr)
+        return root->mApp;
+    return Zest::gZestAppBase;
+}
+
+} // namespace
+
+int ScreenSystem::cursor() const
+{
+    const Zest::ZestAppBase* app = application(m_root);
+    return app != nullptr ? app->GetCursorKind() : Zest::ZestAppBase::CURSOR_ARROW;
+}
+
+void ScreenSystem::set_cursor(int kind)
+{
+    Zest::ZestAppBase* app = application(m_root);
+    if (app != nullptr && app->GetCursorKind() != kind)
+        app->SetCursorKind(kind);
+}
+
+void ScreenSystem::set_wait_cursor(bool restore)
+{
+    if (restore) {
+        set_cursor(m_saved_cursor);
+        return;
+    }
+    m_saved_cursor = cursor();
+    set_cursor(cursor_none);
+}
+
+// ---- Tooltips ----
+
+void ScreenSystem::forget_tooltip()
+{
+    m_tooltip.reset();
+}
+
+void ScreenSystem::hide_tooltip_outside(const math::Point2<int>& point)
+{
+    if (!m_tooltip || m_tooltip->contains(point))
+        return;
+    forget_tooltip();
+    if (m_root != nullptr)
+        m_root->RemovePopupWidget();
+}
+
+void ScreenSystem::handle_hover(std::uint32_t lparam)
+{
+    // Taken off the manager by someone else: no longer shown.
+    if (m_tooltip && (m_root == nullptr || m_root->mPopupWidget != m_tooltip->widget()))
+        forget_tooltip();
+    const math::Point2<int> point = message_point(m_root, lparam);
+    if (m_tooltip && m_tooltip->contains(point))
+        return;
+    if (std::shared_ptr<Tooltip> found = tooltip_at(point)) {
+        show_tooltip(found, point.x, point.y);
+        return;
+    }
+    forget_tooltip();
+    if (m_root != nullptr)
+        m_root->RemovePopupWidget();
+}
+
+std::shared_ptr<Tooltip> ScreenSystem::tooltip_at(const math::Point2<int>& point)
+{
+    if (m_root == nullptr)
+        return {};
+    for (Zest::Widget* child : front_to_back(m_root)) {
+        Control* control = Control::from_widget(child);
+        if (control == nullptr)
+            continue;
+        if (std::shared_ptr<Tooltip> found = control_tooltip_at(control, point))
+            return found;
+        // The top screen's root: the screens below are out of reach.
+        if (dynamic_cast<ScreenControl*>(control) != nullptr)
+            break;
+    }
+    return {};
+}
+
+void ScreenSystem::show_tooltip(const std::shared_ptr<Tooltip>& tooltip, int x, int y)
+{
+    if (!tooltip)
+        return;
+    m_tooltip = tooltip;
+    if (m_root != nullptr) {
+        m_root->RemovePopupWidget();
+        m_root->SetPopupWidget(tooltip->widget());
+    }
+    // Centred on the hot spot with its bottom edge 2 pixels below it, kept on the screen at the
+    // left, right and top.
+    const math::Dimensions2<int> size = tooltip->dimensions();
+    const Zest::ZestAppBase* app = application(m_root);
+    const int screen_width = app != nullptr ? app->mWidth : 0;
+    int left = x - size.width / 2;
+    if (left < 0)
+        left = 0;
+    if (left + size.width > screen_width)
+        left = screen_width - size.width;
+    int top = y - size.height + 2;
+    if (top < 0)
+        top = 0;
+    tooltip->set_position({left, top});
+}
+
+} // namespace velko::fenwix

@@ -61,6 +61,8 @@ protected:
     void on_screen_popped() override;
 
 private:
+    // A modal screen destroyed while listed leaves the count itself.
+    friend class BasicScreen;
     void collect(Control* control);
     void hide_tooltip_outside(const math::Point2<int>& point);
     void forget_tooltip();
