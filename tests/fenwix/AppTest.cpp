@@ -17,8 +17,11 @@
 #include "fenwix/PathManager.h"
 #include "fenwix/ResourceManager.h"
 #include "fenwix/VisualHoldersManager.h"
+#include "fenwix/gui/Control.h"
 #include "fenwix/gui/ScreenSystem.h"
+#include "fenwix/gui/Tooltip.h"
 #include "framework/app/PerfTimer.h"
+#include "framework/widgets/WidgetManager.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "support/ScriptedClock.h"
@@ -43,6 +46,14 @@ protected:
         steps.push_back(input().is_key_down(kKeyA));
         input().set_key(kKeyA, false);
     }
+};
+
+// A 100 x 100 control at the top left that offers a tooltip.
+class TipControl : public fenwix::Control {
+public:
+    TipControl() : tip(std::make_shared<fenwix::Tooltip>()) { set_dimensions({100, 100}); }
+    std::shared_ptr<fenwix::Tooltip> get_tooltip() override { return tip; }
+    std::shared_ptr<fenwix::Tooltip> tip;
 };
 
 // The framework's own pass does nothing here (the test pumps the messages itself), so that a pass of
@@ -303,6 +314,62 @@ TEST_F(AppTest, NothingIsQueuedWhileTheEditorIsShownAndCtrlHNeedsTheConfiguratio
     const std::size_t queued = app.queued_messages().size();
     post(WM_KEYDOWN, kKeyA);
     EXPECT_EQ(app.queued_messages().size(), queued + 1);
+}
+
+// The tooltip under a resting pointer is the screen system's business at once, between steps.
+class AppHover : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        start();
+        m_app->mWidgetManager->AddWidget(m_control.widget());
+    }
+    void TearDown() override
+    {
+        m_app->mWidgetManager->RemovePopupWidget();
+        m_app->mWidgetManager->RemoveWidget(m_control.widget());
+        AppTest::TearDown();
+    }
+    bool tip_shown() const { return m_app->mWidgetManager->mPopupWidget == m_control.tip->widget(); }
+
+    TipControl m_control;
+};
+
+TEST_F(AppHover, AHoverIsHandledAtOnceAndNeverQueued)
+{
+    send_message(m_app->mHWnd, WM_MOUSEHOVER, 0, 0x000A000A);
+    EXPECT_TRUE(tip_shown());
+    EXPECT_TRUE(m_app->queued_messages().empty());
+}
+
+TEST_F(AppHover, WhilePlayingTheHoverComesFromARestOnTheUpdateCount)
+{
+    TestApp& app = *m_app;
+    app.mPlayingDemo = true;
+    // A live hover is not the recording's.
+    send_message(app.mHWnd, WM_MOUSEHOVER, 0, 0x000A000A);
+    EXPECT_FALSE(tip_shown());
+
+    app.mUpdateCount = 10;
+    app.DemoInputMessage(app.mHWnd, WM_MOUSEMOVE, 0, 0x000A000A);
+    app.mUpdateCount = 49;  // 390 ms of rest
+    app.tick();
+    EXPECT_FALSE(tip_shown());
+    app.mUpdateCount = 50;
+    app.tick();
+    EXPECT_TRUE(tip_shown());
+
+    // Shown once per rest: a new move arms it again.
+    app.mWidgetManager->RemovePopupWidget();
+    app.mUpdateCount = 100;
+    app.tick();
+    EXPECT_FALSE(tip_shown());
+    app.DemoInputMessage(app.mHWnd, WM_MOUSEMOVE, 0, 0x000B000B);
+    app.mUpdateCount = 140;
+    app.tick();
+    EXPECT_TRUE(tip_shown());
+    app.mPlayingDemo = false;
 }
 
 // ---- Inactivity ----------------------------------------------------------------------------

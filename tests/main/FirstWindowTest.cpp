@@ -1,5 +1,6 @@
-// The program's first window, presented on SDL's dummy driver and read back: the notice of what is
-// not built yet, on a 1024 x 768 screen (the dummy desktop's size, so full screen).
+// The program's first window, presented on SDL's dummy driver and read back: the start screen's
+// backdrop from the built demo's skin, on a 1024 x 768 screen (the dummy desktop's size, so full
+// screen).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,13 +9,15 @@
 
 #include "framework/GoldenPng.h"
 #include "framework/display/DDInterface.h"
+#include "fenwix/gui/BasicScreen.h"
+#include "fenwix/gui/ScreenSystem.h"
 #include "main/SeekscapeApp.h"
 #include "platform/Screen.h"
 #include "support/TempFolders.h"
 
 namespace {
 
-// Stays in the test's working folder.
+// Stays in the working folder the test chose.
 class FirstWindowApp : public velko::game::SeekscapeApp {
 public:
     bool ChangeDirHook(const std::string&) override { return true; }
@@ -25,15 +28,19 @@ protected:
     FirstWindow() : TempFolderTest("", test_support::TempFolders::UserFolders::made) {}
 };
 
-TEST_F(FirstWindow, ShowsTheNoticeOfWhatIsNotBuiltYet)
+TEST_F(FirstWindow, ShowsTheStartScreensBackdrop)
 {
+    std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
     FirstWindowApp app;
     app.Init();
     ASSERT_NE(app.mHWnd, 0u);
     ASSERT_NE(app.mDDInterface, nullptr);
     EXPECT_FALSE(app.mIsWindowed);
 
-    app.ShowNotice();
+    // The first step applies the push.
+    ASSERT_NE(app.start_screen(), nullptr);
+    app.screen_system()->calculate();
+    ASSERT_TRUE(app.screen_system()->contains(app.start_screen()));
     ASSERT_TRUE(app.DrawFrame());
 
     std::vector<std::uint32_t> xrgb;
