@@ -273,6 +273,8 @@ App::~App()
     if (mHWnd != 0 && m_impl->m_previous_proc && platform::window_proc(mHWnd) == &App::window_proc)
         platform::set_window_proc(mHWnd, m_impl->m_previous_proc);
     m_impl->m_previous_proc = nullptr;
+    // The editor's widget is the editor's to delete: taken off before the manager deletes the rest.
+    m_impl->m_visual_holders.hide();
     mWidgetManager->RemoveAllWidgets(true, true);
     if (m_impl->m_config_loaded && !m_impl->m_config.save_user_configuration())
         error_log() << "Cannot save user configuration file " << m_impl->m_config.user_config_path() << std::endl;

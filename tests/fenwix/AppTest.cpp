@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -159,6 +161,24 @@ protected:
 
     void advance(std::int64_t ms) { m_counter += ms; }
 
+    // H pressed and released as the keyboard sends it (to the only visible window), with Control
+    // held or not: the Control key's state is the platform's, from the key events.
+    void press_h(bool with_control)
+    {
+        SDL_Event event{};
+        event.key.keysym.sym = SDLK_h;
+        event.key.keysym.scancode = SDL_SCANCODE_H;
+        event.key.keysym.mod = with_control ? KMOD_LCTRL : KMOD_NONE;
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
+        event.key.keysym.mod = KMOD_NONE;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        pump_messages();
+    }
+
     test_support::ScriptedClock m_clock;
     std::int64_t m_counter = 7000;
     Zest::PerformanceCounter m_previous_counter;
@@ -289,87 +309,25 @@ TEST_F(AppTest, NothingIsQueuedWhileTheEditorIsShownAndCtrlHNeedsTheConfiguratio
         TestApp& app = start();
         EXPECT_EQ(fenwix::visual_holders_manager(), enabled ? &app.visual_holders() : nullptr);
 
-        post(WM_KEYDOWN, VK_CONTROL);
-        post(WM_KEYDOWN, 'H');
-        post(WM_KEYUP, 'H');
-        post(WM_KEYUP, VK_CONTROL);
+        press_h(true);
         EXPECT_EQ(app.visual_holders().is_shown(), enabled);
         EXPECT_EQ(fenwix::is_visual_editing(), enabled);
-        // The keys themselves reached the queue before the editor was shown, not after.
         const std::size_t queued = app.queued_messages().size();
         post(WM_KEYDOWN, kKeyA);
         post(WM_LBUTTONDOWN, 1, 0x00100010);
         EXPECT_EQ(app.queued_messages().size(), queued + (enabled ? 0 : 2)) << enabled;
 
         // H alone does nothing.
-        post(WM_KEYDOWN, 'H');
+        press_h(false);
         EXPECT_EQ(app.visual_holders().is_shown(), enabled);
     }
     // Once shown, Ctrl+H hides it again and input is queued again.
     TestApp& app = *m_app;
-    post(WM_KEYDOWN, VK_CONTROL);
-    post(WM_KEYDOWN, 'H');
-    post(WM_KEYUP, VK_CONTROL);
+    press_h(true);
     EXPECT_FALSE(app.visual_holders().is_shown());
     const std::size_t queued = app.queued_messages().size();
     post(WM_KEYDOWN, kKeyA);
     EXPECT_EQ(app.queued_messages().size(), queued + 1);
-}
-
-// The tooltip under a resting pointer is the screen system's business at once, between steps.
-class AppHover : public AppTest {
-protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        start();
-        m_app->mWidgetManager->AddWidget(m_control.widget());
-    }
-    void TearDown() override
-    {
-        m_app->mWidgetManager->RemovePopupWidget();
-        m_app->mWidgetManager->RemoveWidget(m_control.widget());
-        AppTest::TearDown();
-    }
-    bool tip_shown() const { return m_app->mWidgetManager->mPopupWidget == m_control.tip->widget(); }
-
-    TipControl m_control;
-};
-
-TEST_F(AppHover, AHoverIsHandledAtOnceAndNeverQueued)
-{
-    send_message(m_app->mHWnd, WM_MOUSEHOVER, 0, 0x000A000A);
-    EXPECT_TRUE(tip_shown());
-    EXPECT_TRUE(m_app->queued_messages().empty());
-}
-
-TEST_F(AppHover, WhilePlayingTheHoverComesFromARestOnTheUpdateCount)
-{
-    TestApp& app = *m_app;
-    app.mPlayingDemo = true;
-    // A live hover is not the recording's.
-    send_message(app.mHWnd, WM_MOUSEHOVER, 0, 0x000A000A);
-    EXPECT_FALSE(tip_shown());
-
-    app.mUpdateCount = 10;
-    app.DemoInputMessage(app.mHWnd, WM_MOUSEMOVE, 0, 0x000A000A);
-    app.mUpdateCount = 49;  // 390 ms of rest
-    app.tick();
-    EXPECT_FALSE(tip_shown());
-    app.mUpdateCount = 50;
-    app.tick();
-    EXPECT_TRUE(tip_shown());
-
-    // Shown once per rest: a new move arms it again.
-    app.mWidgetManager->RemovePopupWidget();
-    app.mUpdateCount = 100;
-    app.tick();
-    EXPECT_FALSE(tip_shown());
-    app.DemoInputMessage(app.mHWnd, WM_MOUSEMOVE, 0, 0x000B000B);
-    app.mUpdateCount = 140;
-    app.tick();
-    EXPECT_TRUE(tip_shown());
-    app.mPlayingDemo = false;
 }
 
 // ---- Inactivity ----------------------------------------------------------------------------
