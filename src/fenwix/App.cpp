@@ -165,8 +165,6 @@ void App_Impl_::tick()
     m_frame_statistics.restart_frame();
 
     const std::uint64_t now = demo_timing() ? demo_now_ms() : m_tick_clock.elapsed_ms();
-    if (demo_timing())
-        check_demo_hover(now);
     // A clock that went back (a replay started after live passes) counts from its new reading.
     if (now < m_last_time)
         m_last_time = now;
@@ -186,6 +184,9 @@ void App_Impl_::tick()
         if (m_screen_system)
             m_screen_system->calculate();
     }
+    // After the steps, which have handed over the moves that came before the rest.
+    if (demo_timing())
+        check_demo_hover(now);
     if (m_owner->may_close())
         m_owner->Shutdown();
 }

@@ -137,9 +137,11 @@ protected:
         velko::user_config().reset_for_tests();
     }
 
-    // The application file beside the program, as shipped.
+    // The application file beside the program, as shipped; what earlier starts wrote into the
+    // program folder's overlay (and would be read first) is gone.
     void ship_config(const std::string& nodes)
     {
+        std::filesystem::remove_all(at("config/seekscape"));
         std::filesystem::create_directories(at("prog/config"));
         write_file(at("prog/config/config.cfg.xml"), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>" +
                                                          nodes + "</root>\n");
@@ -172,6 +174,8 @@ protected:
         event.type = SDL_KEYDOWN;
         event.key.state = SDL_PRESSED;
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        // The platform keeps the modifiers of the latest event it translated: a pump per event.
+        pump_messages();
         event.type = SDL_KEYUP;
         event.key.state = SDL_RELEASED;
         event.key.keysym.mod = KMOD_NONE;
@@ -328,6 +332,62 @@ TEST_F(AppTest, NothingIsQueuedWhileTheEditorIsShownAndCtrlHNeedsTheConfiguratio
     const std::size_t queued = app.queued_messages().size();
     post(WM_KEYDOWN, kKeyA);
     EXPECT_EQ(app.queued_messages().size(), queued + 1);
+}
+
+// The tooltip under a resting pointer is the screen system's business at once, between steps.
+class AppHover : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        start();
+        m_app->mWidgetManager->AddWidget(m_control.widget());
+    }
+    void TearDown() override
+    {
+        m_app->mWidgetManager->RemovePopupWidget();
+        m_app->mWidgetManager->RemoveWidget(m_control.widget());
+        AppTest::TearDown();
+    }
+    bool tip_shown() const { return m_app->mWidgetManager->mPopupWidget == m_control.tip->widget(); }
+
+    TipControl m_control;
+};
+
+TEST_F(AppHover, AHoverIsHandledAtOnceAndNeverQueued)
+{
+    send_message(m_app->mHWnd, WM_MOUSEHOVER, 0, 0x000A000A);
+    EXPECT_TRUE(tip_shown());
+    EXPECT_TRUE(m_app->queued_messages().empty());
+}
+
+TEST_F(AppHover, WhilePlayingTheHoverComesFromARestOnTheUpdateCount)
+{
+    TestApp& app = *m_app;
+    app.mPlayingDemo = true;
+    // A live hover is not the recording's.
+    send_message(app.mHWnd, WM_MOUSEHOVER, 0, 0x000A000A);
+    EXPECT_FALSE(tip_shown());
+
+    app.mUpdateCount = 10;
+    app.DemoInputMessage(app.mHWnd, WM_MOUSEMOVE, 0, 0x000A000A);
+    app.mUpdateCount = 49;  // 390 ms of rest
+    app.tick();
+    EXPECT_FALSE(tip_shown());
+    app.mUpdateCount = 50;
+    app.tick();
+    EXPECT_TRUE(tip_shown());
+
+    // Shown once per rest: a new move arms it again.
+    app.mWidgetManager->RemovePopupWidget();
+    app.mUpdateCount = 100;
+    app.tick();
+    EXPECT_FALSE(tip_shown());
+    app.DemoInputMessage(app.mHWnd, WM_MOUSEMOVE, 0, 0x000B000B);
+    app.mUpdateCount = 140;
+    app.tick();
+    EXPECT_TRUE(tip_shown());
+    app.mPlayingDemo = false;
 }
 
 // ---- Inactivity ----------------------------------------------------------------------------
