@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "ScreenWorld.h"
 #include "base/StringUtils.h"
+#include "fenwix/gui/BasicScreen.h"
+#include "fenwix/gui/ControlHolders.h"
 #include "fenwix/gui/Events.h"
 #include "fenwix/gui/ScreenSystem.h"
 #include "fenwix/gui/Tooltip.h"
@@ -447,6 +450,77 @@ TEST(ScreenSystemTooltipTest, TheShownTooltipLivesUntilTheSystemLetsGo)
     scene.move(700, 10);
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(scene.world.manager().mPopupWidget, nullptr);
+}
+
+// ---- On basic screens ----
+
+class ScreensAndControlsTest : public test_support::ScreenWorld {
+protected:
+    void SetUp() override
+    {
+        ScreenWorld::SetUp();
+        UseSkin("<menu><start dimensions=\"200;100\"/><dialog dimensions=\"50;20\"/></menu>");
+        lower = std::make_unique<fenwix::BasicScreen>(m_system.get(), "menu/start");
+        dialog = std::make_unique<fenwix::BasicScreen>(m_system.get(), "menu/dialog");
+        m_system->push_screen(lower.get());
+        m_system->calculate();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        lower.reset();
+        ScreenWorld::TearDown();
+    }
+    void hover(int x, int y) { m_system->handle_message(wm_mousehover, 0, point_lparam(x, y)); }
+
+    std::unique_ptr<fenwix::BasicScreen> lower;
+    std::unique_ptr<fenwix::BasicScreen> dialog;
+};
+
+TEST_F(ScreensAndControlsTest, AModalScreenStopsTheTooltipSearch)
+{
+    ProbeControl below(0, 0, 200, 100);
+    below.tooltip = make_tooltip();
+    lower->control()->add_child(&below);
+    hover(10, 10);
+    EXPECT_EQ(m_system->tooltip(), below.tooltip);
+    m_system->handle_message(wm_mousemove, 0, point_lparam(150, 90));
+    ASSERT_EQ(m_system->tooltip(), nullptr);
+
+    m_system->push_modal_screen(dialog.get());
+    m_system->calculate();
+    ProbeControl inside(0, 0, 50, 20);
+    inside.tooltip = make_tooltip();
+    dialog->control()->add_child(&inside);
+    hover(150, 90);  // beside the dialog, over the lower screen's control
+    EXPECT_EQ(m_system->tooltip(), nullptr);
+    hover(80, 45);  // on the dialog
+    EXPECT_EQ(m_system->tooltip(), inside.tooltip);
+}
+
+// Visually editable, to tell the holder's answer apart.
+class EditableControl : public Control {
+public:
+    using Control::Control;
+    bool is_visually_editable() override { return true; }
+};
+
+TEST_F(ScreensAndControlsTest, OnlyControlsOfTheTopScreenAreOnItAndEditable)
+{
+    EditableControl below(lower->control(), "menu/start/item");
+    fenwix::ControlPropertyHolder holder(&below, "menu/start/item");
+    EXPECT_TRUE(below.is_on_top_screen());
+    EXPECT_TRUE(holder.is_editable());
+    below.hide();
+    EXPECT_FALSE(holder.is_editable());
+    below.set_visible(true);
+
+    m_system->push_modal_screen(dialog.get());
+    m_system->calculate();
+    Control inside(dialog->control(), "");
+    EXPECT_FALSE(below.is_on_top_screen());
+    EXPECT_FALSE(holder.is_editable());
+    EXPECT_TRUE(inside.is_on_top_screen());
 }
 
 TEST(TooltipTest, ADyingTooltipTakesItselfOffTheWidgetManager)
