@@ -101,6 +101,9 @@ TEST(ControlTreeTest, AParentDyingBeforeItsChildrenLetsThemGo)
     auto parent = std::make_unique<Control>();
     auto child = std::make_unique<Control>(parent.get(), "");
     Control grandchild(child.get(), "");
+    // Hung on the bridge by hand, without add_child: let go all the same.
+    Control loose;
+    parent->widget()->AddWidget(loose.widget());
     world.put(*parent);
 
     parent.reset();
@@ -108,6 +111,7 @@ TEST(ControlTreeTest, AParentDyingBeforeItsChildrenLetsThemGo)
     EXPECT_EQ(child->widget()->mParent, nullptr);
     EXPECT_EQ(child->widget()->mWidgetManager, nullptr);
     EXPECT_TRUE(world.manager().mWidgets.empty());
+    EXPECT_EQ(loose.widget()->mParent, nullptr);
     // The orphan keeps its own subtree and still dies cleanly (under the address sanitizer: no use
     // of the freed parent).
     EXPECT_EQ(grandchild.parent(), child.get());
