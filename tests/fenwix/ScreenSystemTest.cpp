@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -207,9 +209,22 @@ struct Scene {
             return handles;
         };
     }
+    // Accepts everything and handles as the function says.
+    static void take_all(ProbeControl& control, std::function<bool()> handle)
+    {
+        control.accept = [](events::Event*) { return true; };
+        control.handle = [handle = std::move(handle)](events::Event*) { return handle(); };
+    }
     void press()
     {
         world.system.handle_message(wm_lbuttondown, 1, 0);
+    }
+    // Dispatches a select press; the control recorded as its handler.
+    const Control* dispatch_press()
+    {
+        fenwix::SelectPressEvent event(&world.system.input());
+        world.system.dispatch_event(&event);
+        return event.handled_by();
     }
 };
 
@@ -223,10 +238,8 @@ TEST(ScreenSystemDispatchTest, NestedAcceptorsAreCalledInnerFirstAndTheInnerOneH
     scene.record(outer, "outer", true, true);
     scene.record(inner, "inner", true, true);
 
-    fenwix::SelectPressEvent event(&scene.world.system.input());
-    scene.world.system.dispatch_event(&event);
+    EXPECT_EQ(scene.dispatch_press(), &inner);
     EXPECT_EQ(scene.log, (Log{"inner", "outer after other"}));
-    EXPECT_EQ(event.handled_by(), &inner);
 }
 
 TEST(ScreenSystemDispatchTest, FrontMostRootsComeFirstAndHiddenOrDisabledSubtreesAreSkipped)
@@ -262,17 +275,14 @@ TEST(ScreenSystemDispatchTest, AControlDeletedByAnEarlierHandlerIsSkipped)
     scene.world.put(*sibling);
     scene.world.put(deleter);  // in front: handled first
     scene.record(*sibling, "sibling", true, true);
-    deleter.accept = [](events::Event*) { return true; };
-    deleter.handle = [&](events::Event*) {
+    Scene::take_all(deleter, [&] {
         scene.log.push_back("deleter");
         sibling.reset();
         return false;
-    };
+    });
 
-    fenwix::SelectPressEvent event(&scene.world.system.input());
-    scene.world.system.dispatch_event(&event);
+    EXPECT_EQ(scene.dispatch_press(), nullptr);
     EXPECT_EQ(scene.log, (Log{"deleter"}));
-    EXPECT_EQ(event.handled_by(), nullptr);
 }
 
 TEST(ScreenSystemDispatchTest, AControlThatDiesInItsOwnHandlerIsNotRecordedAsTheHandler)
@@ -283,17 +293,14 @@ TEST(ScreenSystemDispatchTest, AControlThatDiesInItsOwnHandlerIsNotRecordedAsThe
     scene.world.put(behind);
     scene.world.put(*doomed);
     scene.record(behind, "behind", true, true);
-    doomed->accept = [](events::Event*) { return true; };
-    doomed->handle = [&](events::Event*) {
+    Scene::take_all(*doomed, [&] {
         doomed.reset();
         return true;
-    };
+    });
 
-    fenwix::SelectPressEvent event(&scene.world.system.input());
-    scene.world.system.dispatch_event(&event);
     // Its answer was "handled", but it is gone: the next one that handles is recorded.
+    EXPECT_EQ(scene.dispatch_press(), &behind);
     EXPECT_EQ(scene.log, (Log{"behind"}));
-    EXPECT_EQ(event.handled_by(), &behind);
 }
 
 TEST(ScreenSystemDispatchTest, AnExceptionFromAHandlerLeavesTheSystemReadyForTheNextEvent)
@@ -301,15 +308,12 @@ TEST(ScreenSystemDispatchTest, AnExceptionFromAHandlerLeavesTheSystemReadyForThe
     Scene scene;
     ProbeControl thrower(0, 0, 10, 10);
     scene.world.put(thrower);
-    thrower.accept = [](events::Event*) { return true; };
-    thrower.handle = [](events::Event*) -> bool { throw std::runtime_error("handler failed"); };
+    Scene::take_all(thrower, []() -> bool { throw std::runtime_error("handler failed"); });
     EXPECT_THROW(scene.press(), std::runtime_error);
 
     scene.record(thrower, "thrower", true, true);
-    fenwix::SelectPressEvent event(&scene.world.system.input());
-    scene.world.system.dispatch_event(&event);
+    EXPECT_EQ(scene.dispatch_press(), &thrower);
     EXPECT_EQ(scene.log, (Log{"thrower"}));
-    EXPECT_EQ(event.handled_by(), &thrower);
 }
 
 TEST(ScreenSystemDispatchTest, EverythingIsDroppedWhileAScreenChangeIsPending)
@@ -328,8 +332,7 @@ TEST(ScreenSystemDispatchTest, EverythingIsDroppedWhileAScreenChangeIsPending)
     system.handle_message(wm_keydown, vk_a, 0);
     system.handle_message(wm_lbuttondown, 1, 0);
     system.handle_message(wm_mousehover, 0, point_lparam(10, 10));
-    fenwix::SelectPressEvent direct(&system.input());
-    system.dispatch_event(&direct);
+    EXPECT_EQ(scene.dispatch_press(), nullptr);
     EXPECT_TRUE(scene.log.empty());
     EXPECT_EQ(system.input().position(), (Point{0, 0}));
     EXPECT_FALSE(system.input().is_key_down(vk_a));
