@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Pixels.h"
 #include "fenwix/gui/Spots.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
@@ -98,8 +99,8 @@ TEST(ImageSpot, ScaleOneClipsTheImageToTheSpotAnyOtherStretchesItWhole)
         spot.draw_visible(&g);
         const std::uint32_t* bits = target.GetBits();
         EXPECT_EQ(bits[0], 0u) << c.what;
-        EXPECT_EQ(bits[1 * 10 + 1], red) << c.what;
-        EXPECT_EQ(bits[c.last.y * 10 + c.last.x], c.last_colour) << c.what;
+        EXPECT_TRUE(test_support::Shows(bits[1 * 10 + 1], red)) << c.what;
+        EXPECT_TRUE(test_support::Shows(bits[c.last.y * 10 + c.last.x], c.last_colour)) << c.what;
         EXPECT_EQ(bits[c.past.y * 10 + c.past.x], 0u) << c.what;
     }
 }
@@ -123,7 +124,7 @@ TEST(ImageSpot, NothingIsDrawnWhenHiddenOrWithoutAnImage)
         EXPECT_EQ(target.GetBits()[i], 0u) << i;
     spot.set_visible(true);
     spot.draw_visible(&g);
-    EXPECT_EQ(target.GetBits()[7], blue);
+    EXPECT_TRUE(test_support::Shows(target.GetBits()[7], blue));
 }
 
 } // namespace
