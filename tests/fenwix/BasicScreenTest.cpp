@@ -20,10 +20,9 @@ namespace {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
+using test_support::green;
+using test_support::red;
 using velko::math::Point2;
-
-constexpr std::uint32_t green = 0xFF00FF00u;
-constexpr std::uint32_t red = 0xFFFF0000u;
 
 // Counts what an effect is asked; update answers true while runs_left lasts.
 class CountingEffect : public fenwix::PushScreenEffect {

@@ -6,6 +6,10 @@
 
 namespace test_support {
 
+inline constexpr std::uint32_t red = 0xFFFF0000u;
+inline constexpr std::uint32_t green = 0xFF00FF00u;
+inline constexpr std::uint32_t blue = 0xFF0000FFu;
+
 // The framework's blends mix in steps of 1/256, so an opaque channel of 255 may land as 254: a pixel
 // shows a colour when every channel is within 1 of it.
 inline ::testing::AssertionResult Shows(std::uint32_t pixel, std::uint32_t colour)

@@ -14,10 +14,10 @@ namespace {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
+using test_support::blue;
+using test_support::green;
+using test_support::red;
 using velko::math::Point2;
-
-constexpr std::uint32_t red = 0xFFFF0000u;
-constexpr std::uint32_t blue = 0xFF0000FFu;
 
 class CountingSpot : public fenwix::BasicSpot {
 public:

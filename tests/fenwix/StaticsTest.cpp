@@ -14,8 +14,8 @@ namespace {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
-
-constexpr std::uint32_t green = 0xFF00FF00u;
+using test_support::green;
+using test_support::red;
 
 class StaticImageTest : public test_support::ScreenWorld {};
 
