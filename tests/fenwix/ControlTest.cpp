@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/FreshLogTest.h"
+#include "ScreenWorld.h"
 #include "base/PropertyManager.h"
 #include "fenwix/gui/Control.h"
 #include "fenwix/gui/ControlHolders.h"
@@ -19,7 +18,6 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
-#include "SkinModuleReset.h"
 
 namespace {
 
@@ -101,6 +99,9 @@ TEST(ControlTreeTest, AParentDyingBeforeItsChildrenLetsThemGo)
     auto parent = std::make_unique<Control>();
     auto child = std::make_unique<Control>(parent.get(), "");
     Control grandchild(child.get(), "");
+    // Hung on the bridge by hand, without add_child: let go all the same.
+    Control loose;
+    parent->widget()->AddWidget(loose.widget());
     world.put(*parent);
 
     parent.reset();
@@ -108,6 +109,7 @@ TEST(ControlTreeTest, AParentDyingBeforeItsChildrenLetsThemGo)
     EXPECT_EQ(child->widget()->mParent, nullptr);
     EXPECT_EQ(child->widget()->mWidgetManager, nullptr);
     EXPECT_TRUE(world.manager().mWidgets.empty());
+    EXPECT_EQ(loose.widget()->mParent, nullptr);
     // The orphan keeps its own subtree and still dies cleanly (under the address sanitizer: no use
     // of the freed parent).
     EXPECT_EQ(grandchild.parent(), child.get());
@@ -297,50 +299,26 @@ TEST(ControlDrawIntoTest, DrawsTheTreeAtTheOriginEvenWhereDrawingIsTakenAwayAndP
 
 // ---- Skin and properties ----
 
-class ControlSkinTest : public test_support::FreshLogTest {
+// The skin and the property managers of a headless screen world; the language's properties here.
+class ControlSkinTest : public test_support::ScreenWorld {
 protected:
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::current_path(work_path(""));
-        fenwix::set_property_manager(&m_common);
-        fenwix::set_user_property_manager(&m_user);
-    }
-    void TearDown() override
-    {
-        test_support::reset_skin_module();
-        fenwix::set_property_manager(nullptr);
-        fenwix::set_user_property_manager(nullptr);
-        FreshLogTest::TearDown();
-    }
-
-    void install_skin(const std::string& xml)
-    {
-        write_file(work_path("skin_en.xml"), xml);
-        fenwix::set_skin_file("skin_en.xml");
-        fenwix::set_resources_file("");
-        fenwix::create_skin(nullptr);
-    }
     velko::properties::PropertyPtr property(const std::string& group, const std::string& name)
     {
-        const auto found = m_user.find_group(group);
+        const auto found = m_user_properties.find_group(group);
         return found ? found->find(name) : nullptr;
     }
     void set_text(const std::string& group, const std::string& name, const std::string& value)
     {
-        auto found = m_user.find_group(group);
+        auto found = m_user_properties.find_group(group);
         if (!found)
-            found = m_user.create_group(group);
-        found->add_property(std::make_shared<velko::properties::Property>(&m_user, name, value));
+            found = m_user_properties.create_group(group);
+        found->add_property(std::make_shared<velko::properties::Property>(&m_user_properties, name, value));
     }
-
-    velko::properties::PropertyManager m_common;
-    velko::properties::PropertyManager m_user;
 };
 
 TEST_F(ControlSkinTest, APropertyValueBeatsTheSkinAndEditsMoveTheLiveControl)
 {
-    install_skin("<menu><ok position=\"10;20\" dimensions=\"30;40\"/></menu>");
+    UseSkin("<menu><ok position=\"10;20\" dimensions=\"30;40\"/></menu>");
     set_text("menu/ok", "position", "1; 2");
     Control control("menu/ok");
     EXPECT_EQ(control.name(), "menu/ok");
@@ -358,7 +336,7 @@ TEST_F(ControlSkinTest, APropertyValueBeatsTheSkinAndEditsMoveTheLiveControl)
 
 TEST_F(ControlSkinTest, AMultiInstanceControlTakesTheSkinButNoEdits)
 {
-    install_skin("<menu><item position=\"10;20\" dimensions=\"30;40\" multi_instances=\"true\"/></menu>");
+    UseSkin("<menu><item position=\"10;20\" dimensions=\"30;40\" multi_instances=\"true\"/></menu>");
     Control first("menu/item");
     Control second("menu/item");
     EXPECT_TRUE(first.multi_instances());
@@ -371,6 +349,7 @@ TEST_F(ControlSkinTest, AMultiInstanceControlTakesTheSkinButNoEdits)
 
 TEST_F(ControlSkinTest, WithoutASkinANamedControlStillPublishesItsPlace)
 {
+    fenwix::destroy_skin();
     Control control("hud/score");
     EXPECT_EQ(control.position(), (Point{0, 0}));
     ASSERT_NE(property("hud/score", "position"), nullptr);

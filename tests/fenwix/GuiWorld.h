@@ -8,24 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "PointPrinters.h"
 #include "base/Point2.h"
 #include "fenwix/gui/Control.h"
 #include "fenwix/gui/ScreenSystem.h"
 #include "framework/widgets/Widget.h"
 #include "widgets/WidgetTestDoubles.h"
-
-namespace velko::math {
-template <class T>
-void PrintTo(const Point2<T>& p, std::ostream* out)
-{
-    *out << "(" << p.x << ", " << p.y << ")";
-}
-template <class T>
-void PrintTo(const Dimensions2<T>& d, std::ostream* out)
-{
-    *out << d.width << " x " << d.height;
-}
-} // namespace velko::math
 
 namespace test_support {
 

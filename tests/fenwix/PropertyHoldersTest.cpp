@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PointPrinters.h"
 #include "base/FreshLogTest.h"
 #include "base/PropertyManager.h"
 #include "fenwix/IntList.h"
@@ -15,19 +16,6 @@
 #include "framework/graphics/Color.h"
 #include "logic/SkinDouble.h"
 #include "logic/game/SkinServices.h"
-
-namespace velko::math {
-template <class T>
-void PrintTo(const Point2<T>& p, std::ostream* out)
-{
-    *out << "(" << p.x << ", " << p.y << ")";
-}
-template <class T>
-void PrintTo(const Dimensions2<T>& d, std::ostream* out)
-{
-    *out << d.width << " x " << d.height;
-}
-} // namespace velko::math
 
 namespace Zest {
 void PrintTo(const Color& c, std::ostream* out)

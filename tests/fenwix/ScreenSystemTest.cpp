@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ScreenWorld.h"
 #include "base/StringUtils.h"
+#include "fenwix/gui/BasicScreen.h"
+#include "fenwix/gui/ControlHolders.h"
 #include "fenwix/gui/Events.h"
 #include "fenwix/gui/ScreenSystem.h"
 #include "fenwix/gui/Tooltip.h"
@@ -204,9 +209,22 @@ struct Scene {
             return handles;
         };
     }
+    // Accepts everything and handles as the function says.
+    static void take_all(ProbeControl& control, std::function<bool()> handle)
+    {
+        control.accept = [](events::Event*) { return true; };
+        control.handle = [handle = std::move(handle)](events::Event*) { return handle(); };
+    }
     void press()
     {
         world.system.handle_message(wm_lbuttondown, 1, 0);
+    }
+    // Dispatches a select press; the control recorded as its handler.
+    const Control* dispatch_press()
+    {
+        fenwix::SelectPressEvent event(&world.system.input());
+        world.system.dispatch_event(&event);
+        return event.handled_by();
     }
 };
 
@@ -220,10 +238,8 @@ TEST(ScreenSystemDispatchTest, NestedAcceptorsAreCalledInnerFirstAndTheInnerOneH
     scene.record(outer, "outer", true, true);
     scene.record(inner, "inner", true, true);
 
-    fenwix::SelectPressEvent event(&scene.world.system.input());
-    scene.world.system.dispatch_event(&event);
+    EXPECT_EQ(scene.dispatch_press(), &inner);
     EXPECT_EQ(scene.log, (Log{"inner", "outer after other"}));
-    EXPECT_EQ(event.handled_by(), &inner);
 }
 
 TEST(ScreenSystemDispatchTest, FrontMostRootsComeFirstAndHiddenOrDisabledSubtreesAreSkipped)
@@ -259,17 +275,14 @@ TEST(ScreenSystemDispatchTest, AControlDeletedByAnEarlierHandlerIsSkipped)
     scene.world.put(*sibling);
     scene.world.put(deleter);  // in front: handled first
     scene.record(*sibling, "sibling", true, true);
-    deleter.accept = [](events::Event*) { return true; };
-    deleter.handle = [&](events::Event*) {
+    Scene::take_all(deleter, [&] {
         scene.log.push_back("deleter");
         sibling.reset();
         return false;
-    };
+    });
 
-    fenwix::SelectPressEvent event(&scene.world.system.input());
-    scene.world.system.dispatch_event(&event);
+    EXPECT_EQ(scene.dispatch_press(), nullptr);
     EXPECT_EQ(scene.log, (Log{"deleter"}));
-    EXPECT_EQ(event.handled_by(), nullptr);
 }
 
 TEST(ScreenSystemDispatchTest, AControlThatDiesInItsOwnHandlerIsNotRecordedAsTheHandler)
@@ -280,17 +293,14 @@ TEST(ScreenSystemDispatchTest, AControlThatDiesInItsOwnHandlerIsNotRecordedAsThe
     scene.world.put(behind);
     scene.world.put(*doomed);
     scene.record(behind, "behind", true, true);
-    doomed->accept = [](events::Event*) { return true; };
-    doomed->handle = [&](events::Event*) {
+    Scene::take_all(*doomed, [&] {
         doomed.reset();
         return true;
-    };
+    });
 
-    fenwix::SelectPressEvent event(&scene.world.system.input());
-    scene.world.system.dispatch_event(&event);
     // Its answer was "handled", but it is gone: the next one that handles is recorded.
+    EXPECT_EQ(scene.dispatch_press(), &behind);
     EXPECT_EQ(scene.log, (Log{"behind"}));
-    EXPECT_EQ(event.handled_by(), &behind);
 }
 
 TEST(ScreenSystemDispatchTest, AnExceptionFromAHandlerLeavesTheSystemReadyForTheNextEvent)
@@ -298,15 +308,12 @@ TEST(ScreenSystemDispatchTest, AnExceptionFromAHandlerLeavesTheSystemReadyForThe
     Scene scene;
     ProbeControl thrower(0, 0, 10, 10);
     scene.world.put(thrower);
-    thrower.accept = [](events::Event*) { return true; };
-    thrower.handle = [](events::Event*) -> bool { throw std::runtime_error("handler failed"); };
+    Scene::take_all(thrower, []() -> bool { throw std::runtime_error("handler failed"); });
     EXPECT_THROW(scene.press(), std::runtime_error);
 
     scene.record(thrower, "thrower", true, true);
-    fenwix::SelectPressEvent event(&scene.world.system.input());
-    scene.world.system.dispatch_event(&event);
+    EXPECT_EQ(scene.dispatch_press(), &thrower);
     EXPECT_EQ(scene.log, (Log{"thrower"}));
-    EXPECT_EQ(event.handled_by(), &thrower);
 }
 
 TEST(ScreenSystemDispatchTest, EverythingIsDroppedWhileAScreenChangeIsPending)
@@ -325,8 +332,7 @@ TEST(ScreenSystemDispatchTest, EverythingIsDroppedWhileAScreenChangeIsPending)
     system.handle_message(wm_keydown, vk_a, 0);
     system.handle_message(wm_lbuttondown, 1, 0);
     system.handle_message(wm_mousehover, 0, point_lparam(10, 10));
-    fenwix::SelectPressEvent direct(&system.input());
-    system.dispatch_event(&direct);
+    EXPECT_EQ(scene.dispatch_press(), nullptr);
     EXPECT_TRUE(scene.log.empty());
     EXPECT_EQ(system.input().position(), (Point{0, 0}));
     EXPECT_FALSE(system.input().is_key_down(vk_a));
@@ -447,6 +453,77 @@ TEST(ScreenSystemTooltipTest, TheShownTooltipLivesUntilTheSystemLetsGo)
     scene.move(700, 10);
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(scene.world.manager().mPopupWidget, nullptr);
+}
+
+// ---- On basic screens ----
+
+class ScreensAndControlsTest : public test_support::ScreenWorld {
+protected:
+    void SetUp() override
+    {
+        ScreenWorld::SetUp();
+        UseSkin("<menu><start dimensions=\"200;100\"/><dialog dimensions=\"50;20\"/></menu>");
+        lower = std::make_unique<fenwix::BasicScreen>(m_system.get(), "menu/start");
+        dialog = std::make_unique<fenwix::BasicScreen>(m_system.get(), "menu/dialog");
+        m_system->push_screen(lower.get());
+        m_system->calculate();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        lower.reset();
+        ScreenWorld::TearDown();
+    }
+    void hover(int x, int y) { m_system->handle_message(wm_mousehover, 0, point_lparam(x, y)); }
+
+    std::unique_ptr<fenwix::BasicScreen> lower;
+    std::unique_ptr<fenwix::BasicScreen> dialog;
+};
+
+TEST_F(ScreensAndControlsTest, AModalScreenStopsTheTooltipSearch)
+{
+    ProbeControl below(0, 0, 200, 100);
+    below.tooltip = make_tooltip();
+    lower->control()->add_child(&below);
+    hover(10, 10);
+    EXPECT_EQ(m_system->tooltip(), below.tooltip);
+    m_system->handle_message(wm_mousemove, 0, point_lparam(150, 90));
+    ASSERT_EQ(m_system->tooltip(), nullptr);
+
+    m_system->push_modal_screen(dialog.get());
+    m_system->calculate();
+    ProbeControl inside(0, 0, 50, 20);
+    inside.tooltip = make_tooltip();
+    dialog->control()->add_child(&inside);
+    hover(150, 90);  // beside the dialog, over the lower screen's control
+    EXPECT_EQ(m_system->tooltip(), nullptr);
+    hover(80, 45);  // on the dialog
+    EXPECT_EQ(m_system->tooltip(), inside.tooltip);
+}
+
+// Visually editable, to tell the holder's answer apart.
+class EditableControl : public Control {
+public:
+    using Control::Control;
+    bool is_visually_editable() override { return true; }
+};
+
+TEST_F(ScreensAndControlsTest, OnlyControlsOfTheTopScreenAreOnItAndEditable)
+{
+    EditableControl below(lower->control(), "menu/start/item");
+    fenwix::ControlPropertyHolder holder(&below, "menu/start/item");
+    EXPECT_TRUE(below.is_on_top_screen());
+    EXPECT_TRUE(holder.is_editable());
+    below.hide();
+    EXPECT_FALSE(holder.is_editable());
+    below.set_visible(true);
+
+    m_system->push_modal_screen(dialog.get());
+    m_system->calculate();
+    Control inside(dialog->control(), "");
+    EXPECT_FALSE(below.is_on_top_screen());
+    EXPECT_FALSE(holder.is_editable());
+    EXPECT_TRUE(inside.is_on_top_screen());
 }
 
 TEST(TooltipTest, ADyingTooltipTakesItselfOffTheWidgetManager)

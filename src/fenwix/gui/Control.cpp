@@ -128,10 +128,9 @@ Control::~Control()
     // Plain widgets hung on the bridge are let go too; their creators delete them.
     while (!m_impl->mWidgets.empty()) {
         Zest::Widget* child = m_impl->mWidgets.back();
-        if (Control* control = from_widget(child))
-            control->detach();
-        else
-            m_impl->RemoveWidget(child);
+        m_impl->RemoveWidget(child);
+        if (Control* control = from_widget(child); control != nullptr && control->parent() == this)
+            control->m_impl->m_parent = nullptr;
     }
     // A root put straight on the widget manager (or any other container) leaves it as well.
     if (m_impl->mParent != nullptr)
