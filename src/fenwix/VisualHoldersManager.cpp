@@ -1,12 +1,16 @@
 #include "fenwix/VisualHoldersManager.h"
 
+#include "fenwix/gui/Skin.h"
+#include "framework/app/ZestAppBase.h"
 #include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
 
 namespace velko::fenwix {
 
 class FenwixVisualHoldersManager::Impl : public Zest::Widget {
 public:
     Holders m_holders;
+    bool m_shown = false;  // in the widget manager
 };
 
 namespace {
@@ -21,7 +25,10 @@ FenwixVisualHoldersManager::~FenwixVisualHoldersManager()
 {
     if (g_active_manager == this)
         g_active_manager = nullptr;
-    delete m_impl;
+    // A widget still on screen is left to the widget manager: deleting it would leave the manager
+    // pointing at freed memory.
+    if (!m_impl->m_shown)
+        delete m_impl;
 }
 
 void FenwixVisualHoldersManager::add_holder(RectanglePropertyHolderBase* holder)
@@ -40,6 +47,41 @@ const FenwixVisualHoldersManager::Holders& FenwixVisualHoldersManager::holders()
     return m_impl->m_holders;
 }
 
+Zest::Widget* FenwixVisualHoldersManager::tree_widget() const
+{
+    return m_impl;
+}
+
+void FenwixVisualHoldersManager::show()
+{
+    if (m_impl->m_shown)
+        return;
+    Zest::ZestAppBase* app = Zest::gZestAppBase;
+    if (app == nullptr || app->mWidgetManager == nullptr)
+        return;
+    // The skin's screen, or the application's size before the skin has set one.
+    math::Dimensions2<std::int32_t> size = screen_size();
+    if (size.width <= 0 || size.height <= 0)
+        size = {app->mWidth, app->mHeight};
+    m_impl->Resize(0, 0, size.width, size.height);
+    app->mWidgetManager->AddWidget(m_impl);
+    m_impl->m_shown = true;
+}
+
+void FenwixVisualHoldersManager::hide()
+{
+    if (!m_impl->m_shown)
+        return;
+    if (Zest::gZestAppBase != nullptr && Zest::gZestAppBase->mWidgetManager != nullptr)
+        Zest::gZestAppBase->mWidgetManager->RemoveWidget(m_impl);
+    m_impl->m_shown = false;
+}
+
+bool FenwixVisualHoldersManager::is_shown() const
+{
+    return m_impl->m_shown;
+}
+
 FenwixVisualHoldersManager* visual_holders_manager()
 {
     return g_active_manager;
@@ -48,6 +90,11 @@ FenwixVisualHoldersManager* visual_holders_manager()
 void set_visual_holders_manager(FenwixVisualHoldersManager* manager)
 {
     g_active_manager = manager;
+}
+
+bool is_visual_editing()
+{
+    return g_active_manager != nullptr && g_active_manager->is_shown();
 }
 
 } // namespace velko::fenwix

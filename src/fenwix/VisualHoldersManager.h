@@ -4,6 +4,10 @@
 // "app/@use_visual_property_holders" is set; with none active, holders register nowhere.
 #include <list>
 
+namespace Zest {
+class Widget;
+}
+
 namespace velko::fenwix {
 
 class RectanglePropertyHolderBase;
@@ -29,6 +33,8 @@ public:
     const Holders& holders() const;
 
     Impl* widget() const { return m_impl; }
+    // The same widget as the widget tree knows it.
+    Zest::Widget* tree_widget() const;
 
     // Lays the editor's widget over the whole screen on the application's widget manager.
     void show();

@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -50,6 +51,14 @@ struct InputState {
     WindowHandle under_mouse = 0;
 };
 
+// One window's mouse tracking at a time, as the old system kept it per thread.
+struct MouseTracking {
+    WindowHandle window = 0;
+    bool hover = false;            // WM_MOUSEHOVER after a rest inside the window
+    bool leave = false;            // WM_MOUSELEAVE when the pointer leaves it
+    std::uint64_t rest_since_ms = 0;
+};
+
 struct WindowLayer {
     bool video = false;
     bool own_message_boxes = false;
@@ -64,6 +73,7 @@ struct WindowLayer {
     CursorHandle next_cursor = 1;
     NoticeSource notices;
     InputState input;
+    MouseTracking tracking;
 };
 
 WindowLayer& layer()
@@ -381,10 +391,19 @@ void translate_window_event(const SDL_WindowEvent& event)
         state.input.modifiers = 0;
         queue_message(window, WM_ACTIVATEAPP, 0, 0);
         break;
-    case SDL_WINDOWEVENT_ENTER: state.input.under_mouse = window; break;
+    case SDL_WINDOWEVENT_ENTER:
+        state.input.under_mouse = window;
+        if (state.tracking.window == window)
+            state.tracking.rest_since_ms = now_ms();
+        break;
     case SDL_WINDOWEVENT_LEAVE:
         if (state.input.under_mouse == window)
             state.input.under_mouse = 0;
+        // Leaving ends all tracking of the window.
+        if (state.tracking.window == window && state.tracking.leave) {
+            queue_message(window, WM_MOUSELEAVE, 0, 0);
+            state.tracking = {};
+        }
         break;
     case SDL_WINDOWEVENT_CLOSE: queue_message(window, WM_CLOSE, 0, 0); break;
     default: break;
@@ -409,6 +428,8 @@ void translate(const SDL_Event& event)
         note_mouse(event.motion.x, event.motion.y);
         if (window != 0)
             queue_message(window, WM_MOUSEMOVE, mouse_key_flags(), make_lparam(event.motion.x, event.motion.y));
+        if (window != 0 && window == state.tracking.window)
+            state.tracking.rest_since_ms = now_ms();
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -426,6 +447,20 @@ void translate(const SDL_Event& event)
     case SDL_RENDER_DEVICE_RESET: ++g_render_resets; break;
     default: break;
     }
+}
+
+// A pointer at rest inside the tracked window for the hover time: WM_MOUSEHOVER, once per arming.
+void queue_due_hover(WindowHandle under_mouse)
+{
+    MouseTracking& tracking = layer().tracking;
+    if (!tracking.hover || tracking.window == 0 || tracking.window != under_mouse)
+        return;
+    if (now_ms() - tracking.rest_since_ms < kHoverTimeMs)
+        return;
+    queue_message(tracking.window, WM_MOUSEHOVER, mouse_key_flags(), make_lparam(g_mouse_x.load(), g_mouse_y.load()));
+    tracking.hover = false;
+    if (!tracking.leave)
+        tracking = {};
 }
 
 void read_notices()
@@ -724,6 +759,8 @@ void destroy_window(WindowHandle window)
         state.input.focus = 0;
     if (state.input.under_mouse == window)
         state.input.under_mouse = 0;
+    if (state.tracking.window == window)
+        state.tracking = {};
 }
 
 bool window_exists(WindowHandle window)
@@ -741,6 +778,42 @@ void* window_user_data(WindowHandle window)
 {
     const WindowRecord* record = find(window);
     return record == nullptr ? nullptr : record->user_data;
+}
+
+WindowProc set_window_proc(WindowHandle window, WindowProc proc)
+{
+    WindowRecord* record = find(window);
+    if (record == nullptr)
+        return nullptr;
+    return std::exchange(record->proc, proc);
+}
+
+WindowProc window_proc(WindowHandle window)
+{
+    const WindowRecord* record = find(window);
+    return record == nullptr ? nullptr : record->proc;
+}
+
+void track_mouse(WindowHandle window, std::uint32_t flags)
+{
+    auto& state = layer();
+    if (find(window) == nullptr)
+        return;
+    // Tracking another window replaces the old one's; arming the same window adds to it.
+    if (state.tracking.window != window)
+        state.tracking = {window};
+    if ((flags & TME_HOVER) != 0)
+        state.tracking.hover = true;
+    if ((flags & TME_LEAVE) != 0)
+        state.tracking.leave = true;
+    state.tracking.rest_since_ms = now_ms();
+    if (!state.tracking.hover && !state.tracking.leave)
+        state.tracking = {};
+}
+
+bool control_key_down()
+{
+    return (layer().input.modifiers & KMOD_CTRL) != 0;
 }
 
 FrameBorders window_borders(WindowHandle window)
@@ -939,6 +1012,7 @@ int pump_messages(const std::function<bool()>& stop)
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
             translate(event);
     }
+    queue_due_hover(window_under_mouse());
     queue_due_timers();
     read_notices();
     // Only what is waiting now: a procedure that posts to itself is heard on the next pump.

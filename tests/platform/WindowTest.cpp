@@ -441,6 +441,101 @@ TEST_F(WindowLayer, DestroyingSendsDestroyAndTheDefaultProcedureDestroysOnClose)
     EXPECT_EQ(window_user_data(m_window), nullptr);
 }
 
+std::int32_t other_procedure(WindowHandle window, std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam)
+{
+    return record_message(window, message + 1000, wParam, lParam);
+}
+
+TEST_F(WindowLayer, TheProcedureCanBeReplacedAndReadBack)
+{
+    EXPECT_EQ(window_proc(m_window), &record_message);
+    EXPECT_EQ(set_window_proc(m_window, &other_procedure), &record_message);
+    EXPECT_EQ(window_proc(m_window), &other_procedure);
+    send_message(m_window, WM_USER, 1, 2);
+    post_message(m_window, WM_USER, 3, 4);
+    pump_messages();
+    EXPECT_EQ(g_heard, (std::vector<WindowMessage>{heard(WM_USER + 1000, 1, 2), heard(WM_USER + 1000, 3, 4)}));
+    EXPECT_EQ(set_window_proc(999, &record_message), nullptr);
+    EXPECT_EQ(window_proc(999), nullptr);
+}
+
+class MouseTracking : public WindowLayer {
+protected:
+    test_support::ScriptedClock m_clock;
+
+    // The tracking messages heard since the last call.
+    std::vector<WindowMessage> tracked()
+    {
+        std::vector<WindowMessage> found;
+        for (const WindowMessage& m : g_heard) {
+            if (m.message == WM_MOUSEHOVER || m.message == WM_MOUSELEAVE)
+                found.push_back(m);
+        }
+        g_heard.clear();
+        return found;
+    }
+    void rest(std::uint64_t ms)
+    {
+        m_clock.advance_ms(ms);
+        pump_messages();
+    }
+};
+
+TEST_F(MouseTracking, HoverComesOnceAfterARestInsideTheWindow)
+{
+    push_and_pump({window_event(SDL_WINDOWEVENT_ENTER), motion(10, 20)});
+    track_mouse(m_window, TME_HOVER);
+    rest(kHoverTimeMs - 1);
+    EXPECT_TRUE(tracked().empty());
+    rest(1);
+    EXPECT_EQ(tracked(), (std::vector<WindowMessage>{heard(WM_MOUSEHOVER, 0, 20u << 16 | 10u)}));
+    rest(5 * kHoverTimeMs);
+    EXPECT_TRUE(tracked().empty()) << "disarmed after firing";
+
+    // A move restarts the rest, and so does arming again.
+    track_mouse(m_window, TME_HOVER);
+    rest(300);
+    push_and_pump({motion(30, 40)});
+    rest(kHoverTimeMs - 1);
+    track_mouse(m_window, TME_HOVER);
+    rest(kHoverTimeMs - 1);
+    EXPECT_TRUE(tracked().empty());
+    rest(1);
+    EXPECT_EQ(tracked(), (std::vector<WindowMessage>{heard(WM_MOUSEHOVER, 0, 40u << 16 | 30u)}));
+
+    // Resting outside the window gives nothing.
+    push_and_pump({window_event(SDL_WINDOWEVENT_LEAVE)});
+    track_mouse(m_window, TME_HOVER);
+    rest(2 * kHoverTimeMs);
+    EXPECT_TRUE(tracked().empty());
+}
+
+TEST_F(MouseTracking, LeavingSendsLeaveAndEndsTracking)
+{
+    push_and_pump({window_event(SDL_WINDOWEVENT_ENTER), motion(5, 6)});
+    track_mouse(m_window, TME_HOVER | TME_LEAVE);
+    push_and_pump({motion(7, 8), window_event(SDL_WINDOWEVENT_LEAVE)});
+    EXPECT_EQ(tracked(), (std::vector<WindowMessage>{heard(WM_MOUSELEAVE, 0, 0)}));
+
+    // Tracking ended: coming back and resting, or leaving again, says nothing until armed again.
+    push_and_pump({window_event(SDL_WINDOWEVENT_ENTER)});
+    rest(2 * kHoverTimeMs);
+    push_and_pump({window_event(SDL_WINDOWEVENT_LEAVE)});
+    EXPECT_TRUE(tracked().empty());
+}
+
+TEST_F(WindowLayer, ControlKeyFollowsTheLatestKeyEvent)
+{
+    push_and_pump({key(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL)});
+    EXPECT_TRUE(control_key_down());
+    push_and_pump({key(true, SDLK_h, SDL_SCANCODE_H, KMOD_RCTRL)});
+    EXPECT_TRUE(control_key_down());
+    push_and_pump({key(false, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_NONE)});
+    EXPECT_FALSE(control_key_down());
+    push_and_pump({key(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL), window_event(SDL_WINDOWEVENT_FOCUS_LOST)});
+    EXPECT_FALSE(control_key_down()) << "keys held when the focus went are not held";
+}
+
 TEST_F(WindowLayer, RegisteredMessagesAreNumberedByName)
 {
     const std::uint32_t notify = register_window_message("SeekscapeNotify");
