@@ -36,6 +36,16 @@ struct PropertyWindow::Library {
     properties::PropertyManager* common_manager = nullptr;
     properties::PropertyManager* language_manager = nullptr;
     std::string language;
+
+    // Only a library that has both entry points and says it is ready; otherwise nothing changes.
+    void switch_to(bool shown_now)
+    {
+        ShowHideFn* call = shown_now ? show : hide;
+        if (call == nullptr || inited == nullptr || !inited())
+            return;
+        shown = shown_now;
+        call();
+    }
 };
 
 PropertyWindow::PropertyWindow() : m_library(new Library) {}
@@ -96,21 +106,13 @@ void PropertyWindow::load()
 void PropertyWindow::show()
 {
     load();
-    Library& library = *m_library;
-    if (library.show == nullptr || library.inited == nullptr || !library.inited())
-        return;
-    library.shown = true;
-    library.show();
+    m_library->switch_to(true);
 }
 
 void PropertyWindow::hide()
 {
     load();
-    Library& library = *m_library;
-    if (library.hide == nullptr || library.inited == nullptr || !library.inited())
-        return;
-    library.shown = false;
-    library.hide();
+    m_library->switch_to(false);
 }
 
 bool PropertyWindow::is_shown() const

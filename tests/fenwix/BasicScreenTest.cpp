@@ -20,10 +20,9 @@ namespace {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
+using test_support::green;
+using test_support::red;
 using velko::math::Point2;
-
-constexpr std::uint32_t green = 0xFF00FF00u;
-constexpr std::uint32_t red = 0xFFFF0000u;
 
 // Counts what an effect is asked; update answers true while runs_left lasts.
 class CountingEffect : public fenwix::PushScreenEffect {
@@ -324,8 +323,8 @@ TEST_F(BasicScreenTest, TheBackgroundSizesARootWithoutSizeAndIsStretchedToAGiven
     auto small = Make("menu/small", "small");
     ASSERT_EQ(small->control_dimensions(), (Dimensions2<int>{8, 4}));
     std::unique_ptr<Zest::MemoryImage> image(fenwix::create_screen_image(small.get()));
-    EXPECT_EQ(Pixel(*image, 0, 0), green);
-    EXPECT_EQ(Pixel(*image, 7, 3), green);
+    EXPECT_TRUE(test_support::Shows(Pixel(*image, 0, 0), green));
+    EXPECT_TRUE(test_support::Shows(Pixel(*image, 7, 3), green));
 }
 
 TEST_F(BasicScreenTest, CapturingAHiddenRootDrawsTheWholeTreeAndLeavesItHidden)
@@ -346,11 +345,11 @@ TEST_F(BasicScreenTest, CapturingAHiddenRootDrawsTheWholeTreeAndLeavesItHidden)
     std::unique_ptr<Zest::MemoryImage> image(fenwix::create_screen_image(shot.get()));
     ASSERT_EQ(image->GetWidth(), 8);
     ASSERT_EQ(image->GetHeight(), 4);
-    EXPECT_EQ(Pixel(*image, 0, 0), green);
-    EXPECT_EQ(Pixel(*image, 4, 1), green);
-    EXPECT_EQ(Pixel(*image, 5, 1), red);
-    EXPECT_EQ(Pixel(*image, 6, 2), red);
-    EXPECT_EQ(Pixel(*image, 7, 3), green);
+    EXPECT_TRUE(test_support::Shows(Pixel(*image, 0, 0), green));
+    EXPECT_TRUE(test_support::Shows(Pixel(*image, 4, 1), green));
+    EXPECT_TRUE(test_support::Shows(Pixel(*image, 5, 1), red));
+    EXPECT_TRUE(test_support::Shows(Pixel(*image, 6, 2), red));
+    EXPECT_TRUE(test_support::Shows(Pixel(*image, 7, 3), green));
     EXPECT_FALSE(shot->control()->is_visible());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -108,6 +109,14 @@ struct World {
     }
     // Everything so far was setting up.
     void mark() { log.clear(); }
+    // Pushes the screens and applies the pushes, out of the log.
+    void start_with(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            system.push_screen((*this)[name]);
+        system.calculate();
+        mark();
+    }
     void note_state()
     {
         std::string text = "stack";
@@ -161,10 +170,7 @@ const StackCase stack_cases[] = {
       "idle"}},
     {"RepushOfTheTop",
      [](World& w) {
-         w.system.push_screen(w["a"]);
-         w.system.push_screen(w["b"]);
-         w.system.calculate();
-         w.mark();
+         w.start_with({"a", "b"});
          w.system.push_screen(w["b"]);
          w.system.calculate();
      },
@@ -172,9 +178,7 @@ const StackCase stack_cases[] = {
       "b.activated", "b.enabled", "sys.calculate", "b.calculate", "stack a b", "idle"}},
     {"ModalPushKeepsTheLowerCalculatedFirst",
      [](World& w) {
-         w.system.push_screen(w["a"]);
-         w.system.calculate();
-         w.mark();
+         w.start_with({"a"});
          w.system.push_modal_screen(w["b"]);
          w.system.calculate();
          w.system.pop_screen();  // the modal top is not told it is covered
@@ -185,11 +189,8 @@ const StackCase stack_cases[] = {
       "b.deactivated", "sys.popped b", "a.activated", "sys.calculate", "a.calculate", "stack a", "idle"}},
     {"PopFromOnCalculateWaitsForTheNextStep",
      [](World& w) {
-         w.system.push_screen(w["a"]);
-         w.system.push_screen(w["b"]);
-         w.system.calculate();
+         w.start_with({"a", "b"});
          w["b"]->when_calculated = [&w] { w.system.pop_screen(); };
-         w.mark();
          w.system.calculate();
          w.note_state();
          w.system.calculate();
@@ -199,10 +200,7 @@ const StackCase stack_cases[] = {
       "stack a", "idle"}},
     {"DestroyedTopQueuesAPop",
      [](World& w) {
-         w.system.push_screen(w["a"]);
-         w.system.push_screen(w["b"]);
-         w.system.calculate();
-         w.mark();
+         w.start_with({"a", "b"});
          w.destroy("b");
          w.note_state();
          w.system.calculate();
@@ -211,9 +209,7 @@ const StackCase stack_cases[] = {
       "sys.calculate", "a.calculate", "stack a", "idle"}},
     {"DestroyedTopWithAQueuedPopAddsNone",
      [](World& w) {
-         w.system.push_screen(w["a"]);
-         w.system.push_screen(w["b"]);
-         w.system.calculate();
+         w.start_with({"a", "b"});
          w.system.pop_screen();
          w.mark();
          w.destroy("b");
@@ -222,10 +218,7 @@ const StackCase stack_cases[] = {
      {"destroy b", "sys.popped _", "a.activated", "a.enabled", "sys.calculate", "a.calculate", "stack a", "idle"}},
     {"DestroyedMiddleScreenGoesWithThePopAboveIt",
      [](World& w) {
-         for (const char* name : {"a", "b", "c"})
-             w.system.push_screen(w[name]);
-         w.system.calculate();
-         w.mark();
+         w.start_with({"a", "b", "c"});
          w.destroy("b");
          w.system.calculate();
          w.note_state();
@@ -246,9 +239,7 @@ const StackCase stack_cases[] = {
       "b.calculate", "stack a b", "idle"}},
     {"DestroyedScreenWithAQueuedPushIsNeverReached",
      [](World& w) {
-         w.system.push_screen(w["a"]);
-         w.system.calculate();
-         w.mark();
+         w.start_with({"a"});
          w.system.push_screen(w["b"]);
          w.destroy("b");
          w.system.calculate();
@@ -285,8 +276,7 @@ TEST(ScreenStack, TopOfANulledLastEntryIsNullAndPopOfAnEmptyStackDoesNothing)
     world.system.pop_screen();
     world.system.calculate();
     EXPECT_TRUE(world.system.is_empty());
-    world.system.push_screen(world["a"]);
-    world.system.calculate();
+    world.start_with({"a"});
     EXPECT_TRUE(world["a"]->is_top());
     world.system.pop_screen();  // queued first, so the dying top asks for no second pop
     world.destroy("a");

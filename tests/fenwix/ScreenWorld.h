@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Pixels.h"
 #include "SkinModuleReset.h"
 #include "base/FreshLogTest.h"
 #include "base/PropertyManager.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Pixels.h"
 #include "fenwix/gui/Spots.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
@@ -13,10 +14,10 @@ namespace {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
+using test_support::blue;
+using test_support::green;
+using test_support::red;
 using velko::math::Point2;
-
-constexpr std::uint32_t red = 0xFFFF0000u;
-constexpr std::uint32_t blue = 0xFF0000FFu;
 
 class CountingSpot : public fenwix::BasicSpot {
 public:
@@ -98,8 +99,8 @@ TEST(ImageSpot, ScaleOneClipsTheImageToTheSpotAnyOtherStretchesItWhole)
         spot.draw_visible(&g);
         const std::uint32_t* bits = target.GetBits();
         EXPECT_EQ(bits[0], 0u) << c.what;
-        EXPECT_EQ(bits[1 * 10 + 1], red) << c.what;
-        EXPECT_EQ(bits[c.last.y * 10 + c.last.x], c.last_colour) << c.what;
+        EXPECT_TRUE(test_support::Shows(bits[1 * 10 + 1], red)) << c.what;
+        EXPECT_TRUE(test_support::Shows(bits[c.last.y * 10 + c.last.x], c.last_colour)) << c.what;
         EXPECT_EQ(bits[c.past.y * 10 + c.past.x], 0u) << c.what;
     }
 }
@@ -123,7 +124,7 @@ TEST(ImageSpot, NothingIsDrawnWhenHiddenOrWithoutAnImage)
         EXPECT_EQ(target.GetBits()[i], 0u) << i;
     spot.set_visible(true);
     spot.draw_visible(&g);
-    EXPECT_EQ(target.GetBits()[7], blue);
+    EXPECT_TRUE(test_support::Shows(target.GetBits()[7], blue));
 }
 
 } // namespace

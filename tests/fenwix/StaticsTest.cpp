@@ -14,8 +14,8 @@ namespace {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
-
-constexpr std::uint32_t green = 0xFF00FF00u;
+using test_support::green;
+using test_support::red;
 
 class StaticImageTest : public test_support::ScreenWorld {};
 
@@ -32,8 +32,8 @@ TEST_F(StaticImageTest, KeepsTheSkinSizeAndClipsALargerPicture)
     auto target = Blank(8, 8);
     Zest::Graphics g(target.get());
     image.draw_into(&g, 0, 0);
-    EXPECT_EQ(Pixel(*target, 0, 0), green);
-    EXPECT_EQ(Pixel(*target, 1, 0), green);
+    EXPECT_TRUE(test_support::Shows(Pixel(*target, 0, 0), green));
+    EXPECT_TRUE(test_support::Shows(Pixel(*target, 1, 0), green));
     EXPECT_EQ(Pixel(*target, 2, 0), 0u);
     EXPECT_EQ(Pixel(*target, 0, 1), 0u);
 }
@@ -49,7 +49,7 @@ TEST_F(StaticImageTest, AResizeReachesTheSpotAndASetImageSizesTheControl)
         Zest::Graphics g(target.get());
         image.draw_into(&g, 0, 0);
     }
-    EXPECT_EQ(Pixel(*target, 2, 1), green);
+    EXPECT_TRUE(test_support::Shows(Pixel(*target, 2, 1), green));
     EXPECT_EQ(Pixel(*target, 3, 1), 0u);
 
     Zest::MemoryImage other;
@@ -119,7 +119,7 @@ TEST_F(PushScreenEffectControlTest, DrawingAnEffectIsRememberedUntilResetOrANewE
     control.draw_into(&g, 0, 0);
     EXPECT_TRUE(control.has_drawn());
     EXPECT_EQ(effect.draws, 1);
-    EXPECT_EQ(Pixel(*target, 0, 0), green);
+    EXPECT_TRUE(test_support::Shows(Pixel(*target, 0, 0), green));
     control.reset_drawn();
     EXPECT_FALSE(control.has_drawn());
 
