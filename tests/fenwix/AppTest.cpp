@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,45 @@ TEST_F(AppTest, TheStepIsTheTruncatedConfiguredSecondsPlusOneMillisecond)
         EXPECT_EQ(app.step_ms(), c.step) << c.config;
         m_app.reset();
     }
+}
+
+TEST_F(AppTest, AStepLengthThatIsNoLengthStopsTheStartNamingTheFile)
+{
+    for (const char* dt : {"-0.5", "1e30"}) {
+        fresh_stores();
+        ship_config(std::string("<app dt=\"") + dt + "\"/>");
+        m_app = std::make_unique<TestApp>();
+        try {
+            m_app->Init();
+            ADD_FAILURE() << dt << ": started";
+        } catch (const std::domain_error& failure) {
+            const std::string text = failure.what();
+            EXPECT_NE(text.find(m_app->app_config_path()), std::string::npos) << text;
+            EXPECT_NE(text.find("app/@dt"), std::string::npos) << text;
+        }
+        EXPECT_EQ(m_app->mHWnd, 0u) << dt;
+        m_app.reset();
+    }
+}
+
+// ---- The user's configuration at the end ---------------------------------------------------
+
+TEST_F(AppTest, TheEndSavesTheUserStoreButAnAppNeverStartedWritesNothing)
+{
+    const std::string user_file = at("config/seekscape/config/config_user.cfg.xml");
+    std::filesystem::create_directories(at("prog/config"));
+    write_file(at("prog/config/config_user.cfg.xml"), "<root><sound volume=\"55\"/></root>");
+
+    // Its store was never loaded: saving it would hide the user's file behind an empty one.
+    std::make_unique<TestApp>().reset();
+    EXPECT_FALSE(std::filesystem::exists(user_file));
+
+    start();
+    velko::user_config().set("sound/@volume", 70);
+    m_app.reset();
+    velko::ConfigStore saved;
+    ASSERT_TRUE(saved.load(user_file));
+    EXPECT_EQ(saved.get("sound/@volume"), "70");
 }
 
 TEST_F(AppTest, TimeGathersUntilAStepAndAStallRunsFiveStepsAndDropsTheRest)
