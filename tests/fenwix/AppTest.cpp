@@ -18,6 +18,7 @@
 #include "base/FreshLogTest.h"
 #include "base/PropertyManager.h"
 #include "fenwix/PathManager.h"
+#include "fenwix/PropertyWindow.h"
 #include "fenwix/ResourceManager.h"
 #include "fenwix/VisualHoldersManager.h"
 #include "fenwix/gui/Control.h"
@@ -324,6 +325,32 @@ TEST_F(AppTest, MayCloseShutsTheApplicationDownAfterTheTick)
 
 // ---- The window procedure ------------------------------------------------------------------
 
+TEST_F(AppTest, TheWindowIsHookedOnceAndCentredOnTheDesktopWhateverPlaceWasKept)
+{
+    m_app = std::make_unique<TestApp>();
+    // A place remembered from an earlier run.
+    m_app->mPreferredX = 5;
+    m_app->mPreferredY = 7;
+    m_app->Init();
+    TestApp& app = *m_app;
+    ASSERT_TRUE(app.mIsWindowed);
+    EXPECT_EQ(window_proc(app.mHWnd), &fenwix::App::window_proc);
+    std::int32_t x = 0, y = 0;
+    ASSERT_TRUE(window_position(app.mHWnd, x, y));
+    // The dummy desktop: 1024 x 768, no frame around a 640 x 480 window.
+    EXPECT_EQ(x, 192);
+    EXPECT_EQ(y, 144);
+
+    // Made again (a mode switch): still one wrapper in front of the framework.
+    app.SwitchScreenMode(true, false, true);
+    EXPECT_EQ(window_proc(app.mHWnd), &fenwix::App::window_proc);
+    app.close_requests = 0;
+    app.framework_closes = 0;
+    send_message(app.mHWnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.close_requests, 1);
+    EXPECT_EQ(app.framework_closes, 1);
+}
+
 TEST_F(AppTest, OnlyTheWindowsOwnCloseIsOfferedAndARefusalStopsIt)
 {
     struct Case {
@@ -372,6 +399,22 @@ TEST_F(AppTest, NothingIsQueuedWhileTheEditorIsShownAndCtrlHNeedsTheConfiguratio
     const std::size_t queued = app.queued_messages().size();
     post(WM_KEYDOWN, kKeyA);
     EXPECT_EQ(app.queued_messages().size(), queued + 1);
+}
+
+TEST_F(AppTest, F9ShowsThePropertyWindowAndHidingItSavesTheChangedProperties)
+{
+    TestApp& app = start();
+    app.property_window().set_library_path(SEEKSCAPE_PROPERTY_WND_TEST_LIBRARY);
+    ASSERT_EQ(velko::fenwix::property_manager()->file_name(), "xml/properties.xml");
+    post(WM_KEYDOWN, VK_F9);
+    EXPECT_TRUE(app.property_window().is_shown());
+
+    velko::fenwix::property_manager()->create_group("menu/start");
+    velko::fenwix::property_manager()->set_changed();
+    post(WM_KEYDOWN, VK_F9);
+    EXPECT_FALSE(app.property_window().is_shown());
+    EXPECT_FALSE(velko::fenwix::property_manager()->changed());
+    EXPECT_TRUE(std::filesystem::exists(work_path("xml/properties.xml")));
 }
 
 // The tooltip under a resting pointer is the screen system's business at once, between steps.
