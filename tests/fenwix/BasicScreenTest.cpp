@@ -259,6 +259,26 @@ TEST_F(BasicScreenTest, APopDuringTheEffectAbandonsItAndShowsTheControlsBeforeTh
     EXPECT_EQ(log, (std::vector<std::string>{"screen:removed"}));
 }
 
+TEST_F(BasicScreenTest, AScreenDestroyedDuringItsEffectTakesEveryWidgetOffTheRoot)
+{
+    auto lower = Make("menu/start", "lower");
+    auto dialog = Make("menu/dialog", "dialog");
+    dialog->effect = std::make_unique<CountingEffect>(dialog.get(), 1000);
+    m_system->push_screen(lower.get());
+    m_system->push_modal_screen(dialog.get());
+    m_system->calculate();
+    ASSERT_TRUE(OnRoot(dialog->effect_control()));
+    ASSERT_TRUE(OnRoot(dialog->shade_control()));
+
+    dialog.reset();
+    // The lower screen's shade and root only; drawing and the next step reach nothing of the dead one.
+    EXPECT_EQ(m_app->mWidgetManager->mWidgets.size(), 2u);
+    DrawScreen();
+    m_system->calculate();
+    EXPECT_EQ(m_system->top(), lower.get());
+    EXPECT_EQ(m_system->modal_count(), 0);
+}
+
 TEST_F(BasicScreenTest, TheShadeFractionBecomesTheAlphaOfEveryShadePixel)
 {
     const struct {

@@ -50,16 +50,11 @@ BasicScreen::BasicScreen(ScreenSystem* system, const std::string& name)
 
 BasicScreen::~BasicScreen()
 {
-    Zest::WidgetManager* root = screen_system()->root();
-    root->RemoveWidget(m_record->effect_control->widget());
-    Zest::Widget* shade = m_record->shade_control->widget();
-    if (root->HasWidget(shade))
-        root->RemoveWidget(shade);
     // A destroyed screen leaves a null entry whose pop cannot tell that it was modal.
     if (m_record->counted_modal)
         --screen_system()->m_modal_count;
     m_record->name.clear();
-    // The root control leaves the widget manager itself.
+    // Each control leaves the widget manager as it is deleted (a root control leaves its container).
     m_record->control.reset();
     m_record->effect_control.reset();
     m_record->shade_control.reset();
@@ -252,10 +247,7 @@ ScreenControl::ScreenControl(const std::string& name, BasicScreen* screen)
         set_dimensions({image->GetWidth(), image->GetHeight()});
 }
 
-ScreenControl::~ScreenControl()
-{
-    m_screen->screen_system()->root()->RemoveWidget(widget());
-}
+ScreenControl::~ScreenControl() = default;
 
 Zest::Image* ScreenControl::background() const
 {

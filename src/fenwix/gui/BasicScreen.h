@@ -90,7 +90,6 @@ public:
     // Skinned by the name; the background is name + "/background-image" (a picture file) or the image
     // resource name + "/background"; a control without a size takes the background's.
     ScreenControl(const std::string& name, BasicScreen* screen);
-    // Leaves the widget manager first.
     ~ScreenControl() override;
 
     BasicScreen* screen() const { return m_screen; }
