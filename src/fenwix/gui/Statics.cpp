@@ -1,6 +1,7 @@
 #include "fenwix/gui/Statics.h"
 
 #include <memory>
+#include <utility>
 
 #include "fenwix/gui/PushScreenEffect.h"
 #include "fenwix/gui/Skin.h"
@@ -25,10 +26,7 @@ StaticImage::StaticImage(Control* parent, const std::string& path) : BasicStatic
     load_image();
 }
 
-StaticImage::~StaticImage()
-{
-    delete m_picture;
-}
+StaticImage::~StaticImage() = default;
 
 void StaticImage::load_image()
 {
@@ -41,10 +39,8 @@ void StaticImage::load_image()
             auto picture = std::make_unique<Picture>();
             picture->handle = resources->path_image(m_path, false);
             image = picture->handle.GetImage();
-            if (image) {
-                delete m_picture;
-                m_picture = picture.release();
-            }
+            if (image)
+                m_picture = std::move(picture);
         }
         if (!image)
             image = resources->find_image(m_path);

@@ -2,6 +2,7 @@
 // Controls that show something and take no input of their own, and the full-screen control that
 // shows a running push effect and swallows every event while it is shown. Their spots sit at (0, 0)
 // of the control and follow its size.
+#include <memory>
 #include <string>
 
 #include "fenwix/gui/Control.h"
@@ -41,7 +42,7 @@ private:
 
     std::string m_path;
     ImageSpot m_spot;
-    Picture* m_picture = nullptr;  // owned: keeps a picture file loaded for the spot
+    std::unique_ptr<Picture> m_picture;  // keeps a picture file loaded for the spot
 };
 
 class PushScreenEffectControl : public Control {
