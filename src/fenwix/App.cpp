@@ -54,9 +54,9 @@ std::uint32_t narrowed_wparam(std::uint32_t message, std::uint32_t wparam)
 {
     if (message != platform::WM_CHAR)
         return wparam;
+    // One byte per unit: '?' for a unit without one.
     const char16_t unit = static_cast<char16_t>(wparam & 0xFFFFu);
-    const std::string narrow = narrow_string(std::u16string_view(&unit, 1));
-    return narrow.empty() ? wparam : static_cast<unsigned char>(narrow[0]);
+    return static_cast<unsigned char>(narrow_string(std::u16string_view(&unit, 1))[0]);
 }
 
 } // namespace
