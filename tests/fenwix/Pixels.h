@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 
 namespace test_support {
 
@@ -17,8 +18,12 @@ inline ::testing::AssertionResult Shows(std::uint32_t pixel, std::uint32_t colou
     for (int shift = 0; shift < 32; shift += 8) {
         const int got = static_cast<int>((pixel >> shift) & 0xFFu);
         const int want = static_cast<int>((colour >> shift) & 0xFFu);
-        if (got - want > 1 || want - got > 1)
-            return ::testing::AssertionFailure() << std::hex << "pixel 0x" << pixel << ", not 0x" << colour;
+        if (got - want > 1 || want - got > 1) {
+            // The failure's own stream takes each value afresh: std::hex would not reach the numbers.
+            std::ostringstream text;
+            text << std::hex << "pixel 0x" << pixel << ", not 0x" << colour;
+            return ::testing::AssertionFailure() << text.str();
+        }
     }
     return ::testing::AssertionSuccess();
 }
