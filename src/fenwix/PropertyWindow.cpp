@@ -85,8 +85,14 @@ void PropertyWindow::load()
     if (library.load_attempted)
         return;
     library.load_attempted = true;
-    const std::string path =
-        library.path.empty() ? platform::program_folder() + "/libproperty_wnd.so" : library.path;
+    std::string path = library.path;
+    if (path.empty()) {
+        // An unknown program folder leaves nowhere to load from (never the root folder).
+        const std::string folder = platform::program_folder();
+        if (folder.empty())
+            return;
+        path = folder + "/libproperty_wnd.so";
+    }
     // A developer tool: without it F9 does nothing, and says nothing.
     std::string error;
     library.handle = platform::load_library(path, error);
