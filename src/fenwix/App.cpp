@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <list>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "fenwix/PropertyWindow.h"
 #include "fenwix/ResourceManager.h"
 #include "fenwix/VisualHoldersManager.h"
+#include "fenwix/gui/Control.h"
 #include "fenwix/gui/ScreenSystem.h"
+#include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
@@ -262,6 +265,23 @@ void App_Impl_::check_demo_hover(std::uint64_t now)
 
 // ---- App ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Takes every control's bridge widget off the tree under the container (with what hangs on it);
+// plain widgets stay, searched through.
+void detach_control_widgets(Zest::WidgetContainer* container)
+{
+    const Zest::WidgetContainer::WidgetList widgets = container->mWidgets;
+    for (Zest::Widget* widget : widgets) {
+        if (Control::from_widget(widget) != nullptr)
+            container->RemoveWidget(widget);
+        else
+            detach_control_widgets(widget);
+    }
+}
+
+} // namespace
+
 App::App() : m_impl(std::make_unique<App_Impl_>(this))
 {
     auto* resources = new ResourceManager(this);
@@ -276,6 +296,9 @@ App::~App()
     m_impl->m_previous_proc = nullptr;
     // The editor's widget is the editor's to delete: taken off before the manager deletes the rest.
     m_impl->m_visual_holders.hide();
+    // Controls own their bridge widgets: those are only taken off, so that a control outliving the
+    // application deletes its own widget once, not a freed one.
+    detach_control_widgets(mWidgetManager);
     mWidgetManager->RemoveAllWidgets(true, true);
     if (m_impl->m_config_loaded && !m_impl->m_config.save_user_configuration())
         error_log() << "Cannot save user configuration file " << m_impl->m_config.user_config_path() << std::endl;

@@ -25,6 +25,7 @@
 #include "fenwix/gui/ScreenSystem.h"
 #include "fenwix/gui/Tooltip.h"
 #include "framework/app/PerfTimer.h"
+#include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
@@ -246,6 +247,27 @@ TEST_F(AppTest, TheEndSavesTheUserStoreButAnAppNeverStartedWritesNothing)
     velko::ConfigStore saved;
     ASSERT_TRUE(saved.load(user_file));
     EXPECT_EQ(saved.get("sound/@volume"), "70");
+}
+
+TEST_F(AppTest, ControlsStillOnTheWidgetsWhenTheApplicationEndsKeepTheirOwnWidgets)
+{
+    start();
+    // A screen's root left on the manager, a plain widget hung on it, and a plain widget beside.
+    fenwix::Control root;
+    fenwix::Control child;
+    root.add_child(&child);
+    auto* plain_on_control = new Zest::Widget;
+    root.widget()->AddWidget(plain_on_control);
+    m_app->mWidgetManager->AddWidget(root.widget());
+    m_app->mWidgetManager->AddWidget(new Zest::Widget);
+
+    m_app.reset();
+    // The controls' widgets were taken off, not deleted: they are still theirs, with what hangs on them.
+    EXPECT_EQ(root.widget()->mParent, nullptr);
+    EXPECT_EQ(child.parent(), &root);
+    EXPECT_TRUE(root.widget()->HasWidget(plain_on_control));
+    root.widget()->RemoveWidget(plain_on_control);
+    delete plain_on_control;
 }
 
 TEST_F(AppTest, TimeGathersUntilAStepAndAStallRunsFiveStepsAndDropsTheRest)
