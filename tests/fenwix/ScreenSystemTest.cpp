@@ -244,6 +244,9 @@ TEST(ScreenSystemDispatchTest, NestedAcceptorsAreCalledInnerFirstAndTheInnerOneH
 
 TEST(ScreenSystemDispatchTest, FrontMostRootsComeFirstAndHiddenOrDisabledSubtreesAreSkipped)
 {
+    // A plain widget on the manager is no control: passed over. It outlives the scene, whose end
+    // takes it off the manager.
+    Zest::Widget plain;
     Scene scene;
     ProbeControl back(0, 0, 10, 10), front(0, 0, 10, 10), hidden(0, 0, 10, 10), disabled(0, 0, 10, 10);
     ProbeControl under_hidden(0, 0, 1, 1), under_disabled(0, 0, 1, 1);
@@ -259,8 +262,6 @@ TEST(ScreenSystemDispatchTest, FrontMostRootsComeFirstAndHiddenOrDisabledSubtree
     scene.record(under_disabled, "under_disabled", true, false);
     hidden.hide();
     disabled.disable();
-    // A plain widget on the manager is no control: passed over.
-    Zest::Widget plain;
     scene.world.manager().AddWidget(&plain);
 
     scene.press();

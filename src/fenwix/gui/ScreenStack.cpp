@@ -12,8 +12,8 @@ Screen::Screen(ScreenSystem* system) : m_system(system) {}
 Screen::~Screen()
 {
     // Runs after the derived parts are gone: the callbacks a queued pop triggers here are the empty
-    // ones of this class.
-    if (m_system != nullptr && m_system->knows(this))
+    // ones of this class. A screen the system never heard of leaves it untouched.
+    if (m_system != nullptr)
         m_system->forget(this);
 }
 
@@ -59,13 +59,6 @@ static bool is_pop(ScreenActionType type)
 bool ScreenSystem::has_pending_pop() const
 {
     return std::any_of(m_actions.begin(), m_actions.end(), [](const ScreenAction& a) { return is_pop(a.type); });
-}
-
-bool ScreenSystem::knows(const Screen* screen) const
-{
-    auto names = [screen](const ScreenAction& a) { return a.screen == screen; };
-    return contains(screen) || std::any_of(m_actions.begin(), m_actions.end(), names) ||
-           (m_batch != nullptr && std::any_of(m_batch->begin(), m_batch->end(), names));
 }
 
 void ScreenSystem::push_screen(Screen* screen)

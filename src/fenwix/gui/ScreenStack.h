@@ -15,8 +15,8 @@ class ScreenSystem;
 class Screen {
 public:
     explicit Screen(ScreenSystem* system);
-    // When the system still lists this screen, makes it forget it (a pop is queued for an enabled
-    // top without one pending).
+    // Makes the system forget this screen: its entry is nulled, its queued pushes dropped, and a pop
+    // is queued for an enabled top without one pending.
     virtual ~Screen();
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
@@ -98,9 +98,8 @@ public:
 
     // Called by a dying screen only: queues a pop for an enabled top without one pending, nulls its
     // stack entry and drops the queued pushes naming it, so no later calculate reaches the dead screen.
+    // Nothing for a screen that is neither listed nor queued.
     void forget(Screen* screen);
-    // The screen is listed or a queued action names it.
-    bool knows(const Screen* screen) const;
 
     // The stack, bottom first (entries may be null).
     const std::vector<Screen*>& stack() const { return m_stack; }

@@ -8,34 +8,11 @@
 #include "framework/app/ZestAppBase.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
+#include "platform/WindowMessages.h"
 
 namespace velko::fenwix {
 
 namespace {
-
-// Window message numbers.
-enum : std::uint32_t {
-    wm_keydown = 256,
-    wm_keyup = 257,
-    wm_char = 258,
-    wm_syskeydown = 260,
-    wm_syskeyup = 261,
-    wm_syschar = 262,
-    wm_ncmousemove = 160,
-    wm_mousemove = 512,
-    wm_lbuttondown = 513,
-    wm_lbuttonup = 514,
-    wm_lbuttondblclk = 515,
-    wm_rbuttondown = 516,
-    wm_rbuttonup = 517,
-    wm_rbuttondblclk = 518,
-    wm_mbuttondown = 519,
-    wm_mbuttonup = 520,
-    wm_mousewheel = 522,
-    wm_mousehover = 673,
-};
-
-constexpr int cursor_none = 11;
 
 bool repeat_bit(std::uint32_t lparam)
 {
@@ -70,6 +47,14 @@ std::shared_ptr<Tooltip> control_tooltip_at(Control* control, const math::Point2
         }
     }
     return control->get_tooltip();
+}
+
+// One event of the kind, made from the system's input, offered to its controls.
+template <class Kind, class... Data>
+void offer(ScreenSystem& system, Data... data)
+{
+    Kind event(&system.input(), data...);
+    system.dispatch_event(&event);
 }
 
 // Sets the handler list and the current event back when a dispatch ends, an exception included.
@@ -114,90 +99,63 @@ void ScreenSystem::handle_message(std::uint32_t message, std::uint32_t wparam, s
     if (!is_idle())
         return;
     switch (message) {
-    case wm_mousemove: {
+    case platform::WM_MOUSEMOVE: {
         const math::Point2<int> point = message_point(m_root, lparam);
         hide_tooltip_outside(point);
         const math::Point2<int> old = m_input.position();
         m_input.set_position(point.x, point.y);
-        PositionEvent event(&m_input, point - old);
-        dispatch_event(&event);
+        offer<PositionEvent>(*this, point - old);
         break;
     }
-    case wm_ncmousemove:
+    case platform::WM_NCMOUSEMOVE:
         hide_tooltip_outside(message_point(m_root, lparam));
         break;
-    case wm_lbuttondown: {
-        SelectPressEvent event(&m_input);
-        dispatch_event(&event);
+    case platform::WM_LBUTTONDOWN:
+        offer<SelectPressEvent>(*this);
         break;
-    }
-    case wm_lbuttonup: {
-        SelectReleaseEvent event(&m_input);
-        dispatch_event(&event);
+    case platform::WM_LBUTTONUP:
+        offer<SelectReleaseEvent>(*this);
         break;
-    }
-    case wm_lbuttondblclk: {
-        SelectPressEvent press(&m_input);
-        dispatch_event(&press);
-        OpenEvent_ open(&m_input);
-        dispatch_event(&open);
+    case platform::WM_LBUTTONDBLCLK:
+        offer<SelectPressEvent>(*this);
+        offer<OpenEvent_>(*this);
         break;
-    }
-    case wm_rbuttondown: {
-        ContextPressEvent event(&m_input);
-        dispatch_event(&event);
+    case platform::WM_RBUTTONDOWN:
+        offer<ContextPressEvent>(*this);
         break;
-    }
-    case wm_rbuttonup: {
-        ContextReleaseEvent event(&m_input);
-        dispatch_event(&event);
+    case platform::WM_RBUTTONUP:
+        offer<ContextReleaseEvent>(*this);
         break;
-    }
-    case wm_rbuttondblclk: {
-        ContextPressEvent press(&m_input);
-        dispatch_event(&press);
-        ContextOpenEvent open(&m_input);
-        dispatch_event(&open);
+    case platform::WM_RBUTTONDBLCLK:
+        offer<ContextPressEvent>(*this);
+        offer<ContextOpenEvent>(*this);
         break;
-    }
-    case wm_mbuttondown: {
-        MiddlePressEvent event(&m_input);
-        dispatch_event(&event);
+    case platform::WM_MBUTTONDOWN:
+        offer<MiddlePressEvent>(*this);
         break;
-    }
-    case wm_mbuttonup: {
-        MiddleReleaseEvent event(&m_input);
-        dispatch_event(&event);
+    case platform::WM_MBUTTONUP:
+        offer<MiddleReleaseEvent>(*this);
         break;
-    }
-    case wm_mousewheel: {
-        WheelEvent event(&m_input, std::int16_t(wparam >> 16));
-        dispatch_event(&event);
+    case platform::WM_MOUSEWHEEL:
+        offer<WheelEvent>(*this, std::int32_t(std::int16_t(wparam >> 16)));
         break;
-    }
-    case wm_keydown:
-    case wm_syskeydown: {
+    case platform::WM_KEYDOWN:
+    case platform::WM_SYSKEYDOWN:
         // Handlers still see the key's state before the press.
-        KeyPressEvent event(&m_input, std::int32_t(wparam), repeat_bit(lparam));
-        dispatch_event(&event);
+        offer<KeyPressEvent>(*this, std::int32_t(wparam), repeat_bit(lparam));
         m_input.set_key(int(wparam), true);
         break;
-    }
-    case wm_keyup:
-    case wm_syskeyup: {
-        KeyReleaseEvent event(&m_input, std::int32_t(wparam));
-        dispatch_event(&event);
+    case platform::WM_KEYUP:
+    case platform::WM_SYSKEYUP:
+        offer<KeyReleaseEvent>(*this, std::int32_t(wparam));
         m_input.set_key(int(wparam), false);
         break;
-    }
-    case wm_char:
-    case wm_syschar: {
+    case platform::WM_CHAR:
+    case platform::WM_SYSCHAR:
         // The application queues the character already narrowed to the 8-bit code page.
-        CharEvent event(&m_input, std::uint8_t(wparam & 0xFF), repeat_bit(lparam));
-        dispatch_event(&event);
+        offer<CharEvent>(*this, std::uint8_t(wparam & 0xFF), repeat_bit(lparam));
         break;
-    }
-    case wm_mousehover:
+    case platform::WM_MOUSEHOVER:
         handle_hover(lparam);
         break;
     default:
@@ -278,7 +236,7 @@ void ScreenSystem::set_wait_cursor(bool restore)
         return;
     }
     m_saved_cursor = cursor();
-    set_cursor(cursor_none);
+    set_cursor(Zest::ZestAppBase::CURSOR_NONE);
 }
 
 // ---- Tooltips ----
