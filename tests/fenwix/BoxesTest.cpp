@@ -114,8 +114,9 @@ TEST_F(ListBoxTest, LinesTooWideForTheBoxLessThirtyEndInDots)
         EXPECT_EQ(list.GetLine(index), c.shown) << c.width << " " << index;
         // The line as given stays, and is what find_line searches.
         EXPECT_EQ(list.find_line(c.text), index);
-        if (c.shown != c.text)
+        if (c.shown != c.text) {
             EXPECT_EQ(list.find_line(c.shown), -1);
+        }
     }
 }
 
@@ -132,6 +133,9 @@ TEST_F(ListBoxTest, FindLineFindsAShortenedLineByItsFullTextAndFollowsRemovals)
     list.RemoveLine(0);
     EXPECT_EQ(list.find_line(u"third player with a long name"), 1);
     EXPECT_EQ(list.find_line(u"first player with a long name"), -1);
+    list.RemoveAll();
+    EXPECT_EQ(list.find_line(u"second"), -1);
+    list.add_line(u"second");
     list.clear();
     EXPECT_EQ(list.line_count(), 0);
     EXPECT_EQ(list.find_line(u"second"), -1);

@@ -343,6 +343,12 @@ void ListBox::RemoveLine(int line)
         m_full_lines.erase(m_full_lines.begin() + line);
 }
 
+void ListBox::RemoveAll()
+{
+    ListWidget::RemoveAll();
+    m_full_lines.clear();
+}
+
 void ListBox::on_click(int index)
 {
     MarkDirty();
@@ -382,8 +388,7 @@ int ListBox::add_line(const std::u16string& text)
 
 void ListBox::clear()
 {
-    ListWidget::RemoveAll();
-    m_full_lines.clear();
+    RemoveAll();
     update_scroll_bar();
 }
 

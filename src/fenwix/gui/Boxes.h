@@ -133,8 +133,9 @@ public:
 
     void Draw(Zest::Graphics* g) override;
     void OnMouseLeave() override;
-    // The line as given goes with the shown one.
+    // The lines as given go with the shown ones.
     void RemoveLine(int line) override;
+    void RemoveAll() override;
 
     virtual void on_click(int index);
     virtual void on_double_click(int index);
