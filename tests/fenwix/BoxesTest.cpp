@@ -84,34 +84,35 @@ protected:
 class ListBoxTest : public BoxesTest {
 protected:
     // A list of 100 x 50 (three lines of 16 overflow it) with a bar of 16 x 50 at its right edge.
-    void UseListSkin(int width = 100)
+    void UseListSkin()
     {
-        UseBoxSkin("<menu><list position=\"0;0\" dimensions=\"" + std::to_string(width) +
-                   ";50\"><scrollbar dimensions=\"16;50\"/></list></menu>");
+        UseBoxSkin("<menu><list position=\"0;0\" dimensions=\"100;50\"><scrollbar dimensions=\"16;50\"/></list></menu>");
         AddFont("menu/list/font");
     }
 };
 
 TEST_F(ListBoxTest, LinesTooWideForTheBoxLessThirtyEndInDots)
 {
+    UseBoxSkin("<menu><wide dimensions=\"100;200\"/><narrow dimensions=\"50;200\"/></menu>");
+    AddFont("menu/wide/font");
+    AddFont("menu/narrow/font");
     struct Case {
-        int width;
+        const char* path;
         std::u16string text;
         std::u16string shown;
     };
     // 10 pixels a character: 100 wide leaves 70, 50 wide leaves 20.
     const Case cases[] = {
-        {100, u"abcdefg", u"abcdefg"},
-        {100, u"abcdefgh", u"abcd..."},
-        {100, u"", u""},
-        {50, u"ab", u"ab"},
-        {50, u"abc", u"..."},  // not even the dots fit: nothing of the text is left
+        {"menu/wide", u"abcdefg", u"abcdefg"},
+        {"menu/wide", u"abcdefgh", u"abcd..."},
+        {"menu/wide", u"", u""},
+        {"menu/narrow", u"ab", u"ab"},
+        {"menu/narrow", u"abc", u"..."},  // not even the dots fit: nothing of the text is left
     };
     for (const Case& c : cases) {
-        UseListSkin(c.width);
-        fenwix::ListBox list(&manager(), "menu/list");
+        fenwix::ListBox list(&manager(), c.path);
         const int index = list.add_line(c.text);
-        EXPECT_EQ(list.GetLine(index), c.shown) << c.width << " " << index;
+        EXPECT_EQ(list.GetLine(index), c.shown) << c.path << " " << index;
         // The line as given stays, and is what find_line searches.
         EXPECT_EQ(list.find_line(c.text), index);
         if (c.shown != c.text) {
