@@ -39,6 +39,8 @@ protected:
 
     void TearDown() override
     {
+        // The sounds played go while their manager is alive.
+        fenwix::release_sound_handles();
         fenwix::destroy_skin();
         m_resources.reset();
         ScreenWorld::TearDown();
@@ -593,8 +595,10 @@ TEST_F(ImageTextPushButtonTest, AButtonSizedZeroFitsItsContentAndKeepsItsCentre)
     EXPECT_EQ(caption.position(), (Point2<int>{85, 50}));
 
     // A skin size is kept whatever the content.
-    UseButtonSkin("<menu><ok position=\"100;50\" dimensions=\"7;7\"/></menu>");
-    fenwix::ImageTextPushButton sized(nullptr, "menu/ok");
+    UseButtonSkin("<menu><sized position=\"100;50\" dimensions=\"7;7\"/></menu>");
+    AddImage("menu/sized/normal", 20, 10);
+    AddImage("menu/sized/active", 40, 20);
+    fenwix::ImageTextPushButton sized(nullptr, "menu/sized");
     EXPECT_FALSE(sized.fits_content());
     MoveTo(sized, {101, 51});
     Drawn(sized, ImageOp::BlitImageStretched);

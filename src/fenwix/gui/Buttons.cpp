@@ -25,12 +25,6 @@ Zest::Image* find_skin_image(const std::string& id)
     return resources != nullptr ? resources->find_image(id) : nullptr;
 }
 
-Zest::Font* find_skin_font(const std::string& id)
-{
-    const Skin* resources = skin();
-    return resources != nullptr ? resources->find_font(id) : nullptr;
-}
-
 // Every occurrence of the key in text, byte for byte; the inserted word is not searched again.
 void replace_all(std::string& text, const std::string& key, const std::string& word)
 {
