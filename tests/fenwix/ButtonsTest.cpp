@@ -18,6 +18,7 @@
 #include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Events.h"
 #include "framework/display/MemoryImage.h"
+#include "framework/widgets/Widget.h"
 
 namespace {
 
@@ -226,10 +227,11 @@ TEST_F(BasicButtonTest, AReleaseEndsThePressWhileItIsStillRecorded)
     EXPECT_EQ(button.pressed_during, (std::vector<bool>{true, true}));
 }
 
-TEST_F(BasicButtonTest, CursorEventsAreAcceptedAndNothingElse)
+TEST_F(BasicButtonTest, ItShowsTheHandAndAcceptsCursorEventsOnly)
 {
     UseButtonSkin(kButtonSkin);
     RecordingButton button(nullptr, "menu/b");
+    EXPECT_TRUE(button.widget()->mDoFinger);
     fenwix::PositionEvent position(&m_input, {0, 0});
     fenwix::ContextPressEvent context(&m_input);
     fenwix::WheelEvent wheel(&m_input, -120);
@@ -604,6 +606,17 @@ TEST_F(ImageTextPushButtonTest, AButtonSizedZeroFitsItsContentAndKeepsItsCentre)
     Drawn(sized, ImageOp::BlitImageStretched);
     EXPECT_EQ(sized.dimensions(), (Dimensions2<int>{7, 7}));
     EXPECT_EQ(sized.position(), (Point2<int>{100, 50}));
+}
+
+TEST_F(ImageTextPushButtonTest, OnlyASingleInstanceIsEditedOnScreen)
+{
+    UseButtonSkin("<menu><one dimensions=\"6;6\"/><many dimensions=\"6;6\" multi_instances=\"true\"/></menu>");
+    fenwix::ImageTextPushButton one(nullptr, "menu/one");
+    fenwix::ImageTextPushButton many(nullptr, "menu/many");
+    fenwix::ImagePushButton image(nullptr, "menu/many");
+    EXPECT_TRUE(one.is_visually_editable());
+    EXPECT_FALSE(many.is_visually_editable());
+    EXPECT_TRUE(image.is_visually_editable());
 }
 
 TEST_F(ImageTextPushButtonTest, StateImagesOutsideTheFourStatesAreNone)
