@@ -90,7 +90,8 @@ bool BasicButton::hit_test(const math::Point2<int>& point)
         return true;
     // contains keeps the point inside the control, so both offsets are small and not negative.
     const math::Point2<int> at = absolute_position();
-    const std::size_t index = std::size_t(point.x - at.x) + std::size_t(point.y - at.y) * std::size_t(dimensions().width);
+    const std::size_t row = std::size_t(dimensions().width);
+    const std::size_t index = std::size_t(point.x - at.x) + std::size_t(point.y - at.y) * row;
     const std::size_t count = std::size_t(m_mask->GetWidth()) * std::size_t(m_mask->GetHeight());
     if (index >= count)
         return false;
