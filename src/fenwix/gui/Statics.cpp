@@ -1,5 +1,9 @@
 #include "fenwix/gui/Statics.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -9,6 +13,132 @@
 #include "framework/display/SharedImage.h"
 
 namespace velko::fenwix {
+
+namespace {
+
+// a + b, kept inside the int range.
+int add_clamped(int a, double b)
+{
+    const double sum = static_cast<double>(a) + b;
+    if (!(sum == sum))
+        return a;
+    if (sum >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (sum <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(sum);
+}
+
+} // namespace
+
+StaticText::StaticText() = default;
+
+StaticText::StaticText(Control* parent, const std::string& path) : BasicStatic(parent, path)
+{
+    if (!path.empty())
+        load_skin(path);
+}
+
+StaticText::~StaticText() = default;
+
+void StaticText::load_skin(const std::string& path)
+{
+    Skin* resources = skin();
+    if (!resources)
+        return;
+    const math::Dimensions2<std::int32_t> size = resources->dimensions(path);
+    set_dimensions({size.width, size.height});
+    const math::Dimensions2<int> given = dimensions();
+    m_spot.set_dimensions(given.width, given.height);
+    m_spot.set_text(resources->text(path));
+    try {
+        Zest::Font* font = resources->font_by_id(path + "/font");
+        if (!font)
+            font = resources->find_font(path + "/font");
+        m_spot.set_font(font);
+    } catch (const std::exception&) {
+        // A font named but not loaded: the text stays without one and draws nothing until set.
+    }
+    m_spot.set_color(resources->color(path));
+}
+
+void StaticText::set_text(const std::u16string& text)
+{
+    m_spot.set_text(text);
+    if (m_typing)
+        restart_typing();
+}
+
+void StaticText::set_font(Zest::Font* font)
+{
+    m_spot.set_font(font);
+}
+
+void StaticText::set_color(const Zest::Color& color)
+{
+    m_spot.set_color(color);
+}
+
+void StaticText::fit_text()
+{
+    const math::Dimensions2<int> size = dimensions();
+    m_spot.set_dimensions(size.width, size.height);
+    m_spot.fit();
+    const math::Dimensions2<int> fitted = m_spot.dimensions();
+    set_dimensions({fitted.width, fitted.height});
+}
+
+void StaticText::set_typing(int step, float interval)
+{
+    // Only a positive interval ever counts down; any other would type forever.
+    m_typing = interval > 0.0f;
+    m_step = step;
+    m_interval = m_typing ? interval : 0.0f;
+    if (m_typing)
+        restart_typing();
+}
+
+void StaticText::restart_typing()
+{
+    m_elapsed = 0.0f;
+    m_fade_fraction = 0.0f;
+    m_shown = 0;
+    m_fade_count = m_step;
+    m_spot.set_fade(m_step, 0.0f);
+    m_spot.set_visible_count(0);
+}
+
+void StaticText::update_typing(float seconds)
+{
+    if (!m_typing)
+        return;
+    m_elapsed += seconds;
+    while (m_elapsed > m_interval) {
+        const float rest = m_elapsed - m_interval;
+        if (!(rest < m_elapsed)) {
+            // Too much time for the interval to count down from: the whole steps at once.
+            const double steps = std::floor(static_cast<double>(m_elapsed) / m_interval);
+            m_shown = add_clamped(m_shown, steps * m_step);
+            m_elapsed = std::fmod(m_elapsed, m_interval);
+            break;
+        }
+        m_elapsed = rest;
+        m_shown = add_clamped(m_shown, m_step);
+    }
+    m_fade_fraction = m_elapsed / m_interval;
+    m_spot.set_visible_count(m_shown);
+    m_spot.set_fade(m_fade_count, m_fade_fraction);
+}
+
+void StaticText::draw(Zest::Graphics* g)
+{
+    m_spot.draw_visible(g);
+}
+
+void StaticText::on_resize(math::Dimensions2<int>& size)
+{
+    m_spot.set_dimensions(size.width, size.height);
+}
 
 // A picture file is shared through the skin's cache; the handle keeps it alive for the spot even
 // when the cache lets it go.
