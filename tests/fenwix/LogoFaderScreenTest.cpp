@@ -68,8 +68,9 @@ TEST_F(LogoFaderScreenTest, EachLogoTakes189DrawnStepsFadingInHoldingAndFadingOu
     std::vector<std::uint32_t> frames;
     for (int i = 0; i < 378; ++i) {
         frames.push_back(Frame());
-        if (i < 377)
+        if (i < 377) {
             ASSERT_EQ(finished, 0) << "frame " << i + 1;
+        }
     }
     EXPECT_EQ(finished, 1);
 
