@@ -250,13 +250,13 @@ public:
     }
 };
 
-struct Run {
+struct TextRun {
     std::u16string text;
     bool faded;
     int x;
     int y;
-    friend bool operator==(const Run&, const Run&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const Run& run)
+    friend bool operator==(const TextRun&, const TextRun&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const TextRun& run)
     {
         return out << std::string(run.text.begin(), run.text.end()) << (run.faded ? " faded" : "") << " at ("
                    << run.x << ", " << run.y << ")";
@@ -270,7 +270,7 @@ TEST(TextSpot, TheVisibleCharactersShowInTheColourAndTheNextOnesFade)
         std::u16string text;
         int visible;
         int fade;
-        std::vector<Run> runs;
+        std::vector<TextRun> runs;
     };
     // The spot sits at (5, 40): baselines at 52 and 70. Pairs kern by 3.
     const Case cases[] = {
@@ -298,11 +298,12 @@ TEST(TextSpot, TheVisibleCharactersShowInTheColourAndTheNextOnesFade)
         RecordingImage target(200, 100);
         Zest::Graphics g(&target);
         spot.draw(&g);
-        std::vector<Run> runs;
+        std::vector<TextRun> runs;
         for (const DrawnRun& run : font.mDrawn) {
             runs.push_back({run.text, run.color != colour, run.x, run.y});
-            if (run.color != colour)
+            if (run.color != colour) {
                 EXPECT_EQ(run.color, Zest::Color(10, 20, 30, 100)) << c.what;
+            }
         }
         EXPECT_EQ(runs, c.runs) << c.what;
     }
