@@ -1,7 +1,10 @@
 #include "fenwix/gui/ScreenSystem.h"
 
+#include <ostream>
 #include <vector>
 
+#include "base/Log.h"
+#include "base/StringUtils.h"
 #include "fenwix/gui/BasicScreen.h"
 #include "fenwix/gui/Control.h"
 #include "fenwix/gui/Tooltip.h"
@@ -312,6 +315,8 @@ void ScreenSystem::show_tooltip(const std::shared_ptr<Tooltip>& tooltip, int x, 
     if (top < 0)
         top = 0;
     tooltip->set_position({left, top});
+    if (const auto* text = dynamic_cast<const TextTooltip*>(tooltip.get()))
+        info_log() << "Place " << narrow_string(text->text()) << " , x = " << x << ", y = " << y << std::endl;
 }
 
 } // namespace velko::fenwix
