@@ -4,9 +4,13 @@
 // recording image, captions into a fixed-width font double.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -225,6 +229,62 @@ TEST_F(BasicButtonTest, AReleaseEndsThePressWhileItIsStillRecorded)
     Release(button, kOutside);
     EXPECT_EQ(button.calls, (std::vector<std::string>{"selected", "deselected"}));
     EXPECT_EQ(button.pressed_during, (std::vector<bool>{true, true}));
+}
+
+// A button built in storage the test owns and filled with a pattern once destroyed, so that a
+// write into the dead button shows.
+template <class Button>
+class DoomedButton {
+public:
+    Button* make() { return new (m_storage) Button(nullptr, "menu/b"); }
+    void destroy(Button* button)
+    {
+        button->~Button();
+        std::memset(m_storage, 0xAB, sizeof m_storage);
+    }
+    bool untouched() const
+    {
+        return std::all_of(std::begin(m_storage), std::end(m_storage), [](unsigned char b) { return b == 0xAB; });
+    }
+
+private:
+    alignas(Button) unsigned char m_storage[sizeof(Button)];
+};
+
+TEST_F(BasicButtonTest, AHandlerMayDestroyItsButtonDuringTheRelease)
+{
+    UseButtonSkin(kButtonSkin);
+    {
+        SCOPED_TRACE("the click handler");
+        DoomedButton<fenwix::BasicButton> doomed;
+        fenwix::BasicButton* button = doomed.make();
+        int clicks = 0;
+        button->set_on_click([&] {
+            ++clicks;
+            doomed.destroy(button);
+        });
+        Press(*button, kInside);
+        Release(*button, kInside);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_TRUE(doomed.untouched());
+    }
+    {
+        SCOPED_TRACE("a check button's change handler");
+        DoomedButton<fenwix::ImageCheckButton> doomed;
+        fenwix::ImageCheckButton* button = doomed.make();
+        int clicks = 0;
+        std::vector<bool> heard;
+        button->set_on_click([&clicks] { ++clicks; });
+        button->set_handler([&](bool checked) {
+            heard.push_back(checked);
+            doomed.destroy(button);
+        });
+        Press(*button, kInside);
+        Release(*button, kInside);
+        EXPECT_EQ(heard, std::vector<bool>{true});
+        EXPECT_EQ(clicks, 0);
+        EXPECT_TRUE(doomed.untouched());
+    }
 }
 
 TEST_F(BasicButtonTest, ItShowsTheHandAndAcceptsCursorEventsOnly)

@@ -148,9 +148,18 @@ EventResult BasicButton::handle_event(events::Event* event)
             return EventResult(false);
         // Still pressed while the press ends; a release handled elsewhere ends it too.
         const bool hit = hit_test(cursor->position());
+        // A check button's change handler or the click handler may destroy this button (a dialog
+        // that closes): nothing of it is touched once it is gone.
+        const std::shared_ptr<VitalityRecord> alive = vitality_record();
         on_deselected();
-        if (hit && m_on_click)
-            m_on_click();
+        if (!alive->alive)
+            return EventResult(true);
+        if (hit && m_on_click) {
+            const std::function<void()> handler = m_on_click;
+            handler();
+            if (!alive->alive)
+                return EventResult(true);
+        }
         m_pressed = false;
         return EventResult(true);
     }
