@@ -48,44 +48,38 @@ std::u16string replace_all(std::u16string text, const std::u16string& from, cons
 
 } // namespace
 
-// ---- StringSpot --------------------------------------------------------------------------------
+// ---- CachedLine --------------------------------------------------------------------------------
 
-StringSpot::StringSpot() = default;
+CachedLine::CachedLine() = default;
 
-StringSpot::~StringSpot() = default;
+CachedLine::~CachedLine() = default;
 
-void StringSpot::set_text(const std::u16string& text)
+bool CachedLine::set_text(const std::u16string& text)
 {
     if (text == m_text)
-        return;
+        return false;
     m_text = text;
-    measure();
-    m_image.reset();
+    return true;
 }
 
-void StringSpot::set_font(Zest::Font* font)
+bool CachedLine::set_font(Zest::Font* font)
 {
     if (font == m_font)
-        return;
+        return false;
     m_font = font;
-    measure();
-    m_image.reset();
+    return true;
 }
 
-void StringSpot::set_color(const Zest::Color& color)
+void CachedLine::set_color(const Zest::Color& color)
 {
     m_color = color;
     m_image.reset();
 }
 
-void StringSpot::set_option()
+void CachedLine::measure(bool empty_is_zero)
 {
-    m_centered = true;
-}
-
-void StringSpot::measure()
-{
-    if (!m_font || m_text.empty()) {
+    m_image.reset();
+    if (!m_font || (empty_is_zero && m_text.empty())) {
         m_width = 0;
         m_height = 0;
         return;
@@ -94,16 +88,50 @@ void StringSpot::measure()
     m_height = m_font->GetHeight();
 }
 
-void StringSpot::draw(Zest::Graphics* g)
+Zest::MemoryImage* CachedLine::image()
 {
-    if (m_text.empty() || !m_font)
-        return;
     if (!m_image)
         m_image = render_line(m_font, m_text, m_color, m_width, m_height);
-    const Zest::Rect source(0, 0, std::min(dimensions().width, m_image->GetWidth()), m_image->GetHeight());
+    return m_image.get();
+}
+
+// ---- StringSpot --------------------------------------------------------------------------------
+
+StringSpot::StringSpot() = default;
+
+StringSpot::~StringSpot() = default;
+
+void StringSpot::set_text(const std::u16string& text)
+{
+    if (m_line.set_text(text))
+        m_line.measure(true);
+}
+
+void StringSpot::set_font(Zest::Font* font)
+{
+    if (m_line.set_font(font))
+        m_line.measure(true);
+}
+
+void StringSpot::set_color(const Zest::Color& color)
+{
+    m_line.set_color(color);
+}
+
+void StringSpot::set_option()
+{
+    m_centered = true;
+}
+
+void StringSpot::draw(Zest::Graphics* g)
+{
+    if (!m_line.drawable())
+        return;
+    Zest::MemoryImage* image = m_line.image();
+    const Zest::Rect source(0, 0, std::min(dimensions().width, image->GetWidth()), image->GetHeight());
     const math::Point2<int> at = position();
     const int x = m_centered ? at.x - source.mWidth / 2 : at.x;
-    g->DrawImage(m_image.get(), x, at.y, source);
+    g->DrawImage(image, x, at.y, source);
 }
 
 // ---- OrientedString ----------------------------------------------------------------------------
@@ -114,20 +142,14 @@ OrientedString::~OrientedString() = default;
 
 void OrientedString::set_text(const std::u16string& text)
 {
-    if (text == m_text)
-        return;
-    m_text = text;
-    measure();
-    m_image.reset();
+    if (m_line.set_text(text))
+        m_line.measure(false);
 }
 
 void OrientedString::set_font(Zest::Font* font)
 {
-    if (font == m_font)
-        return;
-    m_font = font;
-    measure();
-    m_image.reset();
+    if (m_line.set_font(font))
+        m_line.measure(false);
 }
 
 void OrientedString::set_angle(float angle)
@@ -135,36 +157,22 @@ void OrientedString::set_angle(float angle)
     if (angle == m_angle)
         return;
     m_angle = angle;
-    measure();
-    m_image.reset();
+    m_line.measure(false);
 }
 
 void OrientedString::set_color(const Zest::Color& color)
 {
-    m_color = color;
-    m_image.reset();
-}
-
-void OrientedString::measure()
-{
-    if (!m_font) {
-        m_width = 0;
-        m_height = 0;
-        return;
-    }
-    m_width = m_font->GetStringWidth(m_text) + 2 * line_margin;
-    m_height = m_font->GetHeight();
+    m_line.set_color(color);
 }
 
 void OrientedString::draw(Zest::Graphics* g)
 {
-    if (m_text.empty() || !m_font)
+    if (!m_line.drawable())
         return;
-    if (!m_image)
-        m_image = render_line(m_font, m_text, m_color, m_width, m_height);
-    const Zest::Rect source(0, 0, std::min(dimensions().width, m_image->GetWidth()), m_image->GetHeight());
+    Zest::MemoryImage* image = m_line.image();
+    const Zest::Rect source(0, 0, std::min(dimensions().width, image->GetWidth()), image->GetHeight());
     const math::Point2<int> at = position();
-    g->DrawImageRotatedAboutCenter(m_image.get(), at.x, at.y, m_angle, source);
+    g->DrawImageRotatedAboutCenter(image, at.x, at.y, m_angle, source);
 }
 
 // ---- TextSpot ----------------------------------------------------------------------------------

@@ -19,6 +19,34 @@ class MemoryImage;
 
 namespace velko::fenwix {
 
+// One line of text in a font, rendered once into a cached image with a margin of 10 pixels on
+// each side; the single-line spots draw from it. Any change of text, font or colour drops the image.
+class CachedLine {
+public:
+    CachedLine();
+    ~CachedLine();
+
+    // False when the text or font is unchanged (the image is kept).
+    bool set_text(const std::u16string& text);
+    bool set_font(Zest::Font* font);
+    void set_color(const Zest::Color& color);
+    // Measures again and drops the image. An empty text measures (0, 0) when empty_is_zero.
+    void measure(bool empty_is_zero);
+    // Nothing to draw without text or font.
+    bool drawable() const { return !m_text.empty() && m_font; }
+    // The image, rendered when missing (only when drawable).
+    Zest::MemoryImage* image();
+    math::Dimensions2<int> size() const { return {m_width, m_height}; }
+
+private:
+    std::u16string m_text;
+    Zest::Font* m_font = nullptr;  // not owned
+    Zest::Color m_color{0, 0, 0, 255};
+    std::unique_ptr<Zest::MemoryImage> m_image;
+    int m_width = 0;
+    int m_height = 0;
+};
+
 class StringSpot : public BasicSpot {
 public:
     StringSpot();
@@ -35,18 +63,11 @@ public:
     void set_option();
     // The cached image's size: the text's width + 20 by the font's height; (0, 0) without a font
     // or text.
-    math::Dimensions2<int> size() const { return {m_width, m_height}; }
+    math::Dimensions2<int> size() const { return m_line.size(); }
 
 private:
-    void measure();
-
-    std::u16string m_text;
-    Zest::Font* m_font = nullptr;  // not owned
-    Zest::Color m_color{0, 0, 0, 255};
+    CachedLine m_line;
     bool m_centered = false;
-    std::unique_ptr<Zest::MemoryImage> m_image;
-    int m_width = 0;
-    int m_height = 0;
 };
 
 class OrientedString : public BasicSpot {
@@ -63,18 +84,11 @@ public:
     void set_angle(float angle);
     void set_color(const Zest::Color& color);
     // The text's width + 20 by the font's height; (0, 0) without a font.
-    math::Dimensions2<int> size() const { return {m_width, m_height}; }
+    math::Dimensions2<int> size() const { return m_line.size(); }
 
 private:
-    void measure();
-
-    std::u16string m_text;
-    Zest::Font* m_font = nullptr;  // not owned
-    Zest::Color m_color{0, 0, 0, 255};
+    CachedLine m_line;
     float m_angle = 0.0f;
-    std::unique_ptr<Zest::MemoryImage> m_image;
-    int m_width = 0;
-    int m_height = 0;
 };
 
 class TextSpot : public BasicSpot {
