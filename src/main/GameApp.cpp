@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Core/ObjsDataReader.h"
+#include "Core/PlayResult.h"
 #include "Core/Session.h"
 #include "base/ConfigStore.h"
 #include "base/Error.h"
@@ -83,7 +84,7 @@ std::string read_property(const char* key, int line, const char* function)
                             std::string("Cannot open ") + properties_file);
     const std::string xml_key = key;
     EXPECT(xml_reader.exists(xml_key));
-    const std::string value = xml_reader.value_string(xml_key);
+    const std::string value = xml_reader.value_string(key);
     check_one_segment(value, properties_file, key);
     return value;
 }
@@ -227,9 +228,9 @@ void GameApp::Init()
 
     const std::string& language = language_id();
     fenwix::set_skin_file(gui::data_path("skin_" + language + ".xml").c_str());
-    fenwix::set_data_folder(gui::data_folder());
-    set_skin_language(language.c_str());
-    set_skin_texts_file(gui::data_path(language + ".xml").c_str());
+    fenwix::set_data_folder(gui::data_path(""));
+    fenwix::set_skin_language(language.c_str());
+    fenwix::set_skin_texts_file(gui::data_path(language + ".xml").c_str());
     fenwix::set_resources_file(gui::data_path("resources.xml"));
     fenwix::set_screen_size(s_screen_lx.value(), s_screen_ly.value());
     m_skins_created = true;
@@ -258,11 +259,11 @@ void GameApp::load_properties()
 {
     const std::string localized = gui::data_path("properties_" + language_id() + ".xml");
     set_user_properties_file(localized);
-    if (PropertyManager* manager = fenwix::user_property_manager())
+    if (fenwix::PropertyManager* manager = fenwix::user_property_manager())
         manager->open(localized);
     const std::string common = gui::data_path("properties.xml");
     set_properties_file(common);
-    if (PropertyManager* manager = fenwix::property_manager())
+    if (fenwix::PropertyManager* manager = fenwix::property_manager())
         manager->open(common);
 }
 

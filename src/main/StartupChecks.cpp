@@ -12,6 +12,7 @@
 #include "Core/Quests.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "base/XmlTree.h"
 #include "framework/resources/XMLParser.h"
 
 namespace velko::game {
