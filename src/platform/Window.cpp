@@ -773,6 +773,15 @@ bool window_exists(WindowHandle window)
     return find(window) != nullptr;
 }
 
+bool set_window_title(WindowHandle window, const std::u16string& title)
+{
+    if (find(window) == nullptr)
+        return false;
+    if (SDL_Window* sdl = sdl_of(window))
+        SDL_SetWindowTitle(sdl, to_utf8(title).c_str());
+    return true;
+}
+
 void set_window_user_data(WindowHandle window, void* data)
 {
     if (WindowRecord* record = find(window))

@@ -67,6 +67,8 @@ bool configure_window(WindowHandle window, const WindowRequest& request);
 // Sends WM_DESTROY through the procedure first; drops the window's posted messages and timers.
 void destroy_window(WindowHandle window);
 bool window_exists(WindowHandle window);
+// The window's title, given to SDL as UTF-8; false without such a window.
+bool set_window_title(WindowHandle window, const std::u16string& title);
 
 void set_window_user_data(WindowHandle window, void* data);
 void* window_user_data(WindowHandle window);
