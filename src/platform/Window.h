@@ -179,7 +179,7 @@ std::int32_t cursor_display_count();
 // The mouse position in the window's client coordinates (the logical ones its input uses) with the
 // client size, for an inside test with both bounds included: 0 <= x <= width, 0 <= y <= height. While
 // the mouse is over the window the position is the latest the pump saw; otherwise the desktop position
-// made relative to the client area, where the driver knows one. False without a shown window.
+// made relative to the client area, where the driver knows one. False without an SDL window.
 struct ClientCursor {
     std::int32_t x = 0;
     std::int32_t y = 0;
