@@ -168,6 +168,23 @@ CursorHandle create_mask_cursor(const std::uint8_t* and_mask, const std::uint8_t
 void destroy_cursor(CursorHandle cursor);
 // 0 hides the system cursor.
 void set_cursor(CursorHandle cursor);
+// The system pointer's display counter, 0 at start: true adds one, false takes one away; returns the
+// new count. The pointer shows while the count is 0 or more (and set_cursor has not hidden it).
+std::int32_t show_cursor(bool show);
+// The counter without changing it.
+std::int32_t cursor_display_count();
+
+// The mouse position in the window's client coordinates (the logical ones its input uses) with the
+// client size, for an inside test with both bounds included: 0 <= x <= width, 0 <= y <= height. While
+// the mouse is over the window the position is the latest the pump saw; otherwise the desktop position
+// made relative to the client area, where the driver knows one. False without a shown window.
+struct ClientCursor {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+bool client_cursor(WindowHandle window, ClientCursor& out);
 
 // Web addresses
 // Only http, https and mailto addresses without control characters are opened.
