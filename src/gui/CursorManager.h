@@ -18,6 +18,7 @@
 #include "framework/display/SharedImage.h"
 
 namespace Zest {
+class DDInterface;
 class Graphics;
 } // namespace Zest
 
@@ -108,5 +109,10 @@ private:
     Cursors m_cursors;
     int m_alpha = 255;
 };
+
+// One frame's cursor: clears what the last frame drew on the display's cursor layer and draws the
+// manager's cursor there; the presentation composes the layer over the frame. True when the
+// presented cursor changes; nothing without a ready display.
+bool draw_on_cursor_layer(CursorManager& cursors, Zest::DDInterface* display);
 
 } // namespace velko::game::gui

@@ -50,6 +50,8 @@ public:
 
     // The start-up, in its fixed order.
     void Init() override;
+    // The localized and the common property file of the data folder, recorded and opened.
+    void load_properties();
 
     // ---- The running application ----
     // The wrapper's pass, then the music, then a yield (10 ms while idling); always true.

@@ -63,6 +63,9 @@ public:
 
 protected:
     void on_calculate() override { on_calculating(); }
+    // Also tell the controller, whose keep list releases popped screens.
+    void on_screen_pushed(screens::Screen* screen) override;
+    void on_modal_screen_pushed(screens::Screen* screen) override;
     void on_screen_popped() override;
 
 private:

@@ -17,6 +17,10 @@ namespace velko::fenwix {
 class BasicScreen;
 }
 
+namespace velko::screens {
+class Screen;
+}
+
 namespace velko::game::core {
 class ProfilesList;
 class Session;
@@ -75,8 +79,9 @@ public:
     // Screens held by the keep list.
     std::size_t kept_count() const;
 
-    // The screen system tells the controller that it has taken the screen off its stack.
-    void note_popped(const fenwix::BasicScreen* screen);
+    // The screen system tells the controller that it has taken the screen off its stack, or put it
+    // on again (a kept screen popped and pushed again in one step stays).
+    void note_popped(const screens::Screen* screen, bool popped);
 
     // The slot's screen, null when empty.
     fenwix::BasicScreen* slot(ScreenSlot which) const;
@@ -113,11 +118,9 @@ public:
     // The session goes first, then the keep list, then the slots from the last to the first.
     ~SingleSessionController() override;
 
-    // The screen system calls it once, at its first step.
+    // The screen system calls it once, at its first step: the start screen ("menu/start") goes on
+    // the stack through the keep list.
     virtual void start();
-    // Completion of the start-up screens.
-    void after_logo();
-    void after_loading();
 
     core::SingleSession& single_session() const;
 

@@ -11,14 +11,15 @@
 #include "framework/display/DDInterface.h"
 #include "fenwix/gui/BasicScreen.h"
 #include "fenwix/gui/ScreenSystem.h"
-#include "main/SeekscapeApp.h"
+#include "main/GameApp.h"
+#include "main/GameScreenSystem.h"
 #include "platform/Screen.h"
 #include "support/TempFolders.h"
 
 namespace {
 
 // Stays in the working folder the test chose.
-class FirstWindowApp : public velko::game::SeekscapeApp {
+class FirstWindowApp : public velko::game::GameApp {
 public:
     bool ChangeDirHook(const std::string&) override { return true; }
 };
@@ -37,10 +38,11 @@ TEST_F(FirstWindow, ShowsTheStartScreensBackdrop)
     ASSERT_NE(app.mDDInterface, nullptr);
     EXPECT_FALSE(app.mIsWindowed);
 
-    // The first step applies the push.
-    ASSERT_NE(app.start_screen(), nullptr);
+    // The first step starts the session controller, which queues the start screen; the second
+    // applies the push.
     app.screen_system()->calculate();
-    ASSERT_TRUE(app.screen_system()->contains(app.start_screen()));
+    app.screen_system()->calculate();
+    ASSERT_FALSE(app.screen_system()->is_empty());
     ASSERT_TRUE(app.DrawFrame());
 
     std::vector<std::uint32_t> xrgb;
