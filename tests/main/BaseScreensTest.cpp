@@ -35,6 +35,8 @@ namespace fenwix = velko::fenwix;
 namespace gui = velko::game::gui;
 namespace fs = std::filesystem;
 
+using Tracks = std::vector<std::string>;
+
 constexpr int screen_width = 400;
 constexpr int screen_height = 300;
 
@@ -93,6 +95,7 @@ const char* const manifest_xml = R"(<ResourceManifest>
 
 const char* const common_skin_xml = R"(<menu>
   <game score_initial="1000"><fouls type="cursor_hide" value="3"/></game>
+  <start playlist="music/start.txt"/>
   <first playlist="music/menu.txt"/>
   <second playlist="music/menu.txt"/>
   <in_order playlist="music/other.txt"/>
@@ -134,6 +137,7 @@ protected:
         write("texts.xml", texts_xml);
         write("resources.xml", manifest_xml);
         write("common.xml", common_skin_xml);
+        write("music/start.txt", "start.ogg\n");
         write("music/menu.txt", "menu_1.ogg\nmenu_2.ogg\n");
         write("music/other.txt", "other_1.ogg\nother_2.ogg\nother_3.ogg\n");
         WritePicture("data/images/dialog.png", 120, 80);
@@ -149,9 +153,13 @@ protected:
 
         m_system = std::make_unique<gui::ScreenSystem>(m_app->mWidgetManager, m_resources, m_app->profiles(),
                                                        m_app.get());
-        // The controller starts and shows its first screen; the tests' screens come over it.
+        // The controller starts and shows its first screen, with its music; the tests' screens come
+        // over it.
         Step();
         Step();
+        ASSERT_EQ(Player().name(), "music/start.txt");
+        ASSERT_EQ(m_music->started, Tracks({"start.ogg"}));
+        m_music->started.clear();
     }
 
     void TearDown() override
@@ -228,8 +236,6 @@ protected:
     std::unique_ptr<gui::ScreenSystem> m_system;
     std::vector<std::unique_ptr<gui::BasicScreen>> m_screens;
 };
-
-using Tracks = std::vector<std::string>;
 
 // ---------------------------------------------------------------------------------------------
 // Music
