@@ -24,9 +24,11 @@
 #include "framework/imagelib/ImageLib.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
+#include "framework/text/Font.h"
 #include "framework/widgets/WidgetManager.h"
 #include "main/GameApp.h"
 #include "main/GameScreenSystem.h"
+#include "main/SessionController.h"
 #include "support/OfflineAudio.h"
 
 namespace {
@@ -71,7 +73,7 @@ const char* const skin_xml = R"(<menu>
   </dialogs>
   <ask type="plain"><text position="20;60"/></ask>
   <sized type="plain"><text position="20;60" dimensions="150;40"/></sized>
-  <pictured type="plain" background="images/dialog.png"><text position="10;30"/></pictured>
+  <pictured type="plain" background="data/images/dialog.png"><text position="10;30"/></pictured>
   <untyped><text position="5;5"/></untyped>
 </menu>
 )";
@@ -345,7 +347,8 @@ TEST_F(BaseScreensTest, ScreensReachTheirScreenSystemAndController)
 {
     gui::BasicScreen& screen = Make<gui::BasicModalScreen>("menu/silent");
     EXPECT_EQ(&screen.screen_system(), m_system.get());
-    EXPECT_EQ(&screen.session_controller(), m_system->session_controller().get());
+    EXPECT_EQ(&screen.session_controller(),
+              static_cast<gui::SessionControllerBase*>(m_system->session_controller().get()));
 }
 
 // ---------------------------------------------------------------------------------------------
