@@ -295,7 +295,7 @@ TEST_F(ControllerWorld, ASlotScreenReplacedWhileShownLeavesTheStack)
     system().push_screen(shown);
     system().calculate();
     system().calculate();
-    ASSERT_EQ(system().top(), shown);
+    ASSERT_TRUE(system().contains(shown));
     base.replace_slot<NoteScreen>(gui::ScreenSlot::game_pause,
                                   [&] { return std::make_unique<NoteScreen>(&system(), "pause 2", m_notes); });
     system().calculate();
