@@ -5,6 +5,7 @@
 #include "Core/ProfilesList.h"
 #include "Core/Session.h"
 #include "fenwix/gui/BasicScreen.h"
+#include "gui/BasicScreen.h"
 #include "main/GameScreenSystem.h"
 
 namespace velko::game::gui {
@@ -149,7 +150,7 @@ SingleSessionController::~SingleSessionController()
 
 void SingleSessionController::start()
 {
-    push_screen(std::make_shared<fenwix::BasicScreen>(&screen_system(), "menu/start"));
+    push_screen(std::make_shared<BasicScreen>(&screen_system(), "menu/start"));
 }
 
 core::SingleSession& SingleSessionController::single_session() const
