@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/Campaign.h"
 #include "Core/CampaignFixture.h"
 #include "Core/GameStatistics.h"
 #include "Core/ProfilesList.h"
