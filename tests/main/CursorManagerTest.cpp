@@ -38,6 +38,17 @@ std::uint32_t colour_of(int kind)
     return 0xFF000000u | std::uint32_t(kind + 1) * 0x00101010u;
 }
 
+// Whether the pixel is the colour, each channel within 1 (the framework's blend may lose one step).
+bool same_colour(std::uint32_t pixel, std::uint32_t colour)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = int(pixel >> shift & 0xFF), b = int(colour >> shift & 0xFF);
+        if (a - b > 1 || b - a > 1)
+            return false;
+    }
+    return true;
+}
+
 // An application (the framework cursor), the resources skin over files in the working folder, and
 // one picture per kind: 8 x 6 with the hot spot from the skin for "pointer" (2;3), 33 x 20 without
 // one for "magnify", 8 x 6 without one for the rest. "lock" has no picture at all.
@@ -217,7 +228,7 @@ TEST_F(CursorWorld, SelectingDrawingHidingAndFadingFollowTheSwitchAndTheFramewor
         EXPECT_EQ(cursors.kind(), c.kind);
         EXPECT_EQ(m_app->GetCursorKind(), c.framework_cursor);
         auto image = Draw(cursors);
-        EXPECT_EQ(Pixel(*image, 50, 40), c.drawn);
+        EXPECT_PRED2(same_colour, Pixel(*image, 50, 40), c.drawn);
         // The system pointer's counter is back where it started: show and hide come in pairs.
         EXPECT_EQ(platform::cursor_display_count(), cursors.is_visible() ? 0 : -1);
         if (!cursors.is_visible())
@@ -234,8 +245,8 @@ TEST_F(CursorWorld, HotSpotsComeFromTheSkinElseTheMiddleOfTheCel)
     // "pointer": 8 x 6 with the offset 2;3 from the skin.
     EXPECT_EQ(cursors.current_offset(), (Point2<std::int32_t>{2, 3}));
     auto image = Draw(cursors);
-    EXPECT_EQ(Pixel(*image, 48, 37), colour_of(0));
-    EXPECT_EQ(Pixel(*image, 55, 42), colour_of(0));
+    EXPECT_PRED2(same_colour, Pixel(*image, 48, 37), colour_of(0));
+    EXPECT_PRED2(same_colour, Pixel(*image, 55, 42), colour_of(0));
     EXPECT_EQ(Pixel(*image, 47, 37), 0u);
     EXPECT_EQ(Pixel(*image, 56, 42), 0u);
     EXPECT_EQ(Pixel(*image, 48, 43), 0u);
@@ -244,8 +255,8 @@ TEST_F(CursorWorld, HotSpotsComeFromTheSkinElseTheMiddleOfTheCel)
     cursors.set_kind(5);
     EXPECT_EQ(cursors.current_offset(), (Point2<std::int32_t>{16, 10}));
     image = Draw(cursors);
-    EXPECT_EQ(Pixel(*image, 34, 30), colour_of(5));
-    EXPECT_EQ(Pixel(*image, 66, 49), colour_of(5));
+    EXPECT_PRED2(same_colour, Pixel(*image, 34, 30), colour_of(5));
+    EXPECT_PRED2(same_colour, Pixel(*image, 66, 49), colour_of(5));
     EXPECT_EQ(Pixel(*image, 33, 30), 0u);
     EXPECT_EQ(Pixel(*image, 67, 49), 0u);
 
@@ -285,7 +296,7 @@ TEST_F(CursorWorld, ReloadingTheCurrentKindAloneLeavesNoDanglingCursor)
     cursors.set_position({50, 40});
     cursors.load_kind("pointer");
     auto image = Draw(cursors);
-    EXPECT_EQ(Pixel(*image, 50, 40), colour_of(0));
+    EXPECT_PRED2(same_colour, Pixel(*image, 50, 40), colour_of(0));
 }
 
 TEST_F(CursorWorld, HalfAlphaHalvesThePictureOnATransparentImage)
@@ -348,11 +359,11 @@ TEST_F(CursorLayer, HoldsOnlyThisFramesCursorAndPresentsThePartDrawn)
     ASSERT_TRUE(m_display->CursorLayerPicture(picture));
     EXPECT_EQ(picture.width, 8);
     EXPECT_EQ(picture.height, 6);
-    EXPECT_EQ(picture.target.left, 48);
-    EXPECT_EQ(picture.target.top, 37);
-    EXPECT_EQ(picture.target.right, 56);
-    EXPECT_EQ(picture.target.bottom, 43);
-    EXPECT_EQ(picture.argb[0], colour_of(0));
+    EXPECT_EQ(picture.target.mLeft, 48);
+    EXPECT_EQ(picture.target.mTop, 37);
+    EXPECT_EQ(picture.target.mRight, 56);
+    EXPECT_EQ(picture.target.mBottom, 43);
+    EXPECT_PRED2(same_colour, picture.argb[0], colour_of(0));
     const auto version = picture.version;
 
     // The same frame again changes nothing the presenter must upload.
@@ -378,12 +389,12 @@ TEST_F(CursorLayer, HoldsOnlyThisFramesCursorAndPresentsThePartDrawn)
     cursors.set_position({98, 2});
     velko::game::gui::draw_on_cursor_layer(cursors, m_display.get());
     ASSERT_TRUE(m_display->CursorLayerPicture(picture));
-    EXPECT_EQ(picture.target.left, 96);
-    EXPECT_EQ(picture.target.right, 100);
-    EXPECT_EQ(picture.target.top, 0);
-    EXPECT_EQ(picture.target.bottom, 5);
-    EXPECT_EQ(picture.source.left, 0);
-    EXPECT_EQ(picture.source.top, 0);
+    EXPECT_EQ(picture.target.mLeft, 96);
+    EXPECT_EQ(picture.target.mRight, 100);
+    EXPECT_EQ(picture.target.mTop, 0);
+    EXPECT_EQ(picture.target.mBottom, 5);
+    EXPECT_EQ(picture.source.mLeft, 0);
+    EXPECT_EQ(picture.source.mTop, 0);
 
     // Nothing drawn (custom cursors off): the layer holds nothing and nothing is presented.
     cursors.set_custom_cursors(false);
