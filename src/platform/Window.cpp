@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -71,6 +72,8 @@ struct WindowLayer {
     std::map<std::string, std::uint32_t> registered;
     std::map<CursorHandle, SDL_Cursor*> cursors;
     CursorHandle next_cursor = 1;
+    std::int32_t cursor_count = 0;  // the pointer's display counter
+    bool cursor_hidden = false;     // set_cursor(0)
     NoticeSource notices;
     InputState input;
     MouseTracking tracking;
@@ -641,6 +644,8 @@ void video_quit()
         state.own_message_boxes = false;
     }
     state.input = {};
+    state.cursor_count = 0;
+    state.cursor_hidden = false;
     state.video = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -766,6 +771,15 @@ void destroy_window(WindowHandle window)
 bool window_exists(WindowHandle window)
 {
     return find(window) != nullptr;
+}
+
+bool set_window_title(WindowHandle window, const std::u16string& title)
+{
+    if (find(window) == nullptr)
+        return false;
+    if (SDL_Window* sdl = sdl_of(window))
+        SDL_SetWindowTitle(sdl, to_utf8(title).c_str());
+    return true;
 }
 
 void set_window_user_data(WindowHandle window, void* data)
@@ -1121,20 +1135,101 @@ void destroy_cursor(CursorHandle cursor)
     cursors.erase(found);
 }
 
+namespace {
+
+// The pointer shows while the display counter is 0 or more and no cursor "none" is set.
+void apply_cursor_visibility()
+{
+    const auto& state = layer();
+    if (state.video)
+        SDL_ShowCursor(state.cursor_count >= 0 && !state.cursor_hidden ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// Drivers that know no desktop position of the mouse.
+bool knows_global_mouse()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+
+} // namespace
+
 void set_cursor(CursorHandle cursor)
 {
     auto& state = layer();
     if (!state.video)
         return;
-    if (cursor == 0) {
-        SDL_ShowCursor(SDL_DISABLE);
-        return;
+    state.cursor_hidden = cursor == 0;
+    if (cursor != 0) {
+        auto found = state.cursors.find(cursor);
+        SDL_Cursor* sdl =
+            found == state.cursors.end() || found->second == nullptr ? SDL_GetDefaultCursor() : found->second;
+        if (sdl != nullptr)
+            SDL_SetCursor(sdl);
     }
-    auto found = state.cursors.find(cursor);
-    SDL_Cursor* sdl = found == state.cursors.end() || found->second == nullptr ? SDL_GetDefaultCursor() : found->second;
-    if (sdl != nullptr)
-        SDL_SetCursor(sdl);
-    SDL_ShowCursor(SDL_ENABLE);
+    apply_cursor_visibility();
+}
+
+std::int32_t show_cursor(bool show)
+{
+    auto& state = layer();
+    state.cursor_count += show ? 1 : -1;
+    apply_cursor_visibility();
+    return state.cursor_count;
+}
+
+std::int32_t cursor_display_count()
+{
+    return layer().cursor_count;
+}
+
+bool client_cursor(WindowHandle window, ClientCursor& out)
+{
+    SDL_Window* sdl = sdl_of(window);
+    if (sdl == nullptr)
+        return false;
+    SDL_Renderer* renderer = SDL_GetRenderer(sdl);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    SDL_GetWindowSize(sdl, &width, &height);
+    bool logical = false;
+    if (renderer != nullptr) {
+        std::int32_t logical_width = 0;
+        std::int32_t logical_height = 0;
+        SDL_RenderGetLogicalSize(renderer, &logical_width, &logical_height);
+        if (logical_width > 0 && logical_height > 0) {
+            width = logical_width;
+            height = logical_height;
+            logical = true;
+        }
+    }
+    if (window_under_mouse() == window || !knows_global_mouse()) {
+        out.x = g_mouse_x.load();
+        out.y = g_mouse_y.load();
+    } else {
+        // Off the window: the desktop position in the window's pixels, then in its logical ones.
+        std::int32_t desktop_x = 0;
+        std::int32_t desktop_y = 0;
+        std::int32_t origin_x = 0;
+        std::int32_t origin_y = 0;
+        SDL_GetGlobalMouseState(&desktop_x, &desktop_y);
+        SDL_GetWindowPosition(sdl, &origin_x, &origin_y);
+        const std::int32_t x = desktop_x - origin_x;
+        const std::int32_t y = desktop_y - origin_y;
+        if (logical) {
+            float logical_x = 0;
+            float logical_y = 0;
+            SDL_RenderWindowToLogical(renderer, x, y, &logical_x, &logical_y);
+            out.x = static_cast<std::int32_t>(std::floor(logical_x));
+            out.y = static_cast<std::int32_t>(std::floor(logical_y));
+        } else {
+            out.x = x;
+            out.y = y;
+        }
+    }
+    out.width = width;
+    out.height = height;
+    return true;
 }
 
 // ---- Web addresses ---------------------------------------------------------------------------

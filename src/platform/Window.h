@@ -67,6 +67,8 @@ bool configure_window(WindowHandle window, const WindowRequest& request);
 // Sends WM_DESTROY through the procedure first; drops the window's posted messages and timers.
 void destroy_window(WindowHandle window);
 bool window_exists(WindowHandle window);
+// The window's title, given to SDL as UTF-8; false without such a window.
+bool set_window_title(WindowHandle window, const std::u16string& title);
 
 void set_window_user_data(WindowHandle window, void* data);
 void* window_user_data(WindowHandle window);
@@ -168,6 +170,23 @@ CursorHandle create_mask_cursor(const std::uint8_t* and_mask, const std::uint8_t
 void destroy_cursor(CursorHandle cursor);
 // 0 hides the system cursor.
 void set_cursor(CursorHandle cursor);
+// The system pointer's display counter, 0 at start: true adds one, false takes one away; returns the
+// new count. The pointer shows while the count is 0 or more (and set_cursor has not hidden it).
+std::int32_t show_cursor(bool show);
+// The counter without changing it.
+std::int32_t cursor_display_count();
+
+// The mouse position in the window's client coordinates (the logical ones its input uses) with the
+// client size, for an inside test with both bounds included: 0 <= x <= width, 0 <= y <= height. While
+// the mouse is over the window the position is the latest the pump saw; otherwise the desktop position
+// made relative to the client area, where the driver knows one. False without an SDL window.
+struct ClientCursor {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+bool client_cursor(WindowHandle window, ClientCursor& out);
 
 // Web addresses
 // Only http, https and mailto addresses without control characters are opened.

@@ -11,14 +11,16 @@
 #include "framework/display/DDInterface.h"
 #include "fenwix/gui/BasicScreen.h"
 #include "fenwix/gui/ScreenSystem.h"
-#include "main/SeekscapeApp.h"
+#include "main/GameApp.h"
+#include "main/GameScreenSystem.h"
+#include "platform/Folders.h"
 #include "platform/Screen.h"
 #include "support/TempFolders.h"
 
 namespace {
 
 // Stays in the working folder the test chose.
-class FirstWindowApp : public velko::game::SeekscapeApp {
+class FirstWindowApp : public velko::game::GameApp {
 public:
     bool ChangeDirHook(const std::string&) override { return true; }
 };
@@ -31,16 +33,23 @@ protected:
 TEST_F(FirstWindow, ShowsTheStartScreensBackdrop)
 {
     std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
+    // The program's folder is the demo's: what the run writes there (the property files at exit)
+    // lands in the user's overlay, never through the demo's links into the sources.
+    platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
+    struct ProgramPathReset {
+        ~ProgramPathReset() { platform::set_program_path(""); }
+    } reset_program_path;
     FirstWindowApp app;
     app.Init();
     ASSERT_NE(app.mHWnd, 0u);
     ASSERT_NE(app.mDDInterface, nullptr);
     EXPECT_FALSE(app.mIsWindowed);
 
-    // The first step applies the push.
-    ASSERT_NE(app.start_screen(), nullptr);
+    // The first step starts the session controller, which queues the start screen; the second
+    // applies the push.
     app.screen_system()->calculate();
-    ASSERT_TRUE(app.screen_system()->contains(app.start_screen()));
+    app.screen_system()->calculate();
+    ASSERT_FALSE(app.screen_system()->is_empty());
     ASSERT_TRUE(app.DrawFrame());
 
     std::vector<std::uint32_t> xrgb;

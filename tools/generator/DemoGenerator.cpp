@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     try {
         seekscape::demo::generate_fonts(input, demo);
         seekscape::demo::generate_images(input, demo);
+        seekscape::demo::generate_emoji_images(input, demo);
         seekscape::demo::generate_markings(input, demo);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demo_generator: %s\n", error.what());

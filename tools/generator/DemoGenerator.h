@@ -10,6 +10,8 @@ namespace seekscape::demo {
 // (read through those links; its data/ is written).
 void generate_fonts(const std::filesystem::path& input, const std::filesystem::path& demo);
 void generate_images(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The cursors (data/gui/cursors/) and the logos (data/logo/) from colour emoji.
+void generate_emoji_images(const std::filesystem::path& input, const std::filesystem::path& demo);
 // The icon and the part picture of each presentation (its file name), as the by-image play shows them:
 // data/gui/objects/Representations/Icons/ and .../Parts/. Called by generate_markings with the
 // presentations a by-image task can ask for.

@@ -544,6 +544,9 @@ void ZestAppBase::TrackCursor()
     CriticalSectionLock lock(mDDInterface->mDisplayLock);
     if (x == mDDInterface->mMouseX && y == mDDInterface->mMouseY)
         return;
+    // A cursor drawn on the cursor layer moves with the frames: one is due.
+    if (mDDInterface->CursorLayerInUse())
+        mCursorImageChanged = true;
     // Long after the last frame the cursor moves at once; near the next frame it moves with it.
     if (Now() - mNextDrawTime > mDDInterface->mFrameMillis + 5) {
         mDDInterface->UpdateCursorPos(x, y);

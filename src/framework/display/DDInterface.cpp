@@ -352,6 +352,9 @@ void DDInterface::Cleanup()
     DeleteOwned(mNewCursorAreaImage);
     mOldCursorArea.reset();
     mNewCursorArea.reset();
+    mCursorLayer.reset();
+    mCursorLayerBounds = Rect();
+    mCursorLayerPixels.clear();
     DeleteOwned(mScreenImage);
     mDrawSurface.reset();
     mBackBuffer.reset();

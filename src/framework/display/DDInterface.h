@@ -175,6 +175,20 @@ public:
     // of it shows (no image, no pixels, or clipped away).
     bool CursorPictureAt(std::int32_t x, std::int32_t y, platform::CursorPicture& out);
 
+    // ---- Cursor layer ----
+    // A transparent picture of the buffer's size on which the program draws its own cursor, once
+    // per frame and before the frame is presented; the presentation composes what was drawn over
+    // the frame (in place of the cursor image while it holds anything). The frame never holds the
+    // cursor, so a partial redraw leaves no trail of it.
+    // Clears what was drawn last and gives the layer; null while the display is not ready.
+    MemoryImage* BeginCursorLayer();
+    // Takes the drawn part for the presentation; true when the presented cursor changes.
+    bool EndCursorLayer();
+    // Whether the layer holds a drawing.
+    bool CursorLayerInUse() const { return !mCursorLayerPixels.empty(); }
+    // The layer's drawing as the presenter shows it (clipped to mTargetRect); false when empty.
+    bool CursorLayerPicture(platform::CursorPicture& out) const;
+
     ZestAppBase* mOwnerApp = nullptr; // not owned
     bool mUse3D = false;
     // Re-entrant; taken through CriticalSectionLock.
@@ -241,6 +255,13 @@ public:
     platform::RenderTexture* mDrawTarget = nullptr;  // the device's
     // Counts cursor image changes, so the presenter knows a new picture from an old one.
     std::uint64_t mCursorSerial = 0;
+
+    // The cursor layer (made on first use, at the buffer's size); the part of it drawn in the last
+    // frame (empty when nothing) with its pixels, and a count of their changes for the presenter.
+    std::unique_ptr<MemoryImage> mCursorLayer;
+    Rect mCursorLayerBounds;
+    std::vector<std::uint32_t> mCursorLayerPixels;
+    std::uint64_t mCursorLayerVersion = 0;
 
 private:
     // A surface of the buffer's size in the display's format.

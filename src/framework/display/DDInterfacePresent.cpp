@@ -10,6 +10,9 @@
 #include "platform/Screen.h"
 #include "platform/Window.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Zest {
 
 namespace {
@@ -55,6 +58,93 @@ bool DDInterface::CursorPictureAt(std::int32_t x, std::int32_t y, platform::Curs
     return true;
 }
 
+MemoryImage* DDInterface::BeginCursorLayer()
+{
+    CriticalSectionLock lock(mDisplayLock);
+    if (!mReady || mBufferWidth <= 0 || mBufferHeight <= 0)
+        return nullptr;
+    if (mCursorLayer == nullptr || mCursorLayer->mWidth != mBufferWidth || mCursorLayer->mHeight != mBufferHeight) {
+        // Not one of the application's images: no display copies are made of it.
+        mCursorLayer = std::make_unique<MemoryImage>(nullptr);
+        mCursorLayer->Create(mBufferWidth, mBufferHeight);
+        mCursorLayer->Clear();
+    } else if (mCursorLayerBounds.mWidth > 0 && mCursorLayerBounds.mHeight > 0) {
+        // The bounds and pixels stay what is presented until EndCursorLayer takes the new ones.
+        mCursorLayer->ClearRect(mCursorLayerBounds);
+    }
+    return mCursorLayer.get();
+}
+
+bool DDInterface::EndCursorLayer()
+{
+    CriticalSectionLock lock(mDisplayLock);
+    if (mCursorLayer == nullptr)
+        return false;
+    const std::uint32_t* bits = mCursorLayer->GetBits();
+    const std::int32_t width = mCursorLayer->mWidth;
+    const std::int32_t height = mCursorLayer->mHeight;
+
+    // The rows and columns that hold a pixel that is not fully transparent.
+    std::int32_t left = width;
+    std::int32_t right = -1;
+    std::int32_t top = height;
+    std::int32_t bottom = -1;
+    for (std::int32_t y = 0; bits != nullptr && y < height; ++y) {
+        const std::uint32_t* row = bits + std::size_t(y) * std::size_t(width);
+        std::int32_t first = 0;
+        while (first < width && (row[first] >> 24) == 0)
+            ++first;
+        if (first == width)
+            continue;
+        std::int32_t last = width - 1;
+        while ((row[last] >> 24) == 0)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+
+    std::vector<std::uint32_t> pixels;
+    Rect bounds;
+    if (right >= 0) {
+        bounds = Rect(left, top, right - left + 1, bottom - top + 1);
+        pixels.reserve(std::size_t(bounds.mWidth) * std::size_t(bounds.mHeight));
+        for (std::int32_t y = top; y <= bottom; ++y) {
+            const std::uint32_t* row = bits + std::size_t(y) * std::size_t(width);
+            pixels.insert(pixels.end(), row + left, row + right + 1);
+        }
+    }
+    const bool changed = !(bounds == mCursorLayerBounds && pixels == mCursorLayerPixels);
+    // What the next frame clears: the part drawn now.
+    mCursorLayerBounds = bounds;
+    if (changed) {
+        mCursorLayerPixels = std::move(pixels);
+        ++mCursorLayerVersion;
+    }
+    return changed;
+}
+
+bool DDInterface::CursorLayerPicture(platform::CursorPicture& out) const
+{
+    if (mCursorLayerPixels.empty())
+        return false;
+    // The layer has the buffer's coordinates, which the target rectangle places on the screen.
+    const Rect drawn(mCursorLayerBounds.mX + mTargetRect.mX, mCursorLayerBounds.mY + mTargetRect.mY,
+                     mCursorLayerBounds.mWidth, mCursorLayerBounds.mHeight);
+    const Rect shown = drawn.Intersection(mTargetRect);
+    if (shown.mWidth <= 0 || shown.mHeight <= 0)
+        return false;
+    out.argb = mCursorLayerPixels.data();
+    out.width = mCursorLayerBounds.mWidth;
+    out.height = mCursorLayerBounds.mHeight;
+    out.source = ToSurfaceRect(Rect(shown.mX - drawn.mX, shown.mY - drawn.mY, shown.mWidth, shown.mHeight));
+    out.target = ToSurfaceRect(shown);
+    // The top bit keeps these apart from the cursor image's versions.
+    out.version = mCursorLayerVersion | (std::uint64_t(1) << 63);
+    return true;
+}
+
 bool DDInterface::Redraw(const Rect* rect)
 {
     CriticalSectionLock lock(mDisplayLock);
@@ -89,7 +179,7 @@ bool DDInterface::Redraw(const Rect* rect)
     mCursorAreaX = mMouseX;
     mCursorAreaY = mMouseY;
     platform::CursorPicture cursor;
-    mCursorShown = CursorPictureAt(mCursorAreaX, mCursorAreaY, cursor);
+    mCursorShown = CursorLayerPicture(cursor) || CursorPictureAt(mCursorAreaX, mCursorAreaY, cursor);
 
     const bool lost = mScreen->lost();
     const platform::CursorPicture* shownCursor = mCursorShown ? &cursor : nullptr;
@@ -113,8 +203,9 @@ void DDInterface::UpdateCursorPos(int x, int y)
 {
     mMouseX = x;
     mMouseY = y;
-    // A presentation under way draws the cursor at this position.
-    if (mPresenting)
+    // A presentation under way draws the cursor at this position. The cursor layer moves with the
+    // frames that draw it.
+    if (mPresenting || CursorLayerInUse())
         return;
 
     CriticalSectionLock lock(mDisplayLock);

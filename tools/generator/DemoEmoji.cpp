@@ -1,0 +1,339 @@
+// The demo's cursors and logos: colour emoji of Noto Color Emoji, rendered through FreeType's colour
+// glyphs (premultiplied BGRA at the font's one bitmap size), scaled down by area and written with
+// their alpha as PNG. The pointer is an arrow drawn here, its tip at pixel (1, 1); every other cursor
+// is one emoji centred in its picture, hot spot in the middle. The logos put an emblem over a
+// procedural gradient.
+//
+// data/gui/cursors/<name>.png: pointer, candle, match, lock_open, lock, magnify, attach, turn_on,
+// turn_off, ghost_inside, ghost_outside, hand, dragging. data/logo/publisher.png, developer.png.
+#include "DemoGenerator.h"
+#include "DemoFiles.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/imagelib/ImageLib.h"
+
+namespace seekscape::demo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+// Straight (not premultiplied) colour in 0..1 per channel.
+struct Rgba {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+// Premultiplied colour, rows top down.
+struct Canvas {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgba> pixels; // premultiplied
+
+    Canvas(int w, int h) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h)) {}
+    Rgba& at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    const Rgba& at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+
+    // Source over, both premultiplied.
+    void blend(int x, int y, const Rgba& over)
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        Rgba& under = at(x, y);
+        const float keep = 1.0f - over.a;
+        under = {over.r + under.r * keep, over.g + under.g * keep, over.b + under.b * keep, over.a + under.a * keep};
+    }
+};
+
+std::uint8_t to_byte(float value)
+{
+    return std::uint8_t(std::clamp(std::lround(value * 255.0f), 0L, 255L));
+}
+
+void write_png(const Canvas& canvas, const fs::path& target)
+{
+    Zest::ImageLib::Image image;
+    if (!image.Create(canvas.width, canvas.height))
+        throw std::runtime_error(target.string() + ": the picture cannot be made");
+    std::uint32_t* bits = image.GetBits();
+    for (std::size_t i = 0; i < canvas.pixels.size(); ++i) {
+        const Rgba& p = canvas.pixels[i];
+        const float a = std::clamp(p.a, 0.0f, 1.0f);
+        const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
+        bits[i] = std::uint32_t(to_byte(a)) << 24 | std::uint32_t(to_byte(p.r * inverse)) << 16 |
+                  std::uint32_t(to_byte(p.g * inverse)) << 8 | to_byte(p.b * inverse);
+    }
+    write_replacing(target, [&image](const fs::path& temporary) {
+        return Zest::ImageLib::WritePNGImage(temporary.string(), &image);
+    });
+}
+
+// The emoji face at its bitmap strike.
+class EmojiFace {
+public:
+    EmojiFace()
+    {
+        if (!fs::exists(kEmojiFont))
+            throw std::runtime_error(kEmojiFont.string() + " is missing (fonts-noto-color-emoji is needed)");
+        if (FT_Init_FreeType(&m_library) != 0)
+            throw std::runtime_error("FreeType cannot be started");
+        if (FT_New_Face(m_library, kEmojiFont.c_str(), 0, &m_face) != 0) {
+            FT_Done_FreeType(m_library);
+            throw std::runtime_error(kEmojiFont.string() + ": not a font face that can be opened");
+        }
+        // A bitmap colour font has fixed sizes only: the largest.
+        if (!FT_HAS_COLOR(m_face) || m_face->num_fixed_sizes <= 0 || FT_Select_Size(m_face, largest_size()) != 0) {
+            release();
+            throw std::runtime_error(kEmojiFont.string() + ": no colour glyph size can be selected");
+        }
+    }
+    ~EmojiFace() { release(); }
+    EmojiFace(const EmojiFace&) = delete;
+    EmojiFace& operator=(const EmojiFace&) = delete;
+
+    // The glyph of the code point as premultiplied colour.
+    Canvas glyph(char32_t code) const
+    {
+        const std::string where = kEmojiFont.string() + ": U+" + hex(code);
+        const FT_UInt index = FT_Get_Char_Index(m_face, FT_ULong(code));
+        if (index == 0)
+            throw std::runtime_error(where + " has no glyph");
+        if (FT_Load_Glyph(m_face, index, FT_LOAD_COLOR) != 0)
+            throw std::runtime_error(where + " cannot be loaded");
+        const FT_Bitmap& bitmap = m_face->glyph->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_BGRA || bitmap.width == 0 || bitmap.rows == 0)
+            throw std::runtime_error(where + " is not a colour bitmap");
+        Canvas out(int(bitmap.width), int(bitmap.rows));
+        for (int y = 0; y < out.height; ++y) {
+            const unsigned char* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
+            for (int x = 0; x < out.width; ++x) {
+                const unsigned char* bgra = row + std::ptrdiff_t(x) * 4;
+                out.at(x, y) = {bgra[2] / 255.0f, bgra[1] / 255.0f, bgra[0] / 255.0f, bgra[3] / 255.0f};
+            }
+        }
+        return out;
+    }
+
+private:
+    static std::string hex(char32_t code)
+    {
+        static const char digits[] = "0123456789ABCDEF";
+        std::string text;
+        for (int shift = 20; shift >= 0; shift -= 4)
+            if (shift < 16 || (code >> shift) != 0)
+                text += digits[(code >> shift) & 0xF];
+        return text;
+    }
+
+    FT_Int largest_size() const
+    {
+        FT_Int best = 0;
+        for (FT_Int i = 1; i < m_face->num_fixed_sizes; ++i)
+            if (m_face->available_sizes[i].height > m_face->available_sizes[best].height)
+                best = i;
+        return best;
+    }
+
+    void release()
+    {
+        if (m_face != nullptr)
+            FT_Done_Face(m_face);
+        if (m_library != nullptr)
+            FT_Done_FreeType(m_library);
+        m_face = nullptr;
+        m_library = nullptr;
+    }
+
+    FT_Library m_library = nullptr;
+    FT_Face m_face = nullptr;
+};
+
+// The picture scaled by area to fit a box of size x size, keeping its proportions; every
+// destination pixel is the coverage-weighted mean of the source pixels under it.
+Canvas fit(const Canvas& source, int size)
+{
+    const float scale = float(size) / float(std::max(source.width, source.height));
+    const int width = std::max(1, int(std::lround(source.width * scale)));
+    const int height = std::max(1, int(std::lround(source.height * scale)));
+    const float step_x = float(source.width) / float(width);
+    const float step_y = float(source.height) / float(height);
+    Canvas out(width, height);
+    for (int y = 0; y < height; ++y) {
+        const float top = y * step_y, bottom = top + step_y;
+        for (int x = 0; x < width; ++x) {
+            const float left = x * step_x, right = left + step_x;
+            Rgba sum;
+            float total = 0.0f;
+            for (int sy = int(top); sy < std::min(source.height, int(std::ceil(bottom))); ++sy) {
+                const float wy = std::min(bottom, float(sy + 1)) - std::max(top, float(sy));
+                for (int sx = int(left); sx < std::min(source.width, int(std::ceil(right))); ++sx) {
+                    const float w = wy * (std::min(right, float(sx + 1)) - std::max(left, float(sx)));
+                    const Rgba& p = source.at(sx, sy);
+                    sum.r += p.r * w;
+                    sum.g += p.g * w;
+                    sum.b += p.b * w;
+                    sum.a += p.a * w;
+                    total += w;
+                }
+            }
+            if (total > 0.0f)
+                out.at(x, y) = {sum.r / total, sum.g / total, sum.b / total, sum.a / total};
+        }
+    }
+    return out;
+}
+
+// The picture placed over the canvas with its centre at (cx, cy), its alpha scaled by opacity.
+void place(Canvas& canvas, const Canvas& picture, int cx, int cy, float opacity = 1.0f)
+{
+    const int left = cx - picture.width / 2, top = cy - picture.height / 2;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgba& p = picture.at(x, y);
+            canvas.blend(left + x, top + y, {p.r * opacity, p.g * opacity, p.b * opacity, p.a * opacity});
+        }
+}
+
+// Grey of the same brightness, a little darker: an emoji switched off.
+void dim(Canvas& picture)
+{
+    for (Rgba& p : picture.pixels) {
+        const float grey = (0.30f * p.r + 0.59f * p.g + 0.11f * p.b) * 0.7f;
+        p = {grey, grey, grey, p.a};
+    }
+}
+
+// Whether (px, py) lies inside the polygon (even-odd rule).
+bool inside(const std::vector<std::array<float, 2>>& polygon, float px, float py)
+{
+    bool in = false;
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const auto& a = polygon[i];
+        const auto& b = polygon[j];
+        if ((a[1] > py) != (b[1] > py) && px < (b[0] - a[0]) * (py - a[1]) / (b[1] - a[1]) + a[0])
+            in = !in;
+    }
+    return in;
+}
+
+// The coverage of pixel (x, y) by the polygon, from 4 x 4 samples.
+float coverage(const std::vector<std::array<float, 2>>& polygon, int x, int y)
+{
+    int hits = 0;
+    for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx)
+            hits += inside(polygon, float(x) + (float(sx) + 0.5f) / 4.0f, float(y) + (float(sy) + 0.5f) / 4.0f) ? 1 : 0;
+    return float(hits) / 16.0f;
+}
+
+// The classic arrow, white with a black rim, its tip at pixel (1, 1) of a 32 x 32 picture.
+Canvas draw_arrow()
+{
+    const std::vector<std::array<float, 2>> outer = {
+        {1.0f, 1.0f}, {1.0f, 25.5f}, {7.2f, 19.6f}, {11.2f, 29.0f}, {16.0f, 27.0f}, {12.0f, 17.8f}, {20.5f, 17.8f}};
+    const std::vector<std::array<float, 2>> inner = {
+        {2.6f, 4.6f}, {2.6f, 21.8f}, {7.7f, 16.9f}, {11.9f, 26.7f}, {13.9f, 25.9f}, {9.7f, 16.2f}, {16.7f, 16.2f}};
+    Canvas arrow(32, 32);
+    for (int y = 0; y < arrow.height; ++y)
+        for (int x = 0; x < arrow.width; ++x) {
+            const float rim = coverage(outer, x, y);
+            const float fill = coverage(inner, x, y);
+            // Black under the whole shape, white over its inside.
+            arrow.at(x, y) = {fill, fill, fill, rim};
+        }
+    return arrow;
+}
+
+struct EmojiCursor {
+    const char* name;
+    char32_t code;
+    bool dimmed;
+    float opacity;
+};
+
+// Gradient colours of a logo: centre and rim.
+struct Gradient {
+    Rgba centre;
+    Rgba rim;
+};
+
+// A rounded card with a radial gradient, a soft lighter band and the emblem in its middle.
+Canvas draw_logo(const EmojiFace& face, char32_t emblem, const Gradient& gradient)
+{
+    constexpr int kSize = 256, kRadius = 40;
+    Canvas logo(kSize, kSize);
+    const float half = kSize / 2.0f;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            // Distance outside the rounded square (negative inside), for an anti-aliased edge.
+            const float qx = std::max(std::abs(px - half) - (half - kRadius), 0.0f);
+            const float qy = std::max(std::abs(py - half) - (half - kRadius), 0.0f);
+            const float edge = std::sqrt(qx * qx + qy * qy) - kRadius;
+            const float a = std::clamp(0.5f - edge, 0.0f, 1.0f);
+            const float t = std::clamp(std::hypot(px - half, py - half * 0.8f) / (half * 1.3f), 0.0f, 1.0f);
+            const float band = 0.12f * std::exp(-std::pow((px + py - kSize * 0.7f) / 30.0f, 2.0f));
+            const float r = gradient.centre.r + (gradient.rim.r - gradient.centre.r) * t + band;
+            const float g = gradient.centre.g + (gradient.rim.g - gradient.centre.g) * t + band;
+            const float b = gradient.centre.b + (gradient.rim.b - gradient.centre.b) * t + band;
+            logo.at(x, y) = {std::min(r, 1.0f) * a, std::min(g, 1.0f) * a, std::min(b, 1.0f) * a, a};
+        }
+    // A faint shadow under the emblem, then the emblem.
+    const Canvas picture = fit(face.glyph(emblem), 160);
+    Canvas shadow = picture;
+    for (Rgba& p : shadow.pixels)
+        p = {0.0f, 0.0f, 0.0f, p.a * 0.35f};
+    place(logo, shadow, kSize / 2 + 4, kSize / 2 + 6);
+    place(logo, picture, kSize / 2, kSize / 2);
+    return logo;
+}
+
+} // namespace
+
+void generate_emoji_images(const std::filesystem::path&, const std::filesystem::path& demo)
+{
+    const EmojiFace face;
+
+    const fs::path cursors = demo / "data" / "gui" / "cursors";
+    make_folder(cursors);
+    write_png(draw_arrow(), cursors / "pointer.png");
+
+    constexpr int kCursor = 40, kEmoji = 36;
+    const EmojiCursor emoji_cursors[] = {
+        {"candle", U'\U0001F56F', false, 1.0f},        {"match", U'\U0001F525', false, 1.0f},
+        {"lock_open", U'\U0001F513', false, 1.0f},     {"lock", U'\U0001F512', false, 1.0f},
+        {"magnify", U'\U0001F50D', false, 1.0f},       {"attach", U'\U0001F4CE', false, 1.0f},
+        {"turn_on", U'\U0001F4A1', false, 1.0f},       {"turn_off", U'\U0001F4A1', true, 1.0f},
+        {"ghost_inside", U'\U0001F47B', false, 1.0f},  {"ghost_outside", U'\U0001F47B', false, 0.5f},
+        {"hand", U'\U0000270B', false, 1.0f},          {"dragging", U'\U0000270A', false, 1.0f},
+    };
+    for (const EmojiCursor& cursor : emoji_cursors) {
+        Canvas picture = fit(face.glyph(cursor.code), kEmoji);
+        if (cursor.dimmed)
+            dim(picture);
+        Canvas canvas(kCursor, kCursor);
+        place(canvas, picture, kCursor / 2, kCursor / 2, cursor.opacity);
+        write_png(canvas, cursors / (std::string(cursor.name) + ".png"));
+    }
+
+    const fs::path logos = demo / "data" / "logo";
+    make_folder(logos);
+    // The publisher: a fox on amber; the developer: an old key on deep blue.
+    write_png(draw_logo(face, U'\U0001F98A', {{0.98f, 0.80f, 0.42f, 1.0f}, {0.62f, 0.25f, 0.08f, 1.0f}}),
+              logos / "publisher.png");
+    write_png(draw_logo(face, U'\U0001F5DD', {{0.36f, 0.55f, 0.86f, 1.0f}, {0.06f, 0.10f, 0.30f, 1.0f}}),
+              logos / "developer.png");
+}
+
+} // namespace seekscape::demo
