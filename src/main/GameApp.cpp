@@ -304,6 +304,9 @@ void GameApp::LostFocus()
 
 bool GameApp::draw_frame(const Zest::Rect* rect)
 {
+    // The frame never holds the cursor: it goes on the layer the presentation lays over the frame.
+    if (m_screen_system)
+        gui::draw_on_cursor_layer(m_screen_system->cursor_manager(), mDDInterface);
     return ZestAppBase::Redraw(rect);
 }
 

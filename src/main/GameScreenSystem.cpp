@@ -55,6 +55,9 @@ ScreenSystem::~ScreenSystem()
     auto controller = std::move(m_impl->controller);
     m_impl->registry.clear();
     controller.reset();
+    // The display counter is the process's: what this system took away it gives back.
+    if (!m_impl->system_cursor_shown)
+        platform::show_cursor(true);
     m_impl.reset();
 }
 

@@ -13,6 +13,7 @@
 #include "fenwix/gui/ScreenSystem.h"
 #include "main/GameApp.h"
 #include "main/GameScreenSystem.h"
+#include "platform/Folders.h"
 #include "platform/Screen.h"
 #include "support/TempFolders.h"
 
@@ -32,6 +33,12 @@ protected:
 TEST_F(FirstWindow, ShowsTheStartScreensBackdrop)
 {
     std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
+    // The program's folder is the demo's: what the run writes there (the property files at exit)
+    // lands in the user's overlay, never through the demo's links into the sources.
+    platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
+    struct ProgramPathReset {
+        ~ProgramPathReset() { platform::set_program_path(""); }
+    } reset_program_path;
     FirstWindowApp app;
     app.Init();
     ASSERT_NE(app.mHWnd, 0u);

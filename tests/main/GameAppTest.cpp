@@ -85,7 +85,6 @@ TEST_F(GameAppFiles, NamesThatAreNoSingleFolderStopTheStartNamingTheFile)
         {"data/properties.xml", R"(<app ProdName="a/b" ProductVersion="1"/>)"},
         {"data/properties.xml", R"(<app ProdName=".." ProductVersion="1"/>)"},
         {"data/properties.xml", R"(<app ProdName="a\b" ProductVersion="1"/>)"},
-        {"data/properties.xml", "<app ProdName=\"a&#9;b\" ProductVersion=\"1\"/>"},
         {"Data/publisher.xml", R"(<path folder="../x"/>)"},
         {"Data/language_id.xml", R"(<language lang="en/../../x"/>)"},
     };

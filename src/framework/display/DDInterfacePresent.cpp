@@ -68,11 +68,10 @@ MemoryImage* DDInterface::BeginCursorLayer()
         mCursorLayer = std::make_unique<MemoryImage>(nullptr);
         mCursorLayer->Create(mBufferWidth, mBufferHeight);
         mCursorLayer->Clear();
-        mCursorLayerBounds = Rect();
     } else if (mCursorLayerBounds.mWidth > 0 && mCursorLayerBounds.mHeight > 0) {
+        // The bounds and pixels stay what is presented until EndCursorLayer takes the new ones.
         mCursorLayer->ClearRect(mCursorLayerBounds);
     }
-    mCursorLayerBounds = Rect();
     return mCursorLayer.get();
 }
 
@@ -117,7 +116,7 @@ bool DDInterface::EndCursorLayer()
         }
     }
     const bool changed = !(bounds == mCursorLayerBounds && pixels == mCursorLayerPixels);
-    // Whatever is cleared at the next frame: the drawn part, also when this one drew nothing new.
+    // What the next frame clears: the part drawn now.
     mCursorLayerBounds = bounds;
     if (changed) {
         mCursorLayerPixels = std::move(pixels);
