@@ -344,7 +344,7 @@ TEST_F(ControllerWorld, AccessorsWithoutAGameApplicationLogAndAnswerNull)
 
 // The screen system on a shown 200 x 100 window of the dummy driver; the pump's mouse position is
 // moved by pushed motion events.
-class CursorWorld : public ControllerWorld {
+class PointerWorld : public ControllerWorld {
 protected:
     void SetUp() override
     {
@@ -394,7 +394,7 @@ struct PointerStep {
     bool shown;       // the screen system's record
 };
 
-TEST_F(CursorWorld, ThePointerHidesOverTheWindowWhileCustomCursorsAreOnWithOneCallPerChange)
+TEST_F(PointerWorld, ThePointerHidesOverTheWindowWhileCustomCursorsAreOnWithOneCallPerChange)
 {
     const std::vector<PointerStep> steps = {
         {"off, inside", false, 10, 10, 0, true},
@@ -430,7 +430,7 @@ TEST_F(CursorWorld, ThePointerHidesOverTheWindowWhileCustomCursorsAreOnWithOneCa
     EXPECT_EQ(platform::cursor_display_count(), base);
 }
 
-TEST_F(CursorWorld, WithoutAWindowThePointerIsLeftAlone)
+TEST_F(PointerWorld, WithoutAWindowThePointerIsLeftAlone)
 {
     m_app->mHWnd = 0;
     const std::int32_t base = platform::cursor_display_count();
