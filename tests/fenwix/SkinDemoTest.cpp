@@ -58,9 +58,10 @@ protected:
 TEST_F(SkinDemoTest, InitLoadsEveryPictureSoundAndFont)
 {
     EXPECT_TRUE(m_resources->IsGroupLoaded("Init"));
-    EXPECT_EQ(m_resources->GetNumResources("Init"), 11);
+    EXPECT_EQ(m_resources->GetNumResources("Init"), 13);
     const fenwix::Skin& skin = *fenwix::skin();
-    for (const char* id : {"menu/parchment", "menu/gem", "menu/glow", "menu/banner", "menu/sparkle"})
+    for (const char* id : {"menu/parchment", "menu/gem", "menu/glow", "menu/banner", "menu/sparkle",
+                           "menu/main/publisher", "menu/main/developer"})
         EXPECT_NE(skin.find_image(id), nullptr) << id;
     for (const char* id : {"menu/font", "menu/title_font", "menu/small_font", "menu/system_font", "menu/button_font"})
         EXPECT_NE(skin.find_font(id), nullptr) << id;
@@ -132,6 +133,23 @@ TEST_F(SkinDemoTest, TheCommonSkinAnswersTheLevelModelAndTheSession)
     for (const char* cost : {"cost0", "cost1", "cost2"})
         EXPECT_TRUE(common->value_exist_at("menu/game/tips/buy", cost)) << cost;
     EXPECT_FALSE(common->value_exist("menu/game/tips/buy/@cost3"));
+
+    // The start screen's music: a playlist of the demo's tracks, each a file the build made.
+    const std::string playlist = common->string("menu/start", "playlist");
+    EXPECT_EQ(playlist, "data/music/menu.txt");
+    std::ifstream list(playlist);
+    std::string track;
+    ASSERT_TRUE(std::getline(list, track)) << playlist;
+    do
+        EXPECT_TRUE(std::filesystem::exists(track)) << track;
+    while (std::getline(list, track));
+}
+
+TEST_F(SkinDemoTest, ThePointersHotSpotIsTheArrowsTip)
+{
+    const fenwix::Skin& skin = *fenwix::skin();
+    EXPECT_TRUE(skin.value_exist_at("menu/cursors/pointer", "offset"));
+    EXPECT_EQ(skin.offset("menu/cursors/pointer"), (velko::math::Point2<std::int32_t>{1, 1}));
 }
 
 } // namespace
