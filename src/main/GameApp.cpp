@@ -304,6 +304,10 @@ void GameApp::LostFocus()
 
 bool GameApp::draw_frame(const Zest::Rect* rect)
 {
+    // The game's cursor goes on the display's cursor layer, which the presentation puts over the
+    // frame: the frame itself never holds it.
+    if (m_screen_system)
+        gui::draw_on_cursor_layer(m_screen_system->cursor_manager(), mDDInterface);
     return ZestAppBase::Redraw(rect);
 }
 
