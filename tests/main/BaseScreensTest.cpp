@@ -343,6 +343,42 @@ TEST_F(BaseScreensTest, ThePoppedFlagFollowsTheStack)
     EXPECT_FALSE(screen.is_popped());
 }
 
+// The keep list and the screen's own flag read the same pops: a kept screen popped and pushed again
+// in one step stays shown and kept; popped for good, it is released at the controller's next step.
+TEST_F(BaseScreensTest, AKeptScreensPoppedFlagAgreesWithTheKeepList)
+{
+    gui::SessionControllerBase& controller = *m_system->session_controller();
+    const std::size_t kept_before = controller.kept_count();
+    auto screen = std::make_shared<gui::BasicScreen>(m_system.get(), "menu/silent");
+    std::weak_ptr<gui::BasicScreen> watch = screen;
+    controller.push_screen(screen);
+    Step();
+    ASSERT_EQ(m_system->top(), screen.get());
+
+    m_system->pop_screen();
+    controller.push_screen(screen);
+    screen.reset();
+    Step();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(m_system->top(), watch.lock().get());
+    EXPECT_FALSE(watch.lock()->is_popped());
+    EXPECT_EQ(controller.kept_count(), kept_before + 2);
+    Step();
+    EXPECT_FALSE(watch.expired());
+
+    // Popped, then pushed again straight on the screen system (not through the keep list).
+    m_system->pop_screen();
+    m_system->push_screen(watch.lock().get());
+    Step();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_FALSE(watch.lock()->is_popped());
+
+    m_system->pop_screen();
+    Step();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(controller.kept_count(), kept_before);
+}
+
 TEST_F(BaseScreensTest, ScreensReachTheirScreenSystemAndController)
 {
     gui::BasicScreen& screen = Make<gui::BasicModalScreen>("menu/silent");

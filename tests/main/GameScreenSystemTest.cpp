@@ -238,6 +238,34 @@ TEST_F(ControllerWorld, AKeptScreenStaysUntilThePopIsApplied)
     EXPECT_TRUE(watch.expired());
 }
 
+TEST_F(ControllerWorld, KeptScreensReleasedWhileShownLeaveNoStaleEntryBehind)
+{
+    system().calculate(); // the start screen
+    controller().push_modal_screen(note_screen("dialog"));
+    system().calculate();
+    ASSERT_EQ(system().stack().size(), 2u);
+
+    // Both go while on the stack; their entries are nulled and popped at the next step.
+    controller().clear_kept_screens();
+    EXPECT_EQ(m_notes, (std::vector<std::string>{"dialog"}));
+    EXPECT_EQ(controller().kept_count(), 0u);
+    system().calculate();
+    system().calculate();
+
+    // A new kept screen (perhaps at a freed address) stays until its own pop.
+    auto screen = note_screen("next");
+    std::weak_ptr<NoteScreen> watch = screen;
+    controller().push_screen(screen);
+    screen.reset();
+    system().calculate();
+    system().calculate();
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(system().top(), watch.lock().get());
+    system().pop_screen();
+    system().calculate();
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(ControllerWorld, StartRunsOnceAtTheFirstStepAndEveryStepGetsTheFixedStep)
 {
     auto recording = std::make_shared<StepController>(system(), *m_profiles);
