@@ -404,6 +404,31 @@ TEST_F(CursorLayer, HoldsOnlyThisFramesCursorAndPresentsThePartDrawn)
     EXPECT_TRUE(Drawn().empty());
 }
 
+// A display stretched over a wider desktop: the frame's buffer fills a target twice its size, moved
+// right by a bar; the cursor lands where the frame shows its position, at the frame's scale.
+TEST_F(CursorLayer, FollowsTheFrameOntoAStretchedTarget)
+{
+    m_display->mTargetRect = Zest::Rect(30, 0, 2 * kWidth, 2 * kHeight);
+    CursorManager cursors;
+    cursors.set_custom_cursors(true);
+    cursors.set_position({50, 40});
+    EXPECT_TRUE(velko::game::gui::draw_on_cursor_layer(cursors, m_display.get()));
+
+    platform::CursorPicture picture;
+    ASSERT_TRUE(m_display->CursorLayerPicture(picture));
+    EXPECT_EQ(picture.width, 8);
+    EXPECT_EQ(picture.height, 6);
+    EXPECT_EQ(picture.source.mLeft, 0);
+    EXPECT_EQ(picture.source.mTop, 0);
+    EXPECT_EQ(picture.source.mRight, 8);
+    EXPECT_EQ(picture.source.mBottom, 6);
+    // Buffer (48, 37) to (56, 43): on the target 30 + 2 x, 2 y.
+    EXPECT_EQ(picture.target.mLeft, 126);
+    EXPECT_EQ(picture.target.mTop, 74);
+    EXPECT_EQ(picture.target.mRight, 142);
+    EXPECT_EQ(picture.target.mBottom, 86);
+}
+
 TEST_F(CursorLayer, NothingWithoutAReadyDisplay)
 {
     CursorManager cursors;

@@ -186,7 +186,8 @@ public:
     bool EndCursorLayer();
     // Whether the layer holds a drawing.
     bool CursorLayerInUse() const { return !mCursorLayerPixels.empty(); }
-    // The layer's drawing as the presenter shows it (clipped to mTargetRect); false when empty.
+    // The layer's drawing as the presenter shows it (placed and scaled onto mTargetRect as the frame
+    // is); false when empty.
     bool CursorLayerPicture(platform::CursorPicture& out) const;
 
     ZestAppBase* mOwnerApp = nullptr; // not owned

@@ -129,17 +129,28 @@ bool DDInterface::CursorLayerPicture(platform::CursorPicture& out) const
 {
     if (mCursorLayerPixels.empty())
         return false;
-    // The layer has the buffer's coordinates, which the target rectangle places on the screen.
-    const Rect drawn(mCursorLayerBounds.mX + mTargetRect.mX, mCursorLayerBounds.mY + mTargetRect.mY,
-                     mCursorLayerBounds.mWidth, mCursorLayerBounds.mHeight);
-    const Rect shown = drawn.Intersection(mTargetRect);
-    if (shown.mWidth <= 0 || shown.mHeight <= 0)
+    if (mBufferWidth <= 0 || mBufferHeight <= 0)
+        return false;
+    // The layer has the buffer's coordinates; the presentation maps the buffer onto the target
+    // rectangle (stretched when the display fills a wider desktop), and the cursor goes with it.
+    const auto mapX = [this](std::int32_t x) {
+        return mTargetRect.mX + std::int32_t(std::int64_t(x) * mTargetRect.mWidth / mBufferWidth);
+    };
+    const auto mapY = [this](std::int32_t y) {
+        return mTargetRect.mY + std::int32_t(std::int64_t(y) * mTargetRect.mHeight / mBufferHeight);
+    };
+    const std::int32_t left = mapX(mCursorLayerBounds.mX);
+    const std::int32_t top = mapY(mCursorLayerBounds.mY);
+    const Rect drawn(left, top, mapX(mCursorLayerBounds.mX + mCursorLayerBounds.mWidth) - left,
+                     mapY(mCursorLayerBounds.mY + mCursorLayerBounds.mHeight) - top);
+    if (drawn.mWidth <= 0 || drawn.mHeight <= 0)
         return false;
     out.argb = mCursorLayerPixels.data();
     out.width = mCursorLayerBounds.mWidth;
     out.height = mCursorLayerBounds.mHeight;
-    out.source = ToSurfaceRect(Rect(shown.mX - drawn.mX, shown.mY - drawn.mY, shown.mWidth, shown.mHeight));
-    out.target = ToSurfaceRect(shown);
+    // The bounds lie inside the layer, so the whole drawn part shows.
+    out.source = ToSurfaceRect(Rect(0, 0, mCursorLayerBounds.mWidth, mCursorLayerBounds.mHeight));
+    out.target = ToSurfaceRect(drawn);
     // The top bit keeps these apart from the cursor image's versions.
     out.version = mCursorLayerVersion | (std::uint64_t(1) << 63);
     return true;
