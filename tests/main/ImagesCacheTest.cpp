@@ -111,6 +111,12 @@ TEST_F(ImagesCacheTest, ReportsFailedExpectations)
         c.act();
         EXPECT_EQ(expectations(mark), c.expected);
     }
+    // The flag also writes where the picture was looked for.
+    const std::string log = log_text();
+    EXPECT_NE(log.find("current_directory = \""), std::string::npos) << log;
+    EXPECT_NE(log.find("File::exists(lost.png) = 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("File::exists(gone.png)"), std::string::npos) << log;
+
     // Nothing changed by the refused calls.
     EXPECT_TRUE(cache.contains("a"));
     EXPECT_FALSE(cache.contains("nothing"));
