@@ -220,8 +220,7 @@ TEST_F(HiddenArtLoadingTest, ALeftToRightWipeMovesTheSplitBetweenTheFonts)
         auto image = DrawAt(picture, c.ms);
         EXPECT_EQ(ClipWidth(*m_second_font), c.split);
         EXPECT_TRUE(test_support::Shows(Pixel(*image, c.last_red, 25), test_support::red));
-        if (c.last_red + 1 < screen_width)
-            EXPECT_TRUE(test_support::Shows(Pixel(*image, c.last_red + 1, 25), black));
+        EXPECT_TRUE(test_support::Shows(Pixel(*image, c.last_red + 1, 25), black));
     }
 }
 
