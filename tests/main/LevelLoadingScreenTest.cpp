@@ -15,12 +15,16 @@
 #include <climits>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Core/Campaign.h"
 #include "Core/CampaignFixture.h"
@@ -71,8 +75,8 @@ gui::RendererList renderers(int count)
 }
 
 // The main thread's sleeps advance the time; the worker's sleep number k (after its k-th renderer)
-// waits while k is above the allowance, until the screen's stop flag is set. The sleep number
-// fail_at raises instead.
+// waits while k is above the allowance, until the screen's stop flag is set or, once asked, until the
+// main thread is seen blocked (waiting for the worker). The sleep number fail_at raises instead.
 class GateClock : public platform::Clock {
 public:
     std::uint64_t now_us() override { return m_now_us.load(); }
@@ -89,8 +93,20 @@ public:
         if (number == m_fail_at)
             throw std::runtime_error("the pictures of renderer 2 could not be prepared");
         // The stop flag is set without a word to this clock: it is looked at again now and then.
-        while (number > m_allowed && !(m_stop != nullptr && m_stop->load() != 0))
+        while (number > m_allowed && !(m_stop != nullptr && m_stop->load() != 0)) {
+            if (m_release_when_main_waits && main_thread_blocked()) {
+                m_allowed = INT_MAX;
+                break;
+            }
             m_changed.wait_for(lock, std::chrono::milliseconds(1));
+        }
+    }
+
+    // From now on a held worker goes on once the main thread blocks (in a join).
+    void release_when_main_waits()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_release_when_main_waits = true;
     }
 
     void allow(int sleeps)
@@ -116,7 +132,19 @@ public:
     }
 
 private:
+    // The main thread's scheduler state from /proc: 'S' while it sleeps in a wait.
+    bool main_thread_blocked() const
+    {
+        std::ifstream stat("/proc/self/task/" + std::to_string(m_main_tid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t end_of_name = line.rfind(')');
+        return end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'S';
+    }
+
     const std::thread::id m_main = std::this_thread::get_id();
+    const pid_t m_main_tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    bool m_release_when_main_waits = false;
     std::atomic<std::uint64_t> m_now_us{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -146,7 +174,7 @@ const char* const manifest_xml = R"(<ResourceManifest>
 </ResourceManifest>
 )";
 
-// A screen whose frames first let the worker go on.
+// A screen whose frames let a held worker go on once the frame waits for it.
 class OpeningScreen : public gui::LevelLoadingScreen {
 public:
     OpeningScreen(gui::ScreenSystem* system, const gui::RendererList& list, GateClock& clock)
@@ -155,7 +183,7 @@ public:
     }
     void on_calculate() override
     {
-        m_clock.allow(INT_MAX);
+        m_clock.release_when_main_waits();
         LevelLoadingScreen::on_calculate();
     }
 
@@ -302,10 +330,13 @@ TEST_F(LevelLoadingTest, CompletesTheFrameAfterAllRenderersAreDoneAndTheMinimumT
         AtSeconds(0.0);
         const int cursor_before = m_system->cursor();
         const gui::RendererList list = renderers(c.renderers);
+        m_clock.allow(0);  // held after its first renderer
         gui::LevelLoadingScreen& screen = Show(list);
         Step();  // pushed and activated: the cursor is hidden
         EXPECT_NE(m_system->cursor(), cursor_before);
+        EXPECT_FALSE(screen.is_done());
         // The worker walks the whole list, a renderer at a time.
+        m_clock.allow(INT_MAX);
         while (screen.loading_data().loaded.load() != static_cast<std::uint32_t>(c.renderers))
             std::this_thread::yield();
 
