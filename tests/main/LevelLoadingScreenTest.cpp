@@ -435,6 +435,17 @@ TEST_F(LevelLoadingTest, AFailureOfTheWorkerIsRaisedByTheNextFrameOnTheMainThrea
     EXPECT_FALSE(screen.is_done());
 }
 
+TEST_F(LevelLoadingTest, AScreenThatCannotBeBuiltStillJoinsTheWorkerItStarted)
+{
+    // The loading picture has no minimum time in this skin: building the screen fails after its
+    // worker started, and the failure reaches the caller instead of ending the process.
+    fenwix::destroy_skin();
+    write("skin.xml", "<menu><HiddenArtLoading/><LevelLoadingScreen/></menu>\n");
+    fenwix::create_skin(m_resources);
+    const gui::RendererList list = renderers(3);
+    EXPECT_ANY_THROW(gui::LevelLoadingScreen(m_system.get(), list));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Replays
 
