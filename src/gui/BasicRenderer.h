@@ -1,0 +1,49 @@
+#pragma once
+// The base of every drawable thing of a hidden-object level: a renderer has a drawing key (order, then
+// depth), a per-frame update, a shadow pre-pass, a draw and a test whether it has finished. The game
+// desktop keeps its renderers in one list of shared pointers, drops the finished ones and draws the
+// rest sorted by their key.
+//
+// Drawing key: a larger order is drawn first; within one order a smaller depth is drawn first.
+// Order >= 0 belongs to the scene (under the lighting layer and the in-level interface), order < 0 to
+// the heads-up layer over the interface.
+#include <cstdint>
+#include <list>
+#include <memory>
+
+namespace Zest {
+class Graphics;
+} // namespace Zest
+
+namespace velko::game::gui {
+
+class BasicRenderer {
+public:
+    // Order starts at -1 (heads-up layer); a subclass that needs another assigns it in its constructor.
+    explicit BasicRenderer(std::int32_t depth);
+    virtual ~BasicRenderer();
+
+    BasicRenderer(const BasicRenderer&) = delete;
+    BasicRenderer& operator=(const BasicRenderer&) = delete;
+
+    // True removes the renderer from the desktop's list; asked before and after each update.
+    virtual bool is_finished() = 0;
+    // Draws the renderer.
+    virtual void draw(Zest::Graphics& g) = 0;
+    // The pre-pass: within a group of equal (order, depth), every member's draw_under runs before the
+    // first member's draw (object renderers draw their shadows here).
+    virtual void draw_under(Zest::Graphics& g) = 0;
+    // Once per drawn frame, before draw: dt is the game time since the previous draw, in seconds
+    // (0 while the game is paused; not clamped).
+    virtual void update(float dt) = 0;
+
+    // Second drawing key: within one order, smaller depth is drawn first.
+    std::int32_t depth;
+    // First drawing key: larger order is drawn first.
+    std::int32_t order = -1;
+};
+
+// The desktop's renderer list.
+using RendererList = std::list<std::shared_ptr<BasicRenderer>>;
+
+} // namespace velko::game::gui
