@@ -338,7 +338,8 @@ TEST_F(ControllerWorld, DestructionReleasesTheSessionThenTheKeptScreensThenTheSl
     for (auto [slot, note] : {std::pair{gui::ScreenSlot::loading, "loading"},
                               std::pair{gui::ScreenSlot::select_game_mode, "select game mode"},
                               std::pair{gui::ScreenSlot::options, "options"}}) {
-        base.replace_slot<NoteScreen>(slot, [&] { return std::make_unique<NoteScreen>(&system(), note, m_notes); });
+        const char* name = note;  // a structured binding is not captured by every compiler
+        base.replace_slot<NoteScreen>(slot, [&] { return std::make_unique<NoteScreen>(&system(), name, m_notes); });
     }
     base.push_screen(note_screen("kept"));
     m_system.reset();
