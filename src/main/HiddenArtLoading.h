@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Point2.h"
 #include "fenwix/HighResTimer.h"
 
 namespace Zest {
@@ -81,7 +82,9 @@ public:
 
 private:
     void read_element(int index, const std::string& node);
-    void draw_element(Zest::Graphics* g, const Element& element, float now, int split_x) const;
+    // Draws the element as its phase at now says; a left-to-right wipe moves the split between the
+    // two text fonts.
+    void draw_element(Zest::Graphics* g, Element& element, float now, int& split_x);
 
     std::string m_skin_key;
     std::unique_ptr<ImagesCache> m_images;
@@ -93,6 +96,9 @@ private:
     fenwix::HighResTimer m_stopwatch;
     bool m_first_draw = true;
     std::uint64_t m_previous_draw_ms = 0;
+    // The loading line's place and the percentage's right edge, as of the last draw.
+    math::Point2<std::int32_t> m_text_place{};
+    std::int32_t m_x_max = 0;
 };
 
 } // namespace velko::game::gui

@@ -90,6 +90,8 @@ public:
     // and play state stay.
     void set_animation(Zest::Image* image);
     Zest::Image* animation() const { return m_image; }
+    // The frame table of the image: each frame's offset and source rectangle; null without an image.
+    const AnimationData* animation_data() const { return m_data.get(); }
     void set_duration(float seconds);
     float duration() const;
     void set_time(float seconds);
