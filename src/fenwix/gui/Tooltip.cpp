@@ -6,6 +6,7 @@
 
 #include "base/Error.h"
 #include "base/StringUtils.h"
+#include "fenwix/gui/ImageMirror.h"
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Statics.h"
 #include "framework/app/ZestAppBase.h"
@@ -50,33 +51,6 @@ std::unique_ptr<Zest::MemoryImage> copy_rectangle(Zest::Image* image, int x, int
     Zest::Graphics g(piece.get());
     g.DrawImage(image, 0, 0, Zest::Rect(x, y, width, height));
     return piece;
-}
-
-void mirror_horizontally(Zest::MemoryImage& image)
-{
-    std::uint32_t* bits = image.GetBits();
-    const int width = image.GetWidth();
-    if (bits == nullptr || width <= 0)
-        return;
-    for (int row = 0; row < image.GetHeight(); ++row) {
-        std::uint32_t* line = bits + static_cast<std::size_t>(row) * width;
-        std::reverse(line, line + width);
-    }
-    image.BitsChanged();
-}
-
-void mirror_vertically(Zest::MemoryImage& image)
-{
-    std::uint32_t* bits = image.GetBits();
-    const int width = image.GetWidth();
-    const int height = image.GetHeight();
-    if (bits == nullptr || width <= 0)
-        return;
-    for (int row = 0; row < height / 2; ++row)
-        std::swap_ranges(bits + static_cast<std::size_t>(row) * width,
-                         bits + static_cast<std::size_t>(row + 1) * width,
-                         bits + static_cast<std::size_t>(height - 1 - row) * width);
-    image.BitsChanged();
 }
 
 bool is_empty(const Zest::Image* image)
@@ -222,10 +196,7 @@ void Tooltip::flip(bool horizontal)
         std::unique_ptr<Zest::MemoryImage> copy = copy_rectangle(image, 0, 0, image->GetWidth(), image->GetHeight());
         const bool mirror_left_to_right = horizontal ? flipped : other_flipped;
         const bool mirror_top_to_bottom = horizontal ? other_flipped : flipped;
-        if (mirror_left_to_right)
-            mirror_horizontally(*copy);
-        if (mirror_top_to_bottom)
-            mirror_vertically(*copy);
+        mirror_image(*copy, mirror_left_to_right, mirror_top_to_bottom);
         cut_border(copy.get());
     }
     fit_content();
