@@ -6,6 +6,8 @@
 //
 // data/gui/cursors/<name>.png: pointer, candle, match, lock_open, lock, magnify, attach, turn_on,
 // turn_off, ghost_inside, ghost_outside, hand, dragging. data/logo/publisher.png, developer.png.
+// data/gui/screens/loading/animation1.png (a magnifier sweeping, frames in rows) and animation2.png
+// (a drawn scene band).
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
 
@@ -299,6 +301,40 @@ Canvas draw_logo(const EmojiFace& face, char32_t emblem, const Gradient& gradien
     return logo;
 }
 
+// The loading picture's magnifier: frames stacked in rows, the emoji sweeping left and right across
+// a frame and back, tilting a little with its motion.
+Canvas draw_magnifier_strip(const EmojiFace& face, int frames, int width, int height)
+{
+    const Canvas glyph = fit(face.glyph(U'\U0001F50D'), height - 8);
+    Canvas strip(width, height * frames);
+    for (int i = 0; i < frames; ++i) {
+        const float phase = float(i) / float(frames) * 2.0f * 3.14159265f;
+        const int cx = width / 2 + int(std::lround(std::sin(phase) * float(width - glyph.width) / 2.0f));
+        const int cy = i * height + height / 2 + int(std::lround(std::cos(phase) * 3.0f));
+        place(strip, glyph, cx, cy);
+    }
+    return strip;
+}
+
+// The loading picture's scene band: rolling hills under a dusk sky with a row of stars, fading out
+// at both ends.
+Canvas draw_scene_band(int width, int height)
+{
+    Canvas band(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float u = float(x) / float(width), v = float(y) / float(height);
+            const float hill = 0.62f + 0.12f * std::sin(u * 9.0f) + 0.06f * std::sin(u * 23.0f + 1.3f);
+            Rgba colour = v > hill ? Rgba{0.10f + 0.08f * v, 0.22f + 0.10f * v, 0.12f, 1.0f}
+                                   : Rgba{0.16f + 0.30f * v, 0.12f + 0.20f * v, 0.30f + 0.15f * v, 1.0f};
+            if (v < hill && ((x * 7919 + y * 104729) % 997) == 0)
+                colour = {1.0f, 0.95f, 0.80f, 1.0f};
+            const float edge = std::clamp(std::min(u, 1.0f - u) * 12.0f, 0.0f, 1.0f);
+            band.at(x, y) = {colour.r * edge, colour.g * edge, colour.b * edge, edge};
+        }
+    return band;
+}
+
 } // namespace
 
 void generate_emoji_images(const std::filesystem::path&, const std::filesystem::path& demo)
@@ -326,6 +362,13 @@ void generate_emoji_images(const std::filesystem::path&, const std::filesystem::
         place(canvas, picture, kCursor / 2, kCursor / 2, cursor.opacity);
         write_png(canvas, cursors / (std::string(cursor.name) + ".png"));
     }
+
+    // The loading picture: data/gui/screens/loading/animation1.png (eight frames in rows) and
+    // animation2.png.
+    const fs::path loading = demo / "data" / "gui" / "screens" / "loading";
+    make_folder(loading);
+    write_png(draw_magnifier_strip(face, 8, 128, 64), loading / "animation1.png");
+    write_png(draw_scene_band(800, 120), loading / "animation2.png");
 
     const fs::path logos = demo / "data" / "logo";
     make_folder(logos);
