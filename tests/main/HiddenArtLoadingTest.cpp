@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FixedWidthFont.h"
-#include "fenwix/ScreenWorld.h"
+#include "base/PropertyManager.h"
 #include "fenwix/ResourceManager.h"
+#include "fenwix/ScreenWorld.h"
 #include "framework/app/PerfTimer.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
@@ -33,15 +35,24 @@ protected:
     void TearDown() override
     {
         m_resources.reset();
+        fenwix::set_property_manager(&m_common_properties);
+        fenwix::set_user_property_manager(&m_user_properties);
+        m_case_properties.reset();
+        m_case_user_properties.reset();
         Zest::SetPerformanceCounter(m_previous_counter);
         fenwix::set_skin_texts_file(nullptr);
         ScreenWorld::TearDown();
     }
 
     // The skin "menu/HiddenArtLoading" with the minimum time, the text place (100, 50) and x_max 180,
-    // and the element nodes given; the two text fonts are recording doubles.
+    // and the element nodes given; the two text fonts are recording doubles. Each call starts from
+    // fresh property managers: values once read stay registered there and would hide a new skin's.
     void MakeSkin(float min_time, const std::string& elements)
     {
+        m_case_properties = std::make_unique<fenwix::FenwixPropertyManager>();
+        m_case_user_properties = std::make_unique<fenwix::FenwixPropertyManager>();
+        fenwix::set_property_manager(m_case_properties.get());
+        fenwix::set_user_property_manager(m_case_user_properties.get());
         write_file(work_path("skin.xml"),
                    "<menu><HiddenArtLoading loading_time_min=\"" + std::to_string(min_time) + "\">" +
                        "<loading_progress_text position=\"100;50\" x_max=\"180\"/>" + elements +
@@ -92,6 +103,8 @@ protected:
     std::int64_t m_ticks = 1'000'000;
     std::int64_t m_created = 1'000'000;
     Zest::PerformanceCounter m_previous_counter;
+    std::unique_ptr<fenwix::FenwixPropertyManager> m_case_properties;
+    std::unique_ptr<fenwix::FenwixPropertyManager> m_case_user_properties;
     std::unique_ptr<fenwix::ResourceManager> m_resources;
     FixedWidthFont* m_first_font = nullptr;
     FixedWidthFont* m_second_font = nullptr;
