@@ -113,6 +113,9 @@ void LoadingScreen::restore_cursor()
 
 void LoadingScreen::on_continue()
 {
+    // A second click before the close is applied tells the application nothing new.
+    if (m_close_requested)
+        return;
     m_close_requested = true;
     resources_loaded();
 }
