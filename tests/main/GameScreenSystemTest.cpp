@@ -1,6 +1,7 @@
 // The game's screen system with its session controller: the data folder's normalising, the keep list
-// and the slots, the controller's start and step, its destruction order, and the agreement between
-// the custom cursor and the system pointer.
+// and the slots, the controller's start and step, its destruction order, the agreement between the
+// custom cursor and the system pointer, and the start-up flow: the logo screen, the start-up loading
+// screen on scripted time and resources, and the controller leading from one to the next.
 #include "main/GameScreenSystem.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,28 @@
 #include "Core/Session.h"
 #include "base/ConfigStore.h"
 #include "base/PropertyManager.h"
+#include "fenwix/HighResTimer.h"
+#include "fenwix/ResourceManager.h"
 #include "fenwix/SkinModuleReset.h"
 #include "fenwix/gui/BasicScreen.h"
+#include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Skin.h"
+#include "fenwix/gui/Statics.h"
+#include "framework/app/PerfTimer.h"
 #include "framework/app/AppDataFolders.h"
 #include "framework/app/ZestAppBase.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/imagelib/ImageLib.h"
 #include "framework/widgets/WidgetManager.h"
 #include "gui/CursorManager.h"
 #include "logic/SkinDouble.h"
 #include "logic/game/GameAction.h"
 #include "logic/game/SkinServices.h"
 #include "main/Accessors.h"
+#include "main/HiddenArtLoading.h"
+#include "main/LoadingScreen.h"
+#include "main/LogoScreen.h"
 #include "main/SessionController.h"
 #include "platform/Window.h"
 #include "platform/WindowInternal.h"
@@ -477,23 +489,7 @@ TEST(DisplayCounter, CountsLikeTheSystemsAndClientCursorNeedsAWindow)
     EXPECT_FALSE(platform::client_cursor(0, where));
 }
 
-} // namespace
-
 // ---- The start-up flow: the logo screen ---------------------------------------------------------------
-
-#include "fenwix/HighResTimer.h"
-#include "fenwix/ResourceManager.h"
-#include "fenwix/gui/Buttons.h"
-#include "fenwix/gui/Statics.h"
-#include "framework/app/PerfTimer.h"
-#include "framework/display/MemoryImage.h"
-#include "framework/graphics/Graphics.h"
-#include "framework/imagelib/ImageLib.h"
-#include "main/HiddenArtLoading.h"
-#include "main/LoadingScreen.h"
-#include "main/LogoScreen.h"
-
-namespace {
 
 constexpr std::uint32_t k_red = 0xFFFF0000u;
 constexpr std::uint32_t k_green = 0xFF00FF00u;
