@@ -100,6 +100,8 @@ std::shared_ptr<Zest::MemoryImage> render_text_image(Zest::Font* font, const std
     spot.set_text(text);
     spot.set_color(color);
     const math::Dimensions2<int> size = spot.size();
+    // The spot draws no wider than its own size: sized to its text, it draws the whole line.
+    spot.set_dimensions(size.width, size.height);
     auto image = std::make_shared<Zest::MemoryImage>();
     image->Create(size.width, size.height);
     image->Clear();

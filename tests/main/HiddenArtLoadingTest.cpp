@@ -25,6 +25,22 @@ using Zest::test::FixedWidthFont;
 
 constexpr std::uint32_t black = 0xFF000000u;
 
+// A recording font that also paints each run as a block of its colour (within the clip), so that
+// a text rendered into a picture leaves pixels behind.
+class PaintingFont : public FixedWidthFont {
+public:
+    void DrawString(Zest::Graphics* g, int x, int y, const std::u16string& text, const Zest::Color& color,
+                    const Zest::Rect& clip) override
+    {
+        FixedWidthFont::DrawString(g, x, y, text, color, clip);
+        Zest::Graphics copy(*g);
+        copy.ClipRect(clip);
+        copy.SetColor(color);
+        copy.FillRect(x, y - mAscent, GetStringWidth(text), mHeight);
+    }
+    Zest::Font* Clone() override { return new PaintingFont(*this); }
+};
+
 class HiddenArtLoadingTest : public test_support::ScreenWorld {
 protected:
     void SetUp() override
@@ -47,7 +63,7 @@ protected:
     // The skin "menu/HiddenArtLoading" with the minimum time, the text place (100, 50) and x_max 180,
     // and the element nodes given; the two text fonts are recording doubles. Each call starts from
     // fresh property managers: values once read stay registered there and would hide a new skin's.
-    void MakeSkin(float min_time, const std::string& elements)
+    void MakeSkin(float min_time, const std::string& elements, const std::string& element_texts = "")
     {
         m_case_properties = std::make_unique<fenwix::FenwixPropertyManager>();
         m_case_user_properties = std::make_unique<fenwix::FenwixPropertyManager>();
@@ -58,21 +74,28 @@ protected:
                        "<loading_progress_text position=\"100;50\" x_max=\"180\"/>" + elements +
                        "</HiddenArtLoading></menu>");
         write_file(work_path("texts.xml"),
-                   "<menu><loading>Loading</loading><loading_value>%value%%</loading_value></menu>");
+                   std::string("<menu><loading>Loading</loading><loading_value>%value%%</loading_value>") +
+                       "<HiddenArtLoading>" + element_texts + "</HiddenArtLoading></menu>");
         fenwix::set_skin_file("skin.xml");
         fenwix::set_skin_texts_file("texts.xml");
         fenwix::set_resources_file("");
         m_resources = std::make_unique<fenwix::ResourceManager>(m_app.get());
         AddFont("menu/loading/font", m_first_font);
         AddFont("menu/loading_progress/font", m_second_font);
+        m_element_font = new PaintingFont();
+        AddFont("menu/element_font", m_element_font);
         fenwix::create_skin(m_resources.get());
     }
 
     void AddFont(const std::string& id, FixedWidthFont*& font)
     {
+        font = new FixedWidthFont();
+        AddFont(id, static_cast<Zest::Font*>(font));
+    }
+    void AddFont(const std::string& id, Zest::Font* font)
+    {
         auto* record = new Zest::ResourceManager::FontRes();
         record->mId = id;
-        font = new FixedWidthFont();
         record->mFont = font;
         m_resources->mFontMap[id] = record;
     }
@@ -108,6 +131,7 @@ protected:
     std::unique_ptr<fenwix::ResourceManager> m_resources;
     FixedWidthFont* m_first_font = nullptr;
     FixedWidthFont* m_second_font = nullptr;
+    PaintingFont* m_element_font = nullptr;
 };
 
 // ---- Minimum time and percentage --------------------------------------------------------------
@@ -206,6 +230,28 @@ TEST_F(HiddenArtLoadingTest, AnElementFadesInByAlphaThenPlays)
         EXPECT_TRUE(test_support::Shows(Pixel(*image, 151, 81), test_support::blue)) << c.ms << " ms";
     }
     EXPECT_TRUE(picture.elements()[1].active);
+}
+
+TEST_F(HiddenArtLoadingTest, ATextElementShowsItsTextInItsFontAndColour)
+{
+    // "AB" in the element font (10 a character) at (20, 30): rendered with the line's margin of 10.
+    // Green within the blending's rounding.
+    const auto green = [](std::uint32_t pixel) {
+        return (pixel >> 24) == 0xFF && ((pixel >> 8) & 0xFF) > 0xF0 && ((pixel >> 16) & 0xFF) < 0x10 &&
+               (pixel & 0xFF) < 0x10;
+    };
+    MakeSkin(10.0f,
+             "<animation0 position=\"20;30\" level=\"0\" start_time=\"0\" play_time=\"1\" hide_at_end=\"false\""
+             " color=\"0;255;0\"><font id=\"menu/element_font\"/></animation0>",
+             "<animation0>AB</animation0>");
+    HiddenArtLoading picture("menu/HiddenArtLoading");
+    ASSERT_EQ(picture.elements().size(), 1u);
+    EXPECT_EQ(m_element_font->DrawnTexts(), std::vector<std::u16string>{u"AB"});
+    for (const std::int64_t ms : {500, 1500}) {  // playing, then kept after its end
+        auto image = DrawAt(picture, ms);
+        EXPECT_TRUE(green(Pixel(*image, 20 + 10 + 2, 30 + 8))) << std::hex << Pixel(*image, 32, 38) << " at " << std::dec << ms << " ms";
+        EXPECT_TRUE(test_support::Shows(Pixel(*image, 18, 30 + 8), black)) << ms << " ms";
+    }
 }
 
 TEST_F(HiddenArtLoadingTest, ALeftToRightWipeMovesTheSplitBetweenTheFonts)

@@ -302,7 +302,7 @@ Canvas draw_logo(const EmojiFace& face, char32_t emblem, const Gradient& gradien
 }
 
 // The loading picture's magnifier: frames stacked in rows, the emoji sweeping left and right across
-// a frame and back, tilting a little with its motion.
+// a frame and back, bobbing a little as it goes.
 Canvas draw_magnifier_strip(const EmojiFace& face, int frames, int width, int height)
 {
     const Canvas glyph = fit(face.glyph(U'\U0001F50D'), height - 8);
@@ -327,7 +327,12 @@ Canvas draw_scene_band(int width, int height)
             const float hill = 0.62f + 0.12f * std::sin(u * 9.0f) + 0.06f * std::sin(u * 23.0f + 1.3f);
             Rgba colour = v > hill ? Rgba{0.10f + 0.08f * v, 0.22f + 0.10f * v, 0.12f, 1.0f}
                                    : Rgba{0.16f + 0.30f * v, 0.12f + 0.20f * v, 0.30f + 0.15f * v, 1.0f};
-            if (v < hill && ((x * 7919 + y * 104729) % 997) == 0)
+            // Stars scattered by a mixing hash of the pixel (a linear one lines them up).
+            std::uint32_t h = std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u;
+            h ^= h >> 15;
+            h *= 0x2C1B3C6Du;
+            h ^= h >> 12;
+            if (v < hill - 0.08f && h % 509 == 0)
                 colour = {1.0f, 0.95f, 0.80f, 1.0f};
             const float edge = std::clamp(std::min(u, 1.0f - u) * 12.0f, 0.0f, 1.0f);
             band.at(x, y) = {colour.r * edge, colour.g * edge, colour.b * edge, edge};
