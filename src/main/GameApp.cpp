@@ -26,6 +26,7 @@
 #include "logic/game/GameAction.h"
 #include "main/Accessors.h"
 #include "main/GameScreenSystem.h"
+#include "main/LoadingScreen.h"
 #include "main/SessionController.h"
 #include "main/StartupChecks.h"
 #include "main/StatsFile.h"
@@ -325,6 +326,11 @@ bool GameApp::may_close()
 
 bool GameApp::on_close_request()
 {
+    if (!m_screen_system)
+        return true;
+    // Closing during the start-up loading needs no confirmation.
+    if (dynamic_cast<gui::LoadingScreen*>(m_screen_system->top()) != nullptr)
+        return true;
     return true;
 }
 

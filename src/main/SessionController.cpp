@@ -7,6 +7,8 @@
 #include "fenwix/gui/BasicScreen.h"
 #include "gui/BasicScreen.h"
 #include "main/GameScreenSystem.h"
+#include "main/LoadingScreen.h"
+#include "main/LogoScreen.h"
 
 namespace velko::game::gui {
 
@@ -116,6 +118,13 @@ fenwix::BasicScreen* SessionControllerBase::slot(ScreenSlot which) const
     return m_base->slots.at(static_cast<std::size_t>(which)).get();
 }
 
+LoadingScreen* SessionControllerBase::loading_screen(const std::string& skin_key, bool flag)
+{
+    return replace_slot<LoadingScreen>(ScreenSlot::loading, [&] {
+        return std::make_unique<LoadingScreen>(&screen_system(), skin_key, flag);
+    });
+}
+
 void SessionControllerBase::store_slot(ScreenSlot which, std::unique_ptr<fenwix::BasicScreen> screen)
 {
     // The old screen goes after the new one is in place.
@@ -144,12 +153,29 @@ SingleSessionController::SingleSessionController(ScreenSystem& system, core::Pro
 
 SingleSessionController::~SingleSessionController()
 {
+    // The logo screen must not outlive the screen system it was made for.
+    if (logo_screen() != nullptr && logo_screen()->screen_system() == &screen_system())
+        release_logo_screen();
     m_impl.reset();
     attach(nullptr);
 }
 
 void SingleSessionController::start()
 {
+    show_logo_screen(screen_system(), [this] { after_logo(); });
+}
+
+void SingleSessionController::after_logo()
+{
+    LoadingScreen* loading = loading_screen("menu/loading", true);
+    loading->set_on_complete([this] { after_loading(); });
+    screen_system().push_screen(loading);
+}
+
+void SingleSessionController::after_loading()
+{
+    release_logo_screen();
+    // Until the main menu exists, the start screen stands in for it.
     push_screen(std::make_shared<BasicScreen>(&screen_system(), "menu/start"));
 }
 

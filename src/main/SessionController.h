@@ -11,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace velko::fenwix {
@@ -29,6 +30,7 @@ class SingleSession;
 
 namespace velko::game::gui {
 
+class LoadingScreen;
 class ScreenSystem;
 
 // The screens held in slots, in slot order; the rest of the 22 slots stay empty.
@@ -83,6 +85,10 @@ public:
     // on again (a kept screen popped and pushed again in one step stays).
     void note_popped(const screens::Screen* screen, bool popped);
 
+    // ---- Getters: each makes a new screen, holds it in its slot and destroys the one held before ----
+    // The start-up loading screen for the skin key; the flag is not used.
+    LoadingScreen* loading_screen(const std::string& skin_key, bool flag);
+
     // The slot's screen, null when empty.
     fenwix::BasicScreen* slot(ScreenSlot which) const;
     // Fills the slot with the screen make() returns, then destroys the one it held; a make() that
@@ -115,12 +121,18 @@ class SingleSessionController : public SessionControllerBase {
 public:
     // Makes the session from the profiles list (its failure, such as an empty campaign, is raised).
     SingleSessionController(ScreenSystem& system, core::ProfilesList& profiles);
-    // The session goes first, then the keep list, then the slots from the last to the first.
+    // The logo screen goes first (it is not held by the controller but shown on its system), then
+    // the session, then the keep list, then the slots from the last to the first.
     ~SingleSessionController() override;
 
-    // The screen system calls it once, at its first step: the start screen ("menu/start") goes on
-    // the stack through the keep list.
+    // The screen system calls it once, at its first step: the start-up flow begins with the logo
+    // screen.
     virtual void start();
+    // The logos are done: the start-up loading screen ("menu/loading") goes on the stack from its slot.
+    void after_logo();
+    // The start-up loading is done: the logo screen is destroyed and the menu goes on the stack (the
+    // start screen "menu/start", through the keep list).
+    void after_loading();
 
     core::SingleSession& single_session() const;
 

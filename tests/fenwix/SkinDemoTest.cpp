@@ -58,10 +58,12 @@ protected:
 TEST_F(SkinDemoTest, InitLoadsEveryPictureSoundAndFont)
 {
     EXPECT_TRUE(m_resources->IsGroupLoaded("Init"));
-    EXPECT_EQ(m_resources->GetNumResources("Init"), 15);
+    EXPECT_EQ(m_resources->GetNumResources("Init"), 20);
     const fenwix::Skin& skin = *fenwix::skin();
     for (const char* id : {"menu/parchment", "menu/gem", "menu/glow", "menu/banner", "menu/sparkle",
-                           "menu/main/publisher", "menu/main/developer"})
+                           "menu/main/publisher", "menu/main/developer", "menu/loading/background",
+                           "menu/loading/progress", "menu/loading/continue/normal", "menu/loading/continue/active",
+                           "menu/loading/continue/selected"})
         EXPECT_NE(skin.find_image(id), nullptr) << id;
     for (const char* id : {"menu/font", "menu/title_font", "menu/small_font", "menu/system_font", "menu/button_font",
                            "menu/loading/font", "menu/loading_progress/font"})
@@ -85,6 +87,8 @@ TEST_F(SkinDemoTest, InitLoadsEveryPictureSoundAndFont)
 
     fenwix::skin()->load_resources("Common");
     EXPECT_NE(skin.find_image("loading/background"), nullptr);
+    EXPECT_NE(skin.find_image("common/tile_00"), nullptr);
+    EXPECT_NE(skin.find_image("common/tile_31"), nullptr);
 }
 
 TEST_F(SkinDemoTest, TheResourcesSkinGivesLayoutTextsAndTheDefaultBestResults)

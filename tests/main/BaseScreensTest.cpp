@@ -29,6 +29,7 @@
 #include "main/GameApp.h"
 #include "main/GameScreenSystem.h"
 #include "main/SessionController.h"
+#include "StartScreenController.h"
 #include "support/OfflineAudio.h"
 
 namespace {
@@ -155,6 +156,7 @@ protected:
 
         m_system = std::make_unique<gui::ScreenSystem>(m_app->mWidgetManager, m_resources, m_app->profiles(),
                                                        m_app.get());
+        test_support::use_start_screen_controller(*m_system, m_app->profiles());
         // The controller starts and shows its first screen, with its music; the tests' screens come
         // over it.
         Step();

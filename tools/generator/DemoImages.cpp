@@ -1,7 +1,8 @@
 // The demo's pictures in each file form the game reads: a JPEG with its "_" alpha picture, a GIF
 // with a transparent colour, an uncompressed 32-bit TGA, a PNG banner with an English version in the
-// language folder, an animation strip with its frame file, and the start screen's full-screen
-// backdrop. All are drawn procedurally here; the
+// language folder, an animation strip with its frame file, the start screen's full-screen
+// backdrop, the start-up loading screen's backdrop, progress bar and continue button, and the tiles
+// of the group that screen loads. All are drawn procedurally here; the
 // GIF and TGA writers are the generator's own (the game only reads those forms).
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
@@ -24,6 +25,9 @@ namespace seekscape::demo {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The tiles of the start-up group (data/gui/common/tile_00.png ...), as resources.xml lists them.
+constexpr int kCommonTiles = 32;
 
 // ---- Pictures ----
 
@@ -507,6 +511,51 @@ void generate_representations(const std::filesystem::path& demo, const std::set<
     }
 }
 
+// The loading screen's backdrop: a dark vignette, for the moments before the loading picture draws.
+void draw_loading_background(Picture& picture)
+{
+    const float cx = picture.width * 0.5f, cy = picture.height * 0.5f;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const float dx = (x - cx) / cx, dy = (y - cy) / cy;
+            const float light = std::max(0.0f, 1.0f - 0.6f * (dx * dx + dy * dy));
+            const float grain = fractal(x / 64.0f, y / 64.0f, 41u) * 10.0f;
+            picture.at(x, y) = argb(255.0f, 28.0f * light + grain, 20.0f * light + grain, 14.0f * light + grain);
+        }
+    }
+}
+
+// A bar with rounded ends, lit from above, in the colour given as (r, g, b) 0..255.
+void draw_bar(Picture& picture, float r, float g, float b)
+{
+    const float radius = picture.height * 0.5f;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const float px = std::clamp(float(x) + 0.5f, radius, picture.width - radius);
+            const float dx = float(x) + 0.5f - px, dy = float(y) + 0.5f - radius;
+            const float coverage = std::clamp(radius - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+            const float shade = 1.15f - 0.5f * float(y) / float(picture.height);
+            picture.at(x, y) = argb(255.0f * coverage, r * shade, g * shade, b * shade);
+        }
+    }
+}
+
+// One tile of the start-up group: a patterned square, different for every index, hard to compress so
+// that decoding it takes a moment.
+void draw_tile(Picture& picture, int index)
+{
+    const std::uint32_t seed = 1000u + std::uint32_t(index) * 7u;
+    const float hue = float(index % 6);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const float n = fractal(x / 24.0f, y / 24.0f, seed);
+            const float fine = noise(x / 2.0f, y / 2.0f, seed + 99u);
+            const float v = 80.0f + 140.0f * n + 30.0f * fine;
+            picture.at(x, y) = argb(255.0f, v * (0.6f + 0.08f * hue), v * (0.9f - 0.05f * hue), v * 0.7f);
+        }
+    }
+}
+
 void generate_images(const std::filesystem::path&, const std::filesystem::path& demo)
 {
     const fs::path out = demo / "data" / "images";
@@ -550,6 +599,36 @@ void generate_images(const std::filesystem::path&, const std::filesystem::path& 
     }
     write_with(Zest::ImageLib::WritePNGImage, sparkle, out / "sparkle.png");
     write_bytes(out / "sparkle_anim.dat", velko::fenwix::anim_file_bytes(frames, {kCel, kCel}));
+
+    // The start-up loading screen's own pictures.
+    const fs::path loading = demo / "data" / "gui" / "screens" / "loading";
+    make_folder(loading);
+    Picture loading_background(1024, 768);
+    draw_loading_background(loading_background);
+    write_with(Zest::ImageLib::WriteJPEGImage, loading_background, loading / "background.jpg");
+    Picture progress(400, 16);
+    draw_bar(progress, 230.0f, 180.0f, 90.0f);
+    write_with(Zest::ImageLib::WritePNGImage, progress, loading / "progress.png");
+    const std::array<std::array<float, 3>, 3> button_colours = {
+        {{150.0f, 110.0f, 60.0f}, {200.0f, 160.0f, 90.0f}, {110.0f, 80.0f, 45.0f}}};
+    const std::array<const char*, 3> button_states = {"continue_normal.png", "continue_active.png",
+                                                      "continue_selected.png"};
+    for (std::size_t i = 0; i < button_states.size(); ++i) {
+        Picture button(200, 48);
+        draw_bar(button, button_colours[i][0], button_colours[i][1], button_colours[i][2]);
+        write_with(Zest::ImageLib::WritePNGImage, button, loading / button_states[i]);
+    }
+
+    // The tiles of the group "Common": enough that loading it takes several of the loading
+    // screen's time slices.
+    const fs::path common = demo / "data" / "gui" / "common";
+    make_folder(common);
+    for (int i = 0; i < kCommonTiles; ++i) {
+        Picture tile(256, 256);
+        draw_tile(tile, i);
+        const std::string name = std::string("tile_") + char('0' + i / 10) + char('0' + i % 10) + ".png";
+        write_with(Zest::ImageLib::WritePNGImage, tile, common / name);
+    }
 }
 
 } // namespace seekscape::demo
