@@ -46,6 +46,8 @@
 #include "platform/Clock.h"
 #include "support/OfflineAudio.h"
 
+#include "StartScreenController.h"
+
 namespace {
 
 namespace fenwix = velko::fenwix;
@@ -236,6 +238,7 @@ protected:
         m_system = std::make_unique<gui::ScreenSystem>(m_app->mWidgetManager, m_resources, m_app->profiles(),
                                                        m_app.get());
         // The controller starts and shows its first screen; the loading screens come over it.
+        test_support::use_start_screen_controller(*m_system, m_app->profiles());
         Step();
         Step();
     }
