@@ -129,8 +129,13 @@ void LevelLoadingScreen::on_calculate()
         // Once: the pop is queued and the completion runs a single time.
         m_close_requested = false;
         screen_system().pop_screen();
-        if (m_on_complete)
-            m_on_complete();
+        if (m_on_complete) {
+            // Copied first, and nothing of this screen is touched after it: the completion may
+            // release the screen.
+            const std::function<void()> callback = m_on_complete;
+            callback();
+        }
+        return;
     }
 
     std::uint32_t loaded = m_data->loaded.load(std::memory_order_acquire);

@@ -366,6 +366,35 @@ TEST_F(LevelLoadingTest, CompletesTheFrameAfterAllRenderersAreDoneAndTheMinimumT
     }
 }
 
+TEST_F(LevelLoadingTest, ACompletionThatReleasesTheScreenEndsTheScreensFrame)
+{
+    // The game desktop may let the screen go from its completion: the frame must not go on with it
+    // (its picture, its record, its sleep) once the completion returns.
+    velko::app_config().set("debug/@fast_level_loading", true);
+    velko::app_config().load_values();
+    const gui::RendererList list = renderers(2);
+    auto screen = std::make_unique<gui::LevelLoadingScreen>(m_system.get(), list);
+    gui::LevelLoadingScreen* shown = screen.get();
+    m_clock.watch_stop(&shown->loading_data().stop);
+    bool released = false;
+    shown->set_on_complete([&] {
+        screen.reset();
+        released = true;
+    });
+    m_system->push_modal_screen(shown);
+    while (shown->loading_data().loaded.load() != 2u)
+        std::this_thread::yield();
+    Step();  // pushed; found done
+    ASSERT_TRUE(shown->is_done());
+    const std::uint64_t before_us = m_clock.now_us();
+    Step();  // pops and completes
+    EXPECT_TRUE(released);
+    EXPECT_EQ(screen, nullptr);
+    EXPECT_EQ(m_clock.now_us(), before_us);
+    Step();  // the pop takes the released screen's place away
+    EXPECT_NE(m_system->top(), nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stopping
 
