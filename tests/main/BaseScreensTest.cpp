@@ -29,7 +29,7 @@
 #include "main/GameApp.h"
 #include "main/GameScreenSystem.h"
 #include "main/SessionController.h"
-#include "StartScreenController.h"
+#include "HeadlessGame.h"
 #include "support/OfflineAudio.h"
 
 namespace {
@@ -40,8 +40,6 @@ namespace fs = std::filesystem;
 
 using Tracks = std::vector<std::string>;
 
-constexpr int screen_width = 400;
-constexpr int screen_height = 300;
 
 // Tracks that play until the test ends them.
 class RecordingMusic : public Zest::MusicInterface {
@@ -108,55 +106,19 @@ const char* const common_skin_xml = R"(<menu>
 </menu>
 )";
 
-class BaseScreensTest : public campaign_files::CampaignTestBase {
+class BaseScreensTest : public test_support::HeadlessGameTest {
 protected:
     void SetUp() override
     {
         CampaignTestBase::SetUp();
-        fs::current_path(work_path(""));
-        Zest::SetAppDataFolder(at("appdata/"));
-        velko::game::detail::reset_startup_caches_for_tests();
-        write("data/properties.xml", R"(<app ProdName="Seekscape" ProductVersion="0.1"/>)");
-        write("levels/campaign.xml",
-              campaign_files::campaign_file(campaign_files::campaign(
-                  "graph", R"(<chapter0><level0><action0 type="game" fname="hall"/></level0></chapter0>)")));
-        velko::app_config().set("levels/@dir", work_path("levels"));
-        velko::app_config().load_values();
-        velko::game::core::forget_campaign_xml_for_tests();
-
-        m_audio = std::make_unique<test_support::OfflineAudio>(true);
-        m_app = std::make_unique<velko::game::GameApp>();
-        m_app->mSoundManager = new Zest::DSoundManager(&m_window, false);
-        m_music = new RecordingMusic;
-        m_app->mMusicInterface = m_music;
-        m_app->mWidgetManager->SetCoordinateMapping(Zest::Rect(0, 0, screen_width, screen_height),
-                                                    Zest::Rect(0, 0, screen_width, screen_height));
-
-        fenwix::set_property_manager(&m_common_properties);
-        fenwix::set_user_property_manager(&m_user_properties);
-        m_resources = new fenwix::ResourceManager(m_app.get());
-        m_app->SetResourceManager(m_resources);
-        write("skin.xml", skin_xml);
-        write("texts.xml", texts_xml);
-        write("resources.xml", manifest_xml);
-        write("common.xml", common_skin_xml);
-        write("music/start.txt", "start.ogg\n");
-        write("music/menu.txt", "menu_1.ogg\nmenu_2.ogg\n");
-        write("music/other.txt", "other_1.ogg\nother_2.ogg\nother_3.ogg\n");
-        WritePicture("data/images/dialog.png", 120, 80);
-        fenwix::set_screen_size(screen_width, screen_height);
-        fenwix::set_data_folder("data/");
-        fenwix::set_skin_file("skin.xml");
-        fenwix::set_skin_texts_file("texts.xml");
-        fenwix::set_resources_file("resources.xml");
-        fenwix::create_skin(m_resources);
-        fenwix::skin()->load_resources("Init");
-        fenwix::set_common_skin_file("common.xml");
-        fenwix::create_common_skin(m_resources);
-
-        m_system = std::make_unique<gui::ScreenSystem>(m_app->mWidgetManager, m_resources, m_app->profiles(),
-                                                       m_app.get());
-        test_support::use_start_screen_controller(*m_system, m_app->profiles());
+        StartGame({skin_xml, texts_xml, manifest_xml, common_skin_xml}, [this] {
+            m_music = new RecordingMusic;
+            m_app->mMusicInterface = m_music;
+            write("music/start.txt", "start.ogg\n");
+            write("music/menu.txt", "menu_1.ogg\nmenu_2.ogg\n");
+            write("music/other.txt", "other_1.ogg\nother_2.ogg\nother_3.ogg\n");
+            WritePicture("data/images/dialog.png", 120, 80);
+        });
         // The controller starts and shows its first screen, with its music; the tests' screens come
         // over it.
         Step();
@@ -169,31 +131,8 @@ protected:
     void TearDown() override
     {
         m_screens.clear();
-        m_system.reset();
-        fenwix::destroy_skin();
-        fenwix::destroy_common_skin();
-        velko::game::logic::uninstall_skins();
-        fenwix::set_skin_file(nullptr);
-        fenwix::set_common_skin_file(nullptr);
-        fenwix::set_skin_texts_file(nullptr);
-        fenwix::set_resources_file("properties/resources.xml");
-        fenwix::set_data_folder("data/");
-        fenwix::set_screen_size(0, 0);
-        m_app.reset();
-        m_audio.reset();
-        fenwix::set_property_manager(nullptr);
-        fenwix::set_user_property_manager(nullptr);
-        velko::game::core::forget_campaign_xml_for_tests();
-        velko::game::detail::reset_startup_caches_for_tests();
-        Zest::SetAppDataFolder("");
+        StopGame();
         CampaignTestBase::TearDown();
-    }
-
-    void write(const std::string& relative, const std::string& text)
-    {
-        const fs::path path = work_path(relative);
-        fs::create_directories(path.parent_path());
-        write_file(path.string(), text);
     }
 
     // Opaque on its left half, clear on its right half.
@@ -209,7 +148,6 @@ protected:
         ASSERT_TRUE(Zest::ImageLib::WritePNGImage(path.string(), &picture));
     }
 
-    void Step() { m_system->calculate(); }
 
     template <class S>
     S& Make(const std::string& key)
@@ -230,14 +168,7 @@ protected:
 
     fenwix::MusicPlaylist& Player() { return m_app->music_playlist(); }
 
-    int m_window = 0;
-    std::unique_ptr<test_support::OfflineAudio> m_audio;
-    std::unique_ptr<velko::game::GameApp> m_app;
     RecordingMusic* m_music = nullptr;  // owned by the application
-    fenwix::ResourceManager* m_resources = nullptr;  // owned by the application
-    fenwix::FenwixPropertyManager m_common_properties;
-    fenwix::FenwixPropertyManager m_user_properties;
-    std::unique_ptr<gui::ScreenSystem> m_system;
     std::vector<std::unique_ptr<gui::BasicScreen>> m_screens;
 };
 

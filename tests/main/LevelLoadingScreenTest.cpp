@@ -46,7 +46,7 @@
 #include "platform/Clock.h"
 #include "support/OfflineAudio.h"
 
-#include "StartScreenController.h"
+#include "HeadlessGame.h"
 
 namespace {
 
@@ -55,8 +55,6 @@ namespace gui = velko::game::gui;
 namespace logic = velko::game::logic;
 namespace fs = std::filesystem;
 
-constexpr int screen_width = 400;
-constexpr int screen_height = 300;
 
 // A renderer that is no object renderer: the worker has nothing to prepare for it.
 class TestRenderer : public gui::BasicRenderer {
@@ -193,52 +191,15 @@ private:
     GateClock& m_clock;
 };
 
-class LevelLoadingTest : public campaign_files::CampaignTestBase {
+class LevelLoadingTest : public test_support::HeadlessGameTest {
 protected:
     void SetUp() override
     {
         CampaignTestBase::SetUp();
-        fs::current_path(work_path(""));
-        Zest::SetAppDataFolder(at("appdata/"));
-        velko::game::detail::reset_startup_caches_for_tests();
-        write("data/properties.xml", R"(<app ProdName="Seekscape" ProductVersion="0.1"/>)");
-        write("levels/campaign.xml",
-              campaign_files::campaign_file(campaign_files::campaign(
-                  "graph", R"(<chapter0><level0><action0 type="game" fname="hall"/></level0></chapter0>)")));
-        velko::app_config().set("levels/@dir", work_path("levels"));
-        velko::app_config().load_values();
-        velko::game::core::forget_campaign_xml_for_tests();
-
         m_previous_clock = platform::set_clock(&m_clock);
         m_previous_counter = Zest::SetPerformanceCounter({[this] { return m_counter_ms; }, 1000});
-
-        m_audio = std::make_unique<test_support::OfflineAudio>(true);
-        m_app = std::make_unique<velko::game::GameApp>();
-        m_app->mSoundManager = new Zest::DSoundManager(&m_window, false);
-        m_app->mWidgetManager->SetCoordinateMapping(Zest::Rect(0, 0, screen_width, screen_height),
-                                                    Zest::Rect(0, 0, screen_width, screen_height));
-        fenwix::set_property_manager(&m_common_properties);
-        fenwix::set_user_property_manager(&m_user_properties);
-        m_resources = new fenwix::ResourceManager(m_app.get());
-        m_app->SetResourceManager(m_resources);
-        write("skin.xml", skin_xml);
-        write("texts.xml", "<menu/>\n");
-        write("resources.xml", manifest_xml);
-        write("common.xml", common_skin_xml);
-        fenwix::set_screen_size(screen_width, screen_height);
-        fenwix::set_data_folder("data/");
-        fenwix::set_skin_file("skin.xml");
-        fenwix::set_skin_texts_file("texts.xml");
-        fenwix::set_resources_file("resources.xml");
-        fenwix::create_skin(m_resources);
-        fenwix::skin()->load_resources("Init");
-        fenwix::set_common_skin_file("common.xml");
-        fenwix::create_common_skin(m_resources);
-
-        m_system = std::make_unique<gui::ScreenSystem>(m_app->mWidgetManager, m_resources, m_app->profiles(),
-                                                       m_app.get());
+        StartGame({skin_xml, "<menu/>\n", manifest_xml, common_skin_xml});
         // The controller starts and shows its first screen; the loading screens come over it.
-        test_support::use_start_screen_controller(*m_system, m_app->profiles());
         Step();
         Step();
     }
@@ -246,38 +207,14 @@ protected:
     void TearDown() override
     {
         m_screens.clear();
-        m_system.reset();
-        fenwix::destroy_skin();
-        fenwix::destroy_common_skin();
-        velko::game::logic::uninstall_skins();
-        fenwix::set_skin_file(nullptr);
-        fenwix::set_common_skin_file(nullptr);
-        fenwix::set_skin_texts_file(nullptr);
-        fenwix::set_resources_file("properties/resources.xml");
-        fenwix::set_data_folder("data/");
-        fenwix::set_screen_size(0, 0);
-        m_app.reset();
-        m_audio.reset();
+        StopGame();
         Zest::SetPerformanceCounter(m_previous_counter);
         platform::set_clock(m_previous_clock);
-        fenwix::set_property_manager(nullptr);
-        fenwix::set_user_property_manager(nullptr);
         velko::app_config().set("debug/@fast_level_loading", false);
         velko::app_config().load_values();
-        velko::game::core::forget_campaign_xml_for_tests();
-        velko::game::detail::reset_startup_caches_for_tests();
-        Zest::SetAppDataFolder("");
         CampaignTestBase::TearDown();
     }
 
-    void write(const std::string& relative, const std::string& text)
-    {
-        const fs::path path = work_path(relative);
-        fs::create_directories(path.parent_path());
-        write_file(path.string(), text);
-    }
-
-    void Step() { m_system->calculate(); }
     void AtSeconds(double seconds) { m_counter_ms = static_cast<std::int64_t>(seconds * 1000.0); }
 
     // Pushed modally, as the game desktop does, counting its completions.
@@ -299,13 +236,6 @@ protected:
     platform::Clock* m_previous_clock = nullptr;
     std::int64_t m_counter_ms = 0;
     Zest::PerformanceCounter m_previous_counter;
-    int m_window = 0;
-    std::unique_ptr<test_support::OfflineAudio> m_audio;
-    std::unique_ptr<velko::game::GameApp> m_app;
-    fenwix::ResourceManager* m_resources = nullptr;  // owned by the application
-    fenwix::FenwixPropertyManager m_common_properties;
-    fenwix::FenwixPropertyManager m_user_properties;
-    std::unique_ptr<gui::ScreenSystem> m_system;
     std::vector<std::unique_ptr<gui::LevelLoadingScreen>> m_screens;
     int m_completions = 0;
 };
