@@ -27,6 +27,7 @@
 #include "logic/game/SkinServices.h"
 #include "framework/app/AppDataFolders.h"
 #include "main/RecordingHost.h"
+#include "main/SessionWorld.h"
 #include "support/ErrorText.h"
 
 namespace {
@@ -94,46 +95,22 @@ const std::string k_dialogs = R"(<?xml version="1.0" encoding="windows-1251"?>
 </sub_quests></q></quests>
 )";
 
-class CampaignManagerTest : public campaign_files::CampaignTestBase {
+class CampaignManagerTest : public test_support::SessionWorld {
 protected:
-    void SetUp() override
-    {
-        CampaignTestBase::SetUp();
-        m_skin = std::make_shared<test_support::SkinDouble>();
-        m_skin->set_value("menu/game", "score_initial", 100.0f);
-        m_skin->set_string("menu/game/fouls", "type", "empty");
-        logic::install_skin(m_skin);
-        logic::install_common_skin(m_skin);
-        // The saves go below this test's own data folder, and what the session writes beside the
-        // program (the mask cache under "debug/@cheating") into its program folder: the game works
-        // there.
-        Zest::SetUserAppDataSubfolder("Velko\\Seekscape\\");
-        m_old_working_folder = std::filesystem::current_path();
-        std::filesystem::current_path(at("prog"));
-    }
-
     void TearDown() override
     {
         m_host.reset();
         m_session.reset();
         m_profiles.reset();
         logic::uninstall_skins();
-        core::forget_campaign_xml_for_tests();
-        Zest::SetUserAppDataSubfolder("");
-        std::filesystem::current_path(m_old_working_folder);
-        CampaignTestBase::TearDown();
+        SessionWorld::TearDown();
     }
 
     // The levels folder with the campaign and the dialogs, and settings (key, value) on top.
     void start(const std::string& campaign_text = k_campaign,
                const std::vector<std::pair<std::string, std::string>>& settings = {})
     {
-        const std::string folder = work_path("levels");
-        std::filesystem::create_directories(folder);
-        write_file(folder + "/campaign.xml", campaign_files::campaign_file(campaign_text));
-        write_file(folder + "/dialogs.xml", k_dialogs);
-        core::forget_campaign_xml_for_tests();
-        velko::app_config().set("levels/@dir", folder);
+        write_levels(campaign_text, k_dialogs);
         for (const auto& [key, value] : settings)
             velko::app_config().set(key, value);
         velko::app_config().load_values();
@@ -167,8 +144,6 @@ protected:
         return made;
     }
 
-    std::filesystem::path m_old_working_folder;
-    std::shared_ptr<test_support::SkinDouble> m_skin;
     std::unique_ptr<core::ProfilesList> m_profiles;
     std::unique_ptr<core::SingleSession> m_session;
     std::unique_ptr<RecordingHost> m_host;

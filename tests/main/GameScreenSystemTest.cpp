@@ -45,6 +45,7 @@
 #include "main/SessionController.h"
 #include "platform/Window.h"
 #include "platform/WindowInternal.h"
+#include "SessionWorld.h"
 #include "StartScreenController.h"
 
 namespace {
@@ -131,26 +132,12 @@ const std::string k_campaign = campaign_files::campaign(
     "graph", "<chapter0 background=\"c0\"><level0 level_button_id=\"b0\"><action0 type=\"game\" fname=\"first\"/>"
              "</level0></chapter0>");
 
-class ControllerWorld : public campaign_files::CampaignTestBase {
+class ControllerWorld : public test_support::SessionWorld {
 protected:
     void SetUp() override
     {
-        CampaignTestBase::SetUp();
-        m_skin = std::make_shared<test_support::SkinDouble>();
-        m_skin->set_value("menu/game", "score_initial", 100.0f);
-        m_skin->set_string("menu/game/fouls", "type", "empty");
-        logic::install_skin(m_skin);
-        logic::install_common_skin(m_skin);
-        Zest::SetUserAppDataSubfolder("Velko\\Seekscape\\");
-        m_old_working_folder = std::filesystem::current_path();
-        std::filesystem::current_path(at("prog"));
-
-        const std::string folder = work_path("levels");
-        std::filesystem::create_directories(folder);
-        write_file(folder + "/campaign.xml", campaign_files::campaign_file(k_campaign));
-        write_file(folder + "/dialogs.xml", "<quests><q><sub_quests/></q></quests>");
-        core::forget_campaign_xml_for_tests();
-        velko::app_config().set("levels/@dir", folder);
+        SessionWorld::SetUp();
+        write_levels(k_campaign, "<quests><q><sub_quests/></q></quests>");
         velko::app_config().load_values();
         velko::user_config().clear();
 
@@ -175,10 +162,7 @@ protected:
         velko::fenwix::set_property_manager(nullptr);
         velko::fenwix::set_user_property_manager(nullptr);
         velko::user_config().clear();
-        core::forget_campaign_xml_for_tests();
-        Zest::SetUserAppDataSubfolder("");
-        std::filesystem::current_path(m_old_working_folder);
-        CampaignTestBase::TearDown();
+        SessionWorld::TearDown();
     }
 
     gui::ScreenSystem& system()
@@ -205,8 +189,6 @@ protected:
         return std::make_shared<NoteScreen>(&system(), note, m_notes);
     }
 
-    std::filesystem::path m_old_working_folder;
-    std::shared_ptr<test_support::SkinDouble> m_skin;
     velko::fenwix::FenwixPropertyManager m_common_properties;
     velko::fenwix::FenwixPropertyManager m_user_properties;
     std::unique_ptr<Zest::ZestAppBase> m_app;
