@@ -30,8 +30,21 @@ class SingleSession;
 
 namespace velko::game::gui {
 
+class BestResultsScreen;
+class ConfirmCloseGameScreen;
+class ConfirmRemovePlayerScreen;
+class ConfirmRemoveResultsScreen;
+class ContinueSavedGameScreen;
+class GameBreakScreen;
+class GamePauseScreen;
 class LoadingScreen;
+class LoseLifeScreen;
+class MainMenuScreen;
+class MissionFailedScreen;
+class NewPlayerScreen;
 class ScreenSystem;
+class SelectGameModeScreen;
+class SelectPlayerScreen;
 
 // The screens held in slots, in slot order; the rest of the 22 slots stay empty.
 enum class ScreenSlot : int {
@@ -88,6 +101,21 @@ public:
     // ---- Getters: each makes a new screen, holds it in its slot and destroys the one held before ----
     // The start-up loading screen for the skin key; the flag is not used.
     LoadingScreen* loading_screen(const std::string& skin_key, bool flag);
+    MainMenuScreen* main_menu_screen();
+    // cancel_allowed: the player may leave without a name (not on the first start).
+    NewPlayerScreen* new_player_screen(bool cancel_allowed);
+    SelectPlayerScreen* select_player_screen();
+    // The name is a profile name (Windows-1251).
+    ConfirmRemovePlayerScreen* confirm_remove_player_screen(const std::string& player_name);
+    GameBreakScreen* game_break_screen();
+    GamePauseScreen* game_pause_screen();
+    SelectGameModeScreen* select_game_mode_screen();
+    MissionFailedScreen* mission_failed_screen();
+    LoseLifeScreen* lose_life_screen();
+    BestResultsScreen* best_results_screen();
+    ContinueSavedGameScreen* continue_saved_game_screen();
+    ConfirmRemoveResultsScreen* confirm_remove_results_screen();
+    ConfirmCloseGameScreen* confirm_close_game_screen();
 
     // The slot's screen, null when empty.
     fenwix::BasicScreen* slot(ScreenSlot which) const;

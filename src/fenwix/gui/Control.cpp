@@ -373,6 +373,12 @@ void Control::add_child(Control* child)
     on_child_added();
 }
 
+void Control::attach_to(Control* parent)
+{
+    if (parent != nullptr)
+        parent->add_child(this);
+}
+
 Zest::Widget* Control::detach()
 {
     if (Control* parent = m_impl->m_parent) {

@@ -94,6 +94,8 @@ public:
     // ---- Tree ----
     // Takes the child from its current parent first; then on_child_added.
     void add_child(Control* child);
+    // Becomes a child of the parent (the parent's add_child).
+    void attach_to(Control* parent);
     // Leaves the parent (when any); the bridge widget is returned.
     Zest::Widget* detach();
     Control* parent() const;
