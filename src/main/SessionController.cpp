@@ -9,6 +9,7 @@
 #include "main/GameScreenSystem.h"
 #include "main/LoadingScreen.h"
 #include "main/LogoScreen.h"
+#include "main/MainMenuScreen.h"
 
 namespace velko::game::gui {
 
@@ -175,8 +176,7 @@ void SingleSessionController::after_logo()
 void SingleSessionController::after_loading()
 {
     release_logo_screen();
-    // Until the main menu exists, the start screen stands in for it.
-    push_screen(std::make_shared<BasicScreen>(&screen_system(), "menu/start"));
+    screen_system().push_screen(main_menu_screen());
 }
 
 core::SingleSession& SingleSessionController::single_session() const

@@ -158,8 +158,8 @@ public:
     virtual void start();
     // The logos are done: the start-up loading screen ("menu/loading") goes on the stack from its slot.
     void after_logo();
-    // The start-up loading is done: the logo screen is destroyed and the menu goes on the stack (the
-    // start screen "menu/start", through the keep list).
+    // The start-up loading is done: the logo screen is destroyed and the main menu goes on the stack
+    // from its slot.
     void after_loading();
 
     core::SingleSession& single_session() const;

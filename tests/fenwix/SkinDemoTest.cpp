@@ -94,10 +94,11 @@ TEST_F(SkinDemoTest, InitLoadsEveryPictureSoundAndFont)
 TEST_F(SkinDemoTest, TheResourcesSkinGivesLayoutTextsAndTheDefaultBestResults)
 {
     const fenwix::Skin& skin = *fenwix::skin();
-    EXPECT_EQ(skin.position("menu/main/play"), (velko::math::Point2<std::int32_t>{412, 300}));
-    EXPECT_EQ(skin.dimensions("menu/main/play"), (velko::math::Dimensions2<std::int32_t>{200, 48}));
+    EXPECT_EQ(skin.position("menu/main/play"), (velko::math::Point2<std::int32_t>{412, 250}));
+    EXPECT_EQ(skin.string("menu/main/play", "type"), "default");
     EXPECT_EQ(skin.color("menu/options/panel"), Zest::Color(30, 20, 10, 200));
-    EXPECT_NE(skin.path_image("menu/main/background", false).GetImage(), nullptr);
+    EXPECT_NE(skin.path_image("menu/main/background-image", false).GetImage(), nullptr);
+    EXPECT_EQ(skin.text_with("menu/main/welcome", {{u"%name%", u"Ada"}}), u"Welcome, Ada!");
     EXPECT_EQ(skin.text("menu/window_name"), u"Seekscape");
 
     const logic::SkinServicesPtr services = logic::skin();
@@ -139,8 +140,8 @@ TEST_F(SkinDemoTest, TheCommonSkinAnswersTheLevelModelAndTheSession)
         EXPECT_TRUE(common->value_exist_at("menu/game/tips/buy", cost)) << cost;
     EXPECT_FALSE(common->value_exist("menu/game/tips/buy/@cost3"));
 
-    // The start screen's music: a playlist of the demo's tracks, each a file the build made.
-    const std::string playlist = common->string("menu/start", "playlist");
+    // The main menu's music: a playlist of the demo's tracks, each a file the build made.
+    const std::string playlist = common->string("menu/main", "playlist");
     EXPECT_EQ(playlist, "data/music/menu.txt");
     std::ifstream list(playlist);
     std::string track;

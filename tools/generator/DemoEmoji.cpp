@@ -7,7 +7,8 @@
 // data/gui/cursors/<name>.png: pointer, candle, match, lock_open, lock, magnify, attach, turn_on,
 // turn_off, ghost_inside, ghost_outside, hand, dragging. data/logo/publisher.png, developer.png.
 // data/gui/screens/loading/animation1.png (a magnifier sweeping, frames in rows) and animation2.png
-// (a drawn scene band).
+// (a drawn scene band). data/gui/backgrounds/menu-title.png (the main menu's title band) and
+// data/gui/buttons/main-menu-bracket-left.png, -right.png.
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
 
@@ -340,6 +341,64 @@ Canvas draw_scene_band(int width, int height)
     return band;
 }
 
+// The main menu's title band, the width of the screen: a gradient from deep teal on the left to
+// plum on the right, fading out downwards, with emoji of things to find scattered over it (a fixed
+// scatter, so the picture is the same on every run).
+Canvas draw_menu_title(const EmojiFace& face, int width, int height)
+{
+    Canvas band(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float u = float(x) / float(width - 1), v = float(y) / float(height - 1);
+            const float a = std::clamp(1.0f - v * v * 1.1f, 0.0f, 1.0f) * 0.92f;
+            const float glow = 0.10f * std::exp(-std::pow((v - 0.35f) / 0.2f, 2.0f));
+            const float r = 0.06f + 0.30f * u + glow, g = 0.26f - 0.14f * u + glow, b = 0.32f + 0.06f * u + glow;
+            band.at(x, y) = {r * a, g * a, b * a, a};
+        }
+    const char32_t things[] = {U'\U0001F50D', U'\U0001F5DD', U'\U0001F56F', U'\U0001F3A9', U'\U0001F34E',
+                               U'\U0001F48E', U'\U000023F0', U'\U0001F4B0', U'\U0001F4DC', U'\U0001F302',
+                               U'\U0001F9E4', U'\U0001F52E'};
+    std::uint32_t state = 0x5EEC5CA7u;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    const int count = 22;
+    for (int i = 0; i < count; ++i) {
+        const char32_t code = things[next() % (sizeof(things) / sizeof(things[0]))];
+        const int size = 26 + int(next() % 22);
+        // Spread along the band in even slots with a random shift, upper two thirds.
+        const int cx = (i * width) / count + width / (2 * count) + int(next() % 21) - 10;
+        const int cy = 14 + size / 2 + int(next() % std::uint32_t(std::max(1, height * 2 / 3 - size)));
+        const float opacity = 0.45f + float(next() % 40) / 100.0f;
+        place(band, fit(face.glyph(code), size), cx, cy, opacity);
+    }
+    return band;
+}
+
+// One bracket beside a hovered main-menu button: a gold "[" (mirrored: "]") with a darker rim,
+// its open side facing the button.
+Canvas draw_bracket(int width, int height, bool right)
+{
+    Canvas bracket(width, height);
+    const float stroke = 5.0f, arm = float(width) - 4.0f;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float px = right ? float(width - 1 - x) + 0.5f : float(x) + 0.5f;
+            const float py = float(y) + 0.5f;
+            const bool spine = px >= 3.0f && px < 3.0f + stroke && py >= 3.0f && py < float(height) - 3.0f;
+            const bool arms = px >= 3.0f && px < arm && (py >= 3.0f && py < 3.0f + stroke ||
+                                                        py >= float(height) - 3.0f - stroke && py < float(height) - 3.0f);
+            if (!spine && !arms)
+                continue;
+            const float shade = 0.85f + 0.15f * std::sin(py / float(height) * 3.14159265f);
+            bracket.at(x, y) = {0.95f * shade, 0.78f * shade, 0.35f * shade, 1.0f};
+        }
+    return bracket;
+}
+
 } // namespace
 
 void generate_emoji_images(const std::filesystem::path&, const std::filesystem::path& demo)
@@ -382,6 +441,15 @@ void generate_emoji_images(const std::filesystem::path&, const std::filesystem::
               logos / "publisher.png");
     write_png(draw_logo(face, U'\U0001F5DD', {{0.36f, 0.55f, 0.86f, 1.0f}, {0.06f, 0.10f, 0.30f, 1.0f}}),
               logos / "developer.png");
+
+    // The main menu: its title band and the brackets beside a hovered button.
+    const fs::path backgrounds = demo / "data" / "gui" / "backgrounds";
+    make_folder(backgrounds);
+    write_png(draw_menu_title(face, 1024, 150), backgrounds / "menu-title.png");
+    const fs::path buttons = demo / "data" / "gui" / "buttons";
+    make_folder(buttons);
+    write_png(draw_bracket(24, 64, false), buttons / "main-menu-bracket-left.png");
+    write_png(draw_bracket(24, 64, true), buttons / "main-menu-bracket-right.png");
 }
 
 } // namespace seekscape::demo
