@@ -17,6 +17,7 @@
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Spots.h"
 #include "fenwix/gui/TextSpots.h"
+#include "framework/display/Image.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/text/Font.h"
 #include "main/Accessors.h"
