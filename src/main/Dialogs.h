@@ -191,6 +191,7 @@ private:
     std::function<void()> m_on_resume;
     std::unique_ptr<DummyAnyKeyScreenControl> m_any_key;
     bool m_resume_requested = false;
+    bool m_resumed = false;
 };
 
 // "menu/lose-life": "/continue", Esc and Enter run notify; the owner pops it. No push effect.

@@ -25,6 +25,7 @@
 #include "gui/CursorManager.h"
 #include "logic/game/GameAction.h"
 #include "main/Accessors.h"
+#include "main/Dialogs.h"
 #include "main/GameScreenSystem.h"
 #include "main/LoadingScreen.h"
 #include "main/SessionController.h"
@@ -331,7 +332,16 @@ bool GameApp::on_close_request()
     // Closing during the start-up loading needs no confirmation.
     if (dynamic_cast<gui::LoadingScreen*>(m_screen_system->top()) != nullptr)
         return true;
-    return true;
+    // The question is already shown: a second request is ignored.
+    if (dynamic_cast<gui::ConfirmCloseGameScreen*>(m_screen_system->top()) != nullptr)
+        return false;
+    const std::shared_ptr<gui::SingleSessionController>& controller = m_screen_system->session_controller();
+    if (!controller)
+        return true;
+    gui::ConfirmCloseGameScreen* confirm = controller->confirm_close_game_screen();
+    confirm->set_notify([this] { do_exit(); });
+    m_screen_system->push_modal_screen(confirm);
+    return false;
 }
 
 void GameApp::do_exit()

@@ -6,6 +6,7 @@
 #include "Core/Session.h"
 #include "fenwix/gui/BasicScreen.h"
 #include "gui/BasicScreen.h"
+#include "main/Dialogs.h"
 #include "main/GameScreenSystem.h"
 #include "main/LoadingScreen.h"
 #include "main/LogoScreen.h"
@@ -124,6 +125,61 @@ LoadingScreen* SessionControllerBase::loading_screen(const std::string& skin_key
     return replace_slot<LoadingScreen>(ScreenSlot::loading, [&] {
         return std::make_unique<LoadingScreen>(&screen_system(), skin_key, flag);
     });
+}
+
+ConfirmRemovePlayerScreen* SessionControllerBase::confirm_remove_player_screen(const std::string& player_name)
+{
+    return replace_slot<ConfirmRemovePlayerScreen>(ScreenSlot::confirm_remove_player, [&] {
+        return create_confirm_remove_player_screen(&screen_system(), player_name);
+    });
+}
+
+GameBreakScreen* SessionControllerBase::game_break_screen()
+{
+    return replace_slot<GameBreakScreen>(ScreenSlot::game_break,
+                                         [&] { return create_game_break_screen(&screen_system()); });
+}
+
+GamePauseScreen* SessionControllerBase::game_pause_screen()
+{
+    return replace_slot<GamePauseScreen>(ScreenSlot::game_pause,
+                                         [&] { return create_game_pause_screen(&screen_system()); });
+}
+
+SelectGameModeScreen* SessionControllerBase::select_game_mode_screen()
+{
+    return replace_slot<SelectGameModeScreen>(ScreenSlot::select_game_mode,
+                                              [&] { return create_select_game_mode_screen(&screen_system()); });
+}
+
+MissionFailedScreen* SessionControllerBase::mission_failed_screen()
+{
+    return replace_slot<MissionFailedScreen>(ScreenSlot::mission_failed,
+                                             [&] { return create_mission_failed_screen(&screen_system()); });
+}
+
+LoseLifeScreen* SessionControllerBase::lose_life_screen()
+{
+    return replace_slot<LoseLifeScreen>(ScreenSlot::lose_life,
+                                        [&] { return create_lose_life_screen(&screen_system()); });
+}
+
+ContinueSavedGameScreen* SessionControllerBase::continue_saved_game_screen()
+{
+    return replace_slot<ContinueSavedGameScreen>(ScreenSlot::continue_saved_game,
+                                                 [&] { return create_continue_saved_game_screen(&screen_system()); });
+}
+
+ConfirmRemoveResultsScreen* SessionControllerBase::confirm_remove_results_screen()
+{
+    return replace_slot<ConfirmRemoveResultsScreen>(
+        ScreenSlot::confirm_remove_results, [&] { return create_confirm_remove_results_screen(&screen_system()); });
+}
+
+ConfirmCloseGameScreen* SessionControllerBase::confirm_close_game_screen()
+{
+    return replace_slot<ConfirmCloseGameScreen>(ScreenSlot::confirm_close_game,
+                                                [&] { return create_confirm_close_game_screen(&screen_system()); });
 }
 
 void SessionControllerBase::store_slot(ScreenSlot which, std::unique_ptr<fenwix::BasicScreen> screen)

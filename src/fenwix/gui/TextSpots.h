@@ -34,6 +34,7 @@ public:
     void measure(bool empty_is_zero);
     // Nothing to draw without text or font.
     bool drawable() const { return !m_text.empty() && m_font; }
+    const std::u16string& text() const { return m_text; }
     // The image, rendered when missing (only when drawable).
     Zest::MemoryImage* image();
     math::Dimensions2<int> size() const { return {m_width, m_height}; }
@@ -56,6 +57,7 @@ public:
 
     // An unchanged text or font keeps the cached image.
     void set_text(const std::u16string& text);
+    const std::u16string& text() const { return m_line.text(); }
     void set_font(Zest::Font* font);
     // Always rebuilds the cached image.
     void set_color(const Zest::Color& color);
