@@ -157,7 +157,7 @@ void MainMenuScreen::on_activated()
         return;
     show_welcome();
     if (s_open_single_mode.value()) {
-        if (const auto player = campaign_player())
+        if (const auto player = campaign_player_of(screen_system()))
             player->set_single_mode_opened(true);
         throw_runtime_error(VELKO_HERE, "NOT IMPLEMENTED");
     }
@@ -224,7 +224,7 @@ void MainMenuScreen::show_welcome()
 
 void MainMenuScreen::on_play()
 {
-    const auto player = campaign_player();
+    const auto player = campaign_player_of(screen_system());
     if (player && player->single_mode_opened()) {
         SelectGameModeScreen* asking = session_controller().select_game_mode_screen();
         asking->set_notify([this](SelectGameModeScreen::ButtonId answer) { start_game(true, answer); });
@@ -238,7 +238,7 @@ void MainMenuScreen::start_game(bool pop_dialog, int mode)
 {
     if (pop_dialog)
         screen_system().pop_screen();
-    const auto player = campaign_player();
+    const auto player = campaign_player_of(screen_system());
     if (!player)
         return;
     if (mode == 0)
@@ -282,7 +282,7 @@ void MainMenuScreen::restart_campaign()
 {
     core::Session& session = session_controller().session();
     session.remove_player_folder();
-    if (const auto player = campaign_player())
+    if (const auto player = campaign_player_of(screen_system()))
         player->set_campaign(session.campaign());
 }
 

@@ -389,8 +389,9 @@ Canvas draw_bracket(int width, int height, bool right)
             const float px = right ? float(width - 1 - x) + 0.5f : float(x) + 0.5f;
             const float py = float(y) + 0.5f;
             const bool spine = px >= 3.0f && px < 3.0f + stroke && py >= 3.0f && py < float(height) - 3.0f;
-            const bool arms = px >= 3.0f && px < arm && (py >= 3.0f && py < 3.0f + stroke ||
-                                                        py >= float(height) - 3.0f - stroke && py < float(height) - 3.0f);
+            const bool top_arm = py >= 3.0f && py < 3.0f + stroke;
+            const bool bottom_arm = py >= float(height) - 3.0f - stroke && py < float(height) - 3.0f;
+            const bool arms = px >= 3.0f && px < arm && (top_arm || bottom_arm);
             if (!spine && !arms)
                 continue;
             const float shade = 0.85f + 0.15f * std::sin(py / float(height) * 3.14159265f);
