@@ -21,6 +21,7 @@
 #include "base/ConfigStore.h"
 #include "base/PropertyManager.h"
 #include "fenwix/HighResTimer.h"
+#include "Core/Profile.h"
 #include "fenwix/ResourceManager.h"
 #include "fenwix/SkinModuleReset.h"
 #include "fenwix/gui/BasicScreen.h"
@@ -254,6 +255,8 @@ TEST_F(ControllerWorld, KeptScreensReleasedWhileShownLeaveNoStaleEntryBehind)
     controller().clear_kept_screens();
     EXPECT_EQ(m_notes, (std::vector<std::string>{"dialog"}));
     EXPECT_EQ(controller().kept_count(), 0u);
+    ASSERT_NE(controller().session().current_profile(), nullptr);
+    EXPECT_EQ(controller().session().current_profile()->name(), "Ann");
     system().calculate();
     system().calculate();
 
@@ -780,9 +783,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadingWaits,
 
 // ---- The start-up flow as the controller runs it ---------------------------------------------------------
 
-TEST_F(ControllerWorld, StartShowsTheLogosThenTheLoadingThenTheStartScreen)
+TEST_F(ControllerWorld, StartShowsTheLogosThenTheLoadingThenTheMainMenu)
 {
     const std::int32_t cursor_base = platform::cursor_display_count();
+    // The main menu shows the two logos: a resources skin with their pictures.
+    write_picture(at("prog/images/publisher.png"), k_red);
+    write_picture(at("prog/images/developer.png"), k_blue);
+    write_file(at("prog/resources.xml"), R"(<ResourceManifest><Resources id="Init">
+        <Image id="menu/main/publisher" path="images/publisher.png"/>
+        <Image id="menu/main/developer" path="images/developer.png"/>
+      </Resources></ResourceManifest>)");
+    auto* resources = new velko::fenwix::ResourceManager(m_app.get());
+    m_app->SetResourceManager(resources);
+    velko::fenwix::set_resources_file("resources.xml");
+    velko::fenwix::create_skin(resources);
+    velko::fenwix::skin()->load_resources("Init");
+    // The last player, whom the menu logs in without asking (the list saves itself then).
+    m_profiles->load(at("prog/profiles.dat"));
+    m_profiles->add(std::make_shared<core::Profile>("Ann"));
+    velko::user_config().set("profiles/@last_logged", "Ann");
+
     std::vector<std::string> tops;
     for (int step = 0; step < 50; ++step) {
         system().calculate();
@@ -797,11 +817,13 @@ TEST_F(ControllerWorld, StartShowsTheLogosThenTheLoadingThenTheStartScreen)
             tops.push_back(name);
     }
     // Pops and pushes queued in one step take effect together at the next.
-    EXPECT_EQ(tops, (std::vector<std::string>{"none", "logo", "menu/loading", "menu/start"}));
+    EXPECT_EQ(tops, (std::vector<std::string>{"none", "logo", "menu/loading", "menu/main"}));
     EXPECT_EQ(gui::logo_screen(), nullptr);
     ASSERT_NE(controller().slot(gui::ScreenSlot::loading), nullptr);
     EXPECT_FALSE(system().contains(controller().slot(gui::ScreenSlot::loading)));
-    EXPECT_EQ(controller().kept_count(), 1u);
+    // The menu comes from its slot, not through the keep list.
+    EXPECT_EQ(system().top(), controller().slot(gui::ScreenSlot::main_menu));
+    EXPECT_EQ(controller().kept_count(), 0u);
     EXPECT_EQ(platform::cursor_display_count(), cursor_base);
 }
 
