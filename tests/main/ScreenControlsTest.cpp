@@ -70,11 +70,15 @@ protected:
         });
         Step();
         Step();
-        velko::user_config().set<bool>("screen/@acceleration_3d", false);
+        // The software path unless a test asks for 3D; the user's setting is put back afterwards.
+        m_had_acceleration = velko::user_config().exists(acceleration_key);
+        m_acceleration = velko::user_config().get<bool>(acceleration_key, false);
+        velko::user_config().set<bool>(acceleration_key, false);
     }
 
     void TearDown() override
     {
+        velko::user_config().set<bool>(acceleration_key, m_had_acceleration && m_acceleration);
         m_screens.clear();
         StopGame();
         CampaignTestBase::TearDown();
@@ -120,6 +124,9 @@ protected:
         manager->mImage = nullptr;
     }
 
+    static constexpr const char* acceleration_key = "screen/@acceleration_3d";
+    bool m_had_acceleration = false;
+    bool m_acceleration = false;
     std::vector<std::unique_ptr<gui::BasicScreen>> m_screens;
 };
 
@@ -203,7 +210,7 @@ TEST_F(ScreenControlsTest, WithoutAccelerationTheWaveEndsAtItsFirstUpdateAndDraw
 
 TEST_F(ScreenControlsTest, WithAccelerationTheWaveFadesInOverTheFadeTime)
 {
-    velko::user_config().set<bool>("screen/@acceleration_3d", true);
+    velko::user_config().set<bool>(acceleration_key, true);
     gui::BasicScreen& screen = Make("menu/ask");
     gui::WavePushScreenEffect wave(&screen);
     EXPECT_FLOAT_EQ(wave.time_step(), 0.01f);
