@@ -129,8 +129,11 @@ void WavePushScreenEffect::on_draw(Zest::Graphics* g)
         const int rows = std::min(band, height - e);
         const bool last = e + rows >= height;
         const int extra = last ? 0 : overlap;
+        // The blitter draws nothing for a source reaching past the picture: the extra column and
+        // row are kept inside it.
+        const Zest::Rect source(0, e, std::min(width + extra, width), std::min(rows + extra, height - e));
         const float x = static_cast<float>(x0) + m_amplitude * std::sin(m_phase + m_wave_stretching * static_cast<float>(e));
-        g->DrawImageF(picture, x, static_cast<float>(y0 + e), Zest::Rect(0, e, width + extra, rows + extra));
+        g->DrawImageF(picture, x, static_cast<float>(y0 + e), source);
     }
     g->SetDrawMode(kept_mode);
     g->SetColorizeImages(kept_colorize);

@@ -46,7 +46,8 @@ fenwix::EventResult DummyAnyKeyScreenControl::handle_event(events::Event* event)
     const auto* key = dynamic_cast<fenwix::KeyPressEvent*>(event);
     const bool any_key = dynamic_cast<fenwix::SelectPressEvent*>(event) != nullptr ||
                          (key != nullptr && key->key() == space_key);
-    if (!any_key)
+    // A press another control took is not ours: a screen above swallows every event.
+    if (!any_key || event->handled_by() != nullptr)
         return fenwix::EventResult();
     run(m_callback);
     return fenwix::EventResult(true);

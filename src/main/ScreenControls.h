@@ -8,8 +8,9 @@
 
 namespace velko::game::gui {
 
-// Reports a left click anywhere it covers, or the space bar: both are handled and run the callback.
-// Every other key is accepted but left unhandled.
+// Reports a left click anywhere, or the space bar: both are handled and run the callback, unless
+// another control (a screen above) took the event first. Every other key is accepted but left
+// unhandled.
 class DummyAnyKeyScreenControl : public fenwix::Control {
 public:
     // Made as a child of the parent.
