@@ -8,8 +8,9 @@
 
 namespace velko::game::gui {
 
-// Reports a left click anywhere it covers, or the space bar: both are handled and run the callback.
-// Every other key is accepted but left unhandled.
+// Reports a left click anywhere, or the space bar: both are handled and run the callback, unless
+// another control (a screen above) took the event first. Every other key is accepted but left
+// unhandled.
 class DummyAnyKeyScreenControl : public fenwix::Control {
 public:
     // Made as a child of the parent.
@@ -25,7 +26,7 @@ private:
     std::function<void()> m_callback;
 };
 
-// Passes key presses (with the key code) and the mouse buttons' presses and releases to callbacks,
+// Passes key presses (with the key code) and left-button presses and releases to callbacks,
 // only for events no control has handled yet. It accepts every event and never handles one, so the
 // other controls still see them. Made without a parent: attach_to puts it on one.
 class InputControl : public fenwix::Control {
