@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Campaign.h"
 #include "Core/CampaignPlayer.h"
 #include "Core/CampaignProgress.h"
 #include "Core/Session.h"
@@ -114,6 +115,8 @@ protected:
         CampaignTestBase::SetUp();
         m_skin = skin_xml();
         StartGame({m_skin.c_str(), texts_xml, manifest_xml, common_skin_xml});
+        // The controller starts, then its start screen goes on the stack under the dialogs.
+        Step();
         Step();
         ASSERT_FALSE(m_system->is_empty());
     }
@@ -454,8 +457,12 @@ protected:
     void SetUp() override
     {
         DialogsTest::SetUp();
-        m_player.attach(Controller().session().campaign(), &Controller().session().packet_sender());
-        m_player.set_campaign(Controller().session().campaign());
+        // A campaign of one level, which is the current one: its score is the money.
+        m_campaign = std::make_unique<core::CampaignGraph>(tree_of(campaign_files::campaign(
+            "graph",
+            R"(<chapter0 background="c0"><level0 level_button_id="b0"><action0 type="game" fname="hall"/></level0></chapter0>)")));
+        m_player.attach(m_campaign.get(), &Controller().session().packet_sender());
+        m_player.set_campaign(m_campaign.get());
         Progress().set_level_id_curr(velko::PooledString("0;0"));
     }
 
@@ -472,6 +479,7 @@ protected:
         ASSERT_EQ(Progress().score(0), amount);
     }
 
+    std::unique_ptr<core::CampaignGraph> m_campaign;
     logic::Game m_game;
     core::CampaignPlayer m_player;
 };
@@ -489,43 +497,36 @@ TEST_F(TipBuyTest, TheCostIsShownAndOkIsDisabledBelowIt)
     }
 }
 
-TEST_F(TipBuyTest, ATipThatCostsAllTheMoneyIsBought)
+TEST_F(TipBuyTest, OkAndEnterBuyWhenTheMoneySufficesAndCloseInEveryCase)
 {
-    for (const std::string input : {"enter", "/ok"}) {
-        SCOPED_TRACE(input);
-        SetMoney(250);
+    struct Case {
+        const char* input;
+        std::int32_t money;
+        bool bought;
+        bool pops;  // a click on a disabled "/ok" does nothing at all
+    };
+    const std::vector<Case> cases = {
+        {"enter", 250, true, true},    {"/ok", 250, true, true},      // all the money
+        {"enter", 249, false, true},   {"/ok", 249, false, false},    // one short: Enter only closes
+        {"esc", 5000, false, true},    {"/cancel", 5000, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " with " + std::to_string(c.money));
+        SetMoney(c.money);
         logic::Game game;
+        game.add_tip_progress(-1.0f);  // the tip is not charged
         auto dialog = gui::create_tip_buy_screen(m_system.get(), game, m_player);
         Show(*dialog);
-        if (input == "enter")
-            Key(13);
-        else
-            Click(*dialog->button(input));
-        EXPECT_EQ(Progress().score(0), 0);
-        EXPECT_FLOAT_EQ(game.tip_progress(), 1.0f);
-        EXPECT_TRUE(m_system->has_pending_pop());
-        Close(*dialog);
-    }
-}
-
-TEST_F(TipBuyTest, EnterOnADisabledOkOrCancellingOnlyCloses)
-{
-    for (const std::string input : {"enter", "/ok", "esc", "/cancel"}) {
-        SCOPED_TRACE(input);
-        const bool short_of_money = input == "enter" || input == "/ok";
-        SetMoney(short_of_money ? 249 : 5000);
-        logic::Game game;
-        auto dialog = gui::create_tip_buy_screen(m_system.get(), game, m_player);
-        Show(*dialog);
+        const std::string input = c.input;
         if (input == "enter")
             Key(13);
         else if (input == "esc")
             Key(27);
         else
             Click(*dialog->button(input));
-        EXPECT_EQ(Progress().score(0), short_of_money ? 249 : 5000);
-        EXPECT_FLOAT_EQ(game.tip_progress(), 0.0f);
-        EXPECT_TRUE(m_system->has_pending_pop());
+        EXPECT_EQ(Progress().score(0), c.bought ? c.money - 250 : c.money);
+        EXPECT_FLOAT_EQ(game.tip_progress(), c.bought ? 1.0f : 0.0f);
+        EXPECT_EQ(m_system->has_pending_pop(), c.pops);
         Close(*dialog);
     }
 }
