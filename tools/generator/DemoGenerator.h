@@ -16,6 +16,9 @@ void generate_emoji_images(const std::filesystem::path& input, const std::filesy
 // data/gui/objects/Representations/Icons/ and .../Parts/. Called by generate_markings with the
 // presentations a by-image task can ask for.
 void generate_representations(const std::filesystem::path& demo, const std::set<std::string>& presentation_names);
+// The dialogs' frames, the shared button style's states, the edit and list frames and the
+// best-results backdrop (data/gui/dialogs/).
+void generate_dialog_images(const std::filesystem::path& demo);
 void generate_markings(const std::filesystem::path& input, const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

@@ -1,0 +1,153 @@
+// The pictures of the demo's dialogs and menus' boxes: the dialog frames, the button states of the
+// shared button style, the edit and list frames of the player screens and the best-results
+// backdrop, all in data/gui/dialogs/ and loaded with the group "Common". Drawn procedurally: a
+// rounded panel with a lit border, its colours per use.
+#include "DemoGenerator.h"
+#include "DemoFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "framework/imagelib/ImageLib.h"
+
+namespace seekscape::demo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    float r, g, b;
+};
+
+std::uint32_t pixel(float alpha, Rgb c)
+{
+    const auto channel = [](float v) { return std::uint32_t(std::clamp(std::lround(v), 0L, 255L)); };
+    return channel(alpha) << 24 | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+Rgb mix(Rgb a, Rgb b, float t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+struct Panel {
+    Rgb fill_top;
+    Rgb fill_bottom;
+    Rgb border;
+    float radius;
+    float border_width;
+    float fill_alpha;  // 0..255
+};
+
+// A rounded rectangle filling the picture: a vertical gradient inside a lit border, soft edges.
+std::vector<std::uint32_t> draw_panel(int width, int height, const Panel& panel)
+{
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+    const float w = float(width), h = float(height), r = panel.radius;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            // Distance inside the rounded outline (positive inside).
+            const float cx = std::clamp(px, r, w - r), cy = std::clamp(py, r, h - r);
+            const float corner = r - std::hypot(px - cx, py - cy);
+            const float inside = std::min({corner, px, w - px, py, h - py, r});
+            const float coverage = std::clamp(inside + 0.5f, 0.0f, 1.0f);
+            const float t = py / h;
+            Rgb colour = mix(panel.fill_top, panel.fill_bottom, t);
+            float alpha = panel.fill_alpha;
+            const float into_border = panel.border_width - inside;
+            if (into_border > -1.0f) {
+                const float edge = std::clamp(into_border + 1.0f, 0.0f, 1.0f);
+                // Lighter along the top, as if lit from above.
+                const Rgb border = mix(panel.border, Rgb{255, 245, 215}, 0.35f * (1.0f - t));
+                colour = mix(colour, border, edge);
+                alpha = alpha + (255.0f - alpha) * edge;
+            }
+            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = pixel(alpha * coverage, colour);
+        }
+    }
+    return pixels;
+}
+
+void write_png(const std::vector<std::uint32_t>& pixels, int width, int height, const fs::path& target)
+{
+    Zest::ImageLib::Image image;
+    if (!image.Create(width, height))
+        throw std::runtime_error(target.string() + ": the picture cannot be made");
+    std::copy(pixels.begin(), pixels.end(), image.GetBits());
+    write_replacing(target, [&image](const fs::path& temporary) {
+        return Zest::ImageLib::WritePNGImage(temporary.string(), &image);
+    });
+}
+
+void write_panel(int width, int height, const Panel& panel, const fs::path& target)
+{
+    write_png(draw_panel(width, height, panel), width, height, target);
+}
+
+// The best-results screen: a dark, warm backdrop with the table's panel where the skin puts it.
+void write_results_backdrop(const fs::path& target)
+{
+    constexpr int width = 1024, height = 768;
+    constexpr int panel_x = 212, panel_y = 104, panel_width = 600, panel_height = 560;
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float dx = (float(x) - width * 0.5f) / (width * 0.5f);
+            const float dy = (float(y) - height * 0.5f) / (height * 0.5f);
+            const float light = std::max(0.0f, 1.0f - 0.55f * (dx * dx + dy * dy));
+            pixels[std::size_t(y) * width + std::size_t(x)] =
+                pixel(255.0f, Rgb{22.0f + 40.0f * light, 16.0f + 28.0f * light, 12.0f + 18.0f * light});
+        }
+    }
+    const std::vector<std::uint32_t> panel = draw_panel(
+        panel_width, panel_height, Panel{{70, 48, 30}, {40, 27, 17}, {190, 150, 80}, 18.0f, 4.0f, 235.0f});
+    for (int y = 0; y < panel_height; ++y) {
+        for (int x = 0; x < panel_width; ++x) {
+            const std::uint32_t source = panel[std::size_t(y) * panel_width + std::size_t(x)];
+            std::uint32_t& dest = pixels[std::size_t(y + panel_y) * width + std::size_t(x + panel_x)];
+            const float a = float(source >> 24) / 255.0f;
+            const auto blend = [&](int shift) {
+                const float s = float((source >> shift) & 0xffu), d = float((dest >> shift) & 0xffu);
+                return std::uint32_t(std::lround(d + (s - d) * a)) << shift;
+            };
+            dest = 0xff000000u | blend(16) | blend(8) | blend(0);
+        }
+    }
+    write_png(pixels, width, height, target);
+}
+
+} // namespace
+
+void generate_dialog_images(const std::filesystem::path& demo)
+{
+    const fs::path out = demo / "data" / "gui" / "dialogs";
+    make_folder(out);
+
+    const Panel dialog{{78, 54, 34}, {44, 30, 19}, {200, 160, 90}, 16.0f, 4.0f, 245.0f};
+    write_panel(480, 280, dialog, out / "frame.png");
+    write_panel(480, 360, dialog, out / "frame_tall.png");
+
+    // The button style's four states: normal, hovered, pressed, disabled.
+    write_panel(140, 40, Panel{{170, 125, 65}, {120, 85, 42}, {225, 190, 120}, 12.0f, 2.0f, 255.0f},
+                out / "button_normal.png");
+    write_panel(140, 40, Panel{{215, 170, 95}, {160, 118, 60}, {250, 225, 160}, 12.0f, 2.0f, 255.0f},
+                out / "button_active.png");
+    write_panel(140, 40, Panel{{105, 75, 38}, {145, 105, 55}, {200, 160, 90}, 12.0f, 2.0f, 255.0f},
+                out / "button_selected.png");
+    write_panel(140, 40, Panel{{95, 88, 80}, {70, 65, 60}, {130, 122, 112}, 12.0f, 2.0f, 220.0f},
+                out / "button_disabled.png");
+
+    // The sunken fields the player screens type into and choose from.
+    const Panel field{{22, 15, 10}, {34, 24, 16}, {150, 115, 65}, 6.0f, 2.0f, 255.0f};
+    write_panel(300, 36, field, out / "edit.png");
+    write_panel(300, 240, field, out / "list.png");
+
+    write_results_backdrop(out / "results.png");
+}
+
+} // namespace seekscape::demo
