@@ -19,6 +19,7 @@
 #include "fenwix/MusicPlaylist.h"
 #include "fenwix/PathManager.h"
 #include "fenwix/SoundPlayer.h"
+#include "fenwix/gui/LogoFaderScreen.h"
 #include "fenwix/gui/Skin.h"
 #include "framework/app/AppDataFolders.h"
 #include "framework/raster/Raster.h"
@@ -329,11 +330,14 @@ bool GameApp::on_close_request()
 {
     if (!m_screen_system)
         return true;
-    // Closing during the start-up loading needs no confirmation.
-    if (dynamic_cast<gui::LoadingScreen*>(m_screen_system->top()) != nullptr)
+    // Closing during the start-up needs no confirmation: before the start-up loading has run, the
+    // confirmation's fonts and pictures are not loaded either, so the logos close at once as well.
+    screens::Screen* top = m_screen_system->top();
+    if (top == nullptr || dynamic_cast<gui::LoadingScreen*>(top) != nullptr ||
+        dynamic_cast<fenwix::LogoFaderScreen*>(top) != nullptr)
         return true;
     // The question is already shown: a second request is ignored.
-    if (dynamic_cast<gui::ConfirmCloseGameScreen*>(m_screen_system->top()) != nullptr)
+    if (dynamic_cast<gui::ConfirmCloseGameScreen*>(top) != nullptr)
         return false;
     const std::shared_ptr<gui::SingleSessionController>& controller = m_screen_system->session_controller();
     if (!controller)

@@ -24,6 +24,8 @@
 #include "base/FreshLogTest.h"
 #include "base/Stream.h"
 #include "logic/game/GameAction.h"
+#include "fenwix/gui/Skin.h"
+#include "main/Dialogs.h"
 #include "main/GameMain.h"
 #include "main/GameScreenSystem.h"
 #include "main/SessionController.h"
@@ -368,6 +370,54 @@ TEST_F(GameClose, TheWindowMayCloseOnlyOnceStartedWithNoScreenAndNothingQueued)
         step.act(screens());
         EXPECT_EQ(m_app->may_close(), step.may_close) << step.state;
     }
+}
+
+TEST_F(GameClose, OnTheMenuAWindowCloseAsksOnceAndNoOnlyRemovesTheQuestion)
+{
+    namespace gui = velko::game::gui;
+    // Before the first screen and on the logos the window closes at once.
+    EXPECT_TRUE(m_app->on_close_request());
+    screens().calculate();
+    screens().calculate();
+    ASSERT_NE(screens().top(), nullptr);
+    EXPECT_TRUE(m_app->on_close_request());
+    EXPECT_TRUE(screens().is_idle());
+
+    // The start-up loading is done: the menu shows.
+    velko::fenwix::skin()->load_resources("Common");
+    screens().session_controller()->after_loading();
+    screens().calculate();
+    velko::screens::Screen* const menu = screens().top();
+    ASSERT_NE(menu, nullptr);
+    const std::size_t depth = screens().stack().size();
+
+    EXPECT_FALSE(m_app->on_close_request());
+    screens().calculate();
+    auto* confirm = dynamic_cast<gui::ConfirmCloseGameScreen*>(screens().top());
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(screens().stack().size(), depth + 1);
+    // A second request while the question shows is ignored.
+    EXPECT_FALSE(m_app->on_close_request());
+    EXPECT_TRUE(screens().is_idle());
+    screens().calculate();
+    EXPECT_EQ(screens().top(), confirm);
+
+    // No: only the question goes.
+    confirm->on_back();
+    screens().calculate();
+    EXPECT_EQ(screens().top(), menu);
+    EXPECT_EQ(screens().stack().size(), depth);
+    EXPECT_FALSE(m_app->is_exiting());
+    EXPECT_FALSE(m_app->may_close());
+
+    // Asked again, yes leaves the game.
+    EXPECT_FALSE(m_app->on_close_request());
+    screens().calculate();
+    confirm = dynamic_cast<gui::ConfirmCloseGameScreen*>(screens().top());
+    ASSERT_NE(confirm, nullptr);
+    confirm->on_forward();
+    EXPECT_TRUE(m_app->is_exiting());
+    EXPECT_TRUE(m_app->may_close());
 }
 
 TEST_F(GameClose, ExitLogsSendsStopLoadingThenExitingAndTheNextTickShutsDown)
