@@ -12,6 +12,7 @@
 #include "Core/Profile.h"
 #include "Core/ProfilesList.h"
 #include "Core/Session.h"
+#include "base/ConfigStore.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/Boxes.h"
 #include "fenwix/gui/Buttons.h"
@@ -91,12 +92,17 @@ protected:
         Step();
         Step();
         ASSERT_EQ(m_system->stack().size(), 1u);
+        // The application's profiles and the last name live in the user's folders, shared by the run.
+        ClearProfiles();
+        velko::user_config().set("profiles/@last_logged", "");
     }
 
     void TearDown() override
     {
         for (const auto& handle : m_handles)
             Session().packet_sender().remove(handle);
+        Session().log_out();
+        ClearProfiles();
         StopGame();
         CampaignTestBase::TearDown();
     }
@@ -109,6 +115,12 @@ protected:
     {
         for (const std::string& name : names)
             Profiles().add(std::make_shared<core::Profile>(name));
+    }
+
+    void ClearProfiles()
+    {
+        while (!Profiles().empty())
+            Profiles().remove_at(0);
     }
 
     std::string CurrentName()
@@ -148,7 +160,7 @@ protected:
 
     static void Backspace(gui::NewPlayerScreen& screen)
     {
-        screen.edit_box().OnKeyChar(8);
+        screen.edit_box().OnKeyDown(8);
         screen.edit_box().Update();
     }
 
@@ -222,7 +234,7 @@ TEST_F(PlayerScreensTest, EnterOnTheNewPlayerScreenFromTheList)
         std::string current;
     };
     const Case cases[] = {
-        {"empty", u"", 3, 2, "<nobody>"},
+        {"empty", u"", 2, 2, "<nobody>"},
         {"existing", u"Anna", 1, 2, "Anna"},
         {"new", u"Boris", 1, 3, "Boris"},
     };
@@ -247,8 +259,7 @@ TEST_F(PlayerScreensTest, EnterOnTheNewPlayerScreenFromTheList)
             m_system->pop_screen();
             Step();
         }
-        while (!Profiles().empty())
-            Profiles().remove_at(0);
+        ClearProfiles();
     }
 }
 
