@@ -25,7 +25,7 @@ private:
     std::function<void()> m_callback;
 };
 
-// Passes key presses (with the key code) and the mouse buttons' presses and releases to callbacks,
+// Passes key presses (with the key code) and left-button presses and releases to callbacks,
 // only for events no control has handled yet. It accepts every event and never handles one, so the
 // other controls still see them. Made without a parent: attach_to puts it on one.
 class InputControl : public fenwix::Control {
