@@ -473,8 +473,9 @@ std::int32_t TipBuyScreen::money() const
 void TipBuyScreen::on_forward()
 {
     // Checked again: Enter reaches here while "/ok" is disabled.
-    if (money() >= m_cost) {
-        m_player.progress()->dec_score(m_cost, logic::ScoreEvent::tip_purchase);
+    const std::shared_ptr<core::CampaignProgressBase>& progress = m_player.progress();
+    if (progress && money() >= m_cost) {
+        progress->dec_score(m_cost, logic::ScoreEvent::tip_purchase);
         m_game.add_tip_progress(1.0f);
     }
     request_pop();

@@ -64,8 +64,8 @@ public:
     // True once do_exit ran; otherwise true only when the screen system's controller has started,
     // the stack is empty and no screen action is queued.
     bool may_close() override;
-    // True without a screen system and during the start-up loading; otherwise true as well until the
-    // close confirmation joins with the menus.
+    // True without a screen system and during the start-up loading. Otherwise false: the close
+    // confirmation is queued (its "yes" runs do_exit), unless it is already the top screen.
     bool on_close_request() override;
     // Logs, sets the exit flag and sends game actions 36 and 42; the next tick shuts down.
     void do_exit();
