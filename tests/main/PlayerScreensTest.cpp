@@ -24,6 +24,7 @@
 #include "main/Dialogs.h"
 #include "main/GameScreenSystem.h"
 #include "main/SessionController.h"
+#include "platform/WindowMessages.h"
 #include "HeadlessGame.h"
 
 namespace {
@@ -148,6 +149,15 @@ protected:
     {
         fenwix::KeyPressEvent event(&m_system->input(), key, false);
         m_system->dispatch_event(&event);
+    }
+
+    // Moves the mouse onto the button, then presses and releases the left button there.
+    void Click(const fenwix::Control& button)
+    {
+        const auto at = button.absolute_position();
+        const std::uint32_t lparam = std::uint32_t(at.x + 3) | (std::uint32_t(at.y + 3) << 16);
+        for (const std::uint32_t message : {platform::WM_MOUSEMOVE, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP})
+            m_system->handle_message(message, 0, lparam);
     }
 
     // Types into the edit box as the keyboard would, then runs the box's update step.
@@ -294,6 +304,32 @@ TEST_F(PlayerScreensTest, CancelAndEscapeCloseWithAnEmptyNameWhenAllowed)
     Type(*screen, u"Eve");
     Press(27);
     EXPECT_EQ(closed, (std::vector<std::string>{""}));
+}
+
+TEST_F(PlayerScreensTest, TheButtonsDoWhatTheirKeysDo)
+{
+    AddProfiles({"Anna"});
+    gui::SelectPlayerScreen* list = Controller().select_player_screen();
+    PushModal(list);
+    Click(list->new_player_button());
+    Step();
+    auto* entry = dynamic_cast<gui::NewPlayerScreen*>(m_system->top());
+    ASSERT_NE(entry, nullptr);
+
+    Click(entry->cancel_button());
+    Step();
+    ASSERT_EQ(m_system->top(), list);
+    EXPECT_EQ(Profiles().size(), 1u);
+
+    list->open_new_player();
+    Step();
+    entry = dynamic_cast<gui::NewPlayerScreen*>(m_system->top());
+    ASSERT_NE(entry, nullptr);
+    Type(*entry, u"Eve");
+    Click(entry->ok_button());
+    Step();
+    EXPECT_EQ(CurrentName(), "Eve");
+    EXPECT_EQ(m_system->stack().size(), 1u);
 }
 
 TEST_F(PlayerScreensTest, TheListShowsTheProfilesAndSelectsTheLastLoggedIn)
