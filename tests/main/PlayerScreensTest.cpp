@@ -185,6 +185,8 @@ TEST_F(PlayerScreensTest, OkFollowsTheNameCheck)
     PushModal(screen);
     fenwix::ImageTextPushButton& ok = screen->ok_button();
     EXPECT_FALSE(ok.is_enabled());
+    // The keyboard goes to the name at once.
+    EXPECT_EQ(m_app->mWidgetManager->mFocusWidget, &screen->edit_box());
 
     struct Step {
         const char* what;
