@@ -12,6 +12,7 @@
 #include "Core/Profile.h"
 #include "Core/ProfilesList.h"
 #include "Core/Session.h"
+#include "base/ConfigStore.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/Boxes.h"
 #include "fenwix/gui/Buttons.h"
@@ -23,6 +24,7 @@
 #include "main/Dialogs.h"
 #include "main/GameScreenSystem.h"
 #include "main/SessionController.h"
+#include "platform/WindowMessages.h"
 #include "HeadlessGame.h"
 
 namespace {
@@ -91,12 +93,17 @@ protected:
         Step();
         Step();
         ASSERT_EQ(m_system->stack().size(), 1u);
+        // The application's profiles and the last name live in the user's folders, shared by the run.
+        ClearProfiles();
+        velko::user_config().set("profiles/@last_logged", "");
     }
 
     void TearDown() override
     {
         for (const auto& handle : m_handles)
             Session().packet_sender().remove(handle);
+        Session().log_out();
+        ClearProfiles();
         StopGame();
         CampaignTestBase::TearDown();
     }
@@ -109,6 +116,12 @@ protected:
     {
         for (const std::string& name : names)
             Profiles().add(std::make_shared<core::Profile>(name));
+    }
+
+    void ClearProfiles()
+    {
+        while (!Profiles().empty())
+            Profiles().remove_at(0);
     }
 
     std::string CurrentName()
@@ -138,6 +151,15 @@ protected:
         m_system->dispatch_event(&event);
     }
 
+    // Moves the mouse onto the button, then presses and releases the left button there.
+    void Click(const fenwix::Control& button)
+    {
+        const auto at = button.absolute_position();
+        const std::uint32_t lparam = std::uint32_t(at.x + 3) | (std::uint32_t(at.y + 3) << 16);
+        for (const std::uint32_t message : {platform::WM_MOUSEMOVE, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP})
+            m_system->handle_message(message, 0, lparam);
+    }
+
     // Types into the edit box as the keyboard would, then runs the box's update step.
     static void Type(gui::NewPlayerScreen& screen, const std::u16string& text)
     {
@@ -148,7 +170,7 @@ protected:
 
     static void Backspace(gui::NewPlayerScreen& screen)
     {
-        screen.edit_box().OnKeyChar(8);
+        screen.edit_box().OnKeyDown(8);
         screen.edit_box().Update();
     }
 
@@ -163,6 +185,8 @@ TEST_F(PlayerScreensTest, OkFollowsTheNameCheck)
     PushModal(screen);
     fenwix::ImageTextPushButton& ok = screen->ok_button();
     EXPECT_FALSE(ok.is_enabled());
+    // The keyboard goes to the name at once.
+    EXPECT_EQ(m_app->mWidgetManager->mFocusWidget, &screen->edit_box());
 
     struct Step {
         const char* what;
@@ -222,7 +246,7 @@ TEST_F(PlayerScreensTest, EnterOnTheNewPlayerScreenFromTheList)
         std::string current;
     };
     const Case cases[] = {
-        {"empty", u"", 3, 2, "<nobody>"},
+        {"empty", u"", 2, 2, "<nobody>"},
         {"existing", u"Anna", 1, 2, "Anna"},
         {"new", u"Boris", 1, 3, "Boris"},
     };
@@ -247,8 +271,7 @@ TEST_F(PlayerScreensTest, EnterOnTheNewPlayerScreenFromTheList)
             m_system->pop_screen();
             Step();
         }
-        while (!Profiles().empty())
-            Profiles().remove_at(0);
+        ClearProfiles();
     }
 }
 
@@ -283,6 +306,32 @@ TEST_F(PlayerScreensTest, CancelAndEscapeCloseWithAnEmptyNameWhenAllowed)
     Type(*screen, u"Eve");
     Press(27);
     EXPECT_EQ(closed, (std::vector<std::string>{""}));
+}
+
+TEST_F(PlayerScreensTest, TheButtonsDoWhatTheirKeysDo)
+{
+    AddProfiles({"Anna"});
+    gui::SelectPlayerScreen* list = Controller().select_player_screen();
+    PushModal(list);
+    Click(list->new_player_button());
+    Step();
+    auto* entry = dynamic_cast<gui::NewPlayerScreen*>(m_system->top());
+    ASSERT_NE(entry, nullptr);
+
+    Click(entry->cancel_button());
+    Step();
+    ASSERT_EQ(m_system->top(), list);
+    EXPECT_EQ(Profiles().size(), 1u);
+
+    list->open_new_player();
+    Step();
+    entry = dynamic_cast<gui::NewPlayerScreen*>(m_system->top());
+    ASSERT_NE(entry, nullptr);
+    Type(*entry, u"Eve");
+    Click(entry->ok_button());
+    Step();
+    EXPECT_EQ(CurrentName(), "Eve");
+    EXPECT_EQ(m_system->stack().size(), 1u);
 }
 
 TEST_F(PlayerScreensTest, TheListShowsTheProfilesAndSelectsTheLastLoggedIn)
