@@ -94,7 +94,7 @@ TEST_F(SkinDemoTest, InitLoadsEveryPictureSoundAndFont)
 TEST_F(SkinDemoTest, TheResourcesSkinGivesLayoutTextsAndTheDefaultBestResults)
 {
     const fenwix::Skin& skin = *fenwix::skin();
-    EXPECT_EQ(skin.position("menu/main/play"), (velko::math::Point2<std::int32_t>{412, 250}));
+    EXPECT_EQ(skin.position("menu/main/play"), (velko::math::Point2<std::int32_t>{442, 250}));
     EXPECT_EQ(skin.string("menu/main/play", "type"), "default");
     EXPECT_EQ(skin.color("menu/options/panel"), Zest::Color(30, 20, 10, 200));
     EXPECT_NE(skin.path_image("menu/main/background-image", false).GetImage(), nullptr);

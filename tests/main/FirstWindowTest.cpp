@@ -1,7 +1,7 @@
 // The program's first window, presented on SDL's dummy driver and read back: the run opens with the
-// logos, loads the start-up group behind the loading picture, and then shows the start screen's
-// backdrop from the built demo's skin, on a 1024 x 768 screen (the dummy desktop's size, so full
-// screen). Time is a scripted counter: each read moves it on a little, as loading takes time.
+// logos, loads the start-up group behind the loading picture, and then shows the main menu from the
+// built demo's skin with the new-player dialog of a first start over it, on a 1024 x 768 screen (the
+// dummy desktop's size, so full screen). Time is a scripted counter: each read moves it on a little, as loading takes time.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,8 +34,8 @@ public:
     bool ChangeDirHook(const std::string&) override { return true; }
 };
 
-// The start screen's picture on the presented screen matches the golden one.
-void check_start_screen(FirstWindowApp& app);
+// The first window's picture on the presented screen matches the golden one.
+void check_first_window(FirstWindowApp& app);
 
 class FirstWindow : public test_support::TempFolderTest {
 protected:
@@ -97,7 +97,7 @@ protected:
     int m_logo_frames = 0;
 };
 
-TEST_F(FirstWindow, ShowsTheLogosThenTheLoadingThenTheStartScreensBackdrop)
+TEST_F(FirstWindow, ShowsTheLogosThenTheLoadingThenTheMainMenuAskingForAName)
 {
     const std::int32_t cursor_base = platform::cursor_display_count();
     {
@@ -107,15 +107,31 @@ TEST_F(FirstWindow, ShowsTheLogosThenTheLoadingThenTheStartScreensBackdrop)
         ASSERT_NE(app.mDDInterface, nullptr);
         EXPECT_FALSE(app.mIsWindowed);
 
-        EXPECT_EQ(run_until(app, "menu/start"),
-                  (std::vector<std::string>{"none", "logo", "menu/loading", "menu/start"}));
+        // Nobody has played yet: the menu asks for the first player's name as it comes on, in the
+        // same step.
+        EXPECT_EQ(run_until(app, "menu/new-player"),
+                  (std::vector<std::string>{"none", "logo", "menu/loading", "menu/new-player"}));
+        const auto& stack = app.screen_system()->stack();
+        ASSERT_EQ(stack.size(), 2u);
+        auto* menu = dynamic_cast<velko::fenwix::BasicScreen*>(stack.front());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->name(), "menu/main");
         // The group took several slices; the application heard of the end of the loading.
         EXPECT_GT(velko::game::gui::loading_report().frames, 1u);
         EXPECT_TRUE(velko::game::gui::loading_report().written);
         EXPECT_EQ(velko::game::gui::logo_screen(), nullptr);
         EXPECT_FALSE(app.screen_system()->session_controller()->session().best_results(1).empty());
+        // The dialog's transition runs to its end (it moves on once per drawn frame).
+        auto* dialog = dynamic_cast<velko::fenwix::BasicScreen*>(app.screen_system()->top());
+        ASSERT_NE(dialog, nullptr);
+        for (int step = 0; step < 200 && dialog->push_effect() != nullptr; ++step) {
+            app.DrawFrame();
+            app.screen_system()->calculate();
+            m_now += 50;
+        }
+        EXPECT_EQ(dialog->push_effect(), nullptr);
         ASSERT_TRUE(app.DrawFrame());
-        check_start_screen(app);
+        check_first_window(app);
     }
     EXPECT_EQ(platform::cursor_display_count(), cursor_base);
 }
@@ -135,7 +151,7 @@ TEST_F(FirstWindow, ACloseRequestDuringTheLoadingClosesAtOnce)
     EXPECT_EQ(platform::cursor_display_count(), cursor_base);
 }
 
-void check_start_screen(FirstWindowApp& app)
+void check_first_window(FirstWindowApp& app)
 {
 
     std::vector<std::uint32_t> xrgb;

@@ -255,8 +255,6 @@ TEST_F(ControllerWorld, KeptScreensReleasedWhileShownLeaveNoStaleEntryBehind)
     controller().clear_kept_screens();
     EXPECT_EQ(m_notes, (std::vector<std::string>{"dialog"}));
     EXPECT_EQ(controller().kept_count(), 0u);
-    ASSERT_NE(controller().session().current_profile(), nullptr);
-    EXPECT_EQ(controller().session().current_profile()->name(), "Ann");
     system().calculate();
     system().calculate();
 
@@ -824,6 +822,8 @@ TEST_F(ControllerWorld, StartShowsTheLogosThenTheLoadingThenTheMainMenu)
     // The menu comes from its slot, not through the keep list.
     EXPECT_EQ(system().top(), controller().slot(gui::ScreenSlot::main_menu));
     EXPECT_EQ(controller().kept_count(), 0u);
+    ASSERT_NE(controller().session().current_profile(), nullptr);
+    EXPECT_EQ(controller().session().current_profile()->name(), "Ann");
     EXPECT_EQ(platform::cursor_display_count(), cursor_base);
 }
 

@@ -449,8 +449,8 @@ void generate_emoji_images(const std::filesystem::path&, const std::filesystem::
     write_png(draw_menu_title(face, 1024, 150), backgrounds / "menu-title.png");
     const fs::path buttons = demo / "data" / "gui" / "buttons";
     make_folder(buttons);
-    write_png(draw_bracket(24, 64, false), buttons / "main-menu-bracket-left.png");
-    write_png(draw_bracket(24, 64, true), buttons / "main-menu-bracket-right.png");
+    write_png(draw_bracket(20, 52, false), buttons / "main-menu-bracket-left.png");
+    write_png(draw_bracket(20, 52, true), buttons / "main-menu-bracket-right.png");
 }
 
 } // namespace seekscape::demo
