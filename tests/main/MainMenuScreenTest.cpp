@@ -382,29 +382,46 @@ TEST_F(MainMenuTest, TheLastPlayerIsLoggedInSilentlyOtherwiseTheListOpens)
 // ---------------------------------------------------------------------------------------------
 // Play
 
-TEST_F(MainMenuTest, PlayAfterSomePlayAsksToContinueAndCancelChangesNothing)
+// Cancel (its button or Esc) and "continue" (whose campaign map comes later) change nothing; a new
+// game deletes the saves and starts the campaign afresh.
+TEST_F(MainMenuTest, PlayAfterSomePlayAsksToContinue)
 {
-    gui::MainMenuScreen& menu = ShowMenuWith("Ann");
-    const auto player = Player();
-    ASSERT_NE(player, nullptr);
-    player->progress()->add_play_time(12.5f);
-    SaveLevel();
+    struct Case {
+        const char* answer;  // a button, or "Esc"
+        bool save_kept;
+        float play_time;
+    };
+    const Case cases[] = {
+        {"/cancel", true, 12.5f},
+        {"Esc", true, 12.5f},
+        {"/load-saved-game", true, 12.5f},
+        {"/start-new-game", false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        gui::MainMenuScreen& menu = ShowMenuWith("Ann");
+        const auto player = Player();
+        ASSERT_NE(player, nullptr);
+        player->progress()->add_play_time(12.5f - player->progress()->play_time());
+        SaveLevel();
 
-    for (const bool by_key : {false, true}) {
-        SCOPED_TRACE(by_key ? "Esc" : "/cancel");
         Click(menu.button(gui::MainMenuScreen::play));
         Step();
         auto* asking = dynamic_cast<gui::ContinueSavedGameScreen*>(m_system->top());
         ASSERT_NE(asking, nullptr);
-        if (by_key)
+        if (std::string(c.answer) == "Esc")
             Key(27);
         else
-            Click(*asking->button("/cancel"));
+            Click(*asking->button(c.answer));
         Step();
         EXPECT_EQ(m_system->top(), &menu);
-        EXPECT_FLOAT_EQ(player->progress()->play_time(), 12.5f);
+        EXPECT_FALSE(m_system->contains(asking));
+        EXPECT_FLOAT_EQ(player->progress()->play_time(), c.play_time);
         EXPECT_EQ(player->game_mode(), 0u);
-        EXPECT_TRUE(Session().level_save_exists(kLevel));
+        EXPECT_EQ(Session().level_save_exists(kLevel), c.save_kept);
+
+        m_system->pop_screen();
+        Step();
     }
 }
 
