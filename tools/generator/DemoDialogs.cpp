@@ -128,7 +128,7 @@ void generate_dialog_images(const std::filesystem::path& demo)
     const fs::path out = demo / "data" / "gui" / "dialogs";
     make_folder(out);
 
-    const Panel dialog{{78, 54, 34}, {44, 30, 19}, {200, 160, 90}, 16.0f, 4.0f, 245.0f};
+    const Panel dialog{{78, 54, 34}, {44, 30, 19}, {200, 160, 90}, 16.0f, 4.0f, 255.0f};
     write_panel(480, 280, dialog, out / "frame.png");
     write_panel(480, 360, dialog, out / "frame_tall.png");
 
