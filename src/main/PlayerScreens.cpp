@@ -209,6 +209,11 @@ void SelectPlayerScreen::remove_selected()
     core::ProfilesList& profiles = session_controller().profiles();
     if (index < 0 || static_cast<std::size_t>(index) >= profiles.size())
         return;
+    // A removed player cannot stay logged in: nothing played after would be kept with the profiles,
+    // and the menu asks for a player again when this screen closes.
+    core::Session& session = session_controller().session();
+    if (session.current_profile() == profiles.at(static_cast<std::size_t>(index)))
+        session.log_out();
     // The last profile takes the freed place; the list shows it when this screen is on top again.
     profiles.remove_at(static_cast<std::size_t>(index));
 }

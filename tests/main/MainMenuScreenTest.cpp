@@ -100,6 +100,11 @@ const char* const skin_xml = R"(<menu>
     <ok type="default" position="20;150"/>
     <cancel type="default" position="180;150"/>
   </confirm-close-game>
+  <confirm-remove-player type="plain">
+    <name position="0;100" color="200;0;0"/>
+    <ok type="default" position="20;150"/>
+    <cancel type="default" position="180;150"/>
+  </confirm-remove-player>
 </menu>
 )";
 
@@ -120,6 +125,7 @@ const char* const manifest_xml = R"(<ResourceManifest>
     <Font id="menu/select-player/list-box/font" path="!sys:DejaVu Sans" size="12"/>
     <Font id="menu/best-results/name/font" path="!sys:DejaVu Sans" size="12"/>
     <Font id="menu/best-results/score/font" path="!sys:DejaVu Sans" size="12"/>
+    <Font id="menu/confirm-remove-player/name/font" path="!sys:DejaVu Sans" size="12"/>
     <Font id="test/caption" path="!sys:DejaVu Sans" size="12"/>
     <Image id="menu/main/publisher" path="logos/publisher.png"/>
     <Image id="menu/main/developer" path="logos/developer.png"/>
@@ -377,6 +383,44 @@ TEST_F(MainMenuTest, TheLastPlayerIsLoggedInSilentlyOtherwiseTheListOpens)
         ASSERT_EQ(m_system->stack().size(), 1u);
         Session().log_out();
     }
+}
+
+// Removing the player who is logged in logs that player out: Esc on the list then finds nobody and
+// the menu asks again, rather than going on with a profile that is no longer kept. Removing another
+// player leaves the logged-in one alone.
+TEST_F(MainMenuTest, RemovingTheLoggedInPlayerLogsItOut)
+{
+    struct Case {
+        int line;  // the line removed: Bob, then Ann (logged in)
+        std::string current;
+        bool list_opens;
+    };
+    const Case cases[] = {{1, "Ann", false}, {0, "<nobody>", true}};
+    gui::MainMenuScreen& menu = ShowMenuWith("Ann");
+    AddProfiles({"Bob", "Vera"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(m_system->top(), &menu);
+        Click(menu.button(gui::MainMenuScreen::logoff));
+        Step();
+        auto* list = dynamic_cast<gui::SelectPlayerScreen*>(m_system->top());
+        ASSERT_NE(list, nullptr);
+        list->list_box().select(c.line);
+        list->ask_remove_player();
+        Step();
+        ASSERT_NE(dynamic_cast<gui::ConfirmRemovePlayerScreen*>(m_system->top()), nullptr);
+        Key(13);
+        Step();
+        ASSERT_EQ(m_system->top(), list);
+        EXPECT_EQ(CurrentName(), c.current);
+
+        Key(27);
+        Step();
+        EXPECT_EQ(CurrentName(), c.current);
+        EXPECT_EQ(dynamic_cast<gui::SelectPlayerScreen*>(m_system->top()) != nullptr, c.list_opens);
+        EXPECT_EQ(m_system->top() == &menu, !c.list_opens);
+    }
+    EXPECT_EQ(Profiles().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
