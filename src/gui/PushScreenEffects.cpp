@@ -75,7 +75,8 @@ WavePushScreenEffect::WavePushScreenEffect(fenwix::BasicScreen* screen)
     if (common == nullptr)
         throw_logic_error(VELKO_HERE, "WavePushScreenEffect: there is no common skin.");
     m_speed = 1.0f / common->float_value(wave_skin_path, "fade_time");
-    m_segment_height = static_cast<int>(common->float_value(wave_skin_path, "segment_height"));
+    // Read as a float and truncated; a value past the int range is held at its end.
+    m_segment_height = common->int_value(wave_skin_path, "segment_height");
     m_wave_speed = common->float_value(wave_skin_path, "wave_speed");
     m_wave_amplitude_max = common->float_value(wave_skin_path, "wave_amplitude_max");
     m_wave_stretching = common->float_value(wave_skin_path, "wave_stretching");

@@ -62,10 +62,12 @@ constexpr std::uint32_t box_colour = 0xff2040c0u;
 
 class ScreenControlsTest : public test_support::HeadlessGameTest {
 protected:
-    void SetUp() override
+    void SetUp() override { Start(common_skin_xml); }
+
+    void Start(const char* common_skin)
     {
         CampaignTestBase::SetUp();
-        StartGame({skin_xml, texts_xml, manifest_xml, common_skin_xml}, [this] {
+        StartGame({skin_xml, texts_xml, manifest_xml, common_skin}, [this] {
             WritePicture("data/images/box.png", 100, 60);
         });
         Step();
@@ -271,6 +273,54 @@ TEST_F(ScreenControlsTest, APushedDialogShowsAtOnceOnTheSoftwarePath)
     Step();
     EXPECT_EQ(screen.push_effect(), nullptr);
     EXPECT_TRUE(screen.control()->is_visible());
+}
+
+// A band height past the int range is one band over the whole picture.
+class HugeWaveBandTest : public ScreenControlsTest {
+protected:
+    void SetUp() override
+    {
+        Start(R"(<menu>
+  <dialogs><plain push_screen_effect_type="WavePushScreenEffect"/></dialogs>
+  <wave_push_screen_effect fade_time="0.5" segment_height="1e10" wave_speed="2" wave_amplitude_max="20"
+                           wave_stretching="0.05"/>
+</menu>)");
+    }
+};
+
+TEST_F(HugeWaveBandTest, AHugeBandHeightWavesThePictureAsOneBand)
+{
+    velko::user_config().set<bool>(acceleration_key, true);
+    gui::BasicScreen& screen = Make("menu/ask");
+    screen.set_shade(0.0f);
+    gui::WavePushScreenEffect wave(&screen);
+    wave.start();
+    for (int i = 0; i < 25; ++i)
+        ASSERT_TRUE(wave.update());
+    ASSERT_GT(wave.amplitude(), 5.0f);
+
+    Zest::MemoryImage target;
+    target.Create(screen_width, screen_height);
+    target.Clear();
+    {
+        Zest::Graphics g(&target);
+        wave.on_draw(&g);
+    }
+    const std::uint32_t* bits = target.GetBits();
+    // The first column of the row that the picture covers.
+    const auto left_edge = [&](int y) {
+        for (int x = 0; x < screen_width; ++x) {
+            if ((bits[y * screen_width + x] & 0xffffffu) != 0)
+                return x;
+        }
+        return -1;
+    };
+    const int y0 = screen_height / 2 - 30;
+    const int top = left_edge(y0);
+    EXPECT_NE(top, -1);
+    // One band: every row is shifted alike.
+    for (int y : {y0 + 20, y0 + 40, y0 + 55})
+        EXPECT_EQ(left_edge(y), top) << y - y0;
 }
 
 class MissingWaveSettingTest : public test_support::HeadlessGameTest {
