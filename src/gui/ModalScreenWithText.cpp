@@ -9,21 +9,9 @@
 
 namespace velko::game::gui {
 
-namespace {
-
-const fenwix::Skin& resources_skin()
-{
-    const fenwix::Skin* skin = fenwix::skin();
-    if (skin == nullptr)
-        raise(VELKO_HERE, Exception("The resources skin is not created"));
-    return *skin;
-}
-
-} // namespace
-
 std::string dialog_skin_base(const std::string& key)
 {
-    const std::string type = resources_skin().string(key, "type");
+    const std::string type = fenwix::existing_skin().string(key, "type");
     return type.empty() ? std::string() : "menu/dialogs/" + type;
 }
 
@@ -32,11 +20,11 @@ struct ModalScreenWithText::Background {
 };
 
 ModalScreenWithText::ModalScreenWithText(ScreenSystem* system, const std::string& skin_key)
-    : BasicModalScreen(system, "menu/dialogs/" + resources_skin().string(skin_key, "type")), m_key(skin_key),
+    : BasicModalScreen(system, "menu/dialogs/" + fenwix::existing_skin().string(skin_key, "type")), m_key(skin_key),
       m_title(std::make_unique<fenwix::StringSpot>()), m_text(std::make_unique<fenwix::TextSpot>()),
       m_background(std::make_unique<Background>())
 {
-    const fenwix::Skin& skin = resources_skin();
+    const fenwix::Skin& skin = fenwix::existing_skin();
     const std::string skin_path_base = dialog_skin_base(skin_key);
     EXPECT(!skin_path_base.empty());
     m_base = skin_path_base;
@@ -63,7 +51,7 @@ ModalScreenWithText::~ModalScreenWithText() = default;
 
 void ModalScreenWithText::set_text(const std::string& key)
 {
-    const fenwix::Skin& skin = resources_skin();
+    const fenwix::Skin& skin = fenwix::existing_skin();
     m_title->set_text(skin.text(key + "/@title"));
     m_text->set_text(skin.text(key + "/@text"));
     layout();
@@ -77,7 +65,7 @@ void ModalScreenWithText::set_body_text(const std::u16string& text)
 
 void ModalScreenWithText::layout()
 {
-    const fenwix::Skin& skin = resources_skin();
+    const fenwix::Skin& skin = fenwix::existing_skin();
     const math::Dimensions2<int> screen = control()->dimensions();
 
     const math::Dimensions2<int> title = m_title->size();

@@ -27,14 +27,6 @@ namespace {
 
 constexpr std::int32_t action_take_object_answer = 31;
 
-const fenwix::Skin& resources_skin()
-{
-    const fenwix::Skin* skin = fenwix::skin();
-    if (skin == nullptr)
-        raise(VELKO_HERE, Exception("The resources skin is not created"));
-    return *skin;
-}
-
 } // namespace
 
 // ---- TextDialog ----
@@ -134,7 +126,7 @@ ConfirmRemovePlayerScreen::ConfirmRemovePlayerScreen(ScreenSystem* system, const
     add_button("/ok", [this] { on_forward(); });
     add_button("/cancel", [this] { on_back(); });
 
-    const fenwix::Skin& skin = resources_skin();
+    const fenwix::Skin& skin = fenwix::existing_skin();
     const std::string path = skin_key() + "/name";
     m_name->set_font(skin.font(path + "/font"));
     m_name->set_color(skin.color(path));
@@ -456,7 +448,7 @@ TipBuyScreen::TipBuyScreen(ScreenSystem* system, logic::Game& game, core::Campai
     add_button("/cancel", [this] { on_back(); });
 
     const std::map<std::u16string, std::u16string> cost{{u"%cost%", wide_string(std::to_string(m_cost))}};
-    set_body_text(resources_skin().text_with(skin_key() + "/@text", cost));
+    set_body_text(fenwix::existing_skin().text_with(skin_key() + "/@text", cost));
     if (money() < m_cost)
         ok->set_enabled(false);
 }

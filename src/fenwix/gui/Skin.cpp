@@ -537,6 +537,14 @@ Skin* skin()
     return module().resources_skin.get();
 }
 
+Skin& existing_skin()
+{
+    Skin* resources = skin();
+    if (resources == nullptr)
+        raise(VELKO_HERE, Exception("The resources skin is not created"));
+    return *resources;
+}
+
 Skin* common_skin()
 {
     return module().common_skin.get();

@@ -165,6 +165,8 @@ private:
 // Null before create_skin / create_common_skin.
 Skin* skin();
 Skin* common_skin();
+// The resources skin; raises when it is not created.
+Skin& existing_skin();
 // Builds the resources skin from the file names set below: the manifest and its localized companion
 // (read into resources, their results not checked), the skin file and the texts file; makes it
 // current (a previous one goes) and installs it for the level model.

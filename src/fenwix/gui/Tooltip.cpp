@@ -71,14 +71,6 @@ void draw_stretched(Zest::Graphics* g, Zest::Image* piece, int x, int y, int wid
         g->DrawImageScaled(piece, x, y, width, height);
 }
 
-Skin& resources_skin()
-{
-    Skin* resources = skin();
-    if (resources == nullptr)
-        throw_logic_error(VELKO_HERE, "There is no skin to read a tooltip from.");
-    return *resources;
-}
-
 } // namespace
 
 struct Tooltip::Record {
@@ -113,7 +105,7 @@ Tooltip::Tooltip() : m_record(std::make_unique<Record>())
 Tooltip::Tooltip(const std::string& path) : m_record(std::make_unique<Record>())
 {
     Record& record = *m_record;
-    Skin& resources = resources_skin();
+    Skin& resources = existing_skin();
     record.image_id = path;
     const std::string border = path + "/border";
     record.border_left = resources.int_value(border, "left");
@@ -178,7 +170,7 @@ void Tooltip::flip(bool horizontal)
 {
     Record& record = *m_record;
     // Looked up first: a missing image leaves the tooltip as it was.
-    Zest::Image* image = record.image_id.empty() ? nullptr : resources_skin().image(record.image_id);
+    Zest::Image* image = record.image_id.empty() ? nullptr : existing_skin().image(record.image_id);
     if (horizontal) {
         std::swap(record.margin_left, record.margin_right);
         std::swap(record.border_left, record.border_right);
@@ -294,7 +286,7 @@ TextTooltip::TextTooltip(const std::string& path, const std::u16string& text)
     record.text_control = std::make_shared<StaticText>();
     record.text_control->set_position({margin_left(), margin_top()});
 
-    Skin& resources = resources_skin();
+    Skin& resources = existing_skin();
     if (text.empty()) {
         record.text = resources.text(path + "/text");
     } else {
