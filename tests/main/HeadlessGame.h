@@ -46,6 +46,9 @@ protected:
         namespace fenwix = velko::fenwix;
         std::filesystem::current_path(work_path(""));
         Zest::SetAppDataFolder(at("appdata/"));
+        // The user folder is worked out once per subfolder: forget the one an earlier test in this
+        // process worked out under its own data home, so that its players are not this test's.
+        Zest::SetUserAppDataSubfolder("");
         velko::game::detail::reset_startup_caches_for_tests();
         write("data/properties.xml", R"(<app ProdName="Seekscape" ProductVersion="0.1"/>)");
         write("levels/campaign.xml",
@@ -105,6 +108,7 @@ protected:
         velko::game::core::forget_campaign_xml_for_tests();
         velko::game::detail::reset_startup_caches_for_tests();
         Zest::SetAppDataFolder("");
+        Zest::SetUserAppDataSubfolder("");
     }
 
     void write(const std::string& relative, const std::string& text)
