@@ -109,7 +109,7 @@ MainMenuScreen::MainMenuScreen(ScreenSystem* system) : BasicScreen(system, kNode
     m_buttons[trophy_room]->disable();
     m_buttons[gallery]->disable();
 
-    const fenwix::Skin& resources = *fenwix::skin();
+    const fenwix::Skin& resources = fenwix::existing_skin();
     m_welcome = std::make_unique<fenwix::OrientedString>();
     m_welcome->set_font(resources.font_by_id(node + "/welcome/font"));
     m_welcome->set_color(resources.color(node + "/welcome"));
@@ -213,7 +213,7 @@ void MainMenuScreen::on_new_player_name(const std::string& name)
 void MainMenuScreen::show_welcome()
 {
     const core::ProfilePtr profile = session_controller().session().current_profile();
-    const fenwix::Skin& resources = *fenwix::skin();
+    const fenwix::Skin& resources = fenwix::existing_skin();
     const std::string node = kNode;
     m_welcome->set_text(resources.text_with(node + "/welcome", {{u"%name%", wide_string(profile->name())}}));
     const math::Dimensions2<int> size = m_welcome->size();

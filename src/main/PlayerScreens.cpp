@@ -34,7 +34,7 @@ NewPlayerScreen::NewPlayerScreen(ScreenSystem* owner, bool cancel_allowed)
     : BasicModalScreen(owner, k_new_player_key), m_cancel_allowed(cancel_allowed)
 {
     const std::string key = k_new_player_key;
-    const fenwix::Skin& skin = *fenwix::skin();
+    const fenwix::Skin& skin = fenwix::existing_skin();
 
     m_edit = std::make_unique<fenwix::EditBox>(control(), key + "/edit");
     m_ok = std::make_unique<fenwix::ImageTextPushButton>(control(), key + "/ok");

@@ -27,7 +27,7 @@ constexpr std::uint32_t k_rows = 10;
 class TableRows {
 public:
     TableRows(const std::string& key, std::vector<std::shared_ptr<fenwix::StringSpot>>& spots)
-        : m_key(key), m_spots(spots), m_skin(*fenwix::skin())
+        : m_key(key), m_spots(spots), m_skin(fenwix::existing_skin())
     {
         m_name_at = m_skin.position(key + "/name");
         m_name_step = m_skin.offset(key + "/name");
