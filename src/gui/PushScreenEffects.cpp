@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/ConfigStore.h"
 #include "base/Error.h"
@@ -74,7 +75,9 @@ WavePushScreenEffect::WavePushScreenEffect(fenwix::BasicScreen* screen)
     fenwix::Skin* common = fenwix::common_skin();
     if (common == nullptr)
         throw_logic_error(VELKO_HERE, "WavePushScreenEffect: there is no common skin.");
-    m_speed = 1.0f / common->float_value(wave_skin_path, "fade_time");
+    // A fade time that is not positive ends the transition at its first update, rather than never.
+    const float fade_time = common->float_value(wave_skin_path, "fade_time");
+    m_speed = fade_time > 0.0f ? 1.0f / fade_time : std::numeric_limits<float>::max();
     // Read as a float and truncated; a value past the int range is held at its end.
     m_segment_height = common->int_value(wave_skin_path, "segment_height");
     m_wave_speed = common->float_value(wave_skin_path, "wave_speed");

@@ -323,6 +323,34 @@ TEST_F(HugeWaveBandTest, AHugeBandHeightWavesThePictureAsOneBand)
         EXPECT_EQ(left_edge(y), top) << y - y0;
 }
 
+// A fade time that is not positive ends the transition at its first update instead of never (the
+// skin refuses one that is not a number).
+class BadFadeTimeTest : public ScreenControlsTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        m_skin = std::string(R"(<menu>
+  <dialogs><plain push_screen_effect_type="WavePushScreenEffect"/></dialogs>
+  <wave_push_screen_effect fade_time=")") + GetParam() +
+                 R"(" segment_height="8" wave_speed="2" wave_amplitude_max="20" wave_stretching="0.05"/>
+</menu>)";
+        Start(m_skin.c_str());
+    }
+
+    std::string m_skin;
+};
+
+TEST_P(BadFadeTimeTest, EndsTheWaveAtItsFirstUpdate)
+{
+    velko::user_config().set<bool>(acceleration_key, true);
+    gui::WavePushScreenEffect wave(&Make("menu/ask"));
+    wave.start();
+    EXPECT_FALSE(wave.update());
+    EXPECT_EQ(wave.progress(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadFadeTimeTest, ::testing::Values("0", "-0.5"));
+
 class MissingWaveSettingTest : public test_support::HeadlessGameTest {
 protected:
     void TearDown() override
