@@ -14,7 +14,7 @@ namespace bench {
 
 namespace logic = velko::game::logic;
 
-// Plays the game screen at no cost: action 32 gets the creator's own sender, every picture has the
+// Plays the game screen at no cost: action_get_packet_sender gets the creator's own sender, every picture has the
 // parameters given and every material object the shape the function gives (none by default), and
 // the readers of object descriptions hand the node back without reading anything.
 class BenchCreator : public logic::GameCreator {

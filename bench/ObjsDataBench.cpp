@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Core/ObjsDataReader.h"
+#include "campaign/ObjsDataReader.h"
 #include "base/ConfigStore.h"
 #include "base/XmlTree.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BenchGame.h"
-#include "Core/ObjsDataReader.h"
+#include "campaign/ObjsDataReader.h"
 #include "logic/game/Game.h"
 #include "logic/tasks/NecessaryObjectsPairs.h"
 #include "logic/level/ObjPlacement.h"

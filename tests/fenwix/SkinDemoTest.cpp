@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "Core/FoulsParams.h"
+#include "campaign/FoulsParams.h"
 #include "fenwix/AnimationData.h"
 #include "fenwix/ResourceManager.h"
 #include "fenwix/gui/Skin.h"

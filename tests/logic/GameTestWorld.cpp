@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Core/ObjsDataReader.h"
+#include "campaign/ObjsDataReader.h"
 #include "base/ConfigStore.h"
 #include "logic/game/Mission.h"
 #include "logic/catalogue/ObjData.h"

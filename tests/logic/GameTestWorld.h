@@ -1,6 +1,6 @@
 #pragma once
 // A headless world for the tests of the level model: a game created from a test creator that acts
-// like the game screen (it answers action 32 with a sender the test owns, forwards every action to
+// like the game screen (it answers action_get_packet_sender with a sender the test owns, forwards every action to
 // that sender and records it, and records what the level reader asks of it), a small objects
 // catalogue read from an "_objs.xml" file through the objects data reader, a small level
 // description beside it, and small material objects that show a presentation of that catalogue.
@@ -61,7 +61,7 @@ private:
 // An object without a body (as the bonuses are).
 class TestRuleObj : public logic::Obj {};
 
-// Plays the game screen towards the game: action 32 gets the test's sender, every action goes to
+// Plays the game screen towards the game: action_get_packet_sender gets the test's sender, every action goes to
 // that sender's subscribers and is recorded. The readers of object descriptions and the image
 // parameters answer what the test set and record every call.
 class TestGameCreator : public logic::GameCreator {
@@ -95,7 +95,7 @@ public:
     logic::CampaignProgressData* campaign_data() override { return m_campaign_data; }
     std::string level_name() override { return m_level_name; }
 
-    // False: action 32 comes back without a sender, as when no screen listens.
+    // False: action_get_packet_sender comes back without a sender, as when no screen listens.
     void set_answer_sender(bool answer) { m_answer_sender = answer; }
     void set_campaign_data(logic::CampaignProgressData* data) { m_campaign_data = data; }
     void set_level_name(std::string name) { m_level_name = std::move(name); }
@@ -131,11 +131,11 @@ public:
     // The actions received, in order.
     const std::vector<std::shared_ptr<logic::GameAction>>& actions() const { return m_actions; }
     std::vector<std::int32_t> action_types() const;
-    // The data of every action 33 received: group and item index, in order.
+    // The data of every action_erase_from_task received: group and item index, in order.
     std::vector<std::pair<std::int32_t, std::int32_t>> erasures() const;
     // How many actions of the type were received.
     int action_count(std::int32_t type) const;
-    // The objects of every action 9 received (null where the action carries none), in order.
+    // The objects of every action_take_obj received (null where the action carries none), in order.
     std::vector<const logic::MaterialObj*> taken_objs() const;
     // Their names; "?" where the action carries no object.
     std::vector<std::string> taken_names() const;
@@ -303,7 +303,7 @@ void configure_settings(const std::vector<std::pair<std::string, std::string>>& 
 // The first material object of the game's list with the name; empty when none.
 std::shared_ptr<logic::MaterialObj> obj_named(const logic::Game& game, const std::string& name);
 
-// What a take does to the task: action 9, and the object leaves the list at the next update.
+// What a take does to the task: action_take_obj, and the object leaves the list at the next update.
 void send_take(logic::Game& game, logic::MaterialObj& obj);
 
 // A fixed place of window 0 and plane 0: the object stands visible at (x, y) at the level given.

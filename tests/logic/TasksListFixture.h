@@ -114,7 +114,7 @@ protected:
 
     test_world::GameTestWorld& world() { return *m_world; }
 
-    // Sends action 9 for the object, as the game does when it takes one.
+    // Sends action_take_obj for the object, as the game does when it takes one.
     void take(logic::MaterialObj& obj)
     {
         world().game.send_action(logic::GameAction(logic::action_take_obj,

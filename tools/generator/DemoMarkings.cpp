@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/ObjsDataReader.h"
+#include "campaign/ObjsDataReader.h"
 #include "DemoGenerator.h"
 #include "base/ConfigStore.h"
 #include "logic/level/DynObjDesc.h"

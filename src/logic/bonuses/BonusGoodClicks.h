@@ -1,6 +1,6 @@
 #pragma once
 // The prize for few bad clicks: a rule object in the level's object list. It counts the clicks that
-// found nothing (action 23) and answers the level-end query (action 34) with the prize of the
+// found nothing (action_bad_click) and answers the level-end query (action_bonus_good_clicks_query) with the prize of the
 // lowest limit the count does not pass. Disabled in the play parameters, it removes itself when
 // attached.
 #include <cstdint>
@@ -19,7 +19,7 @@ public:
     void on_attached() override;
     void on_restored() override;
 
-    // Listens to bad clicks (action 23), then to the prize query (action 34); nothing while connected.
+    // Listens to bad clicks (action_bad_click), then to the prize query (action_bonus_good_clicks_query); nothing while connected.
     void connect();
     // Action 23.
     void on_bad_click(const GameAction& action);

@@ -1,9 +1,9 @@
 #pragma once
 // The bonus of task items taken in order: a rule object in the level's object list. A few times a
 // level it sets aside a group of task items (output group 1 of the tasks list); taking them all in
-// ascending order, nothing else in between, pays the prize (action 28), anything else fails the
-// group (action 29). A take out of order waits for the player's confirmation (action 30, answered
-// by action 31). A group bonus whose parameters are not enabled, or a level without a tasks list,
+// ascending order, nothing else in between, pays the prize (action_bonus_task_complete), anything else fails the
+// group (action_bonus_task_failed). A take out of order waits for the player's confirmation (action_confirm_take_request, answered
+// by action_confirm_take_answer). A group bonus whose parameters are not enabled, or a level without a tasks list,
 // removes itself when attached.
 #include <cstdint>
 #include <memory>
@@ -34,12 +34,12 @@ public:
     void on_attached() override;
     void on_restored() override;
 
-    // Listens to removals from the list (action 33), takes about to happen (action 8) and the
-    // player's confirmations (action 31); nothing while connected.
+    // Listens to removals from the list (action_erase_from_task), takes about to happen (action_before_take_obj) and the
+    // player's confirmations (action_confirm_take_answer); nothing while connected.
     void connect();
-    // Pays the prize (action 28).
+    // Pays the prize (action_bonus_task_complete).
     void complete();
-    // Drops the group from the tasks list and tells the interface (action 29).
+    // Drops the group from the tasks list and tells the interface (action_bonus_task_failed).
     void fail();
 
     // Action 33.

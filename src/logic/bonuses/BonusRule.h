@@ -24,7 +24,7 @@ bool erase_bonus_unless_enabled(Obj& bonus, const std::shared_ptr<Params>& param
     return false;
 }
 
-// Connects the bonus's client to the game's packet sender (action 32); true when the bonus is to
+// Connects the bonus's client to the game's packet sender (action_get_packet_sender); true when the bonus is to
 // subscribe its handlers now. A restored level restores and then attaches its objects, and both
 // connect: while the client is connected this does nothing (false), so that no handler is
 // subscribed twice. When nobody answers, the request is logged and the bonus still subscribes, as

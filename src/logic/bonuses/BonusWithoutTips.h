@@ -1,6 +1,6 @@
 #pragma once
 // The prize for play without tips: a rule object in the level's object list. It counts the tips used
-// (action 16) and answers the level-end query (action 35) with its prize while none was. Disabled
+// (action_tip_used) and answers the level-end query (action_bonus_without_tips_query) with its prize while none was. Disabled
 // in the play parameters, it removes itself when attached.
 #include <cstdint>
 
@@ -18,7 +18,7 @@ public:
     void on_attached() override;
     void on_restored() override;
 
-    // Listens to tips (action 16), then to the prize query (action 35); nothing while connected.
+    // Listens to tips (action_tip_used), then to the prize query (action_bonus_without_tips_query); nothing while connected.
     void connect();
     // Action 16.
     void on_tip_used(const GameAction& action);

@@ -53,7 +53,7 @@ public:
     // Takes the creator's callbacks and objects data, loads the level (its description and marking)
     // and its campaign data; a new level (saved null) gets one of the level's play parameters and a
     // new mission, its objects and its bonuses; a saved level is restored from the stream. Then
-    // connects to the packet sender (action 32), listens to action 44 and starts. Throws what
+    // connects to the packet sender (action_get_packet_sender), listens to action_reapply_dyn_obj_states and starts. Throws what
     // loading or restoring the level throws; the game is not started then.
     void init(GameCreator& creator, io::IStream* saved = nullptr);
 
@@ -63,7 +63,7 @@ public:
     // The running-level record; saving first removes the pending objects.
     void save(io::OStream& out);
     // Reads the record, then gives the mission this game, connects the tasks list, restores and
-    // attaches every object and announces the level (action 5). Throws an error naming the object
+    // attaches every object and announces the level (action_level_objs_created). Throws an error naming the object
     // when the record is damaged (a state or owner position out of range, an object name not in
     // the objects data, no mission).
     void load(io::IStream& in);
@@ -97,7 +97,7 @@ public:
     // Stores the mode; a change rebuilds the level's objects.
     void set_editor_mode(std::int32_t mode);
     // The level's windows, planes and objects built anew from the level marking for the editor
-    // mode; in play mode with the generated task objects. Sends action 5.
+    // mode; in play mode with the generated task objects. Sends action_level_objs_created.
     void create_level_objs();
 
     const std::shared_ptr<Mission>& mission() const { return m_mission; }
@@ -146,7 +146,7 @@ public:
 
     // ---- clicks ----
     // Resolves a click at the cursor: takes a task object or an item, closes a separate window,
-    // lets an object use the click, or counts a bad click (action 23, a foul as action 6). In the
+    // lets an object use the click, or counts a bad click (action_bad_click, a foul as action_foul). In the
     // pairs and differences modes the mode's own click decides whether the click was used.
     void on_click();
     // Action 8, then the take unless a listener vetoed it.
@@ -173,7 +173,7 @@ public:
     // tip_cost of the tips used.
     std::int32_t tip_cost() const;
     // With a tip ready and something to show: counts the tip, empties the progress (unless
-    // "debug/@tips_infinity"), sends action 16 and answers the objects to show; otherwise nothing.
+    // "debug/@tips_infinity"), sends action_tip_used and answers the objects to show; otherwise nothing.
     TasksList::TipObjs use_tip();
     float click_error() const { return m_click_error.value(); }
     ClickError& click_error_level() { return m_click_error; }
@@ -205,7 +205,7 @@ public:
     std::string read_dyn_obj_data(const std::string& xml_file, const std::string& node) const;
 
 private:
-    // Asks for the packet sender (action 32) and connects to it.
+    // Asks for the packet sender (action_get_packet_sender) and connects to it.
     void connect_packet_sender_();
     // Action 44: the marking's states handed again to its dynamic objects.
     void on_reapply_dyn_obj_states_(const GameAction& action);

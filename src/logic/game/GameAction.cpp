@@ -93,7 +93,7 @@ GamePacketClient::~GamePacketClient()
 
 GamePacketSender* GamePacketClient::sender() const
 {
-    // A sender gone without telling this client (one that never heard action 43) is no sender.
+    // A sender gone without telling this client (one that never heard action_sender_destroyed) is no sender.
     return m_sender_life.expired() ? nullptr : m_sender;
 }
 

@@ -32,7 +32,7 @@ public:
     // are left (in that order, so both in one step end failed).
     virtual void update();
 
-    // Announces completion (action 17) once; a completed mission stays as it is.
+    // Announces completion (action_mission_complete) once; a completed mission stays as it is.
     void complete();
     // The debug key's completion: the same as complete.
     void cheat_complete();

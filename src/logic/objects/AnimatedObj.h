@@ -33,7 +33,7 @@ public:
     void write(io::OStream& out) const override;
     void read(io::IStream& in) override;
 
-    // The light-source step, then the animation when it can play (action 3).
+    // The light-source step, then the animation when it can play (action_animation).
     bool on_click() override;
     // Ends the animation once the level time reaches its end: creates the state's object when
     // due and enters the next state. Asks for the "lock_open" cursor while it can play.

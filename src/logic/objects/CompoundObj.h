@@ -27,7 +27,7 @@ public:
     void read(io::IStream& in) override;
 
     // The light-source step on the presentation shown, then the next part when the player holds
-    // its item (used up; action 15).
+    // its item (used up; action_compound_obj_changed).
     bool on_click() override;
     // Asks for the "candle" cursor (the light-objects table's item) or "attach" while the player
     // holds the next part's item.

@@ -53,7 +53,7 @@ public:
     void set_id(const std::string& id) { m_id = id; }
     const std::vector<DynObjState>& states() const { return m_states; }
     // Also takes the current state's position (the game applies the marking's states again on
-    // action 44).
+    // action_reapply_dyn_obj_states).
     void set_states(const std::vector<DynObjState>& states);
     void set_key_lock(const std::string& key_name);
     void set_mini_game_lock(const std::string& type, const std::string& id);
@@ -70,7 +70,7 @@ public:
     void set_enabled(bool enable);
     // Leaves the current state: plays its movement, or enters the next state at once.
     void deactivate();
-    // Enters the next state (wrapping), closing and opening separate windows, action 12.
+    // Enters the next state (wrapping), closing and opening separate windows, action_dyn_obj_next_state.
     void next_state();
     // The unlock effect ended: enabled, and the object opens at the next update.
     void on_unlocked();
@@ -82,7 +82,7 @@ private:
     // an io::OStream, read into an object from an io::IStream.
     template <class Self, class Stream>
     static void transfer_fields_(Self& self, Stream& stream);
-    // Clears the lock, disables, sends action 11.
+    // Clears the lock, disables, sends action_dyn_obj_unlock.
     void announce_unlock_();
     // The current state; null when the index names none (an empty list or a damaged save).
     const DynObjState* current_state_() const;

@@ -32,7 +32,7 @@ public:
     void write(io::OStream& out) const override;
     void read(io::IStream& in) override;
 
-    // Switches the light source, when the presentation has one; true (and action 4) when it switched.
+    // Switches the light source, when the presentation has one; true (and action_light_source_change) when it switched.
     bool on_click() override;
     // Follows the owner's state; requests the light-source cursor when hovered.
     void update(float dt) override;

@@ -3,8 +3,8 @@
 // which the on-screen list shows now (output group 0) and which belong to the running bonus group
 // (output group 1). One derived kind per play mode says what an item is and which object completes it.
 //
-// Connected to a game, the list listens to taken objects (action 9), marks the item the object
-// completes done and announces its removal from a shown group (action 33).
+// Connected to a game, the list listens to taken objects (action_take_obj), marks the item the object
+// completes done and announces its removal from a shown group (action_erase_from_task).
 //
 //     auto list = std::make_shared<TasksListTitles>();
 //     list->add_title("menu/objs/key");
@@ -97,10 +97,10 @@ public:
     // lowest first); -1 when none.
     std::int32_t item_for_obj(const Obj& obj) const;
 
-    // Obtains the game's packet sender (action 32) and listens to taken objects (action 9).
+    // Obtains the game's packet sender (action_get_packet_sender) and listens to taken objects (action_take_obj).
     void connect(Game& game);
     bool connected() const { return m_client.connected(); }
-    // Handler of action 9.
+    // Handler of action_take_obj.
     void on_take_obj(const GameAction& action);
 
     const NecessaryAction& necessary_action() const { return m_necessary_action; }

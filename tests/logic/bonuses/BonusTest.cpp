@@ -219,7 +219,7 @@ protected:
         game().take_obj(item_obj(*shown.begin()));
     }
 
-    // The player's answer to the confirmation (action 31).
+    // The player's answer to the confirmation (action_confirm_take_answer).
     void answer(bool yes)
     {
         game().send_action(GameAction(logic::action_confirm_take_answer, std::make_shared<logic::GameActionData_Bool>(yes)));
@@ -236,7 +236,7 @@ protected:
         return found;
     }
 
-    // The prizes of the actions 28 received, in order.
+    // The prizes of the action_bonus_task_complete actions received, in order.
     std::vector<std::int32_t> prizes_paid() const
     {
         std::vector<std::int32_t> found;
@@ -249,7 +249,7 @@ protected:
         return found;
     }
 
-    // The names of the objects taken (action 9), in order.
+    // The names of the objects taken (action_take_obj), in order.
     std::vector<std::string> taken() const { return m_world->creator.taken_names(); }
 
     // The "EXPECT: ..." lines logged since the start.

@@ -129,7 +129,7 @@ struct BadClickCase {
     bool clear_count;  // a listener spares the clicks
     bool clear_reset;  // a listener keeps the level after a foul
     std::vector<float> levels;        // after each click
-    std::vector<std::int32_t> fouls;  // action 6 sent so far, after each click
+    std::vector<std::int32_t> fouls;  // action_foul sent so far, after each click
 };
 
 class BadClicks : public ClickTest, public ::testing::WithParamInterface<BadClickCase> {};

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/ObjsDataReader.h"
+#include "campaign/ObjsDataReader.h"
 #include "base/ConfigStore.h"
 #include "base/FreshLogTest.h"
 #include "framework/imagelib/ImageLib.h"

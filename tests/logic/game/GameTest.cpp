@@ -226,7 +226,7 @@ TEST_F(GameTest, InitWithoutAPacketSenderLogsAndStillStarts)
 }
 
 // A connected client listens for the sender's end: the game's and its tasks list's. Only the game
-// listens to action 44.
+// listens to action_reapply_dyn_obj_states.
 TEST_F(GameTest, InitConnectsToThePacketSenderOnce)
 {
     const auto listening = [&] { return m_sender.handler_count(logic::action_sender_destroyed); };
@@ -751,7 +751,7 @@ protected:
 
     std::shared_ptr<logic::DynamicObj> door() const { return m_game->find_dyn_obj("door").lock(); }
 
-    // What a take does to the task: action 9, and the object leaves at the next update.
+    // What a take does to the task: action_take_obj, and the object leaves at the next update.
     void take(const std::string& name)
     {
         const auto obj = obj_named(name);

@@ -52,7 +52,7 @@ protected:
         return ClickWorldTest::place(name, Position(window, 0, at, level, true));
     }
 
-    // The objects taken (action 9), in order.
+    // The objects taken (action_take_obj), in order.
     std::vector<const logic::MaterialObj*> taken() const { return m_world->creator.taken_objs(); }
 };
 

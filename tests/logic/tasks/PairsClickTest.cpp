@@ -134,7 +134,7 @@ protected:
         return chest;
     }
 
-    // The names of the objects taken (action 9), in order.
+    // The names of the objects taken (action_take_obj), in order.
     std::vector<std::string> taken() const { return m_world->creator.taken_names(); }
 
     std::vector<std::string> keys() const

@@ -1,0 +1,169 @@
+#include "shell/PushScreenEffects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/ConfigStore.h"
+#include "base/Error.h"
+#include "base/Profiler.h"
+#include "fenwix/App.h"
+#include "fenwix/gui/BasicScreen.h"
+#include "fenwix/gui/Skin.h"
+#include "framework/app/ZestAppBase.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/Rect.h"
+#include "shell/ModalScreenWithText.h"
+
+namespace velko::game::gui {
+
+namespace {
+
+constexpr const char* wave_skin_path = "menu/wave_push_screen_effect";
+
+// The fixed step of the application in seconds; the wrapper's step before one is running.
+float step_seconds()
+{
+    constexpr std::uint64_t default_step_ms = 10;
+    const auto* app = dynamic_cast<const fenwix::App*>(Zest::gZestAppBase);
+    const std::uint64_t ms = app != nullptr ? app->step_ms() : default_step_ms;
+    return static_cast<float>(ms) * 0.001f;
+}
+
+// The configured screen, or the application's size before one is configured.
+math::Dimensions2<int> screen_dimensions()
+{
+    math::Dimensions2<std::int32_t> size = fenwix::screen_size();
+    if ((size.width <= 0 || size.height <= 0) && Zest::gZestAppBase != nullptr)
+        size = {Zest::gZestAppBase->mWidth, Zest::gZestAppBase->mHeight};
+    return {size.width, size.height};
+}
+
+bool acceleration_3d()
+{
+    return user_config().get<bool>("screen/@acceleration_3d", false);
+}
+
+int alpha_of(float fraction)
+{
+    return static_cast<int>(fraction * 255.0f + 0.5f);
+}
+
+// Black over the whole screen, up to the pushed screen's shade; the Graphics' colour is kept.
+void darken_below(Zest::Graphics* g, const fenwix::BasicScreen* screen, float progress)
+{
+    const Zest::Color kept = g->GetColor();
+    const math::Dimensions2<int> size = screen_dimensions();
+    g->SetColor(Zest::Color(0, 0, 0, darkening_alpha(screen->shade(), progress)));
+    g->FillRect(0, 0, size.width, size.height);
+    g->SetColor(kept);
+}
+
+} // namespace
+
+int darkening_alpha(float shade, float progress)
+{
+    return alpha_of(shade * progress);
+}
+
+// ---- WavePushScreenEffect ----------------------------------------------------------------------
+
+WavePushScreenEffect::WavePushScreenEffect(fenwix::BasicScreen* screen)
+    : fenwix::PushScreenEffect(screen), m_dt(step_seconds())
+{
+    fenwix::Skin* common = fenwix::common_skin();
+    if (common == nullptr)
+        throw_logic_error(VELKO_HERE, "WavePushScreenEffect: there is no common skin.");
+    // A fade time that is not positive ends the transition at its first update, rather than never.
+    const float fade_time = common->float_value(wave_skin_path, "fade_time");
+    m_speed = fade_time > 0.0f ? 1.0f / fade_time : std::numeric_limits<float>::max();
+    // Read as a float and truncated; a value past the int range is held at its end.
+    m_segment_height = common->int_value(wave_skin_path, "segment_height");
+    m_wave_speed = common->float_value(wave_skin_path, "wave_speed");
+    m_wave_amplitude_max = common->float_value(wave_skin_path, "wave_amplitude_max");
+    m_wave_stretching = common->float_value(wave_skin_path, "wave_stretching");
+}
+
+WavePushScreenEffect::~WavePushScreenEffect() = default;
+
+void WavePushScreenEffect::start()
+{
+    m_progress = 0.0f;
+    m_phase = 0.0f;
+    m_amplitude = m_wave_amplitude_max;
+    m_screen_image.reset(fenwix::create_screen_image(screen()));
+    // The software path shows the screen at once.
+    if (!acceleration_3d())
+        m_progress = 1.0f;
+}
+
+bool WavePushScreenEffect::update()
+{
+    m_phase += m_wave_speed * m_dt;
+    m_amplitude = (1.0f - m_progress) * m_wave_amplitude_max;
+    m_progress = std::min(m_progress + m_dt * m_speed, 1.0f);
+    return m_progress < 1.0f;
+}
+
+void WavePushScreenEffect::on_draw(Zest::Graphics* g)
+{
+    ProfileScope scope("WavePushScreenEffect::on_draw");
+    darken_below(g, screen(), m_progress);
+    Zest::MemoryImage* picture = m_screen_image.get();
+    if (picture == nullptr)
+        return;
+    const int width = picture->GetWidth();
+    const int height = picture->GetHeight();
+    const math::Dimensions2<int> size = screen_dimensions();
+    const int x0 = size.width / 2 - width / 2;
+    const int y0 = size.height / 2 - height / 2;
+    // A band height below one row would never reach the bottom.
+    const int band = std::max(m_segment_height, 1);
+    // Without 3D the bands overlap by a row and a column, so no seam shows between them.
+    const int overlap = acceleration_3d() ? 0 : 1;
+
+    const Zest::Color kept_color = g->GetColor();
+    const bool kept_colorize = g->GetColorizeImages();
+    const int kept_mode = g->GetDrawMode();
+    g->SetColor(Zest::Color(255, 255, 255, alpha_of(m_progress)));
+    g->SetColorizeImages(true);
+    g->SetDrawMode(0);
+    for (int e = 0; e < height; e += band) {
+        const int rows = std::min(band, height - e);
+        const bool last = e + rows >= height;
+        const int extra = last ? 0 : overlap;
+        // The blitter draws nothing for a source reaching past the picture: the extra column and
+        // row are kept inside it.
+        const Zest::Rect source(0, e, std::min(width + extra, width), std::min(rows + extra, height - e));
+        const float x = static_cast<float>(x0) + m_amplitude * std::sin(m_phase + m_wave_stretching * static_cast<float>(e));
+        g->DrawImageF(picture, x, static_cast<float>(y0 + e), source);
+    }
+    g->SetDrawMode(kept_mode);
+    g->SetColorizeImages(kept_colorize);
+    g->SetColor(kept_color);
+}
+
+// ---- The factory -------------------------------------------------------------------------------
+
+std::unique_ptr<fenwix::PushScreenEffect> create_push_screen_effect(fenwix::BasicScreen* screen,
+                                                                   const std::string& skin_path)
+{
+    fenwix::Skin* common = fenwix::common_skin();
+    fenwix::Skin* resources = fenwix::skin();
+    const std::string key = "push_screen_effect_type";
+    std::string effect_type;
+    if (common != nullptr && common->value_exist_at(skin_path, key))
+        effect_type = common->string(skin_path, key);
+    if (effect_type.empty() && resources != nullptr && resources->value_exist_at(skin_path, "type")) {
+        const std::string style_path = dialog_skin_base(skin_path);
+        if (!style_path.empty() && common != nullptr && common->value_exist_at(style_path, key))
+            effect_type = common->string(style_path, key);
+    }
+    if (effect_type == "WavePushScreenEffect")
+        return std::make_unique<WavePushScreenEffect>(screen);
+    EXPECT(effect_type.empty());
+    return nullptr;
+}
+
+} // namespace velko::game::gui

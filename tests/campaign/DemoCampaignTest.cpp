@@ -1,0 +1,99 @@
+// The demo game's campaign, read from the demo folder as the game reads it, and played through by a
+// new player's progress.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "campaign/Campaign.h"
+#include "campaign/CampaignFixture.h"
+#include "campaign/CampaignProgress.h"
+#include "base/ConfigStore.h"
+#include "logic/SkinDouble.h"
+#include "logic/game/GameAction.h"
+#include "logic/game/SkinServices.h"
+
+namespace {
+
+using namespace velko::game::core;
+namespace logic = velko::game::logic;
+using velko::PooledString;
+
+const std::string levels_dir = std::string(SEEKSCAPE_DEMO_DIR) + "/data/logic/levels";
+
+class DemoCampaignTest : public campaign_files::CampaignTestBase {
+protected:
+    void SetUp() override
+    {
+        CampaignTestBase::SetUp();
+        forget_campaign_xml_for_tests();
+        velko::app_config().set("levels/@dir", levels_dir);
+        velko::app_config().load_values();
+    }
+
+    void TearDown() override
+    {
+        forget_campaign_xml_for_tests();
+        logic::uninstall_skins();
+        CampaignTestBase::TearDown();
+    }
+};
+
+TEST_F(DemoCampaignTest, IsAGraphOfTwoLevelsWithTheirDialogsAndScenes)
+{
+    EXPECT_EQ(campaign_type_from_str(campaign_xml().value_string("campaign/@type")), CampaignType::graph);
+    const CampaignGraph campaign;
+    EXPECT_EQ(campaign.num_fouls_for_level(), 3u);
+    EXPECT_EQ(campaign.score_groups(), (std::vector<ScoreGroup>{{10, 30}}));
+    ASSERT_EQ(campaign.chapters().size(), 1u);
+    EXPECT_EQ(campaign.chapters()[0].background(), "chapter0");
+
+    struct Step {
+        LevelActionKind kind;
+        std::string name;  // the dialog's id or the scene's file name
+        bool operator==(const Step&) const = default;
+    };
+    std::vector<std::vector<Step>> levels;
+    for (const GraphLevelDescriptor& level : campaign.chapters()[0].levels()) {
+        levels.emplace_back();
+        for (const LevelActionDescriptor& action : level.actions()) {
+            const auto* dialog = dynamic_cast<const LevelActionData_Dialog*>(action.data().get());
+            const auto* game = dynamic_cast<const LevelActionData_Game*>(action.data().get());
+            levels.back().push_back({action.kind(), dialog ? dialog->id : game ? game->fname : "?"});
+            if (game) {
+                EXPECT_TRUE(std::filesystem::exists(levels_dir + "/" + game->fname + ".xml")) << game->fname;
+            }
+        }
+    }
+    EXPECT_EQ(levels, (std::vector<std::vector<Step>>{
+                          {{LevelActionKind::dialog, "intro"}, {LevelActionKind::game, "parlour"}},
+                          {{LevelActionKind::game, "gallery"}, {LevelActionKind::dialog, "outro"}}}));
+    EXPECT_EQ(campaign.chapters()[0].level(0).level_button_id(), "level0");
+    EXPECT_EQ(campaign.chapters()[0].level(1).level_for_activation(), std::vector<std::int32_t>{0});
+
+    // A new player is offered the first level, then the second, then nothing.
+    auto skin = std::make_shared<test_support::SkinDouble>();
+    skin->set_value("menu/game", "score_initial", 0.0f);
+    logic::install_common_skin(skin);
+    logic::GamePacketSender sender;
+    int ended = 0;
+    sender.add(logic::action_level_result_stored, [&](const logic::GameAction&) { ++ended; });
+    const auto progress = campaign.create_progress();
+    progress->attach(&campaign, &sender);
+    progress->reset(campaign);
+    EXPECT_EQ(progress->fouls_left(0), 3u);
+    for (const char* level : {"0;0", "0;1"}) {
+        EXPECT_EQ(progress->levels_to_offer(), std::vector<PooledString>{PooledString(level)});
+        progress->set_level_id_curr(PooledString(level));
+        progress->on_action_done(PooledString(level), 0);
+        progress->on_action_done(PooledString(level), 1);
+        progress->close_level(PooledString(level));
+    }
+    EXPECT_TRUE(progress->levels_to_offer().empty());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(expectations(), "");
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The demo's dialogs and menu boxes on the built demo: after the start-up loading every dialog node
+// builds with its style's box, fonts and texts, every button finds its style's pictures and font,
+// every transition is the demo's wave, and the player screens' edit and list boxes find their fonts
+// and frames; nothing is reported missing on the way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/FreshLogTest.h"
+#include "fenwix/gui/Boxes.h"
+#include "fenwix/gui/Buttons.h"
+#include "fenwix/gui/Skin.h"
+#include "fenwix/gui/TextSpots.h"
+#include "framework/app/PerfTimer.h"
+#include "shell/ModalScreenWithText.h"
+#include "shell/PushScreenEffects.h"
+#include "shell/GameApp.h"
+#include "shell/GameScreenSystem.h"
+#include "shell/LoadingScreen.h"
+#include "shell/LogoScreen.h"
+#include "platform/Folders.h"
+#include "platform/WindowMessages.h"
+
+namespace {
+
+namespace fenwix = velko::fenwix;
+namespace gui = velko::game::gui;
+
+class DemoApp : public velko::game::GameApp {
+public:
+    bool ChangeDirHook(const std::string&) override { return true; }
+};
+
+class DemoDialogs : public test_support::FreshLogTest {
+protected:
+    DemoDialogs() : FreshLogTest("", test_support::TempFolders::UserFolders::made)
+    {
+        Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
+        gui::detail::reset_loading_report_for_tests();
+    }
+    ~DemoDialogs() override { Zest::SetPerformanceCounter({}); }
+
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
+        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
+    }
+
+    void TearDown() override
+    {
+        platform::set_program_path("");
+        FreshLogTest::TearDown();
+    }
+
+    // Steps and draws until the logos and the start-up loading are over (the "Common" group is in).
+    void RunPastTheLoading(DemoApp& app)
+    {
+        int logo_frames = 0;
+        for (int step = 0; step < 2000; ++step) {
+            app.screen_system()->calculate();
+            const velko::screens::Screen* top = app.screen_system()->top();
+            const auto* screen = dynamic_cast<const fenwix::BasicScreen*>(top);
+            const bool logo = top != nullptr && top == gui::logo_screen();
+            if (top != nullptr && !logo && screen != nullptr && screen->name() != "menu/loading")
+                return;
+            app.DrawFrame();
+            if (logo && ++logo_frames == 30)
+                app.screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
+            m_now += 50;
+        }
+        FAIL() << "the loading did not end";
+    }
+
+    std::int64_t m_now = 0;
+};
+
+TEST_F(DemoDialogs, EveryDialogNodeBuildsFromTheDemoData)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    const std::size_t mark = log_text().size();
+
+    const struct {
+        const char* node;
+        std::vector<const char*> buttons;
+    } dialogs[] = {
+        {"menu/confirm-close-game", {"/ok", "/cancel"}},
+        {"menu/confirm-remove-player", {"/ok", "/cancel"}},
+        {"menu/confirm-remove-results", {"/ok", "/cancel"}},
+        {"menu/continue-saved-game", {"/load-saved-game", "/start-new-game", "/cancel"}},
+        {"menu/select-gamemode", {"/campaign", "/single", "/back"}},
+        {"menu/game-pause", {}},
+        {"menu/game-break", {"/continue", "/options", "/exit"}},
+        {"menu/mission-failed", {"/restart"}},
+        {"menu/lose-life", {"/continue"}},
+        {"menu/ConfirmTakeObjScreen", {"/ok", "/cancel"}},
+    };
+    fenwix::Skin& skin = *fenwix::skin();
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.node);
+        gui::ModalScreenWithText dialog(app.screen_system(), d.node);
+        EXPECT_EQ(dialog.skin_base(), "menu/dialogs/plain");
+        EXPECT_GT(dialog.title().size().width, 0);  // a text in a font
+        EXPECT_FALSE(dialog.text().text().empty());
+        EXPECT_NE(dialog.control()->background(), nullptr);
+        // Texts are found, not shown by their keys.
+        EXPECT_TRUE(skin.has_text(std::string(d.node) + "/@title"));
+        EXPECT_TRUE(skin.has_text(std::string(d.node) + "/@text"));
+        const std::unique_ptr<fenwix::PushScreenEffect> effect = gui::create_push_screen_effect(&dialog, d.node);
+        EXPECT_NE(dynamic_cast<gui::WavePushScreenEffect*>(effect.get()), nullptr);
+        for (const char* button : d.buttons) {
+            SCOPED_TRACE(button);
+            fenwix::ImageTextPushButton made(dialog.control(), std::string(d.node) + button);
+            EXPECT_FALSE(made.text().empty());
+            for (int state = 0; state < 4; ++state)
+                EXPECT_NE(made.state_image(state), nullptr) << state;
+            EXPECT_EQ(made.dimensions(), (velko::math::Dimensions2<int>{140, 40}));
+            // Inside the dialog's box.
+            EXPECT_LE(made.position().x + 140, dialog.control()->dimensions().width);
+            EXPECT_LE(made.position().y + 40, dialog.control()->dimensions().height);
+        }
+    }
+    // The remove confirmation's name line and the results table's columns: fonts by resource id.
+    for (const char* font : {"menu/confirm-remove-player/name/font", "menu/best-results/name/font",
+                             "menu/best-results/score/font", "menu/dialogs/plain/text/font"})
+        EXPECT_NE(skin.find_font(font), nullptr) << font;
+    EXPECT_NE(skin.font_by_id("menu/new-player/text"), nullptr);
+    EXPECT_TRUE(skin.has_text("menu/new-player/text"));
+
+    // The player screens' boxes, the results screen's backdrop and buttons.
+    for (const char* node : {"menu/new-player", "menu/select-player", "menu/best-results"}) {
+        SCOPED_TRACE(node);
+        gui::BasicModalScreen screen(app.screen_system(), node);
+        EXPECT_NE(screen.control()->background(), nullptr);
+        EXPECT_NE(gui::create_push_screen_effect(&screen, node), nullptr);
+    }
+    gui::BasicModalScreen holder(app.screen_system(), "menu/new-player");
+    fenwix::EditBox edit(holder.control(), "menu/new-player/edit");
+    EXPECT_NE(skin.find_font("menu/new-player/edit/font"), nullptr);
+    EXPECT_NE(skin.find_image("menu/new-player/edit"), nullptr);
+    fenwix::ListBox list(holder.control(), "menu/select-player/list-box");
+    EXPECT_NE(skin.find_image("menu/select-player/list-box/background"), nullptr);
+    for (const char* button : {"menu/new-player/ok", "menu/new-player/cancel", "menu/select-player/ok",
+                               "menu/select-player/new-player", "menu/select-player/remove-player",
+                               "menu/best-results/cancel", "menu/best-results/clear"}) {
+        fenwix::ImageTextPushButton made(holder.control(), button);
+        EXPECT_FALSE(made.text().empty()) << button;
+        EXPECT_NE(made.state_image(0), nullptr) << button;
+    }
+
+    const std::string added = log_text().substr(std::min(mark, log_text().size()));
+    EXPECT_EQ(added.find("No "), std::string::npos) << added;
+    EXPECT_EQ(added.find("EXPECT"), std::string::npos) << added;
+    EXPECT_EQ(added.find("not found"), std::string::npos) << added;
+}
+
+} // namespace
