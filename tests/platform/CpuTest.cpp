@@ -76,8 +76,10 @@ TEST(Cpu, PinFailsForProcessorsOutOfReach)
 {
     const std::vector<int> before = platform::allowed_processors();
     std::vector<int> refused = {-1, 1 << 20, 100000};
-    // The first processor this thread may not use, when there is one below the set size.
-    for (int p = 0; p < 1024; ++p) {
+    // The first processor past those online that this thread may not use, when there is one below
+    // the set size. An online processor outside the thread's affinity is no test: a thread may widen
+    // its own affinity (taskset limits a start, not a later pin).
+    for (int p = platform::processor_count(); p < 1024; ++p) {
         if (!std::binary_search(before.begin(), before.end(), p)) {
             refused.push_back(p);
             break;
