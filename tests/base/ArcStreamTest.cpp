@@ -17,7 +17,7 @@
 #include "base/Profiler.h"
 #include "platform/FileSystem.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 using namespace velko;
@@ -319,4 +319,4 @@ TEST_F(ArcManager, OpensInsideATopLevelProfileScope)
     EXPECT_NE(report.find(". n: 2. ", at), std::string::npos) << report;
 }
 
-} // namespace
+} } // namespace

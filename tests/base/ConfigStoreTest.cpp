@@ -11,7 +11,7 @@
 #include "FreshLogTest.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::ConfigStore;
 using Nodes = ConfigStore::Nodes;
@@ -387,4 +387,4 @@ TEST_F(ConfigStoreTest, AValueWhoseTextDoesNotConvertFailsTheLoadingNamingFileAn
         << log_text();
 }
 
-} // namespace
+} } // namespace

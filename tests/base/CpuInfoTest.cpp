@@ -8,7 +8,7 @@
 
 #include "platform/Cpu.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::CpuInfo;
 using velko::CpuLeaf;
@@ -229,4 +229,4 @@ TEST(CpuInfoDetection, StepsAndProcessorChoice)
     }
 }
 
-} // namespace
+} } // namespace

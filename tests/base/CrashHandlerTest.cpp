@@ -66,7 +66,7 @@ CRASH_TEST_OPAQUE void trap_here()
 
 } // namespace crash_test
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 
@@ -502,4 +502,4 @@ TEST_F(CrashHandlerTest, NoWritablePlaceLeavesCallStackOnly)
     EXPECT_EQ(read_file(blocker), "not a folder");
 }
 
-} // namespace
+} } // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace velko {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 std::string all_bytes()
 {
@@ -250,5 +250,5 @@ TEST(EncodingUtf8, LoneSurrogatesInUtf16BecomeReplacementCharacter)
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace velko

@@ -18,6 +18,7 @@
 #include "platform/Debugger.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "support/UnityId.h"
 
 namespace error_test {
 
@@ -26,7 +27,7 @@ class ParseFailure : public velko::Exception {};
 
 } // namespace error_test
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using platform::MessageAnswer;
 using platform::MessageBoxRequest;
@@ -117,7 +118,8 @@ TEST(SourceLocationText, HereNamesTheQualifiedFunction)
     const velko::SourceLocation here = VELKO_HERE;
     EXPECT_STREQ(here.file, __FILE__);
     EXPECT_EQ(here.line, __LINE__ - 2);
-    EXPECT_STREQ(here.function, "{anonymous}::SourceLocationText_HereNamesTheQualifiedFunction_Test::TestBody");
+    EXPECT_EQ(std::string(here.function),
+              std::string("{anonymous}::") + SEEKSCAPE_UNITY_NAME + "::SourceLocationText_HereNamesTheQualifiedFunction_Test::TestBody");
 }
 
 TEST_F(ErrorReportTest, ExpectWritesOneErrorLineAndGoesOn)
@@ -479,4 +481,4 @@ TEST_F(ErrorReportTest, AllocatorIsReplaceableAndReportsFailure)
         << text;
 }
 
-} // namespace
+} } // namespace

@@ -9,7 +9,7 @@
 #include "base/ObjectStream.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko;
 using namespace test_records;
@@ -226,4 +226,4 @@ TEST(GraphCopies, ClassWithoutFactoryOrCopyFails)
     EXPECT_EQ(current_clone_map(), nullptr);
 }
 
-} // namespace
+} } // namespace

@@ -15,7 +15,7 @@
 #include "RecordBytes.h"
 #include "base/ObjectStream.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 using namespace velko;
@@ -687,4 +687,4 @@ TEST(SizeField, OfRecordsAcrossManyBufferLoadsIsFilledInWithoutSeeking)
     EXPECT_GT(file.writes, 60);
 }
 
-} // namespace
+} } // namespace

@@ -9,7 +9,7 @@
 #include "base/Log.h"
 #include "platform/FileSystem.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 using namespace velko;
@@ -219,4 +219,4 @@ TEST_F(FileTest, CopyOverwritesOnlyWhenAskedAndMoveMakesFolders)
     EXPECT_FALSE(File::remove(target.c_str()));
 }
 
-} // namespace
+} } // namespace

@@ -16,7 +16,7 @@
 #include "base/File.h"
 #include "platform/Debugger.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fs = std::filesystem;
 using velko::Logger;
@@ -325,4 +325,4 @@ TEST_F(LogFileTest, UnfinishedLineIsWrittenAtExit)
     EXPECT_EQ(log_text(), "[] started\n[] unfinished");
 }
 
-} // namespace
+} } // namespace

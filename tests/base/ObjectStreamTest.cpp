@@ -16,7 +16,7 @@
 #include "RecordBytes.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko;
 using namespace test_records;
@@ -521,4 +521,4 @@ TEST(DamagedObjects, NestingUpToTheLimitReads)
     EXPECT_TRUE(in.good());
 }
 
-} // namespace
+} } // namespace

@@ -12,7 +12,7 @@
 #include "base/Log.h"
 #include "platform/Folders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 using namespace velko;
@@ -354,4 +354,4 @@ TEST_F(PathsTest, FileEntryPathJoinsWithOneSeparator)
     sfs::current_path(old_cwd);
 }
 
-} // namespace
+} } // namespace

@@ -11,7 +11,7 @@
 #include "platform/Cpu.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::ClockTicks;
 using velko::ProfileScope;
@@ -276,4 +276,4 @@ TEST(ProfilerClock, DefaultClockFollowsTheProcessor)
     EXPECT_LT(seconds, 2.0);
 }
 
-} // namespace
+} } // namespace

@@ -12,7 +12,7 @@
 #include "base/PropertyManager.h"
 #include "base/StringUtils.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::properties::Properties;
 using velko::properties::PropertiesPtr;
@@ -28,11 +28,11 @@ struct Pair {
     int b = 0;
 };
 
-} // namespace
+} } // namespace
 
 template <>
-struct velko::properties::PropertyValueParser<Pair> {
-    static bool parse(const std::string& text, Pair& value)
+struct velko::properties::PropertyValueParser<SEEKSCAPE_UNITY_ID::Pair> {
+    static bool parse(const std::string& text, SEEKSCAPE_UNITY_ID::Pair& value)
     {
         const auto semicolon = text.find(';');
         if (semicolon == std::string::npos || text.find(';', semicolon + 1) != std::string::npos)
@@ -43,7 +43,7 @@ struct velko::properties::PropertyValueParser<Pair> {
     }
 };
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // An updater that runs a function with the text.
 class FunctionUpdater : public PropertyValueUpdaterBase {
@@ -294,4 +294,4 @@ TEST(PropertiesAndHolders, AHolderWithoutManagerAnswersDefaults)
     EXPECT_EQ(holder.value("f", 1.25f), 1.25f);
 }
 
-} // namespace
+} } // namespace

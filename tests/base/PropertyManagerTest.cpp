@@ -16,7 +16,7 @@
 #include "platform/Folders.h"
 #include "support/ChildProcess.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 
@@ -524,4 +524,4 @@ TEST_F(RelativeDataPathTest, MapsDataFilesToTheLanguageFolder)
     }
 }
 
-} // namespace
+} } // namespace

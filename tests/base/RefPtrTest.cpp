@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::PtrRefs;
 using velko::RefPtr;
@@ -139,4 +139,4 @@ TEST(RefPtr, ResetDuringTheObjectsDestructionIsHarmless)
     EXPECT_EQ(p.refs(), nullptr);
 }
 
-} // namespace
+} } // namespace

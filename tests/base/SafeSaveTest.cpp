@@ -11,7 +11,7 @@
 #include "FreshLogTest.h"
 #include "support/ChildProcess.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 
@@ -292,4 +292,4 @@ TEST_F(SafeSaveTest, ALongNameKeepsItsTemporaryWithinTheSystemsLimit)
     EXPECT_EQ(temporary.rfind(std::string(200, 'n'), 0), 0u) << temporary;
 }
 
-} // namespace
+} } // namespace

@@ -12,7 +12,7 @@
 #include "RecordBytes.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko;
 using namespace test_records;
@@ -326,4 +326,4 @@ INSTANTIATE_TEST_SUITE_P(
                     "i/o error", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} } // namespace

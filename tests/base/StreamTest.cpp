@@ -19,16 +19,16 @@
 
 // The largest single allocation while tracking is on: a corrupt count must never turn into a
 // huge request (on Linux such a request may even succeed and then fill memory).
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 std::atomic<bool> g_tracking{false};
 std::atomic<std::size_t> g_largest{0};
-} // namespace
+} } // namespace
 
 void* operator new(std::size_t size)
 {
-    if (g_tracking.load(std::memory_order_relaxed)) {
-        std::size_t seen = g_largest.load(std::memory_order_relaxed);
-        while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+    if (SEEKSCAPE_UNITY_ID::g_tracking.load(std::memory_order_relaxed)) {
+        std::size_t seen = SEEKSCAPE_UNITY_ID::g_largest.load(std::memory_order_relaxed);
+        while (size > seen && !SEEKSCAPE_UNITY_ID::g_largest.compare_exchange_weak(seen, size)) {
         }
     }
     if (void* p = std::malloc(size != 0 ? size : 1))
@@ -66,7 +66,7 @@ void operator delete(void* p, const std::nothrow_t&) noexcept
 }
 #pragma GCC diagnostic pop
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 using namespace velko;
@@ -660,4 +660,4 @@ TEST_F(FileStreams, CloseReportsOutputThatCouldNotBeWritten)
     EXPECT_TRUE(out.fail());
 }
 
-} // namespace
+} } // namespace

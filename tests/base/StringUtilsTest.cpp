@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace velko {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // Built during static initialisation, before any test touches the pool.
 const PooledString g_static_id("made-at-start-up");
@@ -542,5 +542,5 @@ TEST(Line2, UnitDirection)
     EXPECT_FLOAT_EQ(diagonal.y, -std::sqrt(0.5f));
 }
 
-} // namespace
+} } // namespace
 } // namespace velko

@@ -10,7 +10,7 @@
 #include "FreshLogTest.h"
 #include "base/ObjectStream.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko;
 using io::Stream;
@@ -298,4 +298,4 @@ TEST_F(UndoSnapshots, StreamFailuresRaiseOutOfTheSteps)
     EXPECT_NE(log_text().find("[UndoBug] warning: "), std::string::npos) << log_text();
 }
 
-} // namespace
+} } // namespace

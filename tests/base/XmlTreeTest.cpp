@@ -10,7 +10,7 @@
 #include "FreshLogTest.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::XmlTree;
 using Values = XmlTree::Values;
@@ -221,4 +221,4 @@ TEST_F(XmlTreeTest, ASecondLoadStartsFromEmpty)
     EXPECT_FALSE(tree.load(nullptr));
 }
 
-} // namespace
+} } // namespace

@@ -24,7 +24,7 @@
 #include "logic/tasks/TasksListTitles.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using by_title_level::ReaderCreator;
@@ -350,4 +350,4 @@ TEST_F(ByTitleLevelTest, ASaveAfterTheFirstTakeLoadsIntoAFreshGameThatFinishesTh
     EXPECT_EQ(test_world::expectation_lines(log_text()), "");
 }
 
-} // namespace
+} } // namespace

@@ -14,7 +14,7 @@
 #include "logic/game/SkinServices.h"
 #include "platform/Guid.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::core;
 namespace logic = velko::game::logic;
@@ -290,4 +290,4 @@ TEST_F(CampaignPlayerCampaign, CopiesShareTheProgress)
     EXPECT_EQ(bytes_of(copy), bytes_of(player));
 }
 
-} // namespace
+} } // namespace

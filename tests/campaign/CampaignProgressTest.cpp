@@ -20,7 +20,7 @@
 #include "logic/game/SkinServices.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::core;
 namespace logic = velko::game::logic;
@@ -564,4 +564,4 @@ TEST_F(ProgressTest, ProgressesTravelUnderTheirClassNames)
     }
 }
 
-} // namespace
+} } // namespace

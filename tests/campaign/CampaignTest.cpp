@@ -16,7 +16,7 @@
 #include "base/XmlTree.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::core;
 using campaign_files::campaign;
@@ -296,4 +296,4 @@ TEST_F(CampaignFileTest, IsReadOnceAndRetriedAfterAFailure)
     EXPECT_EQ(CampaignRandomLevel().level_ids(), ids({"0;0"}));
 }
 
-} // namespace
+} } // namespace

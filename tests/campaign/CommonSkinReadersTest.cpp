@@ -13,7 +13,7 @@
 #include "logic/game/SkinServices.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace core = velko::game::core;
 namespace logic = velko::game::logic;
@@ -149,4 +149,4 @@ TEST_F(CommonSkinReadersTest, SkinValuesFollowTheSkinsRules)
                   "Attempt to read incorrect value of parameter '" + std::string(name) + "' on a path 'menu/ok'");
 }
 
-} // namespace
+} } // namespace

@@ -15,7 +15,7 @@
 #include "logic/game/GameAction.h"
 #include "logic/game/SkinServices.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::core;
 namespace logic = velko::game::logic;
@@ -96,4 +96,4 @@ TEST_F(DemoCampaignTest, IsAGraphOfTwoLevelsWithTheirDialogsAndScenes)
     EXPECT_EQ(expectations(), "");
 }
 
-} // namespace
+} } // namespace

@@ -7,7 +7,7 @@
 #include "base/Stream.h"
 #include "logic/StreamBytes.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace core = velko::game::core;
 
@@ -146,4 +146,4 @@ TEST(StatisticsMapTest, AMapCutInItsThirdEntryKeepsTheFirstTwo)
     }
 }
 
-} // namespace
+} } // namespace

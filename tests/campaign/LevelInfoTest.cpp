@@ -9,7 +9,7 @@
 #include "base/Stream.h"
 #include "logic/StreamBytes.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::PooledString;
 using velko::game::gui::LevelInfo;
@@ -95,4 +95,4 @@ TEST_F(LevelInfoTest, AnIdNotOfTheLevelFormFailsTheStream)
     EXPECT_THROW(LevelInfo::read(input.in, read), velko::io::Failure);
 }
 
-} // namespace
+} } // namespace

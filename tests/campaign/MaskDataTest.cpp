@@ -24,7 +24,7 @@
 #include "logic/StreamBytes.h"
 #include "support/ChildProcess.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game;
 using core::MaskData;
@@ -778,4 +778,4 @@ TEST_F(MaskDataTest, ADamagedMaskFileIsLeftAloneWhenTheReaderEnds)
     EXPECT_EQ(names_of(reader.masks()), Names{"cut"});
 }
 
-} // namespace
+} } // namespace

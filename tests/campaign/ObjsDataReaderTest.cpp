@@ -24,7 +24,7 @@
 #include "support/ErrorText.h"
 #include "support/StoredBytes.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game;
 using core::ObjsDataReader;
@@ -422,4 +422,4 @@ TEST_F(ObjsDataReaderTest, WithoutASkinNothingLoads)
     EXPECT_EQ(log_text(), "[] error: EXPECT: Could not load image: " + images_folder() + "/cup\n");
 }
 
-} // namespace
+} } // namespace

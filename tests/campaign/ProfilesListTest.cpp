@@ -17,7 +17,7 @@
 #include "logic/StreamBytes.h"
 #include "support/ChildProcess.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::core;
 using test_support::u32;
@@ -239,4 +239,4 @@ TEST_F(ProfilesListTest, FailedSaveLeavesTheFileAndTheDestructorLogsIt)
     EXPECT_NE(log.find("The profiles cannot be saved to '" + file() + "'"), std::string::npos) << log;
 }
 
-} // namespace
+} } // namespace

@@ -10,7 +10,7 @@
 #include "campaign/QuestsFixture.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace quests_test;
 using quests::Quest;
@@ -218,4 +218,4 @@ TEST_F(QuestsTest, ACyrillicDetailWidensToItsLetters)
     }
 }
 
-} // namespace
+} } // namespace

@@ -7,7 +7,7 @@
 
 #include "campaign/QuestsFixture.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace quests_test;
 using quests::Quest;
@@ -357,4 +357,4 @@ TEST_F(QuestsTest, TheDemoDialogsReadWhole)
     EXPECT_EQ(expectations(), "");
 }
 
-} // namespace
+} } // namespace

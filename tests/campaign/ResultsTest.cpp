@@ -19,7 +19,7 @@
 #include "logic/StreamBytes.h"
 #include "support/ChildProcess.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace core = velko::game::core;
 namespace io = velko::io;
@@ -518,4 +518,4 @@ TEST_F(ResultsTest, ADamagedFileWithoutAWholeBackupStartsEmpty)
     EXPECT_NE(log.find("The results start empty"), std::string::npos) << log;
 }
 
-} // namespace
+} } // namespace

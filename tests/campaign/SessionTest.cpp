@@ -26,7 +26,7 @@
 #include "logic/game/SkinServices.h"
 #include "platform/Guid.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::core;
 namespace logic = velko::game::logic;
@@ -384,4 +384,4 @@ TEST_F(SessionTest, StatisticsPartRoundTrips)
     EXPECT_EQ(m_session->statistics().counter(), 7u);
 }
 
-} // namespace
+} } // namespace

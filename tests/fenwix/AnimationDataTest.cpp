@@ -18,7 +18,7 @@ void PrintTo(const AnimationFrame& f, std::ostream* out)
 }
 } // namespace velko::fenwix
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::fenwix::AnimationFrame;
 using velko::fenwix::AnimationOptimizedData;
@@ -172,4 +172,4 @@ TEST(AnimationFileNameTest, SplitsThePathOfTheImage)
     }
 }
 
-} // namespace
+} } // namespace

@@ -12,7 +12,7 @@
 #include "base/FreshLogTest.h"
 #include "fenwix/PathManager.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 namespace fenwix = velko::fenwix;
@@ -238,4 +238,4 @@ TEST_F(AppConfigTest, AUserValueThatDoesNotConvertStopsTheStart)
     }
 }
 
-} // namespace
+} } // namespace

@@ -31,7 +31,7 @@
 #include "platform/WindowMessages.h"
 #include "support/ScriptedClock.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using namespace platform;
@@ -549,4 +549,4 @@ TEST_F(AppTest, WhilePlayingOnlyReplayedInputIsQueuedAndTimeIsTheUpdateCount)
     app.mPlayingDemo = false;
 }
 
-} // namespace
+} } // namespace

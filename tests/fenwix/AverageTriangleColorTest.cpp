@@ -15,7 +15,7 @@
 #include "framework/display/MemoryImage.h"
 
 namespace velko::fenwix {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 std::unique_ptr<Zest::MemoryImage> MakeImage(int width, int height,
                                              const std::vector<std::uint32_t>& pixels)
@@ -221,5 +221,5 @@ TEST(AverageTriangleColor, ChangedTargetDropsItsDerivedCopies)
     EXPECT_EQ(target->mBitsVersion, version + 1);
 }
 
-} // namespace
+} } // namespace
 } // namespace velko::fenwix

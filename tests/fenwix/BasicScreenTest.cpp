@@ -16,7 +16,7 @@
 #include "fenwix/gui/Statics.h"
 #include "framework/widgets/Widget.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
@@ -373,4 +373,4 @@ TEST_F(BasicScreenTest, CapturingAHiddenRootDrawsTheWholeTreeAndLeavesItHidden)
     EXPECT_FALSE(shot->control()->is_visible());
 }
 
-} // namespace
+} } // namespace

@@ -19,7 +19,7 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/widgets/WidgetManager.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using test_support::blue;
@@ -508,4 +508,4 @@ TEST_F(ListBoxTest, AScrollBarWithoutImagesDrawsAsTheFrameworksAndItsArrowsToo)
     EXPECT_TRUE(Shows(Pixel(*screen, 92, 20), 0xFFD4D4D4u));
 }
 
-} // namespace
+} } // namespace

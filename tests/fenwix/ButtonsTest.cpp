@@ -24,7 +24,7 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/widgets/Widget.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
@@ -762,4 +762,4 @@ TEST_F(ImageCheckButtonTest, ItDrawsUnstretchedAndDisabledWithTheUncheckedDisabl
     EXPECT_EQ(calls[0].source, images[3]);
 }
 
-} // namespace
+} } // namespace

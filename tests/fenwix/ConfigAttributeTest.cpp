@@ -11,7 +11,7 @@
 #include "base/ConfigStore.h"
 #include "base/FreshLogTest.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::fenwix::ConfigAttribute;
 
@@ -168,4 +168,4 @@ TEST_F(ConfigAttributeTest, TheWrappersConfigValueRegistersWithTheApplicationSto
     EXPECT_EQ(app.get("campaign_screen/@draw_level_dynamic_shine"), "false");
 }
 
-} // namespace
+} } // namespace

@@ -19,7 +19,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using fenwix::Control;
@@ -392,4 +392,4 @@ TEST_F(ControlSkinTest, APropertyControlHolderPlacesItsControlAtOnce)
     EXPECT_FALSE(holder.is_editable());
 }
 
-} // namespace
+} } // namespace

@@ -12,7 +12,7 @@
 #include "fenwix/gui/Spots.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Point2;
@@ -202,4 +202,4 @@ TEST_F(GridLayoutTest, AMissingFileOrNodeMovesNothingAndDocumentsAreKeptForTheRu
     EXPECT_EQ(a.position(), (Point2<int>{-1, -1}));
 }
 
-} // namespace
+} } // namespace

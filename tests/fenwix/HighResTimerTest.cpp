@@ -7,7 +7,7 @@
 #include "support/ScriptedClock.h"
 #include "framework/app/PerfTimer.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::fenwix::HighResTimer;
 
@@ -93,4 +93,4 @@ TEST(HighResTimer, WithoutACounterItCountsPlatformMilliseconds)
     EXPECT_EQ(timer.elapsed_ms(), 1500u);
 }
 
-} // namespace
+} } // namespace

@@ -14,7 +14,7 @@
 #include "fenwix/gui/LogoFaderScreen.h"
 #include "framework/display/MemoryImage.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 
@@ -193,4 +193,4 @@ TEST_F(LogoFaderScreenTest, ALogoLargerThanTheScreenStaysInsideTheScreenImage)
     EXPECT_EQ(image->mBits[image->PixelCount()], Zest::kMemoryImageGuardWord);
 }
 
-} // namespace
+} } // namespace

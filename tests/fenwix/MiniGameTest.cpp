@@ -8,7 +8,7 @@
 
 #include "fenwix/gui/Events.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::fenwix::MiniGameBase;
 using velko::fenwix::MiniGameSettingsBase;
@@ -137,4 +137,4 @@ TEST(MiniGameTest, AnUpdateThatSetsNoCursorShowsTheDefault)
     EXPECT_EQ(game.cursor(), 0);
 }
 
-} // namespace
+} } // namespace

@@ -21,7 +21,7 @@
 
 namespace fenwix = velko::fenwix;
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // Songs that play until the test ends them; names in `failing` do not load.
 class RecordingMusic : public Zest::MusicInterface {
@@ -129,7 +129,6 @@ protected:
 
 using Tracks = std::vector<std::string>;
 
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Playlist files
@@ -374,3 +373,5 @@ TEST_F(MusicPlaylistTest, DemoPlaylistPlaysThroughTheDefaultInterface)
     }
     EXPECT_FALSE(loud(Device().pull(4410)));
 }
+
+} } // namespace

@@ -7,7 +7,7 @@
 
 #include "base/FreshLogTest.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 
@@ -92,4 +92,4 @@ TEST_F(PathManagerTest, LogsThePathsOnceInOrder)
     EXPECT_NE(log.find("FenwixWrapper.PathManager"), std::string::npos) << log;
 }
 
-} // namespace
+} } // namespace

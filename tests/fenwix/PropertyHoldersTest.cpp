@@ -16,15 +16,9 @@
 #include "framework/graphics/Color.h"
 #include "logic/SkinDouble.h"
 #include "logic/game/SkinServices.h"
+#include "support/ZestPrinters.h"
 
-namespace Zest {
-void PrintTo(const Color& c, std::ostream* out)
-{
-    *out << "(" << c.mRed << ", " << c.mGreen << ", " << c.mBlue << ", " << c.mAlpha << ")";
-}
-} // namespace Zest
-
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 namespace properties = velko::properties;
@@ -313,4 +307,4 @@ TEST_F(PropertyHoldersTest, CommonSkinPairsReadTheSkinAndLogAnEmptyValue)
         << log_text();
 }
 
-} // namespace
+} } // namespace

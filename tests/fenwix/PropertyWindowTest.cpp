@@ -10,7 +10,7 @@
 #include "platform/DynamicLibrary.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::fenwix::PropertyWindow;
 using velko::fenwix::FenwixPropertyManager;
@@ -136,4 +136,4 @@ TEST_F(PropertyWindowTest, WithoutTheLibraryShowAndHideDoNothingAndTheLoadIsNotR
     EXPECT_EQ(calls("show_calls"), 1);
 }
 
-} // namespace
+} } // namespace

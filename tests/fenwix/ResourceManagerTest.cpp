@@ -15,7 +15,7 @@
 
 namespace fenwix = velko::fenwix;
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 class GameResourceManagerTest : public sound_world::SoundWorld {
 protected:
@@ -141,4 +141,4 @@ TEST_F(GameResourceManagerTest, AFailingStepRaisesAndTheErrorTextNamesTheResourc
     EXPECT_FALSE(mManager->HadError());
 }
 
-} // namespace
+} } // namespace

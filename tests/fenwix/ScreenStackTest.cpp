@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::screens::Screen;
 using velko::screens::ScreenSystem;
@@ -286,4 +286,4 @@ TEST(ScreenStack, TopOfANulledLastEntryIsNullAndPopOfAnEmptyStackDoesNothing)
     EXPECT_TRUE(world.system.is_empty());
 }
 
-} // namespace
+} } // namespace

@@ -20,7 +20,7 @@
 #include "fenwix/gui/Tooltip.h"
 #include "framework/widgets/WidgetManager.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 namespace events = velko::events;
@@ -538,4 +538,4 @@ TEST(TooltipTest, ADyingTooltipTakesItselfOffTheWidgetManager)
     EXPECT_TRUE(world.manager().mWidgets.empty());
 }
 
-} // namespace
+} } // namespace

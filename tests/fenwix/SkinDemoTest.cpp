@@ -19,7 +19,7 @@
 #include "framework/display/MemoryImage.h"
 #include "logic/game/SkinServices.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 namespace logic = velko::game::logic;
@@ -158,4 +158,4 @@ TEST_F(SkinDemoTest, ThePointersHotSpotIsTheArrowsTip)
     EXPECT_EQ(skin.offset("menu/cursors/pointer"), (velko::math::Point2<std::int32_t>{1, 1}));
 }
 
-} // namespace
+} } // namespace

@@ -27,7 +27,7 @@
 #include "framework/imagelib/ImageLib.h"
 #include "logic/game/SkinServices.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 namespace logic = velko::game::logic;
@@ -478,4 +478,4 @@ TEST_F(SkinTest, CreatedSkinsAreInstalledForTheLevelModelAndDestroyedOnes)
     EXPECT_NE(logic::common_skin(), nullptr);
 }
 
-} // namespace
+} } // namespace

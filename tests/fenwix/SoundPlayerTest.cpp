@@ -13,7 +13,7 @@
 
 namespace fenwix = velko::fenwix;
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 class SoundPlayerTest : public sound_world::SoundWorld {
 protected:
@@ -38,7 +38,6 @@ protected:
 const char kSilentWav[] = "RIFF\x2A\0\0\0WAVEfmt \x12\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xAC\0\0\x02\0\x10\0\0\0"
                           "data\x04\0\0\0\0\0\0\0";
 
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Names
@@ -225,3 +224,5 @@ TEST_F(SoundPlayerTest, WithoutAnApplicationNothingPlays)
     EXPECT_FALSE(std::filesystem::exists(work_path("sfx/none.wav")));
     fenwix::set_sound_volume(10);
 }
+
+} } // namespace

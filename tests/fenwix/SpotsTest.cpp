@@ -21,7 +21,7 @@
 #include "framework/graphics/Graphics.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
@@ -492,4 +492,4 @@ TEST_F(AnimationSpotTest, ACloneTakesTheImageDurationAndSettingsNotTheStateOrPla
     EXPECT_FLOAT_EQ(empty_copy->duration(), 0.0f);
 }
 
-} // namespace
+} } // namespace

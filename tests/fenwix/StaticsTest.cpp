@@ -15,7 +15,7 @@
 #include "fenwix/gui/PushScreenEffect.h"
 #include "fenwix/gui/Statics.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
@@ -313,4 +313,4 @@ TEST_F(PushScreenEffectControlTest, DrawingAnEffectIsRememberedUntilResetOrANewE
     EXPECT_FALSE(control.has_drawn());
 }
 
-} // namespace
+} } // namespace

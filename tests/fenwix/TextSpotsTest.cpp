@@ -14,7 +14,7 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
@@ -345,4 +345,4 @@ TEST(TextSpot, NothingIsDrawnWithoutTextOrFont)
     EXPECT_TRUE(no_font.lines().empty());
 }
 
-} // namespace
+} } // namespace

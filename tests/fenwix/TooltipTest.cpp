@@ -25,7 +25,7 @@
 #include "framework/text/SysFont.h"
 #include "framework/widgets/WidgetManager.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using velko::math::Dimensions2;
@@ -348,4 +348,4 @@ TEST_F(SkinnedTooltipTest, PlacingATextTooltipLogsItsTextAndTheHotSpot)
     m_app->mWidgetManager->RemovePopupWidget();
 }
 
-} // namespace
+} } // namespace

@@ -17,7 +17,7 @@
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::fenwix::FenwixVisualHoldersManager;
 
@@ -349,4 +349,4 @@ TEST_F(LayoutEditorTest, HidingEndsAHeldDrag)
     EXPECT_EQ(box->position(), (Point{20, 10}));
 }
 
-} // namespace
+} } // namespace

@@ -9,7 +9,7 @@
 #include "base/Encoding.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::fenwix::xml;
 
@@ -259,4 +259,4 @@ TEST_F(XmlNodeReaderTest, DeeplyNestedFileLoadsAndFreesWithoutRecursion)
     middle.reset();
 }
 
-} // namespace
+} } // namespace

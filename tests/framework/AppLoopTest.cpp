@@ -28,7 +28,7 @@
 #include "support/ScriptedClock.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using test_support::ScriptedClock;
 using Zest::testing::UpdatesDuring;
@@ -709,4 +709,4 @@ TEST_F(LoopOnAWindow, TheCursorMovesAtOnceLongAfterAFrameAndWithTheNextFrameNear
     EXPECT_EQ(display.mCursorAreaX, 200);
 }
 
-} // namespace
+} } // namespace

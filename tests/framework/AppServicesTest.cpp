@@ -17,7 +17,7 @@
 #include "support/TempFolders.h"
 #include "widgets/WidgetTestDoubles.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace platform;
 using test_support::ScriptedClock;
@@ -380,4 +380,4 @@ TEST_F(Services, AReplayNeitherWritesNorReadsTheUsersClipboard)
     EXPECT_EQ(app.GetClipboardText(), "");
 }
 
-} // namespace
+} } // namespace

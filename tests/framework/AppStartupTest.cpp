@@ -20,7 +20,7 @@
 #include "support/ScriptedClock.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using test_support::run_in_child;
 
@@ -200,4 +200,4 @@ INSTANTIATE_TEST_SUITE_P(Cursors, AppCursors,
                                            CursorCase{"Drag", &Zest::DragCursorMasks, 15, 10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} } // namespace

@@ -27,7 +27,7 @@
 #include "framework/display/DDInterface.h"
 #include "framework/display/MemoryImage.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Color;
 using Zest::DDImage;
@@ -600,4 +600,4 @@ TEST_P(BlitScene, PalettisedSourcesDrawAsTheirExpansions)
 
 INSTANTIATE_TEST_SUITE_P(Destinations, BlitScene, ::testing::Range(0, int(std::size(kSceneCases))), SceneName);
 
-} // namespace
+} } // namespace

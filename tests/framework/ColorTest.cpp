@@ -11,7 +11,7 @@
 #include "framework/graphics/Rect.h"
 #include "framework/graphics/Transform.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace Zest;
 
@@ -306,4 +306,4 @@ TEST(Transform2DValue, ComplexFoldsTheSimpleStateFirst)
     ExpectPoint(t.GetMatrix().TransformPoint({1, 0}), 1, -1, "then translate");
 }
 
-} // namespace
+} } // namespace

@@ -17,7 +17,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 using Parameters = std::vector<std::pair<std::string, std::string>>;
@@ -255,4 +255,4 @@ TEST_F(CommandLine, TheCrashSwitchFaultsAsAnAccessViolationWould)
     GTEST_FLAG_SET(death_test_style, style);
 }
 
-} // namespace
+} } // namespace

@@ -15,7 +15,7 @@
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 using namespace Zest;
@@ -398,4 +398,4 @@ TEST_F(CommonUtilsFolders, ApplicationDataFolders)
     SetUserAppDataSubfolder("");
 }
 
-} // namespace
+} } // namespace

@@ -27,6 +27,7 @@
 #include "platform/Signals.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolders.h"
+#include "support/UnityId.h"
 
 // The faults: never inlined or cloned, so that the stack shows them by name.
 #if defined(__clang__)
@@ -49,7 +50,7 @@ CRASH_TEST_OPAQUE void AbortHere()
 
 } // namespace crash_report_test
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 using Lines = std::vector<std::string>;
@@ -203,8 +204,8 @@ TEST_F(CrashReport, ANullWriteLeavesTheReportWithTheStackResolvedByTheViewer)
     EXPECT_TRUE(std::regex_match(stack[1], std::regex(R"(    .*CrashReportTest\.cpp line [0-9]+ \+0x[0-9A-F]+)")))
         << stack[1];
     // Its caller, by a return address.
-    EXPECT_GT(FrameOf(stack, "(anonymous namespace)::CrashReport_ANullWriteLeavesTheReportWithTheStackResolved"
-                             "ByTheViewer_Test::TestBody()"),
+    EXPECT_GT(FrameOf(stack, std::string("(anonymous namespace)::") + SEEKSCAPE_UNITY_NAME +
+                                 "::CrashReport_ANullWriteLeavesTheReportWithTheStackResolvedByTheViewer_Test::TestBody()"),
               0)
         << read_file(ReportPath());
 }
@@ -228,7 +229,8 @@ TEST_F(CrashReport, TheCrashSwitchReportsAnAccessViolation)
     ExpectAccessViolationHead(report, report.size() > 1 ? report[1].substr(8) : "");
     EXPECT_GE(FrameOf(StackLines(report), "raise+0x"), 0) << read_file(ReportPath());
     EXPECT_GT(FrameOf(StackLines(report),
-                      "(anonymous namespace)::CrashReport_TheCrashSwitchReportsAnAccessViolation_Test::TestBody()"),
+                      std::string("(anonymous namespace)::") + SEEKSCAPE_UNITY_NAME +
+                          "::CrashReport_TheCrashSwitchReportsAnAccessViolation_Test::TestBody()"),
               0)
         << read_file(ReportPath());
 }
@@ -412,4 +414,4 @@ TEST_F(CrashRecording, ARecordingCutByACrashReplaysUpToTheCrash)
     EXPECT_EQ(last, "Stopped at 40");
 }
 
-} // namespace
+} } // namespace

@@ -9,7 +9,7 @@
 #include "framework/graphics/Rect.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 D3DVertex At(float x, float y, std::uint32_t color = 0xFFFFFFFF, float u = 0, float v = 0)
 {
@@ -210,5 +210,5 @@ TEST(D3DTriangleIndices, StripsFansAndListsBecomeTriangles)
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

@@ -18,7 +18,7 @@
 #include "support/RecordingRenderDevice.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Device = test_support::RecordingRenderDevice;
 using Kind = Device::Kind;
@@ -399,5 +399,5 @@ TEST_F(D3DDrawTest, ClearRectWritesColourZeroUnblended)
     EXPECT_EQ(draws[2].blend, platform::BlendMode::Add);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

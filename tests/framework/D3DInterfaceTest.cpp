@@ -22,7 +22,7 @@
 #include "support/TempFolders.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Kind = test_support::RecordingRenderDevice::Kind;
 using platform::TextureFormat;
@@ -419,5 +419,5 @@ TEST_F(D3DDevice, CleanupInSceneEndsItAndForgetsTheLastError)
         EXPECT_FALSE(call.failed);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

@@ -22,7 +22,7 @@
 #include "support/TempFolders.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using platform::BlendMode;
 using platform::RenderTexture;
@@ -611,5 +611,5 @@ TEST(TesterSoftwareRenderer, TheFiveScenesPass)
     EXPECT_EQ(device->target(), nullptr);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

@@ -11,7 +11,7 @@
 #include "platform/RenderDevice.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // A device of up to 1024 x 1024 textures, no minimum, no aspect limit, all three formats.
 D3DDeviceState LargeDevice()
@@ -463,5 +463,5 @@ TEST(D3DTextureData, GetTextureCutsTheRequestToThePieceAndStaysInTheGrid)
     EXPECT_EQ(w, 0);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

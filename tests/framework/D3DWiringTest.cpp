@@ -28,7 +28,7 @@
 #include "support/RecordingRenderDevice.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace Zest;
 
@@ -344,4 +344,4 @@ TEST_F(Wiring, BlitReachingOutsideTheSourceDrawsNothingOnTheThreeDScreen)
         ASSERT_EQ(pixel & 0xFFFFFFu, 0u);
 }
 
-} // namespace
+} } // namespace

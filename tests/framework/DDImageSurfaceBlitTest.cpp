@@ -28,7 +28,7 @@
 #include "framework/text/ImageFont.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Color;
 using Zest::DDImage;
@@ -893,7 +893,6 @@ TEST(SurfaceBlitSourceKinds, APalettisedSourceDrawsAsItsArgbExpansion)
             }
 }
 
-} // namespace
 
 
 // ---- Colours outside 0..255 ----
@@ -924,7 +923,6 @@ TEST(SurfaceBlitColourRange, OutOfRangeChannelsDrawAsClamped)
 
 // ---- Long rows: vector steps across runs, jumps over long runs, streamed copies ----
 
-namespace {
 
 constexpr int kLongWidth = 640;
 constexpr int kLongHeight = 4;
@@ -952,7 +950,6 @@ std::vector<u32> LongRowPixels()
     return pixels;
 }
 
-} // namespace
 
 // Rows from 1 to 640 pixels, starting anywhere in a run, give the model's pixels: every step
 // width, every tail, every run cut by the rectangle.
@@ -1063,7 +1060,6 @@ TEST(SurfaceBlitLongRows, LargeCopiesGiveTheNativeWords)
 
 // ---- Palettised sources onto 32 bits: every palette word, every row length ----
 
-namespace {
 
 constexpr int kPaletteWidth = 420;
 constexpr int kPaletteHeight = 6;
@@ -1209,7 +1205,6 @@ const PlacedRect kPlacedRects[] = {
     {{-4, -1, 50, 9}, 5, 0},
 };
 
-} // namespace
 
 // The palettised blit onto 32 bits (XRGB8888, and a layout where only white and grey colours are
 // not left to the general loops) gives the model's pixels and those of the same native words drawn
@@ -1318,7 +1313,6 @@ TEST(SurfaceBlitPalettised, ChangedWordsAndManyColoursNeverReuseAStaleBlend)
 
 // ---- A string of glyphs under one lock of the destination ----
 
-namespace {
 
 // Glyphs A, V and x (6, 7 and 5 pixels wide) of white with four alphas, under a half-dark shadow
 // drawn normally and a glow drawn additively.
@@ -1377,7 +1371,6 @@ std::unique_ptr<DDImage> MakeStringTarget(DisplayTestWorld& world, StringTarget 
     return image;
 }
 
-} // namespace
 
 // A string drawn by the font leaves the destination as its glyphs blitted one by one do (each
 // taking its own lock): the same pixels, surface, locks and memory stores, whether the string runs
@@ -1456,3 +1449,5 @@ TEST_F(StringLockTest, AStringLeavesTheImageAsItsGlyphsBlittedOneByOne)
             EXPECT_EQ(drawn == before, test.mOutside || test.mTarget == StringTarget::SkipSoftware);
         }
 }
+
+} } // namespace

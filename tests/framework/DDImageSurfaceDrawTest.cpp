@@ -17,7 +17,7 @@
 #include "platform/Surfaces.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using testing::DisplayTestWorld;
 using testing::FillSurface;
@@ -621,5 +621,5 @@ TEST(DDImageSurfaceDrawLimits, SkippingSoftwareStopsFillsAndPlainLinesOnly)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DDImageSurfaceDraw, ::testing::ValuesIn(kDrawLayouts), LayoutName);
 
-} // namespace
+} } // namespace
 } // namespace Zest

@@ -19,7 +19,7 @@
 #include "platform/Surfaces.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using testing::DisplayTestWorld;
 using testing::kAllLayouts;
@@ -713,5 +713,5 @@ TEST(DDImageStores, BlankSharedImagesAreDisplayImages)
     EXPECT_EQ(dynamic_cast<DDImage*>(file.GetImage()), nullptr);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

@@ -9,7 +9,7 @@
 #include "framework/display/DDImage.h"
 #include "platform/Screen.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace Zest;
 using Zest::testing::DisplayOnWindow;
@@ -317,4 +317,4 @@ TEST_F(DisplayInit, RefreshRateComesFromTheDisplayMode)
     EXPECT_EQ(Display().mFrameMillis, 1000 / Display().mRefreshHz);
 }
 
-} // namespace
+} } // namespace

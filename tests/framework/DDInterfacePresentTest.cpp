@@ -15,7 +15,7 @@
 #include "framework/display/MemoryImage.h"
 #include "platform/Screen.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace Zest;
 using Zest::testing::DisplayOnWindow;
@@ -280,4 +280,4 @@ TEST_F(DisplayPresent, NothingIsPresentedBeforeInitialisation)
     EXPECT_EQ(Display().mMouseY, 9);
 }
 
-} // namespace
+} } // namespace

@@ -14,7 +14,7 @@
 #include "framework/display/Image.h"
 #include "platform/Surfaces.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace Zest;
 using Zest::testing::DisplayTestWorld;
@@ -479,4 +479,4 @@ TEST(DDInterfaceLife, DestructionDeletesTheOwnedImagesOnly)
     EXPECT_FALSE(otherDestroyed);
 }
 
-} // namespace
+} } // namespace

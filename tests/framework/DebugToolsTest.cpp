@@ -29,7 +29,7 @@
 #include "support/ScriptedClock.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace platform;
 using test_support::ScriptedClock;
@@ -735,4 +735,4 @@ TEST_F(ImageDump, AFolderThatCannotBeMadeGivesUpAfterFiveSecondsWithAMessage)
     EXPECT_EQ(app->mUpdateFTimeAcc, 0.0);
 }
 
-} // namespace
+} } // namespace

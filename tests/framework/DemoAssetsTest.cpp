@@ -21,7 +21,7 @@
 #include "framework/text/ImageFont.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Color;
 using Zest::ImageFont;
@@ -345,4 +345,4 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} } // namespace

@@ -9,7 +9,7 @@
 #include "framework/app/Buffer.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -134,5 +134,5 @@ TEST(BufferData, SetDataReadsFromTheStartAndClearEmptiesAll)
     EXPECT_TRUE(buffer.AtEnd());
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

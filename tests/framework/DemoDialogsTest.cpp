@@ -22,7 +22,7 @@
 #include "support/ScriptedClock.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace platform;
 
@@ -311,4 +311,4 @@ TEST_F(DemoDialogs, OnlyAReplayHasThem)
     EXPECT_EQ(app->frames, 0);
 }
 
-} // namespace
+} } // namespace

@@ -13,7 +13,7 @@
 #include "support/TempFolders.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using test_support::u32;
 using test_support::u8;
@@ -190,5 +190,5 @@ TEST_F(DemoReader, CutOrDamagedFilesFailCleanlyOrPlayWithinTheirBytes)
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

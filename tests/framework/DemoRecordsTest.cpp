@@ -15,7 +15,7 @@
 #include "support/TempFolders.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace platform;
 
@@ -403,5 +403,5 @@ TEST_F(DemoStream, AClosePendingAtTheVeryEndOfTheBytesStillCloses)
     EXPECT_TRUE(mPlayer.mShutdown);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

@@ -13,7 +13,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Lines = std::vector<std::string>;
 
@@ -191,4 +191,4 @@ TEST_F(DemoReplay, AMissingDemoFileEndsWithOneAndSaysWhichFile)
     EXPECT_FALSE(std::filesystem::exists(log));
 }
 
-} // namespace
+} } // namespace

@@ -11,7 +11,7 @@
 #include "support/TempFolders.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -113,5 +113,5 @@ INSTANTIATE_TEST_SUITE_P(
                       BadText{"NoUpdateNumber", "close\n", "line 1: a record starts with its update number: close"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

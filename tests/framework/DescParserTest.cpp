@@ -11,7 +11,7 @@
 #include "framework/app/PakInterface.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::DataElement;
 using Zest::DescParserW;
@@ -569,4 +569,4 @@ TEST_F(DescFileTest, FilesInTheArchiveLoadLikeLooseOnes)
     }
 }
 
-} // namespace
+} } // namespace

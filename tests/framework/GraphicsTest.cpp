@@ -14,7 +14,7 @@
 #include "framework/display/Image.h"
 #include "framework/text/Font.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace Zest;
 using Zest::test::ImageCall;
@@ -745,4 +745,4 @@ TEST(FontInterface, DrawStringGoesThroughTheFont)
     EXPECT_TRUE(target.Calls().empty());
 }
 
-} // namespace
+} } // namespace

@@ -28,7 +28,7 @@
 #include "widgets/WidgetTestDoubles.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace std::chrono_literals;
 
@@ -597,5 +597,5 @@ TEST(HTTPReportUpload, WithoutARecordingTheFormEndsAfterTheReport)
     EXPECT_EQ(request.find("demofile"), std::string::npos);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

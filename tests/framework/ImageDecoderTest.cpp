@@ -15,7 +15,7 @@
 #include "support/TempFolders.h"
 
 namespace Zest::ImageLib {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using image_test::GifPicture;
 using image_test::PngPicture;
@@ -787,5 +787,5 @@ TEST_F(Jpeg2000Test, OtherBytesFail)
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::ImageLib

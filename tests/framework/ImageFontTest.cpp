@@ -20,7 +20,7 @@
 #include "framework/text/FontData.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Color;
 using Zest::FontLayer;
@@ -934,4 +934,4 @@ TEST_F(ImageFontTest, TwoLayerStringIntoArgbMatchesGolden)
                                              words, words, kWidth, kHeight, "image_font_two_layers.png"));
 }
 
-} // namespace
+} } // namespace

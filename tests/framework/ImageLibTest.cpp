@@ -19,7 +19,7 @@
 #include "support/TempFolders.h"
 
 namespace Zest::ImageLib {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 std::unique_ptr<Image> MakeImage(int width, int height,
                                  const std::function<std::uint32_t(int, int)>& pixel)
@@ -430,5 +430,5 @@ TEST(ImageLibImage, CreateRefusesSizesPastTheCapsAndKeepsThePicture)
     EXPECT_TRUE(Image::IsAcceptableSize(8192, 8192));
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::ImageLib

@@ -11,7 +11,7 @@
 #include "framework/display/MemoryImage.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using test::ImageCall;
 using test::ImageOp;
@@ -54,7 +54,7 @@ TEST(ImageCelGrid, CelRectByNumberAndByColumnRow)
         {96, 40, 3, 0, 4, {32, 0, 32, 0}},
     };
     for (const CelCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " grid " << c.cols << "x"
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " grid " << c.cols << "x"
                                         << c.rows << " cel " << c.cel);
         RecordingImage image(c.width, c.height);
         image.mNumCols = c.cols;
@@ -318,5 +318,5 @@ TEST(NativeDisplayFormat, NewDisplayHasNoFormatAndRuns2D)
     EXPECT_FALSE(display.mUse3D);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

@@ -21,7 +21,7 @@
 // Last: the short macro names reach nothing else.
 #include "framework/app/LiveTuningMarks.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using platform::MessageBoxRequest;
 using Zest::TunedValue;
@@ -399,4 +399,4 @@ TEST_F(LiveTuning, AConstantCompiledInIsFoundThroughTheSection)
     EXPECT_EQ(TunedSpeed(), 9);
 }
 
-} // namespace
+} } // namespace

@@ -20,7 +20,7 @@
 #include "support/ChildProcess.h"
 #include "support/ScriptedClock.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace platform;
 using Zest::DDInterface;
@@ -341,4 +341,4 @@ INSTANTIATE_TEST_SUITE_P(
                   "Failed to initialize DirectDraw: RESULT_EXCLUSIVE_FAIL"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} } // namespace

@@ -17,7 +17,7 @@
 #include "GoldenPng.h"
 #include "framework/display/MemoryImage.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Color;
 using Zest::MemoryImage;
@@ -736,4 +736,4 @@ TEST(MemoryDrawGolden, SceneMatchesChecksum)
                                              pixels, pixels, 64, 64, "memory_draw_scene.png"));
 }
 
-} // namespace
+} } // namespace

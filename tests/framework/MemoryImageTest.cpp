@@ -13,7 +13,7 @@
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDInterface.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace Zest;
 using Pixels = std::vector<std::uint32_t>;
@@ -690,4 +690,4 @@ TEST(MemoryImageStores, ImagesRegisterWithTheApplication)
     first.reset();
 }
 
-} // namespace
+} } // namespace

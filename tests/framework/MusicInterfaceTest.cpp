@@ -13,7 +13,7 @@
 #include <memory>
 #include <sstream>
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using music_test::Frames;
 using music_test::MusicTest;
@@ -449,4 +449,4 @@ TEST_F(MusicTest, SilentInterfaceLoadsNothingAndNeverPlays)
     EXPECT_EQ(Pull(1)[0], 0);
 }
 
-} // namespace
+} } // namespace

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using music_test::Frames;
 using music_test::MusicTest;
@@ -127,4 +127,4 @@ TEST_F(StreamEndTest, DamagedFilesDoNotLoad)
     }
 }
 
-} // namespace
+} } // namespace

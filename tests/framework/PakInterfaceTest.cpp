@@ -15,7 +15,7 @@
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using pak_test::PakWriterEntry;
 using Zest::PakFile;
@@ -504,4 +504,4 @@ TEST_F(PakTest, AccessFunctionsUseTheProcessLayer)
     EXPECT_EQ(Zest::PakCloseFile(nullptr), -1);
 }
 
-} // namespace
+} } // namespace

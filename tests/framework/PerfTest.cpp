@@ -20,7 +20,7 @@
 
 using namespace Zest;
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // Both clocks scripted: the test sets the counts. A read of the performance counter may advance
 // both by fixed steps, for loops that wait on it; a read of the time-stamp counter may advance it.
@@ -55,7 +55,6 @@ private:
     TimeStampSource mPreviousTsc;
 };
 
-} // namespace
 
 // ---- Stopwatch ----------------------------------------------------------------------------------
 
@@ -146,7 +145,6 @@ TEST(PerfTimerTest, DefaultClocksAreRestoredAndAdvance)
 
 // ---- Sampling profiler ----------------------------------------------------------------------------
 
-namespace {
 
 struct Sample {
     const char* name;
@@ -180,7 +178,6 @@ protected:
     ScriptedClocks clocks{1000};
 };
 
-} // namespace
 
 TEST_F(PerfProfilerTest, TurnsSamplesIntoTotals)
 {
@@ -370,7 +367,6 @@ TEST(MersenneTwisterTest, GlobalInstanceStartsAt4357AndReseeds)
 
 // ---- Leak report ----------------------------------------------------------------------------------
 
-namespace {
 
 class LeakReportTest : public test_support::TempFolderTest {
 protected:
@@ -413,7 +409,6 @@ private:
 
 const std::string kHyphens = std::string(59, '-') + "\n";
 
-} // namespace
 
 TEST_F(LeakReportTest, ListsRecordsInAddressOrderWithTheirTotal)
 {
@@ -500,3 +495,5 @@ TEST_F(LeakReportTest, DestructionReportsOnlyWhenAskedTo)
     EXPECT_TRUE(gLeakTracker.IsAlive());
     EXPECT_FALSE(gLeakTracker.GetReportAtExit());
 }
+
+} } // namespace

@@ -18,7 +18,7 @@
 #include "framework/raster/Raster.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using testing::MakeFilledMemoryImage;
 using testing::RecordedFill;
@@ -583,5 +583,5 @@ TEST(RasterFrontEnd, StripSharingAClippedEdgeCoversEveryPixelOnce)
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

@@ -23,7 +23,7 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/raster/Raster.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Color;
 using Zest::MemoryImage;
@@ -305,4 +305,4 @@ TEST_P(RasterGolden, SceneMatchesChecksum)
 
 INSTANTIATE_TEST_SUITE_P(Groups, RasterGolden, ::testing::Range(0, int(std::size(kGroups))), GroupName);
 
-} // namespace
+} } // namespace

@@ -9,21 +9,8 @@
 #include <vector>
 
 #include "framework/display/Image.h"
+#include "support/ZestPrinters.h"
 
-namespace Zest {
-
-// Readable values in test failure messages (found by GoogleTest through the argument's namespace).
-inline void PrintTo(const Rect& r, std::ostream* out)
-{
-    *out << "Rect(" << r.mX << ", " << r.mY << ", " << r.mWidth << ", " << r.mHeight << ")";
-}
-
-inline void PrintTo(const Color& c, std::ostream* out)
-{
-    *out << "Color(" << c.mRed << ", " << c.mGreen << ", " << c.mBlue << ", " << c.mAlpha << ")";
-}
-
-} // namespace Zest
 
 namespace Zest::test {
 

@@ -24,7 +24,7 @@
 #include "framework/text/SysFont.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Res = ResourceManager;
 
@@ -904,5 +904,5 @@ TEST_F(ResourceManagerTest, SoundFailures)
     EXPECT_EQ(mManager->GetErrorText(), "Out of free sound ids");
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

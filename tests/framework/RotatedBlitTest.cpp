@@ -20,7 +20,7 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/display/RotatedBlit.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Color;
 using Zest::DDImage;
@@ -1118,4 +1118,4 @@ TEST(RotatedSurfaceRules, SkippedImagesAndSourcesWithoutPixelsDrawNothing)
     EXPECT_EQ(SurfacePixel(*noBits, 3, 2), 0x00102030u);
 }
 
-} // namespace
+} } // namespace

@@ -16,7 +16,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -452,4 +452,4 @@ TEST_F(Settings, AScreensaverDoesNotMarkTheRun)
     EXPECT_EQ(stored_number("InProgress"), -1);
 }
 
-} // namespace
+} } // namespace

@@ -14,7 +14,7 @@
 #include "framework/display/SharedImage.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // An image that reports its destruction.
 class TrackedImage : public Image {
@@ -412,5 +412,5 @@ TEST(ZestAppBaseImages, MemoryImagesRegisterAndTheWalksReachEach)
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

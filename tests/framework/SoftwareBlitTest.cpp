@@ -19,7 +19,7 @@
 #include "framework/display/DDInterface.h"
 #include "framework/display/MemoryImage.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Color;
 using Zest::DDImage;
@@ -1250,4 +1250,4 @@ TEST(MirroredBlit, StopsWithoutDrawing)
     }
 }
 
-} // namespace
+} } // namespace

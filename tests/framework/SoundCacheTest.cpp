@@ -15,7 +15,7 @@
 
 using namespace sound_test;
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace sfs = std::filesystem;
 
@@ -48,7 +48,6 @@ bool HasCacheFolder(const std::string& folder)
 
 class SoundCacheTest : public SoundTest {};
 
-} // namespace
 
 TEST_F(SoundCacheTest, CacheFileHoldsFormatSourceKeyAndScrambledSamples)
 {
@@ -169,3 +168,5 @@ TEST_F(SoundCacheTest, EveryByteOfALongerSoundIsScrambled)
     ASSERT_TRUE(mManager->LoadSound(1, "sounds/long"));
     EXPECT_EQ(mManager->GetSoundBuffer(1)->bytes(), std::vector<std::uint8_t>(stored.begin(), stored.end()));
 }
+
+} } // namespace

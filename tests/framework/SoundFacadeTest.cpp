@@ -14,7 +14,7 @@
 #include "framework/sound/FModMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // Keeps the music volumes it is given; counts its own deletion.
 class VolumeMusic : public Zest::MusicInterface {
@@ -64,7 +64,6 @@ protected:
     VolumeMusic* mMusic = nullptr;  // owned by the application
 };
 
-} // namespace
 
 TEST_F(SoundFacadeTest, MusicInterfaceFollowsTheSoundFlags)
 {
@@ -190,3 +189,5 @@ TEST_F(SoundFacadeTest, SamplesPlayOnceWithTheirPanAndGiveTheirChannelBack)
     Zest::ZestAppBase silent;
     silent.PlaySampleWithPan(0, 100);
 }
+
+} } // namespace

@@ -11,7 +11,7 @@
 
 using namespace sound_test;
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 class SoundLoaderTest : public SoundTest {
 protected:
@@ -27,7 +27,6 @@ std::vector<std::uint8_t> AsBytes(const std::string& text)
     return {text.begin(), text.end()};
 }
 
-} // namespace
 
 TEST_F(SoundLoaderTest, WaveFiles)
 {
@@ -234,3 +233,5 @@ TEST_F(SoundLoaderTest, DemoSoundsLoad)
     }
     EXPECT_GE(loaded, 2);
 }
+
+} } // namespace

@@ -18,7 +18,7 @@ using sound_test::WavFile16;
 using Zest::DSoundInstance;
 using Zest::SoundInstance;
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 class SoundManagerTest : public SoundTest {
 protected:
@@ -38,7 +38,6 @@ protected:
     std::size_t Voices() { return Device().mixer().voice_count(); }
 };
 
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Instances
@@ -358,7 +357,6 @@ TEST_F(SoundManagerTest, ApplicationOwnsItsSoundManager)
     EXPECT_EQ(mAudio->closed(), 2);
 }
 
-namespace {
 
 // Without a device: every operation harmless, loads true, instances silent.
 void ExpectSilentManager(Zest::DSoundManager& manager)
@@ -382,7 +380,6 @@ void ExpectSilentManager(Zest::DSoundManager& manager)
     manager.ReleaseChannels();
 }
 
-} // namespace
 
 TEST_F(SoundManagerTest, WithoutAnyDeviceEverythingIsSilentAndHarmless)
 {
@@ -421,3 +418,5 @@ TEST_F(SoundManagerTest, SdlDummyDriverPlaysAndAnUnknownDriverLeavesSoundOff)
     }
     environment.restore();
 }
+
+} } // namespace

@@ -17,7 +17,7 @@
 #include "framework/display/DDInterface.h"
 #include "framework/display/MemoryImage.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Color;
 using Zest::DDImage;
@@ -888,4 +888,4 @@ TEST(StretchRouting, TheSurfaceStretchDrawsNothingIntoA24BitSurface)
         ASSERT_EQ(bytes[i], 0) << i;
 }
 
-} // namespace
+} } // namespace

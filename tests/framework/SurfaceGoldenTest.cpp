@@ -22,7 +22,7 @@
 #include "framework/display/DDInterface.h"
 #include "framework/display/MemoryImage.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Color;
 using Zest::DDImage;
@@ -482,4 +482,4 @@ TEST_P(SurfacePalettisedBlit, LongRunsAreCopiedWhole)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SurfacePalettisedBlit, kLayoutIndices, LayoutName);
 
-} // namespace
+} } // namespace

@@ -20,7 +20,7 @@
 #include "support/TempFolders.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using testing::DisplayTestWorld;
 
@@ -478,5 +478,5 @@ TEST_F(SysFontTest, DefaultNamesFallToTheDefaultSansFace)
     EXPECT_GT(unknown.GetHeight(), 0);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

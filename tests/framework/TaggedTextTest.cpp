@@ -8,7 +8,7 @@
 #include "RecordingImage.h"
 #include "framework/graphics/Graphics.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Color;
 using Zest::Graphics;
@@ -328,4 +328,4 @@ TEST_F(TextTest, MeasureReadsTagsAsTheContextDoes)
     EXPECT_EQ(mGraphics.MeasureWrappedText(30, u"^FF0000^abc"), 12 - 2 + 4 * 18 + 4 - 18);
 }
 
-} // namespace
+} } // namespace

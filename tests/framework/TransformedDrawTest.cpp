@@ -18,7 +18,7 @@
 #include "framework/raster/Raster.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using testing::DisplayTestWorld;
 using testing::FillSurface;
@@ -401,5 +401,5 @@ TEST(TransformedDraw, DisplayImageWithPartialAlphaDrawsNothing)
     EXPECT_EQ(dest->mBits[0], 0x80000000u);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

@@ -11,7 +11,7 @@
 #include "framework/raster/Raster.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 struct Bounds {
     float left = 0.0f;
@@ -322,5 +322,5 @@ TEST(TriangleClip, EachTriangleStartsTheCounterAgain)
     EXPECT_EQ(Clip(d, e, f, bounds).poolRecords, 0);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

@@ -17,7 +17,7 @@
 #include "platform/CrtRandom.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 constexpr std::int32_t Fx(double value)
 {
@@ -777,5 +777,5 @@ TEST(BlendSpan, EveryBuildWritesWhatThePixelRuleWrites)
     CheckBlendSpansOfEveryGroup<true>();
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

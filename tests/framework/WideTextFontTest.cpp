@@ -20,7 +20,7 @@
 #include "support/TempFolders.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using testing::DisplayTestWorld;
 
@@ -135,5 +135,5 @@ TEST_P(WideTextFontTest, CodeWithoutAWindows1251ByteDrawsAsBefore)
 INSTANTIATE_TEST_SUITE_P(Fonts, WideTextFontTest, ::testing::ValuesIn(kFontCases),
                          [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.mName); });
 
-} // namespace
+} } // namespace
 } // namespace Zest

@@ -14,7 +14,7 @@
 #include "platform/WindowMessages.h"
 #include "widgets/WidgetTestDoubles.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace platform;
 using Zest::test::CallLog;
@@ -532,4 +532,4 @@ TEST_F(ScreensaverInput, ShortlyAfterMonitorPowerMovesAreIgnored)
     EXPECT_TRUE(app.mScreensaverClosing);
 }
 
-} // namespace
+} } // namespace

@@ -4,7 +4,7 @@
 
 #include "framework/app/WindowPlacement.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 struct PlacementCase {
     const char* name;
@@ -47,4 +47,4 @@ TEST_P(PlaceMainWindow, GivesTheOuterCorner)
 INSTANTIATE_TEST_SUITE_P(Table, PlaceMainWindow, testing::ValuesIn(kPlacements),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} } // namespace

@@ -12,7 +12,7 @@
 #include "PakWriter.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::XMLItem;
 using Zest::XMLParser;
@@ -373,4 +373,4 @@ TEST_F(XMLParserTest, SecondOpenStartsAfresh)
     EXPECT_FALSE(parser.HasFailed());
 }
 
-} // namespace
+} } // namespace

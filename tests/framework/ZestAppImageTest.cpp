@@ -18,7 +18,7 @@
 #include "support/TempFolders.h"
 
 namespace Zest {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 class ZestAppImageTest : public test_support::TempFolderTest {
 protected:
@@ -269,5 +269,5 @@ TEST_F(FatalErrorBox, ShowsTheTextUnderTheFatalErrorCaption)
     EXPECT_EQ(mShown[1].caption, "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0");
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace velko {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf_value = std::numeric_limits<float>::infinity();
@@ -151,5 +151,5 @@ TEST(WrapToRange, FarValuesEndInRange)
     EXPECT_NEAR(wrap_to_range(1e30f, 0, 360), std::fmod(static_cast<double>(1e30f), 360.0), 1e-3);
 }
 
-} // namespace
+} } // namespace
 } // namespace velko

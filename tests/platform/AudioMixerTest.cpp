@@ -11,7 +11,7 @@ using platform::SampleBuffer;
 using platform::SampleFormat;
 using platform::Voice;
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 std::vector<std::uint8_t> Bytes16(const std::vector<std::int16_t>& samples)
 {
@@ -51,7 +51,6 @@ std::vector<std::int16_t> Right(const std::vector<std::int16_t>& frames)
     return right;
 }
 
-} // namespace
 
 TEST(SampleBuffer, OnlyPlayableFormatsAreMade)
 {
@@ -256,3 +255,5 @@ TEST(AudioMixer, VoicesShareTheirBlockAndAreBounded)
     EXPECT_EQ(mixer.create_voice(shared), nullptr);
     EXPECT_EQ(shared.use_count(), static_cast<long>(AudioMixer::max_voices) + 1);
 }
+
+} } // namespace

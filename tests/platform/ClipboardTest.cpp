@@ -5,7 +5,7 @@
 
 #include "platform/Clipboard.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 TEST(Clipboard, CannotBeOpenedWithoutVideo)
 {
@@ -27,4 +27,4 @@ TEST(Clipboard, KeepsUtf8TextWhileVideoRuns)
     SDL_Quit();
 }
 
-} // namespace
+} } // namespace

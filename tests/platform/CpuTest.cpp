@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 TEST(Cpu, IdentificationAndTimeStampOnX86)
 {
@@ -92,4 +92,4 @@ TEST(Cpu, PinFailsForProcessorsOutOfReach)
     }
 }
 
-} // namespace
+} } // namespace

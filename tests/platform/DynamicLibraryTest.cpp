@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 TEST(DynamicLibrary, OnlyTheNamedFileIsLoadedNeverOneFoundBySearching)
 {
@@ -20,4 +20,4 @@ TEST(DynamicLibrary, OnlyTheNamedFileIsLoadedNeverOneFoundBySearching)
     platform::unload_library(nullptr);
 }
 
-} // namespace
+} } // namespace

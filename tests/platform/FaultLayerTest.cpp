@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 void Say(const char* text)
 {
@@ -131,4 +131,4 @@ TEST(FaultCodes, AnAccessNextToTheStackIsAnOverflow)
         testing::KilledBySignal(SIGSEGV), "^no overflow;$");
 }
 
-} // namespace
+} } // namespace

@@ -19,7 +19,7 @@
 namespace fs = platform::fs;
 namespace stdfs = std::filesystem;
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // A fresh temporary tree (see TempFolderTest) with data/ for the tests' own files: the layer never
 // uses the data home, so the folder may double as that. The user folders are not made beforehand:
@@ -88,7 +88,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST(NormalizeSeparators, TurnsBackslashesIntoSlashesAndFoldsRuns)
 {
@@ -688,3 +687,5 @@ TEST_F(TempTreeTest, MappedFilesShowTheWholeFileThroughTheLookupAndOverlay)
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(view.data(), nullptr);
 }
+
+} } // namespace

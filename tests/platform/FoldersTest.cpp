@@ -11,7 +11,7 @@
 
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // Sets environment variables for one test and puts the old values back.
 class EnvironmentTest : public testing::Test {
@@ -35,7 +35,6 @@ std::string password_home()
     return entry && entry->pw_dir ? entry->pw_dir : "";
 }
 
-} // namespace
 
 TEST_F(EnvironmentTest, XdgFoldersFallBackUnderHomeWhenUnsetEmptyOrRelative)
 {
@@ -151,3 +150,5 @@ TEST_F(EnvironmentTest, LogsAndDumpsGoToTheStateOverlay)
     for (const auto& c : cases)
         EXPECT_EQ(platform::overlay_folder_for(c.name), c.overlay) << c.name;
 }
+
+} } // namespace

@@ -10,7 +10,7 @@
 #include "platform/WavFormat.h"
 #include "support/OfflineAudio.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // A 16-bit WAVE file; frame i holds value(i) in each channel.
 template <class Value>
@@ -163,4 +163,4 @@ TEST_F(MusicLayerTest, UnreadableFilesMakeNoStreamAndSayWhy)
     }
 }
 
-} // namespace
+} } // namespace

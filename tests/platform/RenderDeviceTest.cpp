@@ -12,7 +12,7 @@
 #include "platform/Window.h"
 #include "support/RecordingRenderDevice.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using platform::BlendMode;
 using platform::RenderDevice;
@@ -534,4 +534,4 @@ TEST(RecordingRenderDevice, RecordsAndFailsAsAsked)
     EXPECT_EQ(device.texture(texture)->uploads, 1);
 }
 
-} // namespace
+} } // namespace

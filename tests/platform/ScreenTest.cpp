@@ -12,7 +12,7 @@
 #include "platform/Screen.h"
 #include "platform/Window.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace platform;
 
@@ -273,4 +273,4 @@ TEST_F(ScreenTest, IsLostOnARenderResetOrWhenItsWindowGoes)
     screen.reset(); // after its window: nothing of SDL's is freed twice
 }
 
-} // namespace
+} } // namespace

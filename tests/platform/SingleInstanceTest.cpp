@@ -12,7 +12,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using platform::InstanceLock;
 
@@ -129,4 +129,4 @@ TEST_F(SingleInstance, AMissingRuntimeFolderFailsNamingTheLock)
     environment.restore();
 }
 
-} // namespace
+} } // namespace

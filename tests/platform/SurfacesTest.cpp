@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace platform;
 
@@ -495,4 +495,4 @@ TEST(SurfaceBlt, FailuresDrawNothing)
     }
 }
 
-} // namespace
+} } // namespace

@@ -24,7 +24,7 @@ void PrintTo(const WindowMessage& m, std::ostream* out)
 
 } // namespace platform
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace platform;
 
@@ -630,4 +630,4 @@ TEST(WindowLayerVideo, StartingReportsSdlsErrorAndTheDummyDriverKeepsTheDefaultM
     EXPECT_EQ(written, "Question: Keep it?\n");
 }
 
-} // namespace
+} } // namespace

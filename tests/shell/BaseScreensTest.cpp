@@ -32,7 +32,7 @@
 #include "HeadlessGame.h"
 #include "support/OfflineAudio.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 namespace gui = velko::game::gui;
@@ -391,4 +391,4 @@ TEST_F(BaseScreensTest, ADialogWithoutATypeIsMadeAndLogged)
     EXPECT_NE(expectations(mark).find("EXPECT: !skin_path_base.empty()"), std::string::npos) << log_text();
 }
 
-} // namespace
+} } // namespace

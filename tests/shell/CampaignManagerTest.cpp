@@ -30,7 +30,7 @@
 #include "shell/SessionWorld.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace core = velko::game::core;
 namespace logic = velko::game::logic;
@@ -378,4 +378,4 @@ TEST_F(CampaignManagerTest, ACopyRunsLevelsButRecordsNoSecondRow)
     EXPECT_EQ(m_session->best_results(10).size(), 1u);
 }
 
-} // namespace
+} } // namespace

@@ -23,7 +23,7 @@
 #include "platform/Screen.h"
 #include "platform/Window.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using velko::game::gui::CursorManager;
@@ -439,4 +439,4 @@ TEST_F(CursorLayer, NothingWithoutAReadyDisplay)
     EXPECT_FALSE(m_display->CursorLayerInUse());
 }
 
-} // namespace
+} } // namespace

@@ -24,7 +24,7 @@
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 namespace gui = velko::game::gui;
@@ -159,4 +159,4 @@ TEST_F(DemoDialogs, EveryDialogNodeBuildsFromTheDemoData)
     EXPECT_EQ(added.find("not found"), std::string::npos) << added;
 }
 
-} // namespace
+} } // namespace

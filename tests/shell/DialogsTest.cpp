@@ -29,7 +29,7 @@
 #include "shell/SessionController.h"
 #include "HeadlessGame.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 namespace gui = velko::game::gui;
@@ -686,4 +686,4 @@ TEST_F(DialogsTest, EachGetterMakesAFreshDialogInItsSlot)
     }
 }
 
-} // namespace
+} } // namespace

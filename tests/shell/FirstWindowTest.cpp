@@ -26,7 +26,7 @@
 #include "platform/Screen.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // Stays in the working folder the test chose.
 class FirstWindowApp : public velko::game::GameApp {
@@ -166,4 +166,4 @@ void check_first_window(FirstWindowApp& app)
                                              argb, width, height, "first_window.png"));
 }
 
-} // namespace
+} } // namespace

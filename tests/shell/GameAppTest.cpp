@@ -35,7 +35,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempFolders.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::game::file_exists_any_extension;
 
@@ -447,4 +447,4 @@ TEST_F(GameClose, ExitLogsSendsStopLoadingThenExitingAndTheNextTickShutsDown)
 }
 
 
-} // namespace
+} } // namespace

@@ -49,7 +49,7 @@
 #include "SessionWorld.h"
 #include "StartScreenController.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace core = velko::game::core;
 namespace gui = velko::game::gui;
@@ -840,4 +840,4 @@ TEST_F(ControllerWorld, ALogoScreenStillShownGoesWithItsSystem)
     EXPECT_EQ(platform::cursor_display_count(), cursor_base);
 }
 
-} // namespace
+} } // namespace

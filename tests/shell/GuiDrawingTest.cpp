@@ -24,7 +24,7 @@
 #include "platform/CrtRandom.h"
 
 namespace velko::game::gui {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Zest::Rect;
 using Zest::test::ImageCall;
@@ -271,5 +271,5 @@ TEST(RenderTextImage, SizedToTheLine)
     EXPECT_EQ(none->GetHeight(), 0);
 }
 
-} // namespace
+} } // namespace
 } // namespace velko::game::gui

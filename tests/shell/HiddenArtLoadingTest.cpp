@@ -17,7 +17,7 @@
 #include "framework/graphics/Graphics.h"
 #include "shell/HiddenArtLoading.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 using velko::game::gui::HiddenArtLoading;
@@ -283,4 +283,4 @@ TEST_F(HiddenArtLoadingTest, ALeftToRightWipeMovesTheSplitBetweenTheFonts)
     }
 }
 
-} // namespace
+} } // namespace

@@ -15,7 +15,7 @@
 #include "logic/GameTestWorld.h"
 
 namespace velko::game::gui {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // Loads from a fixed set of names, counting every attempt by map and name.
 class CountingCache : public ImagesCache {
@@ -174,5 +174,5 @@ TEST_F(ImagesCacheTest, ObjectImageWithoutReaderIsEmpty)
     EXPECT_EQ(expectations(), "EXPECT: objs_data_reader\n");
 }
 
-} // namespace
+} } // namespace
 } // namespace velko::game::gui

@@ -48,7 +48,7 @@
 
 #include "HeadlessGame.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 namespace gui = velko::game::gui;
@@ -442,4 +442,4 @@ TEST_F(LevelLoadingTest, AReplayedEndOfLoadingJoinsTheWorkerFirst)
     EXPECT_EQ(m_completions, 1);
 }
 
-} // namespace
+} } // namespace

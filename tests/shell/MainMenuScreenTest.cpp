@@ -34,7 +34,7 @@
 #include "HeadlessGame.h"
 #include "RecordingImage.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace gui = velko::game::gui;
 namespace core = velko::game::core;
@@ -664,4 +664,4 @@ TEST_F(MainMenuTest, BracketsFrameOnlyAHoveredButtonAndNeverLogoff)
     }
 }
 
-} // namespace
+} } // namespace

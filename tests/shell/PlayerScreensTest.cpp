@@ -27,7 +27,7 @@
 #include "platform/WindowMessages.h"
 #include "HeadlessGame.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace gui = velko::game::gui;
 namespace core = velko::game::core;
@@ -454,4 +454,4 @@ TEST_F(PlayerScreensTest, NamesThatNarrowAlikeAreOneName)
     EXPECT_FALSE(screen->ok_button().is_enabled());
 }
 
-} // namespace
+} } // namespace

@@ -21,7 +21,7 @@
 #include "shell/SessionController.h"
 #include "HeadlessGame.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace gui = velko::game::gui;
 namespace core = velko::game::core;
@@ -258,4 +258,4 @@ TEST_F(ResultsScreensTest, LevelRecordsShowTheTenBestOfTheLevel)
     EXPECT_TRUE(screen->is_popped());
 }
 
-} // namespace
+} } // namespace

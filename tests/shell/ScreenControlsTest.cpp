@@ -24,7 +24,7 @@
 #include "shell/GameScreenSystem.h"
 #include "HeadlessGame.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace fenwix = velko::fenwix;
 namespace gui = velko::game::gui;
@@ -563,4 +563,4 @@ TEST_F(ScreenControlsTest, TheCurrentMousePositionIsTheGameSystemsOne)
     EXPECT_NE(expectations(mark).find("EXPECT: game_app().screen_system()"), std::string::npos);
 }
 
-} // namespace
+} } // namespace

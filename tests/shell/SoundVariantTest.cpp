@@ -12,7 +12,7 @@
 #include "shell/GameApp.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 class SoundVariantTest : public sound_world::SoundWorld {
 protected:
@@ -54,4 +54,4 @@ TEST_F(SoundVariantTest, WithNeitherOnlyTheFirstVariantIsAskedFor)
     EXPECT_EQ(mManager->names, std::vector<std::string>{"s_0"});
 }
 
-} // namespace
+} } // namespace

@@ -20,7 +20,7 @@
 #include "logic/game/SkinServices.h"
 #include "support/ChildProcess.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace core = velko::game::core;
 namespace logic = velko::game::logic;
@@ -195,4 +195,4 @@ TEST_F(StatsFileTest, AWriteFailingMidwayLeavesTheOldFileByteForByte)
     EXPECT_EQ(read_file(m_path), old);
 }
 
-} // namespace
+} } // namespace

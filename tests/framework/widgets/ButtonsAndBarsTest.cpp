@@ -18,7 +18,7 @@
 #include "WidgetTestDoubles.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 struct ButtonLog : ButtonListener {
     using ButtonListener::OnButtonPressed;
@@ -444,5 +444,5 @@ TEST(Slider, ThumbAsLongAsTheSliderStaysPut)
     EXPECT_EQ(s.listener.mValues, (std::vector<double>{0.0}));
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

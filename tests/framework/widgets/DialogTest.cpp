@@ -13,7 +13,7 @@
 #include "WidgetTestDoubles.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // Counts its deletion.
 struct CountedDialog : Dialog {
@@ -290,5 +290,5 @@ TEST(Dialog, ButtonTextColoursSetLaterReachTheButtons)
     delete dialog;
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

@@ -11,7 +11,7 @@
 #include "WidgetTestDoubles.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 constexpr int kBack = 8;
 constexpr int kEnter = 13;
@@ -296,5 +296,5 @@ TEST(EditWidget, CaretBlinksEvery41UpdatesWhileFocused)
     EXPECT_FALSE(s.edit.mShowingCursor);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

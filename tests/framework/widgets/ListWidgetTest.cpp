@@ -11,7 +11,7 @@
 #include "WidgetTestDoubles.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using Lines = std::vector<std::u16string>;
 
@@ -212,5 +212,5 @@ TEST(ListWidget, DrawsTheVisibleRowsFromAFractionalPosition)
     EXPECT_EQ(image.GetBits()[(12 + 5) * 100 + 50], 0xFF000080u);
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

@@ -15,7 +15,7 @@
 #include "../GoldenPng.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace Zest::testing;
 
@@ -87,5 +87,5 @@ TEST(WidgetGolden, PlainWidgetsMatchTheReviewedPicture)
                               picture, kWidth, kHeight, "widgets_plain.png"));
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

@@ -12,7 +12,7 @@
 #include "WidgetTestDoubles.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 constexpr int kTab = 9;
 constexpr int kCtrl = 17;
@@ -275,5 +275,5 @@ TEST(ManagerDrawing, DrawsOnlyDirtyTopLevelWidgetsUnderOneLockAndLeavesTheLockAs
     dirty.RemoveAllWidgets();
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

@@ -10,7 +10,7 @@
 #include "WidgetTestDoubles.h"
 
 namespace Zest::test {
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 std::vector<std::string> Names(const WidgetContainer& container)
 {
@@ -286,5 +286,5 @@ TEST(WidgetColors, RowsGrowWithBlackAndReadTheDefaultBeyondTheTable)
     EXPECT_EQ(w.GetColor(-1), Color(0, 0, 0, 255));
 }
 
-} // namespace
+} } // namespace
 } // namespace Zest::test

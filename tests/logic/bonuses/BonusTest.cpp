@@ -27,7 +27,7 @@
 #include "logic/tasks/TasksListTitles.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using logic::BonusGoodClicks;
@@ -935,4 +935,4 @@ INSTANTIATE_TEST_SUITE_P(
         PlayedCase{"no_tips_without_prize", "<BonusWithoutTipsParams/>", false, false, false}),
     [](const ::testing::TestParamInfo<PlayedCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} } // namespace

@@ -8,7 +8,7 @@
 #include "logic/StreamBytes.h"
 #include "base/FreshLogTest.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace logic_bytes;
 using velko::game::logic::KeysSet;
@@ -107,4 +107,4 @@ TEST_F(KeysSetLogTest, DumpLogsEveryKeyInOrder)
                           "[Logic.KeysHolder] b\n");
 }
 
-} // namespace
+} } // namespace

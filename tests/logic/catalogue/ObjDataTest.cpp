@@ -23,7 +23,7 @@
 #include "logic/catalogue/PresentationData.h"
 #include "logic/catalogue/StaticObjData.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 using velko::MemBuf;
@@ -570,4 +570,4 @@ TEST(AnimatedStates, CountsFromTheFile)
     }
 }
 
-} // namespace
+} } // namespace

@@ -15,7 +15,7 @@
 #include "base/FreshLogTest.h"
 #include "base/Stream.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using velko::MemBuf;
 using velko::game::logic::ObjDrawingParams;
@@ -372,4 +372,4 @@ TEST(DrawingParamsCompare, EveryFieldCountsAndNaNNeverEquals)
     EXPECT_FALSE(nan == nan);
 }
 
-} // namespace
+} } // namespace

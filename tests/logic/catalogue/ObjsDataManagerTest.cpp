@@ -18,7 +18,7 @@
 #include "logic/game/SkinServices.h"
 #include "logic/catalogue/StaticObjData.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 
@@ -303,4 +303,4 @@ TEST_F(SkinServicesTest, AnotherThreadSeesTheInstalledSkin)
     EXPECT_EQ(resources->requests(), (std::vector<test_support::SkinDouble::Request>{{"pic", false}}));
 }
 
-} // namespace
+} } // namespace

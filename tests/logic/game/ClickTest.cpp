@@ -26,7 +26,7 @@
 #include "logic/StreamBytes.h"
 #include "logic/tasks/TasksListTitles.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 namespace io = velko::io;
@@ -650,4 +650,4 @@ TEST_F(PairsSelectionTest, NothingOrAGoneObjectIsWrittenAsNull)
     EXPECT_TRUE(restored.selected().expired());
 }
 
-} // namespace
+} } // namespace

@@ -55,7 +55,7 @@
 #include "logic/tasks/TasksListTitles.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using Titles = std::vector<std::string>;
@@ -1098,4 +1098,4 @@ TEST_F(DemoLevelTest, PlaysTheGalleryByDifferencesToItsEnd)
     EXPECT_EQ(level_files::expectation_lines(log_text()), "");
 }
 
-} // namespace
+} } // namespace

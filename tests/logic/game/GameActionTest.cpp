@@ -11,7 +11,7 @@
 
 #include "base/FreshLogTest.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 
@@ -377,4 +377,4 @@ TEST(GameAction, RecordsStartWithTheValuesTheyAreSentWith)
     EXPECT_EQ(GameActionData_BonusWithoutTips().prize, 0);
 }
 
-} // namespace
+} } // namespace

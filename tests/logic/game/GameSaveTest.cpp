@@ -31,7 +31,7 @@
 #include "logic/tasks/TasksList.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using logic::Game;
@@ -419,4 +419,4 @@ TEST_F(GameSaveTest, DamagedRecordsAreRefusedNamingTheObject)
     }
 }
 
-} // namespace
+} } // namespace

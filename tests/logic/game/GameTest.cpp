@@ -37,7 +37,7 @@
 #include "platform/CrtRandom.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using logic::Game;
@@ -1095,4 +1095,4 @@ TEST_F(GameTest, ScrollMovesThePlanes)
     EXPECT_EQ(game().planes().at(0)->x(), 0.0f);
 }
 
-} // namespace
+} } // namespace

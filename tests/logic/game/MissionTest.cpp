@@ -23,7 +23,7 @@
 #include "logic/StreamBytes.h"
 #include "logic/tasks/TasksListTitles.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 namespace io = velko::io;
@@ -455,4 +455,4 @@ TEST_F(LightObjsTableTest, DataWithoutALightCompoundGiveAnEmptyTable)
     EXPECT_EQ(table.lit_presentation, "");
 }
 
-} // namespace
+} } // namespace

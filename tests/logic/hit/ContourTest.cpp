@@ -20,7 +20,7 @@
 #include "logic/game/SkinServices.h"
 #include "logic/hit/VisiblePixel.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using logic::ContourArea;
@@ -546,4 +546,4 @@ TEST_F(ContourTest, ContoursOfAPictureManyBandsTallMatchADirectSearch)
     }
 }
 
-} // namespace
+} } // namespace

@@ -20,7 +20,7 @@
 #include "logic/StreamBytes.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using logic::BoxF;
@@ -620,4 +620,4 @@ TEST_F(ObjsHashTest, SaveHoldsAVersionByteAndRestoreClears)
     EXPECT_EQ(top_at({120, 120}), obj.get());
 }
 
-} // namespace
+} } // namespace

@@ -11,7 +11,7 @@
 #include "logic/level/LevelMarking.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 using namespace level_files;
@@ -419,4 +419,4 @@ TEST_F(LevelDescriptionTest, AFileThatCannotBeOpenedNamesItsPath)
               "Could not open: " + path);
 }
 
-} // namespace
+} } // namespace

@@ -23,7 +23,7 @@
 #include "support/ChildProcess.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 using namespace level_files;
@@ -737,4 +737,4 @@ TEST_F(LevelMarkingTest, ATruncatedMarkingFailsNamingTheFile)
     }
 }
 
-} // namespace
+} } // namespace

@@ -13,7 +13,7 @@
 #include "logic/level/ObjPlacement.h"
 #include "logic/level/Position.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace logic_bytes;
 using namespace velko::game::logic;
@@ -355,4 +355,4 @@ TEST(NecessaryAction, StreamFormAndClear)
     EXPECT_EQ(action, NecessaryAction{});
 }
 
-} // namespace
+} } // namespace

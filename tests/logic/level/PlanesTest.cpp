@@ -15,7 +15,7 @@
 #include "base/Stream.h"
 #include "logic/StreamBytes.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace logic_bytes;
 using velko::MemBuf;
@@ -278,4 +278,4 @@ TEST_F(PlanesStream, ANullPlaneFailsTheStream)
     EXPECT_TRUE(read.empty());
 }
 
-} // namespace
+} } // namespace

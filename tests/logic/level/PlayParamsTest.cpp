@@ -27,7 +27,7 @@
 #include "platform/CrtRandom.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 using namespace logic_bytes;
@@ -662,4 +662,4 @@ TEST(ChoosePlayParams, NoSetsOrAWrongPreferredModeRaise)
     EXPECT_EQ(error_text<std::runtime_error>([&] { choose_play_params(none, "title"); }), "Wrong play_mode: title");
 }
 
-} // namespace
+} } // namespace

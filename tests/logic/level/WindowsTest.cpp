@@ -7,7 +7,7 @@
 
 #include "logic/StreamBytes.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace logic_bytes;
 using velko::game::logic::Window;
@@ -113,4 +113,4 @@ TEST(Windows, ShortStreamKeepsTheRectanglesReadWithoutALargeAllocation)
     EXPECT_EQ(read.size(), 1u);
 }
 
-} // namespace
+} } // namespace

@@ -29,7 +29,7 @@
 #include "platform/CrtRandom.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using logic::AnimatedObj;
@@ -724,4 +724,4 @@ TEST_F(AnimatedObjTest, ReadingRefusesIndexesAndCreatedEntriesThatDoNotFitTheSta
     }
 }
 
-} // namespace
+} } // namespace

@@ -21,7 +21,7 @@
 #include "logic/StreamBytes.h"
 #include "logic/WorldFixture.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using logic::CompoundObj;
@@ -301,4 +301,4 @@ TEST_F(CompoundObjTest, ReadingKeepsThePartsBeforeAFailure)
     EXPECT_EQ(parts_of(target), (Parts{{"rose", "vase_rose.png"}}));
 }
 
-} // namespace
+} } // namespace

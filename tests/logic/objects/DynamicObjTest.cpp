@@ -21,7 +21,7 @@
 #include "logic/WorldFixture.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 namespace io = velko::io;
@@ -761,4 +761,4 @@ TEST_F(DynamicObjTest, AttachingTakesTheCurrentStatesPosition)
     ASSERT_TRUE(obj->shape());
 }
 
-} // namespace
+} } // namespace

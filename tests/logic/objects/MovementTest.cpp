@@ -14,7 +14,7 @@
 #include "logic/StreamBytes.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace logic_bytes;
 using velko::XmlTree;
@@ -587,4 +587,4 @@ TEST(InterpolatorsManager, ACutShortRecordLeavesTheManagerAsItWas)
     }
 }
 
-} // namespace
+} } // namespace

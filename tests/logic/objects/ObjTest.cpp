@@ -36,7 +36,7 @@
 #include "platform/CrtRandom.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using logic::BoxF;
@@ -811,4 +811,4 @@ TEST_F(ObjTest, PlaceSetDynObjTiesByIdAndUnties)
     EXPECT_EQ(new_expectations(), "EXPECT: !m_positions.empty()\n");
 }
 
-} // namespace
+} } // namespace

@@ -16,7 +16,7 @@
 #include "logic/catalogue/ObjData.h"
 #include "logic/tasks/TasksListDifferences.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using logic::Game;
@@ -310,4 +310,4 @@ TEST_F(DifferencesClickTest, AThirdPictureHasNoMirrorWhileTheFirstTwoStillPair)
     EXPECT_EQ(count(logic::action_bad_click), 0);
 }
 
-} // namespace
+} } // namespace

@@ -14,7 +14,7 @@
 #include "logic/catalogue/PresentationData.h"
 #include "logic/catalogue/StaticObjData.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 using Names = std::vector<std::string>;
@@ -295,4 +295,4 @@ TEST_F(FeasibilityTest, LongAugmentingPathsDoNotExhaustTheStack)
     EXPECT_FALSE(matcher.place_left());
 }
 
-} // namespace
+} } // namespace

@@ -20,7 +20,7 @@
 #include "logic/tasks/TasksListDifferences.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 using namespace logic_bytes;
@@ -357,4 +357,4 @@ TEST_F(NecessaryObjectsDifferencesTest, XmlReadsTheBaseAttributesAndWritesNothin
     EXPECT_EQ(saved.node("root/level/necessary_objects"), nullptr);
 }
 
-} // namespace
+} } // namespace

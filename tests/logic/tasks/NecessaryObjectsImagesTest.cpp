@@ -25,7 +25,7 @@
 #include "platform/CrtRandom.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 using namespace logic_bytes;
@@ -444,4 +444,4 @@ TEST(NecessaryObjectsImagesStream, TheFactorysObjectTakesTheReadImageType)
     });
 }
 
-} // namespace
+} } // namespace

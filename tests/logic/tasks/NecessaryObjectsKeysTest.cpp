@@ -24,7 +24,7 @@
 #include "platform/CrtRandom.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 using namespace logic_bytes;
@@ -537,4 +537,4 @@ TEST(NecessaryObjectsKeysStream, TravelsAsAnObjectRecordUnderItsFactoryName)
     });
 }
 
-} // namespace
+} } // namespace

@@ -28,7 +28,7 @@
 #include "platform/CrtRandom.h"
 #include "support/ErrorText.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 using namespace logic_bytes;
@@ -652,4 +652,4 @@ TEST(NecessaryObjectsPairsStream, TravelsAsAnObjectRecordUnderItsFactoryName)
         });
 }
 
-} // namespace
+} } // namespace

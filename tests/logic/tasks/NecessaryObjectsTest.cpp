@@ -26,7 +26,7 @@
 #include "logic/tasks/TasksListTitles.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 using namespace logic_bytes;
@@ -675,4 +675,4 @@ TEST(NecessaryObjectsTitlesStream, TravelsAsAnObjectRecordUnderItsFactoryName)
     });
 }
 
-} // namespace
+} } // namespace

@@ -18,7 +18,7 @@
 #include "logic/tasks/TasksListPairs.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace velko::game::logic;
 using placement_fixture::Names;
@@ -522,4 +522,4 @@ TEST_F(PairBuildingTest, PoolCandidatesPairEachObjectWithItsLaterPartners)
               (Names{"apple_a+apple_b", "apple_b", "cup_a", "cup_b", "globe", "statue_a"}));
 }
 
-} // namespace
+} } // namespace

@@ -22,7 +22,7 @@
 #include "logic/StreamBytes.h"
 #include "logic/tasks/TasksListTitles.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using logic::Game;
@@ -507,4 +507,4 @@ TEST_F(PairsClickTest, AClickOnNothingIsBadAndKeepsTheSelection)
     EXPECT_EQ(expectations(), "");
 }
 
-} // namespace
+} } // namespace

@@ -20,7 +20,7 @@
 #include "logic/TasksListFixture.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using logic::Position;
@@ -354,4 +354,4 @@ TEST_F(TasksListDifferencesTest, TheFactoryReadsWritesAndCopiesTheList)
     EXPECT_EQ(list->differences_left(), 1u);
 }
 
-} // namespace
+} } // namespace

@@ -24,7 +24,7 @@
 #include "logic/TasksListFixture.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 namespace io = velko::io;
@@ -598,4 +598,4 @@ TEST_F(TasksListGroupsTest, TheFactoryReadsWritesAndCopiesTheList)
     EXPECT_EQ(world().creator.erasures(), (Erasures{{0, 0}}));
 }
 
-} // namespace
+} } // namespace

@@ -19,7 +19,7 @@
 #include "logic/TasksListFixture.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 namespace io = velko::io;
@@ -340,4 +340,4 @@ TEST_F(TasksListImagesTest, TheFactoryReadsWritesAndCopiesTheList)
     EXPECT_EQ(world().creator.erasures(), (Erasures{{0, 0}}));
 }
 
-} // namespace
+} } // namespace

@@ -21,7 +21,7 @@
 #include "logic/TasksListFixture.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 namespace io = velko::io;
@@ -544,4 +544,4 @@ TEST_F(TasksListPairsTest, DamagedSavesLeaveTheListOrDropUnknownItems)
     EXPECT_EQ(expectations(), "EXPECT: item < size()\nEXPECT: item < size()\n");
 }
 
-} // namespace
+} } // namespace

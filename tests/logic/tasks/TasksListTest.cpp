@@ -24,7 +24,7 @@
 #include "logic/TasksListFixture.h"
 #include "platform/CrtRandom.h"
 
-namespace {
+namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 namespace io = velko::io;
@@ -664,4 +664,4 @@ TEST_F(TasksListTest, TitleKeyOfAPresentation)
     EXPECT_EQ(log_text(), "");
 }
 
-} // namespace
+} } // namespace
