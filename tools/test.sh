@@ -64,3 +64,6 @@ for i in "${!programs[@]}"; do
 done
 echo "shuffled: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
+
+# The run command's build: the program alone, in a fresh folder, reaches its main menu.
+"$root/tools/start-check.sh"

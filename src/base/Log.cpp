@@ -11,6 +11,7 @@
 #include "base/LogIni.h"
 #include "base/Paths.h"
 #include "platform/Debugger.h"
+#include "platform/FileSystem.h"
 
 namespace velko {
 
@@ -274,8 +275,9 @@ void LogFileBuf::begin_line(const char* channel, int level, int verbosity)
 bool LogFileBuf::LocatedFile::open_file(const char* name, int mode)
 {
     const bool ok = File::open_file(name, mode);
+    // Where the file really is: a write aimed at the program's folder lands in its overlay.
     if (ok)
-        path = name ? name : "";
+        path = name ? platform::fs::resolve(name, (mode & mode_out) != 0) : "";
     return ok;
 }
 

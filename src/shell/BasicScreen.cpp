@@ -1,6 +1,7 @@
 #include "shell/BasicScreen.h"
 
 #include "base/Error.h"
+#include "base/Log.h"
 #include "fenwix/gui/Skin.h"
 #include "shell/Accessors.h"
 #include "shell/GameApp.h"
@@ -10,6 +11,9 @@
 namespace velko::game::gui {
 
 namespace {
+
+// Which screen comes up: where a player or a script reading the log sees how far the game got.
+Logger s_log_info("game.screens", Logger::info_flag);
 
 // Asks the application for the playlist; without an application (tools, tests) nothing plays.
 void play(const std::string& name, bool random)
@@ -74,6 +78,7 @@ void BasicScreen::set_playlist_random(bool random)
 void BasicScreen::on_activated()
 {
     m_popped = false;
+    s_log_info << "screen " << name() << std::endl;
     fenwix::BasicScreen::on_activated();
     if (!m_playlist->name.empty())
         play(m_playlist->name, m_playlist->random);

@@ -426,6 +426,25 @@ TEST_F(ErrorReportTest, ErrorBoxShowsRecentLogLines)
     EXPECT_EQ(m_requests[1].text, expected);
 }
 
+TEST_F(ErrorReportTest, ErrorBoxNamesTheLogWhereItIsWritten)
+{
+    // The program's folder is never written: the log lands in the state folder's overlay, and the
+    // box must send the reader there, not to a file beside the program that does not exist.
+    velko::info_log() << "a line" << std::endl;
+    velko::report_error("failed", "caption", 0, nullptr, nullptr);
+    ASSERT_EQ(m_requests.size(), 1u);
+    const std::string& text = m_requests[0].text;
+    const std::string head = "Recent log entries (\"";
+    const auto start = text.find(head);
+    ASSERT_NE(start, std::string::npos) << text;
+    const auto end = text.find('"', start + head.size());
+    const std::filesystem::path named = text.substr(start + head.size(), end - start - head.size());
+    EXPECT_TRUE(std::filesystem::is_regular_file(named)) << named;
+    EXPECT_EQ(named.filename(), "errtest.log");
+    const std::string state = (root() / "state").string();
+    EXPECT_EQ(named.string().rfind(state, 0), 0u) << named;
+}
+
 class FailingAllocator : public velko::Allocator {
 public:
     void* allocate_raw(std::size_t) override { return nullptr; }
