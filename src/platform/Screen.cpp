@@ -268,6 +268,9 @@ std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_w
         impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE | vsync_flag);
     if (impl->renderer == nullptr)
         return fail(kErrNoRenderer);
+    // A renderer of another kind than the window was made for makes SDL make the window anew, in
+    // full screen again.
+    detail::settle_x11_fullscreen(sdl);
     impl->attached = detail::attach_window_resource(window, impl.get());
     if (SDL_RenderSetLogicalSize(impl->renderer, logical_width, logical_height) != 0)
         return fail(kErrLogicalSize);

@@ -374,6 +374,7 @@ void translate_window_event(const SDL_WindowEvent& event)
     std::int32_t height = 0;
     client_size(window, width, height);
     switch (event.event) {
+    case SDL_WINDOWEVENT_SHOWN: detail::settle_x11_fullscreen(sdl_of(window)); break;
     case SDL_WINDOWEVENT_EXPOSED: queue_message(window, WM_PAINT, 0, 0); break;
     case SDL_WINDOWEVENT_MOVED: queue_message(window, WM_MOVE, 0, make_lparam(event.data1, event.data2)); break;
     case SDL_WINDOWEVENT_MINIMIZED: queue_message(window, WM_SIZE, SIZE_MINIMIZED, 0); break;
@@ -712,6 +713,7 @@ WindowHandle create_window(const WindowRequest& request, WindowProc proc)
             set_window_position(handle, request.x, request.y);
         if (request.shown)
             show_window(handle, ShowCommand::Show);
+        detail::settle_x11_fullscreen(record.sdl);
     }
     return handle;
 }
@@ -728,6 +730,7 @@ bool configure_window(WindowHandle window, const WindowRequest& request)
     if (request.fullscreen) {
         if (SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             return false;
+        detail::settle_x11_fullscreen(sdl);
     } else {
         if (SDL_SetWindowFullscreen(sdl, 0) != 0)
             return false;

@@ -20,6 +20,10 @@ namespace platform::detail {
 // The SDL window of a visible window; null for an invisible one or a handle that does not exist.
 SDL_Window* sdl_window(WindowHandle window);
 
+// Gives a window that SDL made desktop full screen the desktop's size where no window manager on an
+// X server did (elsewhere nothing).
+void settle_x11_fullscreen(SDL_Window* window);
+
 // Counts the render device and targets resets the pump has seen.
 std::uint64_t render_reset_count();
 

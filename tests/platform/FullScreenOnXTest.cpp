@@ -1,0 +1,184 @@
+// A full-screen window on a real X server without a window manager (Xvfb, as a player's machine
+// without one, or a fresh session): whether the window was made full screen or switched to it, what
+// shows on the screen is the whole frame. Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Screen.h"
+#include "platform/Window.h"
+#include "XScreen.h"
+#include "support/ChildProcess.h"
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+using namespace platform;
+
+constexpr std::int32_t kWidth = 1024;
+constexpr std::int32_t kHeight = 768;
+constexpr int kBlock = 8;
+// The frame's four corner blocks, each of a colour found nowhere else in it.
+constexpr std::uint32_t kCorners[4] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u};
+constexpr std::uint32_t kFill = 0x404040u;
+
+std::string find_xvfb()
+{
+    for (const char* folder : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+        const std::string path = std::string(folder) + "/Xvfb";
+        if (::access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
+// A virtual X server of 1280 x 1024 for the test's life, without a window manager.
+class VirtualServer {
+public:
+    explicit VirtualServer(const std::string& program)
+    {
+        for (int number = 90 + ::getpid() % 400; number < 900 && m_pid <= 0; number += 7) {
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+                std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+                continue;
+            m_display = ":" + std::to_string(number);
+            m_pid = ::fork();
+            if (m_pid == 0) {
+                ::execl(program.c_str(), program.c_str(), m_display.c_str(), "-screen", "0", "1280x1024x24",
+                        "-nolisten", "tcp", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+        }
+        for (int i = 0; i < 100 && m_pid > 0; ++i) {
+            if (test_support::x_display_answers(m_display)) {
+                m_ready = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~VirtualServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool ready() const { return m_ready; }
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+    bool m_ready = false;
+};
+
+std::int32_t ignore_messages(WindowHandle, std::uint32_t, std::uint32_t, std::uint32_t)
+{
+    return 0;
+}
+
+void pump_for(std::chrono::milliseconds time)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        pump_messages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Which of the four corner colours the whole X screen shows, one bit each; -1 when unreadable.
+int corners_on_screen(const std::string& display)
+{
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!test_support::read_x_screen(display, pixels, width, height))
+        return -1;
+    int seen = 0;
+    for (const std::uint32_t pixel : pixels) {
+        for (int c = 0; c < 4; ++c) {
+            if (pixel == kCorners[c])
+                seen |= 1 << c;
+        }
+    }
+    return seen;
+}
+
+// In a child on the server: a window of the frame's size, full screen from the start or switched to
+// it once shown, presents a frame on the software renderer; the exit code tells which corners show.
+int present_full_screen(const std::string& display, bool made_full_screen)
+{
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    std::string error;
+    if (!video_init(error))
+        return 100;
+    WindowRequest request;
+    request.client_width = kWidth;
+    request.client_height = kHeight;
+    request.fullscreen = made_full_screen;
+    request.shown = true;
+    const WindowHandle window = create_window(request, &ignore_messages);
+    if (window == 0)
+        return 101;
+    pump_for(std::chrono::milliseconds(300));
+    if (!made_full_screen) {
+        request.fullscreen = true;
+        if (!configure_window(window, request))
+            return 102;
+        pump_for(std::chrono::milliseconds(300));
+    }
+    Result result = -1;
+    std::unique_ptr<Screen> screen = Screen::open(window, kWidth, kHeight, PixelFormat::Xrgb8888(), false, error, result);
+    if (screen == nullptr)
+        return 103;
+    Surface frame(kWidth, kHeight, PixelFormat::Xrgb8888(), kCapsSystemMemory);
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(frame.Pixels() + static_cast<std::ptrdiff_t>(y) * frame.GetPitch());
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const int corner = (x < kBlock ? 0 : x >= kWidth - kBlock ? 1 : -1);
+            const int band = (y < kBlock ? 0 : y >= kHeight - kBlock ? 2 : -1);
+            row[x] = corner >= 0 && band >= 0 ? kCorners[corner + band] : kFill;
+        }
+    }
+    const SurfaceRect whole{0, 0, kWidth, kHeight};
+    for (int i = 0; i < 5; ++i) {
+        if (!screen->present(frame, whole, whole, nullptr))
+            return 104;
+        pump_for(std::chrono::milliseconds(100));
+    }
+    const int seen = corners_on_screen(display);
+    screen.reset();
+    destroy_window(window);
+    video_quit();
+    return seen < 0 ? 105 : seen;
+}
+
+TEST(FullScreenOnX, TheWholeFrameShowsWhetherTheWindowWasMadeOrSwitchedFullScreen)
+{
+    const std::string xvfb = find_xvfb();
+    if (xvfb.empty())
+        GTEST_SKIP() << "no Xvfb";
+    const VirtualServer server(xvfb);
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    for (const bool made : {true, false}) {
+        SCOPED_TRACE(made ? "made full screen" : "switched to full screen");
+        const int code = test_support::run_in_child([&] { return present_full_screen(server.display(), made); });
+        ASSERT_LT(code, 16) << "the child failed with " << code;
+        EXPECT_EQ(code, 15) << "corners shown (one bit each: top-left, top-right, bottom-left, bottom-right)";
+    }
+}
+
+} } // namespace
