@@ -144,12 +144,12 @@ TEST_F(SoundLoaderTest, DamagedAndUnplayableOggFilesFail)
     // The identification header no longer names the codec (with a valid page checksum).
     std::string header = good;
     header[29] = 'X';
-    FixOggPageCrc(header, 0);
+    test_support::fix_ogg_page_crc(header, 0);
 
     // A chain of a mono stream and a stereo one: the sample count covers both, counted as mono,
     // while the decoder delivers the second one's frames in two channels.
     std::string stereoLink = good;
-    SetOggSerial(stereoLink, 0x1234);
+    test_support::set_ogg_serial(stereoLink, 0x1234);
     const std::string chain = ReadBytes(FixturePath("tone_mono.ogg")) + stereoLink;
 
     struct Case {
