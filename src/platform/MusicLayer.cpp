@@ -105,7 +105,12 @@ public:
             return false;
         }
         m_open = true;
-        const vorbis_info* info = ov_info(&m_file, -1);
+        // Opening scans every link of a chain and leaves the reader in the last one.
+        if (ov_seekable(&m_file) != 0 && ov_raw_seek(&m_file, 0) != 0) {
+            problem = "cannot be read from its start";
+            return false;
+        }
+        const vorbis_info* info = ov_info(&m_file, 0);
         if (info == nullptr) {
             problem = "no stream information";
             return false;

@@ -136,6 +136,23 @@ TEST_F(SoundLoaderTest, OggFilesDecodeToTheEncodersLength)
     }
 }
 
+// A chain decodes from its first link on, every link in turn.
+TEST_F(SoundLoaderTest, ChainedOggFileDecodesEveryLink)
+{
+    const std::string single = ReadBytes(FixturePath("tone_mono.ogg"));
+    std::string second = single;
+    test_support::set_ogg_serial(second, 0x1234);
+    Put("single.ogg", single);
+    Put("chain.ogg", single + second);
+    ASSERT_TRUE(mManager->ReadOggFile(0, "single.ogg"));
+    ASSERT_TRUE(mManager->ReadOggFile(1, "chain.ogg"));
+    EXPECT_EQ(Format(1), Format(0));
+    const std::vector<std::uint8_t> once = Bytes(0);
+    std::vector<std::uint8_t> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(Bytes(1), twice);
+}
+
 TEST_F(SoundLoaderTest, DamagedAndUnplayableOggFilesFail)
 {
     const std::string good = ReadBytes(FixturePath("chime_stereo.ogg"));

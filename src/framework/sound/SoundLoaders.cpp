@@ -375,7 +375,10 @@ bool DSoundManager::ReadOggFile(int id, const std::string& file)
         ~Clear() { ov_clear(file); }
     } clear{&vorbis};
 
-    const vorbis_info* info = ov_info(&vorbis, -1);
+    // Opening scans every link of a chain and leaves the reader in the last one.
+    if (ov_seekable(&vorbis) != 0 && ov_raw_seek(&vorbis, 0) != 0)
+        return Fail(file, "cannot be read from its start");
+    const vorbis_info* info = ov_info(&vorbis, 0);
     if (info == nullptr)
         return Fail(file, "no stream information");
     const platform::SampleFormat format{info->channels, RateOf(static_cast<std::uint32_t>(info->rate)), 16};
