@@ -247,6 +247,9 @@ private:
         int section = 0;
         const long got = ov_read(&m_file, reinterpret_cast<char*>(m_held.data() + m_held_count * channels),
                                  static_cast<int>(piece * channels * 2), &section);
+        // A damaged or missing page: the decoder goes on after it, as other players do.
+        if (got == OV_HOLE)
+            return;
         if (got <= 0) {
             m_link_done = true;
             return;

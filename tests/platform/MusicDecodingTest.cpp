@@ -143,4 +143,38 @@ TEST_F(MusicDecodingTest, PositionsInAChainPlayWhatPlayingThroughGives)
     EXPECT_FALSE(m_layer.set_position(stream, (3 * 11025 + 1) * 2));
 }
 
+// A page that fails its checksum is passed over: what follows it still plays, as it does in the
+// undamaged file.
+TEST_F(MusicDecodingTest, DamagedPageIsPassedOver)
+{
+    const std::string intact = FixtureBytes("effect_5s.ogg");
+    const std::vector<test_support::OggPage> pages = test_support::ogg_pages(intact);
+    ASSERT_GT(pages.size(), 6u);
+    const test_support::OggPage middle = pages[pages.size() / 2];
+    std::string damaged = intact;
+    damaged[middle.offset + middle.length - 10] ^= 0x55;
+
+    std::string problem;
+    const auto whole = platform::decode_music(AsFile(intact), platform::MusicType::ogg, problem);
+    const auto decoded = platform::decode_music(AsFile(damaged), platform::MusicType::ogg, problem);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(decoded, nullptr) << problem;
+    ASSERT_EQ(whole->frames(), 5u * 44100);
+    // One page of the 5 s is lost, about a second.
+    EXPECT_GT(decoded->frames(), 3u * 44100);
+    EXPECT_LT(decoded->frames(), whole->frames());
+    const std::vector<std::uint8_t>& a = whole->bytes();
+    const std::vector<std::uint8_t>& b = decoded->bytes();
+    const std::size_t tail = 44100 * 4;
+    EXPECT_TRUE(std::equal(a.end() - static_cast<std::ptrdiff_t>(tail), a.end(), b.end() - static_cast<std::ptrdiff_t>(tail)))
+        << "the last second as in the undamaged file";
+
+    const platform::MusicHandle stream = Stream(damaged, platform::MusicType::ogg);
+    m_layer.play(stream, true);
+    Left(decoded->frames() - 100);
+    EXPECT_EQ(m_layer.state(stream), platform::music_playing);
+    Left(200);
+    EXPECT_EQ(m_layer.state(stream), platform::music_stopped);
+}
+
 } } // namespace
