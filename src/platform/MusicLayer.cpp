@@ -283,6 +283,9 @@ private:
         if (size == 0)
             return 0;
         const std::size_t n = std::min(count, (d->m_size - d->m_position) / size);
+        // An empty file has no bytes to copy, and no address to copy them from.
+        if (n == 0)
+            return 0;
         std::memcpy(buffer, d->m_data + d->m_position, n * size);
         d->m_position += n * size;
         return n;
