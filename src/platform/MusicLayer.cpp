@@ -371,6 +371,13 @@ public:
             problem = "unplayable format (" + sample_format_text(format) + ")";
             return false;
         }
+        // Only that format from here on: the decoder converts frames of another rate or channel count
+        // to it, so a file that changes format plays on at one rate.
+        mpg123_format_none(m_handle);
+        if (mpg123_format(m_handle, rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK) {
+            problem = "unplayable format (" + sample_format_text(format) + ")";
+            return false;
+        }
         return true;
     }
 
@@ -387,7 +394,14 @@ public:
             if (result == MPG123_NEED_MORE) {
                 if (!feed())
                     m_ended = true;
-            } else if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
+            } else if (result == MPG123_NEW_FORMAT) {
+                // Samples in another layout would be heard as noise.
+                long rate = 0;
+                int channels = 0, encoding = 0;
+                if (mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK || rate != format.rate ||
+                    channels != format.channels || encoding != MPG123_ENC_SIGNED_16)
+                    m_ended = true;
+            } else if (result != MPG123_OK) {
                 m_ended = true;
             }
         }

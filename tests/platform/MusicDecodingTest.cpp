@@ -177,4 +177,31 @@ TEST_F(MusicDecodingTest, DamagedPageIsPassedOver)
     EXPECT_EQ(m_layer.state(stream), platform::music_stopped);
 }
 
+// Half a second stereo at 44100 Hz, then mono at 22050 Hz: the second part is converted to the first
+// part's format, so it keeps its pitch and length in both channels.
+TEST_F(MusicDecodingTest, Mp3ChangingFormatPlaysOnInItsFirstFormat)
+{
+    const std::string file = FixtureBytes("format_change.mp3");
+    std::string problem;
+    const auto decoded = platform::decode_music(AsFile(file), platform::MusicType::mp3, problem);
+    ASSERT_NE(decoded, nullptr) << problem;
+    EXPECT_EQ(decoded->format(), (platform::SampleFormat{2, 44100, 16}));
+    // Each part adds the encoder's delay and padding, less than three of its MP3 frames (1152 samples
+    // of the first part, 576 of the second, at half the rate).
+    EXPECT_GE(decoded->frames(), 44100u);
+    EXPECT_LT(decoded->frames(), 44100u + 6 * 1152);
+    for (int channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        const std::vector<int> samples = ChannelOf(*decoded, channel);
+        EXPECT_NEAR(Hertz(samples, 3000, 20000, 44100), 440.0, 8.0);
+        EXPECT_NEAR(Hertz(samples, 28000, 44000, 44100), 660.0, 8.0);
+    }
+
+    const platform::MusicHandle stream = Stream(file, platform::MusicType::mp3);
+    m_layer.play(stream, true);
+    const std::vector<int> played = Left(44000);
+    EXPECT_NEAR(Hertz(played, 28000, 44000, 44100), 660.0, 8.0);
+    EXPECT_EQ(m_layer.state(stream), platform::music_playing);
+}
+
 } } // namespace
