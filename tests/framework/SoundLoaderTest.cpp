@@ -81,11 +81,12 @@ TEST_F(SoundLoaderTest, WaveFiles)
 
 TEST_F(SoundLoaderTest, AuFiles)
 {
-    // mu-law bytes into 16-bit samples, by the decoder's table.
-    Put("mulaw.au", AuFile(1, 8000, 1, std::string("\xFF\xF0\x70\x81\x80\x00", 6)));
+    // mu-law bytes into 16-bit samples, by the decoder's table; full scale (0x80, 0x00) lies one step
+    // beyond its neighbours (0x81, 0x01).
+    Put("mulaw.au", AuFile(1, 8000, 1, std::string("\xFF\xF0\x70\x81\x80\x01\x00", 7)));
     ASSERT_TRUE(mManager->ReadAuFile(0, "mulaw.au"));
     EXPECT_EQ(Format(0), (platform::SampleFormat{1, 8000, 16}));
-    EXPECT_EQ(Samples(0), (std::vector<std::int16_t>{0, 120, -120, 30592, 1020, -1020}));
+    EXPECT_EQ(Samples(0), (std::vector<std::int16_t>{0, 120, -120, 30592, 31616, -30592, -31616}));
 
     // Signed 8-bit in the file, unsigned in the sound, so it plays as recorded.
     Put("linear.au", AuFile(2, 11025, 2, std::string("\x00\x7F\x80\xFF", 4)));
