@@ -25,7 +25,8 @@ constexpr std::size_t ahead_frames = 4096;
 class Decoder {
 public:
     virtual ~Decoder() = default;
-    // Up to frames frames, interleaved; fewer only at the end (or on damaged data, which ends it).
+    // Up to frames frames, interleaved; fewer only at the end (or on data that cannot be decoded, which
+    // ends it).
     virtual std::size_t read(std::int16_t* out, std::size_t frames) = 0;
     // False when the frame lies beyond the end or cannot be reached.
     virtual bool seek(std::uint64_t frame) = 0;
@@ -85,7 +86,9 @@ private:
     int m_bits = 16;
 };
 
-// Tremor reading the memory block through its callbacks.
+// Tremor reading the memory block through its callbacks. The links of a chain play in turn at the
+// first link's rate: a link at another rate is resampled to it (linear), so the whole plays at one
+// rate and every position counts frames of that rate.
 class OggDecoder : public Decoder {
 public:
     ~OggDecoder() override
@@ -105,66 +108,184 @@ public:
             return false;
         }
         m_open = true;
-        const vorbis_info* info = ov_info(&m_file, -1);
+        // Opening scans every link of a chain and leaves the reader in the last one.
+        if (ov_seekable(&m_file) != 0 && ov_raw_seek(&m_file, 0) != 0) {
+            problem = "cannot be read from its start";
+            return false;
+        }
+        const vorbis_info* info = ov_info(&m_file, 0);
         if (info == nullptr) {
             problem = "no stream information";
             return false;
         }
-        format = {info->channels, info->rate <= 100000 ? static_cast<int>(info->rate) : 0, 16};
+        format = {info->channels, rate_of(info), 16};
         if (!is_valid_sample_format(format)) {
             problem = "unplayable format (" + sample_format_text(format) + ")";
             return false;
         }
+        start_link(0, format.rate, 0, 0);
         return true;
     }
 
     std::size_t read(std::int16_t* out, std::size_t frames) override
     {
-        const std::size_t frame_bytes = static_cast<std::size_t>(format.channels) * 2;
-        char* at = reinterpret_cast<char*>(out);
-        std::size_t left = frames * frame_bytes;
-        while (left > 0 && !m_ended) {
-            int section = 0;
-            const long got = ov_read(&m_file, at, static_cast<int>(std::min<std::size_t>(left, 1 << 20)), &section);
-            if (got <= 0) {
-                m_ended = true;
-                break;
-            }
-            // A link of a chain with other channels would be heard as noise: the music ends there.
-            if (section != m_section) {
-                const vorbis_info* info = ov_info(&m_file, section);
-                if (info == nullptr || info->channels != format.channels) {
-                    m_ended = true;
-                    break;
+        const std::size_t channels = static_cast<std::size_t>(format.channels);
+        const auto rate = static_cast<std::uint64_t>(format.rate);
+        std::size_t made = 0;
+        while (made < frames && !m_ended) {
+            const std::uint64_t held_end = m_held_first + m_held_count;
+            const bool neighbour_there = m_frac == 0 || m_in + 1 < held_end || m_link_done;
+            if (m_in < held_end && neighbour_there) {
+                const std::int16_t* a = m_held.data() + (m_in - m_held_first) * channels;
+                if (m_link_rate == rate) {
+                    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames - made, held_end - m_in));
+                    std::copy_n(a, n * channels, out + made * channels);
+                    m_in += n;
+                    made += n;
+                    continue;
                 }
-                m_section = section;
+                // The last frame of a link is its own neighbour.
+                const std::int16_t* b = m_in + 1 < held_end ? a + channels : a;
+                for (std::size_t c = 0; c < channels; ++c)
+                    out[made * channels + c] = static_cast<std::int16_t>(
+                        a[c] + (static_cast<std::int64_t>(b[c] - a[c]) * static_cast<std::int64_t>(m_frac)) /
+                                   static_cast<std::int64_t>(rate));
+                m_frac += m_link_rate;
+                m_in += m_frac / rate;
+                m_frac %= rate;
+                ++made;
+                continue;
             }
-            at += got;
-            left -= static_cast<std::size_t>(got);
+            if (m_link_done) {
+                next_link();
+                continue;
+            }
+            fetch();
         }
-        return frames - left / frame_bytes;
+        return made;
     }
 
     bool seek(std::uint64_t frame) override
     {
-        if (frame > static_cast<std::uint64_t>(std::numeric_limits<ogg_int64_t>::max()))
-            return false;
-        const ogg_int64_t total = ov_pcm_total(&m_file, -1);
-        if (total >= 0 && frame > static_cast<std::uint64_t>(total))
-            return false;
-        if (ov_pcm_seek(&m_file, static_cast<ogg_int64_t>(frame)) != 0)
-            return false;
-        m_ended = false;
-        return true;
+        const int links = static_cast<int>(ov_streams(&m_file));
+        const auto rate = static_cast<std::uint64_t>(format.rate);
+        std::uint64_t link_first = 0;  // the link's first frame, at the first link's rate
+        ogg_int64_t link_pcm = 0;      // and in the chain's own frames
+        for (int link = 0; link < links && playable(link); ++link) {
+            const ogg_int64_t pcm = ov_pcm_total(&m_file, link);
+            if (pcm < 0)
+                return false;
+            const std::uint64_t link_rate = static_cast<std::uint64_t>(rate_of(ov_info(&m_file, link)));
+            // Frame j of the link at our rate stands at its own frame j x link_rate / rate.
+            const std::uint64_t frames = scaled(static_cast<std::uint64_t>(pcm), rate, link_rate, true);
+            const bool last = link + 1 == links || !playable(link + 1);
+            if (frame - link_first < frames || (last && frame - link_first == frames)) {
+                const std::uint64_t j = frame - link_first;
+                const std::uint64_t in = std::min(scaled(j, link_rate, rate, false), static_cast<std::uint64_t>(pcm));
+                if (ov_pcm_seek(&m_file, link_pcm + static_cast<ogg_int64_t>(in)) != 0)
+                    return false;
+                start_link(link, link_rate, in,
+                           static_cast<std::uint64_t>(static_cast<unsigned __int128>(j) * link_rate % rate));
+                return true;
+            }
+            if (frames > std::numeric_limits<std::uint64_t>::max() - link_first ||
+                pcm > std::numeric_limits<ogg_int64_t>::max() - link_pcm)
+                return false;
+            link_first += frames;
+            link_pcm += pcm;
+        }
+        return false;
     }
 
 private:
+    static int rate_of(const vorbis_info* info)
+    {
+        return info != nullptr && info->rate > 0 && info->rate <= 100000 ? static_cast<int>(info->rate) : 0;
+    }
+
+    // A link of a chain with other channels would be heard as noise: the music ends before it.
+    bool playable(int link)
+    {
+        const vorbis_info* info = ov_info(&m_file, link);
+        return info != nullptr && info->channels == format.channels &&
+               is_valid_sample_format({info->channels, rate_of(info), 16});
+    }
+
+    // value x num / den, rounded down or up; at most the largest 64-bit value, whatever a file claims.
+    static std::uint64_t scaled(std::uint64_t value, std::uint64_t num, std::uint64_t den, bool up)
+    {
+        const unsigned __int128 result = (static_cast<unsigned __int128>(value) * num + (up ? den - 1 : 0)) / den;
+        return static_cast<std::uint64_t>(
+            std::min<unsigned __int128>(result, std::numeric_limits<std::uint64_t>::max()));
+    }
+
+    // The link plays on from its own frame in, frac / rate of the way to the next one.
+    void start_link(int link, std::uint64_t link_rate, std::uint64_t in, std::uint64_t frac)
+    {
+        m_section = link;
+        m_link_rate = link_rate;
+        m_in = in;
+        m_frac = frac;
+        m_held_first = in;
+        m_held_count = 0;
+        m_link_done = false;
+        m_next.clear();
+        m_ended = false;
+    }
+
+    // Decodes more of the link after the frames held, keeping those from m_in on.
+    void fetch()
+    {
+        const std::size_t channels = static_cast<std::size_t>(format.channels);
+        const std::size_t gone = static_cast<std::size_t>(std::min<std::uint64_t>(m_in - m_held_first, m_held_count));
+        std::copy(m_held.begin() + static_cast<std::ptrdiff_t>(gone * channels),
+                  m_held.begin() + static_cast<std::ptrdiff_t>(m_held_count * channels), m_held.begin());
+        m_held_first += gone;
+        m_held_count -= gone;
+        constexpr std::size_t piece = 4096;
+        m_held.resize((m_held_count + piece) * channels);
+        int section = 0;
+        const long got = ov_read(&m_file, reinterpret_cast<char*>(m_held.data() + m_held_count * channels),
+                                 static_cast<int>(piece * channels * 2), &section);
+        // A damaged or missing page: the decoder goes on after it, as other players do.
+        if (got == OV_HOLE)
+            return;
+        if (got <= 0) {
+            m_link_done = true;
+            return;
+        }
+        if (section != m_section) {
+            // The next link has begun: its first samples wait for the rest of this one.
+            const std::int16_t* first = m_held.data() + m_held_count * channels;
+            m_next.assign(first, first + got / 2);
+            m_next_section = section;
+            m_link_done = true;
+            return;
+        }
+        m_held_count += static_cast<std::size_t>(got) / (channels * 2);
+    }
+
+    void next_link()
+    {
+        if (m_next.empty() || !playable(m_next_section)) {
+            m_ended = true;
+            return;
+        }
+        std::vector<std::int16_t> first = std::move(m_next);
+        start_link(m_next_section, static_cast<std::uint64_t>(rate_of(ov_info(&m_file, m_next_section))), 0, 0);
+        m_held = std::move(first);
+        m_held_count = m_held.size() / static_cast<std::size_t>(format.channels);
+    }
+
     static std::size_t read_callback(void* buffer, std::size_t size, std::size_t count, void* self)
     {
         auto* d = static_cast<OggDecoder*>(self);
         if (size == 0)
             return 0;
         const std::size_t n = std::min(count, (d->m_size - d->m_position) / size);
+        // An empty file has no bytes to copy, and no address to copy them from.
+        if (n == 0)
+            return 0;
         std::memcpy(buffer, d->m_data + d->m_position, n * size);
         d->m_position += n * size;
         return n;
@@ -186,8 +307,20 @@ private:
     static long tell_callback(void* self) { return static_cast<long>(static_cast<OggDecoder*>(self)->m_position); }
 
     OggVorbis_File m_file{};
-    int m_section = 0;
     bool m_open = false;
+    // The link playing, its rate, and where: its own frame m_in, m_frac / rate of the way to the next.
+    int m_section = 0;
+    std::uint64_t m_link_rate = 0;
+    std::uint64_t m_in = 0;
+    std::uint64_t m_frac = 0;
+    // Frames of the link decoded, from its own frame m_held_first on.
+    std::vector<std::int16_t> m_held;
+    std::uint64_t m_held_first = 0;
+    std::size_t m_held_count = 0;
+    // The link has given its last frame; the next one's first samples, when there is one.
+    bool m_link_done = false;
+    std::vector<std::int16_t> m_next;
+    int m_next_section = 0;
     bool m_ended = false;
     const std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
@@ -238,6 +371,13 @@ public:
             problem = "unplayable format (" + sample_format_text(format) + ")";
             return false;
         }
+        // Only that format from here on: the decoder converts frames of another rate or channel count
+        // to it, so a file that changes format plays on at one rate.
+        mpg123_format_none(m_handle);
+        if (mpg123_format(m_handle, rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK) {
+            problem = "unplayable format (" + sample_format_text(format) + ")";
+            return false;
+        }
         return true;
     }
 
@@ -254,7 +394,14 @@ public:
             if (result == MPG123_NEED_MORE) {
                 if (!feed())
                     m_ended = true;
-            } else if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
+            } else if (result == MPG123_NEW_FORMAT) {
+                // Samples in another layout would be heard as noise.
+                long rate = 0;
+                int channels = 0, encoding = 0;
+                if (mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK || rate != format.rate ||
+                    channels != format.channels || encoding != MPG123_ENC_SIGNED_16)
+                    m_ended = true;
+            } else if (result != MPG123_OK) {
                 m_ended = true;
             }
         }

@@ -58,7 +58,8 @@ public:
     // 0..100, clamped.
     bool set_volume(MusicHandle stream, int volume);
     int volume(MusicHandle stream) const;
-    // Channels and rate of the file; 0 for an unknown stream.
+    // Channels and rate of the file, or of its start where it changes format part way (a chain of Ogg
+    // streams, an MP3): what follows plays at that rate. 0 for an unknown stream.
     int channels(MusicHandle stream) const;
     int rate(MusicHandle stream) const;
 

@@ -18,6 +18,7 @@
 #include "framework/sound/DSoundManager.h"
 #include "platform/AudioMixer.h"
 #include "support/OfflineAudio.h"
+#include "support/OggPages.h"
 #include "support/TempFolders.h"
 
 namespace sound_test {
@@ -110,40 +111,6 @@ inline EncodedFixture Fixture(const std::string& name)
     }
     ADD_FAILURE() << name << " is not among the sound fixtures";
     return {};
-}
-
-// Ogg pages carry a CRC over the page with the CRC field zeroed (polynomial 0x04C11DB7, no reflection).
-inline void FixOggPageCrc(std::string& bytes, std::size_t page)
-{
-    const std::size_t segments = static_cast<unsigned char>(bytes[page + 26]);
-    std::size_t length = 27 + segments;
-    for (std::size_t i = 0; i < segments; ++i)
-        length += static_cast<unsigned char>(bytes[page + 27 + i]);
-    for (int i = 22; i < 26; ++i)
-        bytes[page + i] = 0;
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[page + i])) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
-    }
-    for (int i = 0; i < 4; ++i)
-        bytes[page + 22 + i] = static_cast<char>(crc >> (8 * i) & 0xFF);
-}
-
-// Gives every page of an Ogg stream another serial number, so that it can follow a stream with the
-// first one as the next link of a chain.
-inline void SetOggSerial(std::string& bytes, std::uint32_t serial)
-{
-    for (std::size_t page = 0; page + 27 <= bytes.size();) {
-        const std::size_t segments = static_cast<unsigned char>(bytes[page + 26]);
-        std::size_t length = 27 + segments;
-        for (std::size_t i = 0; i < segments; ++i)
-            length += static_cast<unsigned char>(bytes[page + 27 + i]);
-        bytes.replace(page + 14, 4, Little(serial, 4));
-        FixOggPageCrc(bytes, page);
-        page += length;
-    }
 }
 
 // A fresh folder as the working folder, the data folder below it, offline audio and a manager.

@@ -81,11 +81,12 @@ TEST_F(SoundLoaderTest, WaveFiles)
 
 TEST_F(SoundLoaderTest, AuFiles)
 {
-    // mu-law bytes into 16-bit samples, by the decoder's table.
-    Put("mulaw.au", AuFile(1, 8000, 1, std::string("\xFF\xF0\x70\x81\x80\x00", 6)));
+    // mu-law bytes into 16-bit samples, by the decoder's table; full scale (0x80, 0x00) lies one step
+    // beyond its neighbours (0x81, 0x01).
+    Put("mulaw.au", AuFile(1, 8000, 1, std::string("\xFF\xF0\x70\x81\x80\x01\x00", 7)));
     ASSERT_TRUE(mManager->ReadAuFile(0, "mulaw.au"));
     EXPECT_EQ(Format(0), (platform::SampleFormat{1, 8000, 16}));
-    EXPECT_EQ(Samples(0), (std::vector<std::int16_t>{0, 120, -120, 30592, 1020, -1020}));
+    EXPECT_EQ(Samples(0), (std::vector<std::int16_t>{0, 120, -120, 30592, 31616, -30592, -31616}));
 
     // Signed 8-bit in the file, unsigned in the sound, so it plays as recorded.
     Put("linear.au", AuFile(2, 11025, 2, std::string("\x00\x7F\x80\xFF", 4)));
@@ -136,6 +137,23 @@ TEST_F(SoundLoaderTest, OggFilesDecodeToTheEncodersLength)
     }
 }
 
+// A chain decodes from its first link on, every link in turn.
+TEST_F(SoundLoaderTest, ChainedOggFileDecodesEveryLink)
+{
+    const std::string single = ReadBytes(FixturePath("tone_mono.ogg"));
+    std::string second = single;
+    test_support::set_ogg_serial(second, 0x1234);
+    Put("single.ogg", single);
+    Put("chain.ogg", single + second);
+    ASSERT_TRUE(mManager->ReadOggFile(0, "single.ogg"));
+    ASSERT_TRUE(mManager->ReadOggFile(1, "chain.ogg"));
+    EXPECT_EQ(Format(1), Format(0));
+    const std::vector<std::uint8_t> once = Bytes(0);
+    std::vector<std::uint8_t> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(Bytes(1), twice);
+}
+
 TEST_F(SoundLoaderTest, DamagedAndUnplayableOggFilesFail)
 {
     const std::string good = ReadBytes(FixturePath("chime_stereo.ogg"));
@@ -144,12 +162,12 @@ TEST_F(SoundLoaderTest, DamagedAndUnplayableOggFilesFail)
     // The identification header no longer names the codec (with a valid page checksum).
     std::string header = good;
     header[29] = 'X';
-    FixOggPageCrc(header, 0);
+    test_support::fix_ogg_page_crc(header, 0);
 
     // A chain of a mono stream and a stereo one: the sample count covers both, counted as mono,
     // while the decoder delivers the second one's frames in two channels.
     std::string stereoLink = good;
-    SetOggSerial(stereoLink, 0x1234);
+    test_support::set_ogg_serial(stereoLink, 0x1234);
     const std::string chain = ReadBytes(FixturePath("tone_mono.ogg")) + stereoLink;
 
     struct Case {

@@ -153,6 +153,7 @@ TEST_F(MusicLayerTest, UnreadableFilesMakeNoStreamAndSayWhy)
     } cases[] = {
         {platform::MusicType::wav, {'R', 'I', 'F', 'X'}, "not a WAVE file"},
         {platform::MusicType::ogg, std::vector<std::uint8_t>(100, 7), "not an Ogg Vorbis file"},
+        {platform::MusicType::ogg, {}, "not an Ogg Vorbis file"},
         {platform::MusicType::mp3, {}, "not an MP3 file"},
     };
     for (const auto& c : cases) {

@@ -128,7 +128,7 @@ std::vector<std::uint8_t> encode_ogg(const Pcm& pcm)
     return out;
 }
 
-std::vector<std::uint8_t> encode_mp3(const Pcm& pcm)
+std::vector<std::uint8_t> encode_mp3(const Pcm& pcm, bool tag)
 {
     if (pcm.channels != 1 && pcm.channels != 2)
         throw std::runtime_error("MP3 takes one or two channels, not " + std::to_string(pcm.channels));
@@ -140,6 +140,7 @@ std::vector<std::uint8_t> encode_mp3(const Pcm& pcm)
     lame_set_out_samplerate(lame, pcm.rate);
     lame_set_mode(lame, pcm.channels == 1 ? MONO : JOINT_STEREO);
     lame_set_quality(lame, 5);
+    lame_set_bWriteVbrTag(lame, tag ? 1 : 0);
     if (lame_init_params(lame) < 0) {
         lame_close(lame);
         throw std::runtime_error("MP3 refuses " + std::to_string(pcm.rate) + " Hz");
@@ -163,10 +164,12 @@ std::vector<std::uint8_t> encode_mp3(const Pcm& pcm)
     }
     out.resize(static_cast<std::size_t>(written));
     // The first frame holds the encoder's tag (delay and padding), known only now.
-    unsigned char tag[2880];
-    const std::size_t tag_size = lame_get_lametag_frame(lame, tag, sizeof tag);
-    if (tag_size > 0 && tag_size <= out.size())
-        std::memcpy(out.data(), tag, tag_size);
+    if (tag) {
+        unsigned char frame[2880];
+        const std::size_t frame_size = lame_get_lametag_frame(lame, frame, sizeof frame);
+        if (frame_size > 0 && frame_size <= out.size())
+            std::memcpy(out.data(), frame, frame_size);
+    }
     lame_close(lame);
     return out;
 }

@@ -46,6 +46,8 @@ void write_sound(const fs::path& target, const SoundRecipe& recipe)
 struct Fixture {
     const char* name;
     SoundRecipe recipe;
+    // A second sound in another format that follows the first in the same file (MP3 only).
+    SoundRecipe then{Waveform::tone, 0};
 };
 
 // What the loader tests and the benchmarks decode. Lengths are listed in fixtures.txt, since Ogg
@@ -59,6 +61,11 @@ const Fixture fixtures[] = {
     {"tone_stereo.wav", {Waveform::tone, 22050, 330.0, 2, 22050}},
     // A minute of music for the music benchmark: noise keeps the decoder as busy as a real track.
     {"music_60s.ogg", {Waveform::noise, 60 * 44100, 800.0, 2, 44100}},
+    // Links to chain after tone_mono.ogg, each half a second at another rate.
+    {"tone_mono_16k.ogg", {Waveform::tone, 8000, 660.0, 1, 16000}},
+    {"tone_mono_32k.ogg", {Waveform::tone, 16000, 880.0, 1, 32000}},
+    // Half a second stereo at 44100 Hz, then half a second mono at 22050 Hz.
+    {"format_change.mp3", {Waveform::tone, 22050, 440.0, 2, 44100}, {Waveform::tone, 11025, 660.0, 1, 22050}},
 };
 
 // The build names every file it expects, so that one deleted is made again: a name it lacks or has
@@ -82,9 +89,20 @@ void write_fixtures(const fs::path& folder, const std::vector<std::string>& name
     std::ostringstream list;
     list << "# name channels rate frames\n";
     for (const Fixture& fixture : fixtures) {
-        write_sound(folder / fixture.name, fixture.recipe);
-        list << fixture.name << ' ' << fixture.recipe.channels << ' ' << fixture.recipe.rate << ' '
-             << fixture.recipe.frames << '\n';
+        std::size_t frames = fixture.recipe.frames;
+        if (fixture.then.frames == 0) {
+            write_sound(folder / fixture.name, fixture.recipe);
+        } else {
+            // Neither part tagged: a tag's length would end the file after the first.
+            std::vector<std::uint8_t> bytes = encode_mp3(synthesise(fixture.recipe), false);
+            const std::vector<std::uint8_t> then = encode_mp3(synthesise(fixture.then), false);
+            bytes.insert(bytes.end(), then.begin(), then.end());
+            seekscape::demo::write_bytes(folder / fixture.name, bytes);
+            // Counted at the first part's rate.
+            frames += fixture.then.frames * static_cast<std::size_t>(fixture.recipe.rate) /
+                      static_cast<std::size_t>(fixture.then.rate);
+        }
+        list << fixture.name << ' ' << fixture.recipe.channels << ' ' << fixture.recipe.rate << ' ' << frames << '\n';
     }
     seekscape::demo::write_bytes(folder / "fixtures.txt", list.str());
 }

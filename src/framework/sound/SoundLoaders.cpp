@@ -115,7 +115,8 @@ int RateOf(std::uint32_t rate)
     return rate <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ? static_cast<int>(rate) : 0;
 }
 
-// 8-bit mu-law to 16-bit linear, by the table of the sound loaders this program replaces.
+// 8-bit mu-law to 16-bit linear, by the table of the sound loaders this program replaces, but for its
+// row of 0x80 and 0x00: full scale, which that table gave as +-1020, near silence.
 std::int16_t MuLawSample(std::uint8_t b)
 {
     const int sign = b >= 128 ? 1 : -1;
@@ -135,10 +136,8 @@ std::int16_t MuLawSample(std::uint8_t b)
         magnitude = 12192 - 64 * w;
     else if (w >= 144)
         magnitude = 22368 - 128 * w;
-    else if (w >= 129)
-        magnitude = 40672 - 256 * w;
     else
-        magnitude = 255;
+        magnitude = 40672 - 256 * w;  // 128, full scale, too: it follows on from 129
     return static_cast<std::int16_t>(sign * magnitude * 4);
 }
 
@@ -375,7 +374,10 @@ bool DSoundManager::ReadOggFile(int id, const std::string& file)
         ~Clear() { ov_clear(file); }
     } clear{&vorbis};
 
-    const vorbis_info* info = ov_info(&vorbis, -1);
+    // Opening scans every link of a chain and leaves the reader in the last one.
+    if (ov_seekable(&vorbis) != 0 && ov_raw_seek(&vorbis, 0) != 0)
+        return Fail(file, "cannot be read from its start");
+    const vorbis_info* info = ov_info(&vorbis, 0);
     if (info == nullptr)
         return Fail(file, "no stream information");
     const platform::SampleFormat format{info->channels, RateOf(static_cast<std::uint32_t>(info->rate)), 16};
