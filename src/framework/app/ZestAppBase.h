@@ -157,6 +157,7 @@ public:
     virtual void UrlOpenSucceeded(const std::string& url);
     // Opens an http, https or mailto address in the user's browser; the same address while it is
     // still pending is not opened again (true). Other schemes and failures: UrlOpenFailed, false.
+    // The outcome is recorded; a replay launches nothing and takes the recorded outcome instead.
     virtual bool OpenUrl(const std::string& url, bool quitAfterOpening = false);
 
     // The product version of the program file at path: the build's version, else empty.
