@@ -200,7 +200,8 @@ void App_Impl_::dispatch_queued_messages()
     if (m_screen_system) {
         for (std::size_t i = 0; i < m_queue.size(); ++i) {
             const QueuedMessage message = m_queue[i];
-            m_screen_system->handle_message(message.message(), message.wparam(), message.lparam());
+            m_screen_system->handle_message(message.message(), message.wparam(), message.lparam(),
+                                            message.used_by_widget());
         }
     }
     m_queue.clear();
@@ -208,9 +209,11 @@ void App_Impl_::dispatch_queued_messages()
 
 void App_Impl_::queue(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam)
 {
+    // Taken whatever happens to the message: it belongs to this one only.
+    std::shared_ptr<const bool> used_by_widget = m_owner->TakeInputUseCell();
     if (!m_screen_system || is_visual_editing() || !is_queued_input(message))
         return;
-    m_queue.emplace_back(message, narrowed_wparam(message, wparam), lparam);
+    m_queue.emplace_back(message, narrowed_wparam(message, wparam), lparam, std::move(used_by_widget));
 }
 
 void App_Impl_::handle_now(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/app/ZestAppBase.h"
@@ -19,21 +20,26 @@ class PropertyWindow;
 class ResourceManager;
 class ScreenSystem;
 
-// One window message as the procedure received it.
+// One window message as the procedure received it. A key or character shares the framework's cell
+// that says whether one of its widgets (a focused edit box) used it.
 class QueuedMessage {
 public:
-    QueuedMessage(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam)
-        : m_message(message), m_wparam(wparam), m_lparam(lparam)
+    QueuedMessage(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam,
+                  std::shared_ptr<const bool> used_by_widget = nullptr)
+        : m_message(message), m_wparam(wparam), m_lparam(lparam), m_used_by_widget(std::move(used_by_widget))
     {
     }
     std::uint32_t message() const { return m_message; }
     std::uint32_t wparam() const { return m_wparam; }
     std::uint32_t lparam() const { return m_lparam; }
+    // Read when the message is handed to the screen system: the widgets have had it by then.
+    bool used_by_widget() const { return m_used_by_widget && *m_used_by_widget; }
 
 private:
     std::uint32_t m_message;
     std::uint32_t m_wparam;
     std::uint32_t m_lparam;
+    std::shared_ptr<const bool> m_used_by_widget;
 };
 
 class App_Impl_;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "FixedWidthFont.h"
+#include "SkinModuleReset.h"
 #include "base/ConfigStore.h"
 #include "base/FreshLogTest.h"
 #include "base/PropertyManager.h"
@@ -21,8 +23,11 @@
 #include "fenwix/PropertyWindow.h"
 #include "fenwix/ResourceManager.h"
 #include "fenwix/VisualHoldersManager.h"
+#include "fenwix/gui/BasicScreen.h"
+#include "fenwix/gui/Boxes.h"
 #include "fenwix/gui/Control.h"
 #include "fenwix/gui/ScreenSystem.h"
+#include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Tooltip.h"
 #include "framework/app/PerfTimer.h"
 #include "framework/widgets/Widget.h"
@@ -547,6 +552,129 @@ TEST_F(AppTest, WhilePlayingOnlyReplayedInputIsQueuedAndTimeIsTheUpdateCount)
     EXPECT_EQ(app.tick_steps(), 3);
     EXPECT_EQ(app.log().steps, (std::vector<bool>{true, false, false}));
     app.mPlayingDemo = false;
+}
+
+// ---- Keys a focused edit box uses ------------------------------------------------------------
+
+// A control of the screen that reacts to every key press and character it is offered, and so keeps
+// them from the screen's root.
+class KeyProbe : public fenwix::Control {
+public:
+    fenwix::EventResult accept_event(velko::events::Event* event) override
+    {
+        return fenwix::EventResult(dynamic_cast<fenwix::KeyPressEvent*>(event) != nullptr ||
+                                   dynamic_cast<fenwix::CharEvent*>(event) != nullptr);
+    }
+    fenwix::EventResult handle_event(velko::events::Event* event) override
+    {
+        if (const auto* key = dynamic_cast<fenwix::KeyPressEvent*>(event))
+            presses.push_back(key->key());
+        else if (const auto* c = dynamic_cast<fenwix::CharEvent*>(event))
+            chars.push_back(c->character());
+        return fenwix::EventResult(true);
+    }
+
+    std::vector<int> presses;
+    std::vector<int> chars;
+};
+
+// A screen on the application's screen system with a focused edit box and the probe beside it.
+struct EditScreen {
+    explicit EditScreen(TestApp& app)
+    {
+        std::filesystem::create_directories("skin");
+        std::ofstream("skin/edit.xml") << "<menu><start dimensions=\"640;480\"><edit dimensions=\"200;20\"/></start></menu>";
+        fenwix::set_skin_file("skin/edit.xml");
+        fenwix::set_resources_file("");
+        fenwix::create_skin(app.resource_manager());
+        auto* font = new Zest::ResourceManager::FontRes();
+        font->mId = "menu/start/edit/font";
+        font->mFont = new Zest::test::FixedWidthFont(10, 12, 2, 16);
+        app.resource_manager()->mFontMap[font->mId] = font;
+
+        screen = std::make_unique<fenwix::BasicScreen>(app.screen_system(), "menu/start");
+        app.screen_system()->push_screen(screen.get());
+        app.screen_system()->calculate();
+        screen->control()->add_child(&probe);
+        box = std::make_unique<fenwix::EditBox>(screen->control(), "menu/start/edit");
+        box->focus();
+    }
+    ~EditScreen()
+    {
+        box.reset();
+        probe.detach();
+        screen.reset();
+        test_support::reset_skin_module();
+    }
+
+    std::unique_ptr<fenwix::BasicScreen> screen;
+    KeyProbe probe;
+    std::unique_ptr<fenwix::EditBox> box;
+};
+
+struct TypedInput {
+    std::uint32_t message;
+    std::uint32_t wparam;
+};
+
+// "k7", a backspace, then keys the box leaves alone: Escape, F2 and Enter.
+const TypedInput kTyping[] = {
+    {WM_KEYDOWN, 'K'},   {WM_CHAR, 'k'}, {WM_KEYUP, 'K'},   {WM_KEYDOWN, '7'},       {WM_CHAR, '7'},
+    {WM_KEYUP, '7'},     {WM_KEYDOWN, VK_BACK}, {WM_CHAR, 8}, {WM_KEYUP, VK_BACK}, {WM_KEYDOWN, VK_ESCAPE},
+    {WM_CHAR, 27},       {WM_KEYUP, VK_ESCAPE}, {WM_KEYDOWN, VK_F2}, {WM_KEYUP, VK_F2}, {WM_KEYDOWN, VK_RETURN},
+    {WM_CHAR, 13},       {WM_KEYUP, VK_RETURN},
+};
+
+// What reaches the probe: only what the box left.
+void expect_only_unused_keys(const EditScreen& scene, const char* run)
+{
+    EXPECT_EQ(scene.box->text(), u"k") << run;
+    EXPECT_EQ(scene.probe.presses, (std::vector<int>{VK_ESCAPE, VK_F2, VK_RETURN})) << run;
+    EXPECT_EQ(scene.probe.chars, (std::vector<int>{8, 27, 13})) << run;
+}
+
+TEST_F(AppTest, KeysTheFocusedEditBoxUsesAreHandledLivePlayedAndRecorded)
+{
+    Zest::Buffer recorded;
+    {
+        TestApp& app = start();
+        EditScreen scene(app);
+        for (const TypedInput& input : kTyping)
+            post(input.message, input.wparam);
+        app.ProcessDeferredMessages(false);
+        advance(5000);
+        app.tick();
+        expect_only_unused_keys(scene, "live");
+    }
+    {
+        m_app.reset();
+        TestApp& app = start();
+        EditScreen scene(app);
+        app.mRecordingDemo = true;
+        for (const TypedInput& input : kTyping)
+            post(input.message, input.wparam);
+        // The records reach the wrapper's queue before the widgets have had them.
+        app.ProcessDeferredMessages(false);
+        app.mUpdateCount = 10;
+        app.tick();
+        app.mRecordingDemo = false;
+        expect_only_unused_keys(scene, "recording");
+        recorded = app.mDemoBuffer;
+    }
+    {
+        m_app.reset();
+        TestApp& app = start();
+        EditScreen scene(app);
+        app.mPlayingDemo = true;
+        app.mDemoBuffer.SetData(recorded.mData.data(), recorded.GetDataLen());
+        app.mLastDemoEventTime = 0;
+        app.mDemoNeedsCommand = true;
+        app.ProcessDemoEvents();
+        app.mUpdateCount = 10;
+        app.tick();
+        app.mPlayingDemo = false;
+        expect_only_unused_keys(scene, "playing");
+    }
 }
 
 } } // namespace

@@ -350,6 +350,34 @@ TEST_F(WebAddresses, AStallRestartsTheFiveSecondsOfSteadyTicks)
     EXPECT_EQ(app.events, std::vector<std::string>{"succeeded https://a.example"});
 }
 
+TEST_F(WebAddresses, AReplayLaunchesNothingAndTakesTheRecordedOutcomes)
+{
+    app.mRecordingDemo = true;
+    EXPECT_TRUE(app.OpenUrl("https://a.example"));
+    EXPECT_TRUE(app.OpenUrl("https://a.example"));  // still pending: recorded as opened
+    launchFails = true;
+    EXPECT_FALSE(app.OpenUrl("https://b.example"));
+    app.mRecordingDemo = false;
+    ASSERT_EQ(launched.size(), 2u);
+
+    // Played back with a launcher that would answer the other way round.
+    const Zest::Buffer recorded = app.mDemoBuffer;
+    ServicesApp replay;
+    replay.mPlayingDemo = true;
+    replay.mDemoBuffer.SetData(recorded.mData.data(), recorded.GetDataLen());
+    replay.mDemoNeedsCommand = true;
+    launched.clear();
+    launchFails = false;
+    EXPECT_TRUE(replay.OpenUrl("https://a.example"));
+    EXPECT_TRUE(replay.mIsOpeningURL);
+    EXPECT_TRUE(replay.OpenUrl("https://a.example"));
+    EXPECT_FALSE(replay.OpenUrl("https://b.example"));
+    EXPECT_TRUE(launched.empty());
+    EXPECT_EQ(replay.events, std::vector<std::string>{"failed https://b.example"});
+    EXPECT_FALSE(replay.mIsOpeningURL);
+    replay.mPlayingDemo = false;
+}
+
 // ---- The system description ----------------------------------------------------------------------
 
 TEST_F(Services, SystemDescriptionNamesProductVersionUptimeModeAndThread)

@@ -89,6 +89,29 @@ const BufferCase kBufferCases[] = {
          EXPECT_EQ(b.ReadString(), "");
          EXPECT_EQ(b.ReadByte(), 'x');
      }},
+    {"StringLongerThanWhatIsLeftReadsEmptyAndEndsTheReading",
+     [](Buffer& b) {
+         b.WriteByte(0x05);
+         b.WriteByte(0x00);
+         b.WriteByte('a');
+         b.WriteByte('b');
+     },
+     {0x05, 0x00, 'a', 'b'},
+     [](Buffer& b) {
+         EXPECT_EQ(b.ReadString(), "");
+         EXPECT_TRUE(b.AtEnd());
+     }},
+    {"StringThatEndsExactlyAtTheEndIsWhole",
+     [](Buffer& b) {
+         b.WriteNumBits(1, 3);
+         b.WriteString("xyz");
+     },
+     {0x19, 0x00, 0xC0, 0xCB, 0xD3, 0x03},
+     [](Buffer& b) {
+         EXPECT_EQ(b.ReadNumBits(3, false), 1);
+         EXPECT_EQ(b.ReadString(), "xyz");
+         EXPECT_EQ(b.BitsLeft(), 0);
+     }},
     {"ByteAtTheEndReadsZeroAndStays",
      [](Buffer& b) { b.WriteNumBits(0x7F, 7); },
      {0x7F},

@@ -110,8 +110,88 @@ INSTANTIATE_TEST_SUITE_P(
                       BadText{"OutOfOrder", "5 close\n4 close\n",
                               "line 2: records go in the order of their updates: 4 close"},
                       BadText{"OddHex", "1 sync x123\n", "line 1: not a record: 1 sync x123"},
-                      BadText{"NoUpdateNumber", "close\n", "line 1: a record starts with its update number: close"}),
+                      BadText{"NoUpdateNumber", "close\n", "line 1: a record starts with its update number: close"},
+                      // Numbers that do not fit their fields are refused, not cut.
+                      BadText{"KeyPast255", "1 close\n2 key_down 300\n",
+                              "line 2: 300 is out of range (0 to 255): 2 key_down 300"},
+                      BadText{"MovePastTwelveBits", "1 move 5000 -3\n",
+                              "line 1: 5000 is out of range (0 to 4095): 1 move 5000 -3"},
+                      BadText{"MoveBelowZero", "1 move 5 -3\n", "line 1: -3 is out of range (0 to 4095): 1 move 5 -3"},
+                      BadText{"RelativeMovePastSixBits", "1 move_by 0 32\n",
+                              "line 1: 32 is out of range (-32 to 31): 1 move_by 0 32"},
+                      BadText{"ButtonCodePastThreeBits", "1 button down 4\n",
+                              "line 1: 4 is out of range (-4 to 3): 1 button down 4"},
+                      BadText{"WheelPastEightBits", "1 wheel -129\n",
+                              "line 1: -129 is out of range (-128 to 127): 1 wheel -129"},
+                      BadText{"ActivateIsOneBit", "1 activate 2\n", "line 1: 2 is out of range (0 to 1): 1 activate 2"},
+                      BadText{"CharPastSixteenBits", "1 char 65536\n",
+                              "line 1: 65536 is out of range (0 to 65535): 1 char 65536"},
+                      BadText{"Char8PastEightBits", "1 char8 256\n",
+                              "line 1: 256 is out of range (0 to 255): 1 char8 256"},
+                      BadText{"HttpResultPastEightBits", "1 http 1 256 x\n",
+                              "line 1: 256 is out of range (0 to 255): 1 http 1 256 x"},
+                      BadText{"HttpIdPast32Bits", "1 http 4294967296 0 x\n",
+                              "line 1: 4294967296 is out of range (0 to 4294967295): 1 http 4294967296 0 x"},
+                      BadText{"RegistryTypeBelowZero", "1 registry_read -1 x00\n",
+                              "line 1: -1 is out of range (0 to 4294967295): 1 registry_read -1 x00"},
+                      BadText{"DisplayRatePastEightBits", "1 display 1 256\n",
+                              "line 1: 256 is out of range (0 to 255): 1 display 1 256"},
+                      BadText{"UpdateOf2To31", "2147483648 close\n",
+                              "line 1: update 2147483648 is out of range (0 to 2147483647): 2147483648 close"},
+                      BadText{"UpdateBeyondAnyNumber", "99999999999999999999 close\n",
+                              "line 1: a record starts with its update number: 99999999999999999999 close"},
+                      BadText{"KeyBeyondAnyNumber", "1 key_up 99999999999999999999\n",
+                              "line 1: not a record: 1 key_up 99999999999999999999"},
+                      BadText{"TotalPast32Bits", "total 2147483648\n1 close\n",
+                              "line 1: 2147483648 is out of range (-2147483648 to 2147483647): total 2147483648"},
+                      BadText{"MarkerUpdatePast32Bits", "marker 2147483648 x41\n1 close\n",
+                              "line 1: 2147483648 is out of range (-2147483648 to 2147483647): marker 2147483648 x41"},
+                      BadText{"FormatPast32Bits", "format 4294967296\n1 close\n",
+                              "line 1: 4294967296 is out of range (0 to 4294967295): format 4294967296"},
+                      BadText{"TailLongerThanItsBits", "tail 9223372036854775807 x00\n",
+                              "line 1: a tail is a bit count and as many bits in hex: tail 9223372036854775807 x00"},
+                      // The game refuses a file without events: so is a text without records.
+                      BadText{"NoRecords", "# nothing\nformat 2\ntotal 5\nmarker 1 x41\n",
+                              "the text holds no records: a demo file needs at least one"},
+                      BadText{"EmptyText", "", "the text holds no records: a demo file needs at least one"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Demotext, TheWidestNumbersOfEachFieldAreTaken)
+{
+    const std::string text = "total -2147483648\n"
+                             "marker -2147483648 x41\n"
+                             "3 move 0 4095\n"
+                             "3 move_by -32 31\n"
+                             "3 http 4294967295 255 x\n"
+                             "3 registry_read 4294967295 x\n"
+                             "3 button up -4\n"
+                             "3 wheel 127\n"
+                             "3 activate 1\n"
+                             "3 char8 0\n";
+    Bytes file;
+    std::string error, dumped;
+    ASSERT_TRUE(demotext::Build(text, "v", 0, file, error)) << error;
+    ASSERT_TRUE(demotext::Dump(file, dumped, error)) << error;
+    EXPECT_NE(dumped.find("total -2147483648\nmarker -2147483648 x41\n" + text.substr(text.find("3 move "))),
+              std::string::npos)
+        << dumped;
+}
+
+TEST_F(Demotext, AProductVersionWithLineBreaksIsDumpedOnOneLineAndBuildsBack)
+{
+    // Found by fuzzing: the version's line break started a record line of its own.
+    const std::string version = std::string("1.0\n5 close\r\n\\x0a\x01" "end\xe9");
+    Bytes original;
+    std::string text, error;
+    ASSERT_TRUE(demotext::Build("total 3\n0 close\n", version, 9, original, error)) << error;
+
+    ASSERT_TRUE(demotext::Dump(original, text, error)) << error;
+    EXPECT_EQ(text.substr(0, text.find("\n# seed")),
+              "# product version: 1.0\\x0a5 close\\x0d\\x0a\\\\x0a\\x01end\xe9");
+    Bytes rebuilt;
+    ASSERT_TRUE(demotext::Build(text, version, 9, rebuilt, error)) << error;
+    EXPECT_EQ(rebuilt, original);
+}
 
 } } // namespace
 } // namespace Zest::test

@@ -258,9 +258,10 @@ TEST(HTTPTransferResponse, StatusLengthAndChunksGiveTheResultAndTheBody)
         {"close before the length", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhel", "lo"}, false, 0, "hello"},
         // A status line too short to hold a status: what follows it is not taken for one.
         {"short status line", {"HTTP/1.\r\n200 OK\r\nContent-Length: 2\r\n\r\nok"}, true, 4, ""},
-        // Sizes that do not fit end the body instead of being taken for some other number.
-        {"length too large", {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nhello"}, true, 0, ""},
-        {"chunk too large", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1FFFFFFFF\r\nabcd"}, true, 0, ""},
+        // Sizes that do not fit are past any bound: the transfer fails instead of taking them for some
+        // other number.
+        {"length too large", {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nhello"}, true, 4, ""},
+        {"chunk too large", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1FFFFFFFF\r\nabcd"}, true, 4, ""},
         {"chunk size that does not parse", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabcd"}, true, 0,
          ""},
     };
@@ -277,6 +278,37 @@ TEST(HTTPTransferResponse, StatusLengthAndChunksGiveTheResultAndTheBody)
         EXPECT_TRUE(transfer.mRequest.empty());
         transfer.Reset();
         EXPECT_EQ(server.LastRequest(), request);
+    }
+}
+
+// The head is bounded at 64 KiB, the body at the caller's limit (8 bytes here).
+TEST(HTTPTransferResponse, AHeadOrABodyPastItsBoundFailsWith4)
+{
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    std::string manyFields;
+    for (int i = 0; i < 2000; ++i)
+        manyFields += "X-Field-" + std::to_string(i) + ": 0123456789012345678901234\r\n";
+    const ResponseCase cases[] = {
+        {"at the limit without a length", {ok + "\r\n0123", "4567"}, false, 0, "01234567"},
+        {"past the limit without a length", {ok + "\r\n0123", "45678"}, true, 4, ""},
+        {"announced past the limit", {ok + "Content-Length: 9\r\n\r\n012345678"}, true, 4, ""},
+        {"announced at the limit", {ok + "Content-Length: 8\r\n\r\n01234567"}, true, 0, "01234567"},
+        {"chunks past the limit", {chunked + "5\r\n01234\r\n", "4\r\n5678\r\n0\r\n\r\n"}, true, 4, ""},
+        {"a head line without a line break", {ok + "X-Long: " + std::string(70000, 'a')}, true, 4, ""},
+        {"a head of many lines", {manyFields}, true, 4, ""},
+        {"a chunk-size line without a line break", {chunked + "5;" + std::string(70000, 'x')}, true, 4, ""},
+    };
+    for (const ResponseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServer server(Answer(c.pieces, c.holdOpen));
+        HTTPTransfer transfer;
+        transfer.SendRequest(server.Url("/a"), "GET /a HTTP/1.1\r\n\r\n", 8);
+        EXPECT_EQ(FinalResult(transfer), c.result);
+        EXPECT_EQ(transfer.mContent, c.content);
+        EXPECT_TRUE(transfer.mAborted || c.result == 0);
+        EXPECT_TRUE(WaitUntil([&] { return !transfer.mThreadRunning; }));
+        transfer.Reset();
     }
 }
 

@@ -1,7 +1,10 @@
 #include "DemoText.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 #include <sstream>
+#include <utility>
 
 #include "framework/app/Buffer.h"
 #include "framework/app/DemoFile.h"
@@ -244,14 +247,65 @@ private:
     std::int32_t m_time = 0;
 };
 
+// A whole decimal word; false for anything else, a number beyond 64 bits included.
+bool Decimal(const std::string& word, long long& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(word.c_str(), &end, 10);
+    return !word.empty() && end == word.c_str() + word.size() && errno != ERANGE;
+}
+
 bool Number(std::istringstream& in, long long& value)
 {
     std::string word;
-    if (!(in >> word))
-        return false;
-    char* end = nullptr;
-    value = std::strtoll(word.c_str(), &end, 10);
-    return end == word.c_str() + word.size();
+    return (in >> word) && Decimal(word, value);
+}
+
+// The bounds of what a field holds: n bits, signed or not.
+struct Range {
+    long long low;
+    long long high;
+};
+Range BitsRange(int bits, bool isSigned)
+{
+    return isSigned ? Range{-(1LL << (bits - 1)), (1LL << (bits - 1)) - 1} : Range{0, (1LL << bits) - 1};
+}
+constexpr Range kUpdateRange{0, 0x7FFFFFFF};
+constexpr Range kInt32Range{-0x80000000LL, 0x7FFFFFFF};
+constexpr Range kUint32Range{0, 0xFFFFFFFFLL};
+
+// Numbers that do not fit their field are refused rather than cut; why names the first.
+bool InRange(std::initializer_list<std::pair<long long, Range>> fields, std::string& why)
+{
+    for (const auto& [value, range] : fields) {
+        if (value < range.low || value > range.high) {
+            why = std::to_string(value) + " is out of range (" + std::to_string(range.low) + " to " +
+                  std::to_string(range.high) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text of a comment line: a backslash and the control bytes escaped, so the text stays on its line.
+std::string Escaped(const std::string& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 bool Hex(std::istringstream& in, std::vector<std::uint8_t>& bytes)
@@ -266,9 +320,12 @@ void Block(Buffer& out, const std::vector<std::uint8_t>& bytes)
     out.WriteBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
 }
 
-// One record line after its update number; false when its arguments do not read.
-bool BuildRecord(std::istringstream& in, const std::string& name, std::int32_t update, Writer& writer)
+// One record line after its update number; false with why when its arguments do not read or do not
+// fit their fields.
+bool BuildRecord(std::istringstream& in, const std::string& name, std::int32_t update, Writer& writer,
+                 std::string& why)
 {
+    why = "not a record";
     Buffer& out = writer.Out();
     long long a = 0, b = 0;
     std::vector<std::uint8_t> bytes;
@@ -283,6 +340,8 @@ bool BuildRecord(std::istringstream& in, const std::string& name, std::int32_t u
             continue;
         if (!Number(in, a))
             return false;
+        if (!InRange({{a, BitsRange(record.bits, record.isSigned)}}, why))
+            return false;
         writer.Record(update, false, record.kind);
         out.WriteNumBits(static_cast<std::int32_t>(a), record.bits);
         return true;
@@ -291,12 +350,17 @@ bool BuildRecord(std::istringstream& in, const std::string& name, std::int32_t u
         if (!Number(in, a) || !Number(in, b))
             return false;
         const bool relative = name == "move_by";
+        const Range range = BitsRange(relative ? 6 : 12, relative);
+        if (!InRange({{a, range}, {b, range}}, why))
+            return false;
         writer.Record(update, relative, 0);
         out.WriteNumBits(static_cast<std::int32_t>(a), relative ? 6 : 12);
         out.WriteNumBits(static_cast<std::int32_t>(b), relative ? 6 : 12);
     } else if (name == "button") {
         std::string state;
         if (!(in >> state) || (state != "down" && state != "up") || !Number(in, a))
+            return false;
+        if (!InRange({{a, BitsRange(3, true)}}, why))
             return false;
         writer.Record(update, true, 1);
         out.WriteNumBits(state == "down" ? 1 : 0, 1);
@@ -305,6 +369,8 @@ bool BuildRecord(std::istringstream& in, const std::string& name, std::int32_t u
         if (!Number(in, a))
             return false;
         const bool wide = name == "char";
+        if (!InRange({{a, BitsRange(wide ? 16 : 8, false)}}, why))
+            return false;
         writer.Record(update, false, kChar);
         out.WriteNumBits(wide ? 1 : 0, 1);
         out.WriteNumBits(static_cast<std::int32_t>(a), wide ? 16 : 8);
@@ -319,9 +385,9 @@ bool BuildRecord(std::istringstream& in, const std::string& name, std::int32_t u
             return true;
         }
         if (registry) {
-            char* end = nullptr;
-            a = std::strtoll(word.c_str(), &end, 10);
-            if (end != word.c_str() + word.size() || !Hex(in, bytes))
+            if (!Decimal(word, a) || !Hex(in, bytes))
+                return false;
+            if (!InRange({{a, kUint32Range}}, why))
                 return false;
         } else if (!BytesOfHex(word, bytes)) {
             return false;
@@ -334,6 +400,8 @@ bool BuildRecord(std::istringstream& in, const std::string& name, std::int32_t u
     } else if (name == "http") {
         if (!Number(in, a) || !Number(in, b) || !Hex(in, bytes) || bytes.size() > 0x7FFF)
             return false;
+        if (!InRange({{a, kUint32Range}, {b, BitsRange(8, false)}}, why))
+            return false;
         writer.Record(update, false, kHttp);
         out.WriteLong(static_cast<std::int32_t>(a));
         out.WriteByte(static_cast<std::uint8_t>(b));
@@ -345,6 +413,8 @@ bool BuildRecord(std::istringstream& in, const std::string& name, std::int32_t u
         Block(out, bytes);
     } else if (name == "display") {
         if (!Number(in, a) || !Number(in, b))
+            return false;
+        if (!InRange({{a, BitsRange(8, false)}, {b, BitsRange(8, false)}}, why))
             return false;
         writer.Record(update, false, kDisplay);
         out.WriteByte(static_cast<std::uint8_t>(a));
@@ -365,7 +435,7 @@ bool Dump(const std::vector<std::uint8_t>& file, std::string& text, std::string&
         return false;
 
     std::ostringstream out;
-    out << "# product version: " << demo.mProductVersion << "\n# seed: " << demo.mSeed << "\n";
+    out << "# product version: " << Escaped(demo.mProductVersion) << "\n# seed: " << demo.mSeed << "\n";
     out << "format " << demo.mVersion << "\ntotal " << demo.mTotalUpdates << "\n";
     if (demo.mVersion > 1) {
         // Only a block that its markers give back can be written as text.
@@ -432,9 +502,12 @@ bool Build(const std::string& text, const std::string& productVersion, std::uint
         };
         long long value = 0;
         std::vector<std::uint8_t> bytes;
+        std::string why;
         if (first == "format" || first == "total") {
             if (!Number(in, value))
                 return fail("a number was expected");
+            if (!InRange({{value, first == "format" ? kUint32Range : kInt32Range}}, why))
+                return fail(why);
             if (first == "format")
                 demo.mVersion = static_cast<std::uint32_t>(value);
             else
@@ -442,9 +515,12 @@ bool Build(const std::string& text, const std::string& productVersion, std::uint
         } else if (first == "marker") {
             if (!Number(in, value) || !Hex(in, bytes))
                 return fail("a marker is an update number and a name in hex");
+            if (!InRange({{value, kInt32Range}}, why))
+                return fail(why);
             demo.mMarkers.emplace_back(std::string(bytes.begin(), bytes.end()), static_cast<std::int32_t>(value));
         } else if (first == "tail") {
             if (!Number(in, value) || !Hex(in, bytes) || value < 0 ||
+                value > static_cast<long long>(bytes.size()) * 8 ||
                 static_cast<std::size_t>((value + 7) / 8) != bytes.size())
                 return fail("a tail is a bit count and as many bits in hex");
             Buffer tail;
@@ -454,19 +530,27 @@ bool Build(const std::string& text, const std::string& productVersion, std::uint
                 writer.Out().WriteNumBits(tail.ReadNumBits(n, false), n);
             }
         } else {
-            char* end = nullptr;
-            const long long update = std::strtoll(first.c_str(), &end, 10);
-            if (end != first.c_str() + first.size())
+            long long update = 0;
+            if (!Decimal(first, update))
                 return fail("a record starts with its update number");
+            if (!InRange({{update, kUpdateRange}}, why))
+                return fail("update " + why);
             if (update < writer.Time())
                 return fail("records go in the order of their updates");
             std::string name;
-            if (!(in >> name) || !BuildRecord(in, name, static_cast<std::int32_t>(update), writer))
+            if (!(in >> name))
                 return fail("not a record");
+            if (!BuildRecord(in, name, static_cast<std::int32_t>(update), writer, why))
+                return fail(why);
         }
     }
 
     demo.mEvents = writer.Out().mData;
+    // The game reads no demo file without events.
+    if (demo.mEvents.empty()) {
+        error = "the text holds no records: a demo file needs at least one";
+        return false;
+    }
     file = Zest::EncodeDemoFile(demo);
     return true;
 }

@@ -12,7 +12,8 @@
 // Records: move x y, move_by dx dy, button down|up code, activate 0|1, minimize b, key_down k,
 // key_up k, char u, char8 u, close, mouse_enter, mouse_leave, loading_done, registry_read missing,
 // registry_read type x.., registry_write 0|1, file_read missing, file_read x.., http id result x..,
-// sync x.., wheel d, display windowed rate, idle. Lines starting with "#" are comments.
+// sync x.., wheel d, display windowed rate, idle. Lines starting with "#" are comments; the dump's
+// first two name the product version (a backslash and control bytes escaped, \\ and \xHH) and the seed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ namespace demotext {
 
 // The file's bytes as text; false with the reason when they are no demo file.
 bool Dump(const std::vector<std::uint8_t>& file, std::string& text, std::string& error);
-// The text as a file's bytes; false with "line N: reason" when a line cannot be read.
+// The text as a file's bytes; false with "line N: reason" when a line cannot be read or holds a number
+// its field cannot (update numbers 0 to 2^31 - 1), and when the text holds no records (the game
+// reads no demo file without them).
 bool Build(const std::string& text, const std::string& productVersion, std::uint32_t seed,
            std::vector<std::uint8_t>& file, std::string& error);
 

@@ -96,7 +96,8 @@ ScreenSystem::~ScreenSystem()
 
 // ---- Messages ----
 
-void ScreenSystem::handle_message(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam)
+void ScreenSystem::handle_message(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam,
+                                  bool used_by_widget)
 {
     // Input that arrives while the stack changes is lost, not delayed.
     if (!is_idle())
@@ -145,7 +146,8 @@ void ScreenSystem::handle_message(std::uint32_t message, std::uint32_t wparam, s
     case platform::WM_KEYDOWN:
     case platform::WM_SYSKEYDOWN:
         // Handlers still see the key's state before the press.
-        offer<KeyPressEvent>(*this, std::int32_t(wparam), repeat_bit(lparam));
+        if (!used_by_widget)
+            offer<KeyPressEvent>(*this, std::int32_t(wparam), repeat_bit(lparam));
         m_input.set_key(int(wparam), true);
         break;
     case platform::WM_KEYUP:
@@ -156,7 +158,8 @@ void ScreenSystem::handle_message(std::uint32_t message, std::uint32_t wparam, s
     case platform::WM_CHAR:
     case platform::WM_SYSCHAR:
         // The application queues the character already narrowed to the 8-bit code page.
-        offer<CharEvent>(*this, std::uint8_t(wparam & 0xFF), repeat_bit(lparam));
+        if (!used_by_widget)
+            offer<CharEvent>(*this, std::uint8_t(wparam & 0xFF), repeat_bit(lparam));
         break;
     case platform::WM_MOUSEHOVER:
         handle_hover(lparam);

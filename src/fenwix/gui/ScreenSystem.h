@@ -28,8 +28,11 @@ public:
     // Lets go of the tooltip without touching the widget manager's popup.
     ~ScreenSystem() override;
 
-    // One window message (Win32 numbers); dropped while screen actions are pending.
-    void handle_message(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam);
+    // One window message (Win32 numbers); dropped while screen actions are pending. A key press or a
+    // character that a framework widget used (a focused edit box) is offered to no control; the key
+    // table still follows it.
+    void handle_message(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam,
+                        bool used_by_widget = false);
     // Offers the event to the controls; nothing while screen actions are pending.
     void dispatch_event(events::Event* event);
 

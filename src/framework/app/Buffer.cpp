@@ -91,7 +91,13 @@ std::string Buffer::ReadString()
     const std::uint8_t high = ReadByte();
     if (high & 0x80)
         return std::string();
-    std::string text(static_cast<std::size_t>(low | (high << 8)), '\0');
+    const std::size_t length = static_cast<std::size_t>(low | (high << 8));
+    // A length past the bytes left is no string: nothing after it can be trusted either.
+    if (static_cast<std::int64_t>(length) * 8 > BitsLeft()) {
+        mReadBitPos = std::max(mReadBitPos, mDataBitSize);
+        return std::string();
+    }
+    std::string text(length, '\0');
     ReadBytes(reinterpret_cast<std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
     return text;
 }

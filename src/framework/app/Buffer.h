@@ -26,7 +26,8 @@ public:
     void WriteLong(std::int32_t value);
     std::int32_t ReadLong();
     // 16-bit length, low byte first, then the bytes (longer texts are cut at 65535 bytes). A
-    // length whose high byte has its top bit set reads as an empty string.
+    // length whose high byte has its top bit set reads as an empty string; one longer than what is
+    // left reads as an empty string too, and the read position goes to the end.
     void WriteString(const std::string& text);
     std::string ReadString();
     void WriteBytes(const std::uint8_t* data, std::int32_t count);

@@ -25,6 +25,9 @@ std::int32_t NewTransferId()
 constexpr int kWaitMs = 100;
 // Bytes taken from the socket at a time.
 constexpr std::size_t kReceiveSize = 256;
+// A response head (status line and fields, line breaks included) and a chunk-size line hold no more
+// than this; a longer one fails the transfer instead of growing without bound.
+constexpr std::size_t kMaxHeadBytes = 64 * 1024;
 // Characters 9 to 11 of the status line ("HTTP/1.1 200 OK").
 constexpr std::size_t kStatusAt = 9;
 constexpr std::size_t kStatusLineMin = kStatusAt + 3;
@@ -56,24 +59,26 @@ bool ParseDecimal(const std::string& text, std::int32_t& out)
     return true;
 }
 
+enum class ChunkSize { kNone, kRead, kTooLarge };
+
 // A chunk-size line: white space trimmed, hexadecimal digits up to the first other character (a
-// chunk extension may follow). False when there are no digits or the size does not fit in 32 bits.
-bool ParseChunkSize(const std::string& line, std::int32_t& out)
+// chunk extension may follow). None without digits; too large when it does not fit in 32 bits.
+ChunkSize ParseChunkSize(const std::string& line, std::int32_t& out)
 {
     std::size_t i = line.find_first_not_of(" \t");
     if (i == std::string::npos)
-        return false;
+        return ChunkSize::kNone;
     std::int64_t value = 0;
     const std::size_t first = i;
     for (int digit; i < line.size() && (digit = HexDigitValue(static_cast<unsigned char>(line[i]))) >= 0; ++i) {
         value = value * 16 + digit;
         if (value > std::numeric_limits<std::int32_t>::max())
-            return false;
+            return ChunkSize::kTooLarge;
     }
     if (i == first)
-        return false;
+        return ChunkSize::kNone;
     out = static_cast<std::int32_t>(value);
-    return true;
+    return ChunkSize::kRead;
 }
 
 } // namespace
@@ -97,10 +102,11 @@ bool HTTPTransfer::StopWorker()
     return true;
 }
 
-void HTTPTransfer::SendRequest(const std::string& url, const std::string& request)
+void HTTPTransfer::SendRequest(const std::string& url, const std::string& request, std::int32_t maxContentLength)
 {
     PrepareTransfer(url);
     mRequest = request;
+    mMaxContentLength = std::max(maxContentLength, 0);
     mTransferActive = true;
     if (gZestAppBase != nullptr && gZestAppBase->mPlayingDemo)
         return;
@@ -277,9 +283,16 @@ void HTTPTransfer::Worker()
 
     std::string body;
     std::int32_t contentLength = 0;
+    const auto maxBody = static_cast<std::size_t>(mMaxContentLength);
+    // A head or a body past its bound: the transfer fails and keeps none of the body.
+    auto failTooLong = [&] {
+        fail(RESULT_HTTP_ERROR);
+        std::string().swap(body);
+    };
     if (!mAborted) {
         std::string received;
         std::size_t at = 0;
+        std::size_t headBytes = 0;
         bool inHead = true;
         bool chunked = false;
         std::int32_t chunkLeft = 0;
@@ -314,10 +327,16 @@ void HTTPTransfer::Worker()
             const std::size_t available = received.size() - at;
             std::string line;
             if (inHead) {
-                if (!takeLine(line))
+                if (!takeLine(line)) {
+                    if (headBytes + available > kMaxHeadBytes)
+                        failTooLong();
                     continue;
+                }
                 consumed = true;
-                if (line.empty()) {
+                headBytes += line.size() + 2;
+                if (headBytes > kMaxHeadBytes) {
+                    failTooLong();
+                } else if (line.empty()) {
                     inHead = false;
                 } else if (StartsWith(line, "HTTP/1.")) {
                     // A line too short to hold a status is no answer the transfer can use.
@@ -331,10 +350,11 @@ void HTTPTransfer::Worker()
                     if (line.compare(19, std::string::npos, "identity") != 0)
                         chunked = true;
                 } else if (StartsWith(line, "Content-Length: ")) {
-                    // A length that does not fit cannot be trusted: the body ends here.
-                    if (!ParseDecimal(line.substr(16), contentLength)) {
+                    // A length that does not fit is past any bound.
+                    if (!ParseDecimal(line.substr(16), contentLength) ||
+                        static_cast<std::int64_t>(contentLength) > mMaxContentLength) {
                         contentLength = 0;
-                        done = true;
+                        failTooLong();
                     }
                 }
             } else if (chunked) {
@@ -345,10 +365,19 @@ void HTTPTransfer::Worker()
                     skip -= passed;
                     consumed = passed > 0;
                 } else if (chunkLeft == 0) {
-                    if (!takeLine(line))
+                    if (!takeLine(line)) {
+                        if (available > kMaxHeadBytes)
+                            failTooLong();
                         continue;
+                    }
                     consumed = true;
-                    if (!ParseChunkSize(line, chunkLeft) || chunkLeft == 0)
+                    // A size that does not parse ends the body; one past the bound fails it.
+                    const ChunkSize size = line.size() > kMaxHeadBytes ? ChunkSize::kTooLarge
+                                                                       : ParseChunkSize(line, chunkLeft);
+                    if (size == ChunkSize::kTooLarge ||
+                        (size == ChunkSize::kRead && static_cast<std::size_t>(chunkLeft) > maxBody - body.size()))
+                        failTooLong();
+                    else if (size == ChunkSize::kNone || chunkLeft == 0)
                         done = true;
                 } else {
                     const std::size_t take = std::min(available, static_cast<std::size_t>(chunkLeft));
@@ -366,6 +395,8 @@ void HTTPTransfer::Worker()
                 at += take;
                 consumed = take > 0;
                 done = body.size() == static_cast<std::size_t>(contentLength);
+            } else if (available > maxBody - body.size()) {
+                failTooLong();
             } else {
                 body.append(received, at, available);
                 at += available;

@@ -33,9 +33,15 @@ public:
     // Stops the worker and waits for it.
     virtual ~HTTPTransfer();
 
+    // A body longer than this, when the caller gives no limit of its own.
+    static constexpr std::int32_t kDefaultMaxContentLength = 1 << 20;
+
     // Sends request (head and body) to the URL's host and port on a worker thread and returns at
     // once. While input is played back no connection is made: the outcome comes from the recording.
-    void SendRequest(const std::string& url, const std::string& request);
+    // A response head over 64 KiB (or a chunk-size line that long) or a body over maxContentLength
+    // bytes (announced or received) fails the transfer with 4, keeping no content.
+    void SendRequest(const std::string& url, const std::string& request,
+                     std::int32_t maxContentLength = kDefaultMaxContentLength);
     // Reset, then a running transfer of the URL with nothing received yet.
     void PrepareTransfer(const std::string& url);
     // Stops a running worker and waits for it (its outcome reaches the recording), then idle.
@@ -55,6 +61,8 @@ public:
     std::string mPath;
     // The response's "Content-Length"; 0 when absent. Set when the worker ends.
     std::int32_t mContentLength = 0;
+    // The caller's bound on the body, for the worker.
+    std::int32_t mMaxContentLength = kDefaultMaxContentLength;
     // The response body. The worker stores it just before its final code: read it once the code is
     // no longer 2.
     std::string mContent;

@@ -27,6 +27,23 @@ class InstanceLock;
 
 namespace Zest {
 
+// A queued window message. A key or character also carries the cell that says whether a widget used
+// it, filled when the widget manager has had it; the wrapper's own queue shares the cell, so that its
+// controls see that input handled.
+struct DeferredMessage : platform::WindowMessage {
+    DeferredMessage() = default;
+    DeferredMessage(const platform::WindowMessage& message, std::shared_ptr<bool> usedByWidget = nullptr)
+        : platform::WindowMessage(message), mUsedByWidget(std::move(usedByWidget))
+    {
+    }
+    DeferredMessage(platform::WindowHandle window, std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam)
+        : platform::WindowMessage{window, message, wParam, lParam}
+    {
+    }
+
+    std::shared_ptr<bool> mUsedByWidget;
+};
+
 class DDImage;
 class DDInterface;
 class Dialog;
@@ -140,6 +157,7 @@ public:
     virtual void UrlOpenSucceeded(const std::string& url);
     // Opens an http, https or mailto address in the user's browser; the same address while it is
     // still pending is not opened again (true). Other schemes and failures: UrlOpenFailed, false.
+    // The outcome is recorded; a replay launches nothing and takes the recorded outcome instead.
     virtual bool OpenUrl(const std::string& url, bool quitAfterOpening = false);
 
     // The product version of the program file at path: the build's version, else empty.
@@ -280,6 +298,10 @@ public:
     // Nothing here: the wrapper queues its own input from it.
     virtual void DemoInputMessage(platform::WindowHandle window, std::uint32_t message, std::uint32_t wParam,
                                   std::uint32_t lParam);
+    // The cell of the key or character being handed on now, taken once: the one the window procedure
+    // has just queued (for the window procedure hooked over it), or the one DemoInputMessage gets;
+    // null for any other message. It tells whether a widget used the input.
+    std::shared_ptr<const bool> TakeInputUseCell();
 
     // ==== Start-up and the end of the process ====================================================
 
@@ -475,6 +497,8 @@ public:
     void RecordDemoMouse(int x, int y, bool buttonDown, int clickCode);
     // The window message a replayed or written input record stands for, to DemoInputMessage.
     void DemoMouseMessage(bool button, bool down, int clickCode);
+    // A replayed key or character to DemoInputMessage, with whether a widget used it.
+    void DemoKeyboardMessage(std::uint32_t message, std::uint32_t wParam, bool usedByWidget);
     // --- End of recording and playback: records ---
 
     // ==== Images, texts, dialogs, clipboard =======================================================
@@ -643,7 +667,9 @@ public:
     std::uint32_t mTimerRunStart = 0;
     std::uint32_t mLastUserInputTick = 0;
     // Input and state messages, taken from the front one per pass.
-    std::list<platform::WindowMessage> mDeferredMessages;
+    std::list<DeferredMessage> mDeferredMessages;
+    // What TakeInputUseCell hands out.
+    std::shared_ptr<bool> mInputUseHandedOn;
 
     // --- Window messages: mouse capture, system cursors, screensaver closing ---
     // What the window layer was last told about the mouse capture.

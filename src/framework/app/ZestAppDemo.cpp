@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "base/Log.h"
 #include "framework/app/DemoFile.h"
@@ -174,6 +176,13 @@ bool ZestAppBase::TakeDemoRecord(int expectedKind)
 
 // ---- Input ----------------------------------------------------------------------------------------
 
+void ZestAppBase::DemoKeyboardMessage(std::uint32_t message, std::uint32_t wParam, bool usedByWidget)
+{
+    mInputUseHandedOn = std::make_shared<bool>(usedByWidget);
+    DemoInputMessage(mHWnd, message, wParam, 0);
+    mInputUseHandedOn.reset();
+}
+
 void ZestAppBase::DemoMouseMessage(bool button, bool down, int clickCode)
 {
     const std::uint32_t position = make_lparam(mDemoMouseX, mDemoMouseY);
@@ -253,11 +262,8 @@ void ZestAppBase::ProcessDemoEvents()
                 return;
             const int key = mDemoBuffer.ReadNumBits(8, false);
             const bool down = mDemoCmdNum == DEMO_KEY_DOWN;
-            if (down)
-                mWidgetManager->OnKeyDown(key);
-            else
-                mWidgetManager->OnKeyUp(key);
-            DemoInputMessage(mHWnd, down ? WM_KEYDOWN : WM_KEYUP, static_cast<std::uint32_t>(key), 0);
+            const bool used = down ? mWidgetManager->OnKeyDown(key) : mWidgetManager->OnKeyUp(key);
+            DemoKeyboardMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<std::uint32_t>(key), used);
             break;
         }
         case DEMO_KEY_CHAR: {
@@ -267,8 +273,8 @@ void ZestAppBase::ProcessDemoEvents()
             if (!DemoPayloadFits(wide ? 16 : 8))
                 return;
             const auto unit = static_cast<char16_t>(mDemoBuffer.ReadNumBits(wide ? 16 : 8, false));
-            mWidgetManager->OnKeyChar(unit);
-            DemoInputMessage(mHWnd, WM_CHAR, unit, 0);
+            const bool used = mWidgetManager->OnKeyChar(unit);
+            DemoKeyboardMessage(WM_CHAR, unit, used);
             break;
         }
         case DEMO_CLOSE:
@@ -629,6 +635,11 @@ void ZestAppBase::DemoInputMessage(platform::WindowHandle window, std::uint32_t 
     (void)message;
     (void)wParam;
     (void)lParam;
+}
+
+std::shared_ptr<const bool> ZestAppBase::TakeInputUseCell()
+{
+    return std::exchange(mInputUseHandedOn, nullptr);
 }
 
 } // namespace Zest

@@ -194,7 +194,7 @@ void RunDialog(ZestAppBase& app, DeveloperDialog& dialog, Widget* focus)
     app.mPlayingDemo = false;
     // Whatever focus the replay is at, the user at the dialog has it.
     manager.mHasFocus = true;
-    std::list<platform::WindowMessage> waiting;
+    std::list<DeferredMessage> waiting;
     while (dialog.mAnswer == DeveloperDialog::kOpen && !app.mShutdown) {
         platform::pump_messages([&app] { return app.mShutdown; });
         for (auto it = app.mDeferredMessages.begin(); it != app.mDeferredMessages.end();) {

@@ -111,19 +111,30 @@ void ZestAppBase::UrlOpenSucceeded(const std::string& url)
 
 bool ZestAppBase::OpenUrl(const std::string& url, bool quitAfterOpening)
 {
+    // A replay starts no browser: the recorded run's outcome stands in for the opening.
+    bool opened = false;
+    if (mPlayingDemo)
+        DemoSyncBool(opened);
     // A second click while the browser is still coming up must not open another one.
-    if (mIsOpeningURL && url == mOpeningURL)
-        return true;
-    mShutdownOnURLOpen = quitAfterOpening;
-    mIsOpeningURL = true;
-    mOpeningURL = url;
-    mOpeningURLTime = Tick();
-    std::string error;
-    if (platform::open_url(velko::cp1251_to_utf8(url), error))
-        return true;
-    s_log_warning << "'" << velko::cp1251_to_utf8(url) << "' cannot be opened: " << error << std::endl;
-    UrlOpenFailed(url);
-    return false;
+    if (mIsOpeningURL && url == mOpeningURL && (opened || !mPlayingDemo)) {
+        opened = true;
+    } else {
+        mShutdownOnURLOpen = quitAfterOpening;
+        mIsOpeningURL = true;
+        mOpeningURL = url;
+        mOpeningURLTime = Tick();
+        std::string error;
+        if (!mPlayingDemo)
+            opened = platform::open_url(velko::cp1251_to_utf8(url), error);
+        if (!opened) {
+            if (!mPlayingDemo)
+                s_log_warning << "'" << velko::cp1251_to_utf8(url) << "' cannot be opened: " << error << std::endl;
+            UrlOpenFailed(url);
+        }
+    }
+    if (mRecordingDemo)
+        DemoSyncBool(opened);
+    return opened;
 }
 
 std::string ZestAppBase::BuildSystemInfo()

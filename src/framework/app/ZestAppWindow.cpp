@@ -78,6 +78,20 @@ constexpr ButtonMessage kButtonMessages[] = {
     {WM_RBUTTONUP, false, -1, 2},   {WM_MBUTTONUP, false, 3, 4},
 };
 
+// Keys and characters: what the widgets may use.
+bool IsKeyboardKind(std::uint32_t message)
+{
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP ||
+           message == WM_CHAR;
+}
+
+// Whether a widget used the queued key or character, for whoever shares its cell.
+void NoteInputUse(const DeferredMessage& entry, bool used)
+{
+    if (entry.mUsedByWidget)
+        *entry.mUsedByWidget = used;
+}
+
 bool IsSettingsKind(std::uint32_t message)
 {
     return message == WM_SETTINGCHANGE || message == WM_DISPLAYCHANGE;
@@ -168,6 +182,8 @@ std::int32_t ZestAppBase::WindowProc(platform::WindowHandle window, std::uint32_
 std::int32_t ZestAppBase::HandleWindowMessage(platform::WindowHandle window, std::uint32_t message,
                                               std::uint32_t wParam, std::uint32_t lParam)
 {
+    // A cell is handed on only for the message that queued it.
+    mInputUseHandedOn.reset();
     if (mIsScreensaver) {
         std::int32_t result = 0;
         if (ScreensaverMessageFilter(lParam, result, window, message, wParam))
@@ -274,8 +290,14 @@ std::int32_t ZestAppBase::HandleWindowMessage(platform::WindowHandle window, std
         queue = std::none_of(mDeferredMessages.begin(), mDeferredMessages.end(),
                              [](const WindowMessage& entry) { return IsSettingsKind(entry.message); });
     }
-    if (queue)
-        mDeferredMessages.push_back({window, message, wParam, lParam});
+    if (queue) {
+        DeferredMessage entry(window, message, wParam, lParam);
+        if (IsKeyboardKind(message)) {
+            entry.mUsedByWidget = std::make_shared<bool>(false);
+            mInputUseHandedOn = entry.mUsedByWidget;
+        }
+        mDeferredMessages.push_back(std::move(entry));
+    }
 
     switch (message) {
     case WM_SIZE:
@@ -299,11 +321,16 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
 {
     while (!mDeferredMessages.empty()) {
         // Taken off first: acting on it may queue more (a mode switch sends messages of its own).
-        const WindowMessage entry = mDeferredMessages.front();
+        const DeferredMessage entry = mDeferredMessages.front();
         mDeferredMessages.pop_front();
         const bool mainWindow = entry.window == mHWnd;
-        if (mRecordingDemo && !mShutdown)
+        if (mRecordingDemo && !mShutdown) {
+            // The record's message reaches the wrapper before the widgets have had it: the cell
+            // is filled below, before the wrapper's next step reads it.
+            mInputUseHandedOn = entry.mUsedByWidget;
             RecordDemoMessage(entry);
+            mInputUseHandedOn.reset();
+        }
 
         if (!mPlayingDemo) {
             switch (entry.message) {
@@ -355,17 +382,17 @@ bool ZestAppBase::ProcessDeferredMessages(bool oneOnly)
                     s_log_info << "debug keys " << (mDebugKeysEnabled ? "on" : "off") << std::endl;
                 }
                 if (!mDebugKeysEnabled || !HandleDebugKey(entry.wParam))
-                    mWidgetManager->OnKeyDown(key);
+                    NoteInputUse(entry, mWidgetManager->OnKeyDown(key));
                 break;
             }
             case WM_KEYUP:
             case WM_SYSKEYUP:
                 mLastUserInputTick = mLastTimerTime;
-                mWidgetManager->OnKeyUp(static_cast<int>(entry.wParam));
+                NoteInputUse(entry, mWidgetManager->OnKeyUp(static_cast<int>(entry.wParam)));
                 break;
             case WM_CHAR:
                 mLastUserInputTick = mLastTimerTime;
-                mWidgetManager->OnKeyChar(static_cast<char16_t>(entry.wParam));
+                NoteInputUse(entry, mWidgetManager->OnKeyChar(static_cast<char16_t>(entry.wParam)));
                 break;
             case WM_TIMER: {
                 if (!mInMainLoop || mHidden)

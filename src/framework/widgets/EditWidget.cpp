@@ -20,12 +20,19 @@ constexpr char16_t kUndo = 26;
 
 constexpr int kKeyBack = 8;
 constexpr int kKeyReturn = 13;
+constexpr int kKeyAlt = 18;
 constexpr int kKeyEnd = 35;
 constexpr int kKeyHome = 36;
 constexpr int kKeyLeft = 37;
 constexpr int kKeyRight = 39;
 constexpr int kKeyDelete = 46;
 
+// Keys that type a character: space, digits, letters, the number pad and the punctuation keys.
+bool IsTypingKey(int key)
+{
+    return key == 32 || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 96 && key <= 111) ||
+           (key >= 186 && key <= 192) || (key >= 219 && key <= 223) || key == 226;
+}
 
 // Control characters are never text: the keys that send them (Backspace, Enter, Tab, Escape,
 // Ctrl with a letter) do their work as key-downs.
@@ -147,14 +154,51 @@ void EditWidget::OnKeyDown(int key)
 {
     // The letters A to Y arrive as characters; Z (90) is handled as a key.
     const bool letter = key >= 65 && key <= 89;
-    if (!letter && mEditListener->AcceptKey(mId, key))
+    const bool accepted = letter || mEditListener->AcceptKey(mId, key);
+    if (!letter && accepted)
         HandleKey(key, 0);
+    if (accepted && UsesKey(key))
+        MarkKeyUsed();
     Widget::OnKeyDown(key);
 }
 
 void EditWidget::OnKeyChar(char16_t c)
 {
     HandleKey(0, c);
+    // Typed text is the box's, taken or refused; of the control characters only its own.
+    if (!IsControlChar(c) || c == kCopy || c == kPaste || c == kCut || c == kUndo)
+        MarkKeyUsed();
+}
+
+bool EditWidget::UsesKey(int key) const
+{
+    switch (key) {
+    case kKeyBack:
+    case kKeyEnd:
+    case kKeyHome:
+    case kKeyLeft:
+    case kKeyRight:
+    case kKeyDelete:
+        return true;
+    default:
+        break;
+    }
+    // Enter goes to the listener, which may leave it to others; Escape, Tab and the function keys
+    // are not the box's either.
+    const bool ctrl = mWidgetManager != nullptr && mWidgetManager->IsKeyDown(WidgetManager::kKeyControl);
+    const bool alt = mWidgetManager != nullptr && mWidgetManager->IsKeyDown(kKeyAlt);
+    if (alt)
+        return false;
+    if (ctrl)
+        return key == 'C' || key == 'V' || key == 'X' || key == 'Z';
+    // Typing keys are the box's while it has the focus, whatever it makes of their characters.
+    return IsTypingKey(key);
+}
+
+void EditWidget::MarkKeyUsed()
+{
+    if (mWidgetManager != nullptr)
+        mWidgetManager->MarkKeyUsed();
 }
 
 void EditWidget::OnMouseButtonDown(int x, int y, int, int clickCount)

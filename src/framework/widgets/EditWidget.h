@@ -2,7 +2,8 @@
 // The framework's single-line text entry: cursor, selection, a blinking two-pixel caret,
 // horizontal scrolling, one step of undo, clipboard copy, cut and paste, a password character and
 // limits in characters and pixels. Keys are Windows virtual-key codes; Ctrl+C, V, X and Z arrive
-// as the characters 3, 22, 24 and 26.
+// as the characters 3, 22, 24 and 26. The keys and characters it uses are marked used on the widget
+// manager, so the wrapper's controls do not act on them as well.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -101,6 +102,11 @@ public:
     std::int32_t mLastModifyIdx = 0;
 
 private:
+    // Whether the key, accepted by the listener, is one the box uses: the editing keys, the typing
+    // keys without Ctrl or Alt, and Ctrl with C, V, X or Z.
+    bool UsesKey(int key) const;
+    // Tells the widget manager the key or character handed in now was used here.
+    void MarkKeyUsed();
     bool HasSelection() const;
     // The smaller and the larger end of the selection.
     std::pair<int, int> SelectionRange() const;

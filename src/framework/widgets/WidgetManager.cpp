@@ -436,37 +436,40 @@ void WidgetManager::CancelMouseDown()
 bool WidgetManager::OnKeyDown(int key)
 {
     mLastInputUpdateCount = mUpdateCount;
+    mKeyUsed = false;
     if (key >= 0 && key < kKeyCount)
         mKeyDown[key] = true;
     if (mFocusWidget != nullptr)
         mFocusWidget->OnKeyDown(key);
-    return true;
+    return mKeyUsed;
 }
 
 bool WidgetManager::OnKeyUp(int key)
 {
     mLastInputUpdateCount = mUpdateCount;
+    mKeyUsed = false;
     if (key >= 0 && key < kKeyCount)
         mKeyDown[key] = false;
     // Ctrl+Tab belongs to the default tab widget, which takes only its character.
     if (key == kKeyTab && mKeyDown[kKeyControl])
-        return true;
+        return false;
     if (mFocusWidget != nullptr)
         mFocusWidget->OnKeyUp(key);
-    return true;
+    return mKeyUsed;
 }
 
 bool WidgetManager::OnKeyChar(char16_t c)
 {
     mLastInputUpdateCount = mUpdateCount;
+    mKeyUsed = false;
     if (c == kKeyTab && mKeyDown[kKeyControl]) {
         if (mDefaultTab != nullptr)
             mDefaultTab->OnKeyChar(c);
-        return true;
+        return mKeyUsed;
     }
     if (mFocusWidget != nullptr)
         mFocusWidget->OnKeyChar(c);
-    return true;
+    return mKeyUsed;
 }
 
 // ---- Modal and popup widgets --------------------------------------------------------------

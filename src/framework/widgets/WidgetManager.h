@@ -58,9 +58,13 @@ public:
     bool OnMouseMove(int x, int y);
     bool OnMouseExit(int x, int y);
     void OnMouseWheel(int delta);
+    // Keys and characters go to the focused widget; true when it used them (MarkKeyUsed).
     bool OnKeyChar(char16_t c);
     bool OnKeyDown(int key);
     bool OnKeyUp(int key);
+    // A widget handed a key or character says it used it: the wrapper's controls then see that
+    // input handled.
+    void MarkKeyUsed() { mKeyUsed = true; }
     // Releases every held button on the pressed widget and forgets it.
     void CancelMouseDown();
     void OnAppFocusGained();
@@ -110,6 +114,8 @@ public:
     std::int32_t mActualDownButtons = 0;
     std::int32_t mLastInputUpdateCount = 0;
     bool mKeyDown[kKeyCount] = {};
+    // Set by MarkKeyUsed while the focused widget handles a key or character.
+    bool mKeyUsed = false;
     // 1 left, -1 right, 2 middle.
     std::int32_t mLastDownButtonId = 0;
     std::int32_t mWidgetFlags = WIDGETFLAGS_UPDATE | WIDGETFLAGS_DRAW | WIDGETFLAGS_CLIP |

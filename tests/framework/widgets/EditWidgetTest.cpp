@@ -296,5 +296,90 @@ TEST(EditWidget, CaretBlinksEvery41UpdatesWhileFocused)
     EXPECT_FALSE(s.edit.mShowingCursor);
 }
 
+// ---- Keys the box uses -----------------------------------------------------------------------
+
+constexpr int kAlt = 18;
+constexpr int kEscape = 27;
+constexpr int kTab = 9;
+constexpr int kDelete = 46;
+constexpr int kUp = 38;
+constexpr int kF2 = 113;
+
+struct KeyUse {
+    const char* name;
+    int held;  // 0: none
+    int key;
+    bool used;
+};
+
+void PrintTo(const KeyUse& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EditKeyUse : public ::testing::TestWithParam<KeyUse> {};
+
+TEST_P(EditKeyUse, TheManagerReportsWhetherTheFocusedBoxUsedTheKey)
+{
+    EditScene s;
+    s.edit.SetText(u"abc", false);
+    const KeyUse& c = GetParam();
+    if (c.held != 0)
+        s.app.Manager().OnKeyDown(c.held);
+    EXPECT_EQ(s.app.Manager().OnKeyDown(c.key), c.used);
+    // A release is nobody's.
+    EXPECT_FALSE(s.app.Manager().OnKeyUp(c.key));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditKeyUse,
+    ::testing::Values(KeyUse{"Letter", 0, 'K', true}, KeyUse{"LetterZ", 0, 'Z', true},
+                      KeyUse{"Digit", 0, '7', true}, KeyUse{"Space", 0, ' ', true},
+                      KeyUse{"Punctuation", 0, 190, true}, KeyUse{"NumberPad", 0, 101, true},
+                      KeyUse{"Backspace", 0, kBack, true}, KeyUse{"Delete", 0, kDelete, true},
+                      KeyUse{"Left", 0, kLeft, true}, KeyUse{"Right", 0, kRight, true},
+                      KeyUse{"Home", 0, kHome, true}, KeyUse{"End", 0, kEnd, true},
+                      KeyUse{"ShiftLetter", kShift, 'K', true}, KeyUse{"CtrlC", kCtrl, 'C', true},
+                      KeyUse{"CtrlV", kCtrl, 'V', true}, KeyUse{"CtrlX", kCtrl, 'X', true},
+                      KeyUse{"CtrlZ", kCtrl, 'Z', true}, KeyUse{"CtrlLeft", kCtrl, kLeft, true},
+                      // Left to the listener, to focus keys and to the program.
+                      KeyUse{"Enter", 0, kEnter, false}, KeyUse{"Escape", 0, kEscape, false},
+                      KeyUse{"Tab", 0, kTab, false}, KeyUse{"Up", 0, kUp, false}, KeyUse{"F2", 0, kF2, false},
+                      KeyUse{"Shift", 0, kShift, false}, KeyUse{"Ctrl", 0, kCtrl, false},
+                      KeyUse{"CtrlK", kCtrl, 'K', false}, KeyUse{"AltLetter", kAlt, 'K', false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditWidget, TheManagerReportsTextAndItsOwnControlCharactersUsed)
+{
+    EditScene s;
+    struct Case {
+        char16_t c;
+        bool used;
+    };
+    const Case cases[] = {
+        {u'a', true}, {u' ', true}, {u'\u0436', true}, {kCopy, true}, {kPaste, true}, {kCut, true}, {kUndo, true},
+        {8, false},   {9, false},   {13, false},        {27, false},   {1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.app.Manager().OnKeyChar(c.c), c.used) << int(c.c);
+}
+
+TEST(EditWidget, AKeyTheListenerRefusesIsNotUsedAndWithoutAFocusNothingIs)
+{
+    struct Refusing : EditLog {
+        bool AcceptKey(int, int key) override { return key != kBack; }
+    } listener;
+    EditScene s;
+    s.edit.mEditListener = &listener;
+    s.edit.SetText(u"abc");
+    EXPECT_FALSE(s.app.Manager().OnKeyDown(kBack));
+    EXPECT_EQ(s.edit.mString, u"abc");
+    EXPECT_TRUE(s.app.Manager().OnKeyDown(kDelete));
+
+    s.app.Manager().SetFocus(nullptr);
+    EXPECT_FALSE(s.app.Manager().OnKeyDown(kDelete));
+    EXPECT_FALSE(s.app.Manager().OnKeyChar(u'a'));
+}
+
 } } // namespace
 } // namespace Zest::test
