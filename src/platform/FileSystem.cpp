@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -1192,6 +1193,33 @@ void clear_lookup_cache()
 {
     std::lock_guard lock(g_cache_mutex);
     g_listings.clear();
+}
+
+bool FileLock::acquire(const std::string& path, int& error)
+{
+    release();
+    const std::string target = write_path(locate(path));
+    const int fd = open_retrying(target, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(error, errno);
+    forget(target);
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int code = errno;
+        ::close(fd);
+        return fail(error, code);
+    }
+    m_fd = fd;
+    return true;
+}
+
+void FileLock::release()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);  // closing the only descriptor ends the lock
+    m_fd = -1;
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept : m_data(other.m_data), m_size(other.m_size)

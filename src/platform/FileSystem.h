@@ -113,6 +113,26 @@ int last_error();
 // Forgets the cached case-insensitive lookups (after changes made outside this layer).
 void clear_lookup_cache();
 
+// An advisory lock, across processes, through a lock file of its own (made when missing and never
+// removed: a process waiting for the lock must get the very file its holder locked). The path goes
+// through the overlay as every write does. Threads of one process exclude each other too, each
+// holding a FileLock of its own.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock() { release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Waits until the lock is granted. False (error set) when the file cannot be made or locked.
+    bool acquire(const std::string& path, int& error);
+    void release();
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
 // A read-only view of a whole file, kept until unmapped or destroyed.
 class MappedFile {
 public:
