@@ -1,6 +1,7 @@
 #include "base/Paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ostream>
 
@@ -246,8 +247,9 @@ bool create_path_folders(const char* path_text)
                 return false;
             continue;
         }
+        // Another process may make the same folder meanwhile: that is as good.
         int error = 0;
-        if (!fs::make_folder(sys(growing), error))
+        if (!fs::make_folder(sys(growing), error) && !(error == EEXIST && fs::is_folder(sys(growing))))
             return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "base/File.h"
 #include "base/Log.h"
 #include "platform/Folders.h"
+#include "support/ChildProcess.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -123,6 +124,28 @@ TEST_F(PathsTest, CreatePathFoldersMakesEveryFolderButNeverTheFile)
 
     // A file name alone has no folders to make.
     EXPECT_TRUE(create_path_folders("name.txt"));
+}
+
+// Processes making the same folders at once: each finds them made, by itself or another.
+TEST_F(PathsTest, CreatePathFoldersSucceedsWhenAnotherProcessMakesTheSameFolders)
+{
+    constexpr int kProcesses = 8;
+    for (int round = 0; round < 10; ++round) {
+        const std::string folder = at("round" + std::to_string(round));
+        test_support::StartGate gate;
+        ASSERT_TRUE(gate.made());
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i) {
+            children.push_back(test_support::start_child([&] {
+                gate.pass();
+                return create_path_folders((folder + "/a/b/c/d/e/f/g/h/file.txt").c_str()) ? 0 : 1;
+            }));
+        }
+        gate.open();
+        for (const pid_t child : children)
+            EXPECT_EQ(test_support::wait_for_child(child), 0) << "round " << round;
+        EXPECT_TRUE(sfs::is_directory(folder + "/a/b/c/d/e/f/g/h"));
+    }
 }
 
 TEST_F(PathsTest, RemoveFolderDeletesTheTreeWithReadOnlyFiles)

@@ -491,13 +491,12 @@ enum class Access { Read, Change };
 void LockForChange(const std::string& path, OpenedFile& file)
 {
     const std::string lockPath = path + ".lock";
+    velko::create_path_folders(lockPath.c_str());
     int error = 0;
-    if (velko::create_path_folders(lockPath.c_str()) &&
-        file.mFileLock.acquire(velko::cp1251_to_utf8(lockPath), error))
+    if (file.mFileLock.acquire(velko::cp1251_to_utf8(lockPath), error))
         return;
     s_log_error << lockPath << ": the settings cannot be locked against other processes ("
-                << (error != 0 ? platform::fs::error_message(error) : std::string("no folder"))
-                << "); the change goes ahead unlocked" << std::endl;
+                << platform::fs::error_message(error) << "); the change goes ahead unlocked" << std::endl;
 }
 
 // False when the name cannot be held or the file is there but cannot be read.
