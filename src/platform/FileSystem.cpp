@@ -854,6 +854,8 @@ Handle open(const std::string& path, const OpenRequest& request, int& error)
         if (request.truncate && request.access != Access::Read)
             flags |= O_TRUNC;
     }
+    if (request.append && request.access != Access::Read)
+        flags |= O_APPEND;
 
     if ((request.access != Access::Read || (flags & O_TRUNC)) && marked_read_only(target))
         return error = EACCES, invalid_handle;

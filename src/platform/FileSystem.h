@@ -40,6 +40,8 @@ struct OpenRequest {
     Access access = Access::Read;
     Creation creation = Creation::OpenExisting;
     bool truncate = false;
+    // Every write goes to the end of the file, also when another process has written there since.
+    bool append = false;
     WriteTarget target = WriteTarget::overlay;
 };
 

@@ -203,6 +203,22 @@ TEST_F(PathsTest, RelocatingOpenKeepsThePreviousFileAsPrev)
     EXPECT_EQ(read_file(at("logs/hog.prev.log")), "last run");
 }
 
+// The log of a start that hands over: the running instance's file stays as it is, and gets the lines.
+TEST_F(PathsTest, AnAppendingRelocatingOpenRenamesNothing)
+{
+    sfs::create_directories(at("logs"));
+    write_file(at("logs/hog.log"), "running ");
+    write_file(at("logs/hog.prev.log"), "older run");
+
+    File file;
+    ASSERT_TRUE(open_located(file, at("logs/hog.log").c_str(), mode_out | mode_append, Locate::relocate_appending));
+    EXPECT_EQ(file.write("joined", 6), 6);
+    file.close();
+
+    EXPECT_EQ(read_file(at("logs/hog.log")), "running joined");
+    EXPECT_EQ(read_file(at("logs/hog.prev.log")), "older run");
+}
+
 TEST_F(PathsTest, RelocatingOpenFallsBackToUniqueNames)
 {
     sfs::create_directories(at("logs/hog.log"));  // cannot be opened as a file
