@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -346,6 +347,10 @@ protected:
         std::uintmax_t inode;
         sfs::file_time_type modified;
         bool operator==(const Seen&) const = default;
+        friend void PrintTo(const Seen& seen, std::ostream* out)
+        {
+            *out << "inode " << seen.inode << ", \"" << seen.content.substr(0, 40) << "\"";
+        }
     };
     std::map<std::string, Seen> snapshot(const std::string& folder) const
     {
