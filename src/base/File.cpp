@@ -80,8 +80,12 @@ bool File::open_file(const char* name, int mode)
         request = {fs::Access::Read, fs::Creation::OpenExisting, false};
         break;
     case mode_out:
+        request = {fs::Access::Write, fs::Creation::OpenAlways, false};
+        break;
     case mode_out | mode_append:
         request = {fs::Access::Write, fs::Creation::OpenAlways, false};
+        // At the end also when another process wrote there since (a log two instances share).
+        request.append = true;
         break;
     case mode_out | mode_truncate:
         request = {fs::Access::Write, fs::Creation::CreateAlways, true};

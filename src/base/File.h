@@ -50,7 +50,8 @@ protected:
 };
 
 // A file over a platform handle. Accepted modes, at-end and binary aside: in, out, out|append,
-// out|truncate, in|out, in|out|truncate; any other fails without a log line. Without the binary bit
+// out|truncate, in|out, in|out|truncate; any other fails without a log line. With append every write
+// lands at the end of the file, whatever other processes wrote meanwhile. Without the binary bit
 // reads translate text (CR LF to LF; Ctrl-Z ends the data). Sizes and positions are 32-bit.
 class File : public AbstractFile {
 public:

@@ -80,8 +80,11 @@ void flush_process_stream_at_exit()
         return;
     // Another thread may be stuck in a line at exit; its lock is then left alone.
     std::unique_lock<std::recursive_mutex> lock(stream->buffer().lock(), std::try_to_lock);
-    if (lock.owns_lock())
-        stream->buffer().flush_buffer();
+    if (!lock.owns_lock())
+        return;
+    stream->buffer().flush_buffer();
+    // Whether another instance runs was never settled: its file is not renamed away under it.
+    stream->buffer().release(true);
 }
 
 // Writes out a line left unfinished at exit, also when the stream outlives the registration below.
@@ -238,6 +241,34 @@ void LogFileBuf::close()
     open(nullptr, 0);
     m_prefix_pending = false;
     m_continuation_pending = false;
+    m_held = false;
+    m_held_text.clear();
+    m_shared = false;
+}
+
+void LogFileBuf::hold()
+{
+    m_held = true;
+    flush_buffer();
+}
+
+void LogFileBuf::release(bool shared)
+{
+    if (!m_held)
+        return;
+    flush_buffer();
+    m_held = false;
+    m_shared = shared;
+    std::string text;
+    text.swap(m_held_text);
+    if (text.empty() || m_file_name.empty())
+        return;
+    if (!m_file.is_open())
+        open_file_();
+    if (m_file.is_open()) {
+        BusyScope busy;
+        m_file.write(text.data(), static_cast<std::int32_t>(text.size()));
+    }
 }
 
 void LogFileBuf::detect_debugger()
@@ -286,7 +317,8 @@ void LogFileBuf::open_file_()
     bool opened = false;
     {
         BusyScope busy;
-        opened = open_located(m_file, m_file_name.c_str(), m_open_mode, Locate::relocate);
+        opened = open_located(m_file, m_file_name.c_str(), m_open_mode,
+                              m_shared ? Locate::relocate_appending : Locate::relocate);
     }
     if (opened) {
         m_file_path = m_file.path;
@@ -315,7 +347,7 @@ bool LogFileBuf::flush_buffer(int_type c)
     m_put_area[count] = '\0';
     const std::string_view text(m_put_area, count);
 
-    if (!m_file.is_open() && !m_file_name.empty())
+    if (!m_file.is_open() && !m_file_name.empty() && !m_held)
         open_file_();
 
     std::string chunk;
@@ -336,12 +368,15 @@ bool LogFileBuf::flush_buffer(int_type c)
         m_continuation_pending = true;
 
     const bool to_debugger = m_debugger_present && (m_level == Logger::error || m_level == Logger::warning);
-    if (to_debugger || m_file.is_open()) {
+    const bool keep = m_held && !m_file_name.empty();
+    if (to_debugger || m_file.is_open() || keep) {
         const std::string utf8 = cp1251_to_utf8(chunk);
         BusyScope busy;
         if (to_debugger)
             platform::debugger_output(utf8);
-        if (m_file.is_open())
+        if (keep)
+            m_held_text += utf8;
+        else if (m_file.is_open())
             m_file.write(utf8.data(), static_cast<std::int32_t>(utf8.size()));
     }
 
@@ -514,7 +549,9 @@ LogStream* process_log_stream()
     if (!g_process_stream) {
         auto* buffer = new LogFileBuf;
         g_process_buffer.store(buffer);
-        g_process_stream = new LogStream(*buffer, log_file_name().c_str(), mode_out | mode_truncate);
+        // Appending, so that the lines of a later start that hands over to this one (appended to
+        // this file) are not written over.
+        g_process_stream = new LogStream(*buffer, log_file_name().c_str(), mode_out | mode_append);
         std::atexit(&flush_process_stream_at_exit);
     }
     return g_process_stream;
@@ -536,6 +573,26 @@ const Logger& info_log()
 {
     static auto* logger = new Logger(Logger::StreamProvider(&process_log_stream), Logger::info_flag, 0);
     return *logger;
+}
+
+void hold_log_file()
+{
+    LogStream* stream = process_log_stream();
+    std::lock_guard<std::recursive_mutex> lock(stream->buffer().lock());
+    stream->buffer().hold();
+}
+
+void start_log_file(LogStart start)
+{
+    LogStream* stream = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(log_lock());
+        stream = g_process_stream;
+    }
+    if (!stream)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(stream->buffer().lock());
+    stream->buffer().release(start == LogStart::shared);
 }
 
 int detail::log_file_descriptor()
@@ -591,7 +648,7 @@ void detail::reset_logging_for_tests()
         LogFileBuf& buffer = g_process_stream->buffer();
         std::lock_guard<std::recursive_mutex> buffer_lock(buffer.lock());
         buffer.detect_debugger();
-        buffer.open(log_file_name().c_str(), mode_out | mode_truncate);
+        buffer.open(log_file_name().c_str(), mode_out | mode_append);
         g_process_stream->clear();
     }
 }

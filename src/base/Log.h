@@ -57,6 +57,14 @@ public:
     // Writes out what is pending, closes the file and detaches the buffer.
     void close();
 
+    // From now on what would be written is kept in memory and no file is opened, until release.
+    void hold();
+    // Opens the file, found as the relocating open finds it, and writes what was held into it;
+    // shared: a file another process writes too, appended to, nothing kept aside. Nothing when the
+    // buffer is not held.
+    void release(bool shared);
+    bool held() const { return m_held; }
+
     void begin_line(const char* channel, int level, int verbosity);
     // Writes out the put area (plus c, when not eof). False when the buffer is detached.
     bool flush_buffer(int_type c = traits_type::eof());
@@ -95,6 +103,9 @@ private:
     std::string m_file_name;
     std::string m_file_path;
     char* m_put_area = nullptr;  // put_area_size characters, one overflowing character and a NUL
+    bool m_held = false;
+    std::string m_held_text;  // UTF-8, as it goes to the file
+    bool m_shared = false;
 
     bool m_has_channel = false;
     std::string m_channel;
@@ -227,6 +238,18 @@ const Logger& info_log();
 
 // The process's log stream (created on first use).
 LogStream* process_log_stream();
+
+// How the process's log file begins, once the start-up knows whether the program runs already.
+enum class LogStart {
+    fresh,   // the previous file is kept as "<name>.prev.log", a new one begun
+    shared,  // a running instance writes the file: the lines are appended, nothing is renamed
+};
+// Until start_log_file, the process's lines are kept in memory and no log file is touched: a start
+// that hands over to a running instance must leave that instance's log in place.
+void hold_log_file();
+// Writes the held lines to the log file begun as asked; the lines that follow go straight to it.
+// Nothing when the log is not held. A process that ends while its log is held starts it shared.
+void start_log_file(LogStart start);
 
 namespace detail {
 // While one exists, lines begun by this thread are disabled: for reading or writing files that

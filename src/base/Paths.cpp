@@ -1,6 +1,7 @@
 #include "base/Paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ostream>
 
@@ -73,15 +74,15 @@ bool is_existing_file(const std::string& path)
     return a.exists && !a.folder;
 }
 
-// One candidate folder of the relocating open.
-bool try_folder(AbstractFile& file, std::string_view folder, const PathParts& parts, int mode)
+// One candidate folder of the relocating open; keep_previous: an existing file is kept aside first.
+bool try_folder(AbstractFile& file, std::string_view folder, const PathParts& parts, int mode, bool keep_previous)
 {
     const std::string name_ext = std::string(parts.name) + std::string(parts.extension);
     const std::string target = join(folder, name_ext);
 
     // Keep what the open is about to replace. A file opened for reading as well keeps its content
     // in place: renaming it away would hand the reader an empty file.
-    if ((mode & (mode_out | mode_truncate)) && !has_in(mode) && is_existing_file(target)) {
+    if (keep_previous && (mode & (mode_out | mode_truncate)) && !has_in(mode) && is_existing_file(target)) {
         const std::string backup = join(folder, std::string(parts.name) + ".prev" + std::string(parts.extension));
         int error = 0;
         fs::remove_file(sys(backup), error);
@@ -180,12 +181,13 @@ bool open_located(AbstractFile& file, const char* path_text, int mode, Locate lo
     const std::string_view path = path_text ? path_text : "";
     const PathParts parts = split_path(path);
     const bool has_folder = !parts.folder.empty();
+    const bool keep = locate == Locate::relocate;
 
     if (locate == Locate::plain || has_in(mode)) {
         if (has_folder) {
             if (locate == Locate::plain)
                 return file.open(std::string(path).c_str(), mode);
-            return try_folder(file, parts.folder, parts, mode);
+            return try_folder(file, parts.folder, parts, mode, keep);
         }
         const std::string folder = program_folder_of_module();
         if (folder.empty())
@@ -193,29 +195,29 @@ bool open_located(AbstractFile& file, const char* path_text, int mode, Locate lo
         const std::string target = join(folder, path);
         if (locate == Locate::plain)
             return file.open(target.c_str(), mode);
-        return try_folder(file, folder, parts, mode);
+        return try_folder(file, folder, parts, mode, keep);
     }
 
-    if (has_folder && try_folder(file, parts.folder, parts, mode))
+    if (has_folder && try_folder(file, parts.folder, parts, mode, keep))
         return true;
 
     const std::string program = program_folder_of_module();
-    if (!program.empty() && try_folder(file, program, parts, mode))
+    if (!program.empty() && try_folder(file, program, parts, mode, keep))
         return true;
 
     PathBuffer data;
     if (special_folder(SpecialFolder::app_data, data) > 0) {
         const std::string folder = join(data, parts.folder);
         // Created with every missing level, so that a fresh per-user folder works too.
-        if (create_path_folders(join(folder, "x").c_str()) && try_folder(file, folder, parts, mode))
+        if (create_path_folders(join(folder, "x").c_str()) && try_folder(file, folder, parts, mode, keep))
             return true;
     }
 
     PathBuffer temp;
-    if (temp_path(temp) > 0 && try_folder(file, temp, parts, mode))
+    if (temp_path(temp) > 0 && try_folder(file, temp, parts, mode, keep))
         return true;
 
-    return try_folder(file, "./", parts, mode);
+    return try_folder(file, "./", parts, mode, keep);
 }
 
 bool create_path_folders(const char* path_text)
@@ -246,8 +248,9 @@ bool create_path_folders(const char* path_text)
                 return false;
             continue;
         }
+        // Another process may make the same folder meanwhile: that is as good.
         int error = 0;
-        if (!fs::make_folder(sys(growing), error))
+        if (!fs::make_folder(sys(growing), error) && !(error == EEXIST && fs::is_folder(sys(growing))))
             return false;
     }
     return true;

@@ -64,6 +64,9 @@ enum class Locate {
     // existing file is first kept as name.prev.ext, and when the open fails a unique name
     // name_000000.ext (base 36) is tried, up to 101 numbers.
     relocate,
+    // As relocate, but nothing is kept aside: for a log that a running instance of the program
+    // writes too, whose lines are appended to.
+    relocate_appending,
 };
 
 // Opens file through File::open at the place chosen as described for Locate. A mode with "in"

@@ -73,7 +73,7 @@ bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= '
 // A temporary file of this save, removed when it goes out of scope unless handed over.
 class Temporary {
 public:
-    Temporary() = default;
+    explicit Temporary(fs::WriteTarget writes) : m_writes(writes) {}
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
     ~Temporary()
@@ -81,7 +81,7 @@ public:
         if (m_path.empty())
             return;
         int ignored = 0;
-        fs::remove_file(m_path, ignored);
+        fs::remove_file(m_path, ignored, m_writes);
     }
 
     // Makes it beside the path through make(candidate, error), another name when one is taken.
@@ -105,15 +105,19 @@ public:
     void handed_over() { m_path.clear(); }
 
 private:
+    fs::WriteTarget m_writes;
     std::string m_path;
 };
 
 // The whole content in a new temporary file beside the target, on disk and closed.
-bool write_temporary(const std::string& target, std::string_view content, Temporary& temporary, int& error)
+bool write_temporary(const std::string& target, std::string_view content, fs::WriteTarget writes,
+                     Temporary& temporary, int& error)
 {
     fs::Handle handle = fs::invalid_handle;
-    const auto make = [&handle](const std::string& candidate, int& make_error) {
-        handle = fs::open(candidate, {fs::Access::Write, fs::Creation::CreateNew, false}, make_error);
+    fs::OpenRequest request{fs::Access::Write, fs::Creation::CreateNew, false};
+    request.target = writes;
+    const auto make = [&handle, &request](const std::string& candidate, int& make_error) {
+        handle = fs::open(candidate, request, make_error);
         return handle != fs::invalid_handle;
     };
     if (!temporary.create(target, make, error))
@@ -143,19 +147,19 @@ bool flush_file(const std::string& path, int& error)
 
 // The target's present file becomes "<target>.bak": copied (bytes, permissions and time) to a
 // temporary file, on disk, renamed over the older backup. An empty text when done or nothing to keep.
-std::string keep_backup(const std::string& target)
+std::string keep_backup(const std::string& target, fs::WriteTarget writes)
 {
     const fs::Attributes previous = fs::attributes(target);
     if (!previous.exists || previous.folder)
         return {};
     const std::string backup = target + ".bak";
-    Temporary copy;
+    Temporary copy(writes);
     int error = 0;
-    const auto make = [&target](const std::string& candidate, int& make_error) {
-        return fs::copy_file(target, candidate, false, make_error);
+    const auto make = [&target, writes](const std::string& candidate, int& make_error) {
+        return fs::copy_file(target, candidate, false, make_error, writes);
     };
     if (!copy.create(backup, make, error) || !flush_file(copy.path(), error) ||
-        !fs::rename(copy.path(), backup, error))
+        !fs::rename(copy.path(), backup, error, writes))
         return fs::error_message(error);
     copy.handed_over();
     return {};
@@ -180,27 +184,28 @@ SaveResult save_file(const std::string& path, std::string_view content, const Sa
     if (options.make_folders)
         create_path_folders(path.c_str());
 
+    const fs::WriteTarget writes = options.in_place ? fs::WriteTarget::found_file : fs::WriteTarget::overlay;
     int error = 0;
     std::string target;
-    if (!fs::follow_links(cp1251_to_utf8(path), target, error))
+    if (!fs::follow_links(cp1251_to_utf8(path), target, error, writes))
         return failed(SaveResult::Failure::write, error);
-    Temporary temporary;
-    if (!write_temporary(target, content, temporary, error))
+    Temporary temporary(writes);
+    if (!write_temporary(target, content, writes, temporary, error))
         return failed(SaveResult::Failure::write, error);
 
     if (options.before_replace)
         options.before_replace();
     if (options.backup && options.previous_whole)
-        result.backup_problem = keep_backup(target);
+        result.backup_problem = keep_backup(target, writes);
     if (!result.backup_problem.empty())
         s_log_warning.line() << "The previous content of '" << path << "' cannot be kept in '" << path
                              << ".bak': " << result.backup_problem << std::endl;
-    if (!fs::rename(temporary.path(), target, error))
+    if (!fs::rename(temporary.path(), target, error, writes))
         return failed(SaveResult::Failure::replace, error);
     temporary.handed_over();
 
     // The content is in place and whole; only a power loss could still take the rename back.
-    if (!fs::flush_folder_of(target, error))
+    if (!fs::flush_folder_of(target, error, writes))
         s_log_error.line() << "'" << path << "' is saved, but its folder cannot be flushed to disk: "
                            << fs::error_message(error) << std::endl;
     return result;

@@ -2,7 +2,8 @@
 // The one way a file is saved: the whole new content goes to a temporary file beside the target,
 // which is flushed to disk and then renamed over the target, so that a crash or a full disk never
 // leaves a half-written file in its place. Paths are Windows-1251 texts and go through the platform's
-// file layer, so writes aimed at the program folder land in the user's overlay as every write does.
+// file layer, so writes aimed at the program folder land in the user's overlay as every write does,
+// the data editors' aside (SaveOptions::in_place).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ struct SaveOptions {
     bool previous_whole = false;
     // Create the target's missing folders first.
     bool make_folders = false;
+    // For the data editors (level markings, mask data, mini-game layouts), which edit the game's
+    // data itself: the file is saved where a read finds it, in the program folder too, instead of
+    // into the user's overlay (see platform/FileSystem.h).
+    bool in_place = false;
     // Called once the new content is safely on disk, right before the backup and the replacement.
     std::function<void()> before_replace;
 };

@@ -517,6 +517,8 @@ void ObjsDataReader::write_mask_data()
         out << name << mask;
     SaveOptions options;
     options.make_folders = true;
+    // The mask editor edits the game's data: the file is written where it was read.
+    options.in_place = true;
     const SaveResult saved = save_file(path, out.bytes(), options);
     if (saved.failure == SaveResult::Failure::write)
         raise_save_failure(VELKO_HERE, path, saved);

@@ -122,7 +122,8 @@ public:
     void read_mask_data();
     // Crops the masks and writes them, with the kept records as read, all in name order, through a
     // temporary file renamed over the cache, so that a failed write keeps the old file. Writes even
-    // over a file that failed to read (the editor asked for it). Throws on failure.
+    // over a file that failed to read (the editor asked for it). The file is the one a read finds,
+    // in the program's data folder too, never a copy in the user's overlay. Throws on failure.
     void write_mask_data();
 
     // The configured folders.

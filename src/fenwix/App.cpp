@@ -311,6 +311,9 @@ App::~App()
 void App::Init()
 {
     App_Impl_& impl = *m_impl;
+    // A start that hands over to a running instance ends here, before the configuration is read
+    // (and the user's copy rewritten).
+    ClaimInstance();
     impl.m_config.load_configuration();
     impl.m_config_loaded = true;
 

@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -474,6 +475,30 @@ std::string write_path(const Located& where)
     return where.in_program ? where.overlay() : where.plain;
 }
 
+// Where a data editor's write lands: the file a read finds; a new file in the program folder when
+// its folder is there (beside the files the editor read), else where the overlay would take it.
+std::string found_file_path(const Located& where)
+{
+    if (lexists(where.overlay()))
+        return where.overlay();
+    if (lexists(where.program) || is_dir(parent_of(where.program)) || !is_dir(parent_of(where.overlay())))
+        return where.program;
+    return where.overlay();
+}
+
+// As locate, with the data editors' exception: for found_file a path in the program folder stands
+// for the place found_file_path gives, taken as it is.
+Located locate(const std::string& path, WriteTarget target)
+{
+    Located where = locate(path);
+    if (target != WriteTarget::found_file || !where.in_program || where.rel.empty())
+        return where;
+    Located found;
+    found.plain = found_file_path(where);
+    found.written_name = where.written_name;
+    return found;
+}
+
 bool make_folders(const std::string& folder, mode_t mode, int& error)
 {
     if (folder.empty() || is_dir(folder))
@@ -783,7 +808,7 @@ std::string resolve(const std::string& path, bool for_write)
 Handle open(const std::string& path, const OpenRequest& request, int& error)
 {
     const bool write = request.access != Access::Read || request.creation != Creation::OpenExisting;
-    const Located where = locate(path);
+    const Located where = locate(path, request.target);
     // Found in any letter case, in the overlay or the program folder: the name is taken.
     if (request.creation == Creation::CreateNew && lexists(read_path(where)))
         return error = EEXIST, invalid_handle;
@@ -829,6 +854,8 @@ Handle open(const std::string& path, const OpenRequest& request, int& error)
         if (request.truncate && request.access != Access::Read)
             flags |= O_TRUNC;
     }
+    if (request.append && request.access != Access::Read)
+        flags |= O_APPEND;
 
     if ((request.access != Access::Read || (flags & O_TRUNC)) && marked_read_only(target))
         return error = EACCES, invalid_handle;
@@ -915,9 +942,9 @@ bool flush(Handle h, int& error)
     return true;
 }
 
-bool flush_folder_of(const std::string& file_path, int& error)
+bool flush_folder_of(const std::string& file_path, int& error, WriteTarget where)
 {
-    std::string folder = parent_of(write_path(locate(file_path)));
+    std::string folder = parent_of(write_path(locate(file_path, where)));
     if (folder.empty())
         folder = ".";
     const int fd = open_retrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -944,11 +971,12 @@ bool is_folder(const std::string& path)
     return attributes(path).folder;
 }
 
-bool follow_links(const std::string& path, std::string& target, int& error)
+bool follow_links(const std::string& path, std::string& target, int& error, WriteTarget where)
 {
-    std::string current = write_path(locate(path));
+    std::string current = write_path(locate(path, where));
     if (!is_link(current)) {
-        target = path;
+        // The data editors' place is worked out once: the calls that follow take it as it is.
+        target = where == WriteTarget::found_file ? current : path;
         return true;
     }
     // As many links as the system itself follows in one path.
@@ -967,9 +995,9 @@ bool follow_links(const std::string& path, std::string& target, int& error)
     return fail(error, ELOOP);
 }
 
-bool remove_file(const std::string& path, int& error)
+bool remove_file(const std::string& path, int& error, WriteTarget writes)
 {
-    const Located where = locate(path);
+    const Located where = locate(path, writes);
     std::string target = where.plain;
     if (where.in_program) {
         if (where.rel.empty())
@@ -984,10 +1012,10 @@ bool remove_file(const std::string& path, int& error)
     return true;
 }
 
-bool rename(const std::string& from, const std::string& to, int& error)
+bool rename(const std::string& from, const std::string& to, int& error, WriteTarget where)
 {
-    const Located source = locate(from);
-    const Located destination = locate(to);
+    const Located source = locate(from, where);
+    const Located destination = locate(to, where);
     const std::string old_path = read_path(source);
     if (!lexists(old_path))
         return fail(error, ENOENT);
@@ -1036,10 +1064,10 @@ bool rename(const std::string& from, const std::string& to, int& error)
     return true;
 }
 
-bool copy_file(const std::string& from, const std::string& to, bool overwrite, int& error)
+bool copy_file(const std::string& from, const std::string& to, bool overwrite, int& error, WriteTarget where)
 {
     const Located source = locate(from);
-    const Located destination = locate(to);
+    const Located destination = locate(to, where);
     if (!overwrite && lexists(read_path(destination)))
         return fail(error, EEXIST);
     if (destination.in_program && !prepare_overlay_parent(destination, error))
@@ -1192,6 +1220,33 @@ void clear_lookup_cache()
 {
     std::lock_guard lock(g_cache_mutex);
     g_listings.clear();
+}
+
+bool FileLock::acquire(const std::string& path, int& error)
+{
+    release();
+    const std::string target = write_path(locate(path));
+    const int fd = open_retrying(target, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(error, errno);
+    forget(target);
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int code = errno;
+        ::close(fd);
+        return fail(error, code);
+    }
+    m_fd = fd;
+    return true;
+}
+
+void FileLock::release()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);  // closing the only descriptor ends the lock
+    m_fd = -1;
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept : m_data(other.m_data), m_size(other.m_size)

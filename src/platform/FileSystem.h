@@ -14,6 +14,11 @@
 // - remove_file removes the overlay's copy (the program folder's file shows again); a file found only
 //   in the program folder is not removed: EACCES. remove_folder likewise (EACCES);
 // - set_read_only marks the overlay's copy, copying the file there first when needed.
+//
+// One exception: the data editors (level markings, mask data, mini-game layouts) write the game's
+// data itself. Their calls ask for WriteTarget::found_file, and the write lands on the file where a
+// read finds it (the overlay's copy when there is one, else the program folder's file, a link in it
+// leading on to its file); a new file goes into the program folder when its folder is there.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,10 +33,16 @@ constexpr Handle invalid_handle = -1;
 enum class Access { Read, Write, ReadWrite };
 enum class Creation { OpenExisting, OpenAlways, CreateAlways, CreateNew };
 
+// Where a write aimed at the program's folder lands (see above).
+enum class WriteTarget { overlay, found_file };
+
 struct OpenRequest {
     Access access = Access::Read;
     Creation creation = Creation::OpenExisting;
     bool truncate = false;
+    // Every write goes to the end of the file, also when another process has written there since.
+    bool append = false;
+    WriteTarget target = WriteTarget::overlay;
 };
 
 // Normalises separators to "/", applies the overlay and the case-insensitive lookup.
@@ -57,7 +68,7 @@ bool flush(Handle h, int& error);
 // Writes the entries of the folder that a write to file_path lands in (the overlay for the program
 // folder) through to the disk, so that a file renamed there stays after a crash. A file system that
 // cannot flush folders (EINVAL) counts as done.
-bool flush_folder_of(const std::string& file_path, int& error);
+bool flush_folder_of(const std::string& file_path, int& error, WriteTarget where = WriteTarget::overlay);
 
 struct Attributes {
     bool exists = false;
@@ -77,15 +88,18 @@ bool is_folder(const std::string& path);
 // Where a write replacing the file at path must go so that a symbolic link standing there stays a
 // link: when the file the write lands on is a link, the end of its chain of links (a relative link
 // read from the link's folder; the end need not exist); otherwise path as given, for the overlay to
-// apply as usual. False with ELOOP for a chain that does not end.
-bool follow_links(const std::string& path, std::string& target, int& error);
+// apply as usual (for found_file: the path the write lands on). False with ELOOP for a chain that
+// does not end.
+bool follow_links(const std::string& path, std::string& target, int& error,
+                  WriteTarget where = WriteTarget::overlay);
 
-bool remove_file(const std::string& path, int& error);
+bool remove_file(const std::string& path, int& error, WriteTarget where = WriteTarget::overlay);
 // Replaces an existing file at `to`, as the saves' write-then-rename needs.
-bool rename(const std::string& from, const std::string& to, int& error);
+bool rename(const std::string& from, const std::string& to, int& error, WriteTarget where = WriteTarget::overlay);
 // Copies the bytes, permission bits and modification time. Without overwrite an existing target
 // fails with EEXIST.
-bool copy_file(const std::string& from, const std::string& to, bool overwrite, int& error);
+bool copy_file(const std::string& from, const std::string& to, bool overwrite, int& error,
+               WriteTarget where = WriteTarget::overlay);
 bool make_folder(const std::string& path, int& error);
 bool remove_folder(const std::string& path, int& error);  // an empty folder
 // On a folder only clearing has an effect: Windows keeps folders writable whatever the mark.
@@ -112,6 +126,26 @@ int last_error();
 
 // Forgets the cached case-insensitive lookups (after changes made outside this layer).
 void clear_lookup_cache();
+
+// An advisory lock, across processes, through a lock file of its own (made when missing and never
+// removed: a process waiting for the lock must get the very file its holder locked). The path goes
+// through the overlay as every write does. Threads of one process exclude each other too, each
+// holding a FileLock of its own.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock() { release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Waits until the lock is granted. False (error set) when the file cannot be made or locked.
+    bool acquire(const std::string& path, int& error);
+    void release();
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
 
 // A read-only view of a whole file, kept until unmapped or destroyed.
 class MappedFile {

@@ -189,7 +189,6 @@ GameApp::GameApp() : m_playlist(std::make_unique<fenwix::MusicPlaylist>())
     // Before any path is asked for: the paths are worked out once.
     fenwix::set_path_postfix(mCompanyName + "/" + mProductName + "/" + publisher);
     set_config_name("config");
-    m_profiles.load(Zest::GetUserAppDataFolder() + "saves\\profiles.dat");
 }
 
 GameApp::~GameApp()
@@ -215,6 +214,10 @@ void GameApp::Init()
 {
     mWidth = 1024;
     mHeight = 768;
+    // A start that hands over to a running instance ends here: it neither reads nor rewrites the
+    // players, the statistics or the settings of the running one.
+    ClaimInstance();
+    m_profiles.load(Zest::GetUserAppDataFolder() + "saves\\profiles.dat");
     App::Init();
     // A second instance has handed over to the first.
     if (mShutdown)

@@ -41,14 +41,14 @@ class ScreenSystem;
 class GameApp : public fenwix::App {
 public:
     // Names the product from "data/properties.xml" (a missing file raises "Cannot open
-    // data/properties.xml"), sets the save folder's sub-path and the path postfix, and reads the
-    // profiles.
+    // data/properties.xml"), sets the save folder's sub-path and the path postfix.
     GameApp();
     // Saves the statistics (a failure is logged with the path), then destroys the screen system,
-    // the resources skin, the music player and the profiles (which save themselves).
+    // the resources skin, the music player and the profiles (which save themselves once read).
     ~GameApp() override;
 
-    // The start-up, in its fixed order.
+    // The start-up, in its fixed order: the single instance first (a start that hands over ends
+    // there), then the profiles and the framework's start-up.
     void Init() override;
     // The localized and the common property file of the data folder, recorded and opened.
     void load_properties();

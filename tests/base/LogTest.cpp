@@ -15,6 +15,7 @@
 #include "FreshLogTest.h"
 #include "base/File.h"
 #include "platform/Debugger.h"
+#include "platform/FileSystem.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -253,6 +254,70 @@ TEST_F(LogFileTest, PreviousLogIsKeptWithPrevBeforeTheExtension)
 
     const std::string folder = fs::path(first_path).parent_path().string();
     EXPECT_EQ(read_through_file_layer(folder + "/logtest.prev.log"), "[] first run\n");
+}
+
+// A start that may hand over to a running instance holds its lines until it knows: handing over,
+// it appends them to the running one's log and renames nothing; running alone, it begins afresh.
+TEST_F(LogFileTest, HeldLinesWaitUntilTheStartKnowsHowTheLogBegins)
+{
+    velko::info_log() << "found" << std::endl;
+    const std::string path = log_path();
+    ASSERT_FALSE(path.empty());
+    const std::string previous = fs::path(path).parent_path().string() + "/logtest.prev.log";
+    const std::string running = "[] running instance\n";
+
+    for (const velko::LogStart start : {velko::LogStart::shared, velko::LogStart::fresh}) {
+        const bool shared = start == velko::LogStart::shared;
+        SCOPED_TRACE(shared ? "shared" : "fresh");
+        velko::detail::reset_logging_for_tests();
+        fs::remove(platform::fs::resolve(previous, true));
+        std::ofstream(platform::fs::resolve(path, true), std::ios::binary | std::ios::trunc) << running;
+
+        velko::hold_log_file();
+        velko::info_log() << "held" << std::endl;
+        velko::error_log() << "also held" << std::endl;
+        EXPECT_EQ(read_through_file_layer(path), running);
+        EXPECT_EQ(read_through_file_layer(previous), "<missing>");
+
+        velko::start_log_file(start);
+        velko::info_log() << "after" << std::endl;
+        const std::string own = "[] held\n[] error: also held\n[] after\n";
+        EXPECT_EQ(read_through_file_layer(path), shared ? running + own : own);
+        EXPECT_EQ(read_through_file_layer(previous), shared ? "<missing>" : running);
+        // Once begun, a second call changes nothing.
+        velko::start_log_file(velko::LogStart::fresh);
+        velko::info_log() << "last" << std::endl;
+        EXPECT_EQ(read_through_file_layer(path), (shared ? running + own : own) + "[] last\n");
+    }
+}
+
+// Another instance appends its lines to this one's log: this one's next lines go after them.
+TEST_F(LogFileTest, LinesOfAnotherProcessAppendedMeanwhileAreKept)
+{
+    velko::info_log() << "mine" << std::endl;
+    const std::string path = log_path();
+    ASSERT_FALSE(path.empty());
+    std::ofstream(platform::fs::resolve(path, true), std::ios::binary | std::ios::app) << "[] the other's\n";
+    velko::info_log() << "mine again" << std::endl;
+    EXPECT_EQ(log_text(), "[] mine\n[] the other's\n[] mine again\n");
+}
+
+TEST_F(LogFileTest, AProcessEndingWithItsLogHeldAppendsItsLines)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    velko::info_log() << "running instance" << std::endl;
+    const std::string path = log_path();
+    ASSERT_FALSE(path.empty());
+    velko::detail::reset_logging_for_tests();
+    EXPECT_EXIT(
+        {
+            velko::hold_log_file();
+            velko::info_log() << "never settled" << std::endl;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_through_file_layer(path), "[] running instance\n[] never settled\n");
+    EXPECT_EQ(read_through_file_layer(fs::path(path).parent_path().string() + "/logtest.prev.log"), "<missing>");
 }
 
 TEST_F(LogFileTest, DetachedStreamDiscardsEverything)

@@ -11,6 +11,7 @@
 #include "base/File.h"
 #include "base/Log.h"
 #include "platform/Folders.h"
+#include "support/ChildProcess.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -125,6 +126,28 @@ TEST_F(PathsTest, CreatePathFoldersMakesEveryFolderButNeverTheFile)
     EXPECT_TRUE(create_path_folders("name.txt"));
 }
 
+// Processes making the same folders at once: each finds them made, by itself or another.
+TEST_F(PathsTest, CreatePathFoldersSucceedsWhenAnotherProcessMakesTheSameFolders)
+{
+    constexpr int kProcesses = 8;
+    for (int round = 0; round < 10; ++round) {
+        const std::string folder = at("round" + std::to_string(round));
+        test_support::StartGate gate;
+        ASSERT_TRUE(gate.made());
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i) {
+            children.push_back(test_support::start_child([&] {
+                gate.pass();
+                return create_path_folders((folder + "/a/b/c/d/e/f/g/h/file.txt").c_str()) ? 0 : 1;
+            }));
+        }
+        gate.open();
+        for (const pid_t child : children)
+            EXPECT_EQ(test_support::wait_for_child(child), 0) << "round " << round;
+        EXPECT_TRUE(sfs::is_directory(folder + "/a/b/c/d/e/f/g/h"));
+    }
+}
+
 TEST_F(PathsTest, RemoveFolderDeletesTheTreeWithReadOnlyFiles)
 {
     sfs::create_directories(at("tree/sub/deeper"));
@@ -178,6 +201,22 @@ TEST_F(PathsTest, RelocatingOpenKeepsThePreviousFileAsPrev)
 
     EXPECT_EQ(read_file(at("logs/hog.log")), "new");
     EXPECT_EQ(read_file(at("logs/hog.prev.log")), "last run");
+}
+
+// The log of a start that hands over: the running instance's file stays as it is, and gets the lines.
+TEST_F(PathsTest, AnAppendingRelocatingOpenRenamesNothing)
+{
+    sfs::create_directories(at("logs"));
+    write_file(at("logs/hog.log"), "running ");
+    write_file(at("logs/hog.prev.log"), "older run");
+
+    File file;
+    ASSERT_TRUE(open_located(file, at("logs/hog.log").c_str(), mode_out | mode_append, Locate::relocate_appending));
+    EXPECT_EQ(file.write("joined", 6), 6);
+    file.close();
+
+    EXPECT_EQ(read_file(at("logs/hog.log")), "running joined");
+    EXPECT_EQ(read_file(at("logs/hog.prev.log")), "older run");
 }
 
 TEST_F(PathsTest, RelocatingOpenFallsBackToUniqueNames)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,64 @@ TEST_F(SafeSaveTest, AFileOfTheProgramFolderIsSavedInTheUsersOverlay)
     EXPECT_EQ(read_file(at("config/seekscape/data/save.dat")), "new");
     EXPECT_EQ(read_file(at("config/seekscape/data/save.dat.bak")), "shipped");
     EXPECT_EQ(names_in(at("config/seekscape/data")), (Names{"save.dat", "save.dat.bak"}));
+}
+
+// The data editors' saves land where a read finds the file, never in a new copy in the overlay.
+TEST_F(SafeSaveTest, AnInPlaceSaveWritesTheFileItsReadFinds)
+{
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+        const char* written;       // where the content lands, below the root
+        const char* kept;          // where the previous content is kept as ".bak" (none: "")
+        bool overlay_untouched;    // nothing is made below config/seekscape
+    };
+    const Case cases[] = {
+        {"the program folder's file",
+         [this] { write_file(at("prog/data/level.dat"), "previous"); },
+         "prog/data/level.dat", "prog/data/level.dat.bak", true},
+        {"a new file beside the files of its folder", [] {}, "prog/data/level.dat", "", true},
+        {"a link of the program folder into the committed file",
+         [this] {
+             sfs::create_directories(at("committed/data"));
+             write_file(at("committed/data/level.dat"), "previous");
+             sfs::create_symlink(at("committed/data/level.dat"), at("prog/data/level.dat"));
+         },
+         "committed/data/level.dat", "committed/data/level.dat.bak", true},
+        {"the overlay's copy, which a read finds first",
+         [this] {
+             write_file(at("prog/data/level.dat"), "shipped");
+             sfs::create_directories(at("config/seekscape/data"));
+             write_file(at("config/seekscape/data/level.dat"), "previous");
+         },
+         "config/seekscape/data/level.dat", "config/seekscape/data/level.dat.bak", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* folder : {"prog/data", "committed", "config/seekscape"})
+            sfs::remove_all(at(folder));
+        sfs::create_directories(at("prog/data"));
+        c.make();
+        const bool had_previous = sfs::exists(at(c.written));
+
+        SaveOptions options = with_backup();
+        options.in_place = true;
+        // Written as the game names its files: another letter case, Windows separators.
+        const SaveResult saved = save_file(at("prog/Data\\level.dat"), "new", options);
+        ASSERT_TRUE(saved) << saved.problem;
+        EXPECT_EQ(read_file(at(c.written)), "new");
+        EXPECT_EQ(read_through_file_layer(at("prog/data/level.dat")), "new");
+        if (had_previous) {
+            EXPECT_EQ(read_file(at(c.kept)), "previous");
+        }
+        if (c.overlay_untouched) {
+            EXPECT_FALSE(sfs::exists(at("config/seekscape")));
+        } else {
+            EXPECT_EQ(read_file(at("prog/data/level.dat")), "shipped");
+        }
+        EXPECT_TRUE(temporaries_in(at("prog/data")).empty());
+        EXPECT_TRUE(sfs::is_symlink(at("prog/data/level.dat")) == (std::string(c.written).rfind("committed", 0) == 0));
+    }
 }
 
 // ---- Temporary names -------------------------------------------------------------------------------

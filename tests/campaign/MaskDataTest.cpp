@@ -617,6 +617,35 @@ TEST_F(MaskDataTest, ALinkedMaskFileIsWrittenThroughItsLink)
     EXPECT_NE(painted, (Bytes{255, 128}));
 }
 
+// The mask editor edits the game's data: the program folder's mask file is written, no copy of it
+// appears in the user's overlay.
+TEST_F(MaskDataTest, TheProgramFoldersMaskFileIsWrittenWhereItLies)
+{
+    write_forged_file({good_record("cut")});
+    const std::string in_program = at(std::string("prog/") + ObjsDataReader::mask_data_path);
+    std::filesystem::create_directories(std::filesystem::path(in_program).parent_path());
+    std::filesystem::rename(mask_file(), in_program);
+    std::filesystem::current_path(at("prog"));
+    Bytes painted;
+    {
+        ObjsDataReader reader;
+        reader.read_all();
+        ASSERT_NE(reader.mask("cut"), nullptr);
+        reader.mask("cut")->recrop();
+        reader.mask("cut")->paint(reader.data(), 10, 20, 255, MaskData::paint_raise);
+        reader.write_mask_data();
+        painted = reader.mask("cut")->mask();
+    }
+    EXPECT_FALSE(std::filesystem::exists(at("config/seekscape"))) << "written into the overlay";
+    EXPECT_EQ(temporaries_beside(in_program), 0);
+    // With no copy in the overlay, this reads the program folder's file.
+    ObjsDataReader reader;
+    reader.read_mask_data();
+    ASSERT_NE(reader.mask("cut"), nullptr);
+    EXPECT_EQ(reader.mask("cut")->mask(), painted);
+    EXPECT_NE(painted, (Bytes{255, 128}));
+}
+
 TEST_F(MaskDataTest, ARecordThatCannotBeBuiltIsWrittenBackAsReadAndLoadsOnceItsPictureIsBack)
 {
     // Already in its cropped form, so that the built record writes the same bytes.

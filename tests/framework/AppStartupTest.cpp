@@ -12,6 +12,7 @@
 #include "framework/app/AppDataFolders.h"
 #include "framework/app/CursorPictures.h"
 #include "framework/app/PathUtils.h"
+#include "framework/app/SettingsStore.h"
 #include "framework/app/ZestAppBase.h"
 #include "ProcessRandomGuard.h"
 #include "platform/MessageBox.h"
@@ -70,6 +71,34 @@ TEST_F(AppStartup, ASecondInstanceEndsWithZeroAndRaisesTheFirst)
             ::usleep(5000);
     }
     EXPECT_EQ(first.raised, 1);
+}
+
+// The second start hands over before it reads or writes the user's settings: the run the first one
+// marked is not marked again, and nothing of the file changes.
+TEST_F(AppStartup, ASecondInstanceHandsOverBeforeItTouchesTheSettings)
+{
+    Zest::testing::ProcessRandomGuard random;
+    class KeyedApp : public StartupApp {
+    public:
+        KeyedApp() { mRegistryKey = "Tests\\Startup"; }
+    };
+    KeyedApp first;
+    first.Init();
+    ASSERT_NE(first.mHWnd, 0u);
+    const std::string settings = at("config/Tests/Startup/settings.xml");
+    Zest::SettingsValue in_progress{Zest::kSettingsDword, {0, 0, 0, 0}};
+    ASSERT_TRUE(Zest::SettingsStore("Tests\\Startup").Write("InProgress", in_progress));
+    const std::string before = read_file(settings);
+    const auto modified = std::filesystem::last_write_time(settings);
+
+    const int code = run_in_child([] {
+        KeyedApp second;
+        second.Init();
+        return 3;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read_file(settings), before);
+    EXPECT_EQ(std::filesystem::last_write_time(settings), modified);
 }
 
 struct DesktopFit {

@@ -242,8 +242,42 @@ TEST_F(Settings, AnInterruptedWriteLeavesTheOldFile)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(read_file(settings_file()), before);
     EXPECT_EQ(stored_number("Old"), 1);
-    // No temporary file is left beside it.
-    EXPECT_EQ(config_files().size(), 3u);
+    // No temporary file is left beside it: the two folders, the file and its lock.
+    EXPECT_EQ(config_files().size(), 4u);
+}
+
+// Processes writing at once, each value under a name of its own: every one is kept. The writers
+// begin together at a gate, so that their read-modify-writes overlap.
+TEST_F(Settings, WritersInSeveralProcessesKeepEveryValue)
+{
+    constexpr int kWriters = 4;
+    constexpr int kValues = 25;
+    const auto name = [](int writer, int value) { return "W" + std::to_string(writer) + "_" + std::to_string(value); };
+    test_support::StartGate gate;
+    ASSERT_TRUE(gate.made());
+    std::vector<pid_t> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        writers.push_back(test_support::start_child([&] {
+            gate.pass();
+            const Zest::SettingsStore store(kKey);
+            for (int value = 0; value < kValues; ++value) {
+                const Bytes bytes = SettingsApp::DwordBytes(static_cast<std::uint32_t>(value));
+                if (!store.Write(name(writer, value), Zest::SettingsValue{Zest::kSettingsDword, bytes}))
+                    return 1;
+            }
+            return 0;
+        }));
+    }
+    gate.open();
+    for (const pid_t writer : writers)
+        EXPECT_EQ(test_support::wait_for_child(writer), 0);
+
+    std::vector<std::string> lost;
+    for (int writer = 0; writer < kWriters; ++writer)
+        for (int value = 0; value < kValues; ++value)
+            if (stored_number(name(writer, value)) != value)
+                lost.push_back(name(writer, value));
+    EXPECT_TRUE(lost.empty()) << lost.size() << " of " << kWriters * kValues << " lost, the first " << lost.front();
 }
 
 struct DamagedFile {

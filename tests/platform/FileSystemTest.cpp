@@ -12,8 +12,11 @@
 #include <sstream>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include "support/ChildProcess.h"
 #include "support/TempFolders.h"
 
 namespace fs = platform::fs;
@@ -528,6 +531,95 @@ TEST_F(TempTreeTest, WritesAimedAtTheProgramFolderLandInTheOverlay)
     EXPECT_FALSE(stdfs::exists(at("config/seekscape/nowhere")));
 
     EXPECT_EQ(snapshot("prog"), before);
+}
+
+// The data editors' exception: their writes land on the file a read finds, in the program folder too.
+TEST_F(TempTreeTest, DataEditorWritesLandOnTheFileAReadFinds)
+{
+    put("prog/seekscape", "program");
+    put("prog/data/levels/hall.dat", "shipped");
+    put("prog/data/masks/mask.dat", "shipped");
+    put("config/seekscape/data/masks/mask.dat", "edited");
+    put("committed/room.dat", "committed");
+    stdfs::create_symlink(at("committed/room.dat"), at("prog/data/levels/room.dat"));
+    stdfs::create_directories(at("config/seekscape/only_here"));
+
+    fs::OpenRequest request{fs::Access::Write, fs::Creation::CreateAlways, true};
+    request.target = fs::WriteTarget::found_file;
+    const struct {
+        const char* written;  // below the program folder
+        const char* lands;    // below the temporary root
+    } cases[] = {
+        {"Data\\Levels\\hall.dat", "prog/data/levels/hall.dat"},           // the program folder's file
+        {"data/levels/new.dat", "prog/data/levels/new.dat"},               // beside the files it goes with
+        {"data/levels/room.dat", "committed/room.dat"},                    // through the link
+        {"data/masks/mask.dat", "config/seekscape/data/masks/mask.dat"},  // the copy a read finds first
+        {"only_here/x.dat", "config/seekscape/only_here/x.dat"},           // a folder only the overlay has
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string target = at("prog") + "/" + c.written;
+        int error = 0;
+        const fs::Handle h = fs::open(target, request, error);
+        ASSERT_NE(h, fs::invalid_handle) << fs::error_message(error);
+        EXPECT_EQ(fs::write(h, "new", 3, error), 3);
+        EXPECT_TRUE(fs::close(h, error));
+        EXPECT_EQ(raw(c.lands), "new");
+        EXPECT_EQ(read_through(target), "new");
+    }
+    EXPECT_TRUE(stdfs::is_symlink(at("prog/data/levels/room.dat")));
+    EXPECT_FALSE(stdfs::exists(at("config/seekscape/data/levels")));
+
+    // The steps of a save: a temporary beside the file, renamed over it, or removed.
+    request.creation = fs::Creation::CreateNew;
+    int error = 0;
+    const fs::Handle h = fs::open(at("prog/data/levels/hall.dat.new"), request, error);
+    ASSERT_NE(h, fs::invalid_handle) << fs::error_message(error);
+    EXPECT_TRUE(fs::close(h, error));
+    ASSERT_TRUE(raw("prog/data/levels/hall.dat.new").has_value());
+    EXPECT_TRUE(fs::rename(at("prog/data/levels/hall.dat.new"), at("prog/data/levels/hall.dat"), error,
+                           fs::WriteTarget::found_file))
+        << fs::error_message(error);
+    EXPECT_EQ(raw("prog/data/levels/hall.dat"), "");
+    EXPECT_FALSE(stdfs::exists(at("prog/data/levels/hall.dat.new")));
+    EXPECT_TRUE(fs::remove_file(at("prog/data/levels/new.dat"), error, fs::WriteTarget::found_file));
+    EXPECT_FALSE(stdfs::exists(at("prog/data/levels/new.dat")));
+    std::string followed;
+    EXPECT_TRUE(fs::follow_links(at("prog/DATA/levels/room.dat"), followed, error, fs::WriteTarget::found_file));
+    EXPECT_EQ(followed, at("committed/room.dat"));
+    EXPECT_TRUE(fs::follow_links(at("prog/DATA/levels/hall.dat"), followed, error, fs::WriteTarget::found_file));
+    EXPECT_EQ(followed, at("prog/data/levels/hall.dat"));
+}
+
+// Processes exclude each other: a lock held here cannot be taken by a child until it is released.
+TEST_F(TempTreeTest, AFileLockHoldsAgainstOtherProcessesUntilReleased)
+{
+    stdfs::create_directories(at("config"));
+    const std::string path = at("config/settings.xml.lock");
+    // 0: the child got the lock, 1: it is held elsewhere, 2: the child could not try.
+    const auto child_tries = [&path] {
+        return test_support::run_in_child([&path] {
+            const int fd = ::open(path.c_str(), O_RDWR);
+            if (fd < 0)
+                return 2;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                return 0;
+            return errno == EWOULDBLOCK ? 1 : 2;
+        });
+    };
+    fs::FileLock lock;
+    int error = 0;
+    ASSERT_TRUE(lock.acquire(path, error)) << fs::error_message(error);
+    EXPECT_TRUE(lock.held());
+    EXPECT_EQ(child_tries(), 1);
+    lock.release();
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(child_tries(), 0);
+    // Taken again, it holds as before; a lock file in a missing folder is not made.
+    ASSERT_TRUE(lock.acquire(path, error));
+    EXPECT_EQ(child_tries(), 1);
+    EXPECT_FALSE(fs::FileLock().acquire(at("config/missing/x.lock"), error));
+    EXPECT_EQ(error, ENOENT);
 }
 
 TEST_F(TempTreeTest, ReadsPreferTheOverlayAndWritesKeepTheProgramFilesContent)

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -30,6 +33,7 @@
 #include "shell/GameScreenSystem.h"
 #include "shell/SessionController.h"
 #include "platform/Folders.h"
+#include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "support/ChildProcess.h"
@@ -327,6 +331,94 @@ TEST_F(GameRun, AStatisticsSaveFailingAtExitKeepsTheOldFileAndTheProfilesAreSave
     EXPECT_NE(read_file(saves + "profiles.dat").find("Ada"), std::string::npos);
     const std::string child_log = read_file(at("state/seekscape/seekscape.log"));
     EXPECT_NE(child_log.find("The statistics cannot be saved to '"), std::string::npos) << child_log;
+}
+
+// ---- A second start hands over ---------------------------------------------------------------
+
+// The built game started while another instance runs (this test process holds the product's lock):
+// each start hands over and ends. The test's own log is named apart from the game's.
+class HandOver : public test_support::FreshLogTest {
+protected:
+    HandOver() : FreshLogTest("handover_test") {}
+
+    // Every file below a folder, with its content and identity: what a start may not change.
+    struct Seen {
+        std::string content;
+        std::uintmax_t inode;
+        sfs::file_time_type modified;
+        bool operator==(const Seen&) const = default;
+        friend void PrintTo(const Seen& seen, std::ostream* out)
+        {
+            *out << "inode " << seen.inode << ", \"" << seen.content.substr(0, 40) << "\"";
+        }
+    };
+    std::map<std::string, Seen> snapshot(const std::string& folder) const
+    {
+        std::map<std::string, Seen> seen;
+        for (const auto& entry : sfs::recursive_directory_iterator(at(folder))) {
+            struct stat st {};
+            ::lstat(entry.path().c_str(), &st);
+            seen[entry.path().lexically_relative(root()).string()] = {
+                entry.is_regular_file() ? read_file(entry.path().string()) : "<folder>",
+                static_cast<std::uintmax_t>(st.st_ino), sfs::last_write_time(entry.path())};
+        }
+        return seen;
+    }
+
+    int start_game() const
+    {
+        return test_support::run_program({std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape"}, work_path("stderr.txt"));
+    }
+};
+
+TEST_F(HandOver, ASecondStartWritesNothingAndOnlyAppendsItsLinesToTheRunningGamesLog)
+{
+    // The running game's files: the players (unreadable to the game), its statistics, a run marked
+    // as not in progress, its configuration, and its log, which it goes on writing.
+    const std::string saves = at("data/Tarnwick42/Seekscape/demo/saves/");
+    sfs::create_directories(saves);
+    write_file(saves + "profiles.dat", "not a profiles file");
+    write_file(saves + "stats.dat", "statistics");
+    sfs::create_directories(at("data/Tarnwick42/Seekscape/demo/config"));
+    write_file(at("data/Tarnwick42/Seekscape/demo/config/config_user.cfg.xml"), "<config/>\n");
+    sfs::create_directories(at("config/Tarnwick42/Seekscape"));
+    write_file(at("config/Tarnwick42/Seekscape/settings.xml"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n"
+               "  <value name=\"InProgress\" type=\"REG_DWORD\" value=\"0\"/>\n</settings>\n");
+    sfs::create_directories(at("state/seekscape"));
+    const std::string log = at("state/seekscape/seekscape.log");
+    const int running_log = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ASSERT_GE(running_log, 0);
+    const std::string running_line = "[Seekscape] the running game\n";
+    ASSERT_EQ(::write(running_log, running_line.data(), running_line.size()), static_cast<ssize_t>(running_line.size()));
+
+    platform::InstanceLock running;
+    ASSERT_EQ(running.acquire("Seekscape"), platform::InstanceLock::State::First) << running.error();
+    const auto data_before = snapshot("data");
+    const auto config_before = snapshot("config");
+
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_EQ(start_game(), 0) << read_file(work_path("stderr.txt"));
+        EXPECT_EQ(snapshot("data"), data_before) << "start " << start;
+        EXPECT_EQ(snapshot("config"), config_before) << "start " << start;
+    }
+
+    const std::string later_line = "[Seekscape] still running\n";
+    ASSERT_EQ(::write(running_log, later_line.data(), later_line.size()), static_cast<ssize_t>(later_line.size()));
+    ::close(running_log);
+    const std::string text = read_file(log);
+    EXPECT_EQ(text.rfind(running_line, 0), 0u) << text;
+    EXPECT_EQ(text.size() - later_line.size(), text.rfind(later_line)) << text;
+    const std::string handed_over = "Another instance runs: it comes forward, this one ends";
+    std::size_t count = 0;
+    for (std::size_t pos = text.find(handed_over); pos != std::string::npos; pos = text.find(handed_over, pos + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << text;
+    // No log of the game's was renamed or begun anew.
+    for (const auto& entry : sfs::directory_iterator(at("state/seekscape"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "seekscape.log" || name == velko::log_file_name()) << name;
+    }
 }
 
 // ---- Close and exit, in this process -------------------------------------------------------

@@ -60,6 +60,8 @@ protected:
 
         m_audio = std::make_unique<OfflineAudio>(true);
         m_app = std::make_unique<velko::game::GameApp>();
+        // The players, as the application's start-up reads them.
+        m_app->profiles().load(Zest::GetUserAppDataFolder() + "saves\\profiles.dat");
         m_app->mSoundManager = new Zest::DSoundManager(&m_window, false);
         m_app->mWidgetManager->SetCoordinateMapping(Zest::Rect(0, 0, screen_width, screen_height),
                                                     Zest::Rect(0, 0, screen_width, screen_height));

@@ -1,6 +1,7 @@
 #pragma once
 // A piece of a test run in a child process, for conditions the test process must not take on itself:
-// a limit on file sizes, another user. Header-only, for every test program.
+// a limit on file sizes, another user; or several children at once, for what processes do to each
+// other. Header-only, for every test program.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -40,6 +41,67 @@ inline int run_in_child(const std::function<int()>& body)
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Starts body in a forked child that runs alongside this process; its result is the child's exit code,
+// which wait_for_child gives. -1 when no child could be made.
+inline pid_t start_child(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::exit(body());
+    return child;
+}
+
+// The exit code of a child start_child made: -1 when it did not exit normally (or is no child).
+inline int wait_for_child(pid_t child)
+{
+    if (child < 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Lets children started before it is opened begin together: each waits in pass() until the parent
+// calls open(). Made before the children, opened after the last one is started.
+class StartGate {
+public:
+    StartGate()
+    {
+        if (::pipe(m_ends) != 0)
+            m_ends[0] = m_ends[1] = -1;
+    }
+    ~StartGate() { open(); close_end(0); }
+    StartGate(const StartGate&) = delete;
+    StartGate& operator=(const StartGate&) = delete;
+
+    bool made() const { return m_ends[0] >= 0; }
+    // In a child: waits until the gate opens (every write end is closed: the parent's and those of
+    // the other children, which close theirs here).
+    void pass()
+    {
+        close_end(1);
+        char byte = 0;
+        while (::read(m_ends[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+    // In the parent: the children waiting in pass() go on.
+    void open() { close_end(1); }
+
+private:
+    void close_end(int which)
+    {
+        if (m_ends[which] >= 0)
+            ::close(m_ends[which]);
+        m_ends[which] = -1;
+    }
+
+    int m_ends[2] = {-1, -1};
+};
 
 // Runs the program (the arguments start with its path) in a fresh process whose standard error goes
 // to the file errors (made anew); the result as run_in_child gives it, 127 when it cannot start.

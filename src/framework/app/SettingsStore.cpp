@@ -8,6 +8,7 @@
 
 #include "base/Encoding.h"
 #include "base/Log.h"
+#include "base/Paths.h"
 #include "base/SafeSave.h"
 #include "base/StringUtils.h"
 #include "framework/app/TextConversion.h"
@@ -21,7 +22,8 @@ namespace {
 
 velko::Logger s_log_error("Settings", velko::Logger::error_flag);
 
-// Calls of this process take turns on the file; other processes re-read it on every call.
+// Calls of this process take turns on the file; a change takes the lock beside the file as well, so
+// that the read-modify-write of another process cannot interleave and drop it.
 std::mutex s_fileMutex;
 // Damaged files already reported, so that the reads of one start-up log a file once.
 std::set<std::string> s_reportedDamage;
@@ -472,17 +474,33 @@ SettingsStore::SettingsStore(const std::string& registryKey)
 
 namespace {
 
-// The file as one call of the store sees it, read under the lock held until the call ends.
+// The file as one call of the store sees it, read under the locks held until the call ends.
 struct OpenedFile {
     std::unique_lock<std::mutex> mLock{s_fileMutex};
+    platform::fs::FileLock mFileLock;
     std::vector<std::string> mKeys;
     std::string mValueName;
     Node mRoot;
     LoadState mState = LoadState::Missing;
 };
 
+enum class Access { Read, Change };
+
+// A change holds "settings.xml.lock" beside the file from its read to its save. Without the lock
+// the change still goes ahead (said in the log): losing it would be worse than a rare race.
+void LockForChange(const std::string& path, OpenedFile& file)
+{
+    const std::string lockPath = path + ".lock";
+    velko::create_path_folders(lockPath.c_str());
+    int error = 0;
+    if (file.mFileLock.acquire(velko::cp1251_to_utf8(lockPath), error))
+        return;
+    s_log_error << lockPath << ": the settings cannot be locked against other processes ("
+                << platform::fs::error_message(error) << "); the change goes ahead unlocked" << std::endl;
+}
+
 // False when the name cannot be held or the file is there but cannot be read.
-bool OpenFile(const std::string& path, const std::string& name, OpenedFile& file)
+bool OpenFile(const std::string& path, const std::string& name, Access access, OpenedFile& file)
 {
     if (path.empty())
         return false;
@@ -490,6 +508,8 @@ bool OpenFile(const std::string& path, const std::string& name, OpenedFile& file
         s_log_error << path << ": the value name \"" << name << "\" cannot be kept" << std::endl;
         return false;
     }
+    if (access == Access::Change)
+        LockForChange(path, file);
     file.mState = Load(path, file.mRoot);
     return file.mState != LoadState::Unreadable;
 }
@@ -499,7 +519,7 @@ bool OpenFile(const std::string& path, const std::string& name, OpenedFile& file
 bool SettingsStore::Read(const std::string& name, SettingsValue& value) const
 {
     OpenedFile file;
-    if (!OpenFile(mPath, name, file))
+    if (!OpenFile(mPath, name, Access::Read, file))
         return false;
     Node* node = FindKeys(file.mRoot, file.mKeys, false);
     const SettingsValue* found = node != nullptr ? node->FindValue(file.mValueName) : nullptr;
@@ -512,7 +532,7 @@ bool SettingsStore::Read(const std::string& name, SettingsValue& value) const
 bool SettingsStore::Write(const std::string& name, const SettingsValue& value) const
 {
     OpenedFile file;
-    if (!OpenFile(mPath, name, file))
+    if (!OpenFile(mPath, name, Access::Change, file))
         return false;
     Node* node = FindKeys(file.mRoot, file.mKeys, true);
     if (SettingsValue* existing = node->FindValue(file.mValueName)) {
@@ -527,8 +547,11 @@ bool SettingsStore::Write(const std::string& name, const SettingsValue& value) c
 
 bool SettingsStore::Erase(const std::string& name) const
 {
+    // Nothing to erase where there is no file: no lock (nor its folder) is made for it.
+    if (!platform::fs::exists(velko::cp1251_to_utf8(mPath)))
+        return false;
     OpenedFile file;
-    if (!OpenFile(mPath, name, file))
+    if (!OpenFile(mPath, name, Access::Change, file))
         return false;
     Node* node = FindKeys(file.mRoot, file.mKeys, false);
     if (node == nullptr)

@@ -6,7 +6,8 @@
 //
 // Every call reads the file anew: several instances (screensaver mode) may share it. A write that
 // changes something rewrites the whole file through the safe save, so an interrupted write leaves
-// the old file. A damaged file is logged with its path and line, kept as "<file>.bad" and read as
+// the old file. A write or an erase holds an advisory lock on "settings.xml.lock" beside the file
+// from its read to its save, so that changes made by several processes at once are all kept. A damaged file is logged with its path and line, kept as "<file>.bad" and read as
 // empty. The file is UTF-8, its byte-order mark optional (a hand edit may drop it); narrow texts
 // (key, names, paths) are Windows-1251.
 #include <cstdint>

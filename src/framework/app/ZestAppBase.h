@@ -181,15 +181,24 @@ public:
     virtual void SplitCommandLine(const std::string& arguments);
     // Applies one switch; an unknown one shows the fatal error and ends the process with code 1.
     virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
+    // Whether the process's command line holds the "-screensaver" switch, read as ParseCommandLine
+    // reads it but without applying anything.
+    static bool ScreensaverOnCommandLine();
 
     // A second instance asked this one to come forward (wParam 0): restores and raises the window.
     virtual void BringToForeground(std::uint32_t wParam, std::uint32_t lParam);
     // Another instance runs: with mOnlyAllowOneCopyToRun, tells it to come forward and ends this
     // process with code 0; otherwise false, and this one goes on.
     virtual bool HandleAlreadyRunning();
+    // Takes the single-instance lock, once. A start that is to hand over (another instance holds
+    // the lock, this one is no screensaver) goes to HandleAlreadyRunning here, before it has read
+    // or written any file of the user's: settings, configuration, saves. Begins the process's log
+    // when it is held: shared with the running instance, else fresh. Init calls it first; an
+    // application that touches the user's files before Init calls it before that.
+    void ClaimInstance();
     // Shows the window and runs the main loop until shutdown; prints the run's statistics.
     virtual void Start();
-    // The start-up sequence: settings, folders, single instance, windows, display, sound.
+    // The start-up sequence: single instance, settings, folders, windows, display, sound.
     virtual void Init();
     // Hooks around each display initialisation.
     virtual void PreDisplayInit();

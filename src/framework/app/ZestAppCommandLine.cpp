@@ -84,6 +84,15 @@ void ZestAppBase::ParseCommandLine()
     mCmdLineParsed = true;
 }
 
+bool ZestAppBase::ScreensaverOnCommandLine()
+{
+    // Each argument is one quoted parameter; its name ends at its first "=".
+    for (const std::string& argument : platform::command_line())
+        if (argument.find('"') == std::string::npos && argument.substr(0, argument.find('=')) == "-screensaver")
+            return true;
+    return false;
+}
+
 void ZestAppBase::SplitCommandLine(const std::string& arguments)
 {
     std::string name;

@@ -59,6 +59,7 @@ void ZestAppBase::Init()
     mMainThreadId = platform::thread_id();
     if (mShutdown)
         return;
+    ClaimInstance();
     // A crash from here on leaves its report ("-crash" among them); registered again below, once the
     // working folder and the recording are settled.
     RegisterCrashReporter(this);
@@ -111,18 +112,6 @@ void ZestAppBase::Init()
     GetSharedPakInterface()->AddPakFile("main.pak");
 
     mNotifyMessage = platform::register_window_message(mProductName + "Notify");
-    mInstanceLock = std::make_unique<platform::InstanceLock>();
-    switch (mInstanceLock->acquire(mProductName)) {
-    case platform::InstanceLock::State::First:
-        break;
-    case platform::InstanceLock::State::AlreadyRunning:
-        HandleAlreadyRunning();
-        break;
-    case platform::InstanceLock::State::Failed:
-        // Running twice is then possible, which is better than not running at all.
-        s_log_error << "No single-instance lock: " << mInstanceLock->error() << std::endl;
-        break;
-    }
 
     mRandSeed = static_cast<std::uint32_t>(platform::now_ms());
     gMersenneTwister.Seed(mRandSeed);
@@ -194,6 +183,30 @@ void ZestAppBase::Init()
     mInitDone = true;
 }
 
+void ZestAppBase::ClaimInstance()
+{
+    if (mInstanceLock)
+        return;
+    mInstanceLock = std::make_unique<platform::InstanceLock>();
+    switch (mInstanceLock->acquire(mProductName)) {
+    case platform::InstanceLock::State::First:
+        velko::start_log_file(velko::LogStart::fresh);
+        break;
+    case platform::InstanceLock::State::AlreadyRunning:
+        // The running instance's log stays where it is; this one's lines go after its lines.
+        velko::start_log_file(velko::LogStart::shared);
+        // Several screensavers may run at once; the command line is read in full only later.
+        if (!mIsScreensaver && !ScreensaverOnCommandLine())
+            HandleAlreadyRunning();
+        break;
+    case platform::InstanceLock::State::Failed:
+        velko::start_log_file(velko::LogStart::fresh);
+        // Running twice is then possible, which is better than not running at all.
+        s_log_error << "No single-instance lock: " << mInstanceLock->error() << std::endl;
+        break;
+    }
+}
+
 bool ZestAppBase::HandleAlreadyRunning()
 {
     if (!mOnlyAllowOneCopyToRun)
@@ -237,6 +250,8 @@ void ZestAppBase::Shutdown()
 void ZestAppBase::ExitProcessNow(int code)
 {
     velko::process_log_stream()->flush();
+    // The process's end writes a held log out, which the immediate exit would skip.
+    velko::start_log_file(velko::LogStart::shared);
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);

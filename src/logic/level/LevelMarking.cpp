@@ -253,7 +253,10 @@ void LevelMarking::save_marking() const
     const std::string path = m_fname + ".dat";
     io::OMemFileStream out;
     write_marking(out);
-    const SaveResult saved = save_file(path, out.bytes());
+    // The level editor edits the game's data: the marking goes beside the level it belongs to.
+    SaveOptions options;
+    options.in_place = true;
+    const SaveResult saved = save_file(path, out.bytes(), options);
     if (saved.failure == SaveResult::Failure::write)
         raise_save_failure(VELKO_HERE, path, saved);
     if (saved.failure == SaveResult::Failure::replace)

@@ -64,7 +64,9 @@ public:
     // The body in the newest version.
     void write_marking(io::OStream& out) const;
     // Writes m_fname + ".dat" with its header through a temporary file renamed over the old one,
-    // so a failed write keeps the old marking. Throws on failure.
+    // so a failed write keeps the old marking. The file is the one a read finds, in the program
+    // folder too (a new one beside the level's description there), never a copy in the user's
+    // overlay. Throws on failure.
     void save_marking() const;
 
     void set_places(const std::list<Place>& places) { m_places = places; }

@@ -718,6 +718,55 @@ TEST_F(LevelMarkingTest, ALinkedMarkingIsSavedThroughItsLink)
     EXPECT_EQ(ids_of(loaded(path).places()), Ids{7});
 }
 
+// The level editor edits the game's data: the marking is saved beside the level it read, in the
+// program folder (through the demo's links, into the committed file), never into the user's overlay.
+TEST_F(LevelMarkingTest, TheMarkingIsSavedBesideTheLevelItReadNotInTheOverlay)
+{
+    const struct {
+        const char* label;
+        const char* marking;  // where the program folder's marking lies before the save, if anywhere
+        bool linked;          // the marking is a link into committed/
+    } cases[] = {
+        {"a new marking", nullptr, false},
+        {"the program folder's marking", "prog/data/levels/room.dat", false},
+        {"a link into the committed marking", "committed/room.dat", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(at("prog/data"));
+        std::filesystem::remove_all(at("committed"));
+        std::filesystem::remove_all(at("config/seekscape"));
+        std::filesystem::create_directories(at("committed"));
+        const std::string level = door_level("room");
+        std::filesystem::create_directories(at("prog/data/levels"));
+        std::filesystem::copy_file(level + ".xml", at("prog/data/levels/room.xml"));
+        std::filesystem::copy_file(level + ".xml", at("committed/room.xml"));
+        if (c.marking) {
+            // Written outside the program folder, whose writes the file layer takes to the overlay.
+            LevelMarking old;
+            old.set_places({place_at(1, 0, 0)});
+            write_marking_of(work_path("old"), old);
+            std::filesystem::rename(work_path("old.dat"), at(c.marking));
+            if (c.linked)
+                std::filesystem::create_symlink(at(c.marking), at("prog/data/levels/room.dat"));
+        }
+        std::filesystem::current_path(at("prog"));
+
+        LevelMarking marking = loaded("data/levels/room");
+        EXPECT_EQ(marking.places().size(), c.marking ? 1u : 0u);
+        marking.set_places({place_at(7, 0, 0)});
+        marking.save_marking();
+
+        EXPECT_FALSE(std::filesystem::exists(at("config/seekscape"))) << "written into the overlay";
+        EXPECT_EQ(std::filesystem::is_symlink(at("prog/data/levels/room.dat")), c.linked);
+        if (c.linked) {
+            EXPECT_EQ(ids_of(loaded(at("committed/room")).places()), Ids{7});
+        }
+        EXPECT_EQ(ids_of(loaded(at("prog/data/levels/room")).places()), Ids{7});
+        EXPECT_EQ(ids_of(loaded("data/levels/room").places()), Ids{7});
+    }
+}
+
 TEST_F(LevelMarkingTest, ATruncatedMarkingFailsNamingTheFile)
 {
     const std::string path = door_level("level");
