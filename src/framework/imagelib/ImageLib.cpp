@@ -177,13 +177,8 @@ bool WriteImageFile(const std::string& name, const Image* image, EncodeFunction 
         return false;
     }
     std::string bytes;
-    try {
-        if (!EncodeImage(image, bytes, name.c_str(), encode))
-            return false;
-    } catch (const std::bad_alloc&) {
-        s_log_warning << "'" << name << "': no memory to encode the picture" << std::endl;
+    if (!EncodeImage(image, bytes, name.c_str(), encode))
         return false;
-    }
     // save_file converts the name as the readers do and logs a failure with it.
     return bool(velko::save_file(name, bytes));
 }

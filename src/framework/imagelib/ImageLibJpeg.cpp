@@ -215,11 +215,15 @@ struct MemoryDestination {
 void Append(j_compress_ptr info, const JOCTET* data, std::size_t length)
 {
     auto* destination = reinterpret_cast<MemoryDestination*>(info->dest);
+    bool appended = true;
     try {
         destination->mBytes->append(reinterpret_cast<const char*>(data), length);
     } catch (const std::bad_alloc&) {
-        ERREXIT(info, JERR_OUT_OF_MEMORY);
+        appended = false;
     }
+    // Outside the handler: the error exit jumps.
+    if (!appended)
+        ERREXIT(info, JERR_OUT_OF_MEMORY);
 }
 
 void InitDestination(j_compress_ptr info)

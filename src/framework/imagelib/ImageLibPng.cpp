@@ -108,12 +108,15 @@ Image* DecodePng(PakFile* file, const char* name)
 void WriteData(png_structp png, png_bytep data, png_size_t length)
 {
     auto* bytes = static_cast<std::string*>(png_get_io_ptr(png));
-    // No exception may cross libpng's C frames.
+    // No exception may cross libpng's C frames, and its error jumps: outside the handler.
+    bool appended = true;
     try {
         bytes->append(reinterpret_cast<const char*>(data), length);
     } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
+        appended = false;
     }
+    if (!appended)
+        png_error(png, "out of memory");
 }
 
 void FlushData(png_structp) {}
