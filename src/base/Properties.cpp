@@ -11,8 +11,8 @@ namespace velko::properties {
 
 // ---- Property -----------------------------------------------------------------------------
 
-Property::Property(PropertyManager* manager, std::string name, std::string value)
-    : m_manager(detail::link_of(manager)), m_name(std::move(name)), m_value(std::move(value))
+Property::Property(PropertyManager* manager, std::string name, std::string value, bool saved)
+    : m_manager(detail::link_of(manager)), m_name(std::move(name)), m_value(std::move(value)), m_saved(saved)
 {
 }
 
@@ -25,10 +25,25 @@ void Property::set_value(const std::string& text)
     const PropertyPtr keep = weak_from_this().lock();
     const detail::ManagerLinkPtr link = m_manager;
     m_value = text;
+    m_saved = true;
     if (m_group)
         m_group->notify_changed(*this);
     if (link && link->manager)
         link->manager->set_changed();
+}
+
+void Property::set_saved()
+{
+    if (m_saved)
+        return;
+    m_saved = true;
+    mark_changed_();
+}
+
+void Property::mark_changed_() const
+{
+    if (PropertyManager* owner = manager())
+        owner->set_changed();
 }
 
 // ---- Properties ---------------------------------------------------------------------------
@@ -59,7 +74,8 @@ void Properties::add_property(const PropertyPtr& property)
     property->m_group = this;
     m_by_name[property->name()] = property;
     m_entries.push_back(property);
-    mark_changed_();
+    if (property->saved())
+        mark_changed_();
 }
 
 void Properties::remove_property(const std::string& name)
@@ -74,7 +90,13 @@ void Properties::remove_property(const std::string& name)
     m_by_name.erase(found);
     property->m_group = nullptr;
     m_bindings.erase(name);
-    mark_changed_();
+    if (property->saved())
+        mark_changed_();
+}
+
+bool Properties::has_saved() const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(), [](const PropertyPtr& entry) { return entry->saved(); });
 }
 
 void Properties::notify_changed(const Property& property)

@@ -31,15 +31,23 @@ ManagerLinkPtr link_of(PropertyManager* manager);
 
 class Property : public std::enable_shared_from_this<Property> {
 public:
-    Property(PropertyManager* manager, std::string name, std::string value);
+    // saved: whether the manager saves the property (see saved()).
+    Property(PropertyManager* manager, std::string name, std::string value, bool saved = true);
     Property(const Property&) = delete;
     Property& operator=(const Property&) = delete;
 
     const std::string& name() const { return m_name; }
     const std::string& value() const { return m_value; }
-    // An equal text does nothing. Otherwise the text is stored, the group's updaters bound to this
-    // name receive it and the manager is marked changed.
+    // An equal text does nothing. Otherwise the text is stored, the property becomes saved, the
+    // group's updaters bound to this name receive it and the manager is marked changed.
     void set_value(const std::string& text);
+
+    // Whether the manager saves the property: one read from a file or set in the program is; one a
+    // holder made from a default when it was first read is not, so that the default's source (the
+    // skin, say) keeps deciding its value.
+    bool saved() const { return m_saved; }
+    // Makes it saved, marking the manager changed when it was not.
+    void set_saved();
 
     // Null once the property was removed from its group (or the group is gone).
     Properties* group() const { return m_group; }
@@ -49,10 +57,13 @@ public:
 private:
     friend class Properties;
 
+    void mark_changed_() const;
+
     detail::ManagerLinkPtr m_manager;
     std::string m_name;
     std::string m_value;
     Properties* m_group = nullptr;
+    bool m_saved = true;
 };
 
 using PropertyPtr = std::shared_ptr<Property>;
@@ -77,11 +88,14 @@ public:
     const Entries& entries() const { return m_entries; }
 
     // Appends the property (null is ignored). An older entry of the same name stays in the entries,
-    // so both are saved, while find answers the new one. Marks the manager changed.
+    // so both are saved, while find answers the new one. Marks the manager changed when the
+    // property is saved.
     void add_property(const PropertyPtr& property);
     // Removes the property that find answers, with every binding of its name; marks the manager
-    // changed. Nothing when there is none.
+    // changed when it was saved. Nothing when there is none.
     void remove_property(const std::string& name);
+    // Whether any entry is saved.
+    bool has_saved() const;
 
     // Calls the updaters bound to the property's name with its text: holders in address order,
     // each holder's updaters in binding order. An updater that another one unbinds meanwhile is

@@ -15,8 +15,12 @@ PropertyHolder::PropertyHolder(PropertyManager* manager, const std::string& grou
     if (!manager)
         return;
     m_group = manager->find_group(group_name);
-    if (!m_group)
+    if (!m_group) {
+        // An empty group is nothing to save: reading makes no change.
+        const bool changed = manager->changed();
         m_group = manager->create_group(group_name);
+        manager->set_changed(changed);
+    }
     manager->add_holder(this);
 }
 
@@ -36,7 +40,7 @@ std::string PropertyHolder::value(const std::string& name, const std::string& de
     // Held here: an updater may remove the property from its group.
     PropertyPtr property = m_group->find(name);
     if (!property) {
-        property = std::make_shared<Property>(manager(), name, default_text);
+        property = std::make_shared<Property>(manager(), name, default_text, false);
         m_group->add_property(property);
     }
     if (updater) {

@@ -52,16 +52,18 @@ std::shared_ptr<PropertyValueUpdater<T>> make_updater(F&& function)
 
 class PropertyHolder {
 public:
-    // Binds to the manager's group of that name, creating it when missing (which marks the manager
-    // changed), and registers with the manager. A null manager gives a holder without a group.
+    // Binds to the manager's group of that name, creating it when missing (which changes nothing
+    // the manager saves), and registers with the manager. A null manager gives a holder without a
+    // group.
     PropertyHolder(PropertyManager* manager, const std::string& group_name);
     // Removes this holder's bindings from its group and unregisters; the properties stay.
     virtual ~PropertyHolder();
     PropertyHolder(const PropertyHolder&) = delete;
     PropertyHolder& operator=(const PropertyHolder&) = delete;
 
-    // The property's text, created with the default when the group lacks it; the updater (when
-    // given) is bound and called at once with that text. Without a group: the default, nothing else.
+    // The property's text, created with the default when the group lacks it (not saved, and the
+    // manager not changed, until its text is set); the updater (when given) is bound and called at
+    // once with that text. Without a group: the default, nothing else.
     virtual std::string value(const std::string& name, const std::string& default_text,
                               const UpdaterPtr& updater = {});
 

@@ -138,6 +138,8 @@ void PropertyManager::load(const char* file_name)
                 group->add_property(std::make_shared<Property>(this, std::move(property_name), std::move(value)));
             }
         }
+        // What the file holds is no change to save back.
+        m_changed = was_changed;
     } catch (const std::exception& failure) {
         in.exceptions(0);
         in.close();
@@ -157,11 +159,22 @@ void PropertyManager::save(const char* file_name)
     const std::string path = file_name;
     io::OMemFileStream out;
     try {
-        out << std::uint32_t(0) << static_cast<std::uint32_t>(m_groups.size());
+        // Only saved properties; a group that holds only others is left out.
+        const auto written = [](const Properties& group) { return group.entries().empty() || group.has_saved(); };
+        std::uint32_t group_count = 0;
+        for (const auto& entry : m_groups)
+            group_count += written(*entry.second) ? 1 : 0;
+        out << std::uint32_t(0) << group_count;
         for (const auto& [name, group] : m_groups) {
-            out << name << static_cast<std::uint32_t>(group->entries().size());
+            if (!written(*group))
+                continue;
+            std::uint32_t count = 0;
             for (const PropertyPtr& property : group->entries())
-                out << property->name() << property->value();
+                count += property->saved() ? 1 : 0;
+            out << name << count;
+            for (const PropertyPtr& property : group->entries())
+                if (property->saved())
+                    out << property->name() << property->value();
         }
     } catch (const std::exception& failure) {
         s_log_error << "The property file '" << path << "' cannot be written: " << failure.what() << std::endl;
@@ -253,6 +266,8 @@ void append_start(std::string& out, const Element& element, std::size_t depth)
     if (element.group) {
         out += "\r\n";
         for (const PropertyPtr& property : element.group->entries()) {
+            if (!property->saved())
+                continue;
             append_indent(out, depth + 1);
             append_xml_escaped(out, property->name());
             out += "=\"";
@@ -292,6 +307,8 @@ void FenwixPropertyManager::load(const char* file_name)
     m_read_whole[file_name] = read && reader.whole();
     if (!read)
         return;
+    // What the file holds is no change to save back.
+    const bool was_changed = changed();
 
     // Depth first in document order, with an explicit stack: any nesting depth is safe.
     struct Pending {
@@ -322,13 +339,14 @@ void FenwixPropertyManager::load(const char* file_name)
         }
         push_children(item.node->children(), path, false);
     }
+    set_changed(was_changed);
 }
 
 std::string FenwixPropertyManager::file_text() const
 {
     std::vector<Element> tree(1);  // [0]: above the top level
     for (const auto& [name, group] : groups()) {
-        if (!group || group->entries().empty())
+        if (!group || !group->has_saved())
             continue;
         const std::vector<std::string> parts = split_group_name(name);
         // An element with an empty name is not written, nor anything below it.
@@ -468,6 +486,10 @@ void move_property(const std::string& group_name, const std::string& property_na
     if (!property)
         return;
     const std::string value = property->value();
+    const bool saved = property->saved();
+    // A property that is not saved changes nothing saved in either manager by its move.
+    const bool source_changed = source->changed();
+    const bool target_changed = target->changed();
     from->remove_property(property_name);
     if (from->entries().empty())
         source->remove_group(group_name);
@@ -475,7 +497,11 @@ void move_property(const std::string& group_name, const std::string& property_na
     if (!to)
         to = target->create_group(group_name);
     if (!to->find(property_name))
-        to->add_property(std::make_shared<Property>(target, property_name, value));
+        to->add_property(std::make_shared<Property>(target, property_name, value, saved));
+    if (!saved) {
+        source->set_changed(source_changed);
+        target->set_changed(target_changed);
+    }
 }
 
 } // namespace velko::fenwix

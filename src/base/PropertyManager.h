@@ -24,8 +24,10 @@ public:
 
     // The binary form: a header, a 32-bit 0, the group count, then per group (ascending names) the
     // name, the property count and each property's name and value. A missing file loads nothing;
-    // a damaged one is left in place and logged, and the manager ends empty.
+    // a damaged one is left in place and logged, and the manager ends empty. Loading leaves the
+    // changed flag as it was.
     virtual void load(const char* file_name);
+    // Writes the saved properties (Property::saved), in every group that has one or holds none.
     // Saved through save_file (SafeSave.h), its folders made, so a failed save (logged) leaves the
     // previous file as it was.
     virtual void save(const char* file_name);
@@ -82,8 +84,8 @@ public:
     // Writes the file when changed, as XML.
     ~FenwixPropertyManager() override;
 
-    // Adds the file's groups (replacing groups of the same names); a file that cannot be read adds
-    // nothing, silently.
+    // Adds the file's groups (replacing groups of the same names), leaving the changed flag as it
+    // was; a file that cannot be read adds nothing, silently.
     void load(const char* file_name) override;
     // Saves the whole file through save_file (SafeSave.h), its folders made; once the new content is
     // on disk a read-only old file is made writable and, when known whole (this manager read or wrote
@@ -91,7 +93,8 @@ public:
     // its ".bak" as they were; a backup that cannot be made is logged and the save goes on.
     void save(const char* file_name) override;
 
-    // The file's text as save writes it.
+    // The file's text as save writes it: the saved properties (Property::saved), groups without
+    // any left out.
     std::string file_text() const;
 
     // The language-specific counterpart of a data file path: "data/" + the skins' language + the
@@ -117,8 +120,9 @@ void set_user_property_manager(PropertyManager* manager);
 PropertyManager* property_manager_for(bool common);
 
 // Makes sure the property lives in property_manager_for(common): when the other manager's group has
-// it, it is taken from there (a group left empty goes too) and added with its value to the target's
-// group, unless the target has one of that name already. Nothing when the other manager lacks it.
+// it, it is taken from there (a group left empty goes too) and added with its value, saved or not as
+// it was, to the target's group, unless the target has one of that name already. Nothing when the
+// other manager lacks it. Moving a property that is not saved marks neither manager changed.
 void move_property(const std::string& group_name, const std::string& property_name, bool common);
 
 } // namespace velko::fenwix

@@ -185,10 +185,14 @@ void RectanglePropertyHolderBase::store_text(const std::string& name, const std:
 {
     if (!group())
         return;
-    if (const properties::PropertyPtr property = group()->find(name))
+    if (const properties::PropertyPtr property = group()->find(name)) {
         property->set_value(text);
-    else
-        value(name, text);
+        return;
+    }
+    value(name, text);
+    // Set here, not read: saved.
+    if (const properties::PropertyPtr property = group()->find(name))
+        property->set_saved();
 }
 
 RectanglePropertyHolder::RectanglePropertyHolder(const std::string& group_name, bool common)

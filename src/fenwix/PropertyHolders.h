@@ -100,7 +100,8 @@ protected:
 
     // The property's text; empty when it (or the group) is missing.
     std::string stored_text(const std::string& name) const;
-    // Sets the property's text (its updaters follow), creating it when missing.
+    // Sets the property's text (its updaters follow), creating it when missing; a text set so is
+    // saved.
     void store_text(const std::string& name, const std::string& text);
 };
 

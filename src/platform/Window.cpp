@@ -1155,6 +1155,43 @@ bool knows_global_mouse()
     return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
 }
 
+// The logical size a renderer of the window draws at; false without one.
+bool logical_size(SDL_Window* sdl, std::int32_t& width, std::int32_t& height)
+{
+    SDL_Renderer* renderer = SDL_GetRenderer(sdl);
+    if (renderer == nullptr)
+        return false;
+    SDL_RenderGetLogicalSize(renderer, &width, &height);
+    return width > 0 && height > 0;
+}
+
+// A point in the window's pixels in its logical coordinates, where a renderer sets some.
+void to_logical(SDL_Window* sdl, std::int32_t& x, std::int32_t& y)
+{
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!logical_size(sdl, width, height))
+        return;
+    float logical_x = 0;
+    float logical_y = 0;
+    SDL_RenderWindowToLogical(SDL_GetRenderer(sdl), x, y, &logical_x, &logical_y);
+    x = static_cast<std::int32_t>(std::floor(logical_x));
+    y = static_cast<std::int32_t>(std::floor(logical_y));
+}
+
+// The desktop position of the mouse in the window's pixels.
+void desktop_mouse_in(SDL_Window* sdl, std::int32_t& x, std::int32_t& y)
+{
+    std::int32_t desktop_x = 0;
+    std::int32_t desktop_y = 0;
+    std::int32_t origin_x = 0;
+    std::int32_t origin_y = 0;
+    SDL_GetGlobalMouseState(&desktop_x, &desktop_y);
+    SDL_GetWindowPosition(sdl, &origin_x, &origin_y);
+    x = desktop_x - origin_x;
+    y = desktop_y - origin_y;
+}
+
 } // namespace
 
 void set_cursor(CursorHandle cursor)
@@ -1191,48 +1228,44 @@ bool client_cursor(WindowHandle window, ClientCursor& out)
     SDL_Window* sdl = sdl_of(window);
     if (sdl == nullptr)
         return false;
-    SDL_Renderer* renderer = SDL_GetRenderer(sdl);
     std::int32_t width = 0;
     std::int32_t height = 0;
     SDL_GetWindowSize(sdl, &width, &height);
-    bool logical = false;
-    if (renderer != nullptr) {
-        std::int32_t logical_width = 0;
-        std::int32_t logical_height = 0;
-        SDL_RenderGetLogicalSize(renderer, &logical_width, &logical_height);
-        if (logical_width > 0 && logical_height > 0) {
-            width = logical_width;
-            height = logical_height;
-            logical = true;
-        }
+    std::int32_t logical_width = 0;
+    std::int32_t logical_height = 0;
+    if (logical_size(sdl, logical_width, logical_height)) {
+        width = logical_width;
+        height = logical_height;
     }
     if (window_under_mouse() == window || !knows_global_mouse()) {
         out.x = g_mouse_x.load();
         out.y = g_mouse_y.load();
     } else {
         // Off the window: the desktop position in the window's pixels, then in its logical ones.
-        std::int32_t desktop_x = 0;
-        std::int32_t desktop_y = 0;
-        std::int32_t origin_x = 0;
-        std::int32_t origin_y = 0;
-        SDL_GetGlobalMouseState(&desktop_x, &desktop_y);
-        SDL_GetWindowPosition(sdl, &origin_x, &origin_y);
-        const std::int32_t x = desktop_x - origin_x;
-        const std::int32_t y = desktop_y - origin_y;
-        if (logical) {
-            float logical_x = 0;
-            float logical_y = 0;
-            SDL_RenderWindowToLogical(renderer, x, y, &logical_x, &logical_y);
-            out.x = static_cast<std::int32_t>(std::floor(logical_x));
-            out.y = static_cast<std::int32_t>(std::floor(logical_y));
-        } else {
-            out.x = x;
-            out.y = y;
-        }
+        desktop_mouse_in(sdl, out.x, out.y);
+        to_logical(sdl, out.x, out.y);
     }
     out.width = width;
     out.height = height;
     return true;
+}
+
+void take_mouse_position(WindowHandle window)
+{
+    SDL_Window* sdl = sdl_of(window);
+    if (sdl == nullptr)
+        return;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (window_under_mouse() == window)
+        SDL_GetMouseState(&x, &y);
+    else if (knows_global_mouse())
+        desktop_mouse_in(sdl, x, y);
+    else
+        return;
+    // SDL keeps its own position in the window's pixels; input uses the logical ones.
+    to_logical(sdl, x, y);
+    note_mouse(x, y);
 }
 
 // ---- Web addresses ---------------------------------------------------------------------------

@@ -116,6 +116,10 @@ WindowHandle window_under_mouse(); // the window with the mouse focus, else 0
 // The latest mouse position in the window's logical (display) coordinates, as the pump last saw it.
 // Any thread.
 void mouse_position(std::int32_t& x, std::int32_t& y);
+// Takes the pointer's present position as the latest one, as a move would: the pump sees none
+// until the mouse first moves. The position over the window, else the desktop's made relative to
+// it where the driver knows one (otherwise nothing changes).
+void take_mouse_position(WindowHandle window);
 void capture_mouse(bool on);
 void set_screensaver_inhibited(bool inhibited);
 // The program's icon, drawn in code.

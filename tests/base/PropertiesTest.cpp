@@ -117,18 +117,37 @@ const Case k_cases[] = {
      },
      "p=old p=new find=new"},
 
-    {"a holder creates its group and the property with the first default, marking the manager changed",
+    {"a holder creates its group and the property with the first default; nothing is saved until the text is set",
      [](World& w) {
          PropertyHolder holder(&w.manager, "g");
          std::string out = w.changed() + " ";
-         w.manager.set_changed(false);
          out += holder.value("p", "first") + " ";
          out += w.changed() + " ";
-         w.manager.set_changed(false);
+         const auto property = w.group()->find("p");
          out += holder.value("p", "second") + " ";
-         return out + w.changed() + " " + w.group()->find("p")->value();
+         out += w.changed() + (property->saved() ? " saved " : " unsaved ");
+         w.set("p", "third");
+         return out + w.changed() + (property->saved() ? " saved " : " unsaved ") + property->value();
      },
-     "changed first changed first unchanged first"},
+     "unchanged first unchanged first unchanged unsaved changed saved third"},
+
+    {"only saved properties count as changes when added, removed or made saved",
+     [](World& w) {
+         const PropertiesPtr group = w.manager.create_group("g");
+         w.manager.set_changed(false);
+         const auto read = std::make_shared<Property>(&w.manager, "read", "1", false);
+         group->add_property(read);
+         group->remove_property("read");
+         group->add_property(read);
+         std::string out = w.changed() + (group->has_saved() ? " has saved " : " none saved ");
+         read->set_saved();
+         out += w.changed() + (group->has_saved() ? " has saved " : " none saved ");
+         w.manager.set_changed(false);
+         read->set_saved();
+         group->add_property(std::make_shared<Property>(&w.manager, "file", "2"));
+         return out + w.changed();
+     },
+     "unchanged none saved changed has saved changed"},
 
     {"holders are updated in address order, each one's updaters in binding order",
      [](World& w) {

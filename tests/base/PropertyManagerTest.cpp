@@ -12,6 +12,7 @@
 
 #include "FreshLogTest.h"
 #include "base/PropertyHolder.h"
+#include "base/PropertyHolder.h"
 #include "base/SkinLanguage.h"
 #include "platform/Folders.h"
 #include "support/ChildProcess.h"
@@ -108,6 +109,32 @@ TEST_F(PropertyFileTest, SavesTheExampleFileByteForByte)
     EXPECT_EQ(saved_files(), Names{"props.xml"});
 }
 
+TEST_F(PropertyFileTest, OnlyWhatTheProgramSetIsWrittenBack)
+{
+    const std::string original = std::string(k_declaration) + "<menu\r\n  a=\"1\"\r\n/>\r\n\r\n";
+    write_file(path(), original);
+    {
+        FenwixPropertyManager manager;
+        manager.open(path());
+        // Read with defaults (as the skin registers its values): in the manager, not to be saved.
+        velko::properties::PropertyHolder menu(&manager, "menu");
+        velko::properties::PropertyHolder other(&manager, "other");
+        EXPECT_EQ(menu.value("a", "default"), "1");
+        EXPECT_EQ(menu.value("b", "2"), "2");
+        EXPECT_EQ(other.value("c", "3"), "3");
+        EXPECT_FALSE(manager.changed());
+        manager.save_if_changed();
+        EXPECT_EQ(read_file(path()), original);
+        EXPECT_EQ(saved_files(), Names{"props.xml"}) << "nothing was written";
+
+        // Changed in the program: saved beside what the file held; what was only read stays out.
+        manager.find_group("other")->find("c")->set_value("30");
+        EXPECT_TRUE(manager.changed());
+    }
+    EXPECT_EQ(read_file(path()), std::string(k_declaration) + "<menu\r\n  a=\"1\"\r\n/>\r\n\r\n"
+                                                              "<other\r\n  c=\"30\"\r\n/>\r\n\r\n");
+}
+
 TEST(PropertyFileText, ElementTreeNamesAndEscapes)
 {
     struct Case {
@@ -167,7 +194,8 @@ TEST_F(PropertyFileTest, RepeatedElementsAreNumberedAndWrittenBackInOrder)
         FenwixPropertyManager manager;
         manager.open(path());
         EXPECT_EQ(dump(manager), "list/item.00001{a=1,} list/item.00002{a=2,} list/item.00003{a=3,} ");
-        EXPECT_TRUE(manager.changed());  // loading added properties
+        EXPECT_FALSE(manager.changed()) << "what the file holds is no change";
+        manager.set_changed();
     }  // written back at destruction
     EXPECT_EQ(read_file(path()), original);
     EXPECT_EQ(read_file(backup()), original);
@@ -354,12 +382,16 @@ TEST_F(BinaryPropertyFileTest, RoundTrip)
         add(manager, {{"b", "p", "1"}, {"a/x", "q", binary_value.c_str()}, {"b", "p", "2"}, {"b", "", ""}});
         manager.find_group("a/x")->find("q")->set_value(binary_value);
         manager.create_group("empty");
+        // Values merely read are not saved, nor a group that holds only such.
+        velko::properties::PropertyHolder reader(&manager, "b");
+        reader.value("read", "default");
+        velko::properties::PropertyHolder only_read(&manager, "read/only");
+        only_read.value("r", "default");
     }  // saved at destruction
     PropertyManager manager;
     manager.open(path());
-    EXPECT_TRUE(manager.changed());
+    EXPECT_FALSE(manager.changed()) << "what the file holds is no change";
     EXPECT_EQ(dump(manager), "a/x{q=" + binary_value + ",} b{p=1,p=2,=,} empty{} ");
-    manager.set_changed(false);
 }
 
 TEST_F(BinaryPropertyFileTest, ALinkedFileIsSavedThroughItsLink)
@@ -467,6 +499,27 @@ TEST_F(MovePropertyTest, MovesIntoTheManagerTheFlagNames)
         EXPECT_EQ(dump(common), c.after_common) << c.behaviour;
         EXPECT_EQ(dump(user), c.after_user) << c.behaviour;
     }
+}
+
+TEST_F(MovePropertyTest, AValueMerelyReadMovesAsOneAndChangesNothingSaved)
+{
+    velko::properties::PropertyHolder reader(&m_user, "g");
+    reader.value("p", "read");
+    m_common.set_changed(false);
+    m_user.set_changed(false);
+    velko::fenwix::move_property("g", "p", true);
+    EXPECT_EQ(dump(m_common), "g{p=read,} ");
+    EXPECT_FALSE(m_common.find_group("g")->find("p")->saved());
+    EXPECT_FALSE(m_common.changed());
+    EXPECT_FALSE(m_user.changed());
+
+    // A saved one keeps being saved, and both managers change.
+    m_common.find_group("g")->find("p")->set_value("set");
+    m_common.set_changed(false);
+    velko::fenwix::move_property("g", "p", false);
+    EXPECT_TRUE(m_user.find_group("g")->find("p")->saved());
+    EXPECT_TRUE(m_common.changed());
+    EXPECT_TRUE(m_user.changed());
 }
 
 TEST_F(MovePropertyTest, AccessorsAndAMissingTarget)

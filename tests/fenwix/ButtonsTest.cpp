@@ -588,7 +588,7 @@ TEST_F(ImageTextPushButtonTest, TheCaptionIsCentredInTheStatesFontAndColour)
     EXPECT_EQ(font->mDrawn[0].x, 20);
     EXPECT_EQ(font->mDrawn[0].y, 14);
     EXPECT_EQ(font->mDrawn[0].color, Zest::Color(1, 2, 3, 255));
-    EXPECT_EQ(font->mDrawn[0].clip, Zest::Rect(0, 0, 0, 0));
+    EXPECT_EQ(font->mDrawn[0].clip, Zest::Rect(0, 0, 400, 300)) << "the context's clip";
 
     button.disable();
     calls = Drawn(button, ImageOp::BlitImageStretched);

@@ -240,6 +240,32 @@ TEST_F(PropertyHoldersTest, ARectangleOnANewGroupStoresItsDefaults)
     EXPECT_TRUE(rectangle.is_editable());
 }
 
+TEST_F(PropertyHoldersTest, OnlyWhatTheEditorSetsIsSaved)
+{
+    m_user.set_changed(false);
+    fenwix::RectanglePropertyHolder rectangle("editor/box", false);
+    const auto group = m_user.find_group("editor/box");
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(group->find("position")->saved()) << "a default merely read";
+    EXPECT_FALSE(m_user.changed());
+
+    // Dropped where it was: no change.
+    rectangle.set_position(Point{0, 0});
+    EXPECT_FALSE(group->find("position")->saved());
+    EXPECT_FALSE(m_user.changed());
+    rectangle.set_position(Point{3, 4});
+    EXPECT_TRUE(group->find("position")->saved());
+    EXPECT_TRUE(m_user.changed());
+
+    // A text the editor stores where there was none is saved too.
+    group->remove_property("dimensions");
+    m_user.set_changed(false);
+    rectangle.set_dimensions(Size{20, 10});
+    EXPECT_TRUE(group->find("dimensions")->saved());
+    EXPECT_EQ(rectangle.dimensions(), (Size{20, 10}));
+    EXPECT_TRUE(m_user.changed());
+}
+
 TEST_F(PropertyHoldersTest, ARectangleMovesThroughItsPropertiesAndTheirUpdaters)
 {
     set_text(m_common, "editor/box", "position", "7; 8");

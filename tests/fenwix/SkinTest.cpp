@@ -179,6 +179,54 @@ TEST_F(SkinTest, PropertyTextsOverrideTheSkinAndNothingIsWritten)
     EXPECT_EQ(m_user_properties.find_group("menu/ok")->entries().size(), 4u);
 }
 
+TEST_F(SkinTest, ValuesMerelyReadAreNotSavedSoALaterEditOfTheSkinShows)
+{
+    for (const bool common : {false, true}) {
+        SCOPED_TRACE(common ? "common" : "resources");
+        const std::string file = work_path(common ? "properties.xml" : "properties_en.xml");
+        std::filesystem::remove(file);
+        const std::string first = "<menu><ok position=\"10;20\" color=\"1;2;3\" x=\"1.5\" s=\"a\"/></menu>";
+        {
+            fenwix::FenwixPropertyManager manager;
+            manager.open(file);
+            (common ? fenwix::set_property_manager : fenwix::set_user_property_manager)(&manager);
+            const auto skin = MakeSkin(first, common);
+            EXPECT_EQ(skin->position("menu/ok"), (Point2<std::int32_t>{10, 20}));
+            EXPECT_EQ(skin->color("menu/ok"), Zest::Color(1, 2, 3, 255));
+            EXPECT_FLOAT_EQ(skin->float_value("menu/ok", "x"), 1.5f);
+            EXPECT_EQ(skin->string("menu/ok", "s"), "a");
+            EXPECT_TRUE(skin->value_exist_at("menu/ok", "s"));
+            EXPECT_FALSE(skin->boolean("menu/ok", "hidden"));
+            // Registered for the editors, yet nothing to save.
+            ASSERT_NE(manager.find_group("menu/ok"), nullptr);
+            EXPECT_EQ(manager.find_group("menu/ok")->find("color")->value(), "1; 2; 3; 255");
+            EXPECT_FALSE(manager.changed());
+            manager.save_if_changed();
+            EXPECT_FALSE(std::filesystem::exists(file));
+
+            // The layout editor moves it: that is saved, and only that.
+            manager.find_group("menu/ok")->find("position")->set_value("30; 40");
+            manager.save_if_changed();
+            (common ? fenwix::set_property_manager : fenwix::set_user_property_manager)(
+                common ? &m_common_properties : &m_user_properties);
+        }
+        EXPECT_EQ(read_file(file), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n"
+                                   "<menu>\r\n  <ok\r\n    position=\"30; 40\"\r\n  />\r\n</menu>\r\n\r\n");
+
+        // The next run, after the skin was edited: the moved position stays, the rest is the skin's.
+        fenwix::FenwixPropertyManager manager;
+        manager.open(file);
+        (common ? fenwix::set_property_manager : fenwix::set_user_property_manager)(&manager);
+        const auto skin = MakeSkin("<menu><ok position=\"11;21\" color=\"4;5;6\" x=\"2.5\" s=\"b\"/></menu>", common);
+        EXPECT_EQ(skin->position("menu/ok"), (Point2<std::int32_t>{30, 40}));
+        EXPECT_EQ(skin->color("menu/ok"), Zest::Color(4, 5, 6, 255));
+        EXPECT_FLOAT_EQ(skin->float_value("menu/ok", "x"), 2.5f);
+        EXPECT_EQ(skin->string("menu/ok", "s"), "b");
+        (common ? fenwix::set_property_manager : fenwix::set_user_property_manager)(
+            common ? &m_common_properties : &m_user_properties);
+    }
+}
+
 TEST_F(SkinTest, PairsAndColoursOfTheSkinTakeOneSeparator)
 {
     struct Case {

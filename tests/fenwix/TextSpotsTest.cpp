@@ -1,9 +1,13 @@
 // Text spots: the single-line spots' cached images (kept for an unchanged value, rebuilt for a new
 // one), their clipping to the spot and centring; the word wrapping of a text spot for its width,
 // its laid-out size, and its typing mode, where the first characters show in the colour and the
-// next ones in a fading colour. Fonts are fixed-width doubles that record what they draw.
+// next ones in a fading colour. Fonts are fixed-width doubles that record what they draw, and one
+// system font draws for real.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "fenwix/gui/TextSpots.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/text/SysFont.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -53,7 +58,7 @@ TEST(StringSpot, TheLineIsRenderedOnceWithItsMarginsAndRebuiltOnlyForANewValue)
     EXPECT_EQ(rendered.x, 10);
     EXPECT_EQ(rendered.y, 12);
     EXPECT_EQ(rendered.color, red);
-    EXPECT_EQ(rendered.clip, Zest::Rect(0, 0, 40, 16));
+    EXPECT_EQ(rendered.clip, Zest::Rect(0, 0, 60, 16)) << "the whole image, margins included";
     const auto blits = target.CallsOf(ImageOp::BlitImage);
     ASSERT_EQ(blits.size(), 2u);
     EXPECT_EQ(blits[0].source, rendered.target);
@@ -126,6 +131,45 @@ TEST(StringSpot, NothingIsDrawnWithoutTextOrFont)
     EXPECT_EQ(no_text.size(), (Dimensions2<int>{0, 0}));
     EXPECT_TRUE(target.Calls().empty()) << target.Log();
     EXPECT_TRUE(font.mDrawn.empty());
+}
+
+TEST(StringSpot, ASystemFontLineShowsInItsColourUpToItsLastLetter)
+{
+    Zest::SysFont font(Zest::SysFont::FontFile{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}, 14);
+    const Zest::Color red(220, 30, 40);
+    fenwix::StringSpot spot;
+    spot.set_font(&font);
+    spot.set_color(red);
+    // Ends in a stem, which is covered fully.
+    spot.set_text(u"Spot HIM");
+    spot.set_position(5, 4);
+    spot.set_dimensions(300, font.GetHeight());
+    constexpr int kWidth = 200, kHeight = 40;
+    Zest::MemoryImage target;
+    const std::vector<std::uint32_t> white(kWidth * kHeight, 0xFFFFFFFFu);
+    target.SetBits(white.data(), kWidth, kHeight);
+    Zest::Graphics g(&target);
+    spot.draw(&g);
+
+    // Fully covered pixels take the colour, to the rounding of the blends (a unit per channel).
+    const auto near_red = [](std::uint32_t p) {
+        const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+        return p >> 24 == 0xFF && std::abs(r - 220) <= 1 && std::abs(g - 30) <= 1 && std::abs(b - 40) <= 1;
+    };
+    const std::uint32_t* bits = target.GetBits();
+    int solid = 0, right = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t p = bits[y * kWidth + x];
+            solid += near_red(p);
+            if (p != 0xFFFFFFFFu)
+                right = std::max(right, x);
+        }
+    EXPECT_GT(solid, 20) << "pixels of the spot's colour";
+    // The text starts after the 10-pixel margin; its last stem ends near its measured width.
+    const int text_end = 5 + 10 + font.GetStringWidth(u"Spot HIM");
+    EXPECT_GE(right, text_end - 3);
+    EXPECT_LT(right, text_end + 2);
 }
 
 // ---- OrientedString ------------------------------------------------------------------------------

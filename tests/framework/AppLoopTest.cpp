@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Signals.h"
 #include "platform/Window.h"
+#include "platform/WindowInternal.h"
 #include "platform/WindowMessages.h"
 #include "support/ScriptedClock.h"
 #include "support/TempFolders.h"
@@ -708,5 +710,67 @@ TEST_F(LoopOnAWindow, TheCursorMovesAtOnceLongAfterAFrameAndWithTheNextFrameNear
     ASSERT_TRUE(app->DrawFrame());
     EXPECT_EQ(display.mCursorAreaX, 200);
 }
+
+// The pointer before the mouse first moves: SDL knows where the mouse is, the pump saw no move.
+class PointerApp : public StartedApp {
+public:
+    void RunMainLoop() override
+    {
+        mCursorImageChanged = true;
+        DrawFrame();
+        TrackCursor();
+        pointerX = mDDInterface->mMouseX;
+        pointerY = mDDInterface->mMouseY;
+    }
+    int pointerX = -1;
+    int pointerY = -1;
+};
+
+struct StartPointer {
+    const char* name;
+    bool fullScreen;
+    int windowX, windowY; // in the window's pixels
+    int x, y;             // on the logical 640 x 480 screen
+};
+
+void PrintTo(const StartPointer& c, std::ostream* out) { *out << c.name; }
+
+class PointerAtStart : public test_support::TempFolderTest, public ::testing::WithParamInterface<StartPointer> {
+protected:
+    PointerAtStart() : TempFolderTest("", test_support::TempFolders::UserFolders::made) {}
+
+    ScriptedClock clock;
+    Zest::testing::ProcessRandomGuard random;
+};
+
+TEST_P(PointerAtStart, ThePointerStartsWhereTheMouseIs)
+{
+    const StartPointer& c = GetParam();
+    PointerApp app;
+    app.mWantWindowed = !c.fullScreen;
+    app.Init();
+    ASSERT_NE(app.mHWnd, 0u);
+    SDL_Window* sdl = platform::detail::sdl_window(app.mHWnd);
+    ASSERT_NE(sdl, nullptr);
+    // The pointer comes over the window: the pump hears of it, but of no move; SDL knows where it is.
+    SDL_Event enter{};
+    enter.type = SDL_WINDOWEVENT;
+    enter.window.event = SDL_WINDOWEVENT_ENTER;
+    enter.window.windowID = SDL_GetWindowID(sdl);
+    ASSERT_EQ(SDL_PushEvent(&enter), 1) << SDL_GetError();
+    platform::pump_messages();
+    SDL_WarpMouseInWindow(sdl, c.windowX, c.windowY);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    app.Start();
+    EXPECT_EQ(app.pointerX, c.x);
+    EXPECT_EQ(app.pointerY, c.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PointerAtStart,
+                         ::testing::Values(StartPointer{"Window", false, 123, 45, 123, 45},
+                                           // 1024 x 768 shows the 640 x 480 screen 1.6 times larger.
+                                           StartPointer{"FullScreen", true, 160, 80, 100, 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } } // namespace

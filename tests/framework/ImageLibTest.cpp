@@ -16,6 +16,7 @@
 #include "framework/app/PakInterface.h"
 #include "framework/imagelib/ImageLib.h"
 #include "platform/FileSystem.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolders.h"
 
 namespace Zest::ImageLib {
@@ -406,6 +407,54 @@ TEST_F(ImageLibTest, WritersReplaceOldFilesAndFailCleanly)
         EXPECT_EQ(image_test::read_bytes(locked), "keep me");
         ASSERT_TRUE(platform::fs::set_read_only(locked, false, error));
         std::filesystem::remove(locked);
+    }
+}
+
+TEST_F(ImageLibTest, WritersTakeWindows1251NamesAsTheReadersDo)
+{
+    // A data folder with Cyrillic letters: on disk in UTF-8, named in Windows-1251 by the program.
+    std::filesystem::create_directories(std::filesystem::path(work_path("")) / "\xD0\x9A\xD0\xB0\xD0\xB4\xD1\x80");
+    const std::string folder = work_path("\xCA\xE0\xE4\xF0");
+    auto image = MakeImage(3, 2, [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 40 + y); });
+    for (bool png : {true, false}) {
+        SCOPED_TRACE(png ? "PNG" : "JPEG");
+        const std::string name = folder + (png ? "/shot.png" : "/shot.jpg");
+        ASSERT_TRUE((png ? WritePNGImage : WriteJPEGImage)(name, image.get()));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(work_path("")) / "\xD0\x9A\xD0\xB0\xD0\xB4\xD1\x80" /
+                                            (png ? "shot.png" : "shot.jpg")));
+        std::unique_ptr<Image> back((png ? ReadPNGFile : ReadJPEGFile)(name));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetWidth(), 3);
+        if (png) {
+            EXPECT_EQ(Pixels(*back), Pixels(*image));
+        }
+    }
+}
+
+TEST_F(ImageLibTest, AWriteThatFailsMidwayKeepsTheOldPicture)
+{
+    const std::string path = work_path("shot.png");
+    auto old = MakeImage(4, 4, [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 16 + y); });
+    ASSERT_TRUE(WritePNGImage(path, old.get()));
+    const std::string before = image_test::read_bytes(path);
+    // Noise does not compress: the new file passes the size limit, as on a full disk.
+    std::mt19937 random(5);
+    auto big = MakeImage(128, 128, [&](int, int) { return static_cast<std::uint32_t>(random()); });
+    for (bool png : {true, false}) {
+        SCOPED_TRACE(png ? "PNG" : "JPEG");
+        const int outcome = test_support::run_in_child([&] {
+            if (!test_support::limit_file_size(4096))
+                return test_support::child_cannot_run;
+            return (png ? WritePNGImage : WriteJPEGImage)(path, big.get()) ? 1 : 0;
+        });
+        if (outcome == test_support::child_cannot_run)
+            GTEST_SKIP() << "no file-size limit can be set";
+        EXPECT_EQ(outcome, 0) << "the write is refused";
+        EXPECT_EQ(image_test::read_bytes(path), before) << "the old picture is whole";
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(work_path("")))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"shot.png"}) << "no temporary file is left";
     }
 }
 

@@ -1,8 +1,8 @@
 // Rotated blits into ARGB memory and into 16- and 32-bit surfaces. Two placements are worked out
 // by hand, so the expected pictures do not come from the code under test: at angle 0 and an
-// integral position a destination pixel takes one source pixel with weight 0xFFFE; at angle 0 and
-// a position of half a pixel in x and y it mixes four source pixels with weights 16383, 16383,
-// 16383 and 16385. A per-pixel model of the storing rules, written plainly per channel, gives the
+// integral position a destination pixel takes one source pixel with weight 0xFFFE, and every
+// pixel of the source rectangle is drawn; at angle 0 and a position of half a pixel in x and y it
+// mixes four source pixels with weights 16383, 16383, 16383 and 16385. A per-pixel model of the storing rules, written plainly per channel, gives the
 // whole expected picture; single cases are checked against literal values.
 #include <gtest/gtest.h>
 
@@ -220,10 +220,11 @@ struct Placement {
     u32 mWeights[4];
 };
 
-// Integral: u = k << 16 and v = i << 16 exactly; columns 1 .. W - 2, rows 0 .. H - 2.
+// Integral: u = k << 16 and v = i << 16 exactly; every column and row, 0 .. W - 1 and 0 .. H - 1
+// (the neighbours of the last ones have no weight).
 Placement Integral(int x, int y, int w, int h)
 {
-    return {float(x), float(y), 1, w - 2, 0, h - 2, 0, 0, {0xFFFE, 0, 0, 0}};
+    return {float(x), float(y), 0, w - 1, 0, h - 1, 0, 0, {0xFFFE, 0, 0, 0}};
 }
 
 // Half a pixel right and down: u = ((k - 1) << 16) + 0x8000, v likewise; columns 1 .. W - 1,
@@ -248,7 +249,9 @@ void ForEachDrawn(const Placement& at, const std::vector<u32>& source, int sourc
             const auto pixel = [&](int ox, int oy) {
                 return source[std::size_t(py + oy) * std::size_t(sourceWidth) + std::size_t(px + ox)];
             };
-            const u32 p[4] = {pixel(0, 0), pixel(1, 0), pixel(0, 1), pixel(1, 1)};
+            // A neighbour without weight may lie past the rectangle: it is not read.
+            const auto weighted = [&](int k4, int ox, int oy) { return at.mWeights[k4] != 0 ? pixel(ox, oy) : 0u; };
+            const u32 p[4] = {pixel(0, 0), weighted(1, 1, 0), weighted(2, 0, 1), weighted(3, 1, 1)};
             fn(bx + k, by + i, ModelSample(p, at.mWeights, scaleAlpha, colourAlpha));
         }
     }
@@ -256,6 +259,9 @@ void ForEachDrawn(const Placement& at, const std::vector<u32>& source, int sourc
 
 // Calls fn(destX, destY, sample) for every pixel that a turned draw processes, row by row as
 // the span rules say; the four samples of every such pixel must lie inside the source rectangle.
+// Along an axis whose step is a whole pixel or none, every pixel is drawn whose weighted samples
+// lie inside instead; on whole coordinates (a fraction of 0 or 1) that takes in the last column or
+// row, whose neighbour past it has no weight and is not read.
 template <class Fn>
 void ForEachTurned(float x, float y, const Rect& sourceRect, const Rect& clip, double angle,
                    float cx, float cy, const std::vector<u32>& source, int sourceWidth,
@@ -279,7 +285,12 @@ void ForEachTurned(float x, float y, const Rect& sourceRect, const Rect& clip, d
         i64 first = 0, last = lastColumn;
         const auto raise = [&](i64 value) { first = std::max(first, value); };
         const auto lower = [&](i64 value) { last = std::min(last, value); };
-        if (du < 0) {
+        const auto aligned = [](i64 step) { return step == 0 || step == 0x10000 || step == -0x10000; };
+        const bool alignedU = aligned(du), alignedV = aligned(dv);
+        const bool wholeU = alignedU && (u0 & 0xFFFE) == 0, wholeV = alignedV && (v0 & 0xFFFE) == 0;
+        if (alignedU) {
+            // Filtered pixel by pixel below.
+        } else if (du < 0) {
             if (u0 < 0) continue;
             raise(((w << 16) - u0 - 0x27FFF) / du);
             lower((0x7FFF - u0) / du);
@@ -290,7 +301,9 @@ void ForEachTurned(float x, float y, const Rect& sourceRect, const Rect& clip, d
         } else if (u0 < 0 || u0 >= (w << 16) - 0x10000) {
             continue;
         }
-        if (dv < 0) {
+        if (alignedV) {
+            // Filtered pixel by pixel below.
+        } else if (dv < 0) {
             if (v0 < 0) continue;
             raise(((h << 16) - v0 - 0x27FFF) / dv);
             lower(-(v0 / dv));
@@ -304,13 +317,20 @@ void ForEachTurned(float x, float y, const Rect& sourceRect, const Rect& clip, d
         for (i64 k = first; k <= last; ++k) {
             const i64 u = u0 + k * du, v = v0 + k * dv;
             const i64 col = u >> 16, line = v >> 16;
-            if (col < 0 || col > w - 2 || line < 0 || line > h - 2) {
+            // Aligned: inside, up to the last pixel itself on whole coordinates.
+            if (alignedU && (u < 0 || col > (wholeU ? w - 1 : w - 2)))
+                continue;
+            if (alignedV && (v < 0 || line > (wholeV ? h - 1 : h - 2)))
+                continue;
+            const i64 lastCol = wholeU ? w - 1 : w - 2, lastLine = wholeV ? h - 1 : h - 2;
+            if (col < 0 || col > lastCol || line < 0 || line > lastLine) {
                 ADD_FAILURE() << "a sample outside the source at row " << row << " column " << bx + k;
                 return;
             }
             const auto px = [&](i64 ox, i64 oy) {
-                return source[std::size_t((sourceRect.mY + line + oy) * sourceWidth +
-                                          sourceRect.mX + col + ox)];
+                // Past the last column or row only without weight: the pixel itself stands in.
+                const i64 x1 = std::min(col + ox, w - 1), y1 = std::min(line + oy, h - 1);
+                return source[std::size_t((sourceRect.mY + y1) * sourceWidth + sourceRect.mX + x1)];
             };
             const u32 p[4] = {px(0, 0), px(1, 0), px(0, 1), px(1, 1)};
             const u32 fx = (u32(u) & 0xFFFE) | 1, fy = (u32(v) & 0xFFFE) | 1;
@@ -409,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, RotatedMemory,
                          ::testing::Values(SourceKind::Argb, SourceKind::Palettised),
                          [](const auto& info) { return std::string(KindName(info.param)); });
 
-TEST_P(RotatedMemory, AngleZeroAtAnIntegralPositionWritesTheInnerColumnsAndUpperRows)
+TEST_P(RotatedMemory, AngleZeroAtAnIntegralPositionWritesEveryColumnAndRow)
 {
     constexpr int kW = 6, kH = 4, kDestW = 16, kDestH = 10;
     std::vector<u32> src(kW * kH);
@@ -428,7 +448,7 @@ TEST_P(RotatedMemory, AngleZeroAtAnIntegralPositionWritesTheInnerColumnsAndUpper
         for (int x = 0; x < kDestW; ++x) {
             const int k = x - 5, i = y - 3;
             u32 expected = 0x11223344u;
-            if (k >= 1 && k <= kW - 2 && i >= 0 && i <= kH - 2) // coverage 254: opaque, darkened
+            if (k >= 0 && k <= kW - 1 && i >= 0 && i <= kH - 1) // coverage 254: opaque, darkened
                 expected = Argb(255, (40 * u32(k) * 254) >> 8, (60 * u32(i) * 254) >> 8,
                                 (200 * 254) >> 8);
             EXPECT_EQ(after[std::size_t(y * kDestW + x)], expected) << "x " << x << " y " << y;
@@ -437,11 +457,62 @@ TEST_P(RotatedMemory, AngleZeroAtAnIntegralPositionWritesTheInnerColumnsAndUpper
     EXPECT_TRUE(source->mUsedAsSource);
 }
 
+TEST_P(RotatedMemory, SubPixelBlitsDrawEveryColumnAndRowWhoseSamplesLieInside)
+{
+    // The blit at a float position (a rotated blit at angle 0) of a 5 x 4 opaque source. Whole
+    // coordinates draw every source column and row, the last ones included; a fraction draws the
+    // destination pixels whose two (or four) samples lie inside, so one fewer along that axis.
+    struct Case {
+        const char* mName;
+        float mX, mY;
+        int mFirstColumn, mLastColumn, mFirstRow, mLastRow; // destination, inclusive
+    };
+    const Case cases[] = {
+        {"whole", 6.0f, 4.0f, 6, 10, 4, 7},
+        {"a quarter right", 6.25f, 4.0f, 7, 10, 4, 7},
+        {"three quarters right", 6.75f, 4.0f, 7, 10, 4, 7},
+        {"half down", 6.0f, 4.5f, 6, 10, 5, 7},
+        {"both fractional", 6.75f, 4.25f, 7, 10, 5, 7},
+        {"whole, cut at the top left", -2.0f, -1.0f, 0, 2, 0, 2},
+        {"whole, cut at the bottom right", 17.0f, 13.0f, 17, 19, 13, 15},
+    };
+    constexpr int kW = 5, kH = 4, kDestW = 20, kDestH = 16;
+    constexpr u32 kMarker = 0x11223344u;
+    std::vector<u32> src;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            src.push_back(Argb(255, 40 * u32(x) + 20, 60 * u32(y) + 10, 200));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const auto source = MakeSourceImage(src, kW, kH, GetParam());
+        const auto dest = MakeMemoryImage(std::vector<u32>(kDestW * kDestH, kMarker), kDestW, kDestH);
+        dest->BlitImageF(source.get(), c.mX, c.mY, Rect(0, 0, kW, kH), kWholeClip, Color::White, 0);
+        const std::vector<u32> after = MemoryPixels(*dest);
+        for (int y = 0; y < kDestH; ++y) {
+            for (int x = 0; x < kDestW; ++x) {
+                const bool drawn = x >= c.mFirstColumn && x <= c.mLastColumn && y >= c.mFirstRow && y <= c.mLastRow;
+                const u32 p = after[std::size_t(y * kDestW + x)];
+                if (!drawn) {
+                    EXPECT_EQ(p, kMarker) << "x " << x << " y " << y;
+                    continue;
+                }
+                EXPECT_EQ(p >> 24, 0xFFu) << std::hex << p << std::dec << " x " << x << " y " << y;
+                if (c.mX == std::floor(c.mX) && c.mY == std::floor(c.mY)) {
+                    // One source pixel, coverage 254.
+                    const u32 k = u32(x - int(c.mX)), i = u32(y - int(c.mY));
+                    EXPECT_EQ(p, Argb(255, ((40 * k + 20) * 254) >> 8, ((60 * i + 10) * 254) >> 8, (200 * 254) >> 8))
+                        << "x " << x << " y " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_P(RotatedMemory, QuarterTurnSkipsRowsWhoseColumnLeavesTheSource)
 {
-    // du = 0, dv = 0x10000: rows 6..9 sample source columns 4, 3, 2, 1 (uStart = 4..1 << 16);
-    // only uStart < (4 << 16) - 0x10000 is drawn, so rows 6 and 7 are skipped. Columns 11 and 12
-    // sample rows 1 and 2 (v starts at 0, the first pixel is skipped).
+    // du = 0, dv = 0x10000: rows 6..9 sample source columns 4, 3, 2, 1 (uStart = 4..1 << 16),
+    // whole pixels, so row 6, past the last column, is skipped and row 7 samples the last column.
+    // Columns 10..13 sample source rows 0..3 (v starts at 0, whole pixels too).
     constexpr int kW = 4, kDest = 20;
     std::vector<u32> src(kW * kW);
     for (int y = 0; y < kW; ++y)
@@ -457,10 +528,9 @@ TEST_P(RotatedMemory, QuarterTurnSkipsRowsWhoseColumnLeavesTheSource)
         return Argb(255, (sx * 50 * 254) >> 8, (sy * 50 * 254) >> 8, (7 * 254) >> 8);
     };
     std::vector<u32> expected(kDest * kDest, 0);
-    expected[8 * kDest + 11] = opaque(2, 1);
-    expected[8 * kDest + 12] = opaque(2, 2);
-    expected[9 * kDest + 11] = opaque(1, 1);
-    expected[9 * kDest + 12] = opaque(1, 2);
+    for (u32 row = 7; row <= 9; ++row)
+        for (u32 column = 10; column <= 13; ++column)
+            expected[row * kDest + column] = opaque(10 - row, column - 10);
     EXPECT_EQ(MemoryPixels(*dest), expected);
 }
 
@@ -740,10 +810,10 @@ TEST(RotatedMemoryValues, StoringRulesGiveTheExactPixels)
         dest->BlitImageRotated(source.get(), 2.0f, 2.0f, Rect(0, 0, 4, 3), kWholeClip, c.mColour,
                                c.mDrawMode, 0.0, 0.0f, 0.0f);
         const std::vector<u32> after = MemoryPixels(*dest);
-        // Columns 3 and 4 of rows 2 and 3 are drawn; the rest keeps its pixels.
+        // Columns 2..5 of rows 2..4 are drawn; the rest keeps its pixels.
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                const bool drawn = (x == 3 || x == 4) && (y == 2 || y == 3);
+                const bool drawn = x >= 2 && x <= 5 && y >= 2 && y <= 4;
                 EXPECT_EQ(after[std::size_t(y * 8 + x)], drawn ? c.mExpected : c.mDest)
                     << std::hex << "x " << x << " y " << y;
             }
@@ -1015,8 +1085,11 @@ TEST(RotatedSurfaceRules, AdditiveWhiteScalesBy255)
     ASSERT_NE(dest->GetSurface(), nullptr);
     dest->BlitImageRotated(source.get(), 2.0f, 2.0f, Rect(0, 0, 4, 3), kWholeClip, Color::White, 1,
                            0.0, 0.0f, 0.0f);
-    EXPECT_EQ(SurfacePixel(*dest, 3, 2), 0x00D58261u);
-    EXPECT_EQ(SurfacePixel(*dest, 2, 2), 0x00102030u);
+    EXPECT_EQ(SurfacePixel(*dest, 2, 2), 0x00D58261u);
+    EXPECT_EQ(SurfacePixel(*dest, 5, 4), 0x00D58261u);
+    EXPECT_EQ(SurfacePixel(*dest, 1, 2), 0x00102030u);
+    EXPECT_EQ(SurfacePixel(*dest, 6, 4), 0x00102030u);
+    EXPECT_EQ(SurfacePixel(*dest, 5, 5), 0x00102030u);
 }
 
 TEST(RotatedSurfaceRules, TwentyFourBitSurfacesDrawNothingAndUnlock)

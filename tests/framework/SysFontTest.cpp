@@ -1,9 +1,12 @@
-// System fonts: sizes at the screen's resolution, widths, and drawing onto display images. The
-// metric and drawing tests load one face by its file, so they hold whatever fonts are installed.
+// System fonts: sizes at the screen's resolution, widths, and drawing onto display and memory
+// images. The metric and drawing tests load one face by its file, so they hold whatever fonts are
+// installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "DisplayTestWorld.h"
+#include "GoldenPng.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
@@ -377,15 +381,102 @@ TEST_F(SysFontTest, ColourIsDrawnOpaqueFromItsLowBytes)
     EXPECT_EQ(faint, pixels);
 }
 
-TEST_F(SysFontTest, PlainMemoryImageIsLeftUntouched)
+// ---- Memory images ----
+
+// Red, green and blue each within tolerance of the other's.
+bool ChannelsNear(std::uint32_t a, std::uint32_t b, int tolerance)
 {
-    SysFont font(DejaVu(), 12);
-    auto image = testing::MakeFilledMemoryImage(0xFF336699u, 48, 24);
-    const std::vector<std::uint32_t> before = testing::MemoryPixels(*image);
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// The pixels of an opaque memory image of one colour after draw ran on it.
+std::vector<std::uint32_t> DrawnInMemory(int width, int height, std::uint32_t rgb,
+                                         const std::function<void(Graphics&)>& draw)
+{
+    auto image = testing::MakeFilledMemoryImage(0xFF000000u | rgb, width, height);
     Graphics g(image.get());
-    font.DrawStringNarrow(&g, 2, 16, "Text", Color(255, 255, 255), Rect(0, 0, 48, 24));
-    font.DrawString(&g, 2, 16, u"Text", Color(255, 255, 255), Rect(0, 0, 48, 24));
-    EXPECT_EQ(testing::MemoryPixels(*image), before);
+    draw(g);
+    return testing::MemoryPixels(*image);
+}
+
+TEST_F(SysFontTest, MemoryImageGetsTheSurfacesGlyphsColourAndClip)
+{
+    SysFont font(DejaVu(), 14);
+    const std::string text = "Wave\xC0\xE1";
+    const Color colour(200, 40, 90);
+    const Rect clips[] = {Rect(0, 0, 80, 32), Rect(9, 8, 30, 9)};
+    for (const Rect& clip : clips) {
+        SCOPED_TRACE(::testing::Message() << "clip " << clip.mX << "," << clip.mY << " " << clip.mWidth
+                                          << "x" << clip.mHeight);
+        const auto draw = [&](Graphics& g) { font.DrawStringNarrow(&g, 3, 20, text, colour, clip); };
+        const std::vector<std::uint32_t> surface = Drawn(80, 32, kRgb, draw);
+        const std::vector<std::uint32_t> memory = DrawnInMemory(80, 32, kRgb, draw);
+        int inked = 0, full = 0;
+        for (std::size_t i = 0; i < memory.size(); ++i) {
+            const int px = int(i % 80), py = int(i / 80);
+            EXPECT_EQ(memory[i] >> 24, 0xFFu) << px << "," << py;
+            // The same pixels inked, to the rounding of the two blends.
+            EXPECT_EQ((memory[i] & kRgb) == kRgb, surface[i] == kRgb) << px << "," << py;
+            EXPECT_TRUE(ChannelsNear(memory[i], surface[i], 1)) << std::hex << memory[i] << " " << surface[i]
+                                                                << std::dec << " at " << px << "," << py;
+            if (!clip.Contains(px, py)) {
+                EXPECT_EQ(memory[i] & kRgb, kRgb) << px << "," << py;
+            }
+            inked += (memory[i] & kRgb) != kRgb;
+            full += memory[i] == 0xFFC8285Au;
+        }
+        EXPECT_GT(inked, 20);
+        EXPECT_GT(full, 0) << "the stems show the colour itself";
+    }
+}
+
+TEST_F(SysFontTest, TransparentMemoryImageTakesTheInkAsAlpha)
+{
+    // As a cached text line is made: the text alone, later drawn over whatever lies below.
+    SysFont font(DejaVu(), 16);
+    auto image = testing::MakeFilledMemoryImage(0x00000000u, 64, 28);
+    Graphics g(image.get());
+    font.DrawString(&g, 2, 20, u"Hi", Color(20, 160, 250, 40), Rect(0, 0, 64, 28));
+    int opaque = 0, partial = 0;
+    for (std::uint32_t p : testing::MemoryPixels(*image)) {
+        const std::uint32_t alpha = p >> 24;
+        if (alpha == 0) {
+            EXPECT_EQ(p, 0u);
+            continue;
+        }
+        // Coverage becomes the alpha; the colour stays the colour's (its own alpha is not used).
+        EXPECT_TRUE(ChannelsNear(p, 0x14A0FAu, 1)) << std::hex << p;
+        opaque += alpha == 0xFF;
+        partial += alpha < 0xFF;
+    }
+    EXPECT_GT(opaque, 10);
+    EXPECT_GT(partial, 0);
+}
+
+TEST_F(SysFontTest, StringIntoAMemoryImageMatchesGolden)
+{
+    constexpr int kWidth = 96;
+    constexpr int kHeight = 30;
+    SysFont font(DejaVu(), 14);
+    std::vector<std::uint32_t> background(std::size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            background[std::size_t(y) * kWidth + x] = y < kHeight / 2 ? 0xFF5080C0u : 0x00000000u;
+    auto image = testing::MakeMemoryImage(background, kWidth, kHeight);
+    Graphics g(image.get());
+    g.Translate(1, 0);
+    // Cyrillic bytes and descenders; the clip cuts through the last Cyrillic letter and leaves out
+    // the rest.
+    font.DrawStringNarrow(&g, 2, 19, "Sky \xCA\xE0\xE4\xF0 gj", Color(255, 200, 40), Rect(0, 0, 88, kHeight));
+    const std::vector<std::uint32_t> words = testing::MemoryPixels(*image);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 88; x < kWidth; ++x)
+            EXPECT_EQ(words[std::size_t(y) * kWidth + x], background[std::size_t(y) * kWidth + x]) << x << "," << y;
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "sys_font_memory.txt",
+                                             words, words, kWidth, kHeight, "sys_font_memory.png"));
 }
 
 TEST_F(SysFontTest, LockedSurfaceStaysLockedAndIsDrawn)

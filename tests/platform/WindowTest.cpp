@@ -322,6 +322,34 @@ TEST_F(WindowLayer, FollowsFocusMouseAndTheSessionEnding)
     EXPECT_EQ(g_heard, expected);
 }
 
+TEST_F(WindowLayer, TakesThePointersPositionWithoutAMoveWhereItIsKnown)
+{
+    push_and_pump({motion(10, 20)});
+    // SDL knows the pointer at (50, 60); the pump hears nothing of it.
+    SDL_WarpMouseInWindow(detail::sdl_window(m_window), 50, 60);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    // Not over the window, and this driver knows no desktop position: nothing changes.
+    take_mouse_position(m_window);
+    mouse_position(x, y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
+
+    push_and_pump({window_event(SDL_WINDOWEVENT_ENTER)});
+    take_mouse_position(m_window);
+    mouse_position(x, y);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 60);
+    EXPECT_EQ(queued_message_count(), 0u) << "taking the position is no move";
+
+    // A handle without a window changes nothing either.
+    take_mouse_position(create_window(invisible_request(), &record_message));
+    mouse_position(x, y);
+    EXPECT_EQ(x, 50);
+}
+
 TEST_F(WindowLayer, EventsOfAWindowThatIsGoneReachNoOther)
 {
     WindowRequest request;

@@ -286,12 +286,18 @@ TEST_F(GameRun, AMissingCampaignIsReportedAndEndsWith255WithoutAProfilingReport)
     EXPECT_FALSE(written_anywhere("profile.log"));
 }
 
-TEST_F(GameRun, ThePropertiesFileKeepsTheProductThroughTheExitRewrite)
+TEST_F(GameRun, ARunThatChangesNoPropertyWritesNoPropertyFile)
 {
     make_program();
     ASSERT_EQ(run([] { return std::make_unique<ClosingApp>(); }), 0) << errors();
-    // The exit wrote its copy into the overlay, which a second start reads first.
-    ASSERT_TRUE(sfs::exists(at("config/seekscape/data/properties.xml")));
+    // The screens read the skins' values, which stay the skins': no copy in the overlay would hide a
+    // later edit of the skins or of the program's property file.
+    const sfs::path overlay = at("config/seekscape/data");
+    if (sfs::exists(overlay)) {
+        for (const sfs::directory_entry& entry : sfs::directory_iterator(overlay)) {
+            EXPECT_EQ(entry.path().filename().string().rfind("properties", 0), std::string::npos) << entry.path();
+        }
+    }
     sfs::current_path(at("prog"));
     EXPECT_EQ(velko::game::product_name(), "N");
     EXPECT_EQ(velko::game::product_version(), "7.5");

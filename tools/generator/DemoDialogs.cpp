@@ -79,9 +79,7 @@ void write_png(const std::vector<std::uint32_t>& pixels, int width, int height, 
     if (!image.Create(width, height))
         throw std::runtime_error(target.string() + ": the picture cannot be made");
     std::copy(pixels.begin(), pixels.end(), image.GetBits());
-    write_replacing(target, [&image](const fs::path& temporary) {
-        return Zest::ImageLib::WritePNGImage(temporary.string(), &image);
-    });
+    write_picture(target, image);
 }
 
 void write_panel(int width, int height, const Panel& panel, const fs::path& target)

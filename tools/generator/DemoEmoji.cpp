@@ -77,9 +77,7 @@ void write_png(const Canvas& canvas, const fs::path& target)
         bits[i] = std::uint32_t(to_byte(a)) << 24 | std::uint32_t(to_byte(p.r * inverse)) << 16 |
                   std::uint32_t(to_byte(p.g * inverse)) << 8 | to_byte(p.b * inverse);
     }
-    write_replacing(target, [&image](const fs::path& temporary) {
-        return Zest::ImageLib::WritePNGImage(temporary.string(), &image);
-    });
+    write_picture(target, image);
 }
 
 // The emoji face at its bitmap strike.

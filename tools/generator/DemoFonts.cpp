@@ -193,9 +193,7 @@ public:
 
     void write(const fs::path& target) const
     {
-        write_replacing(target, [this](const fs::path& temporary) {
-            return Zest::ImageLib::WritePNGImage(temporary.string(), &m_image);
-        });
+        write_picture(target, m_image);
     }
 
 private:

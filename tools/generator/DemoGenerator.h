@@ -4,7 +4,15 @@
 #include <set>
 #include <string>
 
+#include "framework/imagelib/ImageLib.h"
+
 namespace seekscape::demo {
+
+// The picture encoded (PNG unless told otherwise) and put in place as a whole file at the target,
+// whose name is the file system's own; throws "<target>: cannot be written".
+using PictureEncoder = bool (*)(const Zest::ImageLib::Image* image, std::string& bytes);
+void write_picture(const std::filesystem::path& target, const Zest::ImageLib::Image& image,
+                   PictureEncoder encode = Zest::ImageLib::EncodePNGImage);
 
 // input: tools/generator/input; demo: the build's demo folder, where the text files of demo/ are linked
 // (read through those links; its data/ is written).

@@ -41,15 +41,13 @@ struct Picture {
     std::uint32_t& at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
-using ImageWriter = bool (*)(const std::string&, const Zest::ImageLib::Image*);
-
-void write_with(ImageWriter writer, const Picture& picture, const fs::path& target)
+void write_with(PictureEncoder encode, const Picture& picture, const fs::path& target)
 {
     Zest::ImageLib::Image image;
     if (!image.Create(picture.width, picture.height))
         throw std::runtime_error(target.string() + ": the picture cannot be made");
     std::copy(picture.pixels.begin(), picture.pixels.end(), image.GetBits());
-    write_replacing(target, [writer, &image](const fs::path& temporary) { return writer(temporary.string(), &image); });
+    write_picture(target, image, encode);
 }
 
 void put16(std::vector<std::uint8_t>& out, unsigned value)
@@ -488,6 +486,14 @@ velko::fenwix::AnimationFrame trimmed_frame(const Picture& picture, int left, in
 
 } // namespace
 
+void write_picture(const fs::path& target, const Zest::ImageLib::Image& image, PictureEncoder encode)
+{
+    std::string bytes;
+    if (!encode(&image, bytes))
+        throw std::runtime_error(target.string() + ": cannot be written");
+    write_bytes(target, bytes);
+}
+
 void generate_representations(const std::filesystem::path& demo, const std::set<std::string>& presentation_names)
 {
     const fs::path icons = demo / "data" / "gui" / "objects" / "Representations" / "Icons";
@@ -506,8 +512,8 @@ void generate_representations(const std::filesystem::path& demo, const std::set<
         draw_icon(icon, hash);
         Picture part = icon;
         cut_part(part, hash);
-        write_with(Zest::ImageLib::WritePNGImage, icon, icons / file);
-        write_with(Zest::ImageLib::WritePNGImage, part, parts / file);
+        write_with(Zest::ImageLib::EncodePNGImage, icon, icons / file);
+        write_with(Zest::ImageLib::EncodePNGImage, part, parts / file);
     }
 }
 
@@ -563,8 +569,8 @@ void generate_images(const std::filesystem::path&, const std::filesystem::path& 
 
     Picture parchment(320, 200), parchment_alpha(320, 200);
     draw_parchment(parchment, parchment_alpha);
-    write_with(Zest::ImageLib::WriteJPEGImage, parchment, out / "parchment.jpg");
-    write_with(Zest::ImageLib::WritePNGImage, parchment_alpha, out / "_parchment.png");
+    write_with(Zest::ImageLib::EncodeJPEGImage, parchment, out / "parchment.jpg");
+    write_with(Zest::ImageLib::EncodePNGImage, parchment_alpha, out / "_parchment.png");
 
     constexpr int kGem = 160;
     std::vector<std::uint8_t> gem;
@@ -574,7 +580,7 @@ void generate_images(const std::filesystem::path&, const std::filesystem::path& 
 
     Picture start_background(1024, 768);
     draw_start_background(start_background);
-    write_with(Zest::ImageLib::WritePNGImage, start_background, out / "start_bg.png");
+    write_with(Zest::ImageLib::EncodePNGImage, start_background, out / "start_bg.png");
 
     Picture glow(64, 64);
     draw_glow(glow);
@@ -584,9 +590,9 @@ void generate_images(const std::filesystem::path&, const std::filesystem::path& 
     make_folder(english);
     Picture banner(256, 64);
     draw_banner(banner, false);
-    write_with(Zest::ImageLib::WritePNGImage, banner, out / "banner.png");
+    write_with(Zest::ImageLib::EncodePNGImage, banner, out / "banner.png");
     draw_banner(banner, true);
-    write_with(Zest::ImageLib::WritePNGImage, banner, english / "banner.png");
+    write_with(Zest::ImageLib::EncodePNGImage, banner, english / "banner.png");
 
     // Eight frames, four to a row, and their trimmed rectangles in playing order.
     constexpr int kCel = 64, kColumns = 4, kRows = 2;
@@ -597,7 +603,7 @@ void generate_images(const std::filesystem::path&, const std::filesystem::path& 
         draw_sparkle(sparkle, left, top, kCel, frame, kColumns * kRows);
         frames.push_back(trimmed_frame(sparkle, left, top, kCel));
     }
-    write_with(Zest::ImageLib::WritePNGImage, sparkle, out / "sparkle.png");
+    write_with(Zest::ImageLib::EncodePNGImage, sparkle, out / "sparkle.png");
     write_bytes(out / "sparkle_anim.dat", velko::fenwix::anim_file_bytes(frames, {kCel, kCel}));
 
     // The start-up loading screen's own pictures.
@@ -605,10 +611,10 @@ void generate_images(const std::filesystem::path&, const std::filesystem::path& 
     make_folder(loading);
     Picture loading_background(1024, 768);
     draw_loading_background(loading_background);
-    write_with(Zest::ImageLib::WriteJPEGImage, loading_background, loading / "background.jpg");
+    write_with(Zest::ImageLib::EncodeJPEGImage, loading_background, loading / "background.jpg");
     Picture progress(400, 16);
     draw_bar(progress, 230.0f, 180.0f, 90.0f);
-    write_with(Zest::ImageLib::WritePNGImage, progress, loading / "progress.png");
+    write_with(Zest::ImageLib::EncodePNGImage, progress, loading / "progress.png");
     const std::array<std::array<float, 3>, 3> button_colours = {
         {{150.0f, 110.0f, 60.0f}, {200.0f, 160.0f, 90.0f}, {110.0f, 80.0f, 45.0f}}};
     const std::array<const char*, 3> button_states = {"continue_normal.png", "continue_active.png",
@@ -616,7 +622,7 @@ void generate_images(const std::filesystem::path&, const std::filesystem::path& 
     for (std::size_t i = 0; i < button_states.size(); ++i) {
         Picture button(200, 48);
         draw_bar(button, button_colours[i][0], button_colours[i][1], button_colours[i][2]);
-        write_with(Zest::ImageLib::WritePNGImage, button, loading / button_states[i]);
+        write_with(Zest::ImageLib::EncodePNGImage, button, loading / button_states[i]);
     }
 
     // The tiles of the group "Common": enough that loading it takes several of the loading
@@ -627,7 +633,7 @@ void generate_images(const std::filesystem::path&, const std::filesystem::path& 
         Picture tile(256, 256);
         draw_tile(tile, i);
         const std::string name = std::string("tile_") + char('0' + i / 10) + char('0' + i % 10) + ".png";
-        write_with(Zest::ImageLib::WritePNGImage, tile, common / name);
+        write_with(Zest::ImageLib::EncodePNGImage, tile, common / name);
     }
 }
 

@@ -361,7 +361,8 @@ void ImageTextPushButton::draw(Zest::Graphics* g)
     Zest::Font& font = *m_current->font;
     const int x = (size.width - font.GetStringWidth(m_caption)) / 2;
     const int y = font.GetAscent() + (size.height - font.GetHeight()) / 2;
-    look.font->DrawString(g, x, y, m_caption, look.color, Zest::Rect(0, 0, 0, 0));
+    // The context's clip: an empty one would leave a font that honours it (a system font) blank.
+    look.font->DrawString(g, x, y, m_caption, look.color, g->GetClipRect());
 }
 
 void ImageTextPushButton::on_selected()

@@ -3,8 +3,10 @@
 // animations, texts and free-form values addressed by slash-separated paths ("menu/buttons/ok").
 // A skin flattens its XML files into maps keyed path + "/@" + attribute (a text run: its path);
 // every typed reader also makes the value an editable property, so that a value set in the property
-// files overrides the skin and the skin's values show up there. Images and fonts are found by id in
-// the wrapper's resource manager, which the resources skin fills from the resource manifest.
+// files overrides the skin and the skin's values show up in the editors. Such a property is saved
+// only once its value is changed in the program; one merely read stays the skin's, so a later edit
+// of the skin shows. Images and fonts are found by id in the wrapper's resource manager, which the
+// resources skin fills from the resource manifest.
 //
 // Two skins serve the program: the resources skin (skin: the language's skin file, its texts and the
 // manifest) and the common skin (common_skin: one file for every language). Both are installed for

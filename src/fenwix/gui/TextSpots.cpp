@@ -22,8 +22,9 @@ std::unique_ptr<Zest::MemoryImage> render_line(Zest::Font* font, const std::u16s
     auto image = std::make_unique<Zest::MemoryImage>();
     image->Create(width, height);
     Zest::Graphics g(image.get());
-    font->DrawString(&g, line_margin, font->GetAscent(), text, color,
-                     Zest::Rect(0, 0, font->GetStringWidth(text), font->GetHeight()));
+    // Clipped to the image, margins included: a clip of the text's width alone, taken from the
+    // left edge, would cut the last margin's worth of a font that honours it.
+    font->DrawString(&g, line_margin, font->GetAscent(), text, color, Zest::Rect(0, 0, width, height));
     return image;
 }
 

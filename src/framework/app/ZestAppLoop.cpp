@@ -53,6 +53,8 @@ void ZestAppBase::Start()
     if (mHWnd != 0) {
         platform::show_window(mHWnd, platform::ShowCommand::Show);
         platform::bring_to_foreground(mHWnd);
+        // The pointer starts where the mouse is, not at (0, 0) until it first moves.
+        platform::take_mouse_position(mHWnd);
     }
 
     mRunStartTime = Now();

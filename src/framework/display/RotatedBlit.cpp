@@ -20,6 +20,58 @@ std::int32_t TruncToInt32(double value)
     return std::int32_t(value);
 }
 
+enum class AxisRule { Skip, Bilinear, WholePixels };
+
+// Narrows [first, last] to the pixels n of a row whose coordinate start + n * step (16.16) may be
+// sampled along an axis of size source pixels (columns: u, else v); Skip when none of the row may.
+AxisRule NarrowAxis(bool columns, std::int64_t start, std::int64_t step, std::int32_t size,
+                    std::int64_t& first, std::int64_t& last)
+{
+    const std::int64_t size16 = std::int64_t(size) << 16;
+    // A step of a whole pixel, or none (no turn, a quarter or a half turn): every pixel of the row
+    // has the same fraction, and each is drawn whose weighted samples lie inside. On whole pixels
+    // (a fraction of 0, or 1, which the weights take alike) the next pixel has no weight, so the
+    // source's last pixel is drawn too.
+    if (step == 0 || step == 0x10000 || step == -0x10000) {
+        const bool whole = (start & 0xFFFE) == 0;
+        const std::int64_t top = whole ? size16 - 0x10000 + 1 : size16 - 0x10000 - 1;
+        const AxisRule drawn = whole ? AxisRule::WholePixels : AxisRule::Bilinear;
+        if (step == 0)
+            return start >= 0 && start <= top ? drawn : AxisRule::Skip;
+        if (step > 0) {
+            if (start > top)
+                return AxisRule::Skip;
+            if (start < 0)
+                first = std::max(first, (0x10000 - 1 - start) / 0x10000);
+            last = std::min(last, (top - start) / 0x10000);
+        } else {
+            if (start < 0)
+                return AxisRule::Skip;
+            if (start > top)
+                first = std::max(first, (start - top + 0x10000 - 1) / 0x10000);
+            last = std::min(last, start / 0x10000);
+        }
+        return drawn;
+    }
+
+    // Any other turn: every pixel's four samples lie inside, a half pixel at some edges left out.
+    // In 64 bits: in range the quotients are those of 32-bit division (both truncate toward zero),
+    // and wild starts or wide sources cannot overflow.
+    if (step < 0) {
+        if (start < 0)
+            return AxisRule::Skip;
+        first = std::max(first, (size16 - start - 0x27FFF) / step);
+        // A falling u ends at half a pixel, a falling v at v = 0.
+        last = std::min(last, columns ? (0x7FFF - start) / step : -(start / step));
+        return AxisRule::Bilinear;
+    }
+    if ((start >> 16) >= std::int64_t(size) - 1)
+        return AxisRule::Skip;
+    first = std::max(first, (0x10000 - start) / step);
+    last = std::min(last, (size16 - start - 0x17FFF) / step);
+    return AxisRule::Bilinear;
+}
+
 } // namespace
 
 bool ComputeRotatedBounds(float x, float y, const Rect& sourceRect, const Rect& clip, double angle,
@@ -92,45 +144,14 @@ bool RotatedRows::Span(std::int32_t i, RotatedSpan& span) const
     const std::int32_t uStart = TruncToInt32((mUBase - mSin * dy) * 65536.0);
     const std::int32_t vStart = TruncToInt32((mVBase + mCos * dy) * 65536.0);
 
-    // In 64 bits: in range the quotients are those of 32-bit division (both truncate toward
-    // zero), and wild starts or wide sources cannot overflow.
-    const std::int64_t u0 = uStart;
-    const std::int64_t v0 = vStart;
-    const std::int64_t du = mDu;
-    const std::int64_t dv = mDv;
-    const std::int64_t width16 = std::int64_t(mSourceWidth) << 16;
-    const std::int64_t height16 = std::int64_t(mSourceHeight) << 16;
     std::int64_t first = 0;
     std::int64_t last = mLastColumn;
-
-    if (du < 0) {
-        if (u0 < 0)
-            return false;
-        first = std::max(first, (width16 - u0 - 0x27FFF) / du);
-        last = std::min(last, (0x7FFF - u0) / du);
-    } else if (du > 0) {
-        if ((u0 >> 16) >= std::int64_t(mSourceWidth) - 1)
-            return false;
-        first = std::max(first, (0x10000 - u0) / du);
-        last = std::min(last, (width16 - u0 - 0x17FFF) / du);
-    } else if (u0 < 0 || u0 >= width16 - 0x10000) {
+    const AxisRule u = NarrowAxis(true, uStart, mDu, mSourceWidth, first, last);
+    if (u == AxisRule::Skip)
         return false;
-    }
-
-    if (dv < 0) {
-        if (v0 < 0)
-            return false;
-        first = std::max(first, (height16 - v0 - 0x27FFF) / dv);
-        // Ends at v = 0, where the falling u rule ends at half a pixel.
-        last = std::min(last, -(v0 / dv));
-    } else if (dv > 0) {
-        if ((v0 >> 16) >= std::int64_t(mSourceHeight) - 1)
-            return false;
-        first = std::max(first, (0x10000 - v0) / dv);
-        last = std::min(last, (height16 - v0 - 0x17FFF) / dv);
-    } else if (v0 < 0 || v0 >= height16 - 0x10000) {
+    const AxisRule v = NarrowAxis(false, vStart, mDv, mSourceHeight, first, last);
+    if (v == AxisRule::Skip)
         return false;
-    }
 
     // The destination's own edges, for callers whose clip reached outside it.
     first = std::max(first, -std::int64_t(mBx));
@@ -141,8 +162,32 @@ bool RotatedRows::Span(std::int32_t i, RotatedSpan& span) const
     span.mRow = row;
     span.mColumn = std::int32_t(mBx + first);
     span.mCount = std::int32_t(last - first + 1);
-    span.mU = std::int32_t(u0 + first * du);
-    span.mV = std::int32_t(v0 + first * dv);
+    span.mU = std::int32_t(std::int64_t(uStart) + first * mDu);
+    span.mV = std::int32_t(std::int64_t(vStart) + first * mDv);
+    span.mEdgeHead = 0;
+    span.mEdgeTail = 0;
+    // Only on whole pixels does a span reach the last column or row: with a step, at its end toward
+    // the step (one pixel); without one, the whole span or none of it.
+    const auto markEdge = [&](AxisRule rule, std::int64_t start, std::int64_t step, std::int32_t size) {
+        if (rule != AxisRule::WholePixels)
+            return;
+        const std::int64_t lastPixel = std::int64_t(size) - 1;
+        if (step == 0) {
+            if ((start >> 16) == lastPixel)
+                span.mEdgeHead = span.mCount;
+        } else if (step > 0) {
+            if (((start + last * step) >> 16) == lastPixel)
+                span.mEdgeTail = 1;
+        } else if (((start + first * step) >> 16) == lastPixel) {
+            span.mEdgeHead = std::max(span.mEdgeHead, std::int32_t(1));
+        }
+    };
+    markEdge(u, uStart, mDu, mSourceWidth);
+    markEdge(v, vStart, mDv, mSourceHeight);
+    if (span.mEdgeHead + span.mEdgeTail >= span.mCount) {
+        span.mEdgeHead = span.mCount;
+        span.mEdgeTail = 0;
+    }
     return true;
 }
 

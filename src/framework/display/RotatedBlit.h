@@ -25,18 +25,26 @@ bool ComputeRotatedBounds(float x, float y, const Rect& sourceRect, const Rect& 
 inline constexpr std::int32_t kRotatedMaxSide = 32767;
 
 // The pixels of one destination row to draw: mCount pixels from column mColumn of row mRow, the
-// first sampling source point (mU, mV) (16.16, relative to the source rectangle).
+// first sampling source point (mU, mV) (16.16, relative to the source rectangle). The first
+// mEdgeHead and the last mEdgeTail of them sample the source's last column or row, where the
+// neighbours past it have no weight and must not be read.
 struct RotatedSpan {
     std::int32_t mRow = 0;
     std::int32_t mColumn = 0;
     std::int32_t mCount = 0;
     std::int32_t mU = 0;
     std::int32_t mV = 0;
+    std::int32_t mEdgeHead = 0;
+    std::int32_t mEdgeTail = 0;
 };
 
 // The rows of one rotated draw. Every pixel of a span has 0 <= u >> 16 <= width - 2 and
-// 0 <= v >> 16 <= height - 2, so the pixel loops read the four samples without tests; spans are
-// also kept inside a destination of destWidth x destHeight whatever the bounds say.
+// 0 <= v >> 16 <= height - 2, so the pixel loops read the four samples without tests, except the
+// span's edge pixels. Along an axis whose step is a whole pixel or none (no turn, a quarter or a
+// half turn) every pixel whose weighted samples lie inside is drawn; on whole source pixels (a
+// fraction of 0, or 1, which the weights take alike) that includes the last column or row, so a
+// picture at a whole-pixel position shows all of its pixels. Spans are also kept inside a
+// destination of destWidth x destHeight whatever the bounds say.
 class RotatedRows {
 public:
     RotatedRows(const RectD& bounds, float x, float y, std::int32_t sourceWidth,
@@ -46,6 +54,8 @@ public:
     std::int32_t RowCount() const { return mRowCount; }
     std::int32_t StepU() const { return mDu; }
     std::int32_t StepV() const { return mDv; }
+    std::int32_t SourceWidth() const { return mSourceWidth; }
+    std::int32_t SourceHeight() const { return mSourceHeight; }
     // False when row i (0 .. RowCount() - 1) draws nothing.
     bool Span(std::int32_t i, RotatedSpan& span) const;
 
@@ -82,6 +92,19 @@ struct RotatedArgbFetch {
         p[2] = at[mStride];
         p[3] = at[mStride + 1];
     }
+
+    // At an edge pixel: a neighbour past the last column or row is the pixel itself.
+    void Edge(std::int32_t u, std::int32_t v, std::int32_t lastColumn, std::int32_t lastRow,
+              std::uint32_t (&p)[4]) const
+    {
+        const std::uint32_t* at = mBase + std::ptrdiff_t(v >> 16) * mStride + (u >> 16);
+        const std::ptrdiff_t right = (u >> 16) < lastColumn ? 1 : 0;
+        const std::ptrdiff_t down = (v >> 16) < lastRow ? mStride : 0;
+        p[0] = at[0];
+        p[1] = at[right];
+        p[2] = at[down];
+        p[3] = at[down + right];
+    }
 };
 
 // The same for a palettised source: four indices looked up in the palette.
@@ -97,6 +120,18 @@ struct RotatedPaletteFetch {
         p[1] = mPalette[at[1]];
         p[2] = mPalette[at[mStride]];
         p[3] = mPalette[at[mStride + 1]];
+    }
+
+    void Edge(std::int32_t u, std::int32_t v, std::int32_t lastColumn, std::int32_t lastRow,
+              std::uint32_t (&p)[4]) const
+    {
+        const std::uint8_t* at = mBase + std::ptrdiff_t(v >> 16) * mStride + (u >> 16);
+        const std::ptrdiff_t right = (u >> 16) < lastColumn ? 1 : 0;
+        const std::ptrdiff_t down = (v >> 16) < lastRow ? mStride : 0;
+        p[0] = mPalette[at[0]];
+        p[1] = mPalette[at[right]];
+        p[2] = mPalette[at[down]];
+        p[3] = mPalette[at[down + right]];
     }
 };
 
@@ -172,6 +207,8 @@ inline void RunRotatedRows(const RotatedRows& rows, const Fetch& fetch, std::uin
 {
     const std::int32_t du = rows.StepU();
     const std::int32_t dv = rows.StepV();
+    const std::int32_t lastColumn = rows.SourceWidth() - 1;
+    const std::int32_t lastRow = rows.SourceHeight() - 1;
     RotatedSpan span;
     for (std::int32_t i = 0; i < rows.RowCount(); ++i) {
         if (!rows.Span(i, span))
@@ -180,9 +217,25 @@ inline void RunRotatedRows(const RotatedRows& rows, const Fetch& fetch, std::uin
                       span.mColumn;
         std::int32_t u = span.mU;
         std::int32_t v = span.mV;
-        for (std::int32_t n = 0; n < span.mCount; ++n) {
+        const std::int32_t inner = span.mCount - span.mEdgeTail;
+        std::int32_t n = 0;
+        for (; n < span.mEdgeHead; ++n) {
+            std::uint32_t p[4];
+            fetch.Edge(u, v, lastColumn, lastRow, p);
+            store(out[n], RotatedBilinear<kScaleAlpha>(p, u, v, colourAlpha));
+            u += du;
+            v += dv;
+        }
+        for (; n < inner; ++n) {
             std::uint32_t p[4];
             fetch(u, v, p);
+            store(out[n], RotatedBilinear<kScaleAlpha>(p, u, v, colourAlpha));
+            u += du;
+            v += dv;
+        }
+        for (; n < span.mCount; ++n) {
+            std::uint32_t p[4];
+            fetch.Edge(u, v, lastColumn, lastRow, p);
             store(out[n], RotatedBilinear<kScaleAlpha>(p, u, v, colourAlpha));
             u += du;
             v += dv;

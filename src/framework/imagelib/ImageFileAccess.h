@@ -1,12 +1,11 @@
 #pragma once
 // The file ends that every picture format shares: readers open through the pak layer, writers
-// write straight to the file system and never leave a half-written picture behind.
+// encode in memory and save through the safe save, so they never leave a half-written picture.
 #include <memory>
 #include <string>
 
 #include "framework/app/PakInterface.h"
 #include "framework/imagelib/ImageLib.h"
-#include "platform/FileSystem.h"
 
 namespace Zest::ImageLib {
 
@@ -20,10 +19,18 @@ Image* ReadPakImage(const std::string& name, Decode decode)
     return decode(file.get());
 }
 
-using EncodeFunction = bool (*)(platform::fs::Handle handle, const Image* image, const char* name);
+// encode(image, bytes, name) appends the whole file to bytes; false on an encoder error (the name
+// is for its messages).
+using EncodeFunction = bool (*)(const Image* image, std::string& bytes, const char* name);
 
-// Writes the picture through encode; false, and no file, when the picture has no pixels or an
-// unacceptable size, or the file cannot be written whole.
+// The whole file in bytes (replaced); false, and bytes empty, when the picture has no pixels or an
+// unacceptable size, or the encoder fails.
+bool EncodeImage(const Image* image, std::string& bytes, const char* name, EncodeFunction encode);
+
+// Encodes the picture and saves it through the safe save (temporary file, flushed, renamed), so the
+// old file stays whole until the new one is; the name is Windows-1251, as every reader takes it.
+// False, and the old file as it was, when the picture cannot be encoded or the file not saved, and
+// for a read-only file.
 bool WriteImageFile(const std::string& name, const Image* image, EncodeFunction encode);
 
 } // namespace Zest::ImageLib

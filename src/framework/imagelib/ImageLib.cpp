@@ -4,6 +4,12 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <ostream>
+
+#include "base/Encoding.h"
+#include "base/Log.h"
+#include "base/SafeSave.h"
+#include "platform/FileSystem.h"
 
 namespace Zest::ImageLib {
 
@@ -39,6 +45,8 @@ bool Image::Create(std::int32_t width, std::int32_t height, bool zeroed)
 }
 
 namespace {
+
+velko::Logger s_log_warning("Zest.ImageLib", velko::Logger::warning_flag);
 
 using Reader = Image* (*)(const std::string&);
 
@@ -148,23 +156,31 @@ void LoadJ2KCodec() {}
 
 void FreeJ2KCodec() {}
 
-bool WriteImageFile(const std::string& name, const Image* image, EncodeFunction encode)
+bool EncodeImage(const Image* image, std::string& bytes, const char* name, EncodeFunction encode)
 {
+    bytes.clear();
     if (image == nullptr || image->mBits == nullptr || !Image::IsAcceptableSize(image->mWidth, image->mHeight))
         return false;
-    int error = 0;
-    const platform::fs::Handle handle = platform::fs::open(
-        name, {platform::fs::Access::Write, platform::fs::Creation::CreateAlways, true}, error);
-    if (handle == platform::fs::invalid_handle)
-        return false;
-    const bool written = encode(handle, image, name.c_str());
-    const bool closed = platform::fs::close(handle, error);
-    // A half-written picture is worse than none.
-    if (!written || !closed) {
-        platform::fs::remove_file(name, error);
+    if (!encode(image, bytes, name)) {
+        bytes.clear();
         return false;
     }
     return true;
+}
+
+bool WriteImageFile(const std::string& name, const Image* image, EncodeFunction encode)
+{
+    // A read-only picture stays, as opening it for writing would refuse.
+    const platform::fs::Attributes existing = platform::fs::attributes(velko::cp1251_to_utf8(name));
+    if (existing.exists && existing.read_only) {
+        s_log_warning << "'" << name << "' is read-only and is not replaced" << std::endl;
+        return false;
+    }
+    std::string bytes;
+    if (!EncodeImage(image, bytes, name.c_str(), encode))
+        return false;
+    // save_file converts the name as the readers do and logs a failure with it.
+    return bool(velko::save_file(name, bytes));
 }
 
 } // namespace Zest::ImageLib

@@ -1,6 +1,6 @@
 #pragma once
 // Picture files to plain 32-bit ARGB pixel arrays and back. Readers go through the pak layer (a
-// picture may lie in the archive or on disk); the writers go straight to the file system. Nothing
+// picture may lie in the archive or on disk); the writers save through the core library's safe save. Nothing
 // here knows display formats: the callers copy the pixels into their own image objects.
 //
 // Pixel format: one word per pixel, 0xAARRGGBB (in memory B, G, R, A); rows top-down, back to back.
@@ -69,12 +69,20 @@ Image* ReadJPEGFile(const std::string& name);
 // resolution.
 Image* ReadJ2KFile(const std::string& name);
 
-// ---- Writing (straight to the file system; true when the file was written) ----
+// ---- Writing ----
 
+// The name is Windows-1251, as the readers take it. The file is saved whole through the safe save
+// (temporary file, flushed, renamed over the old one): a failed write leaves the old picture as it
+// was. True when the file was written.
 // 8-bit RGBA, not interlaced.
 bool WritePNGImage(const std::string& name, const Image* image);
 // Baseline, quality 80; the alpha is dropped.
 bool WriteJPEGImage(const std::string& name, const Image* image);
+
+// The same files' bytes, for callers that put them in place themselves (bytes replaced); false for
+// a picture without pixels or of an unacceptable size.
+bool EncodePNGImage(const Image* image, std::string& bytes);
+bool EncodeJPEGImage(const Image* image, std::string& bytes);
 
 // The JPEG 2000 decoder is linked in: these keep their call sites (start-up, shutdown) and do
 // nothing.

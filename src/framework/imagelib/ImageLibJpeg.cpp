@@ -1,4 +1,4 @@
-// JPEG through libjpeg, read over the pak layer and written straight to the file system.
+// JPEG through libjpeg, read over the pak layer and encoded in memory for the safe save.
 // The library's error exit longjmps back to the function that called setjmp: those functions hold
 // no object with a destructor, and what they change after setjmp and use after the jump is
 // volatile.
@@ -19,7 +19,6 @@
 #include "framework/app/PakInterface.h"
 #include "framework/imagelib/ImageFileAccess.h"
 #include "framework/imagelib/ImageLib.h"
-#include "platform/FileSystem.h"
 
 namespace Zest::ImageLib {
 
@@ -205,37 +204,39 @@ Image* DecodeJpeg(PakFile* file, const char* name)
 
 // ---- Writing ----
 
-struct FileDestination {
+// The encoded bytes grow in a string, a buffer at a time.
+struct MemoryDestination {
     jpeg_destination_mgr mPublic;
-    platform::fs::Handle mHandle;
+    std::string* mBytes;
     JOCTET* mBuffer;
 };
 
-bool WriteAll(platform::fs::Handle handle, const JOCTET* data, std::size_t length)
+// No exception may cross libjpeg's C frames: memory running out is the library's own error.
+void Append(j_compress_ptr info, const JOCTET* data, std::size_t length)
 {
-    int error = 0;
-    std::size_t done = 0;
-    while (done < length) {
-        const std::int64_t n = platform::fs::write(handle, data + done, length - done, error);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
+    auto* destination = reinterpret_cast<MemoryDestination*>(info->dest);
+    bool appended = true;
+    try {
+        destination->mBytes->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        appended = false;
     }
-    return true;
+    // Outside the handler: the error exit jumps.
+    if (!appended)
+        ERREXIT(info, JERR_OUT_OF_MEMORY);
 }
 
 void InitDestination(j_compress_ptr info)
 {
-    auto* destination = reinterpret_cast<FileDestination*>(info->dest);
+    auto* destination = reinterpret_cast<MemoryDestination*>(info->dest);
     destination->mPublic.next_output_byte = destination->mBuffer;
     destination->mPublic.free_in_buffer = kBufferSize;
 }
 
 boolean EmptyOutputBuffer(j_compress_ptr info)
 {
-    auto* destination = reinterpret_cast<FileDestination*>(info->dest);
-    if (!WriteAll(destination->mHandle, destination->mBuffer, kBufferSize))
-        ERREXIT(info, JERR_FILE_WRITE);
+    auto* destination = reinterpret_cast<MemoryDestination*>(info->dest);
+    Append(info, destination->mBuffer, kBufferSize);
     destination->mPublic.next_output_byte = destination->mBuffer;
     destination->mPublic.free_in_buffer = kBufferSize;
     return TRUE;
@@ -243,26 +244,26 @@ boolean EmptyOutputBuffer(j_compress_ptr info)
 
 void TermDestination(j_compress_ptr info)
 {
-    auto* destination = reinterpret_cast<FileDestination*>(info->dest);
+    auto* destination = reinterpret_cast<MemoryDestination*>(info->dest);
     const std::size_t count = kBufferSize - destination->mPublic.free_in_buffer;
-    if (count > 0 && !WriteAll(destination->mHandle, destination->mBuffer, count))
-        ERREXIT(info, JERR_FILE_WRITE);
+    if (count > 0)
+        Append(info, destination->mBuffer, count);
 }
 
-void SetFileDestination(j_compress_ptr info, platform::fs::Handle handle)
+void SetMemoryDestination(j_compress_ptr info, std::string& bytes)
 {
-    auto* destination = static_cast<FileDestination*>((*info->mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(FileDestination)));
+    auto* destination = static_cast<MemoryDestination*>((*info->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(MemoryDestination)));
     destination->mBuffer = static_cast<JOCTET*>((*info->mem->alloc_small)(
         reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, kBufferSize));
-    destination->mHandle = handle;
+    destination->mBytes = &bytes;
     destination->mPublic.init_destination = InitDestination;
     destination->mPublic.empty_output_buffer = EmptyOutputBuffer;
     destination->mPublic.term_destination = TermDestination;
     info->dest = &destination->mPublic;
 }
 
-bool EncodeJpeg(platform::fs::Handle handle, const Image* image, const char* name)
+bool EncodeJpeg(const Image* image, std::string& bytes, const char* name)
 {
     jpeg_compress_struct info;
     ErrorManager errors;
@@ -277,7 +278,7 @@ bool EncodeJpeg(platform::fs::Handle handle, const Image* image, const char* nam
     }
 
     jpeg_create_compress(&info);
-    SetFileDestination(&info, handle);
+    SetMemoryDestination(&info, bytes);
     info.image_width = static_cast<JDIMENSION>(image->mWidth);
     info.image_height = static_cast<JDIMENSION>(image->mHeight);
     info.input_components = 3;
@@ -312,6 +313,11 @@ bool EncodeJpeg(platform::fs::Handle handle, const Image* image, const char* nam
 Image* ReadJPEGFile(const std::string& name)
 {
     return ReadPakImage(name, [&name](PakFile* file) { return DecodeJpeg(file, name.c_str()); });
+}
+
+bool EncodeJPEGImage(const Image* image, std::string& bytes)
+{
+    return EncodeImage(image, bytes, "", EncodeJpeg);
 }
 
 bool WriteJPEGImage(const std::string& name, const Image* image)

@@ -1,4 +1,4 @@
-// PNG through libpng, read over the pak layer and written straight to the file system.
+// PNG through libpng, read over the pak layer and encoded in memory for the safe save.
 // libpng leaves through longjmp on every error: the functions that call setjmp hold no object with
 // a destructor, and what they change after setjmp and use after the jump is volatile.
 #include <png.h>
@@ -15,7 +15,6 @@
 #include "framework/app/PakInterface.h"
 #include "framework/imagelib/ImageFileAccess.h"
 #include "framework/imagelib/ImageLib.h"
-#include "platform/FileSystem.h"
 
 namespace Zest::ImageLib {
 
@@ -108,21 +107,21 @@ Image* DecodePng(PakFile* file, const char* name)
 
 void WriteData(png_structp png, png_bytep data, png_size_t length)
 {
-    const auto handle =
-        static_cast<platform::fs::Handle>(reinterpret_cast<std::intptr_t>(png_get_io_ptr(png)));
-    int error = 0;
-    std::size_t done = 0;
-    while (done < length) {
-        const std::int64_t n = platform::fs::write(handle, data + done, length - done, error);
-        if (n <= 0)
-            png_error(png, "Write Error");
-        done += static_cast<std::size_t>(n);
+    auto* bytes = static_cast<std::string*>(png_get_io_ptr(png));
+    // No exception may cross libpng's C frames, and its error jumps: outside the handler.
+    bool appended = true;
+    try {
+        bytes->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        appended = false;
     }
+    if (!appended)
+        png_error(png, "out of memory");
 }
 
 void FlushData(png_structp) {}
 
-bool EncodePng(platform::fs::Handle handle, const Image* image, const char* name)
+bool EncodePng(const Image* image, std::string& bytes, const char* name)
 {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(name), OnError, OnWarning);
@@ -138,8 +137,7 @@ bool EncodePng(platform::fs::Handle handle, const Image* image, const char* name
         return false;
     }
 
-    png_set_write_fn(png, reinterpret_cast<void*>(static_cast<std::intptr_t>(handle)), WriteData,
-                     FlushData);
+    png_set_write_fn(png, &bytes, WriteData, FlushData);
     png_color_8 significant{};
     significant.red = significant.green = significant.blue = significant.alpha = 8;
     png_set_sBIT(png, info, &significant);
@@ -161,6 +159,11 @@ bool EncodePng(platform::fs::Handle handle, const Image* image, const char* name
 Image* ReadPNGFile(const std::string& name)
 {
     return ReadPakImage(name, [&name](PakFile* file) { return DecodePng(file, name.c_str()); });
+}
+
+bool EncodePNGImage(const Image* image, std::string& bytes)
+{
+    return EncodeImage(image, bytes, "", EncodePng);
 }
 
 bool WritePNGImage(const std::string& name, const Image* image)

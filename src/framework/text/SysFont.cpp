@@ -19,7 +19,7 @@
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "framework/app/ZestAppBase.h"
-#include "framework/display/DDImage.h"
+#include "framework/display/MemoryImage.h"
 #include "framework/display/Image.h"
 #include "framework/display/VectorKernels.h"
 #include "framework/graphics/Graphics.h"
@@ -554,7 +554,9 @@ void SysFont::DrawStringNarrow(Graphics* g, int x, int y, const std::string& tex
 {
     if (g == nullptr || text.empty() || mImpl->mFace == nullptr)
         return;
-    auto* image = dynamic_cast<DDImage*>(g->GetDestImage());
+    // Display images draw onto their surface, plain memory images into their pixels: both through
+    // the same coverage fill.
+    auto* image = dynamic_cast<MemoryImage*>(g->GetDestImage());
     if (image == nullptr)
         return;
 

@@ -1,7 +1,7 @@
 #pragma once
 // A font of the system's own faces, for the framework's defaults (edit boxes, tooltips, the
 // debug overlays) and for "!sys:" font resources. Faces are found by name among the installed
-// fonts, sized for the screen, and drawn anti-aliased in one flat colour onto display images.
+// fonts, sized for the screen, and drawn anti-aliased in one flat colour onto images.
 // Text is 8-bit (Windows-1251); the wide operations narrow first and then do the same.
 #include <cstdint>
 #include <memory>
@@ -47,9 +47,9 @@ public:
 
     // The sum of the characters' advances, one line.
     virtual int GetStringWidthNarrow(const std::string& text);
-    // Only onto a display image; any other target is left as it is. The baseline is y, the left
-    // edge x (both moved by the context's translation); clip is in image coordinates already.
-    // The colour's red, green and blue are drawn opaque.
+    // Onto a memory image (display images included); any other target is left as it is. The
+    // baseline is y, the left edge x (both moved by the context's translation); clip is in image
+    // coordinates already. The colour's red, green and blue are drawn opaque.
     virtual void DrawStringNarrow(Graphics* g, int x, int y, const std::string& text,
                                   const Color& color, const Rect& clip);
 
