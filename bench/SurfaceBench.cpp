@@ -9,7 +9,10 @@
 // - first draws (FirstBlit): a fresh 1024 x 768 picture (opaque; runs of transparent, partial and
 //   opaque pixels; random alpha) drawn once, which makes its premultiplied copy in the surface's
 //   format and, with alpha, its run map: against SDL_PremultiplyAlpha and SDL_ConvertPixels into
-//   the surface's format, and pixman SRC from a fresh a8r8g8b8 image (the conversion alone).
+//   the surface's format, and pixman SRC from a fresh a8r8g8b8 image (the conversion alone). A
+//   fresh copy lands on fresh pages, whose first touch some virtual machines make slow (some
+//   10 ms for 3 MB): GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456
+//   keeps freed memory mapped, so that the cases measure the work alone.
 // pixman gets the premultiplied source, SDL the straight one. Every case reports the destination
 // pixels (items_per_second) and bytes (bytes_per_second) it covers per second; the ratio of
 // throughputs is ours over the reference's.
