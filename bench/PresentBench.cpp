@@ -4,7 +4,8 @@
 // not (then it is compared and not presented again); against SDL_ConvertPixels of
 // the same frame into the window's format (the desktop mode's format on the dummy driver), the
 // least any presentation of a CPU frame must do. Every case reports the frame's pixels per second.
-// Target: presenting a changed frame takes at most 2x the conversion (throughput ratio >= 0.5).
+// Targets: an unchanged frame (compared only) at most the conversion; a changed one, which is also
+// kept as the frame on screen, at most 3x the conversion (throughput ratio >= 0.33).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
