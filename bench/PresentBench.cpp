@@ -1,9 +1,11 @@
 // Presenting a 1024 x 768 frame through the display (DDInterface::Redraw: the drawing surface is
 // the streaming texture's memory on this renderer, so no upload; copy to the target, present) on SDL's software renderer of the dummy video driver, in
-// XRGB8888 and RGB565, with and without the cursor picture on top; against SDL_ConvertPixels of
+// XRGB8888 and RGB565, with and without the cursor picture on top, changed from the frame before or
+// not (then it is compared and not presented again); against SDL_ConvertPixels of
 // the same frame into the window's format (the desktop mode's format on the dummy driver), the
 // least any presentation of a CPU frame must do. Every case reports the frame's pixels per second.
-// Target: presenting takes at most 2x the conversion (throughput ratio >= 0.5).
+// Targets: an unchanged frame (compared only) at most the conversion; a changed one, which is also
+// kept as the frame on screen, at most 3x the conversion (throughput ratio >= 0.33).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -90,6 +92,7 @@ void BM_Present(benchmark::State& state)
 {
     const int depth = int(state.range(0));
     const bool withCursor = state.range(1) != 0;
+    const bool changed = state.range(2) != 0;
     PresentWorld world(depth);
     std::unique_ptr<Zest::MemoryImage> cursor;
     if (withCursor) {
@@ -99,7 +102,14 @@ void BM_Present(benchmark::State& state)
         world.Display().ChangeCursorImage(cursor.get());
         world.Display().UpdateCursorPos(kWidth / 2, kHeight / 2);
     }
+    // A changed frame has one pixel of every row changed, so that all of it is compared, kept and
+    // shown; an unchanged one is compared only.
+    platform::Surface& frame = *world.Display().mDrawSurface;
     for (auto _ : state) {
+        if (changed) {
+            for (int y = 0; y < kHeight; ++y)
+                frame.Pixels()[std::size_t(y) * std::size_t(frame.GetPitch()) + std::size_t(y % 64)] ^= 0x10;
+        }
         if (!world.Display().Redraw()) {
             state.SkipWithError(world.Display().mLastError.c_str());
             break;
@@ -109,8 +119,8 @@ void BM_Present(benchmark::State& state)
     Count(state);
 }
 BENCHMARK(BM_Present)
-    ->ArgsProduct({{32, 16}, {0, 1}})
-    ->ArgNames({"depth", "cursor"})
+    ->ArgsProduct({{32, 16}, {0, 1}, {1, 0}})
+    ->ArgNames({"depth", "cursor", "changed"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ConvertPixels(benchmark::State& state)

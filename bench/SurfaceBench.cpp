@@ -6,11 +6,19 @@
 //   tiled over the screen: pixman OVER and SDL_BLENDMODE_BLEND;
 // - additive, the same sprite: pixman ADD and SDL_BLENDMODE_ADD;
 // - multiply, the same sprite: SDL_BLENDMODE_MOD.
+// - first draws (FirstBlit): a fresh 1024 x 768 picture (opaque; runs of transparent, partial and
+//   opaque pixels; random alpha) drawn once, which makes its premultiplied copy in the surface's
+//   format and, with alpha, its run map: against SDL_PremultiplyAlpha and SDL_ConvertPixels into
+//   the surface's format, and pixman SRC from a fresh a8r8g8b8 image (the conversion alone). A
+//   fresh copy lands on fresh pages, whose first touch some virtual machines make slow (some
+//   10 ms for 3 MB): GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456
+//   keeps freed memory mapped, so that the cases measure the work alone.
 // pixman gets the premultiplied source, SDL the straight one. Every case reports the destination
 // pixels (items_per_second) and bytes (bytes_per_second) it covers per second; the ratio of
 // throughputs is ours over the reference's.
 // Targets: K >= 0.67x memcpy (aim 0.9), >= 1.0x pixman SRC and SDL NONE; N >= 1.0x pixman OVER
-// and SDL BLEND; additive >= 1.0x pixman ADD and SDL ADD; multiply >= 1.0x SDL MOD.
+// and SDL BLEND; additive >= 1.0x pixman ADD and SDL ADD; multiply >= 1.0x SDL MOD; a first draw
+// at most 5 ms.
 #include <benchmark/benchmark.h>
 
 #include <pixman.h>
@@ -22,6 +30,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchImages.h"
@@ -293,6 +302,92 @@ void SdlNoneScreen(benchmark::State& state, Layout layout)
 }
 BENCHMARK_CAPTURE(SdlNoneScreen, xrgb8888, Layout::Xrgb8888);
 BENCHMARK_CAPTURE(SdlNoneScreen, rgb565, Layout::Rgb565);
+
+// ---- First draws of a fresh full-screen picture ----
+
+enum class Picture { Opaque, Runs, Random };
+
+// A full-screen picture: opaque, the runs pattern along every row, or random alpha.
+std::vector<std::uint32_t> FirstPicture(Picture picture)
+{
+    if (picture == Picture::Opaque)
+        return ScreenPixels(true);
+    if (picture == Picture::Random)
+        return bench::RandomAlphaPicture(kWidth, kHeight);
+    const std::vector<std::uint32_t> square = RunsPicture(kWidth);
+    return {square.begin(), square.begin() + std::ptrdiff_t(kPixels)};
+}
+
+void OurFirstBlit(benchmark::State& state, Layout layout, Picture picture)
+{
+    Screen screen(layout);
+    const std::vector<std::uint32_t> pixels = FirstPicture(picture);
+    for (auto _ : state) {
+        auto fresh = MakeSource(pixels, kWidth, kHeight);
+        const auto start = std::chrono::steady_clock::now();
+        screen.Image().SurfaceBlitNormal(fresh.get(), 0, 0, Zest::Rect(0, 0, kWidth, kHeight), Zest::Color::White);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (!screen.Changed())
+        state.SkipWithError("the blit drew nothing");
+    Count(state, layout);
+}
+
+// The picture premultiplied by SDL into a fresh buffer, then converted into the surface's format.
+void SdlFirstConvert(benchmark::State& state, Layout layout, Picture picture)
+{
+    const std::vector<std::uint32_t> pixels = FirstPicture(picture);
+    std::vector<std::uint8_t> out(std::size_t(kPixels) * std::size_t(BytesPerPixel(layout)));
+    for (auto _ : state) {
+        std::vector<std::uint32_t> premultiplied(pixels.size());
+        bool done = SDL_PremultiplyAlpha(kWidth, kHeight, SDL_PIXELFORMAT_ARGB8888, pixels.data(), kWidth * 4,
+                                         SDL_PIXELFORMAT_ARGB8888, premultiplied.data(), kWidth * 4) == 0;
+        done = done && SDL_ConvertPixels(kWidth, kHeight, SDL_PIXELFORMAT_ARGB8888, premultiplied.data(), kWidth * 4,
+                                         SdlFormat(layout), out.data(), kWidth * BytesPerPixel(layout)) == 0;
+        if (!done) {
+            state.SkipWithError(SDL_GetError());
+            return;
+        }
+        benchmark::ClobberMemory();
+    }
+    Count(state, layout);
+}
+
+// A fresh pixman image of the picture converted into the surface's format.
+void PixmanFirstConvert(benchmark::State& state, Layout layout, Picture picture)
+{
+    std::vector<std::uint32_t> pixels = FirstPicture(picture);
+    PixmanScreen screen(layout);
+    for (auto _ : state) {
+        pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, screen.Image(), 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_unref(source);
+        benchmark::ClobberMemory();
+    }
+    Count(state, layout);
+}
+
+const bool kFirstBlitCasesRegistered = [] {
+    const std::pair<const char*, Picture> pictures[] = {
+        {"opaque", Picture::Opaque}, {"runs", Picture::Runs}, {"random", Picture::Random}};
+    for (const auto& [pictureName, picture] : pictures)
+        for (Layout layout : {Layout::Xrgb8888, Layout::Rgb565}) {
+            const std::string suffix =
+                std::string("/") + pictureName + (layout == Layout::Xrgb8888 ? "/xrgb8888" : "/rgb565");
+            const Picture p = picture;
+            benchmark::RegisterBenchmark(("OurFirstBlit" + suffix).c_str(), [p, layout](benchmark::State& s) {
+                OurFirstBlit(s, layout, p);
+            })->UseManualTime()->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("SdlFirstConvert" + suffix).c_str(), [p, layout](benchmark::State& s) {
+                SdlFirstConvert(s, layout, p);
+            })->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("PixmanFirstConvert" + suffix).c_str(), [p, layout](benchmark::State& s) {
+                PixmanFirstConvert(s, layout, p);
+            })->Unit(benchmark::kMillisecond);
+        }
+    return true;
+}();
 
 // ---- The sprite cases: method N (colour white), additive and multiply ----
 

@@ -6,6 +6,9 @@
 // attributed leaf and with an attribute on every (numbered) element; the keyed tree against the
 // parser's own pass over the same file. Target: the bare file's tree within 3x the parser's items.
 // The other file's keys spell their whole paths, some 400 MB together: writing them is its measure.
+// The configuration store on both deep files against the node tree of the same file: its nodes
+// share their names' beginnings, so the keyed file is read in time growing with its length. Target:
+// within 3x the node tree.
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
@@ -18,6 +21,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ConfigStore.h"
 #include "base/XmlTree.h"
 #include "fenwix/XmlNodeReader.h"
 #include "framework/app/PakInterface.h"
@@ -241,6 +245,24 @@ void BM_XmlNodeReaderLoad(benchmark::State& state, Source source)
     finish(state, source);
 }
 
+// A deep file (see make_deep) read into a configuration store; the leaf's value shows a whole read.
+void BM_ConfigStoreLoad(benchmark::State& state, Source source)
+{
+    const std::string& path = files().path(source);
+    std::string leaf;
+    for (int level = 2; level < k_deep; ++level)
+        leaf += source == DeepKeyed ? "a./" : "a/";
+    leaf += "leaf/@k";
+    for (auto _ : state) {
+        velko::ConfigStore store;
+        if (!store.load(path) || store.get(leaf) != "bottom") {
+            state.SkipWithError("not all loaded");
+            return;
+        }
+    }
+    finish(state, source);
+}
+
 BENCHMARK_CAPTURE(BM_ReferenceBytes, disk, Disk)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParserItems, disk, Disk)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XmlTreeLoad, disk, Disk)->Unit(benchmark::kMillisecond);
@@ -251,7 +273,10 @@ BENCHMARK_CAPTURE(BM_XmlTreeLoad, archive, Archive)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_XmlNodeReaderLoad, archive, Archive)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParserItems, deep_bare, DeepBare)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XmlTreeLoad, deep_bare, DeepBare)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConfigStoreLoad, deep_bare, DeepBare)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParserItems, deep_keyed, DeepKeyed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XmlTreeLoad, deep_keyed, DeepKeyed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConfigStoreLoad, deep_keyed, DeepKeyed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlNodeReaderLoad, deep_keyed, DeepKeyed)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "base/ConfigStore.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/Log.h"
@@ -12,60 +13,6 @@ namespace velko {
 namespace {
 
 void append_blanks(std::string& out, std::size_t count) { out.append(count, ' '); }
-
-// A node name holding "/" comes from a nested element ("a/b"); it is written nested again, since
-// "/" cannot stand in an element name.
-std::vector<std::string_view> element_names(std::string_view node)
-{
-    std::vector<std::string_view> names;
-    for (;;) {
-        const auto slash = node.find('/');
-        names.push_back(node.substr(0, slash));
-        if (slash == std::string_view::npos)
-            return names;
-        node.remove_prefix(slash + 1);
-    }
-}
-
-std::string document_text(const ConfigStore::Nodes& nodes)
-{
-    std::string out = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n";
-    for (const auto& [node, attributes] : nodes) {
-        if (attributes.empty())
-            continue;
-        const std::vector<std::string_view> names = element_names(node);
-        std::size_t indent = 2;
-        for (std::size_t i = 0; i + 1 < names.size(); ++i, indent += 2) {
-            append_blanks(out, indent);
-            out += '<';
-            out += names[i];
-            out += ">\r\n";
-        }
-        append_blanks(out, indent);
-        out += '<';
-        out += names.back();
-        out += "\r\n";
-        for (std::size_t i = 0; i < attributes.size(); ++i) {
-            append_blanks(out, indent + 2);
-            append_xml_escaped(out, attributes[i].first);
-            out += "=\"";
-            append_xml_escaped(out, attributes[i].second);
-            out += '"';
-            if (i + 1 == attributes.size())
-                out += "/>";
-            out += "\r\n";
-        }
-        for (std::size_t i = names.size() - 1; i-- > 0;) {
-            indent -= 2;
-            append_blanks(out, indent);
-            out += "</";
-            out += names[i];
-            out += ">\r\n";
-        }
-    }
-    out += "</root>\r\n";
-    return out;
-}
 
 } // namespace
 
@@ -85,16 +32,68 @@ void ConfigStore::add_value(fenwix::BasicConfigValue* value)
         m_values.push_back(value);
 }
 
+void ConfigStore::clear()
+{
+    m_entries.clear();
+    m_entries.emplace_back();
+}
+
+std::size_t ConfigStore::child(std::size_t parent, std::string_view part) const
+{
+    const auto& children = m_entries[parent].children;
+    const auto it = children.find(part);
+    return it == children.end() ? std::string_view::npos : it->second;
+}
+
+std::size_t ConfigStore::child(std::size_t parent, std::string_view part, bool make)
+{
+    const std::size_t found = static_cast<const ConfigStore*>(this)->child(parent, part);
+    if (found != std::string_view::npos || !make)
+        return found;
+    const std::size_t made = m_entries.size();
+    Entry& entry = m_entries.emplace_back();
+    entry.part = part;
+    entry.parent = parent;
+    m_entries[parent].children.emplace(entry.part, made);
+    return made;
+}
+
+std::size_t ConfigStore::descend(std::size_t parent, std::string_view names) const
+{
+    for (;;) {
+        const auto slash = names.find('/');
+        parent = child(parent, names.substr(0, slash));
+        if (parent == std::string_view::npos || slash == std::string_view::npos)
+            return parent;
+        names.remove_prefix(slash + 1);
+    }
+}
+
+std::size_t ConfigStore::descend(std::size_t parent, std::string_view names, bool make)
+{
+    for (;;) {
+        const auto slash = names.find('/');
+        parent = child(parent, names.substr(0, slash), make);
+        if (parent == std::string_view::npos || slash == std::string_view::npos)
+            return parent;
+        names.remove_prefix(slash + 1);
+    }
+}
+
+const ConfigStore::Attribute* ConfigStore::find_in(std::size_t entry, std::string_view attribute) const
+{
+    if (entry == std::string_view::npos)
+        return nullptr;
+    for (const Attribute& candidate : m_entries[entry].attributes)
+        if (candidate.first == attribute)
+            return &candidate;
+    return nullptr;
+}
+
 const ConfigStore::Attribute* ConfigStore::find(std::string_view key) const
 {
     const KeyParts parts = split_key(key);
-    const auto node = m_nodes.find(parts.node);
-    if (node == m_nodes.end())
-        return nullptr;
-    for (const Attribute& attribute : node->second)
-        if (attribute.first == parts.attribute)
-            return &attribute;
-    return nullptr;
+    return find_in(descend(top, parts.node), parts.attribute);
 }
 
 ConfigStore::Attribute* ConfigStore::find(std::string_view key)
@@ -105,30 +104,74 @@ ConfigStore::Attribute* ConfigStore::find(std::string_view key)
 void ConfigStore::insert(std::string_view key, std::string text)
 {
     const KeyParts parts = split_key(key);
-    auto node = m_nodes.find(parts.node);
-    if (node == m_nodes.end())
-        node = m_nodes.emplace(std::string(parts.node), Attributes()).first;
-    node->second.emplace_back(std::string(parts.attribute), std::move(text));
+    m_entries[descend(top, parts.node, true)].attributes.emplace_back(std::string(parts.attribute),
+                                                                       std::move(text));
+}
+
+ConfigStore::Nodes ConfigStore::nodes() const
+{
+    // A part is always made after its parent, so each whole name extends one already built.
+    std::vector<std::string> names(m_entries.size());
+    Nodes nodes;
+    for (std::size_t i = 1; i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries[i];
+        if (entry.parent != top)
+            names[i] = names[entry.parent] + '/';
+        names[i] += entry.part;
+        if (!entry.attributes.empty())
+            nodes.emplace(names[i], entry.attributes);
+    }
+    return nodes;
 }
 
 bool ConfigStore::load(const std::string& path)
 {
-    m_nodes.clear();
+    clear();
     m_path = path;
     Zest::XMLParser parser;
     if (!parser.OpenFile(path))
         return false;
+
+    // The entry of the parser's section (the open elements' names joined by "/") at earlier items,
+    // so that an item costs only the change of the section: between two items the parser joins one
+    // name or cuts at the last "/". The root element's name is dropped: its children give their own
+    // names, nested elements their names below the root joined by "/", the root's own attributes
+    // the root's name.
+    struct Level {
+        std::size_t section_length;
+        std::size_t entry;
+    };
+    std::vector<Level> levels;
+    const auto follow = [&](std::u16string_view section) {
+        while (!levels.empty() && levels.back().section_length > section.size())
+            levels.pop_back();
+        if (!levels.empty() && section.size() > levels.back().section_length &&
+            section[levels.back().section_length] != u'/')
+            levels.clear();  // not a join after all: start from the root
+        if (section.size() > (levels.empty() ? 0 : levels.back().section_length)) {
+            std::size_t entry = top;
+            if (levels.empty()) {
+                const std::string names = narrow_string(section);
+                const auto slash = names.find('/');
+                if (slash != std::string::npos)
+                    entry = descend(top, std::string_view(names).substr(slash + 1), true);
+            } else {
+                const std::string names = narrow_string(section.substr(levels.back().section_length + 1));
+                entry = descend(levels.back().entry, names, true);
+            }
+            levels.push_back({section.size(), entry});
+        }
+        return levels.empty() ? top : levels.back().entry;
+    };
+
+    Zest::XMLItem item;  // the parser resets it for every item
     for (;;) {
-        Zest::XMLItem item;
         if (!parser.NextItem(&item))
             break;
+        const std::size_t section = follow(item.mSection);
         if (item.mKind != Zest::XMLItem::Start || item.mAttributes.empty())
             continue;
-        // The root element's name is dropped: its children give their own names, nested elements
-        // their names below the root joined by "/", the root's own attributes the root's name.
-        const std::string element = narrow_string(item.mSection + u"/" + item.mValue);
-        const std::string node = element.substr(element.find('/') + 1);
-        Attributes& attributes = m_nodes[node];
+        Attributes& attributes = m_entries[descend(section, narrow_string(item.mValue), true)].attributes;
         for (const auto& [name, value] : item.mAttributes)
             attributes.emplace_back(narrow_string(name), narrow_string(value));
     }
@@ -146,7 +189,7 @@ bool ConfigStore::load_values()
 
 void ConfigStore::reset_for_tests()
 {
-    m_nodes.clear();
+    clear();
     m_path.clear();
     for (fenwix::BasicConfigValue* value : m_values)
         value->unload_for_tests();
@@ -154,7 +197,89 @@ void ConfigStore::reset_for_tests()
 
 bool ConfigStore::save(const std::string& path) const
 {
-    return static_cast<bool>(save_file(path, document_text(m_nodes)));
+    std::string text;
+    write_document(text);
+    return static_cast<bool>(save_file(path, text));
+}
+
+void ConfigStore::write_document(std::string& out) const
+{
+    // Nodes in the byte order of their whole names. Below one parent a part's own node sorts as the
+    // part and its descendants together as the part and "/": no other name falls between those.
+    struct Item {
+        std::string key;
+        std::size_t entry;
+        bool below;
+    };
+    struct Level {
+        std::vector<Item> items;
+        std::size_t next = 0;
+    };
+    const auto items_of = [this](std::size_t parent) {
+        std::vector<Item> items;
+        for (const auto& [part, entry] : m_entries[parent].children) {
+            if (!m_entries[entry].attributes.empty())
+                items.push_back({part, entry, false});
+            if (!m_entries[entry].children.empty())
+                items.push_back({part + '/', entry, true});
+        }
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+        return items;
+    };
+
+    out = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n";
+    std::vector<Level> levels;
+    levels.push_back({items_of(top)});
+    std::vector<std::string_view> names;  // the parts down to the last level's parent
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.items.size()) {
+            levels.pop_back();
+            if (!names.empty())
+                names.pop_back();
+            continue;
+        }
+        const Item& item = level.items[level.next++];
+        const Entry& entry = m_entries[item.entry];
+        if (item.below) {
+            names.push_back(entry.part);
+            levels.push_back({items_of(item.entry)});
+            continue;
+        }
+        // A node name holding "/" comes from a nested element ("a/b"); it is written nested again,
+        // since "/" cannot stand in an element name.
+        std::size_t indent = 2;
+        for (const std::string_view name : names) {
+            append_blanks(out, indent);
+            out += '<';
+            out += name;
+            out += ">\r\n";
+            indent += 2;
+        }
+        append_blanks(out, indent);
+        out += '<';
+        out += entry.part;
+        out += "\r\n";
+        const Attributes& attributes = entry.attributes;
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            append_blanks(out, indent + 2);
+            append_xml_escaped(out, attributes[i].first);
+            out += "=\"";
+            append_xml_escaped(out, attributes[i].second);
+            out += '"';
+            if (i + 1 == attributes.size())
+                out += "/>";
+            out += "\r\n";
+        }
+        for (std::size_t i = names.size(); i-- > 0;) {
+            indent -= 2;
+            append_blanks(out, indent);
+            out += "</";
+            out += names[i];
+            out += ">\r\n";
+        }
+    }
+    out += "</root>\r\n";
 }
 
 ConfigStore& app_config()

@@ -6,6 +6,8 @@
 // through fenwix::ConfigAttribute. A source file that needs a setting declares a static config value
 // with its key and default: it registers with its store during static initialisation and caches the
 // typed value when the store's values are loaded at start-up.
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -62,7 +64,7 @@ public:
     // whole. The folder must exist. False when the file could not be saved.
     bool save(const std::string& path) const;
     // Removes every node; the registrations stay.
-    void clear() { m_nodes.clear(); }
+    void clear();
     // For tests only: the store as a fresh process has it, so tests run in one process in any order:
     // no nodes, no file, and every registered value unloaded (a cached value back to its zero state).
     void reset_for_tests();
@@ -92,7 +94,9 @@ public:
     // Appends the attribute to its node (made when missing) without looking for an existing entry.
     void insert(std::string_view key, std::string text);
 
-    const Nodes& nodes() const { return m_nodes; }
+    // Every node under its whole name, built on each call (for tests and tools: a deeply nested store
+    // spells long names).
+    Nodes nodes() const;
 
 private:
     template <class T>
@@ -103,8 +107,28 @@ private:
     template <class T>
     static std::string text_of(const T& value, bool existing);
 
+    // Node names are held one "/"-separated part per tree entry, so nested names share their
+    // beginnings: a file nested n deep costs n parts, not n names of up to n parts each.
+    struct Entry {
+        std::string part;
+        std::size_t parent = 0;
+        Attributes attributes;  // empty: only a step on longer names
+        std::map<std::string, std::size_t, std::less<>> children;
+    };
+    static constexpr std::size_t top = 0;  // the entry above every first part
+
+    // The entry of the part below `parent`; made when missing (`make`), else npos when missing.
+    std::size_t child(std::size_t parent, std::string_view part, bool make);
+    std::size_t child(std::size_t parent, std::string_view part) const;
+    // The entry of `parent` followed by each "/"-separated part of `names` (an empty name is a part
+    // too); npos when missing and not made.
+    std::size_t descend(std::size_t parent, std::string_view names, bool make);
+    std::size_t descend(std::size_t parent, std::string_view names) const;
+    const Attribute* find_in(std::size_t entry, std::string_view attribute) const;
+    void write_document(std::string& out) const;
+
     std::vector<fenwix::BasicConfigValue*> m_values;
-    Nodes m_nodes;
+    std::deque<Entry> m_entries{Entry{}};  // a deque: attribute entries handed out stay in place
     std::string m_path;
 };
 

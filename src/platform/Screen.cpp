@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace platform {
 
@@ -14,6 +16,11 @@ namespace {
 SDL_Rect to_sdl(const SurfaceRect& rect)
 {
     return {rect.mLeft, rect.mTop, rect.mRight - rect.mLeft, rect.mBottom - rect.mTop};
+}
+
+bool same_rect(const SDL_Rect& a, const SDL_Rect& b)
+{
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
 // The SDL format of a frame format; 0 for one the screen does not present.
@@ -52,6 +59,17 @@ struct Screen::Impl final : detail::WindowResource {
     bool has_frame = false;
     SDL_Rect source{};
     SDL_Rect target{};
+
+    // What the window shows, so that an unchanged frame is neither uploaded nor presented again:
+    // the rows of the source as last presented (valid while the texture holds just them) and the
+    // window's redraw count at that presentation.
+    std::vector<std::uint8_t> shown_rows;
+    bool shown_valid = false;
+    bool shown_from_frame_surface = false; // that memory may change after its presentation
+    std::uint64_t redraws_at_present = 0;
+    std::uint64_t presents = 0;
+    // The 3D path's frame read back for the comparison.
+    std::vector<std::uint32_t> read_back;
 
     SDL_Texture* cursor = nullptr;
     const std::uint32_t* cursor_pixels = nullptr;
@@ -100,6 +118,7 @@ struct Screen::Impl final : detail::WindowResource {
         if (frame != nullptr)
             SDL_DestroyTexture(frame);
         frame = nullptr;
+        shown_valid = false;
     }
 
     bool is_frame_surface(const Surface& surface) const
@@ -118,12 +137,55 @@ struct Screen::Impl final : detail::WindowResource {
         frame_width = frame == nullptr ? 0 : width;
         frame_height = frame == nullptr ? 0 : height;
         has_frame = false;
+        shown_valid = false;
         if (frame == nullptr)
             return false;
         // The frame is opaque whatever its unused byte holds; scaling to a larger screen smooths.
         SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(frame, SDL_ScaleModeLinear);
         return true;
+    }
+
+    // Whether the picture is the cursor presented last, at the same place (or none, as then).
+    bool same_cursor(const CursorPicture* picture) const
+    {
+        const bool shown = picture != nullptr && picture->argb != nullptr && picture->width > 0 &&
+                           picture->height > 0 && picture->source.mRight > picture->source.mLeft &&
+                           picture->source.mBottom > picture->source.mTop &&
+                           picture->target.mRight > picture->target.mLeft &&
+                           picture->target.mBottom > picture->target.mTop;
+        if (!shown || !cursor_shown)
+            return shown == cursor_shown;
+        return picture->argb == cursor_pixels && picture->version == cursor_version &&
+               picture->width == cursor_width && picture->height == cursor_height &&
+               same_rect(to_sdl(picture->source), cursor_source) && same_rect(to_sdl(picture->target), cursor_target);
+    }
+
+    // Compares the rows (of row_bytes each, pitch apart) with those presented last and keeps them as
+    // presented. The band of rows that differ, [first, last); all when nothing valid was kept, none
+    // when all are the same.
+    std::pair<int, int> take_rows(const std::uint8_t* rows, std::ptrdiff_t pitch, std::size_t row_bytes, int count)
+    {
+        const std::size_t size = row_bytes * static_cast<std::size_t>(count);
+        if (!shown_valid || shown_rows.size() != size) {
+            shown_rows.resize(size);
+            for (int y = 0; y < count; ++y)
+                std::memcpy(shown_rows.data() + y * row_bytes, rows + y * pitch, row_bytes);
+            shown_valid = true;
+            return {0, count};
+        }
+        int first = count;
+        int last = 0;
+        for (int y = 0; y < count; ++y) {
+            const std::uint8_t* row = rows + y * pitch;
+            std::uint8_t* kept = shown_rows.data() + y * row_bytes;
+            if (std::memcmp(row, kept, row_bytes) == 0)
+                continue;
+            std::memcpy(kept, row, row_bytes);
+            first = std::min(first, y);
+            last = y + 1;
+        }
+        return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
     }
 
     bool take_cursor(const CursorPicture* picture)
@@ -196,13 +258,17 @@ struct Screen::Impl final : detail::WindowResource {
         return !cursor_shown || SDL_RenderCopy(renderer, cursor, &cursor_source, &cursor_target) == 0;
     }
 
-    // The frame texture now holds the source: copies it to the target and presents.
-    bool show(const SDL_Rect& from, const SurfaceRect& to, const CursorPicture* picture)
+    // The frame texture now holds the source: copies it to the target and presents, unless the
+    // window shows just that already (the same frame, place and cursor, nothing lost since).
+    bool show(const SDL_Rect& from, const SurfaceRect& to, const CursorPicture* picture, bool frame_changed)
     {
+        const SDL_Rect to_rect = to_sdl(to);
+        const bool again = frame_changed || !has_frame || !same_rect(from, source) || !same_rect(to_rect, target) ||
+                           !same_cursor(picture) || detail::window_redraw_count() != redraws_at_present;
         has_frame = true;
         source = from;
-        target = to_sdl(to);
-        return draw_and_present(picture);
+        target = to_rect;
+        return !again || draw_and_present(picture);
     }
 
     // Runs work on the window. A render device may have left a texture as the target: it finds
@@ -221,12 +287,19 @@ struct Screen::Impl final : detail::WindowResource {
 
     bool draw_and_present(const CursorPicture* picture)
     {
-        return on_window([&] {
+        // What the pump sees from now on needs the next frame.
+        redraws_at_present = detail::window_redraw_count();
+        const bool presented = on_window([&] {
             if (!take_cursor(picture) || !draw())
                 return false;
             SDL_RenderPresent(renderer);
             return true;
         });
+        if (presented)
+            ++presents;
+        else
+            --redraws_at_present; // the next frame presents, whatever it shows
+        return presented;
     }
 };
 
@@ -351,6 +424,7 @@ SurfacePtr Screen::frame_surface(std::int32_t width, std::int32_t height, std::u
     }
     impl.frame_surface = surface;
     impl.has_frame = false;
+    impl.shown_valid = false;
     return surface;
 }
 
@@ -373,8 +447,10 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
         return false;
     }
     // The frame shows from now on, not a device texture presented before (which may be freed).
+    const bool from_device = impl.frame_target != nullptr;
     impl.frame_target = nullptr;
-    if (impl.is_frame_surface(frame)) {
+    const bool frame_surface = impl.is_frame_surface(frame);
+    if (frame_surface) {
         // Already in the texture. The lock and unlock cost nothing on the software renderer and
         // would carry the pixels over if SDL ever kept them apart from the texture.
         void* pixels = nullptr;
@@ -386,17 +462,33 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
             SDL_SetError("the frame texture's memory moved");
             return false;
         }
-        return impl.show(from, target, cursor);
+    } else {
+        impl.detach_frame_surface();
+        if (!impl.ensure_frame(frame.GetWidth(), frame.GetHeight()))
+            return false;
     }
-    impl.detach_frame_surface();
-    if (!impl.ensure_frame(frame.GetWidth(), frame.GetHeight()))
-        return false;
+    // What was kept no longer tells what the texture holds: another source, a device texture shown
+    // since, or frame surface memory drawn after it was presented, which an upload writes over.
+    if (from_device || !impl.has_frame || !same_rect(from, impl.source) ||
+        (!frame_surface && impl.shown_from_frame_surface))
+        impl.shown_valid = false;
+    impl.shown_from_frame_surface = frame_surface;
+
     const int bytes_per_pixel = frame.GetFormat().mBitCount / 8;
     const std::uint8_t* first = frame.Pixels() + static_cast<std::ptrdiff_t>(from.y) * frame.GetPitch() +
                                 static_cast<std::ptrdiff_t>(from.x) * bytes_per_pixel;
-    if (SDL_UpdateTexture(impl.frame, &from, first, frame.GetPitch()) != 0)
-        return false;
-    return impl.show(from, target, cursor);
+    const auto [changed_from, changed_to] =
+        impl.take_rows(first, frame.GetPitch(), static_cast<std::size_t>(from.w) * bytes_per_pixel, from.h);
+    // Only the rows that changed go up.
+    if (!frame_surface && changed_to > changed_from) {
+        const SDL_Rect band{from.x, from.y + changed_from, from.w, changed_to - changed_from};
+        if (SDL_UpdateTexture(impl.frame, &band, first + static_cast<std::ptrdiff_t>(changed_from) * frame.GetPitch(),
+                              frame.GetPitch()) != 0) {
+            impl.shown_valid = false;
+            return false;
+        }
+    }
+    return impl.show(from, target, cursor, changed_to > changed_from);
 }
 
 bool Screen::present_texture(RenderTexture* frame, const SurfaceRect& source, const SurfaceRect& target,
@@ -420,8 +512,29 @@ bool Screen::present_texture(RenderTexture* frame, const SurfaceRect& source, co
         SDL_SetError("the source rectangle lies outside the frame");
         return false;
     }
+    // The device's frame is read back to tell whether it changed since it was presented.
+    const bool same_texture = impl.frame_target == frame && impl.has_frame && same_rect(from, impl.source);
     impl.frame_target = frame;
-    return impl.show(from, target, cursor);
+    if (!same_texture)
+        impl.shown_valid = false;
+    impl.shown_from_frame_surface = false;
+    impl.read_back.resize(static_cast<std::size_t>(from.w) * static_cast<std::size_t>(from.h));
+    SDL_Texture* const previous = SDL_GetRenderTarget(impl.renderer);
+    const bool read = (previous == texture || SDL_SetRenderTarget(impl.renderer, texture) == 0) &&
+                      SDL_RenderReadPixels(impl.renderer, &from, SDL_PIXELFORMAT_ARGB8888, impl.read_back.data(),
+                                           from.w * 4) == 0;
+    if (previous != texture)
+        SDL_SetRenderTarget(impl.renderer, previous);
+    bool changed = true;
+    if (read) {
+        const auto [changed_from, changed_to] =
+            impl.take_rows(reinterpret_cast<const std::uint8_t*>(impl.read_back.data()), from.w * 4,
+                           static_cast<std::size_t>(from.w) * 4, from.h);
+        changed = changed_to > changed_from;
+    } else {
+        impl.shown_valid = false;
+    }
+    return impl.show(from, target, cursor, changed);
 }
 
 bool Screen::represent(const CursorPicture* cursor)
@@ -437,6 +550,11 @@ bool Screen::represent(const CursorPicture* cursor)
 bool Screen::lost() const
 {
     return m_impl->lost();
+}
+
+std::uint64_t Screen::presented() const
+{
+    return m_impl->presents;
 }
 
 bool Screen::read_pixels(std::vector<std::uint32_t>& xrgb, std::int32_t& width, std::int32_t& height)

@@ -65,14 +65,17 @@ public:
     SurfacePtr frame_surface(std::int32_t width, std::int32_t height, std::uint32_t caps);
 
     // Uploads the frame's source rectangle to a streaming texture (the frame is a surface of the frame
-    // format; no upload for the frame surface), copies it to the target rectangle (logical coordinates) on black, draws the cursor when
-    // there is one and presents. False when lost, for a frame of another format or a source outside
-    // it, or when SDL fails (error_text()).
+    // format; no upload for the frame surface), copies it to the target rectangle (logical
+    // coordinates) on black, draws the cursor when there is one and presents. A frame the window
+    // shows already (same pixels, place and cursor, and nothing lost since: exposed, shown, resized)
+    // is neither uploaded nor presented again; of a changed one only the rows that changed go up.
+    // False when lost, for a frame of another format or a source outside it, or when SDL fails
+    // (error_text()).
     bool present(Surface& frame, const SurfaceRect& source, const SurfaceRect& target, const CursorPicture* cursor);
     // As present, the frame being a texture of a render device on this screen's renderer (the 3D
     // path's drawing target): copied unblended from the source rectangle, drawn on the window
-    // whatever the renderer's target, which is put back afterwards. The texture must outlive its
-    // presentation or the next present.
+    // whatever the renderer's target, which is put back afterwards. The texture is read back to
+    // tell an unchanged frame. It must outlive its presentation or the next present.
     bool present_texture(RenderTexture* frame, const SurfaceRect& source, const SurfaceRect& target,
                          const CursorPicture* cursor);
     // Presents the last uploaded frame again with the cursor elsewhere (or none). False before the
@@ -82,6 +85,9 @@ public:
     // A render device or targets reset was seen (by pump_messages) since open: the textures are gone
     // and the screen must be opened again.
     bool lost() const;
+
+    // How many frames reached the window (tests and benchmarks).
+    std::uint64_t presented() const;
 
     // The presented picture of the logical area in XRGB8888, in output pixels (the logical size while
     // the window has that size), drawn again as last presented (tests and screenshots).

@@ -88,6 +88,7 @@ WindowLayer& layer()
 std::atomic<std::int32_t> g_mouse_x{0};
 std::atomic<std::int32_t> g_mouse_y{0};
 std::atomic<std::uint64_t> g_render_resets{0};
+std::atomic<std::uint64_t> g_window_redraws{0};
 
 WindowRecord* find(WindowHandle window)
 {
@@ -373,6 +374,14 @@ void translate_window_event(const SDL_WindowEvent& event)
     std::int32_t width = 0;
     std::int32_t height = 0;
     client_size(window, width, height);
+    switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: ++g_window_redraws; break;
+    default: break;
+    }
     switch (event.event) {
     case SDL_WINDOWEVENT_SHOWN: detail::settle_x11_fullscreen(sdl_of(window)); break;
     case SDL_WINDOWEVENT_EXPOSED: queue_message(window, WM_PAINT, 0, 0); break;
@@ -1335,6 +1344,11 @@ SDL_Window* sdl_window(WindowHandle window)
 std::uint64_t render_reset_count()
 {
     return g_render_resets.load();
+}
+
+std::uint64_t window_redraw_count()
+{
+    return g_window_redraws.load();
 }
 
 bool attach_window_resource(WindowHandle window, WindowResource* resource)

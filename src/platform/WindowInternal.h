@@ -27,6 +27,10 @@ void settle_x11_fullscreen(SDL_Window* window);
 // Counts the render device and targets resets the pump has seen.
 std::uint64_t render_reset_count();
 
+// Counts the times the pump saw a window lose what it showed (exposed, shown, resized, restored,
+// maximized): the next frame must reach it even when unchanged.
+std::uint64_t window_redraw_count();
+
 // What owns SDL objects made for a window (its renderer): released before the window goes.
 class WindowResource {
 public:

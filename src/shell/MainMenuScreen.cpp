@@ -361,7 +361,11 @@ void MainMenuScreen::draw_version(Zest::Graphics* g)
     Zest::Font* font = common->find_font("menu/main/version/font");
     if (font == nullptr)
         return;
-    const std::u16string version = wide_string(product_version());
+    // The running program's version, read once at start-up: not the properties file again each frame.
+    const GameApp* app = game_app();
+    if (app == nullptr)
+        return;
+    const std::u16string version = wide_string(app->mProductVersion);
     g->SetFont(font);
     g->SetColor(common->color("menu/main/version"));
     const int x = s_screen_width.value() - font->GetStringWidth(version);

@@ -309,6 +309,137 @@ TEST_F(ConfigStoreTest, LoadingKeepsAttributedElementsUnderTheirNamesBelowTheRoo
     }
 }
 
+TEST_F(ConfigStoreTest, ElementsNamedAcrossNestingOpensAndClosesKeepTheirWholeNames)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        Nodes nodes;
+    };
+    const Case cases[] = {
+        {"back up from a deep branch into a sibling, then into the root's own attributes again",
+         "<r v=\"0\"><a x=\"1\"><b y=\"2\"><c z=\"3\"/></b></a><a x=\"4\"><d w=\"5\"/></a>"
+         "<e><a q=\"6\"/></e></r>",
+         {{"a", {{"x", "1"}, {"x", "4"}}}, {"a/b", {{"y", "2"}}}, {"a/b/c", {{"z", "3"}}}, {"a/d", {{"w", "5"}}},
+          {"e/a", {{"q", "6"}}}, {"r", {{"v", "0"}}}}},
+        {"a name holding \"/\" that its end tag cuts into",
+         "<r><a/b c=\"1\"><d e=\"2\"/></b><f g=\"3\"/></r>",
+         {{"a/b", {{"c", "1"}}}, {"a/b/d", {{"e", "2"}}}, {"a/f", {{"g", "3"}}}}},
+        {"an element's own name decoded, an ancestor's as written",
+         "<r><a&amp;b c=\"1\"><d e=\"2\"/></a&amp;b></r>",
+         {{"a&b", {{"c", "1"}}}, {"a&amp;b/d", {{"e", "2"}}}}},
+        {"a root whose name holds \"/\" drops only its first part",
+         "<r/s t=\"1\"><u v=\"2\"/></s></r>",
+         {{"r/s", {{"t", "1"}}}, {"s/u", {{"v", "2"}}}}},
+        {"a second top element names its children alone again",
+         "<r><a x=\"1\"><b y=\"2\"/></a></r><q><b z=\"3\"/></q>",
+         {{"a", {{"x", "1"}}}, {"a/b", {{"y", "2"}}}, {"b", {{"z", "3"}}}}},
+    };
+    for (const Case& c : cases) {
+        ConfigStore store;
+        EXPECT_TRUE(load_text(store, c.text)) << c.what;
+        EXPECT_EQ(store.nodes(), c.nodes) << c.what;
+        for (const auto& [node, attributes] : c.nodes)
+            for (const auto& [name, value] : attributes) {
+                ASSERT_NE(store.find(node + "/@" + name), nullptr) << c.what << ": " << node << "/@" << name;
+                EXPECT_EQ(store.find(node + "/@" + name)->second, attributes.front().second) << c.what;
+            }
+    }
+}
+
+// Every element numbered and keyed on its way down, then a second branch off the middle, with the
+// nodes it gives; the names grow with the depth, so the whole names are built here part by part.
+struct DeepFile {
+    std::string text;
+    Nodes nodes;
+};
+
+DeepFile deep_file(int depth)
+{
+    DeepFile file{"<deep top=\"yes\">", {{"deep", {{"top", "yes"}}}}};
+    std::string name;
+    for (int level = 1; level <= depth; ++level) {
+        file.text += "<a. i=\"" + std::to_string(level) + "\" j=\"x" + std::to_string(level) + "\">";
+        name += name.empty() ? "a." : "/a.";
+        file.nodes[name] = {{"i", std::to_string(level)}, {"j", "x" + std::to_string(level)}};
+    }
+    file.text += "<leaf k=\"bottom\"/>";
+    file.nodes[name + "/leaf"] = {{"k", "bottom"}};
+    for (int level = depth; level > depth / 2; --level) {
+        file.text += "</a.>";
+        name.resize(name.size() - 3);
+    }
+    file.text += "<side s=\"half\"/>";
+    file.nodes[name + "/side"] = {{"s", "half"}};
+    for (int level = depth / 2; level >= 1; --level)
+        file.text += "</a.>";
+    file.text += "</deep>";
+    return file;
+}
+
+TEST_F(ConfigStoreTest, EveryValueOfADeeplyNestedFileIsRead)
+{
+    const DeepFile file = deep_file(1500);
+    ConfigStore store;
+    ASSERT_TRUE(load_text(store, file.text));
+    EXPECT_EQ(store.nodes(), file.nodes);
+    for (const auto& [node, attributes] : file.nodes)
+        for (const auto& [attribute, value] : attributes)
+            ASSERT_EQ(store.get(node + "/@" + attribute), value) << node << "/@" << attribute;
+}
+
+TEST_F(ConfigStoreTest, ANestedStoreSavesBackTheSame)
+{
+    // Each node is written with all its ancestors, so this stays shallow.
+    const DeepFile file = deep_file(40);
+    ConfigStore store;
+    ASSERT_TRUE(load_text(store, file.text));
+    const std::string path = work_path("deep.cfg.xml");
+    ASSERT_TRUE(store.save(path));
+    ConfigStore loaded;
+    ASSERT_TRUE(loaded.load(path));
+    EXPECT_EQ(loaded.nodes(), file.nodes);
+}
+
+TEST_F(ConfigStoreTest, NodesAreSavedInTheByteOrderOfTheirWholeNames)
+{
+    // "-" and "." sort before "/", "0" after it: a part's own node, its descendants and the names that
+    // merely begin with the part interleave.
+    ConfigStore store;
+    for (const char* key : {"a0/@v", "a/b/@v", "a.b/x/@v", "a-c/@v", "a/@v", "a/b/c/@v", "a/-/@v"})
+        store.set(key, std::string(key).substr(0, std::string(key).size() - 3));
+    const std::string path = work_path("order.cfg.xml");
+    ASSERT_TRUE(store.save(path));
+    EXPECT_EQ(read_file(path),
+              "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+              "<root>\r\n"
+              "  <a\r\n"
+              "    v=\"a\"/>\r\n"
+              "  <a-c\r\n"
+              "    v=\"a-c\"/>\r\n"
+              "  <a.b>\r\n"
+              "    <x\r\n"
+              "      v=\"a.b/x\"/>\r\n"
+              "  </a.b>\r\n"
+              "  <a>\r\n"
+              "    <-\r\n"
+              "      v=\"a/-\"/>\r\n"
+              "  </a>\r\n"
+              "  <a>\r\n"
+              "    <b\r\n"
+              "      v=\"a/b\"/>\r\n"
+              "  </a>\r\n"
+              "  <a>\r\n"
+              "    <b>\r\n"
+              "      <c\r\n"
+              "        v=\"a/b/c\"/>\r\n"
+              "    </b>\r\n"
+              "  </a>\r\n"
+              "  <a0\r\n"
+              "    v=\"a0\"/>\r\n"
+              "</root>\r\n");
+}
+
 TEST_F(ConfigStoreTest, AFileThatCannotBeOpenedLeavesTheStoreEmpty)
 {
     ConfigStore store;

@@ -329,8 +329,11 @@ TEST(SurfaceBlitNormal, EveryMethodMatchesTheFormulasInEveryLayoutAndSourceKind)
 
                 EXPECT_TRUE(source->mUsedAsSource);
                 EXPECT_EQ(dest->mLockCount, 0);
-                // Only method V leaves the source without its native copy.
-                EXPECT_EQ(source->mNativeAlpha == nullptr, test.mMethod == Method::Direct);
+                // Method V leaves the source without its native copy, and so does an opaque ARGB
+                // source on XRGB8888, whose pixels are its native words there.
+                const bool ownWords = layout.mFormat == Zest::testing::kLayoutXrgb8888.mFormat &&
+                                      kind == SourceKind::Argb && test.mOpaque && !test.mForceOpaque;
+                EXPECT_EQ(source->mNativeAlpha == nullptr, test.mMethod == Method::Direct || ownWords);
                 ExpectSurface(*dest, before, pixels, kSourceWidth, kSourceHeight, kRect, kAtX, kAtY,
                               [&](u32 s, u32 d) {
                                   switch (test.mMethod) {
@@ -1056,6 +1059,52 @@ TEST(SurfaceBlitLongRows, LargeCopiesGiveTheNativeWords)
             ExpectSurface(*dest, before, pixels, kWidth, kHeight, copy.mRect, copy.mX, copy.mY,
                           [&](u32 s, u32 d) { return model.Copy(model.Native(s), d, false); });
         }
+}
+
+// An opaque picture drawn onto XRGB8888 is read from its pixels, which are its native words there:
+// its first draw makes no native copy. Elsewhere, or with alpha (also where only forced flags say
+// there is none), the copy is made; every case draws the native words.
+TEST(SurfaceBlitFirstDraw, AnOpaquePictureOnXrgb8888NeedsNoNativeCopy)
+{
+    constexpr int kWidth = 40;
+    constexpr int kHeight = 9;
+    std::vector<u32> opaque, halfAlpha;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            opaque.push_back(Argb(255, u32(x * 6), u32(y * 25), u32(x ^ y)));
+            halfAlpha.push_back(Argb(128, u32(x * 6), u32(y * 25), u32(x ^ y)));
+        }
+    struct Case {
+        const char* mName;
+        SurfaceLayout mLayout;
+        const std::vector<u32>* mPixels;
+        bool mForcedOpaque;
+        bool mCopyMade;
+    };
+    const Case cases[] = {
+        {"opaque onto XRGB8888", Zest::testing::kLayoutXrgb8888, &opaque, false, false},
+        {"opaque onto 565", Zest::testing::kLayout565, &opaque, false, true},
+        {"half alpha onto XRGB8888", Zest::testing::kLayoutXrgb8888, &halfAlpha, false, true},
+        {"half alpha forced opaque onto XRGB8888", Zest::testing::kLayoutXrgb8888, &halfAlpha, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        DisplayTestWorld world(c.mLayout.mFormat);
+        auto source = MakeSourceImage(*c.mPixels, kWidth, kHeight, SourceKind::Argb);
+        if (c.mForcedOpaque)
+            source->SetImageMode(false, false);
+        auto dest = world.MakeScrambledImage(kWidth, kHeight);
+        const Model model(world.Display(), c.mLayout.mFormat);
+        const std::vector<u32> before = SurfaceWords(*dest);
+        const Rect whole(0, 0, kWidth, kHeight);
+
+        dest->SurfaceBlitNormal(source.get(), 0, 0, whole, Color::White);
+
+        EXPECT_EQ(source->mNativeAlpha != nullptr, c.mCopyMade);
+        if (c.mForcedOpaque || c.mPixels == &opaque)
+            ExpectSurface(*dest, before, *c.mPixels, kWidth, kHeight, whole, 0, 0,
+                          [&](u32 s, u32 d) { return model.Copy(model.Native(s), d, false); });
+    }
 }
 
 // ---- Palettised sources onto 32 bits: every palette word, every row length ----

@@ -373,6 +373,45 @@ TEST_F(ScreenRenderDevice, PresentsATextureThenAFrameAgain)
     EXPECT_EQ(shown[shown.size() / 2] & 0xFFFFFFu, 0x0000FFu);
 }
 
+// The device's frame is presented only when it changed since its last presentation: it is read
+// back and compared, whatever was drawn into it in between.
+TEST_F(ScreenRenderDevice, PresentsADeviceFrameOnlyWhenItsPixelsChanged)
+{
+    std::unique_ptr<RenderDevice> device = platform::screen_render_device(*m_screen);
+    ASSERT_NE(device, nullptr);
+    RenderTexture* target = device->create_texture(kSize, kSize, TextureFormat::ARGB8888, true);
+    ASSERT_NE(target, nullptr) << device->error();
+    const platform::SurfaceRect whole{0, 0, kSize, kSize};
+    struct Step {
+        const char* what;
+        std::uint32_t clear; // 0: nothing drawn
+        bool presents;
+    };
+    const Step steps[] = {
+        {"the first frame", 0xFF102030, true},
+        {"nothing drawn", 0, false},
+        {"drawn the same", 0xFF102030, false},
+        {"drawn anew", 0xFF405060, true},
+        {"drawn the same", 0xFF405060, false},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(device->set_target(target)) << device->error();
+        if (step.clear != 0)
+            ASSERT_TRUE(device->clear(step.clear));
+        const std::uint64_t before = m_screen->presented();
+        ASSERT_TRUE(m_screen->present_texture(target, whole, whole, nullptr)) << platform::error_text();
+        EXPECT_EQ(m_screen->presented() - before, step.presents ? 1u : 0u) << step.what;
+        EXPECT_EQ(device->target(), target) << step.what; // the device finds its target as it left it
+    }
+    std::vector<std::uint32_t> shown;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ASSERT_TRUE(m_screen->read_pixels(shown, width, height)) << platform::error_text();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[shown.size() / 2] & 0xFFFFFFu, 0x405060u);
+    device->destroy_texture(target);
+}
+
 // The screen's renderer on a card (through SDL's offscreen driver, where the system offers one); skipped
 // where there is none.
 class AcceleratedRenderDevice : public ::testing::Test {

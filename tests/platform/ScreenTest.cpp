@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Screen.h"
 #include "platform/Window.h"
+#include "platform/WindowInternal.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -205,6 +207,106 @@ TEST_F(ScreenTest, DrawsTheCursorOnTopAndMovesItWithoutTouchingTheFrame)
     ASSERT_TRUE(screen->represent(nullptr));
     shown = read(*screen);
     EXPECT_EQ(at(30, 20), 0x204060u);
+}
+
+// An idle screen redrawn each update costs no presentation: a frame reaches the window only when
+// what it would show differs, or when the window lost what it showed.
+TEST_F(ScreenTest, PresentsAFrameOnlyWhenWhatItShowsChangesOrTheWindowNeedsItAgain)
+{
+    std::unique_ptr<Screen> screen = open(PixelFormat::Xrgb8888());
+    ASSERT_NE(screen, nullptr);
+    Surface frame(kWidth, kHeight, PixelFormat::Xrgb8888(), kCapsSystemMemory);
+    fill<std::uint32_t>(frame, [](int x, int y) { return 0x00100000u | (x * 3u) << 8 | (y * 5u); });
+    const SurfaceRect whole{0, 0, kWidth, kHeight};
+    std::uint32_t picture[16];
+    std::fill(std::begin(picture), std::end(picture), 0xFFFFFFFFu);
+    CursorPicture cursor{picture, 4, 4, {0, 0, 4, 4}, {10, 12, 14, 16}, 1};
+    const auto expose = [this] {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_EXPOSED;
+        event.window.windowID = SDL_GetWindowID(detail::sdl_window(m_window));
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        pump_messages();
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const CursorPicture* cursor;
+        SurfaceRect target;
+        bool presents;
+    };
+    auto* row = reinterpret_cast<std::uint32_t*>(frame.Pixels() + 20 * frame.GetPitch());
+    const Step steps[] = {
+        {"the first frame", [] {}, nullptr, whole, true},
+        {"the same again", [] {}, nullptr, whole, false},
+        {"a pixel changed", [&] { row[7] ^= 0x00FF0000u; }, nullptr, whole, true},
+        {"the same again", [] {}, nullptr, whole, false},
+        {"a cursor came", [] {}, &cursor, whole, true},
+        {"the same cursor", [] {}, &cursor, whole, false},
+        {"the cursor moved", [&] { cursor.target = {11, 12, 15, 16}; }, &cursor, whole, true},
+        {"the cursor's picture changed", [&] { ++cursor.version; }, &cursor, whole, true},
+        {"the same cursor", [] {}, &cursor, whole, false},
+        {"the window was exposed", expose, &cursor, whole, true},
+        {"the same after it", [] {}, &cursor, whole, false},
+        {"another target", [] {}, &cursor, {0, 0, kWidth / 2, kHeight / 2}, true},
+        {"the cursor went", [] {}, nullptr, {0, 0, kWidth / 2, kHeight / 2}, true},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const std::uint64_t before = screen->presented();
+        ASSERT_TRUE(screen->present(frame, whole, step.target, step.cursor)) << step.what << ": " << error_text();
+        EXPECT_EQ(screen->presented() - before, step.presents ? 1u : 0u) << step.what;
+    }
+    // What shows is the frame as changed.
+    ASSERT_TRUE(screen->present(frame, whole, whole, nullptr));
+    EXPECT_EQ(differences(frame, 0, read(*screen)), 0);
+}
+
+// Of a changed frame only its changed rows go up; the texture still ends up holding the whole frame,
+// also after frame surface memory was drawn into past its presentation.
+TEST_F(ScreenTest, AChangedFrameShowsWholeWhateverWasPresentedBefore)
+{
+    const PixelFormat formats[] = {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()};
+    for (const PixelFormat& format : formats) {
+        SCOPED_TRACE(format.mBitCount);
+        std::unique_ptr<Screen> screen = open(format);
+        ASSERT_NE(screen, nullptr);
+        const auto paint = [&format](Surface& surface, std::uint32_t seed, int from_row) {
+            for (std::int32_t y = from_row; y < surface.GetHeight(); ++y) {
+                std::uint8_t* row = surface.Pixels() + static_cast<std::ptrdiff_t>(y) * surface.GetPitch();
+                for (std::int32_t x = 0; x < surface.GetWidth(); ++x) {
+                    const std::uint32_t value = (seed * 2654435761u) ^ (x * 40503u + y * 977u);
+                    if (format.mBitCount == 32)
+                        std::memcpy(row + 4 * x, &value, 4);
+                    else
+                        std::memcpy(row + 2 * x, &value, 2);
+                }
+            }
+        };
+        const SurfaceRect whole{0, 0, kWidth, kHeight};
+        Surface first(kWidth, kHeight, format, kCapsSystemMemory);
+        Surface second(kWidth, kHeight, format, kCapsSystemMemory);
+        paint(first, 1, 0);
+        std::memcpy(second.Pixels(), first.Pixels(), static_cast<std::size_t>(first.GetPitch()) * kHeight);
+        paint(second, 2, kHeight - 5); // the last rows differ
+        ASSERT_TRUE(screen->present(first, whole, whole, nullptr));
+        ASSERT_TRUE(screen->present(second, whole, whole, nullptr));
+        EXPECT_EQ(differences(second, 0, read(*screen)), 0);
+        ASSERT_TRUE(screen->present(first, whole, whole, nullptr));
+        EXPECT_EQ(differences(first, 0, read(*screen)), 0);
+
+        // The frame surface is presented, then drawn into: the texture holds the new drawing. A
+        // surface equal to what was presented must still show as itself.
+        SurfacePtr drawn = screen->frame_surface(kWidth, kHeight, kCapsSystemMemory);
+        ASSERT_NE(drawn, nullptr);
+        std::memcpy(drawn->Pixels(), first.Pixels(), static_cast<std::size_t>(first.GetPitch()) * kHeight);
+        ASSERT_TRUE(screen->present(*drawn, whole, whole, nullptr));
+        paint(*drawn, 3, 0);
+        ASSERT_TRUE(screen->present(first, whole, whole, nullptr));
+        EXPECT_EQ(differences(first, 0, read(*screen)), 0);
+    }
 }
 
 TEST_F(ScreenTest, ShowsBlackWhereASmallerTargetLeavesTheOutputUncovered)

@@ -15,6 +15,7 @@
 #include "fenwix/SkinModuleReset.h"
 #include "fenwix/gui/Skin.h"
 #include "framework/app/ZestAppBase.h"
+#include "framework/display/CursorLayerImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"

@@ -625,6 +625,16 @@ TEST_F(MainMenuTest, TheVersionIsRightAlignedToTheScreenWidth)
     EXPECT_EQ(run.color, Zest::Color(11, 22, 33));
 }
 
+// Drawn every frame, the version is the running program's: the properties file is not read again.
+TEST_F(MainMenuTest, TheVersionShownIsTheOneReadAtStartUp)
+{
+    gui::MainMenuScreen& menu = ShowMenuWith("Ann");
+    write("data/properties.xml", R"(<app ProdName="Seekscape" ProductVersion="9.9"/>)");
+    Draw(menu);
+    ASSERT_EQ(m_version_font->mDrawn.size(), 1u);
+    EXPECT_EQ(m_version_font->mDrawn.front().text, u"0.1");
+}
+
 TEST_F(MainMenuTest, BracketsFrameOnlyAHoveredButtonAndNeverLogoff)
 {
     gui::MainMenuScreen& menu = ShowMenuWith("Ann");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/display/CursorLayerImage.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/display/D3DTester.h"
 #include "framework/display/DDImage.h"

@@ -23,6 +23,7 @@ using WindowHandle = std::uint32_t;
 
 namespace Zest {
 
+class CursorLayerImage;
 class D3DInterface;
 class D3DTester;
 class MemoryImage;
@@ -182,7 +183,8 @@ public:
     // cursor, so a partial redraw leaves no trail of it.
     // Clears what was drawn last and gives the layer; null while the display is not ready.
     MemoryImage* BeginCursorLayer();
-    // Takes the drawn part for the presentation; true when the presented cursor changes.
+    // Takes the drawn part for the presentation (looking only where the layer was drawn since
+    // BeginCursorLayer); true when the presented cursor changes.
     bool EndCursorLayer();
     // Whether the layer holds a drawing.
     bool CursorLayerInUse() const { return !mCursorLayerPixels.empty(); }
@@ -259,7 +261,7 @@ public:
 
     // The cursor layer (made on first use, at the buffer's size); the part of it drawn in the last
     // frame (empty when nothing) with its pixels, and a count of their changes for the presenter.
-    std::unique_ptr<MemoryImage> mCursorLayer;
+    std::unique_ptr<CursorLayerImage> mCursorLayer;
     Rect mCursorLayerBounds;
     std::vector<std::uint32_t> mCursorLayerPixels;
     std::uint64_t mCursorLayerVersion = 0;

@@ -4,6 +4,7 @@
 #include "framework/display/DDInterface.h"
 
 #include "base/Log.h"
+#include "framework/display/CursorLayerImage.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/display/D3DTextures.h"
 #include "framework/display/MemoryImage.h"
@@ -64,14 +65,17 @@ MemoryImage* DDInterface::BeginCursorLayer()
     if (!mReady || mBufferWidth <= 0 || mBufferHeight <= 0)
         return nullptr;
     if (mCursorLayer == nullptr || mCursorLayer->mWidth != mBufferWidth || mCursorLayer->mHeight != mBufferHeight) {
-        // Not one of the application's images: no display copies are made of it.
-        mCursorLayer = std::make_unique<MemoryImage>(nullptr);
+        mCursorLayer = std::make_unique<CursorLayerImage>();
         mCursorLayer->Create(mBufferWidth, mBufferHeight);
         mCursorLayer->Clear();
-    } else if (mCursorLayerBounds.mWidth > 0 && mCursorLayerBounds.mHeight > 0) {
-        // The bounds and pixels stay what is presented until EndCursorLayer takes the new ones.
-        mCursorLayer->ClearRect(mCursorLayerBounds);
+        mCursorLayer->TakeDrawnArea();
+        return mCursorLayer.get();
     }
+    // The bounds and pixels stay what is presented until EndCursorLayer takes the new ones. What
+    // was drawn outside a frame's drawing is cleared as well.
+    for (const Rect& drawn : {mCursorLayerBounds, mCursorLayer->TakeDrawnArea()})
+        if (drawn.mWidth > 0 && drawn.mHeight > 0)
+            mCursorLayer->ClearRect(drawn);
     return mCursorLayer.get();
 }
 
@@ -82,21 +86,23 @@ bool DDInterface::EndCursorLayer()
         return false;
     const std::uint32_t* bits = mCursorLayer->GetBits();
     const std::int32_t width = mCursorLayer->mWidth;
-    const std::int32_t height = mCursorLayer->mHeight;
+    // Only the area drawn since BeginCursorLayer can hold anything: the rest was cleared.
+    const Rect area = mCursorLayer->TakeDrawnArea();
+    const std::int32_t areaRight = area.mX + area.mWidth;
 
     // The rows and columns that hold a pixel that is not fully transparent.
     std::int32_t left = width;
     std::int32_t right = -1;
-    std::int32_t top = height;
+    std::int32_t top = mCursorLayer->mHeight;
     std::int32_t bottom = -1;
-    for (std::int32_t y = 0; bits != nullptr && y < height; ++y) {
+    for (std::int32_t y = area.mY; bits != nullptr && y < area.mY + area.mHeight; ++y) {
         const std::uint32_t* row = bits + std::size_t(y) * std::size_t(width);
-        std::int32_t first = 0;
-        while (first < width && (row[first] >> 24) == 0)
+        std::int32_t first = area.mX;
+        while (first < areaRight && (row[first] >> 24) == 0)
             ++first;
-        if (first == width)
+        if (first == areaRight)
             continue;
-        std::int32_t last = width - 1;
+        std::int32_t last = areaRight - 1;
         while ((row[last] >> 24) == 0)
             --last;
         left = std::min(left, first);

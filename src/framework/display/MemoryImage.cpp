@@ -9,16 +9,11 @@
 
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDInterface.h"
+#include "framework/display/NativeWords.h"
 
 namespace Zest {
 
 namespace {
-
-// 0 transparent, 1 opaque, 2 partial: the blits copy, skip or blend whole runs of one class.
-std::uint8_t AlphaClass(std::uint32_t alpha)
-{
-    return alpha == 0 ? 0 : (alpha == 255 ? 1 : 2);
-}
 
 // A number for a native copy just made; 0 is never given.
 std::uint64_t NextNativeSerial()
@@ -404,23 +399,7 @@ std::uint32_t* MemoryImage::GetNativeBits(NativeDisplay* display)
     }
 
     std::unique_ptr<std::uint32_t[]> native(new std::uint32_t[count]);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t g = source[i];
-        const std::uint32_t weight = (g >> 24) + 1;
-        // Premultiplied in place: each channel keeps its 8-bit position.
-        const std::uint32_t premultiplied[3] = {
-            ((g & 0xFF0000u) * weight) >> 8,
-            ((g & 0xFF00u) * weight) >> 8,
-            ((g & 0xFFu) * weight) >> 8,
-        };
-        const std::int32_t top[3] = {24, 16, 8}; // bit above each channel's 8-bit position
-        std::uint32_t value = g & 0xFF000000u;
-        for (int c = 0; c < 3; ++c) {
-            const std::uint32_t kept = ShiftRight(premultiplied[c], top[c] - widths[c]);
-            value |= ShiftRight(kept, -shifts[c]) & masks[c];
-        }
-        native[i] = value;
-    }
+    native_words::Convert(source, native.get(), count, native_words::StepsFor(masks, shifts, widths));
     mNativeAlpha = std::move(native);
     mNativeSerial = NextNativeSerial();
     return mNativeAlpha.get();
@@ -431,16 +410,8 @@ void MemoryImage::BuildRunLengths(std::uint8_t* map, const std::uint8_t* classes
     if (mWidth <= 0 || mHeight <= 0)
         return;
     const std::size_t width = std::size_t(mWidth);
-    for (std::int32_t y = 0; y < mHeight; ++y) {
-        const std::uint8_t* rowClasses = classes + std::size_t(y) * width;
-        std::uint8_t* row = map + std::size_t(y) * width;
-        // From the right: each byte counts the pixels left in its run, itself included.
-        std::size_t remaining = 0;
-        for (std::size_t x = width; x-- > 0;) {
-            remaining = (x + 1 < width && rowClasses[x] == rowClasses[x + 1]) ? remaining + 1 : 1;
-            row[x] = std::uint8_t(std::min<std::size_t>(remaining, 255));
-        }
-    }
+    for (std::int32_t y = 0; y < mHeight; ++y)
+        native_words::RunLengths(classes + std::size_t(y) * width, map + std::size_t(y) * width, width);
 }
 
 std::uint8_t* MemoryImage::GetRunLengthAlpha()
@@ -450,23 +421,28 @@ std::uint8_t* MemoryImage::GetRunLengthAlpha()
         return mRLAlpha.get();
 
     const std::size_t pixels = PixelCount();
-    std::vector<std::uint8_t> classes(pixels);
-    if (mPalette != nullptr) {
-        for (std::size_t i = 0; i < pixels; ++i)
-            classes[i] = AlphaClass(mPalette[mPaletteIndices[i]] >> 24);
-    } else if (mNativeAlpha != nullptr) {
-        for (std::size_t i = 0; i < pixels; ++i)
-            classes[i] = AlphaClass(mNativeAlpha[i] >> 24);
-    } else {
-        const std::uint32_t* bits = GetBits();
-        if (bits == nullptr)
+    const std::uint32_t* words = nullptr;
+    if (mPalette == nullptr) {
+        words = mNativeAlpha != nullptr ? mNativeAlpha.get() : GetBits();
+        if (words == nullptr)
             return nullptr;
-        for (std::size_t i = 0; i < pixels; ++i)
-            classes[i] = AlphaClass(bits[i] >> 24);
     }
-
     std::unique_ptr<std::uint8_t[]> map(new std::uint8_t[pixels]);
-    BuildRunLengths(map.get(), classes.data());
+    // A row at a time: its classes stay in the cache for the run lengths.
+    const std::size_t width = pixels > 0 ? std::size_t(mWidth) : 0;
+    std::vector<std::uint8_t> classes(width);
+    std::vector<std::uint32_t> entries(mPalette != nullptr ? width : 0);
+    for (std::size_t first = 0; first < pixels; first += width) {
+        const std::uint32_t* row = entries.data();
+        if (mPalette != nullptr) {
+            for (std::size_t x = 0; x < width; ++x)
+                entries[x] = mPalette[mPaletteIndices[first + x]];
+        } else {
+            row = words + first;
+        }
+        native_words::AlphaClasses(row, classes.data(), width);
+        native_words::RunLengths(classes.data(), map.get() + first, width);
+    }
     mRLAlpha = std::move(map);
     return mRLAlpha.get();
 }

@@ -87,6 +87,19 @@ inline bool ReadLockedPixels(const DDImage& image, LockedPixels& target, int& wi
 // The source's native words for the display: indexed when the source is palettised.
 inline bool ReadNativeRows(MemoryImage& source, NativeDisplay* display, blit_rows::SourceRows& rows)
 {
+    // An opaque picture's native words on an XRGB8888 display are its pixels themselves (alpha 255
+    // premultiplies nothing): they are read as they are, and no copy is made of them.
+    source.AnalyseBits();
+    if (source.mNativeAlpha == nullptr && source.mBits != nullptr && source.mPalette == nullptr &&
+        !source.mForced && !source.mHasAlpha && !source.mHasTrans && display != nullptr &&
+        display->mBitCount == 32 && display->mRMask == 0xFF0000u && display->mGMask == 0xFF00u &&
+        display->mBMask == 0xFFu) {
+        rows.mWords = source.mBits.get();
+        rows.mWordsSerial = 0;
+        rows.mIndices = nullptr;
+        rows.mStride = source.mWidth;
+        return true;
+    }
     rows.mWords = source.GetNativeBits(display);
     if (rows.mWords == nullptr)
         return false;
