@@ -67,6 +67,8 @@ struct Screen::Impl final : detail::WindowResource {
     bool shown_valid = false;
     bool shown_from_frame_surface = false; // that memory may change after its presentation
     std::uint64_t redraws_at_present = 0;
+    // The next frame is presented whatever it shows: the last one answered the window.
+    bool follow_up = false;
     std::uint64_t presents = 0;
     // The 3D path's frame read back for the comparison.
     std::vector<std::uint32_t> read_back;
@@ -263,12 +265,14 @@ struct Screen::Impl final : detail::WindowResource {
     bool show(const SDL_Rect& from, const SurfaceRect& to, const CursorPicture* picture, bool frame_changed)
     {
         const SDL_Rect to_rect = to_sdl(to);
+        // A window's first picture answers the window too: it was just shown.
+        const bool window_asks = detail::window_redraw_count() != redraws_at_present || !has_frame;
         const bool again = frame_changed || !has_frame || !same_rect(from, source) || !same_rect(to_rect, target) ||
-                           !same_cursor(picture) || detail::window_redraw_count() != redraws_at_present;
+                           !same_cursor(picture) || window_asks || follow_up;
         has_frame = true;
         source = from;
         target = to_rect;
-        return !again || draw_and_present(picture);
+        return !again || draw_and_present(picture, window_asks);
     }
 
     // Runs work on the window. A render device may have left a texture as the target: it finds
@@ -285,10 +289,13 @@ struct Screen::Impl final : detail::WindowResource {
         return done;
     }
 
-    bool draw_and_present(const CursorPicture* picture)
+    bool draw_and_present(const CursorPicture* picture, bool window_asks = false)
     {
         // What the pump sees from now on needs the next frame.
         redraws_at_present = detail::window_redraw_count();
+        // A window shown, resized or exposed anew can take its first picture at its old geometry
+        // (SDL's software renderer on X does): the frame after goes up again as well.
+        follow_up = window_asks;
         const bool presented = on_window([&] {
             if (!take_cursor(picture) || !draw())
                 return false;
@@ -343,7 +350,7 @@ std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_w
         return fail(kErrNoRenderer);
     // A renderer of another kind than the window was made for makes SDL make the window anew, in
     // full screen again.
-    detail::settle_x11_fullscreen(sdl);
+    detail::settle_fullscreen(sdl);
     impl->attached = detail::attach_window_resource(window, impl.get());
     if (SDL_RenderSetLogicalSize(impl->renderer, logical_width, logical_height) != 0)
         return fail(kErrLogicalSize);

@@ -383,7 +383,7 @@ void translate_window_event(const SDL_WindowEvent& event)
     default: break;
     }
     switch (event.event) {
-    case SDL_WINDOWEVENT_SHOWN: detail::settle_x11_fullscreen(sdl_of(window)); break;
+    case SDL_WINDOWEVENT_SHOWN: detail::settle_fullscreen(sdl_of(window)); break;
     case SDL_WINDOWEVENT_EXPOSED: queue_message(window, WM_PAINT, 0, 0); break;
     case SDL_WINDOWEVENT_MOVED: queue_message(window, WM_MOVE, 0, make_lparam(event.data1, event.data2)); break;
     case SDL_WINDOWEVENT_MINIMIZED: queue_message(window, WM_SIZE, SIZE_MINIMIZED, 0); break;
@@ -722,7 +722,7 @@ WindowHandle create_window(const WindowRequest& request, WindowProc proc)
             set_window_position(handle, request.x, request.y);
         if (request.shown)
             show_window(handle, ShowCommand::Show);
-        detail::settle_x11_fullscreen(record.sdl);
+        detail::settle_fullscreen(record.sdl);
     }
     return handle;
 }
@@ -739,7 +739,7 @@ bool configure_window(WindowHandle window, const WindowRequest& request)
     if (request.fullscreen) {
         if (SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             return false;
-        detail::settle_x11_fullscreen(sdl);
+        detail::settle_fullscreen(sdl);
     } else {
         if (SDL_SetWindowFullscreen(sdl, 0) != 0)
             return false;
@@ -1349,6 +1349,12 @@ std::uint64_t render_reset_count()
 std::uint64_t window_redraw_count()
 {
     return g_window_redraws.load();
+}
+
+void settle_fullscreen(SDL_Window* window)
+{
+    if (settle_x11_fullscreen(window))
+        ++g_window_redraws;
 }
 
 bool attach_window_resource(WindowHandle window, WindowResource* resource)

@@ -21,8 +21,10 @@ namespace platform::detail {
 SDL_Window* sdl_window(WindowHandle window);
 
 // Gives a window that SDL made desktop full screen the desktop's size where no window manager on an
-// X server did (elsewhere nothing).
-void settle_x11_fullscreen(SDL_Window* window);
+// X server did (elsewhere nothing); true when it resized the window.
+bool settle_x11_fullscreen(SDL_Window* window);
+// The same, and a resized window's picture is presented again.
+void settle_fullscreen(SDL_Window* window);
 
 // Counts the render device and targets resets the pump has seen.
 std::uint64_t render_reset_count();

@@ -14,33 +14,35 @@
 
 namespace platform::detail {
 
-void settle_x11_fullscreen(SDL_Window* window)
+bool settle_x11_fullscreen(SDL_Window* window)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return;
+        return false;
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN_DESKTOP)
-        return;
+        return false;
     const int display_index = SDL_GetWindowDisplayIndex(window);
     SDL_Rect bounds{};
     if (display_index < 0 || SDL_GetDisplayBounds(display_index, &bounds) != 0)
-        return;
+        return false;
     ::Display* display = info.info.x11.display;
     const ::Window xwindow = info.info.x11.window;
     XSync(display, False);
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, xwindow, &attributes) == 0)
-        return;
+        return false;
     if (attributes.width == bounds.w && attributes.height == bounds.h)
-        return;
+        return false;
     // A window manager about to act gets this as a request for the size it is giving anyway.
     XMoveResizeWindow(display, xwindow, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
                       static_cast<unsigned>(bounds.h));
     XSync(display, False);
+    return true;
 #else
     (void)window;
+    return false;
 #endif
 }
 

@@ -389,7 +389,9 @@ TEST_F(ScreenRenderDevice, PresentsADeviceFrameOnlyWhenItsPixelsChanged)
     };
     const Step steps[] = {
         {"the first frame", 0xFF102030, true},
-        {"nothing drawn", 0, false},
+        // The window's first picture may miss (it was just shown): the frame after it goes up too.
+        {"nothing drawn", 0, true},
+        {"nothing drawn again", 0, false},
         {"drawn the same", 0xFF102030, false},
         {"drawn anew", 0xFF405060, true},
         {"drawn the same", 0xFF405060, false},

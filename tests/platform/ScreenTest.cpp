@@ -240,6 +240,7 @@ TEST_F(ScreenTest, PresentsAFrameOnlyWhenWhatItShowsChangesOrTheWindowNeedsItAga
     auto* row = reinterpret_cast<std::uint32_t*>(frame.Pixels() + 20 * frame.GetPitch());
     const Step steps[] = {
         {"the first frame", [] {}, nullptr, whole, true},
+        {"the same after the first", [] {}, nullptr, whole, true},
         {"the same again", [] {}, nullptr, whole, false},
         {"a pixel changed", [&] { row[7] ^= 0x00FF0000u; }, nullptr, whole, true},
         {"the same again", [] {}, nullptr, whole, false},
@@ -249,7 +250,10 @@ TEST_F(ScreenTest, PresentsAFrameOnlyWhenWhatItShowsChangesOrTheWindowNeedsItAga
         {"the cursor's picture changed", [&] { ++cursor.version; }, &cursor, whole, true},
         {"the same cursor", [] {}, &cursor, whole, false},
         {"the window was exposed", expose, &cursor, whole, true},
-        {"the same after it", [] {}, &cursor, whole, false},
+        // A window's picture after it was shown, exposed or resized may miss (SDL's software
+        // renderer on X): the frame after it goes up too, as after the first frame.
+        {"the same after it", [] {}, &cursor, whole, true},
+        {"the same again after that", [] {}, &cursor, whole, false},
         {"another target", [] {}, &cursor, {0, 0, kWidth / 2, kHeight / 2}, true},
         {"the cursor went", [] {}, nullptr, {0, 0, kWidth / 2, kHeight / 2}, true},
     };
