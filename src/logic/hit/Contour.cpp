@@ -230,21 +230,26 @@ public:
         m_seeded[slot] = 0;
         if (j < m_first_row || j >= m_end_row)
             return;
-        const std::uint32_t* in = m_g.read_row(m_src, m_src_width, j);
+        // The read area's pixels of the row, from column m_first_col.
+        const std::uint32_t* const begin = m_g.read_row(m_src, m_src_width, j);
+        const std::uint32_t* const end = begin + (m_end_col - m_first_col);
+        const auto column = [&](const std::uint32_t* p) { return m_first_col + std::int32_t(p - begin); };
         std::int32_t* row = m_rows.data() + slot * std::size_t(m_cols);
-        const auto seed = [&](std::int32_t i) { return (in[i - m_first_col] >> 24) >= m_min_alpha; };
+        const std::uint32_t min_alpha = m_min_alpha; // not reread after each store into the row
+        const auto seed = [&](const std::uint32_t* p) { return (*p >> 24) >= min_alpha; };
         // The runs of seeds one after another; only the pixels within band of a run's ends get a
         // distance, the rest keep nearest_none.
         std::int32_t last = -2 * m_band - 2; // the last seed so far
-        std::int32_t i = m_first_col;
-        while (i < m_end_col) {
-            if (!seed(i)) {
-                ++i;
+        const std::uint32_t* p = begin;
+        while (p != end) {
+            if (!seed(p)) {
+                ++p;
                 continue;
             }
-            const std::int32_t start = i;
-            while (i < m_end_col && seed(i))
-                ++i;
+            const std::int32_t start = column(p);
+            while (p != end && seed(p))
+                ++p;
+            const std::int32_t i = column(p); // the column after the run
             if (!m_seeded[slot]) {
                 std::memset(row, nearest_none_byte, std::size_t(m_cols) * sizeof *row);
                 m_seeded[slot] = 1;
@@ -422,8 +427,8 @@ void soft_contour(const Geometry& g, const std::uint32_t* src, std::int64_t src_
             reach.slide_to(j);
             if (j >= first_row && j < end_row) {
                 const std::uint32_t* in = g.read_row(src, src_width, j);
-                for (std::int32_t i = first_col; i < end_col; ++i) {
-                    const float m = scaled[in[i - first_col] >> 24];
+                for (std::int32_t i = first_col; i < end_col; ++i, ++in) {
+                    const float m = scaled[*in >> 24];
                     if (m > 0.0f && m < 255.0f)
                         reach.spread(j, i, m / 255.0f);
                 }
@@ -452,8 +457,8 @@ void soft_contour(const Geometry& g, const std::uint32_t* src, std::int64_t src_
             out_row[i] = contour_pixel(std::min(nearest[i], limit + 1), partial[i], 0.0f);
         if (in_rows) {
             const std::uint32_t* in = g.read_row(src, src_width, r);
-            for (std::int32_t i = from; i < to; ++i) {
-                const float own = scaled[in[i - first_col] >> 24];
+            for (std::int32_t i = from; i < to; ++i, ++in) {
+                const float own = scaled[*in >> 24];
                 out_row[i] = own < 255.0f ? contour_pixel(std::min(nearest[i], limit + 1), partial[i], own) : 0u;
             }
         }
