@@ -28,10 +28,11 @@ struct DumpPlace {
 
 struct DumpPlaces {
     std::vector<DumpPlace> places;
+    const DumpPlaces* replaced = nullptr; // the set before this one
 };
 
 // Replaced only by installing again; a replaced set is never freed, since a crash on another thread
-// may still be reading it.
+// may still be reading it, but stays reachable from the set that replaced it: held, not lost.
 std::atomic<const DumpPlaces*> g_places{nullptr};
 
 std::string without_trailing_separators(std::string folder)
@@ -45,7 +46,7 @@ std::string without_trailing_separators(std::string folder)
 // the program's folder (which is never written: its per-user overlay under the state folder), the
 // application-data folder, the temporary folder and the working folder. A folder inside the
 // program's folder stands for the same folder under the overlay.
-const DumpPlaces* prepare_places()
+DumpPlaces* prepare_places()
 {
     auto* prepared = new DumpPlaces;
 
@@ -91,7 +92,8 @@ const DumpPlaces* prepare_places()
 
 void prepare()
 {
-    g_places.store(prepare_places(), std::memory_order_release);
+    DumpPlaces* prepared = prepare_places();
+    prepared->replaced = g_places.exchange(prepared, std::memory_order_acq_rel);
 }
 
 // ---- output without allocation ----

@@ -1,6 +1,7 @@
 #include "platform/DebugInfo.h"
 
 #include <cxxabi.h>
+#include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
 #include <sys/utsname.h>
 
@@ -26,6 +27,26 @@ std::string demangled(const char* name)
     std::string result = text;
     std::free(text);
     return result;
+}
+
+// The line record of the address, found by walking the module's compilation units: the ranges
+// table (.debug_aranges) that dwfl_module_getsrc starts from is optional, and clang writes none.
+// Its address is made the process's, as dwfl_lineinfo gives it.
+const char* line_from_units(Dwfl_Module* module, Dwarf_Addr address, Dwarf_Addr& line_address, int& number)
+{
+    Dwarf_Addr bias = 0;
+    for (Dwarf_Die* unit = dwfl_module_nextcu(module, nullptr, &bias); unit;
+         unit = dwfl_module_nextcu(module, unit, &bias)) {
+        if (address < bias || dwarf_haspc(unit, address - bias) != 1)
+            continue;
+        Dwarf_Line* line = dwarf_getsrc_die(unit, address - bias);
+        Dwarf_Addr unbiased = 0;
+        if (!line || dwarf_lineaddr(line, &unbiased) != 0 || dwarf_lineno(line, &number) != 0)
+            return nullptr;
+        line_address = unbiased + bias;
+        return dwarf_linesrc(line, nullptr, nullptr);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -75,15 +96,17 @@ bool ProcessDebugInfo::resolve(std::uint64_t address, bool return_address, Sourc
         where.function_offset = offset + (address - looked_up);
     }
 
-    if (Dwfl_Line* line = dwfl_module_getsrc(module, looked_up)) {
-        Dwarf_Addr line_address = 0;
-        int number = 0;
-        if (const char* file = dwfl_lineinfo(line, &line_address, &number, nullptr, nullptr, nullptr);
-            file && *file && line_address <= address) {
-            where.file = file;
-            where.line = number;
-            where.line_offset = address - line_address;
-        }
+    Dwarf_Addr line_address = 0;
+    int number = 0;
+    const char* file = nullptr;
+    if (Dwfl_Line* line = dwfl_module_getsrc(module, looked_up))
+        file = dwfl_lineinfo(line, &line_address, &number, nullptr, nullptr, nullptr);
+    else
+        file = line_from_units(module, looked_up, line_address, number);
+    if (file && *file && line_address <= address) {
+        where.file = file;
+        where.line = number;
+        where.line_offset = address - line_address;
     }
     return true;
 }

@@ -14,7 +14,14 @@ namespace platform {
 namespace {
 
 std::mutex g_program_mutex;
-std::string g_program_override;
+
+// Made on first use: the crash handler asks for the program's path from a static initialiser,
+// which may run before this file's.
+std::string& program_override()
+{
+    static std::string path;
+    return path;
+}
 
 std::string strip_trailing_separators(std::string path)
 {
@@ -103,8 +110,8 @@ std::string program_path()
 {
     {
         std::lock_guard lock(g_program_mutex);
-        if (!g_program_override.empty())
-            return g_program_override;
+        if (!program_override().empty())
+            return program_override();
     }
     return real_program_path();
 }
@@ -129,7 +136,7 @@ void set_program_path(const std::string& path)
     if (!value.empty() && value.front() != '/')
         value = current_folder() + "/" + value;
     std::lock_guard lock(g_program_mutex);
-    g_program_override = value;
+    program_override() = value;
 }
 
 std::string data_home()

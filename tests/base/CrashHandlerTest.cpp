@@ -20,6 +20,7 @@
 #include "base/Log.h"
 #include "platform/Folders.h"
 #include "platform/Signals.h"
+#include "support/Sanitizers.h"
 
 // The faults. External and never inlined or cloned, so that they keep their exported names, which
 // the call stack shows. Clang has no noipa: not inlined, its faults stay in them too (it only
@@ -361,6 +362,7 @@ std::vector<CrashCase> crash_cases()
 
 TEST_F(CrashHandlerTest, FaultLeavesCallStackInLogAndDump)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     const std::regex frame_line(R"(([^\s();]+|0x[0-9A-F]{16})\(\);)");
     for (const CrashCase& c : crash_cases()) {
         SCOPED_TRACE(c.name);
@@ -408,6 +410,7 @@ TEST_F(CrashHandlerTest, FaultLeavesCallStackInLogAndDump)
 
 TEST_F(CrashHandlerTest, SecondCrashKeepsFirstDumpAsPrevious)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     EXPECT_EXIT(
         {
             announce();
@@ -466,6 +469,7 @@ TEST_F(CrashHandlerTest, HandlerInstalledBeforeStillRuns)
 
 TEST_F(CrashHandlerTest, InfoLinesOffLeaveDumpWithoutCallStack)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     write_file(at("prog/seekscape.log.ini"), "[*]\ninfo = -*\n");
     EXPECT_EXIT(
         {
@@ -483,6 +487,7 @@ TEST_F(CrashHandlerTest, InfoLinesOffLeaveDumpWithoutCallStack)
 
 TEST_F(CrashHandlerTest, NoWritablePlaceLeavesCallStackOnly)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     // A file where every folder of the dump would be: none can be made or written.
     const std::string blocker = work_path("blocker");
     write_file(blocker, "not a folder");

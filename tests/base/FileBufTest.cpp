@@ -404,8 +404,9 @@ TEST_P(CheapPositions, AgreeWithSeekoffThroughWritesReadsPutBackAndSeeks)
     const PositionCase& c = GetParam();
     MemoryFile file(pattern(100));
     ASSERT_TRUE(file.open("memory", mode_in | mode_out | mode_binary));
-    std::unique_ptr<StreamBufEx> owned;
+    // Before the buffer that flushes from it when it goes.
     char user[8];
+    std::unique_ptr<StreamBufEx> owned;
     if (c.kind == 0) {
         owned = std::make_unique<MemBuf>();
         owned->sputn(pattern(100).data(), 100);

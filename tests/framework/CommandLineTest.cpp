@@ -15,6 +15,7 @@
 #include "platform/CommandLine.h"
 #include "platform/MessageBox.h"
 #include "support/ChildProcess.h"
+#include "support/Sanitizers.h"
 #include "support/TempFolders.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
@@ -242,6 +243,7 @@ TEST_F(CommandLine, StartUpAppliesTheProcessCommandLine)
 
 TEST_F(CommandLine, TheCrashSwitchFaultsAsAnAccessViolationWould)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     // A fresh process: the test program may run threads by now.
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -26,6 +26,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Signals.h"
 #include "support/ChildProcess.h"
+#include "support/Sanitizers.h"
 #include "support/TempFolders.h"
 #include "support/UnityId.h"
 
@@ -178,6 +179,7 @@ void ExpectAccessViolationHead(const Lines& report, const std::string& module)
 
 TEST_F(CrashReport, ANullWriteLeavesTheReportWithTheStackResolvedByTheViewer)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     // The viewer, this test program started again, runs no test and sets none up: it would leave
     // the temporary folders of the tests' set-up behind.
     const std::string viewerTemp = at("viewer-temp");
@@ -212,6 +214,7 @@ TEST_F(CrashReport, ANullWriteLeavesTheReportWithTheStackResolvedByTheViewer)
 
 TEST_F(CrashReport, TheCrashSwitchReportsAnAccessViolation)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     // Given on the command line, the switch acts while Init parses it, before the window.
     const char* const argv[] = {"seekscape", "-crash"};
     EXPECT_EXIT(
@@ -255,6 +258,7 @@ TEST_F(CrashReport, AnAbortIsAnUnknownException)
 
 TEST_F(CrashReport, TheCoreCallStackAndDumpAreWrittenBesideItInEitherOrder)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     for (const bool reportFirst : {true, false}) {
         SCOPED_TRACE(reportFirst ? "the report installed first" : "the core handler installed first");
         sfs::remove(ReportPath());
@@ -284,6 +288,7 @@ TEST_F(CrashReport, TheCoreCallStackAndDumpAreWrittenBesideItInEitherOrder)
 
 TEST_F(CrashReport, AProcessStartedAsAViewerStartsNoViewerOfItsOwn)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     // A program without the viewer's entry runs on as itself; crashing there must not start another.
     test_support::SavedEnvironment environment;
     environment.set("SEEKSCAPE_CRASH_REPORT", work_path("other.txt"));
@@ -387,6 +392,7 @@ protected:
 
 TEST_F(CrashRecording, ARecordingCutByACrashReplaysUpToTheCrash)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     // Update 40 writes through a null pointer once its widget updated; the host writes its log just
     // before.
     const std::string crashed = work_path("crashed.txt");

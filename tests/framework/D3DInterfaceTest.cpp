@@ -398,6 +398,31 @@ TEST_F(D3DDevice, TexturesFreedOnTheMainThreadGoAtOnce)
     EXPECT_EQ(device->live_textures(), 1u);
 }
 
+TEST_F(D3DDevice, AnImageFreedGivesBackItsTexturesWhateverApplicationItWasMadeFor)
+{
+    // Made for no application, for one that is no longer the image application, and for the live
+    // one (whose display knows nothing of this back-end): the back-end lists each until it is freed.
+    ZestAppBase* const apps[] = {nullptr, &app, &app};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(d3d->Init(&display()));
+        auto image = std::make_unique<MemoryImage>(apps[i]);
+        const std::vector<std::uint32_t> pixels(300 * 10, 0xFF445566u);
+        image->SetBits(pixels.data(), 300, 10);
+        ASSERT_TRUE(d3d->CreateImageTexture(image.get()));
+        ASSERT_EQ(device->live_textures(), 3u);
+
+        ZestAppBase* const live = gImageApp;
+        if (i == 1)
+            gImageApp = nullptr;
+        image.reset();
+        gImageApp = live;
+        EXPECT_TRUE(d3d->mImageSet.empty());
+        EXPECT_EQ(device->live_textures(), 1u) << "only the drawing target is left";
+        d3d->Cleanup();
+    }
+}
+
 TEST_F(D3DDevice, CleanupInSceneEndsItAndForgetsTheLastError)
 {
     ASSERT_TRUE(d3d->Init(&display()));

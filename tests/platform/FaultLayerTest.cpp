@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/Sanitizers.h"
+
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
 void Say(const char* text)
@@ -42,6 +44,7 @@ private:
 
 TEST_F(FaultLayer, EveryHandlerRunsInInstallationOrderThenTheSignalEndsTheProcess)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     EXPECT_EXIT(
         {
             platform::install_fault_handler(&SecondHandler);
@@ -62,6 +65,7 @@ TEST_F(FaultLayer, EveryHandlerRunsInInstallationOrderThenTheSignalEndsTheProces
 
 TEST_F(FaultLayer, ARemovedHandlerNoLongerRuns)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     EXPECT_EXIT(
         {
             platform::install_fault_handler(&FirstHandler);
@@ -101,6 +105,7 @@ TEST(FaultCodes, EachSignalAndReasonStandsForItsExceptionCode)
 
 TEST(FaultCodes, AnAccessNextToTheStackIsAnOverflow)
 {
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
     const auto tell = [](const platform::FaultInfo& fault) { Say(fault.stack_overflow ? "overflow;" : "no overflow;"); };
     // Deep recursion runs into the stack's guard: the handler is told it is an overflow.
     EXPECT_EXIT(

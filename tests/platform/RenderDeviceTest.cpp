@@ -1,8 +1,12 @@
 // The render devices: the software one drawn and read back, the screen's, and the recording double.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "platform/Screen.h"
 #include "platform/Window.h"
 #include "support/RecordingRenderDevice.h"
+#include "support/Sanitizers.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -414,12 +419,38 @@ TEST_F(ScreenRenderDevice, PresentsADeviceFrameOnlyWhenItsPixelsChanged)
     device->destroy_texture(target);
 }
 
+// The modules loaded into the process, by path.
+std::set<std::string> loaded_modules()
+{
+    std::set<std::string> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            if (info->dlpi_name != nullptr && *info->dlpi_name != '\0')
+                static_cast<std::set<std::string>*>(data)->insert(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    return paths;
+}
+
+// The graphics driver's modules stay loaded when video quits. Unloaded, the memory they hold until
+// the process ends would show as leaks under the sanitizers that no suppression can name: the
+// module they came from is gone.
+void keep_loaded_since(const std::set<std::string>& before)
+{
+    for (const std::string& path : loaded_modules())
+        if (before.count(path) == 0)
+            ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 // The screen's renderer on a card (through SDL's offscreen driver, where the system offers one); skipped
 // where there is none.
 class AcceleratedRenderDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (SEEKSCAPE_SANITIZED)
+            m_modules_before = loaded_modules();
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         std::string error;
         if (!platform::video_init(error))
@@ -443,10 +474,13 @@ protected:
     {
         m_device.reset();
         m_screen.reset();
+        if (SEEKSCAPE_SANITIZED)
+            keep_loaded_since(m_modules_before);
         platform::video_quit();
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     }
 
+    std::set<std::string> m_modules_before;
     platform::WindowHandle m_window = 0;
     std::unique_ptr<platform::Screen> m_screen;
     std::unique_ptr<RenderDevice> m_device;

@@ -151,6 +151,7 @@ bool D3DInterface::CreateImageTexture(MemoryImage* image)
     TextureData* data = image->mTextureData;
     if (data == nullptr) {
         data = new TextureData;
+        data->mOwner = this;
         image->mTextureData = data;
         CriticalSectionLock lock(ImageSetLock(mDisplay));
         mImageSet.insert(image);

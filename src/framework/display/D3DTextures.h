@@ -15,6 +15,7 @@ enum class TextureFormat;
 
 namespace Zest {
 
+class D3DInterface;
 class MemoryImage;
 
 // Texture format codes, bit values so that they make the supported-format mask.
@@ -112,6 +113,7 @@ struct TexturePiece {
 // ReleaseTextures gives them back; the destructor does not (the device may be gone by then,
 // taking its textures with it).
 struct TextureData {
+    D3DInterface* mOwner = nullptr;    // the back-end that made it and lists the image
     std::vector<TexturePiece> mPieces; // row by row, mCountX a row
     std::int32_t mWidth = 0;           // the image size the textures were made for
     std::int32_t mHeight = 0;

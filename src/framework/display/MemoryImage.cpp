@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "framework/app/ZestAppBase.h"
+#include "framework/display/D3DInterface.h"
+#include "framework/display/D3DTextures.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/NativeWords.h"
 
@@ -102,6 +104,10 @@ MemoryImage::~MemoryImage()
 {
     if (ZestAppBase* live = LiveApp())
         live->UnregisterMemoryImage(this);
+    // An image drawn in 3D without the live application (made without one, or the application
+    // changed since) is still listed by the back-end that made its textures.
+    if (TextureData* data = mTextureData)
+        data->mOwner->RemoveImageTexture(this);
 }
 
 ZestAppBase* MemoryImage::LiveApp() const

@@ -45,6 +45,13 @@ struct Geometry {
     {
         return std::size_t(y - top + band) * std::size_t(out_width) + std::size_t(x - left + band);
     }
+    // The source pixels under row j of the contour picture, from column read_left: entry 0 is the
+    // read area's first column. Formed inside the picture, in signed arithmetic, since the picture's
+    // column 0 can lie left of the contour picture's.
+    const std::uint32_t* read_row(const std::uint32_t* src, std::int64_t src_width, std::int64_t j) const
+    {
+        return src + (top - band + j) * src_width + read_left;
+    }
 };
 
 Geometry make_geometry(const Zest::MemoryImage& source, const ContourArea& area, std::uint32_t width)
@@ -223,22 +230,26 @@ public:
         m_seeded[slot] = 0;
         if (j < m_first_row || j >= m_end_row)
             return;
-        const std::uint32_t* in =
-            m_src + std::size_t(m_g.top - m_g.band + j) * std::size_t(m_src_width) + std::size_t(m_g.left - m_g.band);
+        // The read area's pixels of the row, from column m_first_col.
+        const std::uint32_t* const begin = m_g.read_row(m_src, m_src_width, j);
+        const std::uint32_t* const end = begin + (m_end_col - m_first_col);
+        const auto column = [&](const std::uint32_t* p) { return m_first_col + std::int32_t(p - begin); };
         std::int32_t* row = m_rows.data() + slot * std::size_t(m_cols);
-        const auto seed = [&](std::int32_t i) { return (in[i] >> 24) >= m_min_alpha; };
+        const std::uint32_t min_alpha = m_min_alpha; // not reread after each store into the row
+        const auto seed = [&](const std::uint32_t* p) { return (*p >> 24) >= min_alpha; };
         // The runs of seeds one after another; only the pixels within band of a run's ends get a
         // distance, the rest keep nearest_none.
         std::int32_t last = -2 * m_band - 2; // the last seed so far
-        std::int32_t i = m_first_col;
-        while (i < m_end_col) {
-            if (!seed(i)) {
-                ++i;
+        const std::uint32_t* p = begin;
+        while (p != end) {
+            if (!seed(p)) {
+                ++p;
                 continue;
             }
-            const std::int32_t start = i;
-            while (i < m_end_col && seed(i))
-                ++i;
+            const std::int32_t start = column(p);
+            while (p != end && seed(p))
+                ++p;
+            const std::int32_t i = column(p); // the column after the run
             if (!m_seeded[slot]) {
                 std::memset(row, nearest_none_byte, std::size_t(m_cols) * sizeof *row);
                 m_seeded[slot] = 1;
@@ -409,18 +420,15 @@ void soft_contour(const Geometry& g, const std::uint32_t* src, std::int64_t src_
     const std::int32_t end_col = std::int32_t(g.read_right - g.left + g.band);
     const std::int32_t first_row = std::int32_t(g.read_top - g.top + g.band);
     const std::int32_t end_row = std::int32_t(g.read_bottom - g.top + g.band);
-    const auto source_row = [&](std::int32_t j) {
-        return src + std::size_t(g.top - g.band + j) * std::size_t(src_width) + std::size_t(g.left - g.band);
-    };
 
     for (std::int32_t j = 0; j < g.out_height + band; ++j) {
         if (j < g.out_height) {
             seeds.add_row(j);
             reach.slide_to(j);
             if (j >= first_row && j < end_row) {
-                const std::uint32_t* in = source_row(j);
-                for (std::int32_t i = first_col; i < end_col; ++i) {
-                    const float m = scaled[in[i] >> 24];
+                const std::uint32_t* in = g.read_row(src, src_width, j);
+                for (std::int32_t i = first_col; i < end_col; ++i, ++in) {
+                    const float m = scaled[*in >> 24];
                     if (m > 0.0f && m < 255.0f)
                         reach.spread(j, i, m / 255.0f);
                 }
@@ -448,9 +456,9 @@ void soft_contour(const Geometry& g, const std::uint32_t* src, std::int64_t src_
         for (std::int32_t i = 0; i < from; ++i)
             out_row[i] = contour_pixel(std::min(nearest[i], limit + 1), partial[i], 0.0f);
         if (in_rows) {
-            const std::uint32_t* in = source_row(r);
-            for (std::int32_t i = from; i < to; ++i) {
-                const float own = scaled[in[i] >> 24];
+            const std::uint32_t* in = g.read_row(src, src_width, r);
+            for (std::int32_t i = from; i < to; ++i, ++in) {
+                const float own = scaled[*in >> 24];
                 out_row[i] = own < 255.0f ? contour_pixel(std::min(nearest[i], limit + 1), partial[i], own) : 0u;
             }
         }
