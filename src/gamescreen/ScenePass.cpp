@@ -29,7 +29,31 @@ bool shows(BasicGameRenderer& renderer, const logic::Obj* obj)
     return renderer.get_obj().lock().get() == obj;
 }
 
+// The drawing key as one number that sorts ascending: the order's bits inverted (larger first), then
+// the depth's; the sign bits flipped so that the numbers compare as the integers do.
+std::uint64_t sort_key(const SceneSortEntry& entry)
+{
+    const std::uint32_t order = ~(static_cast<std::uint32_t>(entry.order) ^ 0x80000000u);
+    const std::uint32_t depth = static_cast<std::uint32_t>(entry.depth) ^ 0x80000000u;
+    return (std::uint64_t{order} << 32) | depth;
+}
+
 } // namespace
+
+void ScenePass::sort_entries()
+{
+    // The index keeps equal keys in the list's order, so the plain sort gives the stable result
+    // without a buffer; small records with one number to compare sort fast.
+    m_keys.clear();
+    for (const SceneSortEntry& entry : m_sorted_from)
+        m_keys.push_back({sort_key(entry), entry.index});
+    const auto before = [](const Key& a, const Key& b) { return a.key < b.key || (a.key == b.key && a.index < b.index); };
+    if (!std::is_sorted(m_keys.begin(), m_keys.end(), before))
+        std::sort(m_keys.begin(), m_keys.end(), before);
+    m_entries.clear();
+    for (const Key& key : m_keys)
+        m_entries.push_back(m_sorted_from[key.index]);
+}
 
 void ScenePass::run(RendererList& renderers, float dt, const SceneFilter& filter, const logic::Obj* close_up,
                     Zest::Graphics& g, SceneLayers& layers, bool with_interface)
@@ -58,13 +82,8 @@ void ScenePass::run(RendererList& renderers, float dt, const SceneFilter& filter
     }
 
     if (!same_entries(m_listed, m_sorted_from)) {
-        m_entries = m_listed;
-        // The index keeps equal keys in the list's order, so the plain sort gives the stable result
-        // without a buffer. (Through a lambda, so that the comparison is inlined.)
-        const auto before = [](const SceneSortEntry& a, const SceneSortEntry& b) { return draws_before(a, b); };
-        if (!std::is_sorted(m_entries.begin(), m_entries.end(), before))
-            std::sort(m_entries.begin(), m_entries.end(), before);
         m_sorted_from.swap(m_listed);
+        sort_entries();
     }
 
     const std::size_t count = m_entries.size();

@@ -45,7 +45,7 @@ struct SceneSortEntry {
     std::int32_t order;
     std::int32_t depth;
     BasicGameRenderer* renderer;  // the list keeps it alive for the frame
-    std::uint32_t index = 0;      // the place in the list, which breaks ties
+    std::uint32_t index = 0;      // the place in the list: equal keys draw in list order
 };
 
 class ScenePass {
@@ -59,21 +59,20 @@ public:
     const std::vector<SceneSortEntry>& entries() const { return m_entries; }
 
 private:
+    struct Key {
+        std::uint64_t key;
+        std::uint32_t index;
+    };
+
+    // m_entries from m_sorted_from.
+    void sort_entries();
+
     // This frame's entries in list order, and the last sorted frame's.
     std::vector<SceneSortEntry> m_listed;
     std::vector<SceneSortEntry> m_sorted_from;
-    // Sorted.
+    // The keys sorted, and the entries in their order.
+    std::vector<Key> m_keys;
     std::vector<SceneSortEntry> m_entries;
 };
-
-// Larger order first, then smaller depth, then the list's order.
-inline bool draws_before(const SceneSortEntry& a, const SceneSortEntry& b)
-{
-    if (a.order != b.order)
-        return a.order > b.order;
-    if (a.depth != b.depth)
-        return a.depth < b.depth;
-    return a.index < b.index;
-}
 
 } // namespace velko::game::gui
