@@ -2,8 +2,10 @@
 // drawing key and drawn around empty layers, against std::stable_sort of the same 400 sort entries
 // (copied into a reserved vector first, as the pass builds them). Inputs: a realistic scene (three
 // planes of objects at distinct levels, added in an order unrelated to their levels, and a heads-up
-// layer of effects and coins), the reverse of the drawing order, one group of equal keys, and the
-// realistic scene with one renderer's depth changing every frame (so every frame sorts anew).
+// layer of effects and coins), the reverse of the drawing order, one group of equal keys, the
+// realistic scene with one renderer's depth changing every frame, the realistic scene where every
+// frame one renderer leaves and a new one comes, and the realistic scene with every depth changing
+// every frame (so that every frame sorts from scratch: the worst case).
 // Target: the pass takes at most 1.5 times the sort.
 #include <benchmark/benchmark.h>
 
@@ -39,7 +41,7 @@ public:
     void draw_interface(Zest::Graphics&) override {}
 };
 
-enum Input { realistic = 0, reversed = 1, one_group = 2, changing = 3 };
+enum Input { realistic = 0, reversed = 1, one_group = 2, changing = 3, churning = 4, scrambled = 5 };
 
 // The keys in the order the renderers are added.
 std::vector<std::pair<std::int32_t, std::int32_t>> keys(Input input)
@@ -47,7 +49,9 @@ std::vector<std::pair<std::int32_t, std::int32_t>> keys(Input input)
     std::vector<std::pair<std::int32_t, std::int32_t>> result;
     switch (input) {
     case realistic:
-    case changing: {
+    case changing:
+    case churning:
+    case scrambled: {
         // 360 objects on three planes, each at its own level, in an order unrelated to their levels;
         // then the heads-up layer: effects and texts at order -1, coins and a purse at -20000.
         std::mt19937 random(42);
@@ -84,6 +88,12 @@ void BM_ScenePass(benchmark::State& state)
         list.push_back(std::make_shared<EmptyRenderer>(order, depth));
     // A place of the editor moving to another level: one key differs from the frame before.
     gui::BasicGameRenderer& moving = *list.front();
+    std::vector<std::int32_t> scrambles[2];
+    std::mt19937 random(7);
+    for (auto& depths : scrambles)
+        for (int i = 0; i < kRenderers; ++i)
+            depths.push_back(static_cast<std::int32_t>(random() % 10000));
+    unsigned frame = 0;
     gui::ScenePass pass;
     EmptyLayers layers;
     Zest::Graphics g;
@@ -91,6 +101,19 @@ void BM_ScenePass(benchmark::State& state)
     for (auto _ : state) {
         if (input == changing)
             moving.depth ^= 1;
+        if (input == scrambled) {
+            // Two tables of depths in turn, made beforehand: no key is where it was.
+            const std::vector<std::int32_t>& depths = scrambles[++frame % 2];
+            std::size_t i = 0;
+            for (const auto& renderer : list)
+                renderer->depth = depths[i++];
+        }
+        if (input == churning) {
+            // An effect ends and another starts: the list is not the one sorted last.
+            std::shared_ptr<gui::BasicGameRenderer> ending = list.front();
+            list.pop_front();
+            list.push_back(std::make_shared<EmptyRenderer>(ending->order, ending->depth));
+        }
         pass.run(list, 0.033f, filter, nullptr, g, layers, true);
         benchmark::DoNotOptimize(pass.entries().data());
     }
@@ -119,7 +142,7 @@ void BM_StableSortReference(benchmark::State& state)
 
 } // namespace
 
-// 0 realistic, 1 reversed, 2 one group, 3 changing; each pair side by side.
+// 0 realistic, 1 reversed, 2 one group, 3 changing, 4 churning, 5 scrambled; each pair side by side.
 BENCHMARK(BM_ScenePass)->Arg(realistic);
 BENCHMARK(BM_StableSortReference)->Arg(realistic);
 BENCHMARK(BM_ScenePass)->Arg(reversed);
@@ -128,3 +151,7 @@ BENCHMARK(BM_ScenePass)->Arg(one_group);
 BENCHMARK(BM_StableSortReference)->Arg(one_group);
 BENCHMARK(BM_ScenePass)->Arg(changing);
 BENCHMARK(BM_StableSortReference)->Arg(changing);
+BENCHMARK(BM_ScenePass)->Arg(churning);
+BENCHMARK(BM_StableSortReference)->Arg(churning);
+BENCHMARK(BM_ScenePass)->Arg(scrambled);
+BENCHMARK(BM_StableSortReference)->Arg(scrambled);

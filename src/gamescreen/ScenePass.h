@@ -7,8 +7,9 @@
 // lighting and a black veil are drawn just under it.
 //
 // The sort entries live in vectors kept between frames, so a frame allocates nothing once the list
-// stops growing. A frame whose renderers and keys, in list order, are those of the frame before is
-// not sorted again: its order is the one already found. Main thread only.
+// stops growing. A frame whose renderers and keys, in list order, are those of the frame sorted last
+// is not sorted again; one where keys changed, renderers left or came at the end starts from the
+// order found then. Main thread only.
 #include <cstdint>
 #include <vector>
 
@@ -58,20 +59,32 @@ public:
     // The last frame's sorted entries.
     const std::vector<SceneSortEntry>& entries() const { return m_entries; }
 
-private:
+    // A drawing key as one number (order, then depth) and the entry's place in its frame's list.
     struct Key {
         std::uint64_t key;
         std::uint32_t index;
     };
 
-    // m_entries from m_sorted_from.
-    void sort_entries();
+private:
+    // m_entries for this frame (m_listed), which becomes the frame sorted last.
+    void sort_frame();
+    // From the last sorted order, when the list only lost renderers and gained some at its end; false
+    // when that would take too many moves.
+    bool resort_from_last_order();
+    // m_keys from m_listed with each order replaced by its rank among the distinct orders; false when
+    // there are too many distinct orders for that.
+    bool ranked_keys();
+    // m_keys by key, stably.
+    void radix_sort();
 
     // This frame's entries in list order, and the last sorted frame's.
     std::vector<SceneSortEntry> m_listed;
     std::vector<SceneSortEntry> m_sorted_from;
-    // The keys sorted, and the entries in their order.
+    // The last sorted frame's keys, in order (with room for the sort), and its entries in that order.
     std::vector<Key> m_keys;
+    std::vector<Key> m_scratch;
+    std::vector<std::int32_t> m_orders;
+    std::vector<std::uint32_t> m_new_index;
     std::vector<SceneSortEntry> m_entries;
 };
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -42,6 +44,7 @@ public:
     std::weak_ptr<logic::Obj> get_obj() override { return obj; }
 
     void finish() { m_finished = true; }
+    const std::string& name() const { return m_name; }
 
     bool finish_in_update = false;
     bool visible_paused = true;
@@ -143,6 +146,56 @@ TEST_F(ScenePassTest, EachFrameDrawsByTheKeysAndListAsTheyAreThen)
     // Equal keys: the list's order, also once the list is reordered.
     m_list.reverse();
     EXPECT_EQ(Draws(Run()), (Log{"c", "b"}));
+}
+
+TEST_F(ScenePassTest, KeysAndRenderersChangingFromFrameToFrameKeepTheDrawingOrder)
+{
+    // Sixty renderers on three orders; between frames their keys change a little, much, or not, and
+    // renderers leave the list and come to its end.
+    std::vector<std::shared_ptr<LogRenderer>> renderers;
+    int made = 0;
+    const auto make = [&](std::int32_t order, std::int32_t depth) {
+        renderers.push_back(Add(std::to_string(made++), order, depth));
+    };
+    for (int i = 0; i < 60; ++i)
+        make(i % 3, (i * 37) % 11);
+    // The definition: larger order, then smaller depth, then the list's order.
+    const auto expected = [&] {
+        std::vector<std::shared_ptr<LogRenderer>> listed;
+        for (const auto& renderer : m_list)
+            listed.push_back(std::static_pointer_cast<LogRenderer>(renderer));
+        std::stable_sort(listed.begin(), listed.end(), [](const auto& x, const auto& y) {
+            return x->order > y->order || (x->order == y->order && x->depth < y->depth);
+        });
+        Log names;
+        for (const auto& renderer : listed)
+            names.push_back(renderer->name());
+        return names;
+    };
+    const auto leave = [&](int index) {
+        m_list.remove(renderers[static_cast<std::size_t>(index)]);
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"none", [] {}},
+        {"one depth", [&] { renderers[7]->depth = 100; }},
+        {"two swapped", [&] { std::swap(renderers[3]->depth, renderers[40]->depth); }},
+        {"every depth reversed", [&] { for (auto& r : renderers) r->depth = -r->depth; }},
+        {"every order moved", [&] { for (auto& r : renderers) r->order = 2 - r->order; }},
+        {"three leave, two come", [&] { leave(5); leave(30); leave(59); make(1, 4); make(0, 0); }},
+        {"one comes with a key among the others'", [&] { make(1, -1); }},
+        {"one leaves and its key is taken by one coming", [&] { leave(12); make(renderers[12]->order, renderers[12]->depth); }},
+        {"many come", [&] { for (int i = 0; i < 40; ++i) make(i % 4 - 1, (i * 13) % 7); }},
+        {"all equal", [&] { for (auto& r : renderers) r->order = r->depth = 0; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply();
+        EXPECT_EQ(Draws(Run()), expected());
+    }
 }
 
 TEST_F(ScenePassTest, AGroupsPrePassRunsBeforeAnyOfItsDraws)
