@@ -54,6 +54,8 @@ struct Interface::Impl_ {
     {
         if (!desktop.screen_system().is_idle() || !desktop.is_on_top_screen())
             return;
+        // Saved only while the level may be and its mission runs.
+        desktop.save_running_level();
         if (on_leave_level)
             on_leave_level();
     }
