@@ -103,6 +103,9 @@ inline std::string skin_xml()
         {"game-break", {"continue", "options", "exit"}},
         {"game-pause", {}},
         {"mission-failed", {"restart"}},
+        {"LevelCompleteScreen", {"continue"}},
+        {"ConfirmLevelRestartScreen", {"ok", "cancel"}},
+        {"TipBuyScreen", {"ok", "cancel"}},
     };
     for (const auto& [node, buttons] : dialogs) {
         xml += std::string("  <") + node + R"( type="plain"><text position="20;40"/>)";
@@ -146,7 +149,7 @@ protected:
         velko::app_config().set("debug/@fast_level_loading", "true");
         velko::app_config().load_values();
         m_skin = skin_xml();
-        StartGame({m_skin.c_str(), texts_xml, manifest_xml, common_skin_xml}, [this] {
+        StartGame({m_skin.c_str(), texts_xml, manifest_xml, m_common.c_str()}, [this] {
             // One chapter of one level, whose one scene is the hall.
             write("levels/campaign.xml",
                   campaign_files::campaign_file(campaign_files::campaign(
@@ -260,6 +263,8 @@ protected:
     // Goes into the level description, after the level element (set before SetUp runs).
     std::string m_level_extra;
     std::string m_skin;
+    // The common skin (set before SetUp runs).
+    std::string m_common = common_skin_xml;
     RecordingSoundManager* m_sounds = nullptr;  // owned by the application
     std::shared_ptr<gui::GameScreen> m_screen;
 };
