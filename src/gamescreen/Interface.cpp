@@ -437,6 +437,16 @@ float Interface::shown_time() const
     return m_impl->shown_time;
 }
 
+const std::u16string& Interface::time_text() const
+{
+    return m_impl->time_text.text();
+}
+
+const std::u16string& Interface::score_text() const
+{
+    return m_impl->score_text.text();
+}
+
 fenwix::ImageTextPushButton& Interface::menu_button() const
 {
     return m_impl->menu;

@@ -89,6 +89,9 @@ public:
     const logic::Parallelogram& coins_area() const;
     // The time the clock shows; -1 before its first draw.
     float shown_time() const;
+    // The texts of the clock and the score as last drawn.
+    const std::u16string& time_text() const;
+    const std::u16string& score_text() const;
 
     fenwix::ImageTextPushButton& menu_button() const;
     fenwix::ImageTextPushButton& campaign_button() const;

@@ -81,13 +81,17 @@ inline std::string level_xml(const std::string& extra = "")
            extra + "</root>\n";
 }
 
-// The dialogs stand as in the shell's tests; the interface's panel is a strip along the bottom.
+// The dialogs stand as in the shell's tests; the interface's panel is a strip along the bottom with
+// its buttons on it.
 inline std::string skin_xml()
 {
     std::string xml = R"(<menu>
   <start position="0;0" dimensions="400;300"/>
   <game position="0;0" dimensions="400;300">
-    <interface position="0;250" background="data/panel"/>
+    <interface position="0;250" background="data/panel">
+      <menu position="10;260" dimensions="60;20"/><campaign position="80;260" dimensions="60;20"/>
+      <restart position="150;260" dimensions="60;20"/><tip position="220;255" dimensions="40;40"/>
+    </interface>
   </game>
   <HiddenArtLoading loading_time_min="0"/>
   <LevelLoadingScreen/>
@@ -121,6 +125,7 @@ inline std::string skin_xml()
 
 inline const char* const texts_xml = R"(<menu>
   <tips need_candle="A candle is missing." need_match="Light it with a match."/>
+  <game><interface><score>Score %value%</score></interface></game>
 </menu>
 )";
 
