@@ -17,7 +17,6 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Rect.h"
-#include "gamescreen/BrushMask.h"
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/RainDrawer.h"
 #include "logic/catalogue/PresentationData.h"
@@ -38,9 +37,6 @@ constexpr std::size_t kMaxQuads = 512;
 constexpr int kMaxCutSteps = 1000000;
 // The largest corner area a picture is made for; anything more is a damaged record.
 constexpr float kMaxAreaSide = 16384.0f;
-
-constexpr float kThird = 0.33333334f;
-constexpr float kInverse127_5 = 0.007843138f;
 
 float length(Point2 v)
 {
@@ -84,102 +80,10 @@ bool usable_params(const logic::ObjDrawingParams& params)
     return box.max_x - box.min_x <= kMaxAreaSide && box.max_y - box.min_y <= kMaxAreaSide;
 }
 
-bool empty_rect(const IntBox& r)
-{
-    return r.right - r.left <= 0 || r.bottom - r.top <= 0;
-}
-
 bool empty_region(const logic::PresentationData::EditRect& r)
 {
     return r.right - r.left <= 0 || r.bottom - r.top <= 0;
 }
-
-std::uint32_t channel_byte(float value)
-{
-    // Values are clamped before; a value that is not a number stores 0.
-    if (!(value > 0.0f))
-        return 0;
-    if (value >= 255.0f)
-        return 255;
-    return static_cast<std::uint32_t>(value);
-}
-
-float clamp255(float value)
-{
-    return std::clamp(value, 0.0f, 255.0f);
-}
-
-// The hue weights as rows of (r, g, b) factors for the red, green and blue results.
-struct HueWeights {
-    float m[3][3];
-};
-
-HueWeights hue_weights(float hue)
-{
-    float h = hue;
-    if (h < 0.0f)
-        h = h + 2.0f;
-    const float k = 3.0f - 1.5f * h;
-    if (k <= 1.0f) {
-        const float u = 1.0f - k;
-        return {{{u, k, 0.0f}, {0.0f, u, k}, {k, 0.0f, u}}};
-    }
-    if (k <= 2.0f) {
-        const float t = k - 1.0f;
-        const float u = 1.0f - t;
-        return {{{0.0f, u, t}, {t, 0.0f, u}, {u, t, 0.0f}}};
-    }
-    const float t = k - 2.0f;
-    const float u = 1.0f - t;
-    return {{{t, 0.0f, u}, {u, t, 0.0f}, {0.0f, u, t}}};
-}
-
-// What the colour pass does to every pixel, decided once.
-struct ColourPass {
-    bool tinted;
-    float tint[3];
-    HueWeights hue;
-    float brightness;
-    float contrast;
-    float grey_average;
-    float saturation;
-    float alpha;
-
-    std::uint32_t apply(std::uint32_t pixel) const
-    {
-        const float a = static_cast<float>(pixel >> 24);
-        const float r = static_cast<float>((pixel >> 16) & 0xFF);
-        const float g = static_cast<float>((pixel >> 8) & 0xFF);
-        const float b = static_cast<float>(pixel & 0xFF);
-        float c[3];
-        if (tinted) {
-            const float grey = (r + g + b) * kThird;
-            if (grey < 127.5f) {
-                for (int i = 0; i < 3; ++i)
-                    c[i] = tint[i] * grey * kInverse127_5;
-            } else {
-                const float f = (grey - 127.5f) * kInverse127_5;
-                for (int i = 0; i < 3; ++i)
-                    c[i] = tint[i] * (1.0f - f) + 255.0f * f;
-            }
-        } else {
-            for (int i = 0; i < 3; ++i)
-                c[i] = hue.m[i][0] * r + hue.m[i][1] * g + hue.m[i][2] * b;
-        }
-        for (float& v : c)
-            v = std::min(v + brightness, 255.0f);
-        if (contrast != 0.0f) {
-            for (float& v : c)
-                v = clamp255(v + (v - grey_average) * contrast);
-        }
-        const float grey = (c[0] + c[1] + c[2]) * kThird;
-        for (float& v : c)
-            v = clamp255((v - grey) * saturation + grey);
-        const float out_alpha = clamp255(a * alpha);
-        return channel_byte(out_alpha) << 24 | channel_byte(c[0]) << 16 | channel_byte(c[1]) << 8 |
-               channel_byte(c[2]);
-    }
-};
 
 // ---- The mesh --------------------------------------------------------------------------------
 
@@ -393,29 +297,6 @@ QuadQueue subdivide_quads(const logic::ObjDrawingParams& params, const TexturedQ
     return queue;
 }
 
-std::array<std::int32_t, 3> tint_color(const logic::ObjDrawingParams& params)
-{
-    std::array<std::int32_t, 3> rgb{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::uint8_t* bytes = params.render_bytes.data() + 4 * i;
-        rgb[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                           static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                           static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                           static_cast<std::uint32_t>(bytes[3]) << 24);
-    }
-    return rgb;
-}
-
-void set_tint_color(logic::ObjDrawingParams& params, std::int32_t red, std::int32_t green, std::int32_t blue)
-{
-    const std::int32_t rgb[3] = {red, green, blue};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const auto value = static_cast<std::uint32_t>(rgb[i]);
-        for (std::size_t b = 0; b < 4; ++b)
-            params.render_bytes[4 * i + b] = static_cast<std::uint8_t>(value >> (8 * b));
-    }
-}
-
 ContourParams contour_params()
 {
     static const char* const path = "menu/game/ObjDrawer/contour_params";
@@ -425,90 +306,6 @@ ContourParams contour_params()
     const std::array<int, 3> rgb = rgb_from_str(skin->string(path, "color"));
     return {Zest::Color(rgb[0], rgb[1], rgb[2]), skin->int_value(path, "width"), skin->int_value(path, "alpha0"),
             skin->int_value(path, "alpha1")};
-}
-
-ColorStats image_color_stats(Zest::MemoryImage& picture)
-{
-    ColorStats stats{};
-    for (int i = 0; i < 3; ++i) {
-        stats.min[i] = std::numeric_limits<float>::infinity();
-        stats.max[i] = 0.0f;
-        stats.average[i] = 0.0f;
-    }
-    const std::size_t count = picture.PixelCount();
-    const std::uint32_t* bits = count != 0 ? picture.GetBits() : nullptr;
-    if (bits == nullptr)
-        return stats;
-    const float pixels = static_cast<float>(static_cast<std::int64_t>(picture.GetWidth()) * picture.GetHeight());
-    for (std::size_t i = 0; i < count; ++i) {
-        const FloatArgb p(bits[i]);
-        const float channels[3] = {p.r, p.g, p.b};
-        for (int c = 0; c < 3; ++c) {
-            stats.average[c] += channels[c] / pixels;
-            stats.min[c] = std::min(stats.min[c], channels[c]);
-            stats.max[c] = std::max(stats.max[c], channels[c]);
-        }
-    }
-    return stats;
-}
-
-void adjust_image_colors(MemoryImagePtr& target, const IntBox& rect, Zest::MemoryImage& source,
-                         const logic::ObjDrawingParams& params)
-{
-    const std::int32_t width = source.GetWidth();
-    const std::int32_t height = source.GetHeight();
-    // Only a picture of the source's size can be recoloured in part.
-    if (target && (target->GetWidth() != width || target->GetHeight() != height))
-        target.reset();
-    const std::uint32_t* from = source.PixelCount() != 0 ? source.GetBits() : nullptr;
-    if (!target) {
-        target = std::make_shared<Zest::MemoryImage>();
-        target->Create(width, height);
-        target->mFilePath = source.mFilePath;
-        target->CopyCelLayout(source);
-        if (from != nullptr)
-            std::memcpy(target->GetBits(), from, source.PixelCount() * sizeof(std::uint32_t));
-    }
-    if (from == nullptr)
-        return;
-
-    IntBox r = rect;
-    if (empty_rect(r))
-        r = {0, 0, width, height};
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min(r.right, width);
-    r.bottom = std::min(r.bottom, height);
-
-    ColourPass pass{};
-    pass.tinted = params.render_flag;
-    const std::array<std::int32_t, 3> tint = tint_color(params);
-    for (int i = 0; i < 3; ++i)
-        pass.tint[i] = static_cast<float>(tint[static_cast<std::size_t>(i)]);
-    pass.hue = hue_weights(params.render_values[3]);
-    pass.brightness = params.render_values[0] * 255.0f;
-    pass.contrast = params.render_values[1];
-    if (pass.contrast != 0.0f) {
-        const ColorStats stats = image_color_stats(*target);
-        pass.grey_average = (stats.average[0] + stats.average[1] + stats.average[2]) / 3.0f;
-    }
-    pass.saturation = params.render_values[2] + 1.0f;
-    pass.alpha = params.render_values[4] + 1.0f;
-
-    std::uint32_t* to = target->GetBits();
-    const bool flip_x = params.render_flag_a;
-    const bool flip_y = params.render_flag_b;
-    // Every pixel stands alone: rows in memory order give the same pixels as any other order.
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        const std::int32_t sy = flip_y ? height - 1 - y : y;
-        const std::uint32_t* source_row = from + static_cast<std::size_t>(sy) * static_cast<std::size_t>(width);
-        std::uint32_t* target_row = to + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (std::int32_t x = r.left; x < r.right; ++x) {
-            const std::int32_t sx = flip_x ? width - 1 - x : x;
-            target_row[x] = pass.apply(source_row[sx]);
-        }
-    }
-    target->BitsChanged();
 }
 
 // ---- PresentationCache -----------------------------------------------------------------------
@@ -571,32 +368,46 @@ std::shared_ptr<RainDrawer> ObjDrawer::create_rain_drawer(const MemoryImagePtr& 
 
 ObjDrawer::CachePtr ObjDrawer::presentation_cache(const std::string& name, const logic::ObjDrawingParams& params)
 {
-    const logic::ObjsDataManager* data = objs_data();
-    if (data == nullptr || !data->presentation_exists(name))
+    if (cache_for(name, params) == nullptr)
         return {};
+    return m_caches.find(name)->second;
+}
+
+ObjDrawer::PresentationCache* ObjDrawer::cache_for(const std::string& name, const logic::ObjDrawingParams& params)
+{
+    // Drawn every frame: one lookup in the objects data and one in the caches when nothing changed.
+    const logic::ObjsDataManager* data = objs_data();
+    if (data == nullptr)
+        return nullptr;
+    const auto& presentations = data->contents().presentations;
+    const auto known = presentations.find(name);
+    if (known == presentations.end() || !known->second)
+        return nullptr;
     // A damaged marking or save: no picture can be sized from these.
     if (!usable_params(params)) {
         expect_failed(("finite drawing params of the presentation " + name).c_str());
-        return {};
+        return nullptr;
     }
-    const logic::PresentationDataPtr presentation = data->presentation(name);
-    const PooledString key(name.data(), name.size());
-    CachePtr& slot = m_caches[key];
+    const logic::PresentationDataPtr& presentation = known->second;
+    auto found = m_caches.find(name);
     bool keep_image_cache = false;
-    if (slot) {
+    if (found != m_caches.end()) {
+        PresentationCache& cache = *found->second;
         const bool region = !empty_region(presentation->edit_rect);
-        const bool same = params == slot->params;
+        const bool same = params == cache.params;
         if (same && !region)
-            return slot;
+            return &cache;
         keep_image_cache = same;
     } else {
-        slot = std::make_shared<PresentationCache>();
-        slot->name = key;
-        slot->presentation_data = presentation;
+        auto made = std::make_shared<PresentationCache>();
+        made->name = PooledString(name.data(), name.size());
+        made->presentation_data = presentation;
+        found = m_caches.emplace(name, std::move(made)).first;
     }
-    const CachePtr cache = slot;
+    // Held while it builds: nothing else may drop it meanwhile.
+    const CachePtr cache = found->second;
     build(*cache, params, keep_image_cache);
-    return cache;
+    return cache.get();
 }
 
 void ObjDrawer::build(PresentationCache& cache, const logic::ObjDrawingParams& params, bool keep_image_cache)

@@ -172,7 +172,9 @@ public:
     bool build_contours(PresentationCache& cache);
     // Forgets every cache and the shadow picture (the shadow's name and params stay).
     void clear();
-    const std::map<PooledString, CachePtr>& caches() const { return m_caches; }
+    // By presentation name.
+    using CacheMap = std::map<std::string, CachePtr, std::less<>>;
+    const CacheMap& caches() const { return m_caches; }
 
     // ---- Drawing ----
     // The presentation with its anchor at the scene position, and its outline when highlighted.
@@ -221,6 +223,8 @@ protected:
     GameDesktop* m_control;
 
 private:
+    // The cache for the params (built when needed); null as presentation_cache answers empty.
+    PresentationCache* cache_for(const std::string& name, const logic::ObjDrawingParams& params);
     // The building steps.
     void build(PresentationCache& cache, const logic::ObjDrawingParams& params, bool keep_image_cache);
     void shrink_image_cache(PresentationCache& cache);
@@ -233,7 +237,7 @@ private:
     // The current cache when it has a drawn picture and a picture was drawn.
     PresentationCache* drawn_cache() const;
 
-    std::map<PooledString, CachePtr> m_caches;
+    CacheMap m_caches;
     PresentationCache* m_presentation_last = nullptr;
     bool m_drawn = false;
     math::Vector2 m_position;

@@ -107,9 +107,9 @@ private:
 void ObjDrawer::draw(Zest::Graphics& g, const std::string& name, math::Vector2 position,
                      const logic::ObjDrawingParams& params, bool highlight)
 {
-    const CachePtr cache = presentation_cache(name, params);
-    m_presentation_last = cache.get();
-    if (!cache)
+    PresentationCache* cache = cache_for(name, params);
+    m_presentation_last = cache;
+    if (cache == nullptr)
         return;
     if (cache->image) {
         m_drawn = true;

@@ -18,6 +18,7 @@
 #include "RecordingImage.h"
 #include "base/ConfigStore.h"
 #include "framework/display/MemoryImage.h"
+#include "framework/display/VectorKernels.h"
 #include "framework/graphics/Graphics.h"
 #include "logic/hit/Shape.h"
 
@@ -147,6 +148,48 @@ TEST_F(ObjDrawerTest, FlipsMirrorTheSource)
         gui::MemoryImagePtr target;
         gui::adjust_image_colors(target, {}, *source, p);
         EXPECT_EQ(Pixels(target->GetBits(), target->GetBits() + 4), c.expected) << c.h << c.v;
+    }
+}
+
+TEST_F(ObjDrawerTest, EveryBuildOfThePassGivesTheOnePixelFormsPixels)
+{
+    // 37 columns: every vector build leaves a different tail to the one-pixel form.
+    std::uint32_t state = 12345u;
+    auto source = painted(37, 5, [&](int, int) {
+        state = state * 1103515245u + 12345u;
+        return state;
+    });
+    logic::ObjDrawingParams plain;
+    logic::ObjDrawingParams recoloured;
+    recoloured.render_values = {-0.2f, 0.0f, 0.5f, 0.3f, -0.3f};
+    logic::ObjDrawingParams tinted = recoloured;
+    tinted.render_flag = true;
+    gui::set_tint_color(tinted, 40, 200, 90);
+    tinted.render_flag_a = true;
+    logic::ObjDrawingParams contrasted = tinted;
+    contrasted.render_values[1] = 0.7f;
+    contrasted.render_flag_b = true;
+    namespace vk = Zest::vector_kernels;
+    for (const logic::ObjDrawingParams* p : {&plain, &recoloured, &tinted, &contrasted}) {
+        std::vector<Pixels> builds;
+        for (const vk::Build build : {vk::Build::kBaseline, vk::Build::kAvx2, vk::Build::kAvx512}) {
+            vk::LimitBuild(build);
+            gui::MemoryImagePtr target;
+            gui::adjust_image_colors(target, {}, *source, *p);
+            builds.emplace_back(target->GetBits(), target->GetBits() + target->PixelCount());
+        }
+        vk::LimitBuild(vk::Build::kAvx512);
+        EXPECT_EQ(builds[0], builds[1]);
+        EXPECT_EQ(builds[0], builds[2]);
+        if (p == &contrasted)
+            continue;  // the contrast depends on the whole picture
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 37; ++x) {
+                const int sx = p->render_flag_a ? 36 - x : x;
+                const std::uint32_t one = pass_one(source->GetBits()[y * 37 + sx], *p);
+                ASSERT_EQ(builds[0][static_cast<std::size_t>(y * 37 + x)], one) << x << "," << y;
+            }
+        }
     }
 }
 

@@ -253,9 +253,9 @@ TEST_F(ObjRendererTest, TheLoadingWorkerPreparesEveryPresentationAtEveryVisibleP
     ASSERT_EQ(drawer.caches().size(), 2u);
     for (const auto& [name, cache] : drawer.caches()) {
         // Built for both visible placements; the last one's stays.
-        EXPECT_EQ(cache->build_count, 1) << name.str();
-        EXPECT_EQ(cache->params, second.draw_params(0)) << name.str();
-        ASSERT_NE(cache->image, nullptr) << name.str();
+        EXPECT_EQ(cache->build_count, 1) << name;
+        EXPECT_EQ(cache->params, second.draw_params(0)) << name;
+        ASSERT_NE(cache->image, nullptr) << name;
     }
 
     // A renderer whose object is gone prepares nothing and says so.
