@@ -228,69 +228,54 @@ void pass_row(const ColourPass& pass, const std::uint32_t* in, std::uint32_t* ou
     PassRowAs<4>(pass, in, out, count);
 }
 
-// Each pixel's channels divided by the pixel count, N pixels a step.
-template <int N>
-ZEST_VECTOR_KERNEL void SharesN(const std::uint32_t* bits, std::size_t count, float pixels, float* r, float* g,
-                                float* b)
+// The channel averages: each pixel's channels divided by the pixel count, summed in eight running
+// sums (pixel i into sum i mod 8) that are added up in order at the end: the same order in every
+// build, so every build gives the same average, and eight sums run in parallel.
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef std::int32_t Ints8 __attribute__((vector_size(32)));
+typedef std::uint32_t Words8 __attribute__((vector_size(32)));
+
+ZEST_VECTOR_KERNEL void AveragesN(const std::uint32_t* bits, std::size_t count, float average[3])
 {
-    using Floats = typename Lanes<N>::Floats;
-    using Ints = typename Lanes<N>::Ints;
-    using Words = typename Lanes<N>::Words;
+    const float pixels = static_cast<float>(count);
+    Floats8 sums[3] = {Floats8{}, Floats8{}, Floats8{}};
     std::size_t i = 0;
-    for (; i + N <= count; i += N) {
-        Words p;
+    for (; i + 8 <= count; i += 8) {
+        Words8 p;
         vk::Load(p, bits + i);
-        vk::Store(r + i, __builtin_convertvector(Ints((p >> 16) & 0xFFu), Floats) / pixels);
-        vk::Store(g + i, __builtin_convertvector(Ints((p >> 8) & 0xFFu), Floats) / pixels);
-        vk::Store(b + i, __builtin_convertvector(Ints(p & 0xFFu), Floats) / pixels);
+        sums[0] += __builtin_convertvector(Ints8((p >> 16) & 0xFFu), Floats8) / pixels;
+        sums[1] += __builtin_convertvector(Ints8((p >> 8) & 0xFFu), Floats8) / pixels;
+        sums[2] += __builtin_convertvector(Ints8(p & 0xFFu), Floats8) / pixels;
     }
-    for (; i < count; ++i) {
+    for (std::size_t lane = 0; i < count; ++i, ++lane) {
         const FloatArgb p(bits[i]);
-        r[i] = p.r / pixels;
-        g[i] = p.g / pixels;
-        b[i] = p.b / pixels;
+        sums[0][lane] += p.r / pixels;
+        sums[1][lane] += p.g / pixels;
+        sums[2][lane] += p.b / pixels;
+    }
+    for (int c = 0; c < 3; ++c) {
+        float total = 0.0f;
+        for (int lane = 0; lane < 8; ++lane)
+            total += sums[c][lane];
+        average[c] = total;
     }
 }
 
 #if ZEST_VECTOR_AVX2
-ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void SharesAvx2(const std::uint32_t* bits, std::size_t count,
-                                                                  float pixels, float* r, float* g, float* b)
+ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void AveragesAvx2(const std::uint32_t* bits, std::size_t count,
+                                                                    float average[3])
 {
-    SharesN<8>(bits, count, pixels, r, g, b);
+    AveragesN(bits, count, average);
 }
 #endif
 
-void color_shares(const std::uint32_t* bits, std::size_t count, float pixels, float* r, float* g, float* b)
+void channel_averages(const std::uint32_t* bits, std::size_t count, float average[3])
 {
 #if ZEST_VECTOR_AVX2
     if (vk::HasAvx2())
-        return SharesAvx2(bits, count, pixels, r, g, b);
+        return AveragesAvx2(bits, count, average);
 #endif
-    SharesN<4>(bits, count, pixels, r, g, b);
-}
-
-// Each pixel adds its share (channel / pixel count) to the average in pixel order, as a float sum
-// depends on its order; the shares of a block are divided first, several at a time.
-void channel_averages(const std::uint32_t* bits, std::size_t count, float average[3])
-{
-    const float pixels = static_cast<float>(count);
-    constexpr std::size_t kBlock = 256;
-    float shares[3][kBlock];
-    float sum_r = 0.0f;
-    float sum_g = 0.0f;
-    float sum_b = 0.0f;
-    for (std::size_t start = 0; start < count; start += kBlock) {
-        const std::size_t n = std::min(kBlock, count - start);
-        color_shares(bits + start, n, pixels, shares[0], shares[1], shares[2]);
-        for (std::size_t i = 0; i < n; ++i) {
-            sum_r += shares[0][i];
-            sum_g += shares[1][i];
-            sum_b += shares[2][i];
-        }
-    }
-    average[0] = sum_r;
-    average[1] = sum_g;
-    average[2] = sum_b;
+    AveragesN(bits, count, average);
 }
 
 } // namespace

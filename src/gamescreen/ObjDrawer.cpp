@@ -389,6 +389,10 @@ ObjDrawer::PresentationCache* ObjDrawer::cache_for(const std::string& name, cons
         return nullptr;
     }
     const logic::PresentationDataPtr& presentation = known->second;
+    // The common case: the presentation drawn last, unchanged.
+    if (m_presentation_last != nullptr && m_presentation_last->name.view() == name &&
+        params == m_presentation_last->params && empty_region(presentation->edit_rect))
+        return m_presentation_last;
     auto found = m_caches.find(name);
     bool keep_image_cache = false;
     if (found != m_caches.end()) {
