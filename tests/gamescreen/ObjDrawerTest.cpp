@@ -378,6 +378,69 @@ TEST_F(ObjDrawerTest, AnimatedPresentationsLoopUprightAndStandStillTransformed)
               std::string::npos);
 }
 
+TEST_F(ObjDrawerTest, APictureThatDoesNotLoadIsAskedForOncePerParameters)
+{
+    TestDrawer drawer;
+    drawer.add("ghost", nullptr);
+    Zest::test::RecordingImage recorded(32, 32);
+    Zest::Graphics g(&recorded);
+    logic::ObjDrawingParams p = rect_params(8, 8);
+    for (int frame = 0; frame < 3; ++frame)
+        drawer.draw(g, "ghost", {4, 4}, p, false);
+    EXPECT_EQ(drawer.loads["ghost"], 1);
+    EXPECT_TRUE(recorded.Calls().empty());
+    EXPECT_FALSE(drawer.is_ready());
+    p.render_values[0] = 0.2f;
+    drawer.draw(g, "ghost", {4, 4}, p, false);
+    EXPECT_EQ(drawer.loads["ghost"], 2);
+}
+
+TEST_F(ObjDrawerTest, AStripWithoutACycleTimeStandsStill)
+{
+    // Stepping by dt / 0 would never bring the phase back below 1.
+    TestDrawer drawer;
+    logic::PresentationData& strip = drawer.add("clouds", filled(20, 10, 0xFFFFFFFFu));
+    strip.out_type = logic::PresentationData::out_cyclic;
+    strip.output_size = {20, 10};
+    Zest::test::RecordingImage recorded(64, 64);
+    Zest::Graphics g(&recorded);
+    drawer.draw(g, "clouds", {0, 0}, rect_params(20, 10), false);
+    const std::size_t mark = log_text().size();
+    drawer.update(0.5f);
+    drawer.update(0.5f);
+    EXPECT_EQ(drawer.cycle_phase(), 0.0f);
+    const std::string log = log_since(mark);
+    const std::size_t first = log.find("has no cycle time above 0");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("has no cycle time above 0", first + 1), std::string::npos);
+    // A huge step still ends in (0, 1].
+    strip.cycle_time = 1.0f;
+    drawer.update(1e9f);
+    EXPECT_GT(drawer.cycle_phase(), 0.0f);
+    EXPECT_LE(drawer.cycle_phase(), 1.0f);
+}
+
+TEST_F(ObjDrawerTest, FramesOfATransformedStripPastItsPictureHoldNothing)
+{
+    // Four 8 x 8 frames turned: the drawn picture is the turned whole, smaller than the strip, so
+    // the frame records of the lower frames lie past it.
+    TestDrawer drawer;
+    drawer.add("clock", filled(8, 32, 0xFF808080u, 4)).play_time = 2.0f;
+    logic::ObjDrawingParams turned = rect_params(8, 8);
+    ASSERT_TRUE(turned.set_angle(0.4f));
+    Zest::MemoryImage target(nullptr);
+    target.Create(64, 64);
+    Zest::Graphics g(&target);
+    drawer.draw(g, "clock", {20, 20}, turned, false);
+    gui::ObjDrawer::PresentationCache* cache = drawer.presentation_curr_data();
+    ASSERT_NE(cache, nullptr);
+    ASSERT_LT(cache->image->GetHeight(), 24);
+    drawer.visible_box();
+    ASSERT_EQ(cache->frames_visible_boxes.size(), 4u);
+    // Frame 3's rectangle (0, 24, 8, 32) reads nothing: its box is empty, at its bottom-right.
+    EXPECT_EQ(cache->frames_visible_boxes[3], (gui::IntBox{8, 8, 8, 8}));
+}
+
 TEST_F(ObjDrawerTest, ParametersThatAreNoNumbersBuildNoCache)
 {
     // Without the check the mesh picture would be sized from a conversion of NaN or infinity.
