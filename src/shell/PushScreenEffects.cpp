@@ -14,6 +14,7 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Rect.h"
+#include "shell/GuiDrawing.h"
 #include "shell/ModalScreenWithText.h"
 
 namespace velko::game::gui {
@@ -23,12 +24,20 @@ namespace {
 constexpr const char* wave_skin_path = "menu/wave_push_screen_effect";
 
 // The fixed step of the application in seconds; the wrapper's step before one is running.
-float step_seconds()
+float step_seconds(const fenwix::App* app = nullptr)
 {
     constexpr std::uint64_t default_step_ms = 10;
-    const auto* app = dynamic_cast<const fenwix::App*>(Zest::gZestAppBase);
+    if (app == nullptr)
+        app = dynamic_cast<const fenwix::App*>(Zest::gZestAppBase);
     const std::uint64_t ms = app != nullptr ? app->step_ms() : default_step_ms;
     return static_cast<float>(ms) * 0.001f;
+}
+
+// 1 / the time; a time not above 0 (or not a number) ends a transition at its first update
+// rather than never.
+float speed_for(float time)
+{
+    return time > 0.0f ? 1.0f / time : std::numeric_limits<float>::max();
 }
 
 // The configured screen, or the application's size before one is configured.
@@ -75,9 +84,7 @@ WavePushScreenEffect::WavePushScreenEffect(fenwix::BasicScreen* screen)
     fenwix::Skin* common = fenwix::common_skin();
     if (common == nullptr)
         throw_logic_error(VELKO_HERE, "WavePushScreenEffect: there is no common skin.");
-    // A fade time that is not positive ends the transition at its first update, rather than never.
-    const float fade_time = common->float_value(wave_skin_path, "fade_time");
-    m_speed = fade_time > 0.0f ? 1.0f / fade_time : std::numeric_limits<float>::max();
+    m_speed = speed_for(common->float_value(wave_skin_path, "fade_time"));
     // Read as a float and truncated; a value past the int range is held at its end.
     m_segment_height = common->int_value(wave_skin_path, "segment_height");
     m_wave_speed = common->float_value(wave_skin_path, "wave_speed");
@@ -143,6 +150,49 @@ void WavePushScreenEffect::on_draw(Zest::Graphics* g)
     g->SetColorizeImages(kept_colorize);
     g->SetColor(kept_color);
 }
+
+} // namespace velko::game::gui
+
+// ---- FaderPushScreenEffect ---------------------------------------------------------------------
+
+namespace velko::dusk_grove {
+
+FaderPushScreenEffect::FaderPushScreenEffect(fenwix::BasicScreen* screen, fenwix::App* app, float fade_time)
+    : fenwix::PushScreenEffect(screen), m_app(app), m_dt(game::gui::step_seconds(app)),
+      m_speed(game::gui::speed_for(fade_time))
+{
+}
+
+FaderPushScreenEffect::~FaderPushScreenEffect() = default;
+
+void FaderPushScreenEffect::start()
+{
+    m_progress = 0.0f;
+    m_screen_image.reset(fenwix::create_screen_image(screen()));
+}
+
+bool FaderPushScreenEffect::update()
+{
+    m_progress = std::min(m_progress + m_speed * m_dt, 1.0f);
+    return m_progress < 1.0f;
+}
+
+void FaderPushScreenEffect::on_draw(Zest::Graphics* g)
+{
+    ProfileScope scope("FaderPushScreenEffect::on_draw");
+    game::gui::darken_below(g, screen(), m_progress);
+    Zest::MemoryImage* picture = m_screen_image.get();
+    if (picture == nullptr)
+        return;
+    const math::Dimensions2<int> size = game::gui::screen_dimensions();
+    const int x = size.width / 2 - picture->GetWidth() / 2;
+    const int y = size.height / 2 - picture->GetHeight() / 2;
+    game::gui::draw_image_modulated(*g, picture, static_cast<float>(x), static_cast<float>(y), game::gui::alpha_of(m_progress));
+}
+
+} // namespace velko::dusk_grove
+
+namespace velko::game::gui {
 
 // ---- The factory -------------------------------------------------------------------------------
 

@@ -17,8 +17,9 @@ class MemoryImage;
 } // namespace Zest
 
 namespace velko::fenwix {
+class App;
 class BasicScreen;
-}
+} // namespace velko::fenwix
 
 namespace velko::game::gui {
 
@@ -59,6 +60,39 @@ private:
     float m_wave_amplitude_max = 0.0f;
     float m_wave_stretching = 0.0f;
 };
+
+} // namespace velko::game::gui
+
+namespace velko::dusk_grove {
+
+// The screen's snapshot simply fades in, centred on the screen, over the fade time (a time not
+// above 0 ends it at its first update). The quest dialogs build it with 0.25 seconds.
+class FaderPushScreenEffect : public fenwix::PushScreenEffect {
+public:
+    // dt is the application's fixed step (the wrapper's 10 ms without an application).
+    FaderPushScreenEffect(fenwix::BasicScreen* screen, fenwix::App* app, float fade_time);
+    ~FaderPushScreenEffect() override;
+
+    void start() override;
+    bool update() override;
+    void on_draw(Zest::Graphics* g) override;
+
+    float progress() const { return m_progress; }
+    float time_step() const { return m_dt; }
+    // Null before the first start.
+    Zest::MemoryImage* screen_image() const { return m_screen_image.get(); }
+
+private:
+    fenwix::App* m_app;
+    float m_dt = 0.0f;
+    std::unique_ptr<Zest::MemoryImage> m_screen_image;
+    float m_progress = 0.0f;
+    float m_speed = 0.0f;
+};
+
+} // namespace velko::dusk_grove
+
+namespace velko::game::gui {
 
 // The transition for the screen skinned at the path; null when there is none.
 std::unique_ptr<fenwix::PushScreenEffect> create_push_screen_effect(fenwix::BasicScreen* screen,
