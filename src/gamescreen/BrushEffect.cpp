@@ -27,6 +27,8 @@ constexpr unsigned char file_version = 0;
 constexpr float coordinate_limit = 536870912.0f;  // 2^29
 // Brushes up to this radius keep their alpha per squared distance in a table.
 constexpr float table_radius_limit = 1024.0f;
+// Segments whose band reaches this far from their line compute each distance instead.
+constexpr double band_table_limit = 131072.0;
 
 struct Pixel {
     std::int64_t x = 0;
@@ -129,6 +131,18 @@ struct RowRange {
     bool empty() const { return !(lo <= hi); }
 };
 
+std::int64_t floor_div(std::int64_t n, std::int64_t d)
+{
+    const std::int64_t q = n / d;
+    return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
+}
+
+std::int64_t ceil_div(std::int64_t n, std::int64_t d)
+{
+    const std::int64_t q = n / d;
+    return (n % d != 0 && ((n < 0) == (d < 0))) ? q + 1 : q;
+}
+
 // Narrows [lo, hi] to the x for which low <= a x + c <= high.
 bool narrow(double& lo, double& hi, double a, double c, double low, double high)
 {
@@ -163,6 +177,10 @@ struct BrushEffect::Impl_ {
     std::vector<std::uint8_t> disc_alpha;
     BrushParams disc_params;
     bool disc_ready = false;
+    std::vector<std::uint8_t> band_alpha;
+    BrushParams band_params;
+    std::int64_t band_vv = 0;
+    bool band_ready = false;
 
     bool has_images(const char* check) const
     {
@@ -203,6 +221,156 @@ struct BrushEffect::Impl_ {
         return stamp_alpha(std::sqrt(static_cast<float>(d2)), params, out_of_range);
     }
 
+    // The alpha of each distance |v x w| from the line of a segment of the squared length, in
+    // units of that length, up to the radius; a steady stroke keeps one table.
+    void prepare_band(std::int64_t vv, float length, bool& out_of_range)
+    {
+        if (band_ready && band_vv == vv && same_params(band_params, params))
+            return;
+        band_ready = true;
+        band_vv = vv;
+        band_params = params;
+        band_alpha.clear();
+        const double last = static_cast<double>(radius()) * static_cast<double>(length) + 2.0;
+        if (vv == 0 || !(last <= band_table_limit))
+            return;
+        band_alpha.resize(static_cast<std::size_t>(last) + 1);
+        for (std::size_t c = 0; c < band_alpha.size(); ++c)
+            band_alpha[c] = static_cast<std::uint8_t>(
+                stamp_alpha(static_cast<float>(c) / length, params, out_of_range));
+    }
+
+    int alpha_at_cross(std::int64_t cross, float length, bool& out_of_range) const
+    {
+        if (!band_alpha.empty())
+            return static_cast<std::uint64_t>(cross) < band_alpha.size() ? band_alpha[static_cast<std::size_t>(cross)] : 0;
+        return stamp_alpha(static_cast<float>(cross) / length, params, out_of_range);
+    }
+
+    struct Segment {
+        Pixel a;
+        Pixel b;
+        std::int64_t vx = 0;
+        std::int64_t vy = 0;
+        std::int64_t vv = 0;
+        float length = 0.0f;
+    };
+
+    // The pixel's alpha after a stamp of the alpha: reveal raises it towards the picture's,
+    // erase lowers it.
+    template <int Mode>
+    static void apply(std::uint32_t& pixel, std::uint32_t picture, std::uint32_t alpha)
+    {
+        const std::uint32_t now = pixel >> 24;
+        std::uint32_t next = 0;
+        if constexpr (Mode == reveal)
+            next = std::max(now, std::min(alpha, picture >> 24));
+        else
+            next = std::min(now, 255u - alpha);
+        pixel = (pixel & 0x00FFFFFFu) | (next << 24);
+    }
+
+    // The pixels x0..x1 of row y by their squared distance to the centre, from the table.
+    template <int Mode>
+    void stamp_disc_run(std::int64_t x0, std::int64_t x1, std::int64_t y, Pixel centre, std::uint32_t* row_bits,
+                        const std::uint32_t* row_orig) const
+    {
+        const std::uint8_t* table = disc_alpha.data();
+        const auto last = static_cast<std::int64_t>(disc_alpha.size() - 1);
+        std::int64_t dx = x0 - centre.x;
+        const std::int64_t dy = y - centre.y;
+        std::int64_t d2 = dx * dx + dy * dy;
+        for (std::int64_t x = x0; x <= x1; ++x, d2 += 2 * dx + 1, ++dx)
+            apply<Mode>(row_bits[x], row_orig[x], table[std::min(d2, last)]);
+    }
+
+    // The pixels x0..x1 of row y beside the segment, by their distance to its line, from the table.
+    template <int Mode>
+    void stamp_band_run(std::int64_t x0, std::int64_t x1, std::int64_t y, const Segment& s, std::uint32_t* row_bits,
+                        const std::uint32_t* row_orig) const
+    {
+        const std::uint8_t* table = band_alpha.data();
+        const auto last = static_cast<std::int64_t>(band_alpha.size() - 1);
+        std::int64_t cross = s.vx * (y - s.a.y) - s.vy * (x0 - s.a.x);
+        for (std::int64_t x = x0; x <= x1; ++x, cross -= s.vy)
+            apply<Mode>(row_bits[x], row_orig[x], table[std::min(cross < 0 ? -cross : cross, last)]);
+    }
+
+    // The row's pixels x_from..x_to cut where the nearest point of the segment changes from its
+    // start to its line to its end (t = v.w below 0, up to |v|^2, above), each run from its table.
+    template <int Mode>
+    void stamp_row(const Segment& s, std::int64_t y, std::int64_t x_from, std::int64_t x_to, std::uint32_t* row_bits,
+                   const std::uint32_t* row_orig) const
+    {
+        const auto run = [&](int region, std::int64_t x0, std::int64_t x1) {
+            x0 = std::max(x0, x_from);
+            x1 = std::min(x1, x_to);
+            if (x0 > x1)
+                return;
+            if (region == 0)
+                stamp_disc_run<Mode>(x0, x1, y, s.a, row_bits, row_orig);
+            else if (region == 1)
+                stamp_band_run<Mode>(x0, x1, y, s, row_bits, row_orig);
+            else
+                stamp_disc_run<Mode>(x0, x1, y, s.b, row_bits, row_orig);
+        };
+        constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max() / 4;
+        if (s.vv == 0) {
+            run(0, x_from, x_to);
+            return;
+        }
+        // t(x) = vx (x - a.x) - k.
+        const std::int64_t k = -s.vy * (y - s.a.y);
+        if (s.vx == 0) {
+            const std::int64_t t = -k;
+            run(t < 0 ? 0 : (t > s.vv ? 2 : 1), x_from, x_to);
+            return;
+        }
+        if (s.vx > 0) {
+            // Start, line, end from the left: t < 0 while vx wx < k, t > vv once vx wx > vv + k.
+            const std::int64_t first_line = s.a.x + ceil_div(k, s.vx);
+            const std::int64_t first_end = s.a.x + floor_div(s.vv + k, s.vx) + 1;
+            run(0, -far, first_line - 1);
+            run(1, first_line, first_end - 1);
+            run(2, first_end, far);
+        } else {
+            // End, line, start from the left.
+            const std::int64_t u = -s.vx;
+            const std::int64_t first_start = s.a.x + floor_div(-k, u) + 1;
+            const std::int64_t first_line = s.a.x + ceil_div(-(s.vv + k), u);
+            run(2, -far, first_line - 1);
+            run(1, first_line, first_start - 1);
+            run(0, first_start, far);
+        }
+    }
+
+    // The same for a brush too large for the tables: every distance computed.
+    void stamp_row_computed(const Segment& s, std::int64_t y, std::int64_t x_from, std::int64_t x_to,
+                            std::uint32_t* row_bits, const std::uint32_t* row_orig, bool reveal_mode,
+                            bool& out_of_range) const
+    {
+        const std::int64_t wy = y - s.a.y;
+        const std::int64_t by = y - s.b.y;
+        for (std::int64_t x = x_from; x <= x_to; ++x) {
+            const std::int64_t wx = x - s.a.x;
+            const std::int64_t t = s.vx * wx + s.vy * wy;
+            int alpha = 0;
+            if (s.vv == 0 || t < 0) {
+                alpha = alpha_at_squared(wx * wx + wy * wy, out_of_range);
+            } else if (t > s.vv) {
+                const std::int64_t bx = x - s.b.x;
+                alpha = alpha_at_squared(bx * bx + by * by, out_of_range);
+            } else {
+                const std::int64_t cross = s.vx * wy - s.vy * wx;
+                alpha = alpha_at_cross(cross < 0 ? -cross : cross, s.length, out_of_range);
+            }
+            if (reveal_mode)
+                apply<reveal>(row_bits[x], row_orig[x], static_cast<std::uint32_t>(alpha));
+            else
+                apply<erase>(row_bits[x], row_orig[x], static_cast<std::uint32_t>(alpha));
+        }
+    }
+
     // Every pixel within the radius of the segment gets one stamp by its distance; one change
     // notice for the whole segment.
     void stamp_segment(Pixel a, Pixel b)
@@ -229,11 +397,13 @@ struct BrushEffect::Impl_ {
 
         bool out_of_range = false;
         prepare_disc(out_of_range);
+        const bool reveal_mode = mode == reveal;
 
         const std::int64_t vx = b.x - a.x;
         const std::int64_t vy = b.y - a.y;
         const std::int64_t vv = vx * vx + vy * vy;
         const float length = std::sqrt(static_cast<float>(vv));
+        prepare_band(vv, length, out_of_range);
         const double rd = r;
         const double band = rd * static_cast<double>(length);
         const auto reach = static_cast<std::int64_t>(r) + 1;
@@ -265,38 +435,15 @@ struct BrushEffect::Impl_ {
             const std::int64_t x_from = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(row.lo)) - 1, 0);
             const std::int64_t x_to =
                 std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(row.hi)) + 1, width - 1);
-            const std::int64_t wy = y - a.y;
-            const std::int64_t by = y - b.y;
             std::uint32_t* row_bits = bits + y * width;
             const std::uint32_t* row_orig = orig + y * width;
-            for (std::int64_t x = x_from; x <= x_to; ++x) {
-                const std::int64_t wx = x - a.x;
-                const std::int64_t t = vx * wx + vy * wy;
-                int alpha = 0;
-                if (vv == 0 || t < 0) {
-                    alpha = alpha_at_squared(wx * wx + wy * wy, out_of_range);
-                } else if (t > vv) {
-                    const std::int64_t bx = x - b.x;
-                    alpha = alpha_at_squared(bx * bx + by * by, out_of_range);
-                } else {
-                    const std::int64_t cross = vx * wy - vy * wx;
-                    const float distance = std::abs(static_cast<float>(cross)) / length;
-                    alpha = stamp_alpha(distance, params, out_of_range);
-                }
-                if (alpha < 1)
-                    continue;
-                std::uint32_t& pixel = row_bits[x];
-                const std::uint32_t current = pixel >> 24;
-                if (mode == reveal) {
-                    const auto target = std::min<std::uint32_t>(static_cast<std::uint32_t>(alpha), row_orig[x] >> 24);
-                    if (current < target)
-                        pixel = (pixel & 0x00FFFFFFu) | (target << 24);
-                } else {
-                    const auto target = 255u - static_cast<std::uint32_t>(alpha);
-                    if (current > target)
-                        pixel = (pixel & 0x00FFFFFFu) | (target << 24);
-                }
-            }
+            const Segment segment{a, b, vx, vy, vv, length};
+            if (disc_alpha.empty() || (vv != 0 && band_alpha.empty()))
+                stamp_row_computed(segment, y, x_from, x_to, row_bits, row_orig, reveal_mode, out_of_range);
+            else if (reveal_mode)
+                stamp_row<reveal>(segment, y, x_from, x_to, row_bits, row_orig);
+            else
+                stamp_row<erase>(segment, y, x_from, x_to, row_bits, row_orig);
         }
         if (out_of_range)
             report_out_of_range();
