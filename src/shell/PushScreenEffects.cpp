@@ -5,14 +5,18 @@
 #include <limits>
 
 #include "base/ConfigStore.h"
+#include "base/Encoding.h"
 #include "base/Error.h"
 #include "base/Profiler.h"
 #include "fenwix/App.h"
+#include "fenwix/PropertyHolders.h"
+#include "fenwix/SoundPlayer.h"
 #include "fenwix/gui/BasicScreen.h"
 #include "fenwix/gui/Skin.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/IntConversion.h"
 #include "framework/graphics/Rect.h"
 #include "shell/GuiDrawing.h"
 #include "shell/ModalScreenWithText.h"
@@ -22,6 +26,12 @@ namespace velko::game::gui {
 namespace {
 
 constexpr const char* wave_skin_path = "menu/wave_push_screen_effect";
+constexpr const char* brush_skin_path = "menu/BrushPushScreenEffect";
+constexpr const char* brush_picture = "data/Gui/Effects/BrushPushScreenEffect/brush";
+constexpr const char* brush_start_sound = "data/sound/game/BrushPushScreenEffect/start";
+
+fenwix::ConfigValueReadOnly<bool> s_brush_disabled("debug/@BrushPushScreenEffect_disable", false);
+fenwix::ConfigValueReadOnly<bool> s_draw_control_rect("debug/@draw_control_rect", false);
 
 // The fixed step of the application in seconds; the wrapper's step before one is running.
 float step_seconds(const fenwix::App* app = nullptr)
@@ -194,6 +204,116 @@ void FaderPushScreenEffect::on_draw(Zest::Graphics* g)
 
 namespace velko::game::gui {
 
+// ---- BrushPushScreenEffect --------------------------------------------------------------------
+
+BrushPushScreenEffect::BrushPushScreenEffect(fenwix::BasicScreen* screen, std::string skin_path)
+    : fenwix::PushScreenEffect(screen), m_skin_path(std::move(skin_path)), m_dt(step_seconds())
+{
+}
+
+BrushPushScreenEffect::~BrushPushScreenEffect() = default;
+
+bool BrushPushScreenEffect::disabled() const
+{
+    return s_brush_disabled.value();
+}
+
+float BrushPushScreenEffect::progress() const
+{
+    if (m_stroke_missing || m_brush_effect.is_finished())
+        return 1.0f;
+    const float duration = m_brush_effect.play_duration();
+    return duration > 0.0f ? std::min(m_brush_effect.elapsed_play_time() / duration, 1.0f) : 1.0f;
+}
+
+void BrushPushScreenEffect::start()
+{
+    if (disabled())
+        return;
+    std::shared_ptr<Zest::MemoryImage> screen_image(fenwix::create_screen_image(screen()));
+    EXPECT(screen_image);
+    m_screen_background_image = screen()->control()->background();
+    EXPECT(m_screen_background_image);
+
+    fenwix::Skin* common = fenwix::common_skin();
+    const std::string box_path = m_skin_path + "/box_for_brush";
+    std::shared_ptr<Zest::MemoryImage> picture = screen_image;
+    m_box_for_brush = {};
+    if (common != nullptr && common->value_exist_at(box_path, "position")) {
+        const math::Point2<std::int32_t> at = common->position(box_path);
+        const math::Dimensions2<std::int32_t> size = common->dimensions(box_path);
+        m_box_for_brush = {at.x, at.y, at.x + size.width, at.y + size.height};
+        if (screen_image) {
+            EXPECT(m_box_for_brush.right <= screen_image->GetWidth());
+            EXPECT(m_box_for_brush.bottom <= screen_image->GetHeight());
+        }
+        picture = std::make_shared<Zest::MemoryImage>();
+        picture->Create(std::max(size.width, 0), std::max(size.height, 0));
+        picture->Clear();
+        if (screen_image) {
+            Zest::Graphics g(picture.get());
+            g.DrawImage(screen_image.get(), -at.x, -at.y);
+        }
+    }
+    m_brush_shift = fenwix::common_skin_vector2i(brush_skin_path, "brush_shift");
+    m_brush_effect.set_image(picture);
+    const std::string stroke = common != nullptr ? common->string(m_skin_path, "brush_data_fname") : std::string();
+    m_stroke_missing = !m_brush_effect.load(stroke);
+    const float time = common != nullptr ? common->float_value(m_skin_path, "time", 0.0f) : 0.0f;
+    m_brush_effect.start_play(BrushEffect::reveal, time);
+    fenwix::play_sound(brush_start_sound);
+}
+
+bool BrushPushScreenEffect::update()
+{
+    // A stroke that did not load has nothing to paint: the screen shows at once.
+    if (disabled() || m_stroke_missing)
+        return false;
+    if (m_brush_effect.state() == BrushEffect::playing)
+        m_brush_effect.update_play(m_dt);
+    return !m_brush_effect.is_finished();
+}
+
+void BrushPushScreenEffect::on_draw(Zest::Graphics* g)
+{
+    if (disabled() || m_stroke_missing)
+        return;
+    ProfileScope scope("BrushPushScreenEffect::on_draw");
+    {
+        static const std::string darkening = utf8_to_cp1251("затемнение нижних");
+        ProfileScope darkening_scope(darkening.c_str());
+        darken_below(g, screen(), progress());
+    }
+    const math::Dimensions2<int> size = screen_dimensions();
+    const int background_width = m_screen_background_image ? m_screen_background_image->GetCelWidth() : 0;
+    const int background_height = m_screen_background_image ? m_screen_background_image->GetCelHeight() : 0;
+    const int bx = (size.width - background_width) / 2;
+    const int by = (size.height - background_height) / 2;
+    if (m_screen_background_image) {
+        ProfileScope background_scope("m_screen_background_image");
+        g->DrawImage(m_screen_background_image, bx, by);
+    }
+    const int x = bx + m_box_for_brush.left;
+    const int y = by + m_box_for_brush.top;
+    if (Zest::MemoryImage* painted = m_brush_effect.image().get()) {
+        ProfileScope image_scope("m_brush_effect.image");
+        g->DrawImage(painted, x, y);
+        if (s_draw_control_rect.value()) {
+            const Zest::Color kept = g->GetColor();
+            g->SetColor(Zest::Color(255, 0, 0));
+            g->DrawRect(x, y, painted->GetWidth(), painted->GetHeight());
+            g->SetColor(kept);
+        }
+    }
+    if (m_brush_effect.state() == BrushEffect::playing) {
+        ProfileScope brush_scope("brush");
+        if (Zest::Image* brush = m_images.image(brush_picture, true).GetImage()) {
+            const math::Vector2 at = m_brush_effect.current_position();
+            g->DrawImage(brush, x + Zest::TruncToInt(at.x) + m_brush_shift.x, y + Zest::TruncToInt(at.y) + m_brush_shift.y);
+        }
+    }
+}
+
 // ---- The factory -------------------------------------------------------------------------------
 
 std::unique_ptr<fenwix::PushScreenEffect> create_push_screen_effect(fenwix::BasicScreen* screen,
@@ -203,15 +323,26 @@ std::unique_ptr<fenwix::PushScreenEffect> create_push_screen_effect(fenwix::Basi
     fenwix::Skin* resources = fenwix::skin();
     const std::string key = "push_screen_effect_type";
     std::string effect_type;
+    std::string effect_path = skin_path;
     if (common != nullptr && common->value_exist_at(skin_path, key))
         effect_type = common->string(skin_path, key);
     if (effect_type.empty() && resources != nullptr && resources->value_exist_at(skin_path, "type")) {
         const std::string style_path = dialog_skin_base(skin_path);
-        if (!style_path.empty() && common != nullptr && common->value_exist_at(style_path, key))
-            effect_type = common->string(style_path, key);
+        if (!style_path.empty()) {
+            effect_path = style_path;
+            if (common != nullptr && common->value_exist_at(style_path, key))
+                effect_type = common->string(style_path, key);
+        }
     }
     if (effect_type == "WavePushScreenEffect")
         return std::make_unique<WavePushScreenEffect>(screen);
+    if (effect_type == "BrushPushScreenEffect") {
+        const std::string own_path_key = "BrushPushScreenEffect_skin_path";
+        const std::string brush_path = common != nullptr && common->value_exist_at(effect_path, own_path_key)
+                                           ? common->string(effect_path, own_path_key)
+                                           : std::string(brush_skin_path);
+        return std::make_unique<BrushPushScreenEffect>(screen, brush_path);
+    }
     EXPECT(effect_type.empty());
     return nullptr;
 }
