@@ -9,6 +9,7 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "gamescreen/GameDesktop.h"
+#include "gamescreen/TasksListView.h"
 #include "logic/game/Game.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/ImagesCache.h"
@@ -25,7 +26,7 @@ struct Interface::Impl_ {
     Impl_(GameDesktop& desktop, core::Session& session)
         : desktop(desktop), session(session), menu(&desktop, kRoot + "/menu"), campaign(&desktop, kRoot + "/campaign"),
           restart(&desktop, kRoot + "/restart"), tip(&desktop, kRoot + "/tip"),
-          close(&desktop, kRoot + "/close_dyn_obj")
+          close(&desktop, kRoot + "/close_dyn_obj"), tasks_list(desktop)
     {
         menu.set_on_click([this] { on_menu(); });
         campaign.set_on_click([this] { on_campaign(); });
@@ -74,6 +75,7 @@ struct Interface::Impl_ {
     fenwix::ImageTextPushButton restart;
     fenwix::ImageTextPushButton tip;
     fenwix::ImageTextPushButton close;
+    TasksListView tasks_list;
     Callback on_break;
     Callback on_leave_level;
     math::Point2<std::int32_t> position;
@@ -89,7 +91,7 @@ Interface::Interface(GameDesktop& desktop, core::Session& session)
 
 Interface::~Interface() = default;
 
-void Interface::draw(Zest::Graphics& g, float /*game_dt*/, float /*step*/)
+void Interface::draw(Zest::Graphics& g, float game_dt, float /*step*/)
 {
     Impl_& impl = *m_impl;
     if (!impl.desktop.is_enabled() || impl.desktop.game().editor_mode() != 0 || !impl.desktop.has_level_id()) {
@@ -100,6 +102,7 @@ void Interface::draw(Zest::Graphics& g, float /*game_dt*/, float /*step*/)
         g.DrawImage(background, impl.position.x, impl.position.y);
     if (Zest::Image* overlay = impl.overlay.GetImage())
         g.DrawImage(overlay, impl.position.x, impl.position.y);
+    impl.tasks_list.update_and_draw(g, game_dt);
 }
 
 void Interface::set_on_break(Callback callback)
@@ -129,7 +132,28 @@ void Interface::hide_buttons()
 
 void Interface::reset()
 {
-    // The tasks list view and the bonus task, which a reset empties, come with their panels.
+    // The bonus task, which a reset hides, comes with its panel.
+    m_impl->tasks_list.clear();
+}
+
+TasksListView& Interface::tasks_list_view() const
+{
+    return m_impl->tasks_list;
+}
+
+fenwix::IntRect Interface::tasks_list_rect() const
+{
+    return m_impl->tasks_list.area();
+}
+
+std::size_t Interface::element_count() const
+{
+    return m_impl->tasks_list.element_count();
+}
+
+int Interface::element_alpha(std::size_t position) const
+{
+    return m_impl->tasks_list.element_alpha(position);
 }
 
 bool Interface::covers(int x, int y) const

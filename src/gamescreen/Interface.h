@@ -9,9 +9,10 @@
 // "background" (its picture's file name) and the five buttons at "/menu", "/campaign", "/restart",
 // "/tip" and "/close_dyn_obj"; the overlay is "data/Gui/backgrounds/interface1" when it exists.
 //
-// Here: the panel, the buttons, the menu and campaign callbacks and the drawing of the panel's
-// pictures; the tasks list, the score, the clock, the tip indicator, the ghosts and the bonus task
-// come with the interface's own code. Main thread only.
+// Here: the panel, the buttons, the menu and campaign callbacks, the drawing of the panel's
+// pictures and the tasks list (TasksListView.h); the score, the clock, the tip indicator, the ghosts
+// and the bonus task come with the interface's own code. Main thread only.
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,7 @@ class Session;
 namespace velko::game::gui {
 
 class GameDesktop;
+class TasksListView;
 
 class Interface {
 public:
@@ -56,8 +58,15 @@ public:
 
     // Hides the five buttons.
     void hide_buttons();
-    // Back to the state of a level's start.
+    // Back to the state of a level's start: the tasks list shows no element.
     void reset();
+
+    TasksListView& tasks_list_view() const;
+    // The tasks list's area.
+    fenwix::IntRect tasks_list_rect() const;
+    std::size_t element_count() const;
+    // The alpha (0-255) of the tasks list's element at the list position.
+    int element_alpha(std::size_t position) const;
 
     // The point lies on a pixel of the background whose alpha is not 0.
     bool covers(int x, int y) const;

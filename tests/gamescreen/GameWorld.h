@@ -81,13 +81,20 @@ inline std::string level_xml(const std::string& extra = "")
            extra + "</root>\n";
 }
 
-// The dialogs stand as in the shell's tests; the interface's panel is a strip along the bottom.
+// The dialogs stand as in the shell's tests; the interface's panel is a strip along the bottom, the
+// tasks list a column at the right.
 inline std::string skin_xml()
 {
     std::string xml = R"(<menu>
   <start position="0;0" dimensions="400;300"/>
   <game position="0;0" dimensions="400;300">
-    <interface position="0;250" background="data/panel"/>
+    <interface position="0;250" background="data/panel">
+      <tasks_list position="300;10" dimensions="90;200" elements_interval="4" image_height="30"
+                  appear_alpha_speed="510" title_color="250;240;200" text_elements_color="255;255;255">
+        <elements_font id="TasksFont"/><title_font id="TasksFont"/>
+        <joining acceleration="400" speed_max="200" back_acceleration="400"/>
+      </tasks_list>
+    </interface>
   </game>
   <HiddenArtLoading loading_time_min="0"/>
   <LevelLoadingScreen/>
@@ -128,13 +135,16 @@ inline const char* const manifest_xml = R"(<ResourceManifest>
     <Font id="menu/loading/font" path="!sys:DejaVu Sans" size="16"/>
     <Font id="menu/loading_progress/font" path="!sys:DejaVu Sans" size="12"/>
     <Font id="DebugFont" path="!sys:DejaVu Sans Mono" size="12"/>
+    <Font id="TasksFont" path="!sys:DejaVu Sans" size="12"/>
   </Resources>
 </ResourceManifest>
 )";
 
-// A foul hides the cursor, so the desktop fades it with the error level.
+// A foul hides the cursor, so the desktop fades it with the error level. The tasks list's outline.
 inline const char* const common_skin_xml = R"(<menu>
-  <game score_initial="1000"><fouls type="cursor_hide" value="3"/></game>
+  <game score_initial="1000"><fouls type="cursor_hide" value="3"/>
+    <interface><tasks_list><contour_params color="255;255;255" width="2" alpha0="255" alpha1="0"/></tasks_list></interface>
+  </game>
 </menu>
 )";
 
