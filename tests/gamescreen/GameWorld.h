@@ -123,10 +123,13 @@ inline std::string skin_xml()
     return xml + "</menu>\n";
 }
 
-inline const char* const texts_xml = R"(<menu>
+// extra goes into the root.
+inline std::string texts_xml(const std::string& extra = "")
+{
+    return R"(<menu>
   <tips need_candle="A candle is missing." need_match="Light it with a match."/>
-</menu>
-)";
+)" + extra + "</menu>\n";
+}
 
 inline const char* const manifest_xml = R"(<ResourceManifest>
   <Resources id="Init">
@@ -140,13 +143,18 @@ inline const char* const manifest_xml = R"(<ResourceManifest>
 </ResourceManifest>
 )";
 
-// A foul hides the cursor, so the desktop fades it with the error level. The tasks list's outline.
-inline const char* const common_skin_xml = R"(<menu>
-  <game score_initial="1000"><fouls type="cursor_hide" value="3"/>
-    <interface><tasks_list><contour_params color="255;255;255" width="2" alpha0="255" alpha1="0"/></tasks_list></interface>
+// A foul hides the cursor, so the desktop fades it with the error level. The tasks list's outline;
+// tasks_list_extra goes into the tasks list's node (its disappearance blocks).
+inline std::string common_skin_xml(const std::string& tasks_list_extra = "")
+{
+    return R"(<menu>
+  <game score_initial="1000" visible_pixel_alpha="50"><fouls type="cursor_hide" value="3"/>
+    <interface><tasks_list><contour_params color="255;255;255" width="2" alpha0="255" alpha1="0"/>)" +
+           tasks_list_extra + R"(</tasks_list></interface>
   </game>
 </menu>
 )";
+}
 
 class GameWorld : public test_support::HeadlessGameTest {
 protected:
@@ -156,7 +164,9 @@ protected:
         velko::app_config().set("debug/@fast_level_loading", "true");
         velko::app_config().load_values();
         m_skin = skin_xml();
-        StartGame({m_skin.c_str(), texts_xml, manifest_xml, common_skin_xml}, [this] {
+        const std::string texts = texts_xml(m_texts_extra);
+        const std::string common = common_skin_xml(m_tasks_list_extra);
+        StartGame({m_skin.c_str(), texts.c_str(), manifest_xml, common.c_str()}, [this] {
             // One chapter of one level, whose one scene is the hall.
             write("levels/campaign.xml",
                   campaign_files::campaign_file(campaign_files::campaign(
@@ -269,6 +279,9 @@ protected:
 
     // Goes into the level description, after the level element (set before SetUp runs).
     std::string m_level_extra;
+    // Into the texts' root, and into the common skin's tasks list node (set before SetUp runs).
+    std::string m_texts_extra;
+    std::string m_tasks_list_extra;
     std::string m_skin;
     RecordingSoundManager* m_sounds = nullptr;  // owned by the application
     std::shared_ptr<gui::GameScreen> m_screen;
