@@ -17,6 +17,7 @@
 #include "base/ConfigStore.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
+#include "fenwix/SoundPlayer.h"
 #include "fenwix/gui/Statics.h"
 #include "framework/imagelib/ImageLib.h"
 #include "gamescreen/BrushEffect.h"
@@ -102,6 +103,8 @@ protected:
     void TearDown() override
     {
         m_screens.clear();
+        // The sounds played hold the application's sound manager.
+        fenwix::release_sound_handles();
         StopGame();
         velko::app_config().reset_for_tests();
         CampaignTestBase::TearDown();

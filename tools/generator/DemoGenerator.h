@@ -28,5 +28,8 @@ void generate_representations(const std::filesystem::path& demo, const std::set<
 // best-results backdrop (data/gui/dialogs/).
 void generate_dialog_images(const std::filesystem::path& demo);
 void generate_markings(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The brush strokes of the tasks list's wipes and of the dialogs' transition, written by the game's
+// brush effect, and the two brush pictures (data/gui/effects/).
+void generate_brushes(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo
