@@ -306,8 +306,13 @@ math::Dimensions2<int> TasksListView::element_size(const Element& element) const
         return {m_area_size.width, m_image_height};
     if (mode < 0 || mode > by_keys)
         return {0, 0};
-    EXPECT(!element.text.empty());
-    return text_size(element.text, m_elements_font, m_text_color, m_area_size.width);
+    if (!element.box_known || element.box_text != element.text) {
+        EXPECT(!element.text.empty());
+        element.box = text_size(element.text, m_elements_font, m_text_color, m_area_size.width);
+        element.box_text = element.text;
+        element.box_known = true;
+    }
+    return element.box;
 }
 
 math::Vector2 TasksListView::box_position(const Element& element) const

@@ -72,6 +72,11 @@ public:
         // Pixels a second upwards while closing a gap.
         float speed = 0.0f;
         std::shared_ptr<ElementDisappearance> disappearance;
+
+        // The box laid out for box_text, kept: the layout is asked for many times a frame.
+        mutable math::Dimensions2<int> box;
+        mutable std::u16string box_text;
+        mutable bool box_known = false;
     };
 
     static constexpr const char* skin_path = "menu/game/interface/tasks_list";
