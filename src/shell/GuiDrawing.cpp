@@ -1,5 +1,6 @@
 #include "shell/GuiDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -64,7 +65,8 @@ void draw_modulated(Zest::Graphics& g, int alpha, Draw draw)
     const Zest::Color kept_color = g.GetColor();
     const bool kept_colorize = g.GetColorizeImages();
     const int kept_mode = g.GetDrawMode();
-    g.SetColor(Zest::Color(255, 255, 255, alpha));
+    // A fade that ran past its end must not wrap into an opaque alpha.
+    g.SetColor(Zest::Color(255, 255, 255, std::clamp(alpha, 0, 255)));
     g.SetColorizeImages(true);
     g.SetDrawMode(0);
     draw();

@@ -74,9 +74,9 @@ void draw_image_clipped(const Zest::Graphics& g, const Zest::Rect& clip, Zest::I
 void draw_string_clipped(const Zest::Graphics& g, const std::u16string& text, int x, int y, Zest::Font* font,
                          const Zest::Color& color, const Zest::Rect& clip);
 
-// The whole image blitted with white of the alpha as its colour modulation, in the normal draw mode,
-// at an integer or a float position; the context's colour, colour flag and mode are kept. A null
-// image draws nothing.
+// The whole image blitted with white of the alpha (held to 0-255) as its colour modulation, in the
+// normal draw mode, at an integer or a float position; the context's colour, colour flag and mode
+// are kept. A null image draws nothing.
 void draw_image_modulated(Zest::Graphics& g, Zest::Image* image, int x, int y, int alpha);
 void draw_image_modulated(Zest::Graphics& g, Zest::Image* image, float x, float y, int alpha);
 
