@@ -319,5 +319,33 @@ TEST(RenderTextImage, WrappedForAWidthAndByLines)
     EXPECT_EQ(render_text_lines(u"teapots", &font, white, 40, true).size(), 2u);
 }
 
+// The modulated blit: white of the alpha, held to 0-255, the context's colour, flag and mode kept.
+TEST(DrawImageModulated, BlitsWithTheAlphaHeldToAByte)
+{
+    RecordingImage target(100, 100);
+    RecordingImage picture(10, 10);
+    Zest::Graphics g(&target);
+    g.SetColor(Zest::Color(1, 2, 3, 4));
+    g.SetDrawMode(1);
+    const struct {
+        int alpha;
+        int drawn;
+    } cases[] = {{128, 128}, {-5, 0}, {300, 255}};
+    for (const auto& c : cases) {
+        draw_image_modulated(g, &picture, 3, 4, c.alpha);
+        draw_image_modulated(g, &picture, 3.5f, 4.5f, c.alpha);
+    }
+    ASSERT_EQ(target.Calls().size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const ImageCall& call = target.Calls()[i];
+        EXPECT_EQ(call.color, Zest::Color(255, 255, 255, cases[i / 2].drawn)) << i;
+        EXPECT_EQ(call.drawMode, 0) << i;
+        EXPECT_EQ(call.op, i % 2 == 0 ? ImageOp::BlitImage : ImageOp::BlitImageF) << i;
+    }
+    EXPECT_EQ(g.GetColor(), Zest::Color(1, 2, 3, 4));
+    EXPECT_EQ(g.GetDrawMode(), 1);
+    EXPECT_FALSE(g.GetColorizeImages());
+}
+
 } } // namespace
 } // namespace velko::game::gui
