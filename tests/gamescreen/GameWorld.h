@@ -143,12 +143,14 @@ inline const char* const manifest_xml = R"(<ResourceManifest>
 </ResourceManifest>
 )";
 
-// A foul hides the cursor, so the desktop fades it with the error level. The tasks list's outline;
-// tasks_list_extra goes into the tasks list's node (its disappearance blocks).
+// A foul hides the cursor, so the desktop fades it with the error level. Pixels count as an
+// object's from alpha 50; the highlight outline is yellow and 2 pixels wide. The tasks list's
+// outline; tasks_list_extra goes into the tasks list's node (its disappearance blocks).
 inline std::string common_skin_xml(const std::string& tasks_list_extra = "")
 {
     return R"(<menu>
   <game score_initial="1000" visible_pixel_alpha="50"><fouls type="cursor_hide" value="3"/>
+    <ObjDrawer><contour_params color="255;255;0" width="2" alpha0="255" alpha1="0"/></ObjDrawer>
     <interface><tasks_list><contour_params color="255;255;255" width="2" alpha0="255" alpha1="0"/>)" +
            tasks_list_extra + R"(</tasks_list></interface>
   </game>
