@@ -51,7 +51,23 @@ public:
     int FindSoundId(const std::string& name) override
     {
         names.push_back(name);
+        if (log != nullptr)
+            log->push_back("sound " + file_name(name));
         return DSoundManager::FindSoundId(name);
+    }
+    // The name's last part ("take_obj" of "data\\sound\\game\\take_obj").
+    static std::string file_name(const std::string& name)
+    {
+        const std::size_t slash = name.find_last_of("\\/");
+        return slash == std::string::npos ? name : name.substr(slash + 1);
+    }
+    // The last parts of the names asked for, in order.
+    std::vector<std::string> file_names() const
+    {
+        std::vector<std::string> result;
+        for (const std::string& name : names)
+            result.push_back(file_name(name));
+        return result;
     }
     // How many names asked for end with the file name.
     int count(const std::string& file_name) const
@@ -63,6 +79,8 @@ public:
         return n;
     }
     std::vector<std::string> names;
+    // When set, also receives "sound " + the name's last part.
+    std::vector<std::string>* log = nullptr;
 };
 
 // The level's description; extra goes into the root after the level element.
@@ -103,6 +121,8 @@ inline std::string skin_xml()
         {"game-break", {"continue", "options", "exit"}},
         {"game-pause", {}},
         {"mission-failed", {"restart"}},
+        {"lose-life", {"continue"}},
+        {"ConfirmTakeObjScreen", {"ok", "cancel"}},
     };
     for (const auto& [node, buttons] : dialogs) {
         xml += std::string("  <") + node + R"( type="plain"><text position="20;40"/>)";
@@ -145,8 +165,9 @@ protected:
         CampaignTestBase::SetUp();
         velko::app_config().set("debug/@fast_level_loading", "true");
         velko::app_config().load_values();
-        m_skin = skin_xml();
-        StartGame({m_skin.c_str(), texts_xml, manifest_xml, common_skin_xml}, [this] {
+        if (m_skin.empty())
+            m_skin = skin_xml();
+        StartGame({m_skin.c_str(), texts_xml, manifest_xml, m_common_skin.c_str()}, [this] {
             // One chapter of one level, whose one scene is the hall.
             write("levels/campaign.xml",
                   campaign_files::campaign_file(campaign_files::campaign(
@@ -259,7 +280,10 @@ protected:
 
     // Goes into the level description, after the level element (set before SetUp runs).
     std::string m_level_extra;
+    // The resources skin; skin_xml() unless set before SetUp runs.
     std::string m_skin;
+    // The common skin (set before SetUp runs): the fouls' kind and value.
+    std::string m_common_skin = common_skin_xml;
     RecordingSoundManager* m_sounds = nullptr;  // owned by the application
     std::shared_ptr<gui::GameScreen> m_screen;
 };
