@@ -42,6 +42,22 @@ float along(float edge, float edge_margin, int draw)
     return at;
 }
 
+// The chord curve between its keys k0 and k1 at t: the interpolator's cubic Hermite blend, operation
+// for operation, so that every sample equals what Path2::value gives for a t of that segment. The
+// walk below knows each sample's segment, which spares the interpolator's search for it.
+math::Vector2 segment_value(const Path2::Key& k0, const Path2::Key& k1, float t)
+{
+    const float s = (t - k0.time) / (k1.time - k0.time);
+    const float s2 = s * s;
+    const float s3 = s2 * s;
+    const float h00 = 2.0f * s3 - 3.0f * s2 + 1.0f;
+    const float h10 = s3 - 2.0f * s2 + s;
+    const float h11 = s3 - s2;
+    const float h01 = 3.0f * s2 - 2.0f * s3;
+    return {h00 * k0.value.x + h10 * k0.out_tangent.x + h11 * k1.in_tangent.x + h01 * k1.value.x,
+            h00 * k0.value.y + h10 * k0.out_tangent.y + h11 * k1.in_tangent.y + h01 * k1.value.y};
+}
+
 } // namespace
 
 math::Vector2 random_point_in_area(const logic::Parallelogram& area, math::Vector2 size)
@@ -83,12 +99,15 @@ void build_arc_length_path(Path2& path, const math::Vector2* points, std::int32_
         step = min_step;
 
     path.add_key(points[0], 0.0f);
+    // Brings the chord curve's tangents up to date.
+    chord.value(0.0f);
+    const std::vector<Path2::Key>& keys = chord.keys();
     float key_time = 0.0f;
     for (std::int32_t i = 1; i < count; ++i) {
         math::Vector2 previous = points[i - 1];
         float arc = 0.0f;
         for (float s = times[i - 1] + step; s < times[i]; s += step) {
-            const math::Vector2 at = chord.value(s);
+            const math::Vector2 at = segment_value(keys[i - 1], keys[i], s);
             arc += length(at - previous);
             previous = at;
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/CrtRandom.h"
@@ -103,6 +104,57 @@ TEST(ArcLengthPathTest, ATwoPointPathEndsAtTheirDistanceAndACurvedOneIsLongerTha
     EXPECT_GT(path.keys()[1].time, 300.0f);
     EXPECT_LT(path.keys()[1].time, 330.0f);
     EXPECT_GT(path.keys()[2].time - path.keys()[1].time, 300.0f);
+}
+
+// The arc-length keys measured with the interpolator's own value at every sample.
+std::vector<float> ArcTimesThroughTheInterpolator(const std::vector<Vector2>& points, float min_step)
+{
+    gui::Path2 chord;
+    std::vector<float> times{0.0f};
+    chord.add_key(points[0], 0.0f);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        times.push_back(times.back() + Distance(points[i], points[i - 1]));
+        chord.add_key(points[i], times.back());
+    }
+    float step = times.back() * 0.00001f;
+    if (!(step > min_step))
+        step = min_step;
+    std::vector<float> arc_times{0.0f};
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        Vector2 previous = points[i - 1];
+        float arc = 0.0f;
+        for (float s = times[i - 1] + step; s < times[i]; s += step) {
+            const Vector2 at = chord.value(s);
+            arc += Distance(at, previous);
+            previous = at;
+        }
+        arc_times.push_back(arc_times.back() + arc + Distance(points[i], previous));
+    }
+    return arc_times;
+}
+
+TEST(ArcLengthPathTest, TheKeysAreExactlyThoseMeasuredThroughTheInterpolator)
+{
+    platform::crt_srand(21);
+    const logic::Parallelogram view({0.0f, 0.0f}, {1024.0f, 0.0f}, {1024.0f, 768.0f});
+    for (const int count : {2, 3, 10}) {
+        for (const float min_step : {0.0f, 0.011f, 5.0f}) {
+            SCOPED_TRACE(std::to_string(count) + " points, step at least " + std::to_string(min_step));
+            std::vector<Vector2> points;
+            for (int i = 0; i < count; ++i)
+                points.push_back(gui::random_point_in_area(view, {64.0f, 64.0f}));
+            // A point repeated: a segment of no length.
+            points.push_back(points.back());
+            gui::Path2 path;
+            gui::build_arc_length_path(path, points.data(), static_cast<std::int32_t>(points.size()), min_step);
+            const std::vector<float> expected = ArcTimesThroughTheInterpolator(points, min_step);
+            ASSERT_EQ(path.keys().size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(path.keys()[i].time, expected[i]) << i;
+                EXPECT_EQ(path.keys()[i].value, points[i]) << i;
+            }
+        }
+    }
 }
 
 class SmoothMovementTest : public ::testing::Test {
