@@ -20,6 +20,7 @@
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Tooltip.h"
 #include "gamescreen/GameDesktopImpl.h"
+#include "gamescreen/ObjRenderer.h"
 #include "logic/catalogue/PresentationData.h"
 #include "logic/game/GameAction.h"
 #include "logic/game/Mission.h"
@@ -370,8 +371,27 @@ const GameDesktop::Callback& GameDesktop::on_level_continue() const
 
 void GameDesktop::on_obj_added(std::weak_ptr<logic::Obj> obj)
 {
-    // A material object's renderer comes with the object renderers; other objects get none.
-    (void)obj;
+    // Only material objects have a body to draw.
+    auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj.lock());
+    if (!material)
+        return;
+    create_obj_renderer(material);
+}
+
+void GameDesktop::create_obj_renderer(std::weak_ptr<logic::MaterialObj> obj)
+{
+    m_impl->renderers.push_back(std::make_shared<ObjRenderer>(this, std::move(obj)));
+}
+
+std::shared_ptr<ObjRenderer> GameDesktop::obj_renderer(const logic::Obj* obj) const
+{
+    for (const std::shared_ptr<BasicGameRenderer>& renderer : m_impl->renderers) {
+        if (renderer->get_obj().lock().get() != obj)
+            continue;
+        if (auto found = std::dynamic_pointer_cast<ObjRenderer>(renderer))
+            return found;
+    }
+    return nullptr;
 }
 
 void GameDesktop::on_obj_changed(logic::Obj* obj)
@@ -390,9 +410,11 @@ void GameDesktop::on_obj_changed(logic::Obj* obj)
     on_obj_added(changed);
 }
 
-std::shared_ptr<logic::Shape> GameDesktop::obj_shape_function(const logic::MaterialObj* /*obj*/)
+std::shared_ptr<logic::Shape> GameDesktop::obj_shape_function(const logic::MaterialObj* obj)
 {
-    // Only object renderers give shapes, and none shows the object.
+    // Only object renderers give shapes.
+    if (const std::shared_ptr<ObjRenderer> renderer = obj_renderer(obj))
+        return renderer->create_shape();
     throw_runtime_error(VELKO_HERE, "Can not find Renderer for MaterialObj");
 }
 

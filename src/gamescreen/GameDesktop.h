@@ -61,6 +61,7 @@ class ImagesCache;
 class Interface;
 class LevelInfo;
 class Lighting;
+class ObjRenderer;
 class ScreenSystem;
 class SessionControllerBase;
 class SimpleGameCreator;
@@ -118,6 +119,8 @@ public:
     void show_tip(const std::vector<logic::MaterialObj*>& objs);
     // A new object of the level; a material object gets its renderer.
     void on_obj_added(std::weak_ptr<logic::Obj> obj);
+    // An object renderer for the object, appended to the renderer list.
+    void create_obj_renderer(std::weak_ptr<logic::MaterialObj> obj);
     // The object's renderers are replaced.
     void on_obj_changed(logic::Obj* obj);
     // The hit shape of the object's renderer; raises "Can not find Renderer for MaterialObj" when no
@@ -167,6 +170,8 @@ public:
     // Appended at the end of the list.
     void add_renderer(std::shared_ptr<BasicGameRenderer> renderer);
     RendererList& renderers() const;
+    // The first object renderer of the list that shows the object; empty when none does.
+    std::shared_ptr<ObjRenderer> obj_renderer(const logic::Obj* obj) const;
     // The game time of the last drawn frame.
     float last_draw_time() const;
 

@@ -152,9 +152,12 @@ inline const char* const manifest_xml = R"(<ResourceManifest>
 </ResourceManifest>
 )";
 
-// A foul hides the cursor, so the desktop fades it with the error level.
+// A foul hides the cursor, so the desktop fades it with the error level. Pixels count as an
+// object's from alpha 50; the highlight outline is yellow and 2 pixels wide.
 inline const char* const common_skin_xml = R"(<menu>
-  <game score_initial="1000"><fouls type="cursor_hide" value="3"/></game>
+  <game score_initial="1000" visible_pixel_alpha="50"><fouls type="cursor_hide" value="3"/>
+    <ObjDrawer><contour_params color="255;255;0" width="2" alpha0="255" alpha1="0"/></ObjDrawer>
+  </game>
 </menu>
 )";
 

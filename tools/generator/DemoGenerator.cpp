@@ -16,6 +16,8 @@ int main(int argc, char** argv)
         seekscape::demo::generate_fonts(input, demo);
         seekscape::demo::generate_images(input, demo);
         seekscape::demo::generate_emoji_images(input, demo);
+        seekscape::demo::generate_object_pictures(demo);
+        seekscape::demo::generate_scenery(demo);
         seekscape::demo::generate_dialog_images(demo);
         seekscape::demo::generate_markings(input, demo);
     } catch (const std::exception& error) {

@@ -20,6 +20,13 @@ void generate_fonts(const std::filesystem::path& input, const std::filesystem::p
 void generate_images(const std::filesystem::path& input, const std::filesystem::path& demo);
 // The cursors (data/gui/cursors/) and the logos (data/logo/) from colour emoji.
 void generate_emoji_images(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The object pictures of the catalogue with their alpha (data/gui/objects/, 72 x 72 about their middle)
+// and a soft black shadow of each (data/gui/objects/shadows/, listed in the committed shadows.xml),
+// the animation strips of the wall clock and the candle's flame, and the parlour's chest.
+void generate_object_pictures(const std::filesystem::path& demo);
+// The levels' scenery: a backdrop for every plane, the parlour's drifting clouds (a cyclic strip), its
+// rain (landing mask, drop and splash pictures).
+void generate_scenery(const std::filesystem::path& demo);
 // The icon and the part picture of each presentation (its file name), as the by-image play shows them:
 // data/gui/objects/Representations/Icons/ and .../Parts/. Called by generate_markings with the
 // presentations a by-image task can ask for.
