@@ -19,6 +19,7 @@
 #include "campaign/Session.h"
 #include "fenwix/SoundPlayer.h"
 #include "gamescreen/GameDesktopImpl.h"
+#include "gamescreen/ObjRenderer.h"
 #include "logic/catalogue/DynamicObjData.h"
 #include "logic/catalogue/PresentationData.h"
 #include "logic/game/GameAction.h"
@@ -190,7 +191,7 @@ void GameDesktop::Impl_::on_take_obj(logic::MaterialObj& obj, bool to_inventory)
 {
     // An object shown by no renderer gets neither the take effect nor a prize. The effect, and the
     // purse that takes an unclaimed prize, come with the effects.
-    if (obj_renderer(&obj))
+    if (control.obj_renderer(&obj))
         send_score_prize(obj);
     play(std::string(kSounds) + (to_inventory ? "take_obj_to_inventory" : "take_obj"));
 
@@ -201,15 +202,6 @@ void GameDesktop::Impl_::on_take_obj(logic::MaterialObj& obj, bool to_inventory)
         return;
     }
     game.add_tip_progress(data.presentation(presentation)->tip_progress);
-}
-
-std::shared_ptr<BasicGameRenderer> GameDesktop::Impl_::obj_renderer(const logic::Obj* obj) const
-{
-    for (const std::shared_ptr<BasicGameRenderer>& renderer : renderers) {
-        if (renderer->get_obj().lock().get() == obj)
-            return renderer;
-    }
-    return {};
 }
 
 std::int32_t GameDesktop::Impl_::send_score_prize(const logic::MaterialObj& obj)
@@ -279,7 +271,14 @@ void GameDesktop::Impl_::confirm_take_obj()
 
 void GameDesktop::Impl_::show_tip(const std::vector<logic::MaterialObj*>& objs)
 {
-    // The objects flash through their renderers, which come with the object renderers.
+    for (const logic::MaterialObj* obj : objs) {
+        for (const std::shared_ptr<BasicGameRenderer>& renderer : renderers) {
+            if (renderer->get_obj().lock().get() != obj)
+                continue;
+            if (const auto shown = std::dynamic_pointer_cast<ObjRenderer>(renderer))
+                shown->show_tip();
+        }
+    }
     if (!objs.empty())
         play(std::string(kSounds) + "tip");
 

@@ -63,8 +63,6 @@ struct GameDesktop::Impl_ : SceneLayers {
     void show_lose_life_screen();
     void on_foul();
     void on_take_obj(logic::MaterialObj& obj, bool to_inventory);
-    // The first renderer of the list that shows the object; empty when none does.
-    std::shared_ptr<BasicGameRenderer> obj_renderer(const logic::Obj* obj) const;
     // Draws the prize of the object's score group and offers it to the subscribers (action 10);
     // the prize when nobody claimed it, else 0 (0 too when the group gives none).
     std::int32_t send_score_prize(const logic::MaterialObj& obj);

@@ -3,9 +3,11 @@
 // sounds of dynamic objects; bad clicks; the bonus task's score; the confirmation dialog; the
 // lose-life notice; a level without a player; and the tip's scroll towards objects outside the view.
 #include "gamescreen/GameDesktop.h"
+#include "gamescreen/ObjRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +21,8 @@
 #include "logic/game/GameAction.h"
 #include "logic/game/Mission.h"
 #include "logic/hit/Shape.h"
+#include "logic/level/ObjPlacement.h"
+#include "platform/CrtRandom.h"
 #include "logic/GameTestWorld.h"
 #include "platform/Window.h"
 #include "shell/CursorManager.h"
@@ -31,9 +35,12 @@ namespace core = game_world::core;
 namespace logic = game_world::logic;
 using velko::math::Vector2;
 
+// The common skin with another fouls node.
 std::string FoulsSkin(const std::string& fouls)
 {
-    return "<menu><game score_initial=\"1000\">" + fouls + "</game></menu>\n";
+    std::string skin = game_world::common_skin_xml;
+    const std::string standard = R"(<fouls type="cursor_hide" value="3"/>)";
+    return skin.replace(skin.find(standard), standard.size(), fouls);
 }
 
 // A shape of a fixed box.
@@ -49,13 +56,6 @@ public:
 
 private:
     logic::BoxF m_box;
-};
-
-// A dynamic object that brings no shape of its own (the scene has no renderer to give one).
-class ShapelessDynamicObj : public test_world::TestDynamicObj {
-public:
-    using TestDynamicObj::TestDynamicObj;
-    void on_attached() override {}
 };
 
 // An object of the scene with a box for its shape.
@@ -213,7 +213,7 @@ TEST_F(GameActionsTest, TheStateSoundIsThatOfTheStateJustLeft)
         auto data = std::make_shared<logic::DynamicObjData>();
         data->change_state_sound = c.sound;
         Game().objs_data_manager().contents().objs[name] = data;
-        auto obj = std::make_shared<ShapelessDynamicObj>(name, name, "cupboard");
+        auto obj = std::make_shared<test_world::TestDynamicObj>(name, name, "cupboard");
         obj->set_states(std::vector<logic::DynObjState>(4));
         Game().append_obj(obj);
         m_sounds->names.clear();
@@ -375,6 +375,110 @@ TEST_F(GameActionsTest, ATipScrollsTowardsTheFartherSideOutsideTheView)
     Desktop().show_tip({});
     EXPECT_TRUE(Played().empty());
     EXPECT_FALSE(Desktop().auto_scroll());
+}
+
+TEST_F(GameActionsTest, ATipFlashesEveryObjectRendererOfEachObject)
+{
+    Show();
+    AddPresentation("apple", 0.0f);
+    auto apple = std::make_shared<test_world::TestObj>("apple", "apple");
+    auto pear = std::make_shared<test_world::TestObj>("pear", "apple");
+    auto plum = std::make_shared<test_world::TestObj>("plum", "apple");
+    for (const auto& obj : {apple, pear, plum}) {
+        obj->set_position(logic::Position(0, 0, {100.0f, 100.0f}, 0, true));
+        Game().append_obj(obj);
+    }
+    // The apple is shown twice.
+    Desktop().create_obj_renderer(apple);
+    Desktop().show_tip({apple.get(), pear.get()});
+    int flashing = 0;
+    for (const auto& renderer : Desktop().renderers()) {
+        const auto shown = std::dynamic_pointer_cast<gui::ObjRenderer>(renderer);
+        ASSERT_NE(shown, nullptr);
+        const bool tipped = shown->get_obj().lock() != plum;
+        EXPECT_EQ(shown->tips_left(), tipped ? 3u : 0u);
+        flashing += tipped;
+    }
+    EXPECT_EQ(flashing, 3);
+}
+
+// ---- Score prizes ---------------------------------------------------------------------------------
+
+class ScorePrizesTest : public GameActionsTest {
+protected:
+    // The second group is written the other way round; the campaign keeps its minimum first.
+    ScorePrizesTest() { m_campaign_attributes = R"( score_group_0="10;10" score_group_1="20;10" score_group_2="0;0")"; }
+
+    // An object of the level, with its renderer, in the score group.
+    std::shared_ptr<test_world::TestObj> AddObj(std::int32_t group)
+    {
+        auto obj = std::make_shared<test_world::TestObj>("apple", "apple");
+        logic::ObjPlacement placement;
+        placement.index = group;
+        obj->set_placement(placement);
+        Game().append_obj(obj);
+        return obj;
+    }
+};
+
+TEST_F(ScorePrizesTest, APrizeIsDrawnFromTheObjectsScoreGroupAndOfferedToTheSubscribers)
+{
+    Show();
+    AddPresentation("apple", 0.0f);
+    std::vector<std::int32_t> offered;
+    Subscribe(logic::action_take_obj_score_prize, [&](const logic::GameAction& action) {
+        const auto prize = action.data<logic::GameActionData_TakeObjScorePrize>();
+        EXPECT_TRUE(prize->flag);
+        offered.push_back(prize->prize);
+    });
+    const auto take = [&](logic::MaterialObj& obj) {
+        Send(logic::action_take_obj, std::make_shared<logic::GameActionTakeObj>(&obj, false));
+    };
+    struct Case {
+        const char* what;
+        std::int32_t group;
+        bool draws;
+        std::int32_t prize;  // 0: none offered
+    };
+    const Case cases[] = {
+        {"a group of one value", 0, false, 10},
+        {"a range, its maximum never drawn", 1, true, -1},
+        {"a group of no prize", 2, false, 0},
+        {"an index past the groups", 3, false, 0},
+        {"a negative index", -1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto obj = AddObj(c.group);
+        platform::crt_srand(17);
+        const int draw = platform::crt_rand();
+        platform::crt_srand(17);
+        offered.clear();
+        m_sounds->names.clear();
+        take(*obj);
+        const std::int32_t prize = c.prize < 0 ? 10 + draw % 10 : c.prize;
+        EXPECT_EQ(offered, prize > 0 ? std::vector<std::int32_t>{prize} : std::vector<std::int32_t>{});
+        // The generator moved only for a range.
+        EXPECT_EQ(platform::crt_rand() == draw, !c.draws);
+        EXPECT_EQ(Played(), std::vector<std::string>{"take_obj"});
+    }
+
+    // Many draws of the range stay within 10..19 and reach both ends.
+    const auto ranged = AddObj(1);
+    offered.clear();
+    for (int i = 0; i < 400; ++i)
+        take(*ranged);
+    ASSERT_EQ(offered.size(), 400u);
+    EXPECT_EQ(*std::min_element(offered.begin(), offered.end()), 10);
+    EXPECT_EQ(*std::max_element(offered.begin(), offered.end()), 19);
+
+    // An object that no renderer shows gets no prize; its sound plays all the same.
+    test_world::TestObj unseen("apple", "apple");
+    offered.clear();
+    m_sounds->names.clear();
+    take(unseen);
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(Played(), std::vector<std::string>{"take_obj"});
 }
 
 // ---- Fouls ----------------------------------------------------------------------------------------

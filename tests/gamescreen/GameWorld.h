@@ -172,10 +172,11 @@ protected:
             m_skin = skin_xml();
         StartGame({m_skin.c_str(), texts_xml, manifest_xml, m_common_skin.c_str()}, [this] {
             // One chapter of one level, whose one scene is the hall.
-            write("levels/campaign.xml",
-                  campaign_files::campaign_file(campaign_files::campaign(
-                      "graph", R"(<chapter0 background="c0"><level0 level_button_id="b0">)"
-                               R"(<action0 type="game" fname="hall"/></level0></chapter0>)")));
+            std::string campaign = campaign_files::campaign(
+                "graph", R"(<chapter0 background="c0"><level0 level_button_id="b0">)"
+                         R"(<action0 type="game" fname="hall"/></level0></chapter0>)");
+            campaign.insert(campaign.find('>'), m_campaign_attributes);
+            write("levels/campaign.xml", campaign_files::campaign_file(campaign));
             write("levels/hall.xml", level_xml(m_level_extra));
             WritePanel();
         });
@@ -283,6 +284,8 @@ protected:
 
     // Goes into the level description, after the level element (set before SetUp runs).
     std::string m_level_extra;
+    // More attributes of the campaign element, each with a leading space (set before SetUp runs).
+    std::string m_campaign_attributes;
     // The resources skin; skin_xml() unless set before SetUp runs.
     std::string m_skin;
     // The common skin (set before SetUp runs): the fouls' kind and value.
