@@ -51,7 +51,23 @@ public:
     int FindSoundId(const std::string& name) override
     {
         names.push_back(name);
+        if (log != nullptr)
+            log->push_back("sound " + file_name(name));
         return DSoundManager::FindSoundId(name);
+    }
+    // The name's last part ("take_obj" of "data\\sound\\game\\take_obj").
+    static std::string file_name(const std::string& name)
+    {
+        const std::size_t slash = name.find_last_of("\\/");
+        return slash == std::string::npos ? name : name.substr(slash + 1);
+    }
+    // The last parts of the names asked for, in order.
+    std::vector<std::string> file_names() const
+    {
+        std::vector<std::string> result;
+        for (const std::string& name : names)
+            result.push_back(file_name(name));
+        return result;
     }
     // How many names asked for end with the file name.
     int count(const std::string& file_name) const
@@ -63,6 +79,8 @@ public:
         return n;
     }
     std::vector<std::string> names;
+    // When set, also receives "sound " + the name's last part.
+    std::vector<std::string>* log = nullptr;
 };
 
 // The level's description; extra goes into the root after the level element.
@@ -88,7 +106,8 @@ inline std::string skin_xml()
     std::string xml = R"(<menu>
   <start position="0;0" dimensions="400;300"/>
   <game position="0;0" dimensions="400;300">
-    <interface position="0;250" background="data/panel">
+    <interface position="0;250" background="data/panel"/>
+    <interface>
       <tasks_list position="300;10" dimensions="90;200" elements_interval="4" image_height="30"
                   appear_alpha_speed="510" title_color="250;240;200" text_elements_color="255;255;255">
         <elements_font id="TasksFont"/><title_font id="TasksFont"/>
@@ -110,6 +129,8 @@ inline std::string skin_xml()
         {"game-break", {"continue", "options", "exit"}},
         {"game-pause", {}},
         {"mission-failed", {"restart"}},
+        {"lose-life", {"continue"}},
+        {"ConfirmTakeObjScreen", {"ok", "cancel"}},
     };
     for (const auto& [node, buttons] : dialogs) {
         xml += std::string("  <") + node + R"( type="plain"><text position="20;40"/>)";
@@ -123,13 +144,10 @@ inline std::string skin_xml()
     return xml + "</menu>\n";
 }
 
-// extra goes into the root.
-inline std::string texts_xml(const std::string& extra = "")
-{
-    return R"(<menu>
+inline const char* const texts_xml = R"(<menu>
   <tips need_candle="A candle is missing." need_match="Light it with a match."/>
-)" + extra + "</menu>\n";
-}
+</menu>
+)";
 
 inline const char* const manifest_xml = R"(<ResourceManifest>
   <Resources id="Init">
@@ -144,19 +162,15 @@ inline const char* const manifest_xml = R"(<ResourceManifest>
 )";
 
 // A foul hides the cursor, so the desktop fades it with the error level. Pixels count as an
-// object's from alpha 50; the highlight outline is yellow and 2 pixels wide. The tasks list's
-// outline; tasks_list_extra goes into the tasks list's node (its disappearance blocks).
-inline std::string common_skin_xml(const std::string& tasks_list_extra = "")
-{
-    return R"(<menu>
+// object's from alpha 50; the highlight outline is yellow and 2 pixels wide; the tasks list's
+// outline is white.
+inline const char* const common_skin_xml = R"(<menu>
   <game score_initial="1000" visible_pixel_alpha="50"><fouls type="cursor_hide" value="3"/>
     <ObjDrawer><contour_params color="255;255;0" width="2" alpha0="255" alpha1="0"/></ObjDrawer>
-    <interface><tasks_list><contour_params color="255;255;255" width="2" alpha0="255" alpha1="0"/>)" +
-           tasks_list_extra + R"(</tasks_list></interface>
+    <interface><tasks_list><contour_params color="255;255;255" width="2" alpha0="255" alpha1="0"/></tasks_list></interface>
   </game>
 </menu>
 )";
-}
 
 class GameWorld : public test_support::HeadlessGameTest {
 protected:
@@ -165,15 +179,20 @@ protected:
         CampaignTestBase::SetUp();
         velko::app_config().set("debug/@fast_level_loading", "true");
         velko::app_config().load_values();
-        m_skin = skin_xml();
-        const std::string texts = texts_xml(m_texts_extra);
-        const std::string common = common_skin_xml(m_tasks_list_extra);
+        if (m_skin.empty())
+            m_skin = skin_xml();
+        std::string texts = texts_xml;
+        texts.insert(texts.rfind("</menu>"), m_texts_extra);
+        std::string common = m_common_skin;
+        if (const std::size_t at = common.find("</tasks_list>"); at != std::string::npos)
+            common.insert(at, m_tasks_list_extra);
         StartGame({m_skin.c_str(), texts.c_str(), manifest_xml, common.c_str()}, [this] {
             // One chapter of one level, whose one scene is the hall.
-            write("levels/campaign.xml",
-                  campaign_files::campaign_file(campaign_files::campaign(
-                      "graph", R"(<chapter0 background="c0"><level0 level_button_id="b0">)"
-                               R"(<action0 type="game" fname="hall"/></level0></chapter0>)")));
+            std::string campaign = campaign_files::campaign(
+                "graph", R"(<chapter0 background="c0"><level0 level_button_id="b0">)"
+                         R"(<action0 type="game" fname="hall"/></level0></chapter0>)");
+            campaign.insert(campaign.find('>'), m_campaign_attributes);
+            write("levels/campaign.xml", campaign_files::campaign_file(campaign));
             write("levels/hall.xml", level_xml(m_level_extra));
             WritePanel();
         });
@@ -281,10 +300,16 @@ protected:
 
     // Goes into the level description, after the level element (set before SetUp runs).
     std::string m_level_extra;
-    // Into the texts' root, and into the common skin's tasks list node (set before SetUp runs).
+    // More attributes of the campaign element, each with a leading space (set before SetUp runs).
+    std::string m_campaign_attributes;
+    // Into the texts' root, and into the common skin's tasks list node, its disappearance blocks
+    // (set before SetUp runs).
     std::string m_texts_extra;
     std::string m_tasks_list_extra;
+    // The resources skin; skin_xml() unless set before SetUp runs.
     std::string m_skin;
+    // The common skin (set before SetUp runs): the fouls' kind and value.
+    std::string m_common_skin = common_skin_xml;
     RecordingSoundManager* m_sounds = nullptr;  // owned by the application
     std::shared_ptr<gui::GameScreen> m_screen;
 };
