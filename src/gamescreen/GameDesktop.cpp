@@ -423,22 +423,6 @@ const GameDesktop::Callback& GameDesktop::on_level_continue() const
 
 // ---- The creator's answers ----------------------------------------------------------------------
 
-void GameDesktop::on_game_action(std::shared_ptr<logic::GameAction> action)
-{
-    const std::shared_ptr<logic::GameAction> held = std::move(action);
-    if (!held)
-        return;
-    logic::GamePacketSender& sender = session().packet_sender();
-    sender.send(*held);
-    switch (held->type()) {
-    case logic::action_get_packet_sender:
-        logic::answer_packet_sender(*held, sender);
-        break;
-    default:
-        break;
-    }
-}
-
 void GameDesktop::on_obj_added(std::weak_ptr<logic::Obj> obj)
 {
     // Only material objects have a body to draw.

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Point2.h"
 #include "base/StringUtils.h"
@@ -76,6 +77,10 @@ public:
     ~GameDesktop() override;
 
     bool is_visually_editable() override { return false; }
+    // Pointer, button, wheel, character and key events.
+    fenwix::EventResult accept_event(events::Event* event) override;
+    // The keys (developer keys with "debug/@cheating") and the scene click.
+    fenwix::EventResult handle_event(events::Event* event) override;
     // The frame, while enabled (a desktop disabled during the level's loading draws nothing).
     void draw(Zest::Graphics* g) override;
 
@@ -114,8 +119,12 @@ public:
     const Callback& on_level_continue() const;
 
     // ---- The creator's answers ----
-    // Republishes the action through the session's packet sender, then reacts to it.
+    // Republishes the action through the session's packet sender, then reacts to it: sounds, the
+    // tip charge and score prize of a taken object, fouls, state sounds, the bonus task's score, the
+    // confirmation dialog, play statistics, the lose-life notice. Type 2 raises "NOT IMPLEMENTED".
     void on_game_action(std::shared_ptr<logic::GameAction> action);
+    // Flashes the objects and, when some lie outside the view, scrolls towards the farther side.
+    void show_tip(const std::vector<logic::MaterialObj*>& objs);
     // A new object of the level; a material object gets its renderer.
     void on_obj_added(std::weak_ptr<logic::Obj> obj);
     // An object renderer for the object, appended to the renderer list.

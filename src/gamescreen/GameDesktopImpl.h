@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "campaign/LevelInfo.h"
 #include "gamescreen/AmbientSoundsPlayer.h"
@@ -26,6 +27,11 @@ class TextTooltip;
 namespace velko::game::core {
 class CampaignProgressBase;
 } // namespace velko::game::core
+
+namespace velko::game::logic {
+class DynamicObj;
+class GameActionData_BadClick;
+} // namespace velko::game::logic
 
 namespace velko::game::gui {
 
@@ -76,6 +82,30 @@ struct GameDesktop::Impl_ : SceneLayers {
     bool effects_finished();
     void on_level_complete_continue();
     void restart_level();
+
+    // ---- GameDesktopActions.cpp ----
+    void on_game_action(const std::shared_ptr<logic::GameAction>& action);
+    // The logged-in player's campaign progress; null, logged, without a player or a progress.
+    core::CampaignProgressBase* player_progress();
+    void update_play_statistics();
+    void show_lose_life_screen();
+    void on_foul();
+    void on_take_obj(logic::MaterialObj& obj, bool to_inventory);
+    // Draws the prize of the object's score group and offers it to the subscribers (action 10);
+    // the prize when nobody claimed it, else 0 (0 too when the group gives none).
+    std::int32_t send_score_prize(const logic::MaterialObj& obj);
+    void play_event_sound(const std::weak_ptr<logic::DynamicObj>& obj);
+    void on_bad_click(logic::GameActionData_BadClick& data);
+    void on_bonus_task_complete(std::int32_t score);
+    // Action 29: "menu/game/interface/BonusTask/fail" rises over the bonus task's sheet.
+    void on_bonus_task_fail();
+    void confirm_take_obj();
+    void show_tip(const std::vector<logic::MaterialObj*>& objs);
+
+    // ---- GameDesktopInput.cpp ----
+    fenwix::EventResult on_event(events::Event* event);
+    void on_key_press(std::int32_t key, fenwix::EventResult& result);
+    void on_click();
 
     // ---- GameDesktopDraw.cpp ----
     void draw(Zest::Graphics& g);

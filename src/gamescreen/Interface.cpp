@@ -24,10 +24,17 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "gamescreen/GameDesktop.h"
+#include "gamescreen/Ghost.h"
+#include "gamescreen/InterfacePanels.h"
+#include "gamescreen/TasksListView.h"
 #include "logic/catalogue/ObjDrawingParams.h"
+#include "logic/catalogue/PresentationData.h"
 #include "logic/game/Game.h"
 #include "logic/game/Mission.h"
 #include "logic/objects/DynamicObj.h"
+#include "logic/objects/MaterialObj.h"
+#include "logic/tasks/TasksListImages.h"
+#include "logic/tasks/TasksListTitles.h"
 #include "shell/CursorManager.h"
 #include "shell/Dialogs.h"
 #include "shell/GameScreenSystem.h"
@@ -41,6 +48,7 @@ namespace velko::game::gui {
 namespace {
 
 fenwix::ConfigValueReadOnly<float> s_clock_speed_max("game_interface/@clock_speed_max", 5.0f);
+fenwix::ConfigValueReadOnly<bool> s_cheating("debug/@cheating", false);
 
 const std::string kRoot = "menu/game/interface";
 
@@ -108,14 +116,18 @@ struct Interface::Impl_ {
     Impl_(GameDesktop& desktop, core::Session& session)
         : desktop(desktop), session(session), menu(&desktop, kRoot + "/menu"), campaign(&desktop, kRoot + "/campaign"),
           restart(&desktop, kRoot + "/restart"), tip(&desktop, kRoot + "/tip", desktop),
-          close(&desktop, kRoot + "/close_dyn_obj")
+          close(&desktop, kRoot + "/close_dyn_obj"), tasks_list(desktop), bonus_task(desktop, session),
+          ghosts(desktop)
     {
         menu.set_on_click([this] { on_menu(); });
         campaign.set_on_click([this] { on_campaign(); });
         restart.set_on_click([this] { on_restart(); });
+        tip.set_on_tip([this] { on_tip(); });
         close.set_on_click([this] { on_close_dyn_obj(); });
         close.hide();
         load_tip_progress();
+        packet_client.set_sender(&session.packet_sender());
+        packet_client.subscribe(logic::action_on_click, [this](const logic::GameAction&) { on_click(); });
         load_skin();
     }
 
@@ -185,6 +197,84 @@ struct Interface::Impl_ {
             create_confirm_level_restart_screen(&desktop.screen_system(), desktop));
     }
 
+    void on_tip()
+    {
+        std::vector<logic::MaterialObj*> objs;
+        for (const logic::ObjPtr& obj : game().use_tip()) {
+            if (auto* material = dynamic_cast<logic::MaterialObj*>(obj.get()))
+                objs.push_back(material);
+        }
+        desktop.show_tip(objs);
+    }
+
+    // The developer's click (action 24): the row under the mouse, of the bonus task first, gives its
+    // object up.
+    void on_click()
+    {
+        if (!s_cheating.value())
+            return;
+        const math::Point2<std::int32_t> mouse = desktop.mouse_position();
+        std::int32_t item = bonus_task.item_at(mouse);
+        if (item < 0)
+            item = tasks_list.item_at({mouse.x, mouse.y});
+        if (item >= 0)
+            take_task_item(item);
+    }
+
+    // Takes the first object of the level that the item names: by its title or by its picture.
+    void take_task_item(std::int32_t item)
+    {
+        logic::Game& level = game();
+        const logic::ObjsDataManager& data = level.objs_data_manager();
+        const std::shared_ptr<logic::TasksList>& list = level.tasks_list();
+        const auto index = static_cast<std::size_t>(item);
+        // Whether the object's presentation answers the item.
+        std::function<bool(const logic::MaterialObj&)> wanted;
+        switch (level.play_params().play_mode()) {
+        case logic::PlayMode::by_title: {
+            const auto* titles = dynamic_cast<const logic::TasksListTitles*>(list.get());
+            if (titles == nullptr) {
+                expect_failed("dynamic_cast<const TasksListTitles*>(game.tasks_list().get())");
+                return;
+            }
+            if (index >= titles->titles().size())
+                break;
+            const std::string key = titles->titles()[index];
+            wanted = [&data, key](const logic::MaterialObj& obj) {
+                const std::string name = obj.presentation_name();
+                return data.presentation_exists(name) && data.presentation(name)->title_key == key;
+            };
+            break;
+        }
+        case logic::PlayMode::by_image: {
+            const auto* images = dynamic_cast<const logic::TasksListImages*>(list.get());
+            if (images == nullptr) {
+                expect_failed("dynamic_cast<const TasksListImages*>(game.tasks_list().get())");
+                return;
+            }
+            if (index >= images->items().size())
+                break;
+            const std::string name = images->items()[index].presentation_name;
+            wanted = [name](const logic::MaterialObj& obj) { return obj.presentation_name() == name; };
+            break;
+        }
+        default:
+            return;
+        }
+        if (wanted) {
+            // A copy: taking an object changes the list.
+            const logic::ObjList objs = level.objs();
+            for (const logic::ObjPtr& obj : objs) {
+                auto* material = dynamic_cast<logic::MaterialObj*>(obj.get());
+                if (material != nullptr && wanted(*material)) {
+                    level.try_take_obj(*material);
+                    return;
+                }
+            }
+        }
+        expect_failed("ok");
+    }
+
     void on_close_dyn_obj()
     {
         if (const std::shared_ptr<logic::DynamicObj> open = game().dyn_obj_in_separate_window().lock())
@@ -216,12 +306,15 @@ struct Interface::Impl_ {
         }
         if (Zest::Image* picture = background.GetImage())
             g.DrawImage(picture, position.x, position.y);
+        ghosts.update_and_draw(g, game_dt);
         if (Zest::Image* picture = overlay.GetImage())
             g.DrawImage(picture, position.x, position.y);
         draw_time(g, step);
-        (void)game_dt;
+        tasks_list.update_and_draw(g, game_dt);
         draw_tip_progress(g);
         draw_score(g);
+        bonus_task.update(game_dt);
+        bonus_task.draw(g);
         draw_close_up(g);
         // A big ghost would disable the tip, campaign and restart buttons here; the cursor decides
         // after it every frame, so only the cursor's rule shows.
@@ -316,6 +409,9 @@ struct Interface::Impl_ {
     fenwix::ImageTextPushButton restart;
     GameTipButton tip;
     fenwix::ImageTextPushButton close;
+    TasksListView tasks_list;
+    BonusTask bonus_task;
+    GhostsRegion ghosts;
     fenwix::AnimationSpot tip_progress;
     Callback on_break;
     Callback on_leave_level;
@@ -329,6 +425,7 @@ struct Interface::Impl_ {
     ImagesCache::ImagePtr overlay;
     ImagesCache::ImagePtr differences_frame;
     ImagesCache::ImagePtr tip_progress_image;
+    logic::GamePacketClient packet_client;
 };
 
 Interface::Interface(GameDesktop& desktop, core::Session& session)
@@ -383,7 +480,63 @@ void Interface::hide_buttons()
 
 void Interface::reset()
 {
-    // The tasks list view and the bonus task, which a reset empties, come with their panels.
+    m_impl->tasks_list.clear();
+    m_impl->bonus_task.clear_rows();
+}
+
+TasksListView& Interface::tasks_list_view() const
+{
+    return m_impl->tasks_list;
+}
+
+BonusTask& Interface::bonus_task() const
+{
+    return m_impl->bonus_task;
+}
+
+GhostsRegion& Interface::ghosts_region() const
+{
+    return m_impl->ghosts;
+}
+
+fenwix::IntRect Interface::tasks_list_rect() const
+{
+    return m_impl->tasks_list.area();
+}
+
+std::size_t Interface::element_count() const
+{
+    return m_impl->tasks_list.element_count();
+}
+
+int Interface::element_alpha(std::size_t position) const
+{
+    return m_impl->tasks_list.element_alpha(position);
+}
+
+std::shared_ptr<Zest::MemoryImage> Interface::element_image(const logic::ImageTaskItem& item) const
+{
+    return m_impl->tasks_list.object_image(item).picture;
+}
+
+fenwix::IntRect Interface::ghosts_rect() const
+{
+    return m_impl->ghosts.rect();
+}
+
+std::shared_ptr<Ghost> Interface::take_ghost()
+{
+    return m_impl->ghosts.take_ghost();
+}
+
+fenwix::IntRect Interface::bonus_task_rect() const
+{
+    return m_impl->bonus_task.picture_rect();
+}
+
+bool Interface::is_bonus_task_shown() const
+{
+    return m_impl->bonus_task.is_shown();
 }
 
 bool Interface::covers(int x, int y) const

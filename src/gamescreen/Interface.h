@@ -1,7 +1,8 @@
 #pragma once
 // The heads-up panel of a hidden-object level: its background picture with an optional overlay, the
-// play-time clock, the score, the tip recharge indicator over the tip button, the frame and close
-// button of a close-up window, and five buttons (menu, campaign, restart, tip, close of the close-up
+// tasks list (TasksListView.h), the ghosts and the bonus task (InterfacePanels.h), the play-time
+// clock, the score, the tip recharge indicator over the tip button, the frame and close button of a
+// close-up window, and five buttons (menu, campaign, restart, tip, close of the close-up
 // window). The game desktop owns one, builds it with itself and draws it once per frame between the
 // lighting layer and the heads-up renderers; all its animation runs inside that draw, by the game
 // time and the fixed step the frame passes. It answers where its panels lie and whether a point
@@ -18,8 +19,10 @@
 // Text "menu/game/interface/score" with "%value%". Configuration "game_interface/@clock_speed_max"
 // (5.0): how many seconds the clock catches up per second when it lags behind the play time.
 //
+// With "debug/@cheating" a click on a row of the tasks list or of the bonus task takes its object.
 // A background that does not load counts as a panel of no size at the panel's position. Main thread
 // only.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +39,7 @@ class ImageTextPushButton;
 } // namespace velko::fenwix
 
 namespace velko::game::logic {
+struct ImageTaskItem;
 struct Parallelogram;
 } // namespace velko::game::logic
 
@@ -45,8 +49,12 @@ class Session;
 
 namespace velko::game::gui {
 
+class BonusTask;
 class GameDesktop;
 class GameTipButton;
+class Ghost;
+class GhostsRegion;
+class TasksListView;
 
 class Interface {
 public:
@@ -75,8 +83,27 @@ public:
 
     // Hides the five buttons.
     void hide_buttons();
-    // Back to the state of a level's start.
+    // Back to the state of a level's start: the tasks list shows no element, the bonus task is hidden
+    // without sliding.
     void reset();
+
+    TasksListView& tasks_list_view() const;
+    BonusTask& bonus_task() const;
+    GhostsRegion& ghosts_region() const;
+    // The tasks list's area.
+    fenwix::IntRect tasks_list_rect() const;
+    std::size_t element_count() const;
+    // The alpha (0-255) of the tasks list's element at the list position.
+    int element_alpha(std::size_t position) const;
+    // The picture a by-image element would show for the item.
+    std::shared_ptr<Zest::MemoryImage> element_image(const logic::ImageTaskItem& item) const;
+    // The ghosts' region; all 0 when the level has no ghosts.
+    fenwix::IntRect ghosts_rect() const;
+    // The last small ghost, taken out for a ghost foul; empty when none is left.
+    std::shared_ptr<Ghost> take_ghost();
+    // The bonus task's sheet at its place, and whether it is shown (not sliding, not hidden).
+    fenwix::IntRect bonus_task_rect() const;
+    bool is_bonus_task_shown() const;
 
     // The point lies on a pixel of the background whose alpha is not 0.
     bool covers(int x, int y) const;

@@ -206,10 +206,8 @@ protected:
     explicit TipButtonTest(bool tip_buy = true)
     {
         if (tip_buy) {
-            m_common = R"(<menu>
-  <game score_initial="1000" tip_buy="true"><fouls type="cursor_hide" value="3"/></game>
-</menu>
-)";
+            const std::string plain = "score_initial=\"1000\"";
+            m_common_skin.replace(m_common_skin.find(plain), plain.size(), plain + " tip_buy=\"true\"");
         }
     }
 };

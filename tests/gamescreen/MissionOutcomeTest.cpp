@@ -241,11 +241,7 @@ class ScalingTransitionTest : public MissionOutcomeTest {
 protected:
     ScalingTransitionTest()
     {
-        m_common = R"(<menu>
-  <game score_initial="1000"><fouls type="cursor_hide" value="3"/></game>
-  <ScalingGameScreen background_fname="data/scaling"/>
-</menu>
-)";
+        m_common_skin.insert(m_common_skin.rfind("</menu>"), R"(<ScalingGameScreen background_fname="data/scaling"/>)");
     }
     void TearDown() override
     {

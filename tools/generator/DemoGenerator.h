@@ -38,5 +38,8 @@ void generate_dialog_images(const std::filesystem::path& demo);
 // task's sheet and cross, the frames of a close-up and of the differences mode (data/gui/).
 void generate_interface_images(const std::filesystem::path& demo);
 void generate_markings(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The brush strokes of the tasks list's wipes and of the dialogs' transition, written by the game's
+// brush effect, and the two brush pictures (data/gui/effects/).
+void generate_brushes(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

@@ -150,14 +150,14 @@ void write_png(const Canvas& canvas, const fs::path& target)
 const Look kWood{{112, 76, 44}, {70, 46, 26}, {196, 152, 84}, 3.0f, 255.0f, 0.22f};
 const Look kRecess{{34, 23, 14}, {52, 36, 22}, {120, 88, 48}, 2.0f, 235.0f, 0.05f};
 
-// The panel: 1024 x 120 along the bottom, rounded at the top, with recesses for the tasks list and
-// for the score and the clock, and a well for the tip button.
+// The panel: 1024 x 120 along the bottom, rounded at the top, with a recess in the middle for the
+// score and the clock, a groove behind the buttons and a well for the tip button.
 Canvas draw_panel()
 {
     Canvas panel(1024, 120);
     fill_rounded(panel, 0, 0, 1024, 140, 22, kWood);
-    fill_rounded(panel, 150, 10, 540, 100, 10, kRecess);
-    fill_rounded(panel, 706, 14, 180, 92, 10, kRecess);
+    fill_rounded(panel, 12, 6, 128, 110, 10, kRecess);
+    fill_rounded(panel, 372, 12, 280, 96, 12, kRecess);
     fill_disc(panel, 954, 60, 52, Rgb{40, 27, 16}, Rgb{90, 62, 36}, 255.0f);
     return panel;
 }
