@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ConfigStore.h"
+#include "base/Encoding.h"
 #include "base/Error.h"
 #include "base/StringUtils.h"
 #include "campaign/Session.h"
@@ -30,6 +31,8 @@ fenwix::ConfigValueReadOnly<bool> s_draw_control_rect("debug/@draw_control_rect"
 const std::string kRoot = "menu/game/interface";
 const std::string kFouls = kRoot + "/fouls";
 const std::string kBonusTask = kRoot + "/BonusTask";
+// The check's own words, in the code page of narrow texts.
+const std::string kCrossTooNarrow = utf8_to_cp1251("Ширина картинки перечеркивания дожна быть не меньше ширины строк");
 
 math::Vector2 skin_point(const fenwix::Skin& skin, const std::string& path, const char* name)
 {
@@ -274,7 +277,7 @@ void BonusTask::build_rows()
         if (cross != nullptr) {
             for (const std::shared_ptr<Zest::MemoryImage>& line : row.lines) {
                 if (line && line->GetCelWidth() > cross->GetCelWidth())
-                    expect_failed("Ширина картинки перечеркивания дожна быть не меньше ширины строк");
+                    expect_failed(kCrossTooNarrow.c_str());
             }
         }
         m_rows.push_back(std::move(row));

@@ -163,6 +163,9 @@ inline const char* const manifest_xml = R"(<ResourceManifest>
     <Font id="menu/loading_progress/font" path="!sys:DejaVu Sans" size="12"/>
     <Font id="DebugFont" path="!sys:DejaVu Sans Mono" size="12"/>
     <Font id="TasksFont" path="!sys:DejaVu Sans" size="12"/>
+    <Font id="menu/game/interface/BonusTask/title" path="!sys:DejaVu Sans" size="12"/>
+    <Font id="menu/game/interface/BonusTask/items" path="!sys:DejaVu Sans" size="12"/>
+    <Font id="menu/game/interface/BonusTask/fail" path="!sys:DejaVu Sans" size="12"/>
   </Resources>
 </ResourceManifest>
 )";
