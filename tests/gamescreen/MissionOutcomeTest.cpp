@@ -185,6 +185,10 @@ TEST_F(MissionOutcomeTest, AFailureWaitsForTheGhostRunsOnceAndRollsThePlayerBack
     Player()->add_trophy({1, 2});
     Player()->set_last_level_won(true);
 
+    // The game holds the progress it started with.
+    const std::weak_ptr<core::CampaignProgressBase> started_with = Player()->progress();
+    ASSERT_EQ(Game().campaign_data(), started_with.lock().get());
+
     Desktop().set_game_cursor(false);  // a ghost lives
     Game().mission()->fail();
     Step();
@@ -203,6 +207,14 @@ TEST_F(MissionOutcomeTest, AFailureWaitsForTheGhostRunsOnceAndRollsThePlayerBack
     EXPECT_TRUE(Player()->trophies().empty());
     EXPECT_FALSE(sfs::exists(folder + "/level_0;2"));
     EXPECT_FALSE(sfs::exists(system_path(Session().restart_file_path(kHall))));
+    // The restored record brought a progress of its own; the one the game points at lives on until
+    // the level starts anew.
+    EXPECT_NE(Player()->progress().get(), Game().campaign_data());
+    EXPECT_FALSE(started_with.expired());
+    EXPECT_EQ(Game().tries_left(), static_cast<std::int32_t>(started_with.lock()->fouls_left(0)));
+    Desktop().restart_level();
+    EXPECT_TRUE(started_with.expired());
+    EXPECT_EQ(Game().campaign_data(), Player()->progress().get());
 }
 
 TEST_F(MissionOutcomeTest, AFailureWithoutAPlayerShowsTheDialogAndRestoresNothing)
