@@ -1,5 +1,7 @@
 #include "gamescreen/Lighting.h"
 
+#include <algorithm>
+
 #include "base/ConfigStore.h"
 #include "base/Error.h"
 #include "base/Profiler.h"
@@ -48,6 +50,18 @@ void Lighting::set_darkening(const std::string& path)
     }
     EXPECT(software->GetWidth() == hardware->GetWidth());
     EXPECT(software->GetHeight() == hardware->GetHeight());
+}
+
+void Lighting::add_light_point(Point point)
+{
+    m_light_points.push_back(point);
+}
+
+void Lighting::remove_light_point(Point point)
+{
+    const auto found = std::find(m_light_points.begin(), m_light_points.end(), point);
+    if (found != m_light_points.end())
+        m_light_points.erase(found);
 }
 
 bool Lighting::is_on() const

@@ -9,9 +9,12 @@
 // light points and the torch that cut light into it come with the lighting's own code.
 //
 // Main thread only.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/Point2.h"
 #include "framework/display/SharedImage.h"
 
 namespace Zest {
@@ -36,6 +39,12 @@ public:
     const std::string& darkening_path() const { return m_darkening_path; }
     bool is_on() const;
 
+    using Point = math::Point2<std::int32_t>;
+    // Equal points may be added more than once; each removal takes one.
+    void add_light_point(Point point);
+    void remove_light_point(Point point);
+    const std::vector<Point>& light_points() const { return m_light_points; }
+
     // Nothing while the lighting is off.
     void draw(Zest::Graphics& g);
 
@@ -44,6 +53,7 @@ private:
     std::string m_darkening_path;
     Zest::SharedImageHandle m_hardware;
     Zest::SharedImageHandle m_software;
+    std::vector<Point> m_light_points;
 };
 
 } // namespace velko::game::gui

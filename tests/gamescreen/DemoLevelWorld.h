@@ -14,6 +14,7 @@
 
 #include "base/ConfigStore.h"
 #include "base/StringUtils.h"
+#include "campaign/CampaignPlayer.h"
 #include "campaign/LevelInfo.h"
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
@@ -44,8 +45,9 @@ public:
 
 class DemoLevelWorld {
 public:
-    // The working folder must be the built demo's, and the program path set in it.
-    DemoLevelWorld(const std::string& level_id, const std::string& level_name)
+    // The working folder must be the built demo's, and the program path set in it. The player has
+    // learnt every lesson of the tutor unless new_player.
+    DemoLevelWorld(const std::string& level_id, const std::string& level_name, bool new_player = false)
     {
         Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
         ::platform::set_seed_source([] { return 20240611u; });
@@ -57,6 +59,11 @@ public:
         gui::SessionControllerBase& controller = *m_app->screen_system()->session_controller();
         controller.profiles().add(std::make_shared<velko::game::core::Profile>("Demo"));
         controller.session().set_current_profile(controller.profiles().find("Demo"));
+        if (!new_player) {
+            const auto player = controller.session().current_profile()->property<velko::game::core::CampaignPlayer>();
+            for (std::uint32_t lesson = 0; lesson < 25; ++lesson)
+                player->mark_lesson_done(lesson);
+        }
         // The mouse rests in the middle: no edge of the scene scrolls it.
         m_app->screen_system()->input().set_position(512, 300);
         m_screen = std::make_shared<gui::GameScreen>(

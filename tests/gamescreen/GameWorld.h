@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -172,14 +173,18 @@ inline const char* const manifest_xml = R"(<ResourceManifest>
 
 // A foul hides the cursor, so the desktop fades it with the error level. Pixels count as an
 // object's from alpha 50; the highlight outline is yellow and 2 pixels wide; the tasks list's
-// outline is white.
+// outline is white. The tutor's score lesson waits a minute.
 inline const char* const common_skin_xml = R"(<menu>
   <game score_initial="1000" visible_pixel_alpha="50"><fouls type="cursor_hide" value="3"/>
     <ObjDrawer><contour_params color="255;255;0" width="2" alpha0="255" alpha1="0"/></ObjDrawer>
     <interface><tasks_list><contour_params color="255;255;255" width="2" alpha0="255" alpha1="0"/></tasks_list></interface>
   </game>
+  <tutor><TutorLesson_Score time_to_teach="60"/></tutor>
 </menu>
 )";
+
+// Every lesson id the tutors know.
+inline constexpr std::uint32_t kLessonIds = 25;
 
 class GameWorld : public test_support::HeadlessGameTest {
 protected:
@@ -195,7 +200,9 @@ protected:
         std::string common = m_common_skin;
         if (const std::size_t at = common.find("</tasks_list>"); at != std::string::npos)
             common.insert(at, m_tasks_list_extra);
-        StartGame({m_skin.c_str(), texts.c_str(), manifest_xml, common.c_str()}, [this] {
+        std::string manifest = manifest_xml;
+        manifest.insert(manifest.find("</Resources>"), m_manifest_extra);
+        StartGame({m_skin.c_str(), texts.c_str(), manifest.c_str(), common.c_str()}, [this] {
             // One chapter of one level, whose one scene is the hall.
             std::string campaign = campaign_files::campaign(
                 "graph", R"(<chapter0 background="c0"><level0 level_button_id="b0">)"
@@ -204,6 +211,8 @@ protected:
             write("levels/campaign.xml", campaign_files::campaign_file(campaign));
             write("levels/hall.xml", level_xml(m_level_extra));
             WritePanel();
+            if (m_before_skins)
+                m_before_skins();
         });
         // The application's own screen system, which its window-close request asks.
         m_system.reset();
@@ -248,10 +257,14 @@ protected:
     core::Session& Session() { return Controller().session(); }
     void Step() { Screens().calculate(); }
 
+    // A player who has learnt every lesson, unless m_new_players says otherwise.
     void LogIn(const std::string& name)
     {
         Controller().profiles().add(std::make_shared<core::Profile>(name));
         Session().set_current_profile(Controller().profiles().find(name));
+        if (!m_new_players)
+            for (std::uint32_t lesson = 0; lesson < kLessonIds; ++lesson)
+                Player()->mark_lesson_done(lesson);
     }
     std::shared_ptr<core::CampaignPlayer> Player()
     {
@@ -323,8 +336,13 @@ protected:
     std::string m_tasks_list_extra;
     // The resources skin; skin_xml() unless set before SetUp runs.
     std::string m_skin;
+    // Into the manifest's start-up group, and what writes their files (set before SetUp runs).
+    std::string m_manifest_extra;
+    std::function<void()> m_before_skins;
     // The common skin (set before SetUp runs): the fouls' kind and value.
     std::string m_common_skin = common_skin_xml;
+    // Players logged in meet the tutor's lessons (set before SetUp runs).
+    bool m_new_players = false;
     RecordingSoundManager* m_sounds = nullptr;  // owned by the application
     std::shared_ptr<gui::GameScreen> m_screen;
 };
