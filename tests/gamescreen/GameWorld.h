@@ -10,6 +10,7 @@
 //     Step();                                             // one fixed step of the level
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -257,13 +258,15 @@ protected:
     core::Session& Session() { return Controller().session(); }
     void Step() { Screens().calculate(); }
 
-    // A player who has learnt every lesson, unless m_new_players says otherwise.
+    // A player who has learnt every lesson but those of m_untaught_lessons (none with m_new_players).
     void LogIn(const std::string& name)
     {
         Controller().profiles().add(std::make_shared<core::Profile>(name));
         Session().set_current_profile(Controller().profiles().find(name));
-        if (!m_new_players)
-            for (std::uint32_t lesson = 0; lesson < kLessonIds; ++lesson)
+        if (m_new_players)
+            return;
+        for (std::uint32_t lesson = 0; lesson < kLessonIds; ++lesson)
+            if (std::find(m_untaught_lessons.begin(), m_untaught_lessons.end(), lesson) == m_untaught_lessons.end())
                 Player()->mark_lesson_done(lesson);
     }
     std::shared_ptr<core::CampaignPlayer> Player()
@@ -341,8 +344,9 @@ protected:
     std::function<void()> m_before_skins;
     // The common skin (set before SetUp runs): the fouls' kind and value.
     std::string m_common_skin = common_skin_xml;
-    // Players logged in meet the tutor's lessons (set before SetUp runs).
+    // Players logged in meet every lesson of the tutor, or these only (set before SetUp runs).
     bool m_new_players = false;
+    std::vector<std::uint32_t> m_untaught_lessons;
     RecordingSoundManager* m_sounds = nullptr;  // owned by the application
     std::shared_ptr<gui::GameScreen> m_screen;
 };
