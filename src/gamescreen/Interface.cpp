@@ -9,6 +9,7 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "gamescreen/GameDesktop.h"
+#include "logic/catalogue/ObjDrawingParams.h"
 #include "logic/game/Game.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/ImagesCache.h"
@@ -156,6 +157,25 @@ fenwix::IntRect Interface::rect() const
     const int width = background != nullptr ? background->GetWidth() : 0;
     const int height = background != nullptr ? background->GetHeight() : 0;
     return {impl.position.x, impl.position.y, impl.position.x + width, impl.position.y + height};
+}
+
+fenwix::IntRect Interface::tip_button_rect() const
+{
+    const math::Point2<int> at = m_impl->tip.position();
+    const math::Dimensions2<int> size = m_impl->tip.dimensions();
+    return {at.x, at.y, at.x + size.width, at.y + size.height};
+}
+
+const logic::Parallelogram& Interface::coins_area() const
+{
+    // Read once from the common skin's corners.
+    static thread_local logic::Parallelogram area;
+    const fenwix::Skin* skin = fenwix::common_skin();
+    const std::string corners = kRoot + "/rectangle_for_coins";
+    if (skin != nullptr && skin->value_exist_at(corners, "p0"))
+        area.set(vector2f_from_str(skin->string(corners, "p0")), vector2f_from_str(skin->string(corners, "p1")),
+                 vector2f_from_str(skin->string(corners, "p2")));
+    return area;
 }
 
 fenwix::ImageTextPushButton& Interface::menu_button() const

@@ -25,6 +25,10 @@ namespace velko::fenwix {
 class ImageTextPushButton;
 } // namespace velko::fenwix
 
+namespace velko::game::logic {
+struct Parallelogram;
+} // namespace velko::game::logic
+
 namespace velko::game::core {
 class Session;
 } // namespace velko::game::core
@@ -63,6 +67,9 @@ public:
     bool covers(int x, int y) const;
     // The background's rectangle at the panel's position.
     fenwix::IntRect rect() const;
+    fenwix::IntRect tip_button_rect() const;
+    // The parallelogram into which won coins fly.
+    const logic::Parallelogram& coins_area() const;
 
     fenwix::ImageTextPushButton& menu_button() const;
     fenwix::ImageTextPushButton& campaign_button() const;
