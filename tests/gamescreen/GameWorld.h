@@ -170,7 +170,7 @@ protected:
         velko::app_config().load_values();
         if (m_skin.empty())
             m_skin = skin_xml();
-        StartGame({m_skin.c_str(), texts_xml, manifest_xml, m_common_skin.c_str()}, [this] {
+        StartGame({m_skin.c_str(), texts_xml, m_manifest.c_str(), m_common_skin.c_str()}, [this] {
             // One chapter of one level, whose one scene is the hall.
             std::string campaign = campaign_files::campaign(
                 "graph", R"(<chapter0 background="c0"><level0 level_button_id="b0">)"
@@ -179,6 +179,7 @@ protected:
             write("levels/campaign.xml", campaign_files::campaign_file(campaign));
             write("levels/hall.xml", level_xml(m_level_extra));
             WritePanel();
+            BeforeSkins();
         });
         // The application's own screen system, which its window-close request asks.
         m_system.reset();
@@ -282,6 +283,9 @@ protected:
 
     void MoveMouse(int x, int y) { Screens().input().set_position(x, y); }
 
+    // Files the skins need, written before they are built.
+    virtual void BeforeSkins() {}
+
     // Goes into the level description, after the level element (set before SetUp runs).
     std::string m_level_extra;
     // More attributes of the campaign element, each with a leading space (set before SetUp runs).
@@ -290,6 +294,8 @@ protected:
     std::string m_skin;
     // The common skin (set before SetUp runs): the fouls' kind and value.
     std::string m_common_skin = common_skin_xml;
+    // The resources manifest (set before SetUp runs).
+    std::string m_manifest = manifest_xml;
     RecordingSoundManager* m_sounds = nullptr;  // owned by the application
     std::shared_ptr<gui::GameScreen> m_screen;
 };
