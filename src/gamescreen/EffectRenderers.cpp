@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <ostream>
 #include <utility>
 
@@ -54,7 +55,13 @@ void answer_busy(const logic::GameAction& action)
 
 math::Vector2 screen_point(const GameDesktop& desktop, const logic::Position& params)
 {
-    return scene_position(desktop.game(), ScenePoint{params.window(), params.plane(), params.pos()});
+    // A frame must not fail on a position outside the level's windows and planes.
+    try {
+        return scene_position(desktop.game(), ScenePoint{params.window(), params.plane(), params.pos()});
+    } catch (const std::exception& error) {
+        s_log_error << error.what() << std::endl;
+        return {};
+    }
 }
 
 // ---- EffectRendererSimple ---------------------------------------------------------------------------
