@@ -21,6 +21,9 @@
 #include "gamescreen/AnimationRenderer.h"
 #include "gamescreen/EffectSpawners.h"
 #include "gamescreen/GameDesktopImpl.h"
+#include "gamescreen/Ghost.h"
+#include "gamescreen/GhostRenderer.h"
+#include "gamescreen/TextRenderer.h"
 #include "gamescreen/PurseRenderer.h"
 #include "gamescreen/ObjRenderer.h"
 #include "logic/catalogue/DynamicObjData.h"
@@ -196,8 +199,14 @@ void GameDesktop::Impl_::on_foul()
         }
         break;
     }
+    case core::FoulsType::ghosts:
+        if (core::CampaignProgressBase* progress = player_progress(); progress && progress->fouls_left(0) > 0) {
+            progress->subtract_fouls_left(0, 1);
+            if (std::shared_ptr<Ghost> ghost = interface.take_ghost())
+                control.add_renderer(std::make_shared<GhostRenderer>(&control, std::move(ghost)));
+        }
+        break;
     default:
-        // A ghost foul's big ghost comes with the ghost renderer.
         break;
     }
     play(std::string(kSounds) + "foul");
@@ -298,7 +307,9 @@ void GameDesktop::Impl_::on_bonus_task_complete(std::int32_t score)
 {
     if (core::CampaignProgressBase* progress = player_progress())
         progress->inc_score(score, logic::ScoreEvent::bonus_task);
-    // The pop-up of the score comes with the effects.
+    const fenwix::IntRect sheet = interface.bonus_task_rect();
+    control.add_renderer(
+        spawn_pop_up_score(&control, score, {(sheet.left + sheet.right) / 2, (sheet.top + sheet.bottom) / 2}));
     play("data/sound/game/BonusTask/success");
 }
 

@@ -166,6 +166,17 @@ fenwix::IntRect Interface::tip_button_rect() const
     return {at.x, at.y, at.x + size.width, at.y + size.height};
 }
 
+std::shared_ptr<Ghost> Interface::take_ghost()
+{
+    // The small ghosts come with the ghosts region.
+    return nullptr;
+}
+
+fenwix::IntRect Interface::bonus_task_rect() const
+{
+    return {};
+}
+
 const logic::Parallelogram& Interface::coins_area() const
 {
     // Read once from the common skin's corners.

@@ -36,6 +36,7 @@ class Session;
 namespace velko::game::gui {
 
 class GameDesktop;
+class Ghost;
 
 class Interface {
 public:
@@ -68,6 +69,10 @@ public:
     // The background's rectangle at the panel's position.
     fenwix::IntRect rect() const;
     fenwix::IntRect tip_button_rect() const;
+    // The last small ghost, taken out for a ghost foul; empty when none is left.
+    std::shared_ptr<Ghost> take_ghost();
+    // The bonus task's sheet at its place.
+    fenwix::IntRect bonus_task_rect() const;
     // The parallelogram into which won coins fly.
     const logic::Parallelogram& coins_area() const;
 
