@@ -108,6 +108,18 @@ protected:
         write_png("data/gui/images/burst.png", 3, 3, plain(0xFFFF8000u));
         write_png("data/gui/images/purse.png", 16, 16, plain(0xFF806000u));
         write_png("data/gui/images/coin.png", 8, 8, plain(0xFFFFD700u));
+        write_png("data/gui/images/fairy_hint.png", 20, 20, plain(0xFFE0E0FFu));
+        write_png("data/gui/images/fairy_hint_light.png", 30, 30, plain(0xFF404040u));
+        // Opaque but for its corner pixel, a pixel of alpha 99 at (5, 5) and one of 100 at (6, 5).
+        write_png("data/gui/images/ghost_big.png", 40, 40, [](int x, int y) {
+            if (x == 0 && y == 0)
+                return 0x00FFFFFFu;
+            if (y == 5 && (x == 5 || x == 6))
+                return (x == 5 ? 99u : 100u) << 24 | 0xFFFFFFu;
+            return 0xFFF0F0F0u;
+        });
+        write_png("data/gui/images/ghost_life.png", 100, 10, plain(0xFFFF0000u));
+        write_png("data/gui/images/ghost_life_background.png", 100, 10, plain(0xFF000000u));
     }
 
     // A picture of the objects folder.
