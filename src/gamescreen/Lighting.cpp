@@ -71,6 +71,36 @@ void copy_pixels(Zest::MemoryImage& target, Zest::MemoryImage& source)
     target.BitsChanged();
 }
 
+// The rectangle's rows of one image into another of the same size.
+void copy_rect(Zest::MemoryImage& target, Zest::MemoryImage& source, const Zest::Rect& rect)
+{
+    if (target.GetWidth() != source.GetWidth() || target.GetHeight() != source.GetHeight() || rect.mWidth <= 0 ||
+        rect.mHeight <= 0)
+        return;
+    const std::size_t pitch = static_cast<std::size_t>(source.GetWidth());
+    std::uint32_t* to = target.GetBits();
+    const std::uint32_t* from = source.GetBits();
+    for (int row = rect.mY; row < rect.mY + rect.mHeight; ++row) {
+        const std::size_t at = static_cast<std::size_t>(row) * pitch + static_cast<std::size_t>(rect.mX);
+        std::memcpy(to + at, from + at, static_cast<std::size_t>(rect.mWidth) * 4u);
+    }
+    target.BitsChanged();
+}
+
+// The part of the light's first cel placed at (x, y) that lies on a target of the size.
+Zest::Rect light_rect(const Zest::Image& light, std::int32_t x, std::int32_t y, std::int32_t width,
+                      std::int32_t height)
+{
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + light.GetCelWidth(), width);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + light.GetCelHeight(), height);
+    if (left >= right || top >= bottom)
+        return Zest::Rect(0, 0, 0, 0);
+    return Zest::Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                      static_cast<int>(bottom - top));
+}
+
 std::int32_t truncated(float value)
 {
     return static_cast<std::int32_t>(std::trunc(value));
@@ -113,15 +143,34 @@ void place_light(Zest::MemoryImage& target, Zest::Image* light, std::int32_t x, 
     const std::int64_t light_pitch = source->GetWidth();
     const std::int64_t pitch = target.GetWidth();
     const std::int64_t columns = right - left;
+    // (r + g + b) / 3 >= t, the remainder dropped, is r + g + b >= 3t: no division, no branch.
+    const std::int64_t limit = std::int64_t{threshold} * 3;
+    // Sums reach 765 at most: a limit past that lights nothing, one below 1 everything.
+    const auto limit32 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(limit, 0, 766));
+    // Four pixels a step on the baseline's 128-bit vectors, the same formula for the rest.
+    using Words = std::uint32_t __attribute__((vector_size(16)));
+    const Words byte = {0xFFu, 0xFFu, 0xFFu, 0xFFu};
+    const Words alpha = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+    const Words below = {limit32 - 1, limit32 - 1, limit32 - 1, limit32 - 1};
     for (std::int64_t row = top; row < bottom; ++row) {
         const std::uint32_t* from = light_bits + row * light_pitch + left;
         std::uint32_t* to = bits + (y + row) * pitch + dest_x;
-        for (std::int64_t i = 0; i < columns; ++i) {
+        std::int64_t i = 0;
+        for (; i + 4 <= columns; i += 4) {
+            Words light;
+            Words under;
+            std::memcpy(&light, from + i, sizeof light);
+            std::memcpy(&under, to + i, sizeof under);
+            const Words sum = ((light >> 16) & byte) + ((light >> 8) & byte) + (light & byte);
+            // All ones where sum >= limit (an unsigned limit of 0 lights every pixel).
+            const Words lit = limit32 == 0 ? ~Words{} : reinterpret_cast<Words>(sum > below);
+            under &= ~(lit & alpha);
+            std::memcpy(to + i, &under, sizeof under);
+        }
+        for (; i < columns; ++i) {
             const std::uint32_t pixel = from[i];
-            const auto mean =
-                static_cast<std::int32_t>(((pixel >> 16) & 0xFFu) + ((pixel >> 8) & 0xFFu) + (pixel & 0xFFu)) / 3;
-            if (mean >= threshold)
-                to[i] &= 0x00FFFFFFu;
+            const std::uint32_t sum = ((pixel >> 16) & 0xFFu) + ((pixel >> 8) & 0xFFu) + (pixel & 0xFFu);
+            to[i] &= sum >= limit32 ? 0x00FFFFFFu : 0xFFFFFFFFu;
         }
     }
     target.BitsChanged();
@@ -159,6 +208,7 @@ void Lighting::set_darkening(const std::string& path)
     }
     m_darkening = copy_of(*hardware);
     m_darkening_with_torch = copy_of(*hardware);
+    m_torch_rect = Zest::Rect(0, 0, 0, 0);
 }
 
 bool Lighting::is_on() const
@@ -281,6 +331,7 @@ void Lighting::refresh()
     if (source == nullptr)
         return;
     copy_pixels(*m_darkening, *source);
+    m_torch_base_stale = true;
     for (LightSource& record : m_light_sources) {
         Zest::SharedImageHandle image;
         Point top_left{};
@@ -299,6 +350,46 @@ void Lighting::refresh()
         return;
     for (const Point& point : m_light_points)
         place(*m_darkening, light, {point.x - light->GetCelWidth() / 2, point.y - light->GetCelHeight() / 2});
+}
+
+void Lighting::apply_torch()
+{
+    // darkening_with_torch differs from the darkening only under the last torch: put that part back
+    // (the whole picture after a refresh), then light the new place.
+    if (m_torch_base_stale) {
+        copy_pixels(*m_darkening_with_torch, *m_darkening);
+        m_torch_base_stale = false;
+    } else {
+        copy_rect(*m_darkening_with_torch, *m_darkening, m_torch_rect);
+    }
+    m_torch_rect = Zest::Rect(0, 0, 0, 0);
+    const Zest::SharedImageHandle generic = light_image(data_path(kLightSourceImage));
+    Zest::Image* light = generic.GetImage();
+    if (light == nullptr)
+        return;
+    const math::Point2<std::int32_t> mouse = m_desktop.mouse_position();
+    const Point top_left{mouse.x - light->GetCelWidth() / 2, mouse.y - light->GetCelHeight() / 2};
+    place(*m_darkening_with_torch, light, top_left);
+    m_torch_rect = light_rect(*light, top_left.x, top_left.y, m_darkening_with_torch->GetWidth(),
+                              m_darkening_with_torch->GetHeight());
+    if (!m_software_path || m_torch_rect.mWidth <= 0)
+        return;
+    if (!m_torch_patch || m_torch_patch->GetWidth() != m_torch_rect.mWidth ||
+        m_torch_patch->GetHeight() != m_torch_rect.mHeight) {
+        m_torch_patch = std::make_shared<Zest::MemoryImage>();
+        m_torch_patch->Create(m_torch_rect.mWidth, m_torch_rect.mHeight);
+        m_torch_patch->SetImageMode(false, true);
+    }
+    const std::size_t pitch = static_cast<std::size_t>(m_darkening_with_torch->GetWidth());
+    const std::uint32_t* from = m_darkening_with_torch->GetBits();
+    std::uint32_t* to = m_torch_patch->GetBits();
+    for (int row = 0; row < m_torch_rect.mHeight; ++row) {
+        std::memcpy(to + static_cast<std::size_t>(row) * static_cast<std::size_t>(m_torch_rect.mWidth),
+                    from + static_cast<std::size_t>(m_torch_rect.mY + row) * pitch +
+                        static_cast<std::size_t>(m_torch_rect.mX),
+                    static_cast<std::size_t>(m_torch_rect.mWidth) * 4u);
+    }
+    m_torch_patch->BitsChanged();
 }
 
 void Lighting::draw(Zest::Graphics& g)
@@ -328,20 +419,33 @@ void Lighting::draw(Zest::Graphics& g)
     const logic::Game& game = m_desktop.game();
     if (!game.is_paused() && game.keys_holder().has_key("torch")) {
         ProfileScope torch_scope("apply torch");
-        copy_pixels(*m_darkening_with_torch, *m_darkening);
-        const Zest::SharedImageHandle generic = light_image(data_path(kLightSourceImage));
-        if (Zest::Image* light = generic.GetImage()) {
-            const math::Point2<std::int32_t> mouse = m_desktop.mouse_position();
-            place(*m_darkening_with_torch, light,
-                  {mouse.x - light->GetCelWidth() / 2, mouse.y - light->GetCelHeight() / 2});
-        }
+        apply_torch();
         picture = m_darkening_with_torch.get();
     }
 
     ProfileScope draw_scope("draw lighting");
     m_last_drawn = picture;
     if (m_software_path) {
-        g.DrawImage(picture, 0, 0);
+        if (picture == m_darkening.get() || m_torch_rect.mWidth <= 0) {
+            g.DrawImage(picture, 0, 0);
+            return;
+        }
+        // The same pixels as the whole picture: the unchanged darkening around the torch's light (its
+        // blit keeps what it learnt of the picture between frames), the lit part as a patch of its own.
+        const Zest::Rect& lit = m_torch_rect;
+        const int width = m_darkening->GetWidth();
+        const int height = m_darkening->GetHeight();
+        const Zest::Rect around[] = {
+            Zest::Rect(0, 0, width, lit.mY),
+            Zest::Rect(0, lit.mY, lit.mX, lit.mHeight),
+            Zest::Rect(lit.mX + lit.mWidth, lit.mY, width - lit.mX - lit.mWidth, lit.mHeight),
+            Zest::Rect(0, lit.mY + lit.mHeight, width, height - lit.mY - lit.mHeight),
+        };
+        for (const Zest::Rect& part : around) {
+            if (part.mWidth > 0 && part.mHeight > 0)
+                g.DrawImage(m_darkening.get(), part.mX, part.mY, part);
+        }
+        g.DrawImage(m_torch_patch.get(), lit.mX, lit.mY);
         return;
     }
     const int mode = g.GetDrawMode();

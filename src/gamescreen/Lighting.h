@@ -23,6 +23,7 @@
 
 #include "base/Point2.h"
 #include "framework/display/SharedImage.h"
+#include "framework/graphics/Rect.h"
 #include "shell/ImagesCache.h"
 
 namespace Zest {
@@ -102,6 +103,8 @@ private:
     bool light_of(const LightSource& record, Zest::SharedImageHandle& image, Point& top_left);
     Zest::SharedImageHandle light_image(const std::string& file_name);
     void place(Zest::MemoryImage& target, Zest::Image* light, Point top_left) const;
+    // darkening_with_torch for the torch at the mouse, and the lit part's own patch.
+    void apply_torch();
 
     GameDesktop& m_desktop;
     bool m_software_path;
@@ -112,6 +115,11 @@ private:
     bool m_sizes_match = false;
     std::shared_ptr<Zest::MemoryImage> m_darkening;
     std::shared_ptr<Zest::MemoryImage> m_darkening_with_torch;
+    // Where the torch lit darkening_with_torch last (on the target), and a copy of that part.
+    Zest::Rect m_torch_rect;
+    std::shared_ptr<Zest::MemoryImage> m_torch_patch;
+    // The darkening was rebuilt since darkening_with_torch was last made from it.
+    bool m_torch_base_stale = true;
     Zest::MemoryImage* m_last_drawn = nullptr;
     ImagesCache m_light_images;
     std::vector<LightSource> m_light_sources;

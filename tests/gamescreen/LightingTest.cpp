@@ -53,12 +53,17 @@ TEST(PlaceLight, APixelClearsWhenItsLightsMeanColourReachesTheThreshold)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.light);
-        auto target = filled(4, 4, 0xFF404040u);
-        const auto light = filled(2, 2, c.light);
+        // Nine pixels wide: four at a time, then one.
+        auto target = filled(12, 4, 0xFF404040u);
+        const auto light = filled(9, 2, c.light);
         gui::place_light(*target, light.get(), 1, 1, false, kThreshold);
-        EXPECT_EQ(target->GetBits()[1 * 4 + 1], c.clears ? 0x00404040u : 0xFF404040u);
+        for (const int x : {1, 4, 8, 9}) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(target->GetBits()[1 * 12 + x], c.clears ? 0x00404040u : 0xFF404040u);
+        }
         // Outside the light nothing changes.
         EXPECT_EQ(target->GetBits()[0], 0xFF404040u);
+        EXPECT_EQ(target->GetBits()[1 * 12 + 10], 0xFF404040u);
     }
 }
 
