@@ -14,7 +14,9 @@
 #include "campaign/CampaignProgress.h"
 #include "campaign/FoulsParams.h"
 #include "campaign/ObjsDataReader.h"
+#include "campaign/LevelResult.h"
 #include "campaign/Profile.h"
+#include "campaign/ResultsManager.h"
 #include "campaign/Session.h"
 #include "fenwix/AnimationData.h"
 #include "fenwix/SoundPlayer.h"
@@ -47,8 +49,13 @@ fenwix::ConfigValueReadOnly<bool> s_cheating("debug/@cheating", false);
 
 const logic::ImageParams kDefaultImageParams{128.0f, 128.0f, 0.5f, 0.5f};
 
-// The level's darkening picture: "data/gui/images/" + its description's "level/darkening/@file_name";
-// empty when the description does not load or names none (or names a file outside the data).
+float sign(float value)
+{
+    return value < 0.0f ? -1.0f : 1.0f;
+}
+
+} // namespace
+
 std::string level_darkening_file(const LevelInfo& level)
 {
     XmlTree tree;
@@ -59,13 +66,6 @@ std::string level_darkening_file(const LevelInfo& level)
         return {};
     return "data/gui/images/" + name;
 }
-
-float sign(float value)
-{
-    return value < 0.0f ? -1.0f : 1.0f;
-}
-
-} // namespace
 
 // ---- The record ---------------------------------------------------------------------------------
 
@@ -88,6 +88,8 @@ GameDesktop::Impl_::~Impl_()
 {
     // The renderers go first, while everything they use on their way out is still there.
     clear_renderers();
+    if (is_campaign_level())
+        save_running_level_if_allowed();
     finish_level();
     editor.reset();
 }
@@ -123,6 +125,11 @@ void GameDesktop::Impl_::calculate()
         const std::shared_ptr<logic::Mission>& mission = game.mission();
         if (has_level_id() && mission && mission->state() == logic::Mission::state_playing)
             add_play_time(dt);
+        if (has_level_id() && mission && mission->state() != logic::Mission::state_playing) {
+            ProfileScope mission_scope("check mission");
+            // The check may end the level and let go of the mission: it holds its own state.
+            check_mission(mission->state());
+        }
     }
     {
         ProfileScope cursor_scope("cursor");
@@ -265,7 +272,25 @@ void GameDesktop::Impl_::prepare_game()
     profiles_saved = false;
 
     session.objs_data_manager().read_level_objs(level_info.path());
-    creator.start_game();
+    const PooledString& level_id = level_info.level_id();
+    if (!level_id.empty() && session.level_save_exists(level_id)) {
+        game.reset_state();
+        const bool restored = load_saved_level();
+        // Whether it read or not: a save is taken back only once.
+        session.remove_level_save(level_id);
+        if (!restored) {
+            game.reset_state();
+            save_restart_point(level_id);
+            creator.start_game();
+        }
+    } else {
+        // A level without an id takes its restart point under the empty id.
+        save_restart_point(level_id);
+        creator.start_game();
+    }
+    // The game points at the player's progress of now.
+    replaced_progress.reset();
+    add_default_results();
 
     last_draw_time = game.level_time();
     may_save = true;
@@ -284,6 +309,25 @@ void GameDesktop::Impl_::prepare_game()
             on_level_loading_complete();
     });
     controller.push_modal_screen(loading);
+}
+
+void GameDesktop::Impl_::add_default_results()
+{
+    core::ResultsManager& results = session.results_manager();
+    const PooledString& level_id = level_info.level_id();
+    if (!results.level_results(level_id, 1).empty())
+        return;
+    const fenwix::Skin* skin = fenwix::skin();
+    const logic::LevelMarking& marking = game.level_marking();
+    // In unsigned arithmetic, so that a table running past the int32 range wraps as the game's did.
+    auto score = static_cast<std::uint32_t>(marking.result_default());
+    const auto delta = static_cast<std::uint32_t>(marking.result_default_delta());
+    for (int i = 1; i <= 10; ++i, score += delta) {
+        const std::string key = "menu/best-results/default/player" + std::to_string(i);
+        const std::string name = skin != nullptr ? narrow_string(skin->text(key)) : key;
+        results.add_result(std::make_shared<core::ScoreLevelResult>(PooledString(name), level_id,
+                                                                    static_cast<std::int32_t>(score)));
+    }
 }
 
 void GameDesktop::Impl_::on_level_loading_complete()
@@ -335,6 +379,16 @@ void GameDesktop::prepare_game()
 void GameDesktop::finish_level()
 {
     m_impl->finish_level();
+}
+
+bool GameDesktop::save_running_level()
+{
+    return m_impl->save_running_level_if_allowed();
+}
+
+void GameDesktop::restart_level()
+{
+    m_impl->restart_level();
 }
 
 void GameDesktop::set_on_break(Callback callback)

@@ -89,12 +89,20 @@ public:
     // ---- The level ----
     // One fixed step (while enabled), then the end of a cursor-hide foul (also while disabled).
     void calculate();
-    // Forgets the previous renderers, reads the level's object descriptions and starts the game
-    // afresh. A level with an id is then loaded behind the level-loading screen, with the desktop
-    // disabled until it completes; one without starts at once.
+    // Forgets the previous renderers, reads the level's object descriptions and restores the game from
+    // the player's running-level save (which is then removed), or takes a restart point and starts
+    // the game afresh; a level without results gets ten default ones. A level with an id is then
+    // loaded behind the level-loading screen, with the desktop disabled until it completes; one
+    // without starts at once.
     void prepare_game();
     // Resets the game's per-level state; the running level may no longer be saved.
     void finish_level();
+    // Saves the running level for the player while it may be saved and its mission runs; true when
+    // saved.
+    bool save_running_level();
+    // The level from its start again: the player's data and the results as they were then (the
+    // restart point), the level prepared anew and the interface reset.
+    void restart_level();
     // The scene without the interface, drawn into a new image of the desktop's size (cleared to
     // transparent black). The renderers advance as in a frame; the last draw time stays.
     std::shared_ptr<Zest::MemoryImage> render_to_image();

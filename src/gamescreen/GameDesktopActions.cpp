@@ -20,12 +20,14 @@
 #include "fenwix/SoundPlayer.h"
 #include "gamescreen/AnimationRenderer.h"
 #include "gamescreen/EffectSpawners.h"
+#include "fenwix/gui/Skin.h"
 #include "gamescreen/GameDesktopImpl.h"
 #include "gamescreen/Ghost.h"
 #include "gamescreen/GhostRenderer.h"
 #include "gamescreen/TextRenderer.h"
 #include "gamescreen/PurseRenderer.h"
 #include "gamescreen/ObjRenderer.h"
+#include "gamescreen/TextRenderer.h"
 #include "logic/catalogue/DynamicObjData.h"
 #include "logic/catalogue/PresentationData.h"
 #include "logic/game/GameAction.h"
@@ -121,6 +123,9 @@ void GameDesktop::Impl_::on_game_action(const std::shared_ptr<logic::GameAction>
     case logic::action_bonus_task_complete:
         if (const auto data = action->data<logic::GameActionData_BonusTaskComplete>())
             on_bonus_task_complete(data->score);
+        break;
+    case logic::action_bonus_task_failed:
+        on_bonus_task_fail();
         break;
     case logic::action_confirm_take_request:
         confirm_take_obj();
@@ -311,6 +316,29 @@ void GameDesktop::Impl_::on_bonus_task_complete(std::int32_t score)
     control.add_renderer(
         spawn_pop_up_score(&control, score, {(sheet.left + sheet.right) / 2, (sheet.top + sheet.bottom) / 2}));
     play("data/sound/game/BonusTask/success");
+}
+
+void GameDesktop::Impl_::on_bonus_task_fail()
+{
+    const fenwix::Skin* skin = fenwix::skin();
+    const fenwix::Skin* common = fenwix::common_skin();
+    const std::string key = "menu/game/interface/BonusTask/fail";
+    std::vector<std::u16string> lines{skin != nullptr ? skin->text(key) : wide_string(key)};
+    Zest::Font* font = common != nullptr ? common->find_font(key) : nullptr;
+    const std::string colours = "menu/game/text_colors/bonus_task_fail";
+    if (common == nullptr || !common->value_exist_at(colours, "color"))
+        expect_failed("common_skin().value_exist(\"menu/game/text_colors/bonus_task_fail\", \"color\")");
+    const Zest::Color colour = common != nullptr ? common->color(colours) : Zest::Color(255, 255, 255);
+    // Over the middle of the bonus task's sheet.
+    const fenwix::IntRect sheet = interface.bonus_task_rect();
+    const math::Vector2 centre{static_cast<float>((sheet.left + sheet.right) / 2),
+                               static_cast<float>((sheet.top + sheet.bottom) / 2)};
+    // Without a font the text could be neither measured nor drawn.
+    if (font == nullptr)
+        expect_failed("font");
+    else
+        renderers.push_back(std::make_shared<TextRenderer>(&control, std::move(lines), centre, font, colour));
+    play("data/sound/game/BonusTask/fail");
 }
 
 void GameDesktop::Impl_::confirm_take_obj()

@@ -38,6 +38,10 @@ class GameActionDynObjUnlock;
 
 namespace velko::game::gui {
 
+// The level's darkening picture: "data/gui/images/" + its description's "level/darkening/@file_name";
+// empty when the description does not load or names none (or names a file outside the data).
+std::string level_darkening_file(const LevelInfo& level);
+
 inline constexpr float kNoTime = std::numeric_limits<float>::infinity();
 
 struct GameDesktop::Impl_ : SceneLayers {
@@ -59,6 +63,30 @@ struct GameDesktop::Impl_ : SceneLayers {
     // Empties the renderer list; what the renderers leave as they go (a coin's pop-up) goes too.
     void clear_renderers();
     bool has_level_id() const { return !level_info.level_id().empty(); }
+    bool is_campaign_level() const { return has_level_id() && game.editor_mode() != 1; }
+    // Ten default results for a level that has none.
+    void add_default_results();
+
+    // ---- GameDesktopSaves.cpp ----
+    // The running-level save of the level (whatever the may-save flag says); false when not saved.
+    bool save_running_level();
+    // Only while the level may be saved and its mission runs.
+    bool save_running_level_if_allowed();
+    // The level as saved; false, with the level info as it was, no darkening and the game reset,
+    // when the save does not read.
+    bool load_saved_level();
+    void save_restart_point(const PooledString& level_id);
+    void restore_restart_point(const PooledString& level_id);
+
+    // ---- GameDesktopOutcome.cpp ----
+    // The reaction to a finished mission (state 2 won, 3 failed), run every step while it lasts.
+    void check_mission(std::int32_t state);
+    void on_level_won(core::CampaignPlayer* player);
+    void on_level_failed(core::CampaignPlayer* player);
+    // Action 27: true when no effect still holds the end of the level.
+    bool effects_finished();
+    void on_level_complete_continue();
+    void restart_level();
 
     // ---- GameDesktopActions.cpp ----
     void on_game_action(const std::shared_ptr<logic::GameAction>& action);
@@ -76,6 +104,8 @@ struct GameDesktop::Impl_ : SceneLayers {
     void play_event_sound(const std::weak_ptr<logic::DynamicObj>& obj);
     void on_bad_click(logic::GameActionData_BadClick& data);
     void on_bonus_task_complete(std::int32_t score);
+    // Action 29: "menu/game/interface/BonusTask/fail" rises over the bonus task's sheet.
+    void on_bonus_task_fail();
     void confirm_take_obj();
     void show_tip(const std::vector<logic::MaterialObj*>& objs);
 
@@ -104,6 +134,9 @@ struct GameDesktop::Impl_ : SceneLayers {
     Callback on_break;
     Callback on_pause;
     bool may_save = false;
+    // The progress a restored restart point replaced; the game keeps pointing at it until it is
+    // started anew.
+    std::shared_ptr<core::CampaignProgressBase> replaced_progress;
     logic::Game game;
     float last_draw_time = 0.0f;
     SimpleGameCreator creator;

@@ -115,6 +115,15 @@ void GameDesktop::Impl_::on_key_press(std::int32_t key, fenwix::EventResult& res
             reset_profile();
         }
         break;
+    case platform::VK_F2:
+        // Saved whatever the may-save flag says.
+        if (cheating)
+            save_running_level();
+        break;
+    case platform::VK_F3:
+        if (cheating)
+            load_saved_level();
+        break;
     case platform::VK_F5:
         if (cheating)
             editor_dialog_library.show();

@@ -76,6 +76,8 @@ TEST_F(DemoEffects, TheParlourWithCoinsAFairyAndAGhost)
 {
     demo_level::DemoLevelWorld world("0;0", "parlour");
     gui::GameDesktop& desktop = world.desktop();
+    // A frame: the panel's small ghosts come out.
+    world.Play(1);
     platform::crt_srand(4711);
 
     // A prize at the mouse, the fairy flying in, and a ghost out of the panel.
@@ -88,7 +90,7 @@ TEST_F(DemoEffects, TheParlourWithCoinsAFairyAndAGhost)
     ASSERT_EQ(desktop.ghosts().size(), 1u);
     EXPECT_FALSE(desktop.game_cursor_mode());
 
-    world.Play(60);
+    world.Play(30);
     std::size_t coins = 0;
     for (const auto& renderer : desktop.renderers())
         coins += std::dynamic_pointer_cast<gui::CoinRenderer>(renderer) != nullptr;

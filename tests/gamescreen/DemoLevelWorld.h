@@ -57,6 +57,8 @@ public:
         gui::SessionControllerBase& controller = *m_app->screen_system()->session_controller();
         controller.profiles().add(std::make_shared<velko::game::core::Profile>("Demo"));
         controller.session().set_current_profile(controller.profiles().find("Demo"));
+        // A level left by an earlier world of this process was saved for its player: start afresh.
+        controller.session().remove_player_folder();
         // The mouse rests in the middle: no edge of the scene scrolls it.
         m_app->screen_system()->input().set_position(512, 300);
         m_screen = std::make_shared<gui::GameScreen>(

@@ -2,7 +2,8 @@
 // pictures, every object of the level is drawn by its renderer with its pictures found, and the scene
 // (the backdrop, the objects with their shadows, a tinted, a recoloured, a turned, a smaller and a
 // flattened place, the clouds in the window and the rain on its sill) matches its reviewed picture.
-// The gallery: its wall stands in both copies of the picture.
+// The panel along the bottom with its buttons matches its reviewed picture. The gallery: its wall
+// stands in both copies of the picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +15,10 @@
 #include "DemoLevelWorld.h"
 #include "GoldenPng.h"
 #include "base/FreshLogTest.h"
+#include "fenwix/gui/Buttons.h"
+#include "gamescreen/Interface.h"
 #include "gamescreen/ObjRenderer.h"
+#include "shell/ScreenControls.h"
 #include "gamescreen/RainDrawer.h"
 #include "logic/objects/MaterialObj.h"
 #include "platform/Folders.h"
@@ -88,6 +92,36 @@ TEST_F(DemoParlour, EveryObjectIsDrawnAndTheSceneMatchesItsPicture)
     const std::vector<std::uint32_t> pixels(scene->GetBits(), scene->GetBits() + scene->PixelCount());
     EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_parlour.txt", pixels,
                                              pixels, scene->GetWidth(), scene->GetHeight(), "demo_parlour.png"));
+}
+
+TEST_F(DemoParlour, ThePanelWithItsButtonsMatchesItsPicture)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    gui::GameDesktop& desktop = world.desktop();
+    world.Play(30);
+    // The desktop with its children, as the screen shows it: the panel's buttons are controls.
+    Zest::MemoryImage frame(nullptr);
+    frame.Create(desktop.dimensions().width, desktop.dimensions().height);
+    Zest::Graphics g(&frame);
+    desktop.draw_into(&g, 0, 0);
+
+    const gui::Interface& panel = desktop.interface();
+    const velko::fenwix::IntRect area = panel.rect();
+    EXPECT_EQ(area, (velko::fenwix::IntRect{0, 648, 1024, 768}));
+    EXPECT_TRUE(panel.menu_button().is_visible());
+    EXPECT_TRUE(panel.tip_button().is_enabled());
+    // Every picture, font and value of the panel was found.
+    for (const char* missing : {"Could not load image", "EXPECT: normal.", "No normal.font", "Empty value for",
+                                "EXPECT: m_image"})
+        EXPECT_EQ(log_text().find(missing), std::string::npos) << missing;
+
+    std::vector<std::uint32_t> pixels;
+    for (int y = area.top; y < area.bottom; ++y)
+        pixels.insert(pixels.end(), frame.GetBits() + y * frame.GetWidth() + area.left,
+                      frame.GetBits() + y * frame.GetWidth() + area.right);
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_panel.txt", pixels,
+                                             pixels, area.right - area.left, area.bottom - area.top,
+                                             "demo_panel.png"));
 }
 
 TEST_F(DemoParlour, TheGalleryDrawsItsWallInBothCopies)

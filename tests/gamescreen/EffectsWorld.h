@@ -34,26 +34,17 @@ namespace logic = game_world::logic;
 namespace fenwix = game_world::fenwix;
 using velko::math::Vector2;
 
-inline const char* const effects_manifest_xml = R"(<ResourceManifest>
-  <Resources id="Init">
-    <Font id="menu/dialogs/plain/title/font" path="!sys:DejaVu Sans" size="16"/>
-    <Font id="menu/dialogs/plain/text/font" path="!sys:DejaVu Sans" size="12"/>
-    <Font id="menu/loading/font" path="!sys:DejaVu Sans" size="16"/>
-    <Font id="menu/loading_progress/font" path="!sys:DejaVu Sans" size="12"/>
-    <Font id="DebugFont" path="!sys:DejaVu Sans Mono" size="12"/>
-    <Font id="pop_up_score" path="!sys:DejaVu Sans" size="12"/>
+// What the effects add to the level's manifest: the pop-up font and the star pictures.
+inline const char* const effects_resources_xml = R"(    <Font id="pop_up_score" path="!sys:DejaVu Sans" size="12"/>
     <Image id="effect_take_obj" path="data/stars/take.png"/>
     <Image id="effect_tip_star" path="data/stars/tip.png"/>
     <Image id="effect_open_obj__star_moving" path="data/stars/moving.png"/>
     <Image id="effect_open_obj__star_inside" path="data/stars/inside.png"/>
-  </Resources>
-</ResourceManifest>
 )";
 
-// Five coins a prize; coins fly at 200 to 300 pixels a second into the box (300, 260)-(380, 290).
-inline const char* const effects_common_skin_xml = R"(<menu>
-  <game score_initial="1000" visible_pixel_alpha="50"><fouls type="cursor_hide" value="3"/>
-    <ObjDrawer><contour_params color="255;255;0" width="2" alpha0="255" alpha1="0"/></ObjDrawer>
+// What they add to the common skin's game node: five coins a prize; coins fly at 150 to 250 pixels a
+// second into the box (300, 260)-(380, 290).
+inline const char* const effects_common_xml = R"(
     <PurseRenderer coins_all="5" unfilling_speed="1" image_from_cursor_shift="10;-20" purse_num_rows="1"/>
     <CoinRenderer coin_num_rows="1" speed="200" acceleration="100" animation_time="0.5">
       <stars stars_per_sec="10" speed_abs="20" accel="-5" play_time="0.5" fname="data/gui/images/trail"
@@ -69,10 +60,23 @@ inline const char* const effects_common_skin_xml = R"(<menu>
              star_speed_interval="0;0" star_accel_interval="0;0" scaling_speed="0" scaling_accel="0"/>
     <fairy speed_average="100" num_points="4" animation_time="1" animation_num_rows="1" speed_after_click="300"/>
     <text_colors><pop_up_score color="255;220;0"/></text_colors>
-    <interface><rectangle_for_coins p0="300;260" p1="380;260" p2="380;290"/></interface>
-  </game>
-</menu>
 )";
+
+inline std::string effects_manifest()
+{
+    std::string manifest = game_world::manifest_xml;
+    manifest.insert(manifest.find("  </Resources>"), effects_resources_xml);
+    return manifest;
+}
+
+inline std::string effects_common_skin()
+{
+    std::string skin = game_world::common_skin_xml;
+    skin.insert(skin.find("  </game>"), effects_common_xml);
+    const std::string panel = "<interface>";
+    skin.insert(skin.find(panel) + panel.size(), R"(<rectangle_for_coins p0="300;260" p1="380;260" p2="380;290"/>)");
+    return skin;
+}
 
 // Writes a PNG of colour(x, y), the path taken from the working folder (the test's own).
 inline void write_png(const std::string& path, int width, int height,
@@ -96,8 +100,8 @@ class EffectsWorld : public game_world::GameWorld {
 protected:
     EffectsWorld()
     {
-        m_manifest = effects_manifest_xml;
-        m_common_skin = effects_common_skin_xml;
+        m_manifest = effects_manifest();
+        m_common_skin = effects_common_skin();
     }
 
     void BeforeSkins() override

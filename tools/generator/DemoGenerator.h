@@ -39,6 +39,12 @@ void generate_representations(const std::filesystem::path& demo, const std::set<
 // The dialogs' frames, the shared button style's states, the edit and list frames and the
 // best-results backdrop (data/gui/dialogs/).
 void generate_dialog_images(const std::filesystem::path& demo);
+// The level's heads-up panel: the panel, its buttons' states, the tip's charging strip, the bonus
+// task's sheet and cross, the frames of a close-up and of the differences mode (data/gui/).
+void generate_interface_images(const std::filesystem::path& demo);
 void generate_markings(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The brush strokes of the tasks list's wipes and of the dialogs' transition, written by the game's
+// brush effect, and the two brush pictures (data/gui/effects/).
+void generate_brushes(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

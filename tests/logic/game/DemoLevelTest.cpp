@@ -83,14 +83,15 @@ const std::vector<std::string> image_names{"cup.png", "key.png", "umbrella.png",
 // The titles the play by pairs draws from.
 const Titles pair_titles{"obj/scissors", "obj/vase", "obj/glove", "obj/letter"};
 
-// The groups of the play by keys: title key, key, count.
+// The groups of the play by keys: title key (the tasks list shows the text "menu/groups/" + it), key,
+// count.
 struct KeysGroup {
     std::string title_key;
     std::string key;
     std::int32_t num;
 };
 const std::vector<KeysGroup> keys_groups{
-    {"menu/groups/kitchen", "kitchen", 3}, {"menu/groups/clothes", "clothes", 3}, {"menu/groups/paper", "paper", 3}};
+    {"kitchen", "kitchen", 3}, {"clothes", "clothes", 3}, {"paper", "paper", 3}};
 
 constexpr float frame = 0.02f;
 constexpr float screen_width = 1024.0f;
