@@ -102,6 +102,13 @@ protected:
     {
         m_manifest = effects_manifest();
         m_common_skin = effects_common_skin();
+        // The big ghost's motion and wave.
+        m_skin = game_world::skin_xml();
+        const std::string panel = R"(<interface position="0;250" background="data/panel"/>)";
+        m_skin.replace(m_skin.find(panel), panel.size(),
+                       R"(<interface position="0;250" background="data/panel">)"
+                       R"(<fouls><ghost_big speed_average="50" num_points="3"><wave segment_height="4" wave_speed="2")"
+                       R"( wave_amplitude_max="3" wave_stretching="0.1"/></ghost_big></fouls></interface>)");
     }
 
     void BeforeSkins() override

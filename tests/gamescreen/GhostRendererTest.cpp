@@ -23,16 +23,6 @@ using effects_world::Vector2;
 
 class GhostRendererTest : public effects_world::EffectsWorld {
 protected:
-    GhostRendererTest()
-    {
-        m_skin = game_world::skin_xml();
-        const std::string panel = R"(<interface position="0;250" background="data/panel"/>)";
-        m_skin.replace(m_skin.find(panel), panel.size(),
-                       R"(<interface position="0;250" background="data/panel">)"
-                       R"(<fouls><ghost_big speed_average="50" num_points="3"><wave segment_height="4" wave_speed="2")"
-                       R"( wave_amplitude_max="3" wave_stretching="0.1"/></ghost_big></fouls></interface>)");
-    }
-
     void SetUp() override
     {
         EffectsWorld::SetUp();
