@@ -157,6 +157,15 @@ TEST_F(GhostRendererTest, PlayTimeRunsThreeTimesAsFastWhileTheGhostLives)
     EXPECT_EQ(Progress().play_time(), dead);
 }
 
+TEST_F(GhostRendererTest, WithoutAPlayerNoPlayTimeIsAddedAndNothingFails)
+{
+    auto hunt = GrownHunt();
+    Session().log_out();
+    const std::size_t mark = log_mark();
+    hunt->update(0.5f);
+    EXPECT_NE(expectations(mark).find("EXPECT: player"), std::string::npos);
+}
+
 TEST_F(GhostRendererTest, TheLifeBarSlidesUpWhileTheGhostLivesAndBackDownAfter)
 {
     std::vector<std::int32_t> offsets{150};
