@@ -10,9 +10,11 @@
 //     Step();                                             // one fixed step of the level
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -287,8 +289,13 @@ protected:
     // Steps until the screen's level is loaded and the screen is on top.
     gui::GameScreen& Load()
     {
-        for (int i = 0; i < 10 && !(Screens().top() == m_screen.get() && Desktop().is_enabled()); ++i)
+        // The level loads on a worker thread: on a busy machine it may need more than a few steps, so
+        // after ten the steps wait a little for it (up to about ten seconds in all).
+        for (int i = 0; i < 2000 && !(Screens().top() == m_screen.get() && Desktop().is_enabled()); ++i) {
+            if (i >= 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Step();
+        }
         EXPECT_EQ(Screens().top(), m_screen.get());
         EXPECT_TRUE(Desktop().is_enabled());
         return *m_screen;
