@@ -230,7 +230,7 @@ bool TutorLesson::can_teach()
     if (m_tutor == nullptr || !m_tutor->can_teach())
         return false;
     if (GameDesktop* desktop = m_tutor->desktop())
-        return !desktop->has_open_dyn_obj();
+        return !desktop->has_live_ghost() && !desktop->has_open_dyn_obj();
     return true;
 }
 

@@ -11,9 +11,12 @@
 #include "campaign/CampaignPlayer.h"
 #include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Skin.h"
+#include "framework/display/Image.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
+#include "gamescreen/FairyRenderer.h"
 #include "gamescreen/GameDesktop.h"
+#include "gamescreen/GuiGameActionData.h"
 #include "gamescreen/Interface.h"
 #include "gamescreen/ObjRenderer.h"
 #include "gamescreen/TutorTooltip.h"
@@ -38,6 +41,8 @@ fenwix::ConfigValueReadOnly<float> s_time_time_to_teach("tutor_lesson_time/@time
 fenwix::ConfigValueReadOnly<float> s_tip_time_to_teach("tutor_lesson_tip/@time_to_teach", 10.0f);
 fenwix::ConfigValueReadOnly<float> s_tip_remind_interval("tutor_lesson_tip/@remind_interval", 180.0f);
 fenwix::ConfigValueReadOnly<unsigned int> s_tip_teach_times("tutor_lesson_tip/@teach_times", 3u);
+fenwix::ConfigValueReadOnly<int> s_screen_width("screen/@lx", 1024);
+fenwix::ConfigValueReadOnly<int> s_screen_height("screen/@ly", 768);
 
 // By play mode 0-3; by keys (4) has no lesson.
 const char* const kPlayModeNames[] = {"search_by_title", "search_pairs", "search_differences", "search_by_image"};
@@ -136,6 +141,7 @@ Tutor::Lessons desktop_lessons()
         lessons.push_back(std::make_shared<TutorLesson_Obj>(id));
     lessons.push_back(std::make_shared<TutorLesson_LightingObj>());
     lessons.push_back(std::make_shared<TutorLesson_Time>());
+    lessons.push_back(std::make_shared<TutorLesson_Fairy>());
     lessons.push_back(std::make_shared<TutorLesson_Score>());
     lessons.push_back(std::make_shared<TutorLesson_BonusTask>());
     return lessons;
@@ -603,6 +609,56 @@ TutorLesson::Tooltips TutorLesson_Time::build_tooltips()
                                                            "data\\Gui\\Images\\game_time_region_without_dark");
     tooltip->set_on_close(while_alive([this] { mark_taught(); }));
     return {tooltip};
+}
+
+// ---- Fairy --------------------------------------------------------------------------------------
+
+TutorLesson_Fairy::TutorLesson_Fairy() : TutorLesson(20)
+{
+}
+
+void TutorLesson_Fairy::on_attached()
+{
+    m_client.set_sender(&tutor()->packet_sender());
+    m_client.subscribe(logic::action_fairy, [this](const logic::GameAction& action) {
+        if (const auto data = action.data<GameActionData_Fairy>())
+            m_fairy = data->fairy;
+    });
+}
+
+TutorLesson::Tooltips TutorLesson_Fairy::make_tooltips()
+{
+    const std::shared_ptr<FairyRenderer> fairy = m_fairy.lock();
+    if (!fairy)
+        return {};
+    const math::Vector2 at = fairy->position();
+    const math::Dimensions2<std::int32_t> size = fairy->image_size();
+    const std::int32_t left = static_cast<std::int32_t>(std::trunc(at.x)) - size.width / 2;
+    const std::int32_t top = static_cast<std::int32_t>(std::trunc(at.y)) - size.height / 2;
+    if (left < 0 || left + size.width >= s_screen_width.value() || top < 0 || top + size.height >= s_screen_height.value())
+        return {};
+    mark_taught();
+    return build_tooltips();
+}
+
+TutorLesson::Tooltips TutorLesson_Fairy::build_tooltips()
+{
+    const std::u16string text = tutor_text("menu/tutor/fairy");
+    const std::shared_ptr<FairyRenderer> fairy = m_fairy.lock();
+    // She flew off meanwhile: the bubble stands in the middle of the level.
+    if (!fairy)
+        return {make_tutor_tooltip(text, control_rect(tutor()->control()))};
+    const math::Vector2 at = fairy->position();
+    const math::Point2<std::int32_t> point{static_cast<std::int32_t>(std::trunc(at.x)),
+                                           static_cast<std::int32_t>(std::trunc(at.y))};
+    TutorHighlight highlight;
+    auto light = std::make_shared<Zest::SharedImageHandle>(fairy->load_hint_light_image());
+    if (Zest::Image* image = light->GetImage()) {
+        highlight.x = point.x - image->GetCelWidth() / 2;
+        highlight.y = point.y - image->GetCelHeight() / 2;
+        highlight.image = std::shared_ptr<Zest::Image>(light, image);
+    }
+    return {make_pointer_tooltip(text, point, highlight)};
 }
 
 // ---- Score --------------------------------------------------------------------------------------

@@ -227,6 +227,23 @@ public:
     Tooltips build_tooltips() override;
 };
 
+// The fairy, once her whole picture is on the screen; taught the moment it is shown.
+class TutorLesson_Fairy : public TutorLesson {
+public:
+    TutorLesson_Fairy();
+
+    bool can_teach() override { return true; }
+    void on_attached() override;
+    Tooltips make_tooltips() override;
+    virtual Tooltips build_tooltips();
+
+    std::shared_ptr<FairyRenderer> fairy() const { return m_fairy.lock(); }
+
+private:
+    logic::GamePacketClient m_client;
+    std::weak_ptr<FairyRenderer> m_fairy;
+};
+
 // The score's region of the panel, after the common skin's time to teach.
 class TutorLesson_Score : public TutorLesson_Panel {
 public:

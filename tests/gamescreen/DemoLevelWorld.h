@@ -62,10 +62,13 @@ public:
             velko::app_config().set("debug/@play_mode_prefer", play_mode);
         RunPastTheLoading();
         gui::SessionControllerBase& controller = *m_app->screen_system()->session_controller();
-        // A new player has no running level that an earlier world left saved.
+        // The profiles an earlier world of this process saved are read again: a new player takes a
+        // name of its own.
         const std::string player_name = new_player ? "Newcomer" : "Demo";
         controller.profiles().add(std::make_shared<velko::game::core::Profile>(player_name));
         controller.session().set_current_profile(controller.profiles().find(player_name));
+        // A level left by an earlier world of this process was saved for its player: start afresh.
+        controller.session().remove_player_folder();
         if (!new_player) {
             const auto player = controller.session().current_profile()->property<velko::game::core::CampaignPlayer>();
             for (std::uint32_t lesson = 0; lesson < 25; ++lesson)

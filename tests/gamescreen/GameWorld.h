@@ -11,10 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,9 +202,7 @@ protected:
         std::string common = m_common_skin;
         if (const std::size_t at = common.find("</tasks_list>"); at != std::string::npos)
             common.insert(at, m_tasks_list_extra);
-        std::string manifest = manifest_xml;
-        manifest.insert(manifest.find("</Resources>"), m_manifest_extra);
-        StartGame({m_skin.c_str(), texts.c_str(), manifest.c_str(), common.c_str()}, [this] {
+        StartGame({m_skin.c_str(), texts.c_str(), m_manifest.c_str(), common.c_str()}, [this] {
             // One chapter of one level, whose one scene is the hall.
             std::string campaign = campaign_files::campaign(
                 "graph", R"(<chapter0 background="c0"><level0 level_button_id="b0">)"
@@ -212,8 +211,7 @@ protected:
             write("levels/campaign.xml", campaign_files::campaign_file(campaign));
             write("levels/hall.xml", level_xml(m_level_extra));
             WritePanel();
-            if (m_before_skins)
-                m_before_skins();
+            BeforeSkins();
         });
         // The application's own screen system, which its window-close request asks.
         m_system.reset();
@@ -302,8 +300,13 @@ protected:
     // Steps until the screen's level is loaded and the screen is on top.
     gui::GameScreen& Load()
     {
-        for (int i = 0; i < 10 && !(Screens().top() == m_screen.get() && Desktop().is_enabled()); ++i)
+        // The level loads on a worker thread: on a busy machine it may need more than a few steps, so
+        // after ten the steps wait a little for it (up to about ten seconds in all).
+        for (int i = 0; i < 2000 && !(Screens().top() == m_screen.get() && Desktop().is_enabled()); ++i) {
+            if (i >= 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Step();
+        }
         EXPECT_EQ(Screens().top(), m_screen.get());
         EXPECT_TRUE(Desktop().is_enabled());
         return *m_screen;
@@ -329,6 +332,9 @@ protected:
 
     void MoveMouse(int x, int y) { Screens().input().set_position(x, y); }
 
+    // Files the skins need, written before they are built.
+    virtual void BeforeSkins() {}
+
     // Goes into the level description, after the level element (set before SetUp runs).
     std::string m_level_extra;
     // More attributes of the campaign element, each with a leading space (set before SetUp runs).
@@ -339,14 +345,13 @@ protected:
     std::string m_tasks_list_extra;
     // The resources skin; skin_xml() unless set before SetUp runs.
     std::string m_skin;
-    // Into the manifest's start-up group, and what writes their files (set before SetUp runs).
-    std::string m_manifest_extra;
-    std::function<void()> m_before_skins;
     // The common skin (set before SetUp runs): the fouls' kind and value.
     std::string m_common_skin = common_skin_xml;
     // Players logged in meet every lesson of the tutor, or these only (set before SetUp runs).
     bool m_new_players = false;
     std::vector<std::uint32_t> m_untaught_lessons;
+    // The resources manifest (set before SetUp runs).
+    std::string m_manifest = manifest_xml;
     RecordingSoundManager* m_sounds = nullptr;  // owned by the application
     std::shared_ptr<gui::GameScreen> m_screen;
 };

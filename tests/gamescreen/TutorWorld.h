@@ -1,5 +1,5 @@
 #pragma once
-// The headless level (GameWorld.h) with the tutor's skin: both bubbles' frames (a 24 x 24 picture,
+// A headless level (GameWorld.h, or a world derived from it) with the tutor's skin: both bubbles' frames (a 24 x 24 picture,
 // borders of 6, padding left 10, top 8, right 12, bottom 9), the plain bubble's font (the pointer
 // bubble has none, so it takes the fallback), the OK button of 60 x 20 under the plain bubble's
 // path only, and the empty screen over the whole 400 x 300 screen. The application's screen is
@@ -68,12 +68,10 @@ private:
     std::string m_kind;
 };
 
-class TutorWorld : public game_world::GameWorld {
-protected:
-    void SetUp() override
-    {
-        m_skin = game_world::skin_xml();
-        m_skin.insert(m_skin.rfind("</menu>"), R"(  <tutor>
+// The tutor's nodes into a resources skin, its bubbles' pictures and font into a manifest.
+inline void add_tutor_skin(std::string& skin, std::string& manifest)
+{
+    skin.insert(skin.rfind("</menu>"), R"(  <tutor>
     <tooltip><border left="6" top="6" right="6" bottom="6"/><padding left="10" top="8" right="12" bottom="9"/>
       <text color="20;30;40"/><ok position="0;0" dimensions="60;20"/></tooltip>
     <tooltip_with_pointer><border left="6" top="6" right="6" bottom="6"/>
@@ -82,20 +80,44 @@ protected:
   <empty_screen position="0;0" dimensions="400;300"/>
   <mini_game position="0;0" dimensions="400;300"/>
 )");
-        m_manifest_extra += R"(<Image id="menu/tutor/tooltip" path="tutor_frame.png"/>
+    manifest.insert(manifest.find("</Resources>"), R"(<Image id="menu/tutor/tooltip" path="tutor_frame.png"/>
     <Image id="menu/tutor/tooltip_with_pointer" path="tutor_frame.png"/>
     <Font id="menu/tutor/tooltip/font" path="!sys:DejaVu Sans" size="12"/>
-)";
-        m_before_skins = [this] {
-            Zest::ImageLib::Image frame;
-            ASSERT_TRUE(frame.Create(24, 24));
-            for (int i = 0; i < 24 * 24; ++i)
-                frame.GetBits()[i] = 0xFFE0D0A0u;
-            ASSERT_TRUE(Zest::ImageLib::WritePNGImage(work_path("tutor_frame.png"), &frame));
-        };
-        GameWorld::SetUp();
-        m_app->mWidth = 1024;
-        m_app->mHeight = 768;
+)");
+}
+
+// The bubbles' frame, in the working folder.
+inline void write_tutor_frame()
+{
+    Zest::ImageLib::Image frame;
+    ASSERT_TRUE(frame.Create(24, 24));
+    for (int i = 0; i < 24 * 24; ++i)
+        frame.GetBits()[i] = 0xFFE0D0A0u;
+    ASSERT_TRUE(Zest::ImageLib::WritePNGImage("tutor_frame.png", &frame));
+}
+
+// A level's world (game_world::GameWorld or one derived from it) with the tutor's skin.
+template <class World>
+class TutorWorldOf : public World {
+protected:
+    using World::Controller;
+    using World::Screens;
+    using World::Step;
+
+    void SetUp() override
+    {
+        if (this->m_skin.empty())
+            this->m_skin = game_world::skin_xml();
+        add_tutor_skin(this->m_skin, this->m_manifest);
+        World::SetUp();
+        this->m_app->mWidth = 1024;
+        this->m_app->mHeight = 768;
+    }
+
+    void BeforeSkins() override
+    {
+        World::BeforeSkins();
+        write_tutor_frame();
     }
 
     // The empty screen on top; null when another screen is.
@@ -140,5 +162,7 @@ protected:
     }
     static std::u16string Widened(const std::string& key) { return std::u16string(key.begin(), key.end()); }
 };
+
+using TutorWorld = TutorWorldOf<game_world::GameWorld>;
 
 } // namespace tutor_world

@@ -380,8 +380,9 @@ void generate_interface_images(const std::filesystem::path& demo)
     const Canvas panel = draw_panel();
     write_png(panel, backgrounds / "panel.png");
     // What the tutor's lessons keep bright: the score and the clock halves of the panel's recess, the
-    // tasks list's column and the bonus task's sheet.
+    // panel's ghosts region (the skin's fouls box), the tasks list's column and the bonus task's sheet.
     write_png(cut_rounded(panel, 372, 12, 280, 48, 12), images / "score_region_without_dark.png");
+    write_png(cut_rounded(panel, 150, 8, 200, 84, 12), images / "ghosts_region_without_dark.png");
     write_png(cut_rounded(panel, 372, 60, 280, 48, 12), images / "game_time_region_without_dark.png");
     write_png(rounded_mask(180, 560, 16), images / "tasks_list_region_without_dark.png");
     write_png(rounded_mask(240, 280, 14), images / "bonus_task_region_without_dark.png");
