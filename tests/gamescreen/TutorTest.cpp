@@ -1,8 +1,8 @@
 // The tutor's step with lessons that record being asked: one lesson per step (the first ready one),
 // the interval after a lesson screen closes, the first lesson on the first step, no lesson while the
 // owner is covered or a screen request waits, the desktop's own gate (an open close-up) and the
-// lessons that bypass it, and the screen tutor that teaches once. Then the owners of other kinds: a
-// mini-game's clock and pause.
+// lessons that bypass it, the screen tutor that teaches once, and lessons without a player, which
+// record nothing. Then the owners of other kinds: a mini-game's clock and pause.
 #include "gamescreen/Tutor.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +214,20 @@ TEST_F(TutorTest, AScreenTutorTeachesOnceInItsLife)
     }
     EXPECT_EQ(LessonScreen(), nullptr);
     EXPECT_EQ(Player()->lesson_shown_count(kFirstId), 1);
+}
+
+TEST_F(TutorTest, WithoutAPlayerTheLessonsTeachAndRecordNothing)
+{
+    Show();
+    Session().log_out();
+    const auto lesson = Lesson(0, true);
+    gui::Tutor tutor(Controller(), Desktop(), {lesson});
+    EXPECT_NE(log_text().find("no player is logged in"), std::string::npos);
+    EXPECT_TRUE(lesson->untaught());
+    tutor.update();
+    EXPECT_TRUE(tutor.shown());
+    lesson->mark_taught();
+    EXPECT_FALSE(lesson->untaught());
 }
 
 TEST_F(TutorTest, AMiniGameTutorRunsOnTheGamesClockAndPausesIt)
