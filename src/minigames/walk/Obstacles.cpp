@@ -93,7 +93,8 @@ Obstacle::Slide ObstacleCircle::slide(const Point& p, const Point& t, float) con
     const Point& x1 = exits[0];
     const Point& x2 = exits[1];
     if (length_squared(t - p) > length_squared(t - x1)) {
-        const Point x = length_squared(t - x2) < length_squared(t - x1) ? x2 : x1;
+        // Both lie as far from the target: leave on the contact's side, round the shorter arc.
+        const Point x = length_squared(x2 - p) < length_squared(x1 - p) ? x2 : x1;
         if (length_squared(x - p) <= 1e-6f)
             return stay_on(m_circle, p, false);
         return turn_to(m_circle, p, x, false);

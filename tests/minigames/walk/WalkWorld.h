@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "minigames/walk/Walk.h"
 #include "minigames/walk/WalkPerson.h"
 #include "minigames/walk/WalkSettings.h"
+#include "support/StoredBytes.h"
 
 namespace walk_world {
 
@@ -106,6 +108,18 @@ inline const std::string default_node =
     "<hero_start position=\"100;200\" angle=\"1.5\"/>"
     "<hero_finish position=\"900;700\" radius=\"40\"/>"
     "</walk_demo>";
+
+// "obstacles.dat" holding the walls.
+inline std::string obstacles_file(std::initializer_list<walk::WallSegment> walls)
+{
+    std::string bytes = std::string("velko::io::Stream") + test_support::u32(2) + test_support::u8(0) +
+                        test_support::u32(static_cast<std::uint32_t>(walls.size()));
+    for (const walk::WallSegment& wall : walls) {
+        for (const float value : {wall.a.x, wall.a.y, wall.b.x, wall.b.y})
+            bytes += test_support::f32(value);
+    }
+    return bytes;
+}
 
 class WalkTest : public test_support::FreshLogTest {
 protected:
