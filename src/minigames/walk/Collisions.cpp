@@ -55,6 +55,41 @@ int slide_depth()
     return g_slide_depth;
 }
 
+void write_obstacles_file(io::OStream& out, const std::vector<WallSegment>& walls)
+{
+    out.write(file_version);
+    if (!out.write_count(walls.size()))
+        return;
+    for (const WallSegment& wall : walls) {
+        if (!out.usable())
+            return;
+        out.write(wall.a.x);
+        out.write(wall.a.y);
+        out.write(wall.b.x);
+        out.write(wall.b.y);
+    }
+}
+
+void read_obstacles_file(io::IStream& in, std::vector<WallSegment>& walls)
+{
+    walls.clear();
+    std::uint8_t version = 0;
+    in.read(version);
+    std::uint32_t count = 0;
+    if (!in.read_count(count, true) || !in.check_remaining(std::uint64_t{count} * wall_bytes))
+        return;
+    walls.reserve(std::min<std::uint32_t>(count, 1u << 16));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        WallSegment wall;
+        in.read(wall.a.x);
+        in.read(wall.a.y);
+        in.read(wall.b.x);
+        if (!in.read(wall.b.y))
+            return;
+        walls.push_back(wall);
+    }
+}
+
 Walk* Collisions::game() const
 {
     if (m_game == nullptr)
@@ -72,21 +107,8 @@ void Collisions::load()
         return;
 
     io::IFStream in(path);
-    std::uint8_t version = 0;
-    in.read(version);
-    std::uint32_t count = 0;
-    in.read_count(count, true);
-    in.check_remaining(std::uint64_t{count} * wall_bytes);
     std::vector<WallSegment> walls;
-    walls.reserve(std::min<std::uint32_t>(count, 1u << 16));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        WallSegment wall;
-        in.read(wall.a.x);
-        in.read(wall.a.y);
-        in.read(wall.b.x);
-        in.read(wall.b.y);
-        walls.push_back(wall);
-    }
+    read_obstacles_file(in, walls);
     m_segments = std::move(walls);
     m_changed = false;
 }
@@ -99,14 +121,7 @@ bool Collisions::save()
     const std::string path = walk->settings().obstacles_path();
 
     io::OMemFileStream out;
-    out.write(file_version);
-    out.write_count(m_segments.size());
-    for (const WallSegment& wall : m_segments) {
-        out.write(wall.a.x);
-        out.write(wall.a.y);
-        out.write(wall.b.x);
-        out.write(wall.b.y);
-    }
+    write_obstacles_file(out, m_segments);
     // The editor changes the game's own data: the file goes where it was read from, without a backup.
     SaveOptions options;
     options.in_place = true;

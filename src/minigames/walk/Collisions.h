@@ -18,6 +18,11 @@ namespace Zest {
 class Image;
 }
 
+namespace velko::io {
+class IStream;
+class OStream;
+} // namespace velko::io
+
 namespace velko::walk {
 
 class Walk;
@@ -89,6 +94,11 @@ private:
     bool m_changed = false;
     Obstacles m_obstacles;
 };
+
+// The whole of "obstacles.dat" after the stream's header. Reading fails the stream on a count the
+// rest of it cannot hold, before any room is made.
+void write_obstacles_file(io::OStream& out, const std::vector<WallSegment>& walls);
+void read_obstacles_file(io::IStream& in, std::vector<WallSegment>& walls);
 
 // The depths of the resolution's two recursions (0 between steps); each stops at 21.
 int resolve_depth();
