@@ -184,7 +184,8 @@ bool WalkPerson::sees(const Point& p)
     // slipped past it.
     const Point o = Point{u.y, -u.x} * 0.001f;
     const Collisions& walls = walk->collisions();
-    return !walls.intersects(WallSegment{m_position - o, p - o}) && !walls.intersects(WallSegment{m_position + o, p + o});
+    return !walls.intersects(WallSegment{m_position - o, p - o}) &&
+           !walls.intersects(WallSegment{m_position + o, p + o});
 }
 
 // ---- WalkHero ------------------------------------------------------------------------------------

@@ -13,6 +13,8 @@ namespace {
 
 // Declared and stored for the data's sake; the walk gives no hints.
 fenwix::ConfigValueReadOnly<float> s_time_for_hint("walk/@time_for_hint", 30.0f);
+fenwix::ConfigValueReadOnly<bool> s_draw_hero_vision("debug/@walk__draw_hero_vision", false);
+fenwix::ConfigValueReadOnly<float> s_place_radius("editor/@place_radius", 3.0f);
 
 // The keys of one node, relative to it ("hero_start/@position"); errors name the key and the file.
 class NodeKeys {
@@ -69,6 +71,16 @@ SpeedParams read_speed(const NodeKeys& keys, const std::string& node)
 }
 
 } // namespace
+
+bool draw_hero_vision()
+{
+    return s_draw_hero_vision.value();
+}
+
+float place_radius()
+{
+    return s_place_radius.value();
+}
 
 WalkSettings::WalkSettings(const XmlTree& tree, const std::string& file_path, const std::string& node_path,
                            MousePositionFunction mouse_position)

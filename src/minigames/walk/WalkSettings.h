@@ -25,6 +25,12 @@ struct SpeedParams {
     float rotation_speed_abs = 0.0f;     // radians per second
 };
 
+// The walk's developer switches of the application store, as read when it was loaded.
+// "debug/@walk__draw_hero_vision": the hero's vision sector is drawn too.
+bool draw_hero_vision();
+// "editor/@place_radius": half the side of the developer's markers (default 3).
+float place_radius();
+
 class WalkSettings : public fenwix::MiniGameSettingsBase {
 public:
     // Reads the keys below node_path of the loaded settings file (file_path names it in errors).

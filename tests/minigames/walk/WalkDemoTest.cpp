@@ -34,7 +34,8 @@ protected:
         const std::string file = demo_folder + "/data/logic/levels/mini_games.xml";
         velko::XmlTree tree;
         ASSERT_TRUE(tree.load(file.c_str()));
-        m_settings = std::make_shared<walk::WalkSettings>(tree, file, "mini_games/walk_demo", [this] { return m_cursor; });
+        m_settings =
+            std::make_shared<walk::WalkSettings>(tree, file, "mini_games/walk_demo", [this] { return m_cursor; });
         m_game.create(m_settings);
         velko::io::IFStream in(m_settings->enemies_path());
         walk::read_enemies_file(in, m_paths);

@@ -33,7 +33,8 @@ TEST_F(WalkTest, WallEditsKeepTheListInBoundsAndMarkItChanged)
         bool changed;
         std::size_t bad_index_lines;
     } cases[] = {
-        {"removing the first moves the last there", [](walk::Collisions& c) { c.remove_segment(0); }, {s2, s1}, true, 0},
+        {"removing the first moves the last there", [](walk::Collisions& c) { c.remove_segment(0); }, {s2, s1}, true,
+         0},
         {"removing the last", [](walk::Collisions& c) { c.remove_segment(2); }, {s0, s1}, true, 0},
         {"setting a wall to itself", [](walk::Collisions& c) { c.set_segment(1, s1); }, {s0, s1, s2}, false, 0},
         {"setting one end", [](walk::Collisions& c) { c.set_segment(1, {{0, 5}, {10, 6}}); },

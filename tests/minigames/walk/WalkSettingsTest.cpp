@@ -84,4 +84,19 @@ TEST_F(WalkTest, BadSettingsNameTheKeyAndTheFile)
     EXPECT_NE(text.find("mini_games/walk_demo/hero_speed_params/@speed_max_abs in " + file), std::string::npos) << text;
 }
 
+TEST_F(WalkTest, TheDevelopersSwitchesAreWrittenWithTheirDefaultsAndRead)
+{
+    EXPECT_FALSE(walk::draw_hero_vision());
+    EXPECT_EQ(walk::place_radius(), 3.0f);
+    for (const char* key : {"walk/@time_for_hint", "debug/@walk__draw_hero_vision",
+                            "debug/@walk_hero_disable_moving_by_mouse", "editor/@place_radius"})
+        EXPECT_TRUE(velko::app_config().exists(key)) << key;
+    EXPECT_EQ(velko::app_config().get("walk/@time_for_hint", 0.0f), 30.0f);
+
+    velko::app_config().set("editor/@place_radius", 10.0f);
+    set_config("debug/@walk__draw_hero_vision", true);
+    EXPECT_TRUE(walk::draw_hero_vision());
+    EXPECT_EQ(walk::place_radius(), 10.0f);
+}
+
 } } // namespace
