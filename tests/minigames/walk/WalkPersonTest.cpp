@@ -407,4 +407,35 @@ TEST_F(WalkPersonTest, AFigureWithoutAProperVisionPictureIsBlind)
     }
 }
 
+// ---- The game's pictures and cursor ---------------------------------------------------------------
+
+TEST_F(WalkPersonTest, TheGameKeepsItsPicturesAndRemembersMissingOnes)
+{
+    const Zest::SharedImageHandle hero = m_game.image("data/walk/hero");
+    ASSERT_NE(hero.GetImage(), nullptr);
+    EXPECT_EQ(m_game.image("data/walk/hero").GetImage(), hero.GetImage());
+    EXPECT_EQ(m_game.image("data/walk/background").GetImage(), nullptr);
+    EXPECT_EQ(m_game.image("data/walk/background").GetImage(), nullptr);
+    const int hero_loads = m_app->loads["hero"];
+    const int background_loads = m_app->loads["background"];
+    EXPECT_GE(hero_loads, 1);
+    EXPECT_GE(background_loads, 1);
+    m_game.image("data/walk/hero");
+    m_game.image("data/walk/background");
+    EXPECT_EQ(m_app->loads["hero"], hero_loads);
+    EXPECT_EQ(m_app->loads["background"], background_loads);
+}
+
+TEST_F(WalkPersonTest, TheCursorComesFromTheHost)
+{
+    m_cursor = {7, 9};
+    EXPECT_EQ(m_game.mouse_position(), (velko::math::Point2<std::int32_t>{7, 9}));
+    TestWalk without;
+    velko::XmlTree tree;
+    ASSERT_TRUE(tree.load(at("prog/mini_games.xml").c_str()));
+    without.create(std::make_shared<walk::WalkSettings>(tree, at("prog/mini_games.xml"), "mini_games/walk_demo",
+                                                        walk::MousePositionFunction()));
+    EXPECT_THROW(without.mouse_position(), std::bad_function_call);
+}
+
 } } // namespace

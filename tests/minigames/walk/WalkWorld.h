@@ -37,6 +37,7 @@ public:
     Zest::DDImage* LoadDDImage(const std::string& path, bool) override
     {
         const std::string name = path.substr(path.find_last_of("/\\") + 1);
+        ++loads[name];
         const auto found = sizes.find(name);
         if (found == sizes.end())
             return nullptr;
@@ -47,6 +48,7 @@ public:
     }
 
     std::map<std::string, std::pair<int, int>> sizes;
+    std::map<std::string, int> loads;  // the attempts, by name
 };
 
 class TestWalk : public walk::Walk {
