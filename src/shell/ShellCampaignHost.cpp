@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "gamescreen/GameScreen.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/MiniGameScreenCreator.h"
 #include "shell/SessionController.h"
 
 namespace velko::game {
@@ -65,9 +66,20 @@ void ShellCampaignHost::show_scenario_action(std::shared_ptr<fenwix::quests::Que
     not_served("show_scenario_action");
 }
 
-void ShellCampaignHost::show_mini_game(const std::string&, const std::string&, Callback, Callback)
+void ShellCampaignHost::show_mini_game(const std::string& type, const std::string& id, Callback on_complete,
+                                       Callback on_close)
 {
-    not_served("show_mini_game");
+    gui::MiniGameScreenCallbacks callbacks;
+    callbacks.on_complete = std::move(on_complete);
+    callbacks.on_close = std::move(on_close);
+    std::shared_ptr<fenwix::BasicScreen> screen =
+        gui::create_minigame_screen(&m_controller.screen_system(), type, id, std::move(callbacks));
+    if (!screen) {
+        s_log_error << "ShellCampaignHost::show_mini_game: no mini-game host; the mini-game " << type << " \"" << id
+                    << "\" is not shown" << std::endl;
+        return;
+    }
+    m_controller.push_modal_screen(screen);
 }
 
 void ShellCampaignHost::show_comics(const std::string&, const std::string&, Callback)
