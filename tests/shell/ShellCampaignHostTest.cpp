@@ -161,4 +161,25 @@ TEST_F(ShellCampaignHostTest, TalksScenarioActionsAndMiniGamesArePushedModallyAn
     gui::set_minigame_screen_creator(previous);
 }
 
+// Without a sub-quest there is nothing to show: logged, and the step ends at once so that the
+// campaign goes on.
+TEST_F(ShellCampaignHostTest, ATalkOrScenarioWithoutASubQuestIsLoggedAndEndsAtOnce)
+{
+    namespace quests = velko::fenwix::quests;
+    ShellCampaignHost host(Controller());
+    velko::screens::Screen* const top = Screens().top();
+    const std::size_t kept = Controller().kept_count();
+    std::vector<std::string> ran;
+    host.show_quest_dialog(nullptr, quests::base_quests_events(), [](const std::string&) {},
+                           [&] { ran.push_back("talk"); });
+    host.show_scenario_action(nullptr, quests::base_quests_events(), "image", [&] { ran.push_back("scenario"); });
+    Step();
+    EXPECT_EQ(ran, (std::vector<std::string>{"talk", "scenario"}));
+    EXPECT_EQ(Screens().top(), top);
+    EXPECT_EQ(Controller().kept_count(), kept);
+    for (const char* operation : {"show_quest_dialog", "show_scenario_action"})
+        EXPECT_NE(log_text().find(std::string("ShellCampaignHost::") + operation + ": no sub-quest"), std::string::npos)
+            << operation;
+}
+
 } } // namespace
