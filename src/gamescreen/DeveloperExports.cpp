@@ -31,6 +31,20 @@ namespace {
 // The gap between the object's picture and the tasks list's.
 constexpr std::int32_t kContourGap = 50;
 
+// The game's wide texts hold Windows-1251 bytes widened one by one below 256 (as read from its text
+// files) and real characters above: each becomes the UTF-8 of the character it stands for.
+std::string game_text_to_utf8(const std::u16string& text)
+{
+    std::string result;
+    for (const char16_t unit : text) {
+        if (unit < 256)
+            result += cp1251_to_utf8(std::string(1, static_cast<char>(unit)));
+        else
+            result += utf16_to_utf8(std::u16string(1, unit));
+    }
+    return result;
+}
+
 void copy_pixels(Zest::MemoryImage& source, Zest::ImageLib::Image& target, std::int32_t x, std::int32_t y)
 {
     const std::int32_t width = source.GetWidth();
@@ -133,8 +147,8 @@ std::vector<ItemsHtmlEntry> export_items_html(core::ObjsDataReader& objs_data, c
         if (!File::exists(jpeg.c_str()))
             continue;
         html += "Language file path: " + cp1251_to_utf8(key) + "<BR>\n";
-        html += "Title: " + utf16_to_utf8(entry.title) + "<BR>\n";
-        html += "Pair title: " + utf16_to_utf8(entry.pair_title) + "<BR>\n";
+        html += "Title: " + game_text_to_utf8(entry.title) + "<BR>\n";
+        html += "Pair title: " + game_text_to_utf8(entry.pair_title) + "<BR>\n";
         html += "<img src=\"./images/" + cp1251_to_utf8(entry.image_name) + ".jpg\">\n";
         html += "<BR>\n";
         entries.push_back(std::move(entry));
