@@ -179,6 +179,11 @@ public:
     PanelEdit(fenwix::Control* parent, const std::string& path, FieldKind kind)
         : fenwix::EditBox(parent, path), m_kind(kind)
     {
+        // Without a font of its own the box writes in the captions' font.
+        const fenwix::Skin* resources = fenwix::skin();
+        if (resources != nullptr && resources->find_font(path + "/font") == nullptr)
+            if (Zest::Font* font = caption_font())
+                SetFont(font);
     }
     bool accepts_key(int key) override
     {

@@ -16,9 +16,10 @@
 // "third_flag", "flip_x", "flip_y", "tint"; the fields "point_x", "point_y", "presentation_name",
 // "dyn_obj_name", "place_integer", "brightness", "contrast", "saturation", "hue", "alpha", "angle",
 // "scale", "shadow_alpha", "shadow_angle", "shadow_scale", "brush_size", "state_index" (each a row
-// with its box at "/box"); the lists "levels", "objects", "shadows", "dyn_objs" (a list needs its
-// "/font"; one without is left out, logged). Every control shows its @caption. Captions are drawn
-// in the font "menu/editor-interface/font", else "DebugFont".
+// with its box at "/box", whose "/font" is the captions' font when not given); the lists "levels",
+// "objects", "shadows", "dyn_objs" (a list needs its "/font"; one without is left out, logged). Every
+// control shows its @caption. Captions are drawn in the font "menu/editor-interface/font", else
+// "DebugFont".
 //
 // Main thread only.
 #include <memory>
