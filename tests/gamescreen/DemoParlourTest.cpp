@@ -196,6 +196,20 @@ TEST_F(DemoParlour, F4ShowsTheParloursPlacesAndTheEditorsPanel)
     }
 }
 
+TEST_F(DemoParlour, ALevelPlayedByPicturesExportsTheContoursOfItsMarkedPlaces)
+{
+    std::filesystem::create_directories(at("config/seekscape/config"));
+    std::ofstream(at("config/seekscape/config/config.cfg.xml"))
+        << R"(<root><debug create_task_list_contours="true" play_mode_prefer="by_image"/></root>)";
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    ASSERT_EQ(world.desktop().game().play_params().play_mode(), logic::PlayMode::by_image);
+    // Written beside the program as every write is: into the user's copy of its folder.
+    const std::filesystem::path contours = at("config/seekscape/!contours");
+    EXPECT_TRUE(std::filesystem::exists(contours / "bell.png.png"));
+    EXPECT_TRUE(std::filesystem::exists(contours / "clock.png.png"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(SEEKSCAPE_DEMO_DIR) / "!contours"));
+}
+
 TEST_F(DemoParlour, TheGalleryDrawsItsWallInBothCopies)
 {
     demo_level::DemoLevelWorld world("0;1", "gallery");
