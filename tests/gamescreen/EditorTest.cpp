@@ -87,6 +87,62 @@ TEST_F(EditorTest, EnteringCopiesThePlacesAndFillsTheLists)
     EXPECT_TRUE(Editor().place_renderers().empty());
 }
 
+TEST_F(EditorTest, LeavingWithAMarkingThatCannotBeFilledSaysSoInABox)
+{
+    std::vector<platform::MessageBoxRequest> boxes;
+    const platform::MessageBoxHandler previous = platform::set_message_box_handler(
+        [&](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return platform::MessageAnswer::Ok;
+        });
+    Show();
+    Enter();
+    // The hall asks for two objects and has no place to put them.
+    Press(platform::VK_F4);
+    platform::set_message_box_handler(previous);
+    EXPECT_EQ(Game().editor_mode(), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].text, "Алгоритм авторазметки не всегда сможет заполнить уровень в соответствии с заданием");
+}
+
+TEST_F(EditorTest, ChoosingAnotherLevelPreparesItAndShowsItsPlacesOnceLoaded)
+{
+    std::string intro = game_world::level_xml();
+    write("levels/dialogs/intro.xml", intro);
+    Show();
+    File("cup", "cup.png");
+    SetPlaces({MakePlace(1, "cup", 150, 100, 1)});
+    Enter();
+    ASSERT_EQ(Params().levels, (std::vector<std::string>{"hall", "/dialogs/intro"}));
+    Call(S::save_marking);
+
+    // The level shown already: nothing happens.
+    Params().levels_selection = 0;
+    Call(S::load_level);
+    EXPECT_EQ(Places().size(), 1u);
+
+    // A level without an id is ready at once: its (empty) marking is the editor's.
+    Params().levels_selection = 1;
+    Call(S::load_level);
+    EXPECT_EQ(Desktop().level_info().name(), "/dialogs/intro");
+    EXPECT_TRUE(Places().empty());
+    EXPECT_EQ(Selected(), nullptr);
+    EXPECT_EQ(Game().editor_mode(), 1);
+
+    // The hall again, with the place saved in its marking: it loads behind the loading screen, whose
+    // worker walks the renderers; the places come at the first frame after.
+    Params().levels_selection = 0;
+    Call(S::load_level);
+    EXPECT_EQ(Desktop().level_info().name(), "hall");
+    EXPECT_FALSE(Desktop().is_enabled());
+    EXPECT_TRUE(Places().empty());
+    Load();
+    DrawFrame();
+    ASSERT_EQ(Places().size(), 1u);
+    EXPECT_NE(RendererOf(Places().front()), nullptr);
+}
+
 TEST_F(EditorTest, SelectingShowsThePlacesValuesAndNoneShowsTheDefaults)
 {
     Show();
