@@ -459,6 +459,29 @@ TEST_F(EditorTest, SavingWritesTheMarkingBesideTheLevelThatReadsBackEqual)
     platform::set_program_path(at("prog/seekscape"));
 }
 
+TEST_F(EditorTest, AMarkingThatCannotBeWrittenIsReportedAndTheEditingGoesOn)
+{
+    std::vector<platform::MessageBoxRequest> boxes;
+    const platform::MessageBoxHandler previous = platform::set_message_box_handler(
+        [&](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return platform::MessageAnswer::Ok;
+        });
+    Show();
+    File("cup", "cup.png");
+    SetPlaces({MakePlace(1, "cup", 150, 100, 1)});
+    Enter();
+    // A folder stands where the marking goes.
+    std::filesystem::create_directories(work_path("levels/hall.dat/in_the_way"));
+    EXPECT_NO_THROW(Call(S::save_marking));
+    platform::set_message_box_handler(previous);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_NE(boxes[0].text.find("hall.dat"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(Places().size(), 1u);
+    EXPECT_EQ(Game().level_marking().places(), Places());
+}
+
 TEST_F(EditorTest, WithoutADialogTheEditorWorksAndSaysWhatIsMissing)
 {
     m_script.fills_slot = false;
