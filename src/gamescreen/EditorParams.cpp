@@ -35,12 +35,10 @@ const char* const kEmpty = "<empty>";
 constexpr std::int32_t kNoLevelAbove = 2000000000;
 constexpr std::int32_t kNoLevelBelow = -2000000000;
 
-// The chosen entry of a list; "<empty>" and no choice mean none. False when the choice is not an
-// entry of the list.
-bool chosen_name(const std::string& entry, std::string& name)
+// The name a list entry stands for: "<empty>" means none.
+std::string chosen_name(const std::string& entry)
 {
-    name = entry == kEmpty ? std::string() : entry;
-    return true;
+    return entry == kEmpty ? std::string() : entry;
 }
 
 bool finite(float value)
@@ -336,8 +334,7 @@ void EditorInterface::apply_object()
     const std::int32_t chosen = m_callbacks.objects_selection;
     if (place == nullptr || chosen < 0 || static_cast<std::size_t>(chosen) >= m_callbacks.objects.size())
         return;
-    std::string name;
-    chosen_name(m_callbacks.objects[static_cast<std::size_t>(chosen)].second, name);
+    const std::string name = chosen_name(m_callbacks.objects[static_cast<std::size_t>(chosen)].second);
     const ImageAnchor anchor = image_anchor(m_desktop, name);
     if (logic::Position* position = selected_position(); position != nullptr && anchor.found)
         position->draw_params(0).set_rect({anchor.width, anchor.height}, {anchor.anchor_x, anchor.anchor_y});
@@ -351,9 +348,7 @@ void EditorInterface::apply_shadow()
     const std::int32_t chosen = m_callbacks.shadows_selection;
     if (place == nullptr || chosen < 0 || static_cast<std::size_t>(chosen) >= m_callbacks.shadows.size())
         return;
-    std::string name;
-    chosen_name(m_callbacks.shadows[static_cast<std::size_t>(chosen)], name);
-    place->set_title(name);
+    place->set_title(chosen_name(m_callbacks.shadows[static_cast<std::size_t>(chosen)]));
 }
 
 void EditorInterface::apply_dyn_obj_tie()
