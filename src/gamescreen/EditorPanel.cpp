@@ -235,13 +235,13 @@ private:
     std::function<void(int)> m_chosen;
 };
 
-struct ButtonSpec {
+struct ButtonEntry {
     const char* name;
     std::size_t slot;
     bool mode;
 };
 
-const ButtonSpec kButtons[] = {
+const ButtonEntry kButtons[] = {
     {"mode_places", EditorCallbacks::set_edit_mode_0, true},
     {"mode_corners", EditorCallbacks::set_edit_mode_1, true},
     {"mode_mask_paint", EditorCallbacks::set_edit_mode_2, true},
@@ -258,13 +258,13 @@ const ButtonSpec kButtons[] = {
     {"lower_state", EditorCallbacks::lower_dyn_state, false},
 };
 
-struct CheckSpec {
+struct CheckEntry {
     const char* name;
     bool EditorCallbacks::*value;
     std::size_t slot;
 };
 
-const CheckSpec kChecks[] = {
+const CheckEntry kChecks[] = {
     {"position_flag", &EditorCallbacks::position_flag, EditorCallbacks::apply_position_flag},
     {"first_flag", &EditorCallbacks::first_flag, EditorCallbacks::apply_first_flag},
     {"second_flag", &EditorCallbacks::second_flag, EditorCallbacks::apply_second_flag},
@@ -274,7 +274,7 @@ const CheckSpec kChecks[] = {
     {"tint", &EditorCallbacks::tint, EditorCallbacks::apply_tint},
 };
 
-struct FieldSpec {
+struct FieldEntry {
     const char* name;
     FieldKind kind;
     float EditorCallbacks::*number;
@@ -283,7 +283,7 @@ struct FieldSpec {
     std::size_t slot;
 };
 
-const FieldSpec kFields[] = {
+const FieldEntry kFields[] = {
     {"point_x", FieldKind::number, &EditorCallbacks::point_x, nullptr, nullptr, EditorCallbacks::apply_point},
     {"point_y", FieldKind::number, &EditorCallbacks::point_y, nullptr, nullptr, EditorCallbacks::apply_point},
     {"presentation_name", FieldKind::name, nullptr, nullptr, &EditorCallbacks::presentation_name,
@@ -316,7 +316,7 @@ const char* const kListNames[list_count] = {"levels", "objects", "shadows", "dyn
 
 struct EditorPanel::Impl_ {
     struct Field {
-        const FieldSpec* spec;
+        const FieldEntry* entry;
         std::unique_ptr<PanelRow> row;
         std::unique_ptr<PanelEdit> box;
     };
@@ -346,34 +346,34 @@ void EditorPanel::Impl_::build()
 {
     root = std::make_unique<PanelBackground>(host, path_of("background"));
     root->hide();
-    for (const ButtonSpec& spec : kButtons) {
-        auto button = std::make_unique<PanelButton>(root.get(), path_of(spec.name));
+    for (const ButtonEntry& entry : kButtons) {
+        auto button = std::make_unique<PanelButton>(root.get(), path_of(entry.name));
         PanelButton* raw = button.get();
-        button->set_on_click([this, raw, spec] {
-            if (spec.mode) {
+        button->set_on_click([this, raw, entry] {
+            if (entry.mode) {
                 for (const auto& other : buttons)
                     other->set_down(false);
                 raw->set_down(true);
             }
-            call(spec.slot);
+            call(entry.slot);
         });
         buttons.push_back(std::move(button));
     }
     // The editor starts placing.
     buttons.front()->set_down(true);
-    for (const CheckSpec& spec : kChecks) {
-        auto check = std::make_unique<PanelCheck>(root.get(), path_of(spec.name));
-        check->set_handler([this, spec](bool checked) {
+    for (const CheckEntry& entry : kChecks) {
+        auto check = std::make_unique<PanelCheck>(root.get(), path_of(entry.name));
+        check->set_handler([this, entry](bool checked) {
             if (block == nullptr)
                 return;
-            block->*spec.value = checked;
-            call(spec.slot);
+            block->*entry.value = checked;
+            call(entry.slot);
         });
         checks.push_back(std::move(check));
     }
-    for (const FieldSpec& spec : kFields) {
-        Field field{&spec, std::make_unique<PanelRow>(root.get(), path_of(spec.name)), nullptr};
-        field.box = std::make_unique<PanelEdit>(field.row.get(), path_of(spec.name) + "/box", spec.kind);
+    for (const FieldEntry& entry : kFields) {
+        Field field{&entry, std::make_unique<PanelRow>(root.get(), path_of(entry.name)), nullptr};
+        field.box = std::make_unique<PanelEdit>(field.row.get(), path_of(entry.name) + "/box", entry.kind);
         fields.push_back(std::move(field));
     }
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -404,14 +404,14 @@ void EditorPanel::Impl_::commit(Field& field)
 {
     if (block == nullptr || showing)
         return;
-    const FieldSpec& spec = *field.spec;
+    const FieldEntry& entry = *field.entry;
     const std::u16string& text = field.box->text();
-    if (spec.kind == FieldKind::name) {
+    if (entry.kind == FieldKind::name) {
         std::string name = utf16_to_cp1251(text);
-        if (name == block->*spec.text)
+        if (name == block->*entry.text)
             return;
-        block->*spec.text = std::move(name);
-    } else if (spec.kind == FieldKind::integer) {
+        block->*entry.text = std::move(name);
+    } else if (entry.kind == FieldKind::integer) {
         const std::string digits = trimmed(text);
         std::int32_t value = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -419,9 +419,9 @@ void EditorPanel::Impl_::commit(Field& field)
             show_field(field);
             return;
         }
-        if (value == block->*spec.integer)
+        if (value == block->*entry.integer)
             return;
-        block->*spec.integer = value;
+        block->*entry.integer = value;
     } else {
         std::string digits = trimmed(text);
         // from_chars takes no leading "+".
@@ -433,11 +433,11 @@ void EditorPanel::Impl_::commit(Field& field)
             show_field(field);
             return;
         }
-        if (value == block->*spec.number)
+        if (value == block->*entry.number)
             return;
-        block->*spec.number = value;
+        block->*entry.number = value;
     }
-    call(spec.slot);
+    call(entry.slot);
     // The editor may have refused the value (a scale the frame cannot take).
     show_field(field);
 }
@@ -470,14 +470,14 @@ void EditorPanel::Impl_::chosen(std::size_t list, int index)
 
 void EditorPanel::Impl_::show_field(Field& field)
 {
-    const FieldSpec& spec = *field.spec;
+    const FieldEntry& entry = *field.entry;
     std::u16string text;
-    if (spec.kind == FieldKind::name)
-        text = Zest::StringToWString(block->*spec.text);
-    else if (spec.kind == FieldKind::integer)
-        text = int_text(block->*spec.integer);
+    if (entry.kind == FieldKind::name)
+        text = Zest::StringToWString(block->*entry.text);
+    else if (entry.kind == FieldKind::integer)
+        text = int_text(block->*entry.integer);
     else
-        text = float_text(block->*spec.number);
+        text = float_text(block->*entry.number);
     if (text != field.box->text())
         field.box->set_text(text);
 }
@@ -578,7 +578,7 @@ fenwix::Control* EditorPanel::control(const std::string& name) const
         if (kChecks[i].name == name)
             return impl.checks[i].get();
     for (const Impl_::Field& field : impl.fields)
-        if (field.spec->name == name)
+        if (field.entry->name == name)
             return field.row.get();
     if (name == "background")
         return impl.root.get();
@@ -588,7 +588,7 @@ fenwix::Control* EditorPanel::control(const std::string& name) const
 fenwix::EditBox* EditorPanel::field(const std::string& name) const
 {
     for (const Impl_::Field& field : m_impl->fields)
-        if (field.spec->name == name)
+        if (field.entry->name == name)
             return field.box.get();
     return nullptr;
 }
