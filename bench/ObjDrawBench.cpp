@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "DemoLevelWorld.h"
+#include "DemoFolders.h"
 #include "TempFolder.h"
 #include "base/ConfigStore.h"
 #include "framework/display/MemoryImage.h"
@@ -307,16 +308,7 @@ int main(int argc, char** argv)
     try {
         // The game in folders of its own, on the built demo.
         bench::TempFolder folder("seekscape-objdraw");
-        for (const char* part : {"data", "config", "state", "run"})
-            std::filesystem::create_directories(folder.path() / part);
-        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (folder.path() / "state").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (folder.path() / "run").c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
+        bench::run_demo_in(folder.path(), SEEKSCAPE_DEMO_DIR);
         demo_level::DemoLevelWorld world("0;0", "parlour");
         g_world = &world;
         fill_scene();

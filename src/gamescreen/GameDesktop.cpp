@@ -1,5 +1,6 @@
 #include "gamescreen/GameDesktop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "fenwix/gui/Tooltip.h"
 #include "gamescreen/DeveloperExports.h"
 #include "gamescreen/GameDesktopImpl.h"
+#include "gamescreen/GhostRenderer.h"
 #include "gamescreen/ObjRenderer.h"
 #include "logic/catalogue/PresentationData.h"
 #include "logic/game/GameAction.h"
@@ -73,7 +75,7 @@ GameDesktop::Impl_::Impl_(GameDesktop& control, ScreenSystem& system, SessionCon
                           const std::shared_ptr<LevelInfo>& level)
     : control(control), screen_system(system), controller(controller), session(controller.session()),
       interface(control, controller.session()), creator(control), lighting(control), mirror_pointer(control),
-      level_info(level ? *level : LevelInfo()), ambient_sounds(game)
+      level_info(level ? *level : LevelInfo()), ambient_sounds(game), fairy_spawner(control)
 {
     images_cache.set_objs_data_reader(&session.objs_data_manager());
     if (level)
@@ -85,14 +87,27 @@ GameDesktop::Impl_::Impl_(GameDesktop& control, ScreenSystem& system, SessionCon
         editor_dialog_library.set_host(editor.get());
         editor_dialog_library.init(editor->callbacks());
     }
+    tutor = std::make_unique<Tutor>(controller, control);
 }
 
 GameDesktop::Impl_::~Impl_()
 {
+    // The renderers go first, while everything they use on their way out is still there.
+    clear_renderers();
     if (is_campaign_level())
         save_running_level_if_allowed();
     finish_level();
     editor.reset();
+}
+
+void GameDesktop::Impl_::clear_renderers()
+{
+    while (!renderers.empty()) {
+        RendererList leaving;
+        leaving.swap(renderers);
+        leaving.clear();
+    }
+    ghosts.clear();
 }
 
 void GameDesktop::Impl_::finish_level()
@@ -116,6 +131,9 @@ void GameDesktop::Impl_::calculate()
         const std::shared_ptr<logic::Mission>& mission = game.mission();
         if (has_level_id() && mission && mission->state() == logic::Mission::state_playing)
             add_play_time(dt);
+        if (has_level_id() && (!mission || mission->state() == logic::Mission::state_playing) &&
+            game.editor_mode() == 0)
+            tutor->update();
         if (has_level_id() && mission && mission->state() != logic::Mission::state_playing) {
             ProfileScope mission_scope("check mission");
             // The check may end the level and let go of the mission: it holds its own state.
@@ -128,6 +146,7 @@ void GameDesktop::Impl_::calculate()
     }
     update_hint();
     ambient_sounds.update();
+    fairy_spawner.update();
 }
 
 void GameDesktop::Impl_::scroll(float dt)
@@ -186,8 +205,12 @@ void GameDesktop::Impl_::choose_cursor()
             set_cursor_kind(kind);
     } else if (game.level_time() <= last_ghost_kick + s_ghost_kick_time.value()) {
         set_cursor_kind(kCursorGhostInside);
+    } else if (std::any_of(ghosts.begin(), ghosts.end(), [](const std::weak_ptr<GhostRenderer>& ghost) {
+                   const std::shared_ptr<GhostRenderer> live = ghost.lock();
+                   return live && live->is_alive();
+               })) {
+        set_cursor_kind(kCursorGhostOutside);
     } else {
-        // The big ghost's own kind, while one lives, comes with the ghosts list.
         give_cursor_back();
     }
     if (session.fouls_params().type() == core::FoulsType::cursor_hide) {
@@ -251,7 +274,7 @@ void GameDesktop::Impl_::update_hint()
 void GameDesktop::Impl_::prepare_game()
 {
     ProfileScope scope("GameDesktop::Impl_::prepare_game()");
-    renderers.clear();
+    clear_renderers();
     normal_cursor = true;
     level_complete_shown = false;
     mission_failed_handled = false;
@@ -342,6 +365,8 @@ GameDesktop::GameDesktop(fenwix::Control* parent, ScreenSystem& system, SessionC
 GameDesktop::~GameDesktop()
 {
     m_impl->screen_system.cursor_manager().set_alpha(255);
+    // Renderers reach the desktop on their way out (a coin commits its score): they go while it stands.
+    m_impl->clear_renderers();
     m_impl.reset();
 }
 
@@ -578,6 +603,16 @@ AmbientSoundsPlayer& GameDesktop::ambient_sounds() const
     return m_impl->ambient_sounds;
 }
 
+Tutor& GameDesktop::tutor() const
+{
+    return *m_impl->tutor;
+}
+
+std::weak_ptr<void> GameDesktop::life() const
+{
+    return m_impl->life;
+}
+
 const LevelInfo& GameDesktop::level_info() const
 {
     return m_impl->level_info;
@@ -649,7 +684,22 @@ bool GameDesktop::may_save() const
 
 void GameDesktop::add_renderer(std::shared_ptr<BasicGameRenderer> renderer)
 {
+    if (!renderer)
+        return;
+    if (auto ghost = std::dynamic_pointer_cast<GhostRenderer>(renderer))
+        m_impl->ghosts.push_back(ghost);
     m_impl->renderers.push_back(std::move(renderer));
+}
+
+const std::vector<std::weak_ptr<GhostRenderer>>& GameDesktop::ghosts() const
+{
+    return m_impl->ghosts;
+}
+
+bool GameDesktop::has_live_ghost() const
+{
+    return std::any_of(m_impl->ghosts.begin(), m_impl->ghosts.end(),
+                       [](const std::weak_ptr<GhostRenderer>& ghost) { return !ghost.expired(); });
 }
 
 RendererList& GameDesktop::renderers() const

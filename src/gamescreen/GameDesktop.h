@@ -57,6 +57,8 @@ namespace velko::game::gui {
 class AmbientSoundsPlayer;
 class EditorDialogLibrary;
 class EditorInterface;
+class FairySpawner;
+class GhostRenderer;
 class ImagesCache;
 class Interface;
 class LevelInfo;
@@ -65,6 +67,7 @@ class ObjRenderer;
 class ScreenSystem;
 class SessionControllerBase;
 class SimpleGameCreator;
+class Tutor;
 
 class GameDesktop : public fenwix::Control {
 public:
@@ -157,6 +160,10 @@ public:
     // The level places editor, built with the desktop under "debug/@cheating"; null otherwise.
     EditorInterface* editor() const;
     AmbientSoundsPlayer& ambient_sounds() const;
+    // The level's tutor: its lessons teach the level as it is played.
+    Tutor& tutor() const;
+    // Expires with the desktop.
+    std::weak_ptr<void> life() const;
     const LevelInfo& level_info() const;
     void set_level_info(const LevelInfo& level);
     // The logged-in player; null, logged as "EXPECT: player", when there is none.
@@ -172,11 +179,15 @@ public:
     // A level with an id played outside the level editor.
     bool is_campaign_level() const;
     bool has_open_dyn_obj() const;
+    // Some ghost renderer of the ghosts list still exists.
+    bool has_live_ghost() const;
     bool may_save() const;
 
     // ---- Renderers ----
-    // Appended at the end of the list.
+    // Appended at the end of the list; a ghost renderer also joins the ghosts list.
     void add_renderer(std::shared_ptr<BasicGameRenderer> renderer);
+    // The ghost renderers added, in order (weakly: the renderer list owns them).
+    const std::vector<std::weak_ptr<GhostRenderer>>& ghosts() const;
     RendererList& renderers() const;
     // The first object renderer of the list that shows the object; empty when none does.
     std::shared_ptr<ObjRenderer> obj_renderer(const logic::Obj* obj) const;

@@ -18,10 +18,17 @@
 #include "campaign/FoulsParams.h"
 #include "campaign/Session.h"
 #include "fenwix/SoundPlayer.h"
+#include "gamescreen/AnimationRenderer.h"
+#include "gamescreen/EffectSpawners.h"
 #include "fenwix/gui/Skin.h"
 #include "gamescreen/GameDesktopImpl.h"
+#include "gamescreen/Ghost.h"
+#include "gamescreen/GhostRenderer.h"
+#include "gamescreen/TextRenderer.h"
+#include "gamescreen/PurseRenderer.h"
 #include "gamescreen/ObjRenderer.h"
 #include "gamescreen/TextRenderer.h"
+#include "gamescreen/TutorLessons.h"
 #include "logic/catalogue/DynamicObjData.h"
 #include "logic/catalogue/PresentationData.h"
 #include "logic/game/GameAction.h"
@@ -78,8 +85,17 @@ void GameDesktop::Impl_::on_game_action(const std::shared_ptr<logic::GameAction>
         break;
     case logic::action_reserved:
         raise(VELKO_HERE, Exception("NOT IMPLEMENTED"));
+    case logic::action_animation:
+        if (const auto data = action->data<logic::GameActionAnimation>())
+            add_animation_renderer(*data);
+        break;
     case logic::action_light_source_change:
+        if (const auto data = action->data<logic::GameActionLightSourceChange>())
+            lighting.add_light_source(data->obj.lock());
         play(std::string(kSounds) + "light_source_changed");
+        break;
+    case logic::action_level_objs_created:
+        lighting.on_init_game_objs();
         break;
     case logic::action_foul:
         on_foul();
@@ -89,6 +105,10 @@ void GameDesktop::Impl_::on_game_action(const std::shared_ptr<logic::GameAction>
             on_take_obj(*data->obj, data->to_inventory);
         else
             expect_failed("data.obj");
+        break;
+    case logic::action_dyn_obj_unlock:
+        if (const auto data = action->data<logic::GameActionDynObjUnlock>())
+            on_dyn_obj_unlock(*data);
         break;
     case logic::action_dyn_obj_next_state:
         if (const auto data = action->data<logic::GameActionData_DynObj>())
@@ -185,8 +205,14 @@ void GameDesktop::Impl_::on_foul()
         }
         break;
     }
+    case core::FoulsType::ghosts:
+        if (core::CampaignProgressBase* progress = player_progress(); progress && progress->fouls_left(0) > 0) {
+            progress->subtract_fouls_left(0, 1);
+            if (std::shared_ptr<Ghost> ghost = interface.take_ghost())
+                control.add_renderer(std::make_shared<GhostRenderer>(&control, std::move(ghost)));
+        }
+        break;
     default:
-        // A ghost foul's big ghost comes with the ghost renderer.
         break;
     }
     play(std::string(kSounds) + "foul");
@@ -194,10 +220,15 @@ void GameDesktop::Impl_::on_foul()
 
 void GameDesktop::Impl_::on_take_obj(logic::MaterialObj& obj, bool to_inventory)
 {
-    // An object shown by no renderer gets neither the take effect nor a prize. The effect, and the
-    // purse that takes an unclaimed prize, come with the effects.
-    if (control.obj_renderer(&obj))
-        send_score_prize(obj);
+    // An object shown by no renderer gets neither the take effect nor a prize.
+    if (const std::shared_ptr<ObjRenderer> renderer = control.obj_renderer(&obj)) {
+        const ObjDrawer& drawer = renderer->drawer();
+        control.add_renderer(spawn_take_obj_effect(*renderer, &control, drawer.presentation_curr(), drawer.position(),
+                                                   obj.position()));
+        // A purse already flying claims the prize itself.
+        if (const std::int32_t prize = send_score_prize(obj); prize > 0)
+            control.add_renderer(std::make_shared<PurseRenderer>(&control, prize));
+    }
     play(std::string(kSounds) + (to_inventory ? "take_obj_to_inventory" : "take_obj"));
 
     const std::string presentation = obj.presentation_name();
@@ -230,6 +261,24 @@ std::int32_t GameDesktop::Impl_::send_score_prize(const logic::MaterialObj& obj)
     return claim->flag ? prize : 0;
 }
 
+void GameDesktop::Impl_::on_dyn_obj_unlock(logic::GameActionDynObjUnlock& data)
+{
+    const std::shared_ptr<ObjRenderer> renderer = control.obj_renderer(data.obj);
+    if (!renderer || data.obj == nullptr)
+        return;
+    data.acknowledged = true;
+    const ObjDrawer& drawer = renderer->drawer();
+    control.add_renderer(spawn_open_obj_effect(&control, drawer.presentation_curr(), drawer.position(),
+                                               data.obj->position(), data.on_done));
+    play(std::string(kSounds) + "dyn_obj_unlock");
+}
+
+void GameDesktop::Impl_::add_animation_renderer(const logic::GameActionAnimation& data)
+{
+    control.add_renderer(
+        std::make_shared<AnimationRenderer>(&control, data.animation, data.position, data.animation_time));
+}
+
 void GameDesktop::Impl_::play_event_sound(const std::weak_ptr<logic::DynamicObj>& weak)
 {
     const std::shared_ptr<logic::DynamicObj> obj = weak.lock();
@@ -255,8 +304,14 @@ void GameDesktop::Impl_::play_event_sound(const std::weak_ptr<logic::DynamicObj>
 void GameDesktop::Impl_::on_bad_click(logic::GameActionData_BadClick& data)
 {
     play(std::string(kSounds) + "bad_click");
-    // The tutor's bad-clicks lesson may spare the click; until it exists every bad click counts.
+    // Until the bad-clicks lesson has been shown, no click reaches a foul.
     data.count = true;
+    for (const std::shared_ptr<TutorLesson>& lesson : tutor->lessons()) {
+        if (lesson->id() != 0)
+            continue;
+        if (const auto* bad_clicks = dynamic_cast<const TutorLesson_BadClicks*>(lesson.get()))
+            data.count = bad_clicks->may_count_bad_click();
+    }
     data.reset = session.fouls_params().type() != core::FoulsType::ghosts;
 }
 
@@ -264,7 +319,9 @@ void GameDesktop::Impl_::on_bonus_task_complete(std::int32_t score)
 {
     if (core::CampaignProgressBase* progress = player_progress())
         progress->inc_score(score, logic::ScoreEvent::bonus_task);
-    // The pop-up of the score comes with the effects.
+    const fenwix::IntRect sheet = interface.bonus_task_rect();
+    control.add_renderer(
+        spawn_pop_up_score(&control, score, {(sheet.left + sheet.right) / 2, (sheet.top + sheet.bottom) / 2}));
     play("data/sound/game/BonusTask/success");
 }
 

@@ -11,12 +11,14 @@
 #include "gamescreen/AmbientSoundsPlayer.h"
 #include "gamescreen/EditorDialogLibrary.h"
 #include "gamescreen/EditorInterface.h"
+#include "gamescreen/FairySpawner.h"
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/Interface.h"
 #include "gamescreen/Lighting.h"
 #include "gamescreen/MirrorPointer.h"
 #include "gamescreen/ScenePass.h"
 #include "gamescreen/SimpleGameCreator.h"
+#include "gamescreen/Tutor.h"
 #include "logic/game/Game.h"
 #include "shell/ImagesCache.h"
 
@@ -30,7 +32,9 @@ class CampaignProgressBase;
 
 namespace velko::game::logic {
 class DynamicObj;
+class GameActionAnimation;
 class GameActionData_BadClick;
+class GameActionDynObjUnlock;
 } // namespace velko::game::logic
 
 namespace velko::game::gui {
@@ -57,6 +61,8 @@ struct GameDesktop::Impl_ : SceneLayers {
     void prepare_game();
     void on_level_loading_complete();
     void finish_level();
+    // Empties the renderer list; what the renderers leave as they go (a coin's pop-up) goes too.
+    void clear_renderers();
     bool has_level_id() const { return !level_info.level_id().empty(); }
     bool is_campaign_level() const { return has_level_id() && game.editor_mode() != 1; }
     // Ten default results for a level that has none.
@@ -91,6 +97,8 @@ struct GameDesktop::Impl_ : SceneLayers {
     void show_lose_life_screen();
     void on_foul();
     void on_take_obj(logic::MaterialObj& obj, bool to_inventory);
+    void on_dyn_obj_unlock(logic::GameActionDynObjUnlock& data);
+    void add_animation_renderer(const logic::GameActionAnimation& data);
     // Draws the prize of the object's score group and offers it to the subscribers (action 10);
     // the prize when nobody claimed it, else 0 (0 too when the group gives none).
     std::int32_t send_score_prize(const logic::MaterialObj& obj);
@@ -169,6 +177,8 @@ struct GameDesktop::Impl_ : SceneLayers {
     float last_ghost_kick = -std::numeric_limits<float>::infinity();
     ImagesCache images_cache;
     float cursor_hidden_until = kNoTime;
+    FairySpawner fairy_spawner;
+    std::vector<std::weak_ptr<GhostRenderer>> ghosts;
 
     // The frame's pass and what its layers need.
     ScenePass scene_pass;
@@ -176,6 +186,8 @@ struct GameDesktop::Impl_ : SceneLayers {
     float scene_step = 0.0f;
     // Expires with the desktop: the level-loading screen's completion may come later.
     std::shared_ptr<int> life = std::make_shared<int>(0);
+    // Built last, gone first: its lessons let go of their subscriptions before anything they watch.
+    std::unique_ptr<Tutor> tutor;
 };
 
 } // namespace velko::game::gui

@@ -7,13 +7,18 @@
 // marking them handled: while one does, the desktop leaves every key but the function keys alone.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/ConfigStore.h"
 #include "base/Profiler.h"
 #include "campaign/ObjsDataReader.h"
 #include "campaign/Session.h"
 #include "fenwix/gui/Events.h"
+#include "gamescreen/EffectSpawners.h"
 #include "gamescreen/GameDesktopImpl.h"
+#include "gamescreen/GhostRenderer.h"
+#include "gamescreen/ObjRenderer.h"
+#include "logic/objects/DynamicObj.h"
 #include "logic/game/GameAction.h"
 #include "logic/game/Mission.h"
 #include "framework/widgets/Widget.h"
@@ -30,6 +35,7 @@ namespace velko::game::gui {
 namespace {
 
 fenwix::ConfigValueReadOnly<bool> s_cheating("debug/@cheating", false);
+fenwix::ConfigValueReadOnly<bool> s_play_open_obj("debug/@play_open_obj", false);
 
 // The virtual-key codes of the plus/equals and minus keys.
 constexpr std::uint32_t kKeyPlus = 187;
@@ -268,13 +274,30 @@ bool GameDesktop::Impl_::focus_widget_has_focus() const
 
 void GameDesktop::Impl_::on_click()
 {
-    // Ghosts hit by the click come with the ghost renderer.
+    const math::Point2<std::int32_t> at = control.mouse_position();
+    // A copy: a click may add ghosts. A ghost never stops the click.
+    const std::vector<std::weak_ptr<GhostRenderer>> hunted = ghosts;
+    for (const std::weak_ptr<GhostRenderer>& entry : hunted) {
+        if (const std::shared_ptr<GhostRenderer> ghost = entry.lock())
+            ghost->on_click(at);
+    }
     const auto click = std::make_shared<logic::GameActionData_OnClick>();
     session.packet_sender().send(logic::GameAction(logic::action_on_click, click));
     const math::Point2<std::int32_t> mouse = control.mouse_position();
     if (normal_cursor && !interface.covers(mouse.x, mouse.y) && click->pass_on &&
         screen_system.cursor_manager().is_visible())
         game.on_click();
+    if (!s_play_open_obj.value())
+        return;
+    for (std::size_t i = 0;; ++i) {
+        const std::shared_ptr<logic::DynamicObj> obj = game.nth_dyn_obj(i).lock();
+        if (!obj)
+            break;
+        if (const std::shared_ptr<ObjRenderer> renderer = control.obj_renderer(obj.get())) {
+            control.add_renderer(spawn_open_obj_effect(&control, renderer->drawer().presentation_curr(),
+                                                       renderer->drawer().position(), obj->position(), nullptr));
+        }
+    }
 }
 
 } // namespace velko::game::gui

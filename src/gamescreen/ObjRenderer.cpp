@@ -13,6 +13,7 @@
 #include "framework/display/Image.h"
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Graphics.h"
+#include "gamescreen/EffectSpawners.h"
 #include "gamescreen/GameDesktop.h"
 #include "logic/catalogue/ObjData.h"
 #include "logic/catalogue/PresentationData.h"
@@ -174,7 +175,16 @@ void ObjRenderer::flash_tip()
         return;
     --m_tips_left;
     m_next_tip_time = control->game_time() + s_tips_lights_dtime.value();
-    // The flash's star effect comes with the effect spawners; until then a flash only counts down.
+    // The effect follows this renderer as the desktop's list holds it.
+    std::weak_ptr<ObjRenderer> self;
+    for (const std::shared_ptr<BasicGameRenderer>& renderer : control->renderers()) {
+        if (renderer.get() == this) {
+            self = std::static_pointer_cast<ObjRenderer>(renderer);
+            break;
+        }
+    }
+    if (auto effect = spawn_tip_effect(control, m_drawer.presentation_curr(), m_drawing_params.draw_params(0), self))
+        control->add_renderer(std::move(effect));
 }
 
 void ObjRenderer::show_tip()

@@ -44,6 +44,7 @@ public:
     void set_detached(bool detached) { m_detached = detached; }
     bool detached() const { return m_detached; }
 
+    const std::vector<std::u16string>& lines() const { return m_lines; }
     math::Vector2 position() const { return m_position; }
     float alpha() const { return m_alpha; }
     float remaining_life() const { return m_life; }

@@ -63,7 +63,9 @@ TEST_F(DemoLevelSoundsTest, TheLevelsSoundsAreMade)
 TEST_F(DemoLevelSoundsTest, TheLevelEventsSoundsAreMade)
 {
     for (const char* name : {"take_obj", "take_obj_to_inventory", "bad_click", "foul", "tip", "light_source_changed",
-                             "compound_obj_changed", "dyn_obj_unlock", "BonusTask/success"})
+                             "compound_obj_changed", "dyn_obj_unlock", "BonusTask/success", "Purse/coin_start",
+                             "Purse/coin_finish", "fairy_appear", "fairy_kill", "fairy_miss", "ghost_damage",
+                             "ghost_kill", "ghost_miss"})
         EXPECT_TRUE(fs::exists(demo(std::string("data/sound/game/") + name + ".ogg"))) << name;
 }
 

@@ -10,9 +10,12 @@
 //     Step();                                             // one fixed step of the level
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,14 +175,18 @@ inline const char* const manifest_xml = R"(<ResourceManifest>
 
 // A foul hides the cursor, so the desktop fades it with the error level. Pixels count as an
 // object's from alpha 50; the highlight outline is yellow and 2 pixels wide; the tasks list's
-// outline is white.
+// outline is white. The tutor's score lesson waits a minute.
 inline const char* const common_skin_xml = R"(<menu>
   <game score_initial="1000" visible_pixel_alpha="50"><fouls type="cursor_hide" value="3"/>
     <ObjDrawer><contour_params color="255;255;0" width="2" alpha0="255" alpha1="0"/></ObjDrawer>
     <interface><tasks_list><contour_params color="255;255;255" width="2" alpha0="255" alpha1="0"/></tasks_list></interface>
   </game>
+  <tutor><TutorLesson_Score time_to_teach="60"/></tutor>
 </menu>
 )";
+
+// Every lesson id the tutors know.
+inline constexpr std::uint32_t kLessonIds = 25;
 
 class GameWorld : public test_support::HeadlessGameTest {
 protected:
@@ -195,7 +202,7 @@ protected:
         std::string common = m_common_skin;
         if (const std::size_t at = common.find("</tasks_list>"); at != std::string::npos)
             common.insert(at, m_tasks_list_extra);
-        std::string manifest = manifest_xml;
+        std::string manifest = m_manifest;
         manifest.insert(manifest.find("</Resources>"), m_manifest_extra);
         StartGame({m_skin.c_str(), texts.c_str(), manifest.c_str(), common.c_str()}, [this] {
             // One chapter of one level, whose one scene is the hall.
@@ -206,6 +213,7 @@ protected:
             write("levels/campaign.xml", campaign_files::campaign_file(campaign));
             write("levels/hall.xml", level_xml(m_level_extra));
             WritePanel();
+            BeforeSkins();
         });
         // The application's own screen system, which its window-close request asks.
         m_system.reset();
@@ -250,10 +258,16 @@ protected:
     core::Session& Session() { return Controller().session(); }
     void Step() { Screens().calculate(); }
 
+    // A player who has learnt every lesson but those of m_untaught_lessons (none with m_new_players).
     void LogIn(const std::string& name)
     {
         Controller().profiles().add(std::make_shared<core::Profile>(name));
         Session().set_current_profile(Controller().profiles().find(name));
+        if (m_new_players)
+            return;
+        for (std::uint32_t lesson = 0; lesson < kLessonIds; ++lesson)
+            if (std::find(m_untaught_lessons.begin(), m_untaught_lessons.end(), lesson) == m_untaught_lessons.end())
+                Player()->mark_lesson_done(lesson);
     }
     std::shared_ptr<core::CampaignPlayer> Player()
     {
@@ -288,8 +302,13 @@ protected:
     // Steps until the screen's level is loaded and the screen is on top.
     gui::GameScreen& Load()
     {
-        for (int i = 0; i < 10 && !(Screens().top() == m_screen.get() && Desktop().is_enabled()); ++i)
+        // The level loads on a worker thread: on a busy machine it may need more than a few steps, so
+        // after ten the steps wait a little for it (up to about ten seconds in all).
+        for (int i = 0; i < 2000 && !(Screens().top() == m_screen.get() && Desktop().is_enabled()); ++i) {
+            if (i >= 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Step();
+        }
         EXPECT_EQ(Screens().top(), m_screen.get());
         EXPECT_TRUE(Desktop().is_enabled());
         return *m_screen;
@@ -315,6 +334,9 @@ protected:
 
     void MoveMouse(int x, int y) { Screens().input().set_position(x, y); }
 
+    // Files the skins need, written before they are built.
+    virtual void BeforeSkins() {}
+
     // Goes into the level description, after the level element (set before SetUp runs).
     std::string m_level_extra;
     // More attributes of the campaign element, each with a leading space (set before SetUp runs).
@@ -329,6 +351,11 @@ protected:
     std::string m_manifest_extra;
     // The common skin (set before SetUp runs): the fouls' kind and value.
     std::string m_common_skin = common_skin_xml;
+    // Players logged in meet every lesson of the tutor, or these only (set before SetUp runs).
+    bool m_new_players = false;
+    std::vector<std::uint32_t> m_untaught_lessons;
+    // The resources manifest (set before SetUp runs).
+    std::string m_manifest = manifest_xml;
     RecordingSoundManager* m_sounds = nullptr;  // owned by the application
     std::shared_ptr<gui::GameScreen> m_screen;
 };

@@ -69,8 +69,10 @@ protected:
     }
 
     // A ghost on the desktop with a 64 x 64 picture in a 400 x 300 area.
+    // The draws are seeded here: showing the level seeds the generator from the clock.
     std::unique_ptr<gui::Ghost> MakeGhost(float scale_time = 2.0f)
     {
+        platform::crt_srand(9);
         auto ghost = std::make_unique<gui::Ghost>(&Desktop(), scale_time);
         ghost->set_animation(Picture(64, 64), 1.0f, {0.0f, 0.0f}, {400.0f, 0.0f}, {400.0f, 300.0f});
         return ghost;

@@ -637,7 +637,169 @@ struct ObjectEmoji {
     bool mirror;
 };
 
+// A four-pointed star of the given size in one colour, bright in its middle (the effects' stars).
+Canvas draw_star(int size, float r, float g, float b)
+{
+    Canvas star(size, size);
+    const float c = float(size) / 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = std::fabs(float(x) + 0.5f - c) / c;
+            const float dy = std::fabs(float(y) + 0.5f - c) / c;
+            // Two thin rays crossing, and a round core.
+            const float rays = std::max(std::clamp(1.0f - dx - 6.0f * dy, 0.0f, 1.0f),
+                                        std::clamp(1.0f - dy - 6.0f * dx, 0.0f, 1.0f));
+            const float core = std::clamp(1.0f - std::hypot(dx, dy) * 2.5f, 0.0f, 1.0f);
+            const float a = std::max(rays, core);
+            const float white = core * 0.8f;
+            star.at(x, y) = paint(r + (1.0f - r) * white, g + (1.0f - g) * white, b + (1.0f - b) * white, a);
+        }
+    return star;
+}
+
+// The picture squeezed sideways to a fraction of its width about its middle (a coin turning).
+Canvas squeezed(const Canvas& picture, float fraction)
+{
+    Canvas out(picture.width, picture.height);
+    const float c = float(picture.width) / 2.0f;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const float from = c + (float(x) + 0.5f - c) / std::max(0.05f, fraction);
+            const int sx = int(std::floor(from));
+            if (sx >= 0 && sx < picture.width)
+                out.at(x, y) = picture.at(sx, y);
+        }
+    return out;
+}
+
+// The picture squashed upright to a fraction of its height, standing on its foot (wings beating).
+Canvas squashed(const Canvas& picture, float fraction)
+{
+    Canvas out(picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const float from = float(picture.height) - (float(picture.height - y) - 0.5f) / fraction;
+            const int sy = int(std::floor(from));
+            if (sy >= 0 && sy < picture.height)
+                out.at(x, y) = picture.at(x, sy);
+        }
+    return out;
+}
+
+// A bar of the life meter: rounded ends, shaded from its top.
+Canvas draw_bar(int width, int height, float r, float g, float b, float a)
+{
+    Canvas bar(width, height);
+    const float radius = float(height) / 2.0f;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float cx = std::clamp(float(x) + 0.5f, radius, float(width) - radius);
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - radius) / radius;
+            const float cover = std::clamp((1.0f - d) * radius, 0.0f, 1.0f);
+            const float shade = 1.2f - 0.5f * (float(y) + 0.5f) / float(height);
+            bar.at(x, y) = paint(std::min(1.0f, r * shade), std::min(1.0f, g * shade), std::min(1.0f, b * shade), a * cover);
+        }
+    return bar;
+}
+
+// White in its middle falling to black at its rim: the torch's and the light points' light.
+Canvas draw_light_source(int size)
+{
+    Canvas light(size, size);
+    const float c = float(size) / 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c) / c;
+            const float v = std::clamp(1.0f - d, 0.0f, 1.0f);
+            const float level = std::sqrt(v);
+            light.at(x, y) = {level, level, level, 1.0f};
+        }
+    return light;
+}
+
+// A dark level's two darkenings, 1024 x 768: the opaque one the accelerated display multiplies the
+// scene by (alpha is ignored there), and the plain display's black with alpha, both a little lighter
+// round the middle and darkest in the corners.
+Canvas draw_darkening(bool with_alpha)
+{
+    Canvas dark(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const float dx = (float(x) + 0.5f - 512.0f) / 512.0f;
+            const float dy = (float(y) + 0.5f - 384.0f) / 384.0f;
+            const float edge = std::clamp(std::hypot(dx, dy) / 1.4142f, 0.0f, 1.0f);
+            if (with_alpha) {
+                dark.at(x, y) = paint(0.02f, 0.02f, 0.06f, 0.72f + 0.2f * edge);
+            } else {
+                const float level = 0.3f - 0.2f * edge;
+                dark.at(x, y) = {level * 0.8f, level * 0.85f, level, 1.0f};
+            }
+        }
+    return dark;
+}
+
 } // namespace
+
+void generate_level_effect_images(const std::filesystem::path& demo)
+{
+    const EmojiFace face;
+    const fs::path images = demo / "data" / "gui" / "images";
+    const fs::path stars = images / "stars";
+    make_folder(stars);
+
+    // The purse shrinking as it empties (three frames), the coin turning (six frames).
+    const Canvas purse = fit(face.glyph(U'\U0001F45B'), 48);
+    std::vector<Canvas> purse_frames;
+    for (const float size : {1.0f, 0.85f, 0.7f}) {
+        Canvas frame(52, 52);
+        place(frame, fit(purse, int(48.0f * size)), 26, 26);
+        purse_frames.push_back(frame);
+    }
+    write_png(strip_of(purse_frames), images / "purse.png");
+    Canvas coin(28, 28);
+    place(coin, fit(face.glyph(U'\U0001FA99'), 26), 14, 14);
+    std::vector<Canvas> coin_frames;
+    for (const float turn : {1.0f, 0.7f, 0.3f, 0.1f, 0.3f, 0.7f})
+        coin_frames.push_back(squeezed(coin, turn));
+    write_png(strip_of(coin_frames), images / "coin.png");
+
+    // The fairy beating its wings (four frames) and its light.
+    Canvas fairy(56, 56);
+    place(fairy, fit(face.glyph(U'\U0001F9DA'), 52), 28, 28);
+    std::vector<Canvas> fairy_frames;
+    for (const float beat : {1.0f, 0.92f, 0.86f, 0.92f})
+        fairy_frames.push_back(squashed(fairy, beat));
+    write_png(strip_of(fairy_frames), images / "fairy_hint.png");
+    Canvas light(120, 120);
+    place(light, draw_glow(120), 60, 60, 0.8f);
+    write_png(light, images / "fairy_hint_light.png");
+
+    // The small ghosts of the panel, the big ghost of a foul and its life bar.
+    Canvas ghost(40, 40);
+    place(ghost, fit(face.glyph(U'\U0001F47B'), 36), 20, 20, 0.9f);
+    write_png(ghost, images / "ghost.png");
+    Canvas ghost_big(160, 160);
+    place(ghost_big, fit(face.glyph(U'\U0001F47B'), 150), 80, 80, 0.9f);
+    write_png(ghost_big, images / "ghost_big.png");
+    write_png(draw_bar(240, 18, 0.85f, 0.2f, 0.25f, 1.0f), images / "ghost_life.png");
+    write_png(draw_bar(240, 18, 0.1f, 0.08f, 0.12f, 0.8f), images / "ghost_life_background.png");
+
+    // The stars of a taken object, a tip, an unlocked object (rising and inside), a coin's trail and
+    // its arrival.
+    write_png(draw_star(20, 1.0f, 0.9f, 0.5f), stars / "take.png");
+    write_png(draw_star(16, 0.6f, 0.9f, 1.0f), stars / "tip.png");
+    write_png(draw_star(18, 1.0f, 0.8f, 0.3f), stars / "moving.png");
+    write_png(draw_star(12, 1.0f, 1.0f, 1.0f), stars / "inside.png");
+    write_png(draw_star(10, 1.0f, 0.85f, 0.2f), stars / "trail.png");
+    write_png(draw_star(24, 1.0f, 0.75f, 0.2f), stars / "burst.png");
+
+    // The cellar's darkening, the plain display's, the generic light and the candle's glow as the
+    // lighting reads it (in data/gui/).
+    write_png(draw_darkening(false), images / "cellar_darkening.png");
+    write_png(draw_darkening(true), images / "darkening_software.png");
+    write_png(draw_light_source(200), images / "LightSource.png");
+    write_png(draw_glow(160), demo / "data" / "gui" / "candle_glow.png");
+}
 
 void generate_object_pictures(const std::filesystem::path& demo)
 {
