@@ -8,6 +8,9 @@
 // silently, otherwise the player list opens. The welcome line is set on the activation that finds a
 // player logged in, so after a player dialog it is set when that dialog pops.
 //
+// With "debug/@cheating", holding D writes the developer's items listing ("items.html") on every
+// step.
+//
 // Play starts or continues the campaign: a finished campaign starts over, a player who never played
 // sees the start of the campaign, one who did is asked whether to continue. Buttons whose screens do
 // not exist yet (options, trophy room, gallery) stay disabled.
@@ -110,6 +113,9 @@ public:
 
 private:
     void check_player();
+    // Under "debug/@cheating" with a "debug/@start_level_id", once per run: a fresh progress and the
+    // map that starts the configured level.
+    void debug_start();
     void show_welcome();
     // The start comics of a fresh campaign.
     void start_comics();

@@ -8,6 +8,7 @@
 #include "base/Point2.h"
 #include "base/StringUtils.h"
 #include "fenwix/MiniGame.h"
+#include "minigames/MiniGameSettingsReader.h"
 
 namespace velko {
 class XmlTree;
@@ -15,8 +16,7 @@ class XmlTree;
 
 namespace velko::walk {
 
-// The cursor in the mini-game screen's pixels, as the host gives it.
-using MousePositionFunction = std::function<math::Point2<std::int32_t>()>;
+using velko::MousePositionFunction;
 
 struct SpeedParams {
     float speed_max_abs = 0.0f;          // pixels per second
