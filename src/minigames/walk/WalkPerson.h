@@ -32,6 +32,10 @@ public:
     virtual void on_update(float dt);
     // The picture, unturned, centred on the position.
     virtual void draw(Zest::Graphics* g);
+    // The vision picture laid in front of the figure, turned with it and cut away behind every
+    // wall, as a fan of at most 128 textured triangles in the context's colour and mode. A missing
+    // picture is logged and nothing is drawn.
+    void draw_vision(Zest::Graphics* g);
     virtual void on_select_press() {}
     virtual void on_select_release() {}
     virtual void on_context_press() {}

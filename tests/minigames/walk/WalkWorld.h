@@ -1,8 +1,7 @@
 #pragma once
 // A walking game for the tests: its node of a settings file written into the program folder (the
 // working folder), pictures of chosen sizes served through the resources skin, the cursor held by
-// the test, and figures added and stepped by hand. Until the game's own set-up exists, a small game
-// derived from Walk keeps the settings and loads the walls.
+// the test, and figures added and stepped by hand.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,50 +50,21 @@ public:
     std::map<std::string, int> loads;  // the attempts, by name
 };
 
+// The game with the figures left to the test: it loads as the game does, then drops the figures it
+// built; releasing it drops the figures only, so that the settings stay for the next ones.
 class TestWalk : public walk::Walk {
 public:
     void create(std::shared_ptr<velko::fenwix::MiniGameSettingsBase> settings) override
     {
-        set_settings(std::dynamic_pointer_cast<walk::WalkSettings>(settings));
-        collisions().load();
+        Walk::create(std::move(settings));
+        edit_persons().clear();
     }
-    void release() override { persons().clear(); }
-    void draw(Zest::Graphics* g) override
-    {
-        for (const auto& person : persons())
-            person->draw(g);
-    }
-    void on_select_press() override
-    {
-        for (const auto& person : persons())
-            person->on_select_press();
-    }
-    void on_select_release() override
-    {
-        for (const auto& person : persons())
-            person->on_select_release();
-    }
-    void on_context_press() override
-    {
-        for (const auto& person : persons())
-            person->on_context_press();
-    }
-    void on_context_release() override
-    {
-        for (const auto& person : persons())
-            person->on_context_release();
-    }
-    bool is_complete() override { return false; }
-    void on_update(float dt) override
-    {
-        for (const auto& person : persons())
-            person->on_update(dt);
-    }
+    void release() override { edit_persons().clear(); }
 
     template <class Person>
     std::shared_ptr<Person> add(std::shared_ptr<Person> person)
     {
-        persons().push_back(person);
+        edit_persons().push_back(person);
         person->set_game(this);
         return person;
     }
