@@ -2,6 +2,7 @@
 
 #include "fenwix/MiniGame.h"
 #include "logic/game/GameAction.h"
+#include "minigames/WalkEditor.h"
 
 namespace velko::game::gui {
 
@@ -25,7 +26,7 @@ MiniGameTypes make_types()
     types.push_back(row("wobblix", logic::action_sliding_rows_event));
     types.push_back(row("combination_lock"));
     types.push_back(row("board_recovery"));
-    types.push_back(row("walk"));
+    types.push_back(walk_type());
     types.push_back(row("painter"));
     types.push_back(row("pipe_move"));
     types.push_back(row("radio"));
