@@ -1015,6 +1015,24 @@ void write_walk_figures(const std::filesystem::path& folder)
             fan.at(x, y) = {1.0f * a, 0.95f * a, 0.6f * a, a};
         }
     write_png(fan, folder / "vision_sector.png");
+
+    // The walk editor's check button for a path's closing: an open box, and the box with a ring.
+    for (const bool closed : {false, true}) {
+        Canvas box(20, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool frame = x < 2 || y < 2 || x > 17 || y > 17;
+                const float dx = float(x) - 9.5f, dy = float(y) - 9.5f;
+                const float r = std::sqrt(dx * dx + dy * dy);
+                if (frame)
+                    box.at(x, y) = {1, 1, 1, 1};
+                else if (closed && r > 3.5f && r < 6.0f)
+                    box.at(x, y) = {1, 0.85f, 0.3f, 1};
+                else
+                    box.at(x, y) = {0.1f, 0.1f, 0.15f, 0.8f};
+            }
+        write_png(box, folder / (closed ? "path_closed.png" : "path_open.png"));
+    }
 }
 
 } // namespace seekscape::demo
