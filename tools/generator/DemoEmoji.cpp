@@ -854,6 +854,53 @@ void generate_object_pictures(const std::filesystem::path& demo)
     write_png(draw_round_shadow(), shadows / "round.png");
 }
 
+// The painter mini-game's picture, the size of the screen: a framed canvas in its middle holding a
+// still life of emoji (a vase of sunflowers, fruit) on a table under a warm wall, brushed; the screen
+// around the frame is left transparent.
+Canvas draw_still_life(const EmojiFace& face)
+{
+    Canvas picture(1024, 768);
+    constexpr float left = 342, top = 114, right = 682, bottom = 574;
+    // The wooden frame, then the canvas inside it.
+    fill_box(picture, left - 18, top - 18, right + 18, bottom + 18, 0.45f, 0.28f, 0.14f);
+    for (int y = int(top); y < int(bottom); ++y)
+        for (int x = int(left); x < int(right); ++x) {
+            const float v = (float(y) - top) / (bottom - top);
+            const float stroke = 0.04f * std::sin(float(x) * 0.35f + std::sin(float(y) * 0.07f) * 3.0f);
+            const bool table = v > 0.68f;
+            const float r = table ? 0.46f : 0.86f - 0.18f * v;
+            const float g = table ? 0.30f : 0.70f - 0.12f * v;
+            const float b = table ? 0.20f : 0.46f - 0.05f * v;
+            picture.at(x, y) = paint(r + stroke, g + stroke, b + stroke * 0.5f, 1.0f);
+        }
+    struct Item {
+        char32_t code;
+        int size, cx, cy;
+    };
+    const Item items[] = {
+        {U'\U0001F33B', 120, 512, 258},  // sunflowers
+        {U'\U0001F3FA', 130, 512, 360},  // the vase under them
+        {U'\U0001F347', 80, 420, 430},   // grapes
+        {U'\U0001F34E', 70, 610, 440},   // apple
+        {U'\U0001F350', 64, 450, 478},   // pear
+        {U'\U0001F34B', 58, 580, 492},   // lemon
+    };
+    for (const Item& item : items) {
+        const Canvas emoji = fit(face.glyph(item.code), item.size);
+        place(picture, shadow_of(emoji, 0.35f), item.cx + 6, item.cy + 6);
+        place(picture, emoji, item.cx, item.cy);
+    }
+    return picture;
+}
+
+void generate_painter_canvas(const std::filesystem::path& demo)
+{
+    const EmojiFace face;
+    const fs::path folder = demo / "data" / "gui" / "minigames" / "painter";
+    make_folder(folder);
+    write_png(draw_still_life(face), folder / "background.png");
+}
+
 void generate_emoji_images(const std::filesystem::path&, const std::filesystem::path& demo)
 {
     const EmojiFace face;
