@@ -11,6 +11,10 @@
 #include "base/Point2.h"
 #include "fenwix/MiniGame.h"
 
+namespace velko {
+class MiniGameSettingsReader;
+}
+
 namespace velko::combination_lock {
 
 class CombinationLockSettings : public fenwix::MiniGameSettingsBase {
@@ -18,6 +22,9 @@ public:
     using MousePosition = std::function<math::Point2<std::int32_t>()>;
 
     CombinationLockSettings() = default;
+    // Reads the game's node; a drum without frames, a radius or a turn time not above 0 and a
+    // roller position without its ";" raise the reader's error naming the key.
+    CombinationLockSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position);
 
     // The cursor in the game's pixels.
     MousePosition mouse_position_function;

@@ -7,6 +7,10 @@
 #include "base/Point2.h"
 #include "fenwix/MiniGame.h"
 
+namespace velko {
+class MiniGameSettingsReader;
+}
+
 namespace velko::mini_game_painter {
 
 class MiniGamePainterSettings : public fenwix::MiniGameSettingsBase {
@@ -14,6 +18,7 @@ public:
     using MousePosition = std::function<math::Point2<std::int32_t>()>;
 
     MiniGamePainterSettings() = default;
+    MiniGamePainterSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position);
 
     // The graphics folder + "/background".
     std::string background_path() const { return graphics_dir + "/background"; }

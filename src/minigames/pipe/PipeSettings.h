@@ -11,6 +11,10 @@
 #include "base/Point2.h"
 #include "fenwix/MiniGame.h"
 
+namespace velko {
+class MiniGameSettingsReader;
+}
+
 namespace velko::pipe {
 
 // Sides: 0 up, 1 right, 2 down, 3 left.
@@ -53,6 +57,12 @@ public:
     using GameEvent = std::function<void()>;
 
     PipeSettings() = default;
+    // Reads the game's node and the shared node "pipe/elements" of the same file. What would break
+    // the game raises the reader's error naming the key: a missing pair or one without ";", a cell
+    // size, lift or lowering time not above 0, a board of negative size, a pair's cell off the
+    // board, an empty catalogue, a connection letter other than U, R, D or L, and a kind on a
+    // turnable cell without frames.
+    PipeSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position, GameEvent game_event);
 
     // The top-left corner of cell (0, 0) on the game's screen.
     std::int32_t pos_x = 0;

@@ -9,6 +9,10 @@
 #include "fenwix/MiniGame.h"
 #include "framework/graphics/Color.h"
 
+namespace velko {
+class MiniGameSettingsReader;
+}
+
 namespace velko::radio {
 
 struct WaveParams {
@@ -31,6 +35,9 @@ public:
     using MousePosition = std::function<math::Point2<std::int32_t>()>;
 
     RadioSettings() = default;
+    // Reads the game's node; a wave's length not above 0 and a missing or malformed pair of its
+    // out box raise the reader's error naming the key.
+    RadioSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position);
 
     // The graphics folder + "/background".
     std::string background_path() const { return graphics_dir + "/background"; }
