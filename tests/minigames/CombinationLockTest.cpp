@@ -30,7 +30,7 @@ using velko::math::Point2;
 const char* const texts_xml = R"(<locks>
   <one>A<rollers><roller0>ABC</roller0></rollers></one>
   <three>BCA<rollers><roller0>ABC</roller0><roller1>ABC</roller1><roller2>CAB</roller2></rollers></three>
-  <short>A<rollers><roller0>AB</roller0><roller1>AB</roller1></rollers></short>
+  <short>BA<rollers><roller0>AB</roller0><roller1>AB</roller1></rollers></short>
   <empty>AA<rollers><roller1>A</roller1></rollers></empty>
 </locks>
 )";
@@ -79,7 +79,10 @@ protected:
         });
         // No texts file holds an empty text (an element without one has none, and a missing text
         // reads as its key): the roller without characters gets one here.
-        const_cast<velko::fenwix::Skin::Texts&>(velko::fenwix::skin()->texts())["locks/empty/rollers/roller0"] = u"";
+        auto& texts = const_cast<velko::fenwix::Skin::Texts&>(velko::fenwix::skin()->texts());
+        texts["locks/empty/rollers/roller0"] = u"";
+        // A roller showing the unit 0, which ends the code one letter short of it.
+        texts["locks/short/rollers/roller2"] = std::u16string(1, u'\0');
     }
 
     std::shared_ptr<lock::CombinationLockSettings> Settings(const std::string& lang,
@@ -181,10 +184,11 @@ const LockCase lock_cases[] = {
      {Complete(false), Press(20, 20), Update(0.6f), Complete(false), Press(60, 20), Update(0.6f), Press(60, 20),
       Update(0.6f), Complete(false), Press(110, 20), Update(0.6f), Indices({1, 2, 1}),
       Complete(true)}},
+    // The first two rollers spell the code; the third, past its end, shows the unit 0.
     {"ACodeShorterThanTheRollersKeepsItShut",
      "locks/short",
-     {{10, 10}, {55, 10}},
-     {Indices({0, 0}), Complete(false), Press(60, 20), Update(0.6f), Indices({0, 1}), Complete(false)}},
+     {{10, 10}, {55, 10}, {100, 10}},
+     {Complete(false), Press(20, 20), Update(0.6f), Indices({1, 0, 0}), Complete(false)}},
     {"ARollerWithoutCharactersIgnoresPressesAndKeepsItShut",
      "locks/empty",
      {{10, 10}, {55, 10}},
@@ -244,6 +248,36 @@ TEST_F(CombinationLockTest, AnEmptyRollerAndAMissingCodeAreReportedAsTheyAreMet)
     // A missing text is its key, so the code is never empty; no rollers open the lock at once.
     EXPECT_TRUE(nameless->is_complete());
     EXPECT_EQ(expectations(before), "");
+}
+
+// The host never releases a game it shows; a released lock still draws its rollers' drums.
+TEST_F(CombinationLockTest, ReleasedPicturesLeaveTheRollersTheirDrums)
+{
+    auto game = Lock(Settings("locks/one", {{10, 10}}));
+    const auto drawn = [&] {
+        Zest::MemoryImage target;
+        target.Create(160, 80);
+        Zest::Graphics g(&target);
+        game->draw(&g);
+        return Pixels(target);
+    };
+    const std::vector<std::uint32_t> before = drawn();
+    game->release();
+    EXPECT_EQ(game->settings(), nullptr);
+    const std::vector<std::uint32_t> after = drawn();
+    // The drum's rim at the roller's corner and its face beside the letter (blended over nothing
+    // now, which moves a channel by one at most); no background.
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int difference = int((a >> shift) & 0xFFu) - int((b >> shift) & 0xFFu);
+            if (difference < -1 || difference > 1)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_PRED2(near, after[10 * 160 + 10], before[10 * 160 + 10]);
+    EXPECT_PRED2(near, after[30 * 160 + 45], before[30 * 160 + 45]);
+    EXPECT_EQ(after[5 * 160 + 5], 0u);
 }
 
 TEST_F(CombinationLockTest, ACharacterIsCentredOnTheFrontAtRestAndScrollsByTheVisibleArcInATurn)

@@ -164,6 +164,20 @@ TEST_F(RadioTest, AWaveIsItsBoxAndTheSamplesJoinedUnclipped)
         EXPECT_EQ(line.color, Zest::Color(255, 0, 0));
 }
 
+// Columns are counted in whole numbers: past 2^24 a float column would no longer advance.
+TEST_F(RadioTest, AWaveFarRightStillEndsItsColumns)
+{
+    auto settings = Settings("data/radio");
+    settings->wave_dst.x0 = 16777215;
+    settings->wave_dst.x1 = 16777218;
+    settings->wave_user.x1 = settings->wave_user.x0;
+    auto game = Make(settings);
+    Zest::test::RecordingImage target(400, 300);
+    Zest::Graphics g(&target);
+    game->draw(&g);
+    EXPECT_EQ(target.CallsOf(Zest::test::ImageOp::DrawLine).size(), 2u);
+}
+
 TEST_F(RadioTest, AMissingBackgroundDrawsNothingAndRaisesNothing)
 {
     auto settings = Settings("data/nowhere");
