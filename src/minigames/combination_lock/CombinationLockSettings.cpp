@@ -6,7 +6,7 @@
 
 namespace velko::combination_lock {
 
-CombinationLockSettings::CombinationLockSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position)
+CombinationLockSettings::CombinationLockSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position)
     : mouse_position_function(std::move(mouse_position))
 {
     background = reader.string("@background");

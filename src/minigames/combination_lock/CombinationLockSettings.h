@@ -4,30 +4,25 @@
 // frames, the characters' font, the time of one turn, the cylinder's radius and the rollers'
 // top-left corners.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/Point2.h"
 #include "fenwix/MiniGame.h"
-
-namespace velko {
-class MiniGameSettingsReader;
-}
+#include "minigames/MiniGameSettingsReader.h"
 
 namespace velko::combination_lock {
 
 class CombinationLockSettings : public fenwix::MiniGameSettingsBase {
 public:
-    using MousePosition = std::function<math::Point2<std::int32_t>()>;
 
     CombinationLockSettings() = default;
     // Reads the game's node; a drum without frames, a radius or a turn time not above 0 and a
     // roller position without its ";" raise the reader's error naming the key.
-    CombinationLockSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position);
+    CombinationLockSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position);
 
     // The cursor in the game's pixels.
-    MousePosition mouse_position_function;
+    MousePositionFunction mouse_position_function;
     std::string background;
     // The code's text key; roller N's characters are the text of lang_xml_path + "/rollers/roller" + N.
     std::string lang_xml_path;

@@ -6,7 +6,7 @@
 
 namespace velko::mini_game_painter {
 
-MiniGamePainterSettings::MiniGamePainterSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position)
+MiniGamePainterSettings::MiniGamePainterSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position)
     : mouse_position_function(std::move(mouse_position)), graphics_dir(reader.string("@graphics_dir"))
 {
 }

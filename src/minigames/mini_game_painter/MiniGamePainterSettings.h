@@ -1,30 +1,25 @@
 #pragma once
 // What the painter mini-game reads from its node of the mini-game settings file: its graphics folder.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "base/Point2.h"
 #include "fenwix/MiniGame.h"
-
-namespace velko {
-class MiniGameSettingsReader;
-}
+#include "minigames/MiniGameSettingsReader.h"
 
 namespace velko::mini_game_painter {
 
 class MiniGamePainterSettings : public fenwix::MiniGameSettingsBase {
 public:
-    using MousePosition = std::function<math::Point2<std::int32_t>()>;
 
     MiniGamePainterSettings() = default;
-    MiniGamePainterSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position);
+    MiniGamePainterSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position);
 
     // The graphics folder + "/background".
     std::string background_path() const { return graphics_dir + "/background"; }
 
     // Kept; the painter takes no input.
-    MousePosition mouse_position_function;
+    MousePositionFunction mouse_position_function;
     std::string graphics_dir;
 };
 

@@ -69,7 +69,7 @@ Side pipe_side_from_letter(char letter)
     }
 }
 
-PipeSettings::PipeSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position, GameEvent game_event)
+PipeSettings::PipeSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position, GameEventFunction game_event)
     : mouse_position_function(std::move(mouse_position)), game_event_function(std::move(game_event))
 {
     const MiniGameSettingsReader elements(reader.tree(), reader.file_path(), elements_node);

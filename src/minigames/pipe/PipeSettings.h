@@ -3,17 +3,13 @@
 // pieces and the pairs of cells the flow must join) from the game's own node, and from the shared
 // node "pipe/elements" the catalogue of piece kinds, the cell size and the timings.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/Point2.h"
 #include "fenwix/MiniGame.h"
-
-namespace velko {
-class MiniGameSettingsReader;
-}
+#include "minigames/MiniGameSettingsReader.h"
 
 namespace velko::pipe {
 
@@ -53,8 +49,6 @@ Side pipe_side_from_letter(char letter);
 
 class PipeSettings : public fenwix::MiniGameSettingsBase {
 public:
-    using MousePosition = std::function<math::Point2<std::int32_t>()>;
-    using GameEvent = std::function<void()>;
 
     PipeSettings() = default;
     // Reads the game's node and the shared node "pipe/elements" of the same file. What would break
@@ -62,7 +56,7 @@ public:
     // size, lift or lowering time not above 0, a board of negative size, a pair's cell off the
     // board, an empty catalogue, a connection letter other than U, R, D or L, and a kind on a
     // turnable cell without frames.
-    PipeSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position, GameEvent game_event);
+    PipeSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position, GameEventFunction game_event);
 
     // The top-left corner of cell (0, 0) on the game's screen.
     std::int32_t pos_x = 0;
@@ -79,8 +73,8 @@ public:
     // rows * cols, index x + y * cols.
     std::vector<PipeCell> cells;
     // Either may be empty.
-    MousePosition mouse_position_function;
-    GameEvent game_event_function;
+    MousePositionFunction mouse_position_function;
+    GameEventFunction game_event_function;
     // Seconds to lift and to lower a piece (above 0), and for a reached piece's light to rise from 0
     // to full.
     float time_up = 1.0f;

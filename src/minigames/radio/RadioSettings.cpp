@@ -32,7 +32,7 @@ WaveParams read_wave(const MiniGameSettingsReader& reader, const std::string& pa
 
 } // namespace
 
-RadioSettings::RadioSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position)
+RadioSettings::RadioSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position)
     : mouse_position_function(std::move(mouse_position)),
       graphics_dir(reader.string("@graphics_dir")),
       wave_dst(read_wave(reader, "wave_dst_params")),

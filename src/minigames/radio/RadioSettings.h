@@ -2,16 +2,12 @@
 // What the radio reads from its node of the mini-game settings file: the graphics folder and the two
 // waves' parameters, the target's under "/wave_dst_params" and the player's under "/wave_user_params".
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "base/Point2.h"
 #include "fenwix/MiniGame.h"
 #include "framework/graphics/Color.h"
-
-namespace velko {
-class MiniGameSettingsReader;
-}
+#include "minigames/MiniGameSettingsReader.h"
 
 namespace velko::radio {
 
@@ -32,18 +28,17 @@ struct WaveParams {
 
 class RadioSettings : public fenwix::MiniGameSettingsBase {
 public:
-    using MousePosition = std::function<math::Point2<std::int32_t>()>;
 
     RadioSettings() = default;
     // Reads the game's node; a wave's length not above 0 and a missing or malformed pair of its
     // out box raise the reader's error naming the key.
-    RadioSettings(const MiniGameSettingsReader& reader, MousePosition mouse_position);
+    RadioSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position);
 
     // The graphics folder + "/background".
     std::string background_path() const { return graphics_dir + "/background"; }
 
     // Kept; the radio does not look at the cursor.
-    MousePosition mouse_position_function;
+    MousePositionFunction mouse_position_function;
     std::string graphics_dir;
     WaveParams wave_dst;
     WaveParams wave_user;
