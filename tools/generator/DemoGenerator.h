@@ -48,8 +48,8 @@ void generate_dialog_images(const std::filesystem::path& demo);
 // tutor's lessons keep bright and the tutor's bubbles (data/gui/).
 void generate_interface_images(const std::filesystem::path& demo);
 void generate_markings(const std::filesystem::path& input, const std::filesystem::path& demo);
-// The combination lock's plate and drum, the radio's panel and the pipe pieces' pictures
-// (data/gui/minigames/).
+// The table the mini-games stand on, the combination lock's plate and drum, the radio's panel and
+// the pipe pieces' pictures (data/gui/minigames/).
 void generate_mini_game_pictures(const std::filesystem::path& demo);
 // The painter mini-game's canvas, an emoji still life (data/gui/minigames/painter/background.png).
 void generate_painter_canvas(const std::filesystem::path& demo);

@@ -1,5 +1,6 @@
 // The pictures of the demo's combination lock, radio and pipe connection game, drawn procedurally
-// (the painter's canvas, an emoji still life, is drawn with the emoji in DemoEmoji.cpp).
+// (the painter's canvas, an emoji still life, is drawn with the emoji in DemoEmoji.cpp), and the
+// table the mini-games' screens stand on (data/gui/minigames/table.png).
 //
 // data/gui/minigames/lock/: plate.png (a brass plate in the middle of the screen, transparent
 // around it) and drum.png (8 frames of 96 x 128 in rows: an ivory cylinder whose grooves move down
@@ -112,6 +113,23 @@ void paint(Canvas& canvas, int left, int top, int right, int bottom, const std::
             c.a *= float(covered) / 16.0f;
             canvas.blend(x, y, c);
         }
+}
+
+// The table every demo mini-game stands on: dark oak planks, lighter in the middle.
+Canvas draw_table()
+{
+    Canvas table(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const int plank = y / 96;
+            const bool seam = y % 96 == 0;
+            const float grain_line = 0.06f * std::sin(float(x) * 0.02f + float(plank) * 1.7f + 4.0f * std::sin(float(y) * 0.05f));
+            const float dx = (float(x) - 512.0f) / 512.0f, dy = (float(y) - 384.0f) / 384.0f;
+            const float light = (seam ? 0.55f : 1.0f) * (0.85f - 0.3f * (dx * dx + dy * dy) + grain_line +
+                                                         0.03f * grain(x / 5, y));
+            table.at(x, y) = {0.36f * light, 0.22f * light, 0.12f * light, 1.0f};
+        }
+    return table;
 }
 
 // ---- The combination lock ----
@@ -330,6 +348,8 @@ Canvas strip_of(const std::vector<Canvas>& frames)
 void generate_mini_game_pictures(const std::filesystem::path& demo)
 {
     const fs::path games = demo / "data" / "gui" / "minigames";
+    make_folder(games);
+    write_png(draw_table(), games / "table.png");
 
     const fs::path lock = games / "lock";
     make_folder(lock);
