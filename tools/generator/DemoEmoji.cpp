@@ -907,6 +907,10 @@ void generate_object_pictures(const std::filesystem::path& demo)
     write_png(chest, objects / "chest_closed.png");
     write_png(draw_chest_open(chest), objects / "chest_open.png");
 
+    // The parlour's radio and easel, locked by their mini-games (dynamic objects: no shadow).
+    write_png(object_picture(face, U'\U0001F4FB'), objects / "radio.png");
+    write_png(object_picture(face, U'\U0001F5BC'), objects / "easel.png");
+
     write_png(draw_round_shadow(), shadows / "round.png");
 }
 
