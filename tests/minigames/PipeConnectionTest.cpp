@@ -227,6 +227,16 @@ TEST_F(PipeConnectionTest, AReachedTargetLightsAtOnceTheOtherReachedPiecesRiseTh
     EXPECT_EQ(game->elements()[1]->activation(), 255.0f);
 }
 
+// A light with no rise time is full at once, also over a step of no time (no 0 / 0).
+TEST_F(PipeConnectionTest, AReachedPieceWithoutRiseTimeLightsAtOnce)
+{
+    auto settings = Settings({"N1 S0 N3"}, {{0, 0, 2, 0}});
+    settings->time_activation = 0.0f;
+    auto game = Make(settings);
+    game->update(0.0f);
+    EXPECT_EQ(game->elements()[1]->activation(), 255.0f);
+}
+
 // ---- Turns ---------------------------------------------------------------------------------------
 
 TEST_F(PipeConnectionTest, ClicksWhileTurningQueueUpToThreeTurnsAndTheOtherButtonClearsThem)
