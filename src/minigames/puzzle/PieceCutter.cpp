@@ -14,6 +14,23 @@ namespace {
 
 constexpr std::uint32_t opaque_black = 0xFF000000u;
 
+// Alpha 0 reads as opaque.
+std::uint32_t area_colour(std::uint32_t pixel)
+{
+    return (pixel >> 24) != 0 ? pixel : (pixel | opaque_black);
+}
+
+// One row of a piece: the picture's pixels, and the shadow's black with their alpha scaled.
+void copy_row(const std::uint32_t* __restrict source, std::uint32_t* __restrict image, std::uint32_t* __restrict shadow,
+              std::size_t count, std::uint32_t shadow_alpha)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t pixel = source[i];
+        image[i] = pixel;
+        shadow[i] = (((pixel >> 24) * shadow_alpha) >> 8) << 24;
+    }
+}
+
 } // namespace
 
 PieceCutter::PieceCutter(Puzzle* owner, PixelRows picture, PixelRows mask, std::uint32_t shadow_alpha)
@@ -23,123 +40,130 @@ PieceCutter::PieceCutter(Puzzle* owner, PixelRows picture, PixelRows mask, std::
         throw std::invalid_argument("PieceCutter: the picture and the mask differ in size");
 }
 
-std::uint32_t PieceCutter::mask_colour(std::int32_t x, std::int32_t y) const
+void PieceCutter::find_runs()
 {
-    const std::uint32_t pixel = m_mask.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_mask.width) +
-                                              static_cast<std::size_t>(x)];
-    // Alpha 0 reads as opaque.
-    return (pixel >> 24) != 0 ? pixel : (pixel | opaque_black);
+    const std::int32_t width = m_mask.width;
+    m_runs.clear();
+    m_row_runs.clear();
+    for (std::int32_t y = 0; y < m_mask.height; ++y) {
+        m_row_runs.push_back(m_runs.size());
+        const std::uint32_t* row = m_mask.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::int32_t x = 0;
+        while (x < width) {
+            const std::uint32_t colour = area_colour(row[x]);
+            // The same colour as the mask may give it with alpha 0.
+            const std::uint32_t colour_alpha0 = (colour >> 24) == 0xFFu ? (colour & 0x00FFFFFFu) : colour;
+            std::int32_t end = x + 1;
+            while (end < width && (row[end] == colour || row[end] == colour_alpha0))
+                ++end;
+            m_runs.push_back({y, x, end - 1, colour, false});
+            x = end;
+        }
+    }
+    m_row_runs.push_back(m_runs.size());
 }
 
 std::vector<std::shared_ptr<Piece>> PieceCutter::cut()
 {
-    const std::int32_t width = m_mask.width;
-    const std::int32_t height = m_mask.height;
     std::vector<std::shared_ptr<Piece>> pieces;
-    if (width <= 0 || height <= 0 || m_mask.pixels == nullptr || m_picture.pixels == nullptr)
+    if (m_mask.width <= 0 || m_mask.height <= 0 || m_mask.pixels == nullptr || m_picture.pixels == nullptr)
         return pieces;
-    m_assigned.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    // The rows are read in memory order; the areas are then put in the order of their first pixel
-    // column by column, which is the same set of areas in the order the game lists them.
-    std::vector<std::pair<Seed, std::shared_ptr<Piece>>> found;
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* assigned = m_assigned.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (std::int32_t x = 0; x < width; ++x) {
-            if (assigned[x] != 0)
-                continue;
-            Seed first{x, y};
-            std::shared_ptr<Piece> piece = cut_piece(x, y, first);
-            found.emplace_back(first, std::move(piece));
-        }
+    find_runs();
+    // The areas are found in row order, then put in the order of their first pixel column by column:
+    // the same areas in the order the game lists them.
+    struct Found {
+        std::int32_t x;
+        std::int32_t y;
+        std::shared_ptr<Piece> piece;
+    };
+    std::vector<Found> found;
+    for (std::size_t run = 0; run < m_runs.size(); ++run) {
+        if (m_runs[run].assigned)
+            continue;
+        Found area{0, 0, nullptr};
+        area.piece = cut_piece(run, area.x, area.y);
+        found.push_back(std::move(area));
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.first.x != b.first.x ? a.first.x < b.first.x : a.first.y < b.first.y;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     pieces.reserve(found.size());
-    for (auto& entry : found)
-        pieces.push_back(std::move(entry.second));
+    for (Found& area : found)
+        pieces.push_back(std::move(area.piece));
     return pieces;
 }
 
-void PieceCutter::push_runs(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t colour)
+void PieceCutter::push_touching(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t colour)
 {
-    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_mask.width);
-    bool in_run = false;
-    for (std::int32_t x = left; x <= right; ++x) {
-        const bool matches = m_assigned[row + static_cast<std::size_t>(x)] == 0 && mask_colour(x, y) == colour;
-        if (matches && !in_run)
-            m_stack.push_back({x, y});
-        in_run = matches;
+    const auto begin = m_runs.begin() + static_cast<std::ptrdiff_t>(m_row_runs[static_cast<std::size_t>(y)]);
+    const auto end = m_runs.begin() + static_cast<std::ptrdiff_t>(m_row_runs[static_cast<std::size_t>(y) + 1]);
+    // The row's runs are in order: the first that reaches left, then on while they start by right.
+    auto run = std::lower_bound(begin, end, left, [](const Run& r, std::int32_t x) { return r.right < x; });
+    for (; run != end && run->left <= right; ++run) {
+        if (!run->assigned && run->colour == colour) {
+            run->assigned = true;
+            m_stack.push_back(static_cast<std::size_t>(run - m_runs.begin()));
+        }
     }
 }
 
-std::shared_ptr<Piece> PieceCutter::cut_piece(std::int32_t x, std::int32_t y, Seed& first)
+std::shared_ptr<Piece> PieceCutter::cut_piece(std::size_t seed, std::int32_t& first_x, std::int32_t& first_y)
 {
-    const std::int32_t width = m_mask.width;
-    const std::int32_t height = m_mask.height;
-    const std::uint32_t colour = mask_colour(x, y);
-    std::int32_t box_left = x;
-    std::int32_t box_top = y;
-    std::int32_t box_right = x;
-    std::int32_t box_bottom = y;
-    first = {x, y};
-
-    // A scanline fill with an explicit stack: every row segment of the area once.
-    m_spans.clear();
+    const std::uint32_t colour = m_runs[seed].colour;
+    m_area.clear();
     m_stack.clear();
-    m_stack.push_back({x, y});
+    m_runs[seed].assigned = true;
+    m_stack.push_back(seed);
     while (!m_stack.empty()) {
-        const Seed seed = m_stack.back();
+        const std::size_t index = m_stack.back();
         m_stack.pop_back();
-        const std::size_t row = static_cast<std::size_t>(seed.y) * static_cast<std::size_t>(width);
-        if (m_assigned[row + static_cast<std::size_t>(seed.x)] != 0)
-            continue;
-        std::int32_t left = seed.x;
-        while (left > 0 && m_assigned[row + static_cast<std::size_t>(left - 1)] == 0 &&
-               mask_colour(left - 1, seed.y) == colour)
-            --left;
-        std::int32_t right = seed.x;
-        while (right + 1 < width && m_assigned[row + static_cast<std::size_t>(right + 1)] == 0 &&
-               mask_colour(right + 1, seed.y) == colour)
-            ++right;
-        std::memset(m_assigned.data() + row + static_cast<std::size_t>(left), 1,
-                    static_cast<std::size_t>(right - left + 1));
-        m_spans.push_back({seed.y, left, right});
-        box_left = std::min(box_left, left);
-        box_right = std::max(box_right, right);
-        box_top = std::min(box_top, seed.y);
-        box_bottom = std::max(box_bottom, seed.y);
-        // The area's leftmost pixels each begin a segment.
-        if (left < first.x || (left == first.x && seed.y < first.y))
-            first = {left, seed.y};
-        if (seed.y > 0)
-            push_runs(seed.y - 1, left, right, colour);
-        if (seed.y + 1 < height)
-            push_runs(seed.y + 1, left, right, colour);
+        m_area.push_back(index);
+        const Run run = m_runs[index];
+        if (run.y > 0)
+            push_touching(run.y - 1, run.left, run.right, colour);
+        if (run.y + 1 < m_mask.height)
+            push_touching(run.y + 1, run.left, run.right, colour);
     }
 
-    const std::int32_t piece_width = box_right - box_left + 1;
+    // Row order, so the rows of the piece are written top down.
+    std::sort(m_area.begin(), m_area.end());
+    const Run& top = m_runs[m_area.front()];
+    std::int32_t left = top.left;
+    std::int32_t right = top.right;
+    first_x = top.left;
+    first_y = top.y;
+    for (const std::size_t index : m_area) {
+        const Run& run = m_runs[index];
+        left = std::min(left, run.left);
+        right = std::max(right, run.right);
+        // The area's leftmost pixels each begin a run; the top one of them comes first.
+        if (run.left < first_x) {
+            first_x = run.left;
+            first_y = run.y;
+        }
+    }
+    const std::int32_t box_top = top.y;
+    const std::int32_t box_bottom = m_runs[m_area.back()].y;
+    const std::int32_t piece_width = right - left + 1;
     const std::int32_t piece_height = box_bottom - box_top + 1;
+
     auto image = std::make_shared<Zest::MemoryImage>();
     auto shadow = std::make_shared<Zest::MemoryImage>();
     image->Create(piece_width, piece_height);
     shadow->Create(piece_width, piece_height);
     std::uint32_t* image_bits = image->GetBits();
     std::uint32_t* shadow_bits = shadow->GetBits();
-    for (const Span& span : m_spans) {
-        const std::uint32_t* source = m_picture.pixels + static_cast<std::size_t>(span.y) * static_cast<std::size_t>(width);
-        const std::size_t at = static_cast<std::size_t>(span.y - box_top) * static_cast<std::size_t>(piece_width) +
-                               static_cast<std::size_t>(span.left - box_left);
-        const std::size_t count = static_cast<std::size_t>(span.right - span.left + 1);
-        std::memcpy(image_bits + at, source + span.left, count * sizeof(std::uint32_t));
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t alpha = ((image_bits[at + i] >> 24) * m_shadow_alpha) >> 8;
-            shadow_bits[at + i] = alpha << 24;
-        }
+    for (const std::size_t index : m_area) {
+        const Run& run = m_runs[index];
+        const std::uint32_t* source =
+            m_picture.pixels + static_cast<std::size_t>(run.y) * static_cast<std::size_t>(m_picture.width);
+        const std::size_t at = static_cast<std::size_t>(run.y - box_top) * static_cast<std::size_t>(piece_width) +
+                               static_cast<std::size_t>(run.left - left);
+        copy_row(source + run.left, image_bits + at, shadow_bits + at, static_cast<std::size_t>(run.right - run.left + 1),
+                 m_shadow_alpha);
     }
     image->BitsChanged();
     shadow->BitsChanged();
-    return std::make_shared<Piece>(m_owner, math::Point2<std::int32_t>{box_left, box_top}, std::move(image),
+    return std::make_shared<Piece>(m_owner, math::Point2<std::int32_t>{left, box_top}, std::move(image),
                                    std::move(shadow), colour == opaque_black);
 }
 

@@ -5,6 +5,9 @@
 // picture's scaled by the shadow alpha. An opaque black area is a piece that starts in place. Mask
 // colours with alpha 0 count as opaque. The pieces come in the order of their first pixel when the
 // mask is read column by column, each column from the top.
+//
+// The mask is read once, row by row, into runs of one colour; an area is then filled over the runs
+// with an explicit stack, a run touching the ones above and below it that share its colour.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,31 +32,31 @@ public:
     std::vector<std::shared_ptr<Piece>> cut();
 
 private:
-    // One area's rows: y, first and last x.
-    struct Span {
+    // Pixels left to right through right of one row, of one colour.
+    struct Run {
         std::int32_t y;
         std::int32_t left;
         std::int32_t right;
-    };
-    struct Seed {
-        std::int32_t x;
-        std::int32_t y;
+        std::uint32_t colour;  // alpha 0 read as opaque
+        bool assigned;
     };
 
-    // Fills the area of (x, y) and makes its piece; the area's first pixel column by column is
-    // stored through first (x, then y) for the order.
-    std::shared_ptr<Piece> cut_piece(std::int32_t x, std::int32_t y, Seed& first);
-    // Pushes a seed for every run of the colour not yet assigned on row y between left and right.
-    void push_runs(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t colour);
-    std::uint32_t mask_colour(std::int32_t x, std::int32_t y) const;
+    void find_runs();
+    // Fills the area of the run and makes its piece; its first pixel column by column is stored
+    // through first_x and first_y for the order.
+    std::shared_ptr<Piece> cut_piece(std::size_t run, std::int32_t& first_x, std::int32_t& first_y);
+    // Pushes the runs of row y of the colour that overlap left through right and are not assigned.
+    void push_touching(std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t colour);
 
     Puzzle* m_owner;
     PixelRows m_picture;
     PixelRows m_mask;
     std::uint32_t m_shadow_alpha;
-    std::vector<std::uint8_t> m_assigned;
-    std::vector<Seed> m_stack;
-    std::vector<Span> m_spans;
+    std::vector<Run> m_runs;
+    // The index of each row's first run; one more entry ends the last row.
+    std::vector<std::size_t> m_row_runs;
+    std::vector<std::size_t> m_stack;
+    std::vector<std::size_t> m_area;
 };
 
 } // namespace velko::puzzle
