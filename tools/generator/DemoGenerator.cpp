@@ -18,6 +18,7 @@ int main(int argc, char** argv)
         seekscape::demo::generate_emoji_images(input, demo);
         seekscape::demo::generate_object_pictures(demo);
         seekscape::demo::generate_level_effect_images(demo);
+        seekscape::demo::generate_minigame_images(demo);
         seekscape::demo::generate_scenery(demo);
         seekscape::demo::generate_dialog_images(demo);
         seekscape::demo::generate_interface_images(demo);

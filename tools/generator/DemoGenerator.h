@@ -36,6 +36,9 @@ void generate_scenery(const std::filesystem::path& demo);
 // data/gui/objects/Representations/Icons/ and .../Parts/. Called by generate_markings with the
 // presentations a by-image task can ask for.
 void generate_representations(const std::filesystem::path& demo, const std::set<std::string>& presentation_names);
+// The mini-games' pictures (data/gui/minigames/): the sliding rows' fruit in their five states, their
+// screen, the host's progress bar and its patch; the jigsaw's picture, mask and back, and its table.
+void generate_minigame_images(const std::filesystem::path& demo);
 // The dialogs' frames, the shared button style's states, the edit and list frames and the
 // best-results backdrop (data/gui/dialogs/).
 void generate_dialog_images(const std::filesystem::path& demo);
