@@ -224,7 +224,10 @@ bool Wobblix::deal_once()
 {
     const WobblixSettings& settings = *m_settings;
     const auto kinds = static_cast<std::int32_t>(settings.elements.size());
+    // A new board has nothing disappearing and nothing to check.
     clear_hints();
+    m_consuming = false;
+    m_check_pending = false;
     m_grid.clear();
     m_grid.resize(static_cast<std::size_t>(rows() * cols()));
     for (std::int32_t y = 0; y < rows(); ++y) {
