@@ -2,16 +2,21 @@
 
 #include "fenwix/MiniGame.h"
 #include "logic/game/GameAction.h"
+#include "minigames/puzzle/PuzzleRow.h"
+#include "minigames/wobblix/WobblixRow.h"
 
 namespace velko::game::gui {
 
 namespace {
 
-MiniGameType row(std::string key, std::int32_t event_action = no_game_event)
+// fill: the game's own unit, which gives the row its builder and calls.
+MiniGameType row(std::string key, std::int32_t event_action = no_game_event, void (*fill)(MiniGameType&) = nullptr)
 {
     MiniGameType type;
     type.key = std::move(key);
     type.event_action = event_action;
+    if (fill != nullptr)
+        fill(type);
     return type;
 }
 
@@ -20,9 +25,9 @@ MiniGameTypes make_types()
 {
     MiniGameTypes types;
     types.push_back(row("gears", logic::action_gears_event));
-    types.push_back(row("puzzle", logic::action_puzzle_event));
+    types.push_back(row("puzzle", logic::action_puzzle_event, puzzle::fill_row));
     types.push_back(row("pipe", logic::action_pipes_event));
-    types.push_back(row("wobblix", logic::action_sliding_rows_event));
+    types.push_back(row("wobblix", logic::action_sliding_rows_event, wobblix::fill_row));
     types.push_back(row("combination_lock"));
     types.push_back(row("board_recovery"));
     types.push_back(row("walk"));

@@ -3,11 +3,11 @@
 // its mask and the back picture behind it (resource names of animation images), where the picture
 // stands on the screen, the pieces' shadow and how a piece dropped near its place glides into it.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "base/Point2.h"
 #include "fenwix/MiniGame.h"
+#include "minigames/MiniGameSettingsReader.h"
 
 namespace velko::puzzle {
 
@@ -15,6 +15,10 @@ class PuzzleSettings : public fenwix::MiniGameSettingsBase {
 public:
     // Filled by its maker.
     PuzzleSettings() = default;
+    // Reads the game's node. The pairs are required and the shadow's alpha is at most 255: else
+    // "Bad mini-game setting".
+    PuzzleSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position,
+                   GameEventFunction event);
 
     // Raises "Bad mini-game setting: <key> in <file>: <what>" for a key of these settings; the
     // pictures are loaded only when the game is made, so their errors come from there.
@@ -26,9 +30,9 @@ public:
     math::Point2<std::int32_t> screen_size;
     math::Point2<std::int32_t> image_pos;
     // The cursor in the screen's pixels.
-    std::function<math::Point2<std::int32_t>()> mouse_position;
+    MousePositionFunction mouse_position;
     // A piece dropped on its place; may be empty.
-    std::function<void()> event;
+    GameEventFunction event;
     math::Point2<std::int32_t> shadow_shift;
     // 0..255
     std::uint32_t shadow_alpha = 0;

@@ -6,12 +6,12 @@
 // an element's idle flourishes.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/Point2.h"
 #include "fenwix/MiniGame.h"
+#include "minigames/MiniGameSettingsReader.h"
 
 namespace velko::wobblix {
 
@@ -42,6 +42,10 @@ class WobblixSettings : public fenwix::MiniGameSettingsBase {
 public:
     // Filled by its maker.
     WobblixSettings() = default;
+    // Reads the game's node. The pairs are required; a board needs a row and a column, every
+    // animation a row of frames, and the game three kinds at least: else "Bad mini-game setting".
+    WobblixSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position,
+                    GameEventFunction event);
 
     // Raises "Bad mini-game setting: <key> in <file>: <what>" for a key of these settings (the
     // game's pictures and its deals find their faults only when the game is made).
@@ -52,9 +56,9 @@ public:
     std::int32_t cols = 0;
     std::string cells_images_dir;
     // The cursor in the screen's pixels.
-    std::function<math::Point2<std::int32_t>()> mouse_position;
+    MousePositionFunction mouse_position;
     // Elements were consumed; may be empty.
-    std::function<void()> event;
+    GameEventFunction event;
     // The kind of an element is its index here.
     std::vector<WobblixElementDesc> elements;
     // The shortest run that is consumed.
