@@ -1122,6 +1122,17 @@ void write_puzzle_mask(int width, int height, const fs::path& target)
             }
             mask.GetBits()[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour;
         }
+    // Where two waves cross, a pixel can be cut off from its piece: it joins the piece beside it.
+    std::uint32_t* bits = mask.GetBits();
+    const auto at = [&](int x, int y) -> std::uint32_t& { return bits[std::size_t(y) * std::size_t(width) + std::size_t(x)]; };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t own = at(x, y);
+            const bool joined = (x > 0 && at(x - 1, y) == own) || (x + 1 < width && at(x + 1, y) == own) ||
+                                (y > 0 && at(x, y - 1) == own) || (y + 1 < height && at(x, y + 1) == own);
+            if (!joined)
+                at(x, y) = x > 0 ? at(x - 1, y) : at(x + 1, y);
+        }
     write_picture(target, mask);
 }
 
