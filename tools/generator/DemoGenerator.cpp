@@ -23,6 +23,7 @@ int main(int argc, char** argv)
         seekscape::demo::generate_interface_images(demo);
         seekscape::demo::generate_markings(input, demo);
         seekscape::demo::generate_brushes(demo);
+        seekscape::demo::generate_gears_images(demo);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demo_generator: %s\n", error.what());
         return 1;

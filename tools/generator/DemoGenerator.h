@@ -47,5 +47,8 @@ void generate_markings(const std::filesystem::path& input, const std::filesystem
 // The brush strokes of the tasks list's wipes and of the dialogs' transition, written by the game's
 // brush effect, and the two brush pictures (data/gui/effects/).
 void generate_brushes(const std::filesystem::path& demo);
+// The gears mini-game's pictures (its kinds' gears, the axis pins, the border and the board's
+// background), drawn from the demo's settings of the game in data/logic/levels/mini_games.xml.
+void generate_gears_images(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo
