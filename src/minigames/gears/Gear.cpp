@@ -282,7 +282,8 @@ void Gear::land_neighbours(float dt)
         neighbour->propagate(old_angle, nullptr);
         if (m_t == 1.0f) {
             m_links.get(neighbour).meshed = true;
-            neighbour->m_links.get(m_game.find_shared(*this)).meshed = true;
+            if (const std::shared_ptr<Gear> self = m_game.find_shared(*this))
+                neighbour->m_links.get(self).meshed = true;
         }
     }
 }
@@ -343,10 +344,13 @@ void Gear::follow(Gear& driver, float driver_old_angle)
         turn = -(driver.m_angle - driver_old_angle) * driver_teeth / teeth;
         turns = true;
     } else {
+        const std::shared_ptr<Gear> shared_driver = m_game.find_shared(driver);
+        if (!shared_driver)
+            return;
         const float target_before = driver.target_offset(driver.m_position, driver_old_angle, *this);
         const float target_after = driver.target_offset(driver.m_position, driver.m_angle, *this);
         const float gap = gap_offset(driver.m_position);
-        m_links.update(m_game.find_shared(driver), gap, target_before, target_after);
+        m_links.update(shared_driver, gap, target_before, target_after);
         if (m_links.find(driver)->meshed) {
             // The snap that seats the teeth.
             turn = target_after - gap;
