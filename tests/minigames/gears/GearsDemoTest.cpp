@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "framework/app/AppDataFolders.h"
 #include "minigames/AcceleratedMotion.h"
+#include "platform/AudioMixer.h"
 
 #include "GearsWorld.h"
 
@@ -108,6 +112,32 @@ TEST_F(GearsDemoTest, ALargeAMediumAndASmallGearJoinTheStartToTheFinish)
     }
     EXPECT_TRUE(Game().is_driven(finish));
     EXPECT_GT(turned, 1.0f);
+}
+
+TEST_F(GearsDemoTest, TheRotationSoundLoopsWithoutASeam)
+{
+    // Decoded sounds are cached in the application data folder: this test's own.
+    Zest::SetAppDataFolder(at("appdata/"));
+    ASSERT_TRUE(m_sounds->LoadSound(40, "data\\\\sound\\\\game\\\\gears\\\\gears_rotation"));
+    const auto buffer = m_sounds->GetSoundBuffer(40);
+    Zest::SetAppDataFolder("");
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->format().channels, 1);
+    const std::vector<std::uint8_t>& bytes = buffer->bytes();
+    std::vector<int> samples;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+    ASSERT_GT(samples.size(), 1000u);
+    // Loud ticks; where the end meets the start, a tick has died away and the next starts from 0.
+    const auto loudest = [](auto from, auto to) {
+        int peak = 0;
+        for (auto at = from; at != to; ++at)
+            peak = std::max(peak, std::abs(*at));
+        return peak;
+    };
+    EXPECT_GT(loudest(samples.begin(), samples.end()), 4000);
+    EXPECT_LT(std::abs(samples.front()), 400);
+    EXPECT_LT(loudest(samples.end() - 4, samples.end()), 400);
 }
 
 } } // namespace
