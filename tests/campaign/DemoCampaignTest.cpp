@@ -52,7 +52,7 @@ TEST_F(DemoCampaignTest, IsAGraphOfThreeLevelsWithTheirDialogsAndScenes)
 
     struct Step {
         LevelActionKind kind;
-        std::string name;  // the dialog's id or the scene's file name
+        std::string name;  // the dialog's or scenario action's id, or the scene's file name
         bool operator==(const Step&) const = default;
     };
     std::vector<std::vector<Step>> levels;
@@ -60,8 +60,10 @@ TEST_F(DemoCampaignTest, IsAGraphOfThreeLevelsWithTheirDialogsAndScenes)
         levels.emplace_back();
         for (const LevelActionDescriptor& action : level.actions()) {
             const auto* dialog = dynamic_cast<const LevelActionData_Dialog*>(action.data().get());
+            const auto* scenario = dynamic_cast<const LevelActionData_ScenarioAction*>(action.data().get());
             const auto* game = dynamic_cast<const LevelActionData_Game*>(action.data().get());
-            levels.back().push_back({action.kind(), dialog ? dialog->id : game ? game->fname : "?"});
+            levels.back().push_back(
+                {action.kind(), dialog ? dialog->id : scenario ? scenario->id : game ? game->fname : "?"});
             if (game) {
                 EXPECT_TRUE(std::filesystem::exists(levels_dir + "/" + game->fname + ".xml")) << game->fname;
             }
@@ -69,7 +71,9 @@ TEST_F(DemoCampaignTest, IsAGraphOfThreeLevelsWithTheirDialogsAndScenes)
     }
     EXPECT_EQ(levels, (std::vector<std::vector<Step>>{
                           {{LevelActionKind::dialog, "intro"}, {LevelActionKind::game, "parlour"}},
-                          {{LevelActionKind::game, "gallery"}, {LevelActionKind::dialog, "outro"}},
+                          {{LevelActionKind::scenario_action, "letter"},
+                           {LevelActionKind::game, "gallery"},
+                           {LevelActionKind::dialog, "outro"}},
                           {{LevelActionKind::game, "cellar"}}}));
     EXPECT_EQ(campaign.chapters()[0].level(0).level_button_id(), "level0");
     EXPECT_EQ(campaign.chapters()[0].level(1).level_for_activation(), std::vector<std::int32_t>{0});
@@ -86,7 +90,7 @@ TEST_F(DemoCampaignTest, IsAGraphOfThreeLevelsWithTheirDialogsAndScenes)
     progress->attach(&campaign, &sender);
     progress->reset(campaign);
     EXPECT_EQ(progress->fouls_left(0), 3u);
-    for (const auto& [level, actions] : std::vector<std::pair<const char*, int>>{{"0;0", 2}, {"0;1", 2}, {"0;2", 1}}) {
+    for (const auto& [level, actions] : std::vector<std::pair<const char*, int>>{{"0;0", 2}, {"0;1", 3}, {"0;2", 1}}) {
         EXPECT_EQ(progress->levels_to_offer(), std::vector<PooledString>{PooledString(level)});
         progress->set_level_id_curr(PooledString(level));
         for (int action = 0; action < actions; ++action)

@@ -398,6 +398,62 @@ Canvas draw_bracket(int width, int height, bool right)
     return bracket;
 }
 
+// A talker's face: the emoji on a round card with a radial gradient and a thin light rim.
+Canvas draw_talker(const EmojiFace& face, char32_t code, const Gradient& gradient)
+{
+    constexpr int kSize = 128;
+    Canvas card(kSize, kSize);
+    const float half = kSize / 2.0f;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half);
+            const float a = std::clamp(half - 1.0f - d + 0.5f, 0.0f, 1.0f);
+            const float t = std::clamp(d / half, 0.0f, 1.0f);
+            const float rim = std::clamp(1.0f - std::abs(d - (half - 4.0f)) / 2.0f, 0.0f, 1.0f) * 0.6f;
+            const float r = gradient.centre.r + (gradient.rim.r - gradient.centre.r) * t + rim;
+            const float g = gradient.centre.g + (gradient.rim.g - gradient.centre.g) * t + rim;
+            const float b = gradient.centre.b + (gradient.rim.b - gradient.centre.b) * t + rim;
+            card.at(x, y) = {std::min(r, 1.0f) * a, std::min(g, 1.0f) * a, std::min(b, 1.0f) * a, a};
+        }
+    place(card, fit(face.glyph(code), 96), kSize / 2, kSize / 2);
+    return card;
+}
+
+// The letter on the gallery's threshold: a dark wooden floor, the sealed letter in the middle, and a
+// pale band along the bottom where the phrase is written in black.
+Canvas draw_letter_scene(const EmojiFace& face, int width, int height)
+{
+    Canvas scene(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            // Boards 96 pixels wide with a grain that runs down them.
+            const int board = x / 96;
+            const float grain = 0.5f + 0.5f * std::sin(float(y) * 0.05f + float(board) * 1.9f + std::sin(float(x) * 0.2f));
+            const float seam = (x % 96) < 2 ? 0.55f : 1.0f;
+            const float light = std::max(0.0f, 1.0f - std::hypot(x - width * 0.5f, y - height * 0.4f) / (width * 0.7f));
+            const float r = (0.22f + 0.06f * grain + 0.18f * light) * seam;
+            const float g = (0.13f + 0.04f * grain + 0.11f * light) * seam;
+            const float b = (0.07f + 0.02f * grain + 0.05f * light) * seam;
+            scene.at(x, y) = {r, g, b, 1.0f};
+        }
+    // The band of parchment under the text.
+    const int band_top = height - 140;
+    for (int y = band_top; y < height - 8; ++y)
+        for (int x = 120; x < width - 120; ++x) {
+            const float edge = std::clamp(std::min({float(y - band_top), float(height - 8 - y), float(x - 120),
+                                                    float(width - 120 - x)}) / 6.0f, 0.0f, 1.0f);
+            const Rgba parchment{0.94f * edge, 0.88f * edge, 0.72f * edge, edge};
+            scene.blend(x, y, parchment);
+        }
+    Canvas letter = fit(face.glyph(U'\U0001F48C'), 360);
+    Canvas shadow = letter;
+    for (Rgba& p : shadow.pixels)
+        p = {0.0f, 0.0f, 0.0f, p.a * 0.45f};
+    place(scene, shadow, width / 2 + 10, height * 2 / 5 + 14);
+    place(scene, letter, width / 2, height * 2 / 5);
+    return scene;
+}
+
 // ---- Object pictures ----
 
 // Every object picture is 72 x 72 (its junction point in the middle, "36;36" in the catalogue), the
@@ -903,6 +959,24 @@ void generate_emoji_images(const std::filesystem::path&, const std::filesystem::
     make_folder(buttons);
     write_png(draw_bracket(20, 52, false), buttons / "main-menu-bracket-left.png");
     write_png(draw_bracket(20, 52, true), buttons / "main-menu-bracket-right.png");
+    // The campaign map's back button has the same brackets.
+    write_png(draw_bracket(20, 52, false), buttons / "campaign-bracket-left.png");
+    write_png(draw_bracket(20, 52, true), buttons / "campaign-bracket-right.png");
+
+    // The talkers of the quest dialogs, each face on a round card.
+    const fs::path talkers = demo / "data" / "gui" / "talkers";
+    make_folder(talkers);
+    write_png(draw_talker(face, U'\U0001F935', {{0.55f, 0.45f, 0.62f, 1.0f}, {0.20f, 0.14f, 0.26f, 1.0f}}),
+              talkers / "butler.png");
+    write_png(draw_talker(face, U'\U0001F9D1', {{0.52f, 0.66f, 0.50f, 1.0f}, {0.14f, 0.26f, 0.16f, 1.0f}}),
+              talkers / "player.png");
+    write_png(draw_talker(face, U'\U0001F4DC', {{0.80f, 0.66f, 0.42f, 1.0f}, {0.36f, 0.22f, 0.10f, 1.0f}}),
+              talkers / "narrator.png");
+
+    // The scenario action that opens the gallery: the letter over the whole screen.
+    const fs::path scenes = demo / "data" / "gui" / "scenes";
+    make_folder(scenes);
+    write_png(draw_letter_scene(face, 1024, 768), scenes / "letter.png");
 }
 
 } // namespace seekscape::demo

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
         seekscape::demo::generate_level_effect_images(demo);
         seekscape::demo::generate_scenery(demo);
         seekscape::demo::generate_dialog_images(demo);
+        seekscape::demo::generate_campaign_images(demo);
         seekscape::demo::generate_interface_images(demo);
         seekscape::demo::generate_markings(input, demo);
         seekscape::demo::generate_brushes(demo);

@@ -18,8 +18,12 @@ void write_picture(const std::filesystem::path& target, const Zest::ImageLib::Im
 // (read through those links; its data/ is written).
 void generate_fonts(const std::filesystem::path& input, const std::filesystem::path& demo);
 void generate_images(const std::filesystem::path& input, const std::filesystem::path& demo);
-// The cursors (data/gui/cursors/) and the logos (data/logo/) from colour emoji.
+// The cursors (data/gui/cursors/), the logos (data/logo/), the menus' brackets, the talkers' faces
+// (data/gui/talkers/) and the scenario action's letter (data/gui/scenes/) from colour emoji.
 void generate_emoji_images(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The campaign map's chapter background and foreground (data/gui/backgrounds/) and the levels'
+// numbered badges, plain and hovered (data/gui/buttons/levels/).
+void generate_campaign_images(const std::filesystem::path& demo);
 // The object pictures of the catalogue with their alpha (data/gui/objects/, 72 x 72 about their middle)
 // and a soft black shadow of each (data/gui/objects/shadows/, listed in the committed shadows.xml),
 // the animation strips of the wall clock and the candle's flame, and the parlour's chest.

@@ -1,13 +1,11 @@
 #include "minigames/gears/GearsSettings.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <stdexcept>
 #include <utility>
 
 #include "base/Error.h"
 #include "base/XmlTree.h"
+#include "minigames/MiniGameSettingsReader.h"
 
 namespace velko::gears {
 
@@ -21,69 +19,8 @@ std::string number_text(float value)
     return std::string(text, written.ptr);
 }
 
-// The keys of the game's node, relative to it ("gears/tooth/@h"); errors name the key and the file.
-class Keys {
-public:
-    Keys(const XmlTree& tree, const std::string& file_path, const std::string& node_path)
-        : m_tree(tree), m_file_path(file_path), m_node_path(node_path)
-    {
-    }
-
-    std::string key(const std::string& relative) const { return m_node_path + "/" + relative; }
-    bool exists(const std::string& relative) const { return m_tree.exists(key(relative)); }
-    std::string string(const std::string& relative) const { return m_tree.value_string(key(relative).c_str()); }
-
-    float float_value(const std::string& relative) const
-    {
-        const std::string full_key = key(relative);
-        try {
-            return m_tree.value_float(full_key.c_str(), 0.0f);
-        } catch (const std::domain_error& failure) {
-            throw_domain_error(VELKO_HERE, std::string(failure.what()) + ": " + full_key + " in " + m_file_path);
-        }
-    }
-
-    std::uint32_t uint_value(const std::string& relative) const
-    {
-        const std::string full_key = key(relative);
-        try {
-            return m_tree.get_uint(full_key.c_str(), 0u);
-        } catch (const std::domain_error& failure) {
-            throw_domain_error(VELKO_HERE, std::string(failure.what()) + ": " + full_key + " in " + m_file_path);
-        }
-    }
-
-    // Required: a missing pair, or one without ";", has no value.
-    math::Vector2 float_pair(const std::string& relative) const
-    {
-        if (!exists(relative))
-            fail(relative, "a required pair is missing");
-        const std::string text = string(relative);
-        if (text.find(';') == std::string::npos)
-            fail(relative, "\"" + text + "\" is not a pair of numbers separated by \";\"");
-        return vector2f_from_str(text);
-    }
-
-    float above_zero(const std::string& relative, float value) const
-    {
-        if (!(value > 0.0f))
-            fail(relative, number_text(value) + " is not above 0");
-        return value;
-    }
-
-    [[noreturn]] void fail(const std::string& relative, const std::string& what) const
-    {
-        throw_runtime_error(VELKO_HERE, "Bad mini-game setting: " + key(relative) + " in " + m_file_path + ": " + what);
-    }
-
-private:
-    const XmlTree& m_tree;
-    const std::string& m_file_path;
-    const std::string& m_node_path;
-};
-
 // An index read unsigned, checked against the count of what it indexes.
-std::uint32_t checked_index(const Keys& keys, const std::string& relative, std::size_t count)
+std::uint32_t checked_index(const MiniGameSettingsReader& keys, const std::string& relative, std::size_t count)
 {
     const std::uint32_t index = keys.uint_value(relative);
     if (index >= count)
@@ -117,7 +54,7 @@ void GearsSettings::reread()
     XmlTree tree;
     if (!tree.load(m_file_path.c_str()))
         throw_runtime_error(VELKO_HERE, "Coldnot load: " + m_file_path);
-    const Keys keys(tree, m_file_path, m_node_path);
+    const MiniGameSettingsReader keys(tree, m_file_path, m_node_path);
 
     m_images_dir = keys.string("@gears_images_dir");
     m_attach_distance = keys.float_value("gear_attach/@distance");

@@ -27,13 +27,9 @@
 #include "base/Point2.h"
 #include "base/StringUtils.h"
 #include "fenwix/MiniGame.h"
+#include "minigames/MiniGameSettingsReader.h"
 
 namespace velko::gears {
-
-// The cursor in the mini-game screen's pixels, as the host gives it.
-using MousePositionFunction = std::function<math::Point2<std::int32_t>()>;
-// Tells the host that a gear was sent to an axis point.
-using GameEventFunction = std::function<void()>;
 
 struct GearKind {
     std::string image;       // below the images folder
@@ -42,7 +38,7 @@ struct GearKind {
 
 class GearsSettings : public fenwix::MiniGameSettingsBase {
 public:
-    // Reads the file at once (reread).
+    // Reads the file at once (reread). The game event is called when a gear is sent to an axis point.
     GearsSettings(std::string file_path, std::string node_path, MousePositionFunction mouse_position,
                   GameEventFunction game_event);
     ~GearsSettings() override;
