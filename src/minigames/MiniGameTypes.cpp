@@ -4,6 +4,7 @@
 #include "logic/game/GameAction.h"
 #include "minigames/puzzle/PuzzleRow.h"
 #include "minigames/wobblix/WobblixRow.h"
+#include "minigames/gears/GearsType.h"
 
 namespace velko::game::gui {
 
@@ -24,7 +25,7 @@ MiniGameType row(std::string key, std::int32_t event_action = no_game_event, voi
 MiniGameTypes make_types()
 {
     MiniGameTypes types;
-    types.push_back(row("gears", logic::action_gears_event));
+    types.push_back(gears::gears_type());
     types.push_back(row("puzzle", logic::action_puzzle_event, puzzle::fill_row));
     types.push_back(row("pipe", logic::action_pipes_event));
     types.push_back(row("wobblix", logic::action_sliding_rows_event, wobblix::fill_row));

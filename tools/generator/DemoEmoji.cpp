@@ -1275,4 +1275,42 @@ void generate_emoji_images(const std::filesystem::path&, const std::filesystem::
     write_png(draw_letter_scene(face, 1024, 768), scenes / "letter.png");
 }
 
+void write_walk_figures(const std::filesystem::path& folder)
+{
+    const EmojiFace face;
+    // The hero, a hedgehog, and a guard: their pictures' size is how near they come to a hedge.
+    Canvas hero(28, 28);
+    place(hero, fit(face.glyph(U'\U0001F994'), 27), 14, 14);
+    write_png(hero, folder / "hero.png");
+    Canvas guard(28, 28);
+    place(guard, fit(face.glyph(U'\U0001F482'), 27), 14, 14);
+    write_png(guard, folder / "enemy.png");
+
+    // The vision fan: its apex at the bottom middle, its radius the picture's height, its top corners
+    // on the rim; pale light fading outwards.
+    constexpr int width = 240, height = 200;
+    const float apex_x = width / 2.0f, apex_y = float(height);
+    const float cos_half = std::sqrt(float(height * height) - apex_x * apex_x) / float(height);
+    Canvas fan(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int hits = 0;
+            float reach = 0.0f;
+            for (int s = 0; s < 16; ++s) {
+                const float dx = float(x) + (float(s % 4) + 0.5f) / 4.0f - apex_x;
+                const float dy = apex_y - (float(y) + (float(s / 4) + 0.5f) / 4.0f);
+                const float distance = std::sqrt(dx * dx + dy * dy);
+                if (distance <= float(height) && distance > 0.0f && dy / distance >= cos_half) {
+                    ++hits;
+                    reach += distance / float(height);
+                }
+            }
+            if (hits == 0)
+                continue;
+            const float a = (0.42f - 0.3f * reach / float(hits)) * float(hits) / 16.0f;
+            fan.at(x, y) = {1.0f * a, 0.95f * a, 0.6f * a, a};
+        }
+    write_png(fan, folder / "vision_sector.png");
+}
+
 } // namespace seekscape::demo

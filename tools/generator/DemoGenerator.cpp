@@ -25,6 +25,8 @@ int main(int argc, char** argv)
         seekscape::demo::generate_interface_images(demo);
         seekscape::demo::generate_markings(input, demo);
         seekscape::demo::generate_brushes(demo);
+        seekscape::demo::generate_gears_images(demo);
+        seekscape::demo::generate_walk_demo(input, demo);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demo_generator: %s\n", error.what());
         return 1;
