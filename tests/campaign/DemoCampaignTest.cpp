@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(DemoCampaignTest, IsAGraphOfFourLevelsWithTheirDialogsScenesAndMiniGames)
+TEST_F(DemoCampaignTest, IsAGraphOfFiveLevelsWithTheirDialogsScenesAndMiniGames)
 {
     EXPECT_EQ(campaign_type_from_str(campaign_xml().value_string("campaign/@type")), CampaignType::graph);
     const CampaignGraph campaign;
@@ -80,12 +80,15 @@ TEST_F(DemoCampaignTest, IsAGraphOfFourLevelsWithTheirDialogsScenesAndMiniGames)
                            {LevelActionKind::dialog, "outro"}},
                           {{LevelActionKind::game, "cellar"}},
                           {{LevelActionKind::mini_game, "wobblix mini_games/wobblix_demo"},
-                           {LevelActionKind::mini_game, "puzzle mini_games/puzzle_demo"}}}));
+                           {LevelActionKind::mini_game, "puzzle mini_games/puzzle_demo"}},
+                          {{LevelActionKind::mini_game, "gears mini_games/gears_demo"}}}));
     EXPECT_EQ(campaign.chapters()[0].level(0).level_button_id(), "level0");
     EXPECT_EQ(campaign.chapters()[0].level(1).level_for_activation(), std::vector<std::int32_t>{0});
     EXPECT_EQ(campaign.chapters()[0].level(2).level_for_activation(), std::vector<std::int32_t>{1});
     EXPECT_EQ(campaign.chapters()[0].level(3).level_button_id(), "level3");
     EXPECT_EQ(campaign.chapters()[0].level(3).level_for_activation(), std::vector<std::int32_t>{2});
+    EXPECT_EQ(campaign.chapters()[0].level(4).level_button_id(), "level4");
+    EXPECT_EQ(campaign.chapters()[0].level(4).level_for_activation(), std::vector<std::int32_t>{3});
 
     // A new player is offered the levels one after another, then nothing.
     auto skin = std::make_shared<test_support::SkinDouble>();
@@ -98,7 +101,8 @@ TEST_F(DemoCampaignTest, IsAGraphOfFourLevelsWithTheirDialogsScenesAndMiniGames)
     progress->attach(&campaign, &sender);
     progress->reset(campaign);
     EXPECT_EQ(progress->fouls_left(0), 3u);
-    for (const auto& [level, actions] : std::vector<std::pair<const char*, int>>{{"0;0", 2}, {"0;1", 3}, {"0;2", 1}, {"0;3", 2}}) {
+    const std::vector<std::pair<const char*, int>> played = {{"0;0", 2}, {"0;1", 3}, {"0;2", 1}, {"0;3", 2}, {"0;4", 1}};
+    for (const auto& [level, actions] : played) {
         EXPECT_EQ(progress->levels_to_offer(), std::vector<PooledString>{PooledString(level)});
         progress->set_level_id_curr(PooledString(level));
         for (int action = 0; action < actions; ++action)
