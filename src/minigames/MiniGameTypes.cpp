@@ -4,12 +4,15 @@
 #include "logic/game/GameAction.h"
 #include "minigames/combination_lock/CombinationLock.h"
 #include "minigames/combination_lock/CombinationLockSettings.h"
+#include "minigames/gears/GearsType.h"
 #include "minigames/mini_game_painter/MiniGamePainter.h"
 #include "minigames/mini_game_painter/MiniGamePainterSettings.h"
 #include "minigames/pipe/PipeConnection.h"
 #include "minigames/pipe/PipeSettings.h"
+#include "minigames/puzzle/PuzzleRow.h"
 #include "minigames/radio/Radio.h"
 #include "minigames/radio/RadioSettings.h"
+#include "minigames/wobblix/WobblixRow.h"
 
 namespace velko::game::gui {
 
@@ -17,11 +20,21 @@ namespace {
 
 using Builder = std::function<MiniGameBuilt(const MiniGameSource&)>;
 
-MiniGameType row(std::string key, std::int32_t event_action = no_game_event, Builder build = {})
+// fill: the game's own unit, which gives the row its builder and calls.
+MiniGameType row(std::string key, std::int32_t event_action = no_game_event, void (*fill)(MiniGameType&) = nullptr)
 {
     MiniGameType type;
     type.key = std::move(key);
     type.event_action = event_action;
+    if (fill != nullptr)
+        fill(type);
+    return type;
+}
+
+// A row whose game needs only its builder.
+MiniGameType row(std::string key, std::int32_t event_action, Builder build)
+{
+    MiniGameType type = row(std::move(key), event_action);
     type.build = std::move(build);
     return type;
 }
@@ -46,10 +59,10 @@ MiniGameBuilt built_pipe(const MiniGameSource& source)
 MiniGameTypes make_types()
 {
     MiniGameTypes types;
-    types.push_back(row("gears", logic::action_gears_event));
-    types.push_back(row("puzzle", logic::action_puzzle_event));
-    types.push_back(row("pipe", logic::action_pipes_event, built_pipe));
-    types.push_back(row("wobblix", logic::action_sliding_rows_event));
+    types.push_back(gears::gears_type());
+    types.push_back(row("puzzle", logic::action_puzzle_event, puzzle::fill_row));
+    types.push_back(row("pipe", logic::action_pipes_event, Builder(built_pipe)));
+    types.push_back(row("wobblix", logic::action_sliding_rows_event, wobblix::fill_row));
     types.push_back(row("combination_lock", no_game_event,
                         built_from_node<combination_lock::CombinationLock, combination_lock::CombinationLockSettings>()));
     types.push_back(row("board_recovery"));

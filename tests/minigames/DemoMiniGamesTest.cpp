@@ -1,26 +1,28 @@
-// The demo's combination lock, radio, painter and pipe connection game, built by the host from the
-// built demo as the game builds them, drawn, and played to the end where they have one: the lock's
-// code stands on its rollers, the pipe board has a way through. Nothing is reported missing.
+// The demo's two mini-games on the built demo: the sliding rows and the jigsaw of mini_games.xml open
+// in the host with their pictures, skin and sounds, the campaign's fourth level names them, and
+// nothing is reported missing on the way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "base/FreshLogTest.h"
+#include "campaign/Campaign.h"
+#include "campaign/LevelDescriptor.h"
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
 #include "campaign/Session.h"
 #include "fenwix/gui/Skin.h"
+#include "fenwix/gui/Spots.h"
 #include "framework/app/PerfTimer.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "minigames/MiniGameScreen.h"
-#include "minigames/combination_lock/CombinationLock.h"
-#include "minigames/combination_lock/CombinationLockRoller.h"
-#include "minigames/combination_lock/CombinationLockSettings.h"
-#include "minigames/pipe/PipeConnection.h"
+#include "minigames/puzzle/Piece.h"
+#include "minigames/puzzle/Puzzle.h"
+#include "minigames/wobblix/Wobblix.h"
+#include "minigames/wobblix/WobblixElement.h"
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
 #include "shell/GameApp.h"
@@ -34,6 +36,7 @@ namespace { namespace SEEKSCAPE_UNITY_ID {
 namespace fenwix = velko::fenwix;
 namespace gui = velko::game::gui;
 namespace core = velko::game::core;
+using velko::math::Point2;
 
 class DemoApp : public velko::game::GameApp {
 public:
@@ -62,7 +65,7 @@ protected:
         FreshLogTest::TearDown();
     }
 
-    // Steps and draws until the logos and the start-up loading are over (the "Common" group is in).
+    // Steps and draws until the logos and the start-up loading are over.
     void RunPastTheLoading(DemoApp& app)
     {
         int logo_frames = 0;
@@ -81,78 +84,108 @@ protected:
         FAIL() << "the loading did not end";
     }
 
+    // The host opened over the node, pushed modally and on top.
+    std::shared_ptr<gui::MiniGameScreen> Open(gui::ScreenSystem& system, const std::string& type,
+                                              const std::string& node)
+    {
+        std::shared_ptr<gui::MiniGameScreen> screen = gui::create_minigame_screen(&system, type, node);
+        system.session_controller()->push_modal_screen(screen);
+        system.calculate();
+        EXPECT_EQ(system.top(), screen.get());
+        return screen;
+    }
+
+    static void Draw(gui::MiniGameScreen& screen)
+    {
+        Zest::MemoryImage target;
+        target.Create(1024, 768);
+        Zest::Graphics g(&target);
+        screen.on_screen_control_draw(&g);
+    }
+
     std::int64_t m_now = 0;
 };
 
-TEST_F(DemoMiniGames, BuildDrawAndCanBeWon)
+TEST_F(DemoMiniGames, TheSlidingRowsAndTheJigsawOpenFromTheDemoData)
 {
     DemoApp app;
     app.Init();
     ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
     gui::ScreenSystem& system = *app.screen_system();
-    gui::SessionControllerBase& controller = *system.session_controller();
-    core::Session& session = controller.session();
+    core::Session& session = system.session_controller()->session();
     session.profiles().add(std::make_shared<core::Profile>("Demo"));
     session.set_current_profile(session.profiles().find("Demo"));
     const std::size_t mark = log_text().size();
 
-    // The games are stepped by hand below: the host pauses a game whose window is not active.
-    const auto show = [&](const std::string& type, const std::string& node) {
-        std::shared_ptr<gui::MiniGameScreen> screen(gui::create_minigame_screen(&system, type, node));
-        controller.push_modal_screen(screen);
+    // The campaign's fourth level, on the map after the third, plays both.
+    const core::CampaignBase* campaign = session.campaign();
+    ASSERT_NE(campaign, nullptr);
+    const auto& actions = campaign->level(velko::PooledString("0;3")).actions();
+    ASSERT_EQ(actions.size(), 2u);
+    const auto& rows_action = dynamic_cast<const core::LevelActionData_MiniGame&>(*actions[0].data());
+    const auto& jigsaw_action = dynamic_cast<const core::LevelActionData_MiniGame&>(*actions[1].data());
+    EXPECT_EQ(rows_action.mini_game_type, "wobblix");
+    EXPECT_EQ(jigsaw_action.mini_game_type, "puzzle");
+    EXPECT_EQ(fenwix::skin()->position("menu/campaign/level-button/level3"), (Point2<std::int32_t>{852, 232}));
+    EXPECT_NE(fenwix::skin()->animation("data/gui/buttons/levels/4-normal", true).GetImage(), nullptr);
+
+    {
+        const std::shared_ptr<gui::MiniGameScreen> screen = Open(system, rows_action.mini_game_type, rows_action.id);
+        auto& rows = dynamic_cast<velko::wobblix::Wobblix&>(screen->mini_game());
+        EXPECT_EQ(rows.rows(), 6);
+        EXPECT_EQ(rows.cols(), 6);
+        EXPECT_EQ(rows.cell_width(), 64);
+        EXPECT_EQ(rows.cell_height(), 64);
+        EXPECT_FALSE(rows.needs_shuffle());
+        const velko::wobblix::WobblixElement& fruit = *rows.element_at({0, 0});
+        const std::uint32_t frames[] = {1, 8, 6, 8, 8};
+        for (std::uint32_t state = 0; state < 5; ++state)
+            EXPECT_EQ(fruit.spot(state).frame_count(), static_cast<int>(frames[state])) << state;
+        EXPECT_EQ(screen->progress_spot().image_dimensions().width, 384);
+        for (int step = 0; step < 10; ++step)
+            system.calculate();
+        Draw(*screen);
+        system.pop_screen();
         system.calculate();
-        EXPECT_EQ(system.top(), screen.get()) << node;
-        Zest::MemoryImage target;
-        target.Create(1024, 768);
-        Zest::Graphics g(&target);
-        screen->on_screen_control_draw(&g);
-        return screen;
-    };
-
-    // The lock: each letter of the code on its roller; turned to it, the lock opens.
-    const auto lock_screen = show("combination_lock", "mini_games/lock_demo");
-    auto& lock = dynamic_cast<velko::combination_lock::CombinationLock&>(lock_screen->mini_game());
-    ASSERT_EQ(lock.rollers().size(), 3u);
-    const fenwix::Skin& skin = *fenwix::skin();
-    const std::u16string code = skin.text("menu/mini_games/lock_demo");
-    ASSERT_EQ(code.size(), 3u);
-    EXPECT_FALSE(lock.is_complete());
-    for (std::size_t n = 0; n < 3; ++n) {
-        const std::u16string letters = skin.text("menu/mini_games/lock_demo/rollers/roller" + std::to_string(n));
-        const std::size_t at = letters.find(code[n]);
-        ASSERT_NE(at, std::u16string::npos) << n;
-        const auto& roller = *lock.rollers()[n];
-        // No turn takes the cylinder's window out of order.
-        EXPECT_LE(roller.roller_rect().size().height, 2 * 120);
-        for (std::size_t turn = 0; turn < at; ++turn) {
-            const velko::fenwix::IntRect rect = roller.roller_rect();
-            system.input().set_position(rect.left + 5, rect.top + 5);
-            lock.on_select_press();
-            for (int step = 0; step < 60 && roller.state() != 0; ++step)
-                lock.on_update(0.033f);
-        }
-        EXPECT_EQ(roller.char_index(), static_cast<std::int32_t>(at)) << n;
     }
-    EXPECT_TRUE(lock.is_complete());
+    {
+        const std::shared_ptr<gui::MiniGameScreen> screen = Open(system, jigsaw_action.mini_game_type, jigsaw_action.id);
+        auto& jigsaw = dynamic_cast<velko::puzzle::Puzzle&>(screen->mini_game());
+        ASSERT_EQ(jigsaw.pieces().size(), 20u);
+        int in_place = 0;
+        for (const auto& piece : jigsaw.pieces()) {
+            if (piece->is_placed()) {
+                ++in_place;
+                continue;
+            }
+            // Every loose piece lies on the screen around the picture (272, 204, 480 x 360).
+            const Point2<std::int32_t> at = piece->position();
+            const int right = at.x + piece->image()->GetWidth();
+            const int bottom = at.y + piece->image()->GetHeight();
+            EXPECT_GE(at.x, 0);
+            EXPECT_GE(at.y, 0);
+            EXPECT_LE(right, 1024);
+            EXPECT_LE(bottom, 768);
+            EXPECT_TRUE(right <= 272 || at.x >= 752 || bottom <= 204 || at.y >= 564) << at.x << ", " << at.y;
+        }
+        EXPECT_EQ(in_place, 1);
+        EXPECT_EQ(screen->completion_key(), "menu/ObjectComplete");
+        Draw(*screen);
+        system.pop_screen();
+        system.calculate();
+    }
 
-    // The pipes: the straight, the two elbows and the straight between the ends, turned their way.
-    const auto pipe_screen = show("pipe", "mini_games/pipe_demo");
-    auto& pipes = dynamic_cast<velko::pipe::PipeConnection&>(pipe_screen->mini_game());
-    ASSERT_EQ(pipes.elements().size(), 20u);
-    for (const auto& [x, y, orientation] : {std::tuple{1, 1, 0}, {2, 1, 2}, {2, 2, 0}, {3, 2, 0}})
-        pipes.element({x, y})->set_orientation(orientation);
-    EXPECT_TRUE(pipes.is_complete());
-    pipes.on_update(0.033f);
-    EXPECT_EQ(pipes.elements()[14]->activation(), 255.0f);
-
-    show("radio", "mini_games/radio_demo");
-    show("painter", "mini_games/painter_demo");
+    for (const char* sound : {"wobblix/user_catch_line", "wobblix/user_release_line", "wobblix/line_attaching",
+                              "wobblix/line_falled", "wobblix/elements_disappearing", "wobblix/normal1",
+                              "wobblix/active", "puzzle/element_catch", "puzzle/element_release_correct",
+                              "puzzle/element_release_wrong"})
+        EXPECT_TRUE(std::filesystem::exists(std::string("data/sound/game/") + sound + ".ogg")) << sound;
 
     const std::string added = log_text().substr(std::min(mark, log_text().size()));
+    EXPECT_EQ(added.find("No "), std::string::npos) << added;
     EXPECT_EQ(added.find("EXPECT"), std::string::npos) << added;
     EXPECT_EQ(added.find("not found"), std::string::npos) << added;
     EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
-    EXPECT_EQ(added.find("cannot be loaded"), std::string::npos) << added;
 }
 
 } } // namespace

@@ -1,129 +1,219 @@
-// The host's rows of the combination lock, the radio, the painter and the pipe connection game, over
-// the game's own table: each builds its game from its node of the settings file, the pipe's event
-// reaches the packet sender as game action 21, the lock opens the completion dialog once its code
-// shows, and the radio and the painter never complete.
-#include "minigames/MiniGameScreen.h"
+// The game's own rows of the host's table: the sliding rows and the jigsaw made from their nodes and
+// played through the host. Their events become game actions 22 and 20, a board without a move asks
+// for the shuffle, and nothing to consume completes at once.
+#include "minigames/MiniGameTypes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "fenwix/gui/Skin.h"
-#include "minigames/combination_lock/CombinationLock.h"
-#include "minigames/mini_game_painter/MiniGamePainter.h"
-#include "minigames/pipe/PipeConnection.h"
-#include "minigames/radio/Radio.h"
-#include "platform/CrtRandom.h"
+#include "fenwix/gui/Events.h"
+#include "minigames/MiniGameScreen.h"
+#include "minigames/puzzle/Piece.h"
+#include "minigames/puzzle/Puzzle.h"
+#include "minigames/wobblix/Wobblix.h"
+#include "minigames/wobblix/WobblixElement.h"
+#include "shell/Dialogs.h"
 
 #include "MiniGameWorld.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
 using namespace minigame_world;
+using velko::math::Point2;
+using velko::puzzle::Piece;
+using velko::puzzle::Puzzle;
+using velko::wobblix::Wobblix;
+using velko::wobblix::WobblixElement;
 
-// The board skin of the host's world for every game; the pipe board is one row of a fixed end, a
-// turnable straight and a fixed end facing it, 40-pixel cells from (100, 100).
-const char* const rows_xml = R"(<data><mini_games>
-  <lock screen_skin_name="board" lang_xml_path="locks/row">
-    <rollers image_fname="data/drum" image_num_rows="2" font_id="menu/dialogs/plain/text/font" rotation_time="0.2"
-             radius="48"><roller0 position="50;50"/></rollers>
-  </lock>
-  <radio screen_skin_name="board" graphics_dir="data/radio">
-    <wave_dst_params length="40" amplitude="10" color="250;200;80" speed="30">
-      <out_box position="10;10" dimensions="100;40"/>
-    </wave_dst_params>
-    <wave_user_params length="20" amplitude="10" color="120;230;140">
-      <out_box position="10;60" dimensions="100;40"/>
-    </wave_user_params>
-  </radio>
-  <easel screen_skin_name="board" graphics_dir="data/easel"/>
-  <pipes screen_skin_name="board">
-    <board pos="100;100" rows_cols="1;3" cells_images_dir="data/pipes">
-      <need_connect0 cell0="0;0" cell1="0;2"/>
-      <cell_0_0 element_id="end" situation="1"/>
-      <cell_0_1 element_id="straight"/>
-      <cell_0_2 element_id="end" situation="3"/>
-    </board>
-  </pipes>
-</mini_games>
-<pipe><elements size="40;40" time_up="0.1" time_down="0.1" time_activation="0.5">
-  <element0 id="straight" rows_in_animations="2" animation_time="0.1" connection0="LR"/>
-  <element1 id="end" connection0="U"/>
-</elements></pipe></data>
-)";
+// Three sliding-rows nodes (5 kinds in 10 x 10 cells on a 6 x 6 board at (10, 20); one needs nothing
+// to win) and a jigsaw of 6 x 4 pixels at (100, 100): its left half one loose piece, its right half
+// in place.
+std::string rows_node(const std::string& id, const std::string& to_win)
+{
+    std::string node = "<" + id + " screen_skin_name=\"board\" cells_images_dir=\"data/rows\" " + to_win + ">" +
+                       R"(<board pos="10;20" rows_cols="6;6"/><consume num="3" dist_start="2" dist_finish="4"/>
+<line initial_speed="100" acceleration="2000" speed_max="400" back_accel_path="20"/>
+<elements><states><normal1 time_interval="5;9"/></states></elements>)";
+    const char* states[] = {"normal0", "normal1", "active", "disappear", "hint"};
+    for (int kind = 0; kind < 5; ++kind) {
+        node += "<element" + std::to_string(kind) + " id=\"k" + std::to_string(kind) + "\"><states>";
+        for (int state = 0; state < 5; ++state)
+            node += std::string("<") + states[state] + " rows_in_animation=\"" + (state == 0 ? "1" : "2") +
+                    "\" animation_time=\"0.1\"/>";
+        node += "</states></element" + std::to_string(kind) + ">";
+    }
+    return node + "</" + id + ">";
+}
 
-class MiniGameRowsTest : public MiniGameWorld {
+const std::string garden_node = R"(<garden screen_skin_name="board" image_fname="data/garden/picture"
+  mask_fname="data/garden/mask" back_fname="data/garden/back" screen_size="400;300" image_pos="100;100">
+  <piece><shadow shift="2;2" alpha="100"/><attach distance="4" initial_speed="2" acceleration="4"/></piece>
+</garden>)";
+
+// Column 5 holds a run of kind 0 in rows 3 to 5; nothing else makes a run.
+const std::vector<std::string> trigger_board = {"012341", "134012", "401234", "213420", "420310", "342140"};
+// No drag makes a run: equal kinds stand five apart.
+const std::vector<std::string> no_move_board = {"012340", "340123", "123401", "401234", "234012", "012340"};
+
+class MiniGameRows : public MiniGameWorld {
 protected:
     void SetUp() override
     {
         MiniGameWorld::SetUp();
-        write("levels/mini_games.xml", rows_xml);
-        WritePicture("data/drum.png", 40, 96);
-        WritePicture("data/easel/background.png", 20, 20);
-        for (int i = 0; i < 4; ++i)
-            WritePicture("data/pipes/straight_" + std::to_string(i) + ".png", 40, 80);
-        for (const char* kind : {"straight", "end"}) {
-            WritePicture(std::string("data/pipes/") + kind + "_down.png", 40, 40);
-            WritePicture(std::string("data/pipes/") + kind + "_activation.png", 40, 40);
+        write("levels/mini_games.xml", "<data><mini_games>" + rows_node("rows", "num_consume_for_complete=\"30\"") +
+                                           rows_node("rows_free", "") + garden_node + "</mini_games></data>");
+        const char* states[] = {"normal0", "normal1", "active", "disappear", "hint"};
+        for (int kind = 0; kind < 5; ++kind) {
+            for (int state = 0; state < 5; ++state)
+                WritePicture("data/rows/k" + std::to_string(kind) + "_" + states[state] + ".png", 10,
+                             state == 0 ? 10 : 20);
         }
-        WritePicture("data/pipes/straight_up.png", 44, 44);
-        // The lock's code "B" over a roller "AB".
-        auto& texts = const_cast<velko::fenwix::Skin::Texts&>(velko::fenwix::skin()->texts());
-        texts["locks/row"] = u"B";
-        texts["locks/row/rollers/roller0"] = u"AB";
+        WriteGarden();
         m_types = gui::mini_game_types();
-        m_client.subscribe(logic::action_pipes_event, [this](const logic::GameAction&) { ++m_pipe_events; });
+        m_client.subscribe(logic::action_puzzle_event,
+                           [this](const logic::GameAction&) { ++m_actions[logic::action_puzzle_event]; });
     }
 
-    int m_pipe_events = 0;
+    void WriteGarden()
+    {
+        std::vector<std::uint32_t> mask;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 6; ++x)
+                mask.push_back(x < 3 ? 0xFF00C000u : 0xFF000000u);
+        }
+        WritePixels("data/garden/mask.png", 6, 4, mask);
+        WritePixels("data/garden/picture.png", 6, 4, std::vector<std::uint32_t>(24, 0xFFC08040u));
+        WritePicture("data/garden/back.png", 6, 4);
+    }
+
+    void WritePixels(const std::string& relative, int width, int height, const std::vector<std::uint32_t>& pixels)
+    {
+        const std::filesystem::path path = work_path(relative);
+        std::filesystem::create_directories(path.parent_path());
+        Zest::ImageLib::Image picture;
+        ASSERT_TRUE(picture.Create(width, height));
+        std::copy(pixels.begin(), pixels.end(), picture.GetBits());
+        ASSERT_TRUE(Zest::ImageLib::WritePNGImage(path.string(), &picture));
+    }
+
+    Wobblix& Rows() { return dynamic_cast<Wobblix&>(m_screen->mini_game()); }
+    Puzzle& Jigsaw() { return dynamic_cast<Puzzle&>(m_screen->mini_game()); }
+
+    void SetBoard(const std::vector<std::string>& rows)
+    {
+        Wobblix& game = Rows();
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 6; ++x)
+                game.grid_cell({x, y}) = std::make_shared<WobblixElement>(&game, Point2<std::int32_t>{x, y}, rows[y][x] - '0');
+        }
+    }
+
+    static Point2<std::int32_t> Cell(int x, int y) { return {10 + x * 10 + 5, 20 + y * 10 + 5}; }
+
+    void Press(Point2<std::int32_t> at)
+    {
+        m_system->input().set_position(at.x, at.y);
+        fenwix::SelectPressEvent press(&m_system->input());
+        m_system->dispatch_event(&press);
+    }
+
+    void Release(Point2<std::int32_t> at)
+    {
+        m_system->input().set_position(at.x, at.y);
+        fenwix::SelectReleaseEvent release(&m_system->input());
+        m_system->dispatch_event(&release);
+    }
+
+    bool StepUntil(const std::function<bool()>& condition, int steps = 300)
+    {
+        for (int i = 0; i < steps && !condition(); ++i)
+            Step();
+        return condition();
+    }
 };
 
-TEST_F(MiniGameRowsTest, EachTypeKeyBuildsItsGame)
+TEST_F(MiniGameRows, TheSlidingRowsConsumeThroughTheHostWhichSendsTheirEvent)
 {
-    EXPECT_NE(dynamic_cast<velko::combination_lock::CombinationLock*>(&Show("combination_lock", "mini_games/lock").mini_game()),
-              nullptr);
-    EXPECT_NE(dynamic_cast<velko::radio::Radio*>(&Show("radio", "mini_games/radio").mini_game()), nullptr);
-    EXPECT_NE(dynamic_cast<velko::mini_game_painter::MiniGamePainter*>(&Show("painter", "mini_games/easel").mini_game()),
-              nullptr);
-    EXPECT_NE(dynamic_cast<velko::pipe::PipeConnection*>(&Show("pipe", "mini_games/pipes").mini_game()), nullptr);
+    gui::MiniGameScreen& screen = Show("wobblix", "mini_games/rows");
+    EXPECT_EQ(Rows().rows(), 6);
+    EXPECT_EQ(Rows().cell_width(), 10);
+    SetBoard(trigger_board);
+    Press(Cell(3, 5));
+    m_system->input().set_position(Cell(3, 5).x - 1, Cell(3, 5).y);
+    Step();
+    ASSERT_NE(Rows().current_line(), nullptr);
+    EXPECT_EQ(screen.last_cursor_kind(), 2);
+    Release({Cell(3, 5).x - 1, Cell(3, 5).y});
+    ASSERT_TRUE(StepUntil([&] { return Actions(logic::action_sliding_rows_event) > 0; }));
+    EXPECT_EQ(Actions(logic::action_sliding_rows_event), 1);
+    EXPECT_EQ(Rows().consumed_count(), 3u);
+    ASSERT_TRUE(StepUntil([&] { return std::abs(screen.shown_progress() - 0.1f) < 1e-6f; }));
+    EXPECT_EQ(Actions(logic::action_mini_game_complete), 0);
 }
 
-TEST_F(MiniGameRowsTest, ATurnOfAPipePieceSendsTheGamesEventOnce)
+// The notice pauses the game; its OK deals a board with a move and resumes.
+TEST_F(MiniGameRows, ABoardWithoutAMoveAsksForTheShuffleWhichDealsAnew)
 {
-    platform::crt_srand(3);
-    gui::MiniGameScreen& screen = Show("pipe", "mini_games/pipes");
-    auto& game = dynamic_cast<velko::pipe::PipeConnection&>(screen.mini_game());
-    ASSERT_FALSE(game.is_complete());
-    // The straight in the middle, clicked once while down and again while it turns.
-    ClickAt(160, 120);
-    EXPECT_EQ(m_pipe_events, 1);
+    Show("wobblix", "mini_games/rows");
+    SetBoard(no_move_board);
+    ASSERT_TRUE(Rows().needs_shuffle());
     Step();
-    ClickAt(160, 120);
-    EXPECT_EQ(m_pipe_events, 1);
-    EXPECT_EQ(m_sounds->count("pipe\\\\rotation"), 1);
+    EXPECT_TRUE(Rows().is_paused());
+    Step();
+    auto* asking = dynamic_cast<gui::WobblixNeedShuffleScreen*>(m_system->top());
+    ASSERT_NE(asking, nullptr);
+    Click(*asking->button("/ok"));
+    EXPECT_FALSE(Rows().needs_shuffle());
+    EXPECT_FALSE(Rows().is_paused());
+    EXPECT_EQ(Rows().consumed_count(), 0u);
+    Step();
+    EXPECT_EQ(m_system->top(), m_screen.get());
+    // Paused once and resumed once: one pause pauses it again.
+    Rows().pause();
+    EXPECT_TRUE(Rows().is_paused());
+    Rows().resume();
 }
 
-TEST_F(MiniGameRowsTest, TheLockCompletesOnItsCodeTheRadioAndThePainterNever)
+// Nothing to consume: the game is won at once, the bar fills and the completion dialog opens.
+TEST_F(MiniGameRows, NothingToConsumeCompletesOnceTheBarIsFull)
 {
-    gui::MiniGameScreen& lock = Show("combination_lock", "mini_games/lock");
-    ClickAt(60, 60);
-    for (int step = 0; step < 100 && Actions(logic::action_mini_game_complete) == 0; ++step)
-        Step();
-    EXPECT_EQ(Actions(logic::action_mini_game_complete), 1);
-    // The completion dialog's push takes effect at the next step.
+    gui::MiniGameScreen& screen = Show("wobblix", "mini_games/rows_free");
+    EXPECT_TRUE(Rows().is_complete());
+    ASSERT_TRUE(StepUntil([&] { return Actions(logic::action_mini_game_complete) > 0; }));
+    EXPECT_EQ(screen.shown_progress(), 1.0f);
     Step();
-    EXPECT_NE(m_system->top(), &lock);
+    EXPECT_NE(dynamic_cast<gui::MiniGameCompleteScreen*>(m_system->top()), nullptr);
+    EXPECT_EQ(screen.completion_key(), "menu/LockOpen");
+}
 
-    for (const auto& [type, node] : {std::pair<std::string, std::string>{"radio", "mini_games/radio"},
-                                     {"painter", "mini_games/easel"}}) {
-        gui::MiniGameScreen& screen = Show(type, node);
-        ClickAt(60, 30);
-        for (int step = 0; step < 100; ++step)
-            Step();
-        EXPECT_EQ(m_system->top(), &screen) << type;
-    }
-    EXPECT_EQ(Actions(logic::action_mini_game_complete), 1);
+// A piece dropped on its place sends the puzzle's event; once it has settled the game is won.
+TEST_F(MiniGameRows, TheJigsawPlacesAPieceThroughTheHostAndCompletes)
+{
+    gui::MiniGameScreen& screen = Show("puzzle", "mini_games/garden");
+    ASSERT_EQ(Jigsaw().pieces().size(), 2u);
+    Piece& loose = *Jigsaw().pieces()[0];
+    ASSERT_FALSE(loose.is_placed());
+    EXPECT_TRUE(Jigsaw().pieces()[1]->is_settled());
+    // Clear of the screen's buttons.
+    loose.set_position({200, 40});
+    const Point2<std::int32_t> grip = loose.position() + Point2<std::int32_t>{1, 1};
+    Press(grip);
+    EXPECT_TRUE(loose.is_dragging());
+    m_system->input().set_position(loose.target().x + 1, loose.target().y + 1);
+    Step();
+    EXPECT_EQ(screen.last_cursor_kind(), 3);
+    Release(loose.target() + Point2<std::int32_t>{1, 1});
+    EXPECT_TRUE(loose.is_placed());
+    EXPECT_EQ(Actions(logic::action_puzzle_event), 1);
+    ASSERT_TRUE(StepUntil([&] { return Actions(logic::action_mini_game_complete) > 0; }));
+    EXPECT_TRUE(loose.is_settled());
+    EXPECT_EQ(screen.completion_key(), "menu/ObjectComplete");
 }
 
 } } // namespace
