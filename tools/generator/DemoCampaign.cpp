@@ -126,7 +126,10 @@ float noise(float x, float y)
 // The levels' places on the map: the middles of their badges (the skin's level-button positions
 // plus half a badge).
 constexpr int kBadge = 96;
-const std::array<std::array<float, 2>, 3> kPlaces = {{{230, 560}, {470, 330}, {800, 500}}};
+// The fourth to sixth places: the rooms of the campaign's fourth level (the sliding rows and the
+// jigsaw), of its fifth (the gears) and of its sixth (the lock and the pipes).
+const std::array<std::array<float, 2>, 6> kPlaces = {
+    {{230, 560}, {470, 330}, {800, 500}, {900, 280}, {780, 250}, {640, 170}}};
 
 // A point of the smooth road through the places (a Catmull-Rom curve, its ends doubled).
 std::array<float, 2> road_point(float t)

@@ -41,6 +41,9 @@ void generate_scenery(const std::filesystem::path& demo);
 // data/gui/objects/Representations/Icons/ and .../Parts/. Called by generate_markings with the
 // presentations a by-image task can ask for.
 void generate_representations(const std::filesystem::path& demo, const std::set<std::string>& presentation_names);
+// The mini-games' pictures (data/gui/minigames/): the sliding rows' fruit in their five states, their
+// screen, the host's progress bar and its patch; the jigsaw's picture, mask and back, and its table.
+void generate_minigame_images(const std::filesystem::path& demo);
 // The dialogs' frames, the shared button style's states, the edit and list frames and the
 // best-results backdrop (data/gui/dialogs/).
 void generate_dialog_images(const std::filesystem::path& demo);
@@ -49,6 +52,11 @@ void generate_dialog_images(const std::filesystem::path& demo);
 // tutor's lessons keep bright and the tutor's bubbles (data/gui/).
 void generate_interface_images(const std::filesystem::path& demo);
 void generate_markings(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The table the mini-games stand on, the combination lock's plate and drum, the radio's panel and
+// the pipe pieces' pictures (data/gui/minigames/).
+void generate_mini_game_pictures(const std::filesystem::path& demo);
+// The painter mini-game's canvas, an emoji still life (data/gui/minigames/painter/background.png).
+void generate_painter_canvas(const std::filesystem::path& demo);
 // The walking game's garden (data/gui/minigames/walk_demo/): its walls and guards' patrols from
 // input/minigames/walk_demo.layout.txt as the game's data files, its background and figures.
 void generate_walk_demo(const std::filesystem::path& input, const std::filesystem::path& demo);
@@ -69,5 +77,8 @@ void write_walk_figures(const std::filesystem::path& folder);
 // The brush strokes of the tasks list's wipes and of the dialogs' transition, written by the game's
 // brush effect, and the two brush pictures (data/gui/effects/).
 void generate_brushes(const std::filesystem::path& demo);
+// The gears mini-game's pictures (its kinds' gears, the axis pins, the border and the board's
+// background), drawn from the demo's settings of the game in data/logic/levels/mini_games.xml.
+void generate_gears_images(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo
