@@ -1,0 +1,178 @@
+// Runs every fuzz target's function over its committed inputs: each seed must be read (and, where
+// the target writes it again, compare equal), each regression input must be read or refused as the
+// reader's own failure. One test per target and kind, so ctest names the target that fails.
+//
+//     fuzz_inputs                          the tests
+//     fuzz_inputs --replay <target> <file>...   the files through the target, as a finding is
+//                                          reproduced; exit 1 when one is a finding
+//     fuzz_inputs --write-seeds <seeds folder> <demo folder> <sounds folder> [target...]
+//                                          the seeds the game's writers make (tools/fuzzseeds)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FuzzTarget.h"
+#include "base/Error.h"
+
+namespace {
+
+namespace sfs = std::filesystem;
+
+std::vector<std::string> files_in(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code ignored;
+    for (const sfs::directory_entry& entry : sfs::directory_iterator(folder, ignored)) {
+        if (entry.is_regular_file())
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Empty when the file passes; otherwise what went wrong.
+std::string problem_of(fuzz::Function function, const std::string& file, bool must_read)
+{
+    const std::string input = fuzz::input_of_file(file);
+    try {
+        const fuzz::Outcome outcome =
+            fuzz::run(function, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+        if (must_read && outcome != fuzz::Outcome::read)
+            return "refused, but a seed must read";
+        return {};
+    } catch (const fuzz::Finding& found) {
+        return found.what();
+    } catch (const std::exception& failure) {
+        return "an exception escaped the reader: " + velko::type_name(typeid(failure)) + ": " + failure.what();
+    } catch (...) {
+        return "an exception of no standard class escaped the reader";
+    }
+}
+
+class InputsTest : public ::testing::Test {
+public:
+    InputsTest(fuzz::Function function, std::string folder, bool seeds)
+        : m_function(function), m_folder(std::move(folder)), m_seeds(seeds) {}
+
+    void TestBody() override
+    {
+        ASSERT_NE(m_function, nullptr) << "the target's file registers no function";
+        const std::vector<std::string> files = files_in(m_folder);
+        if (m_seeds) {
+            EXPECT_FALSE(files.empty()) << "no seeds in " << m_folder;
+        }
+        for (const std::string& file : files)
+            EXPECT_EQ(problem_of(m_function, file, m_seeds), "") << file;
+    }
+
+private:
+    fuzz::Function m_function;
+    std::string m_folder;
+    bool m_seeds;
+};
+
+int replay(int argc, char** argv)
+{
+    const auto& targets = fuzz::registered_targets();
+    const auto found = targets.find(argv[2]);
+    if (found == targets.end()) {
+        std::fprintf(stderr, "fuzz_inputs: no target %s\n", argv[2]);
+        return 2;
+    }
+    int findings = 0;
+    for (int i = 3; i < argc; ++i) {
+        const std::string problem = problem_of(found->second, argv[i], false);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", argv[2], argv[i], problem.c_str());
+            ++findings;
+        }
+    }
+    return findings == 0 ? 0 : 1;
+}
+
+bool is_text(const std::string& bytes)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7f)
+            return false;
+    }
+    return !bytes.empty();
+}
+
+// Writes the seeds of every target with a seed maker (or of those named) into their folders, in place
+// of what was there; text seeds as they are, binary ones as hex text.
+int write_seeds(int argc, char** argv)
+{
+    const std::string out = argv[2];
+    const fuzz::SeedSources sources{std::string(argv[3]) + "/", std::string(argv[4]) + "/"};
+    const std::vector<std::string> chosen(argv + 5, argv + argc);
+    fuzz::set_up_process();
+    int failures = 0;
+    for (const auto& [name, maker] : fuzz::registered_seed_makers()) {
+        if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), name) == chosen.end())
+            continue;
+        std::vector<fuzz::Seed> seeds;
+        try {
+            seeds = maker(sources);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "%s: no seeds: %s\n", name.c_str(), failure.what());
+            ++failures;
+            continue;
+        }
+        const sfs::path folder = sfs::path(out) / name;
+        std::error_code ignored;
+        sfs::remove_all(folder, ignored);
+        sfs::create_directories(folder);
+        for (const fuzz::Seed& seed : seeds) {
+            const bool text = is_text(seed.bytes);
+            const sfs::path path = folder / (text ? seed.name : seed.name + ".hex");
+            std::ofstream file(path, std::ios::binary);
+            file << (text ? seed.bytes : fuzz::hex_text(seed.name, seed.bytes));
+            if (!file) {
+                std::fprintf(stderr, "%s: cannot write %s\n", name.c_str(), path.c_str());
+                ++failures;
+            }
+        }
+        std::printf("%s: %zu seeds\n", name.c_str(), seeds.size());
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--replay") == 0)
+        return replay(argc, argv);
+    if (argc >= 5 && std::strcmp(argv[1], "--write-seeds") == 0)
+        return write_seeds(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+
+    const std::string files = SEEKSCAPE_FUZZ_FILES;
+    std::vector<std::string> names;
+    std::istringstream table(SEEKSCAPE_FUZZ_NAMES);
+    for (std::string name; std::getline(table, name, ',');)
+        names.push_back(name);
+    names.push_back("selftest");
+    const auto& targets = fuzz::registered_targets();
+    for (const std::string& name : names) {
+        const auto found = targets.find(name);
+        const fuzz::Function function = found == targets.end() ? nullptr : found->second;
+        for (const bool seeds : {true, false}) {
+            const std::string folder = files + (seeds ? "/seeds/" : "/regress/") + name;
+            ::testing::RegisterTest(seeds ? "FuzzSeeds" : "FuzzRegressions", name.c_str(), nullptr, nullptr,
+                                    __FILE__, __LINE__, [=]() -> ::testing::Test* {
+                                        return new InputsTest(function, folder, seeds);
+                                    });
+        }
+    }
+    return RUN_ALL_TESTS();
+}
