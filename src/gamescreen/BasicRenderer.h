@@ -7,6 +7,13 @@
 // Drawing key: a larger order is drawn first; within one order a smaller depth is drawn first.
 // Order >= 0 belongs to the scene (under the lighting layer and the in-level interface), order < 0 to
 // the heads-up layer over the interface.
+//
+// BasicGameRenderer is the base of the renderers a level's game desktop keeps: it knows its desktop
+// and may show a level object (the close-up window lifts that object above the darkened scene).
+// Effects hide while the game is paused; everything else stays on screen.
+//
+// Renderers are held by shared pointer and live on the main thread; the level-loading worker only
+// walks the list while the desktop is disabled.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -15,7 +22,13 @@ namespace Zest {
 class Graphics;
 } // namespace Zest
 
+namespace velko::game::logic {
+class Obj;
+} // namespace velko::game::logic
+
 namespace velko::game::gui {
+
+class GameDesktop;
 
 class BasicRenderer {
 public:
@@ -43,7 +56,21 @@ public:
     std::int32_t order = -1;
 };
 
-// The desktop's renderer list.
-using RendererList = std::list<std::shared_ptr<BasicRenderer>>;
+class BasicGameRenderer : public BasicRenderer {
+public:
+    // The desktop outlives its renderers; it may be null for a renderer drawn without one.
+    BasicGameRenderer(GameDesktop* control, std::int32_t depth);
+    ~BasicGameRenderer() override;
+
+    // The level object the renderer shows; empty here.
+    virtual std::weak_ptr<logic::Obj> get_obj();
+    // False hides the renderer while the game is paused (it is still updated, with dt 0).
+    virtual bool visible_when_paused() = 0;
+
+    GameDesktop* control;
+};
+
+// The desktop's renderer list, in the order the renderers were added.
+using RendererList = std::list<std::shared_ptr<BasicGameRenderer>>;
 
 } // namespace velko::game::gui

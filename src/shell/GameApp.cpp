@@ -27,6 +27,8 @@
 #include "logic/game/GameAction.h"
 #include "shell/Accessors.h"
 #include "shell/Dialogs.h"
+#include "gamescreen/GameDesktop.h"
+#include "gamescreen/GameScreen.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/LoadingScreen.h"
 #include "shell/SessionController.h"
@@ -345,6 +347,12 @@ bool GameApp::on_close_request()
         return true;
     gui::ConfirmCloseGameScreen* confirm = controller->confirm_close_game_screen();
     confirm->set_notify([this] { do_exit(); });
+    // A level stands still while the question is asked; "no" lets it go on.
+    if (auto* game_screen = dynamic_cast<gui::GameScreen*>(top)) {
+        gui::GameDesktop& desktop = game_screen->desktop();
+        desktop.pause_game();
+        confirm->set_on_cancel([&desktop] { desktop.resume_game(); });
+    }
     m_screen_system->push_modal_screen(confirm);
     return false;
 }

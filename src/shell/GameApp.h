@@ -66,7 +66,7 @@ public:
     bool may_close() override;
     // True without a screen system and during the start-up (no screen yet, the logos, the start-up
     // loading). Otherwise false: the close confirmation is queued (its "yes" runs do_exit), unless
-    // it is already the top screen.
+    // it is already the top screen. A level on top is paused meanwhile, and "no" resumes it.
     bool on_close_request() override;
     // Logs, sets the exit flag and sends action_stop_loading and action_app_exiting; the next tick shuts down.
     void do_exit();

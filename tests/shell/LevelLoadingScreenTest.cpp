@@ -57,13 +57,14 @@ namespace fs = std::filesystem;
 
 
 // A renderer that is no object renderer: the worker has nothing to prepare for it.
-class TestRenderer : public gui::BasicRenderer {
+class TestRenderer : public gui::BasicGameRenderer {
 public:
-    TestRenderer() : BasicRenderer(0) {}
+    TestRenderer() : BasicGameRenderer(nullptr, 0) {}
     bool is_finished() override { return false; }
     void draw(Zest::Graphics&) override {}
     void draw_under(Zest::Graphics&) override {}
     void update(float) override {}
+    bool visible_when_paused() override { return true; }
 };
 
 gui::RendererList renderers(int count)

@@ -1,0 +1,267 @@
+#pragma once
+// A hidden-object level played without a window: the headless game (shell/HeadlessGame.h) with the
+// game's dialogs, the level-loading screen and the game screen in its skins, the application's own
+// screen system (so that a window close reaches the level), a player logged in, a sound manager that
+// records the names it is asked for, and the campaign's level "hall" (id "0;0"): no objects, one
+// window of the screen's size, a plane wider than the screen, and a task whose action names an
+// object that is not there, so the mission keeps running.
+//
+//     std::shared_ptr<gui::GameScreen> screen = Show();   // pushed, prepared and loaded
+//     Step();                                             // one fixed step of the level
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/ConfigStore.h"
+#include "campaign/CampaignPlayer.h"
+#include "campaign/CampaignProgress.h"
+#include "campaign/LevelInfo.h"
+#include "campaign/Profile.h"
+#include "campaign/ProfilesList.h"
+#include "campaign/Session.h"
+#include "fenwix/SoundPlayer.h"
+#include "fenwix/gui/Buttons.h"
+#include "fenwix/gui/Events.h"
+#include "framework/imagelib/ImageLib.h"
+#include "framework/sound/DSoundManager.h"
+#include "gamescreen/GameDesktop.h"
+#include "gamescreen/GameScreen.h"
+#include "logic/game/Game.h"
+#include "logic/level/Planes.h"
+#include "shell/GameScreenSystem.h"
+#include "shell/HeadlessGame.h"
+#include "shell/SessionController.h"
+
+namespace game_world {
+
+namespace gui = velko::game::gui;
+namespace core = velko::game::core;
+namespace logic = velko::game::logic;
+namespace fenwix = velko::fenwix;
+
+// Records every sound name it is asked to find, as the sound player passes it.
+class RecordingSoundManager : public Zest::DSoundManager {
+public:
+    using DSoundManager::DSoundManager;
+    int FindSoundId(const std::string& name) override
+    {
+        names.push_back(name);
+        return DSoundManager::FindSoundId(name);
+    }
+    // How many names asked for end with the file name.
+    int count(const std::string& file_name) const
+    {
+        int n = 0;
+        for (const std::string& name : names)
+            n += name.size() >= file_name.size() && name.compare(name.size() - file_name.size(), std::string::npos,
+                                                                  file_name) == 0;
+        return n;
+    }
+    std::vector<std::string> names;
+};
+
+// The level's description; extra goes into the root after the level element.
+inline std::string level_xml(const std::string& extra = "")
+{
+    return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+           "<root><level prize=\"30\">\n"
+           "<play_params play_mode=\"by_title\" random_filling_percentage=\"10\""
+           " not_everpresent_objects_percentage=\"100\">"
+           "<necessary_objects num=\"2\" output_group=\"2\"/>"
+           "<necessary_action title_key=\"menu/open\" dyn_obj_id=\"door\"/></play_params>\n"
+           "<window0 position=\"0;0\" dimensions=\"400;300\"/>\n"
+           "<plane0 dimensions=\"1400;768\"/>\n"
+           "<results-default result_default=\"5\" result_default_delta=\"1\"/>\n"
+           "</level>" +
+           extra + "</root>\n";
+}
+
+// The dialogs stand as in the shell's tests; the interface's panel is a strip along the bottom.
+inline std::string skin_xml()
+{
+    std::string xml = R"(<menu>
+  <start position="0;0" dimensions="400;300"/>
+  <game position="0;0" dimensions="400;300">
+    <interface position="0;250" background="data/panel"/>
+  </game>
+  <HiddenArtLoading loading_time_min="0"/>
+  <LevelLoadingScreen/>
+  <dialogs>
+    <plain dimensions="300;200">
+      <title position="0;12" color="10;20;30"/>
+      <text color="40;50;60"/>
+    </plain>
+  </dialogs>
+)";
+    const std::vector<std::pair<const char*, std::vector<const char*>>> dialogs = {
+        {"confirm-close-game", {"ok", "cancel"}},
+        {"game-break", {"continue", "options", "exit"}},
+        {"game-pause", {}},
+        {"mission-failed", {"restart"}},
+    };
+    for (const auto& [node, buttons] : dialogs) {
+        xml += std::string("  <") + node + R"( type="plain"><text position="20;40"/>)";
+        int x = 10;
+        for (const char* button : buttons) {
+            xml += std::string("<") + button + " position=\"" + std::to_string(x) + ";150\" dimensions=\"80;30\"/>";
+            x += 95;
+        }
+        xml += std::string("</") + node + ">\n";
+    }
+    return xml + "</menu>\n";
+}
+
+inline const char* const texts_xml = R"(<menu>
+  <tips need_candle="A candle is missing." need_match="Light it with a match."/>
+</menu>
+)";
+
+inline const char* const manifest_xml = R"(<ResourceManifest>
+  <Resources id="Init">
+    <Font id="menu/dialogs/plain/title/font" path="!sys:DejaVu Sans" size="16"/>
+    <Font id="menu/dialogs/plain/text/font" path="!sys:DejaVu Sans" size="12"/>
+    <Font id="menu/loading/font" path="!sys:DejaVu Sans" size="16"/>
+    <Font id="menu/loading_progress/font" path="!sys:DejaVu Sans" size="12"/>
+    <Font id="DebugFont" path="!sys:DejaVu Sans Mono" size="12"/>
+  </Resources>
+</ResourceManifest>
+)";
+
+// A foul hides the cursor, so the desktop fades it with the error level.
+inline const char* const common_skin_xml = R"(<menu>
+  <game score_initial="1000"><fouls type="cursor_hide" value="3"/></game>
+</menu>
+)";
+
+class GameWorld : public test_support::HeadlessGameTest {
+protected:
+    void SetUp() override
+    {
+        CampaignTestBase::SetUp();
+        velko::app_config().set("debug/@fast_level_loading", "true");
+        velko::app_config().load_values();
+        m_skin = skin_xml();
+        StartGame({m_skin.c_str(), texts_xml, manifest_xml, common_skin_xml}, [this] {
+            // One chapter of one level, whose one scene is the hall.
+            write("levels/campaign.xml",
+                  campaign_files::campaign_file(campaign_files::campaign(
+                      "graph", R"(<chapter0 background="c0"><level0 level_button_id="b0">)"
+                               R"(<action0 type="game" fname="hall"/></level0></chapter0>)")));
+            write("levels/hall.xml", level_xml(m_level_extra));
+            WritePanel();
+        });
+        // The application's own screen system, which its window-close request asks.
+        m_system.reset();
+        m_app->create_screen_system();
+        test_support::use_start_screen_controller(Screens(), m_app->profiles());
+        delete m_app->mSoundManager;
+        m_sounds = new RecordingSoundManager(&m_window, false);
+        m_app->mSoundManager = m_sounds;
+        Step();
+        Step();
+        ASSERT_NE(Screens().top(), nullptr);
+        LogIn("Ann");
+    }
+
+    void TearDown() override
+    {
+        m_screen.reset();
+        if (gui::ScreenSystem* system = m_app ? m_app->screen_system() : nullptr) {
+            if (system->session_controller())
+                system->session_controller()->clear_kept_screens();
+        }
+        fenwix::release_sound_handles();
+        StopGame();
+        velko::app_config().reset_for_tests();
+        CampaignTestBase::TearDown();
+    }
+
+    // The panel: 400 x 50, opaque but for its left column.
+    void WritePanel()
+    {
+        Zest::ImageLib::Image panel;
+        panel.Create(400, 50);
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 400; ++x)
+                panel.mBits[y * 400 + x] = x == 0 ? 0x00000000u : 0xFF204060u;
+        std::filesystem::create_directories(work_path("data"));
+        ASSERT_TRUE(Zest::ImageLib::WritePNGImage(work_path("data/panel.png"), &panel));
+    }
+
+    gui::ScreenSystem& Screens() { return *m_app->screen_system(); }
+    gui::SessionControllerBase& Controller() { return *Screens().session_controller(); }
+    core::Session& Session() { return Controller().session(); }
+    void Step() { Screens().calculate(); }
+
+    void LogIn(const std::string& name)
+    {
+        Controller().profiles().add(std::make_shared<core::Profile>(name));
+        Session().set_current_profile(Controller().profiles().find(name));
+    }
+    std::shared_ptr<core::CampaignPlayer> Player()
+    {
+        const auto profile = Session().current_profile();
+        return profile ? profile->property<core::CampaignPlayer>() : nullptr;
+    }
+
+    // The level with an id ("0;0", the campaign's) or, with an empty id, one outside the campaign.
+    static std::shared_ptr<gui::LevelInfo> Hall(const std::string& id = "0;0")
+    {
+        return id.empty() ? std::make_shared<gui::LevelInfo>("hall")
+                          : std::make_shared<gui::LevelInfo>(velko::PooledString(id), "hall");
+    }
+
+    // A game screen of the level, pushed and stepped until its level is loaded and it is on top.
+    gui::GameScreen& Show(std::shared_ptr<gui::LevelInfo> level = Hall())
+    {
+        return Show(std::make_shared<gui::GameScreen>(&Screens(), std::move(level)));
+    }
+    gui::GameScreen& Show(std::shared_ptr<gui::GameScreen> screen)
+    {
+        m_screen = std::move(screen);
+        Controller().push_screen(m_screen);
+        return Load();
+    }
+    // Steps until the screen's level is loaded and the screen is on top.
+    gui::GameScreen& Load()
+    {
+        for (int i = 0; i < 10 && !(Screens().top() == m_screen.get() && Desktop().is_enabled()); ++i)
+            Step();
+        EXPECT_EQ(Screens().top(), m_screen.get());
+        EXPECT_TRUE(Desktop().is_enabled());
+        return *m_screen;
+    }
+
+    gui::GameDesktop& Desktop() { return m_screen->desktop(); }
+    logic::Game& Game() { return Desktop().game(); }
+    // The x of the level's first plane.
+    float PlaneX() { return Game().planes().at(0)->x(); }
+    // The desktop's step in seconds.
+    float StepSeconds() { return static_cast<float>(Screens().time_ms()) * 0.001f; }
+
+    void Click(const fenwix::Control& control)
+    {
+        const auto at = control.absolute_position();
+        const auto size = control.dimensions();
+        Screens().input().set_position(at.x + size.width / 2, at.y + size.height / 2);
+        fenwix::SelectPressEvent press(&Screens().input());
+        Screens().dispatch_event(&press);
+        fenwix::SelectReleaseEvent release(&Screens().input());
+        Screens().dispatch_event(&release);
+    }
+
+    void MoveMouse(int x, int y) { Screens().input().set_position(x, y); }
+
+    // Goes into the level description, after the level element (set before SetUp runs).
+    std::string m_level_extra;
+    std::string m_skin;
+    RecordingSoundManager* m_sounds = nullptr;  // owned by the application
+    std::shared_ptr<gui::GameScreen> m_screen;
+};
+
+} // namespace game_world
