@@ -45,7 +45,7 @@ std::string problem_of(fuzz::Function function, const std::string& file, bool mu
         const fuzz::Outcome outcome =
             fuzz::run(function, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
         if (must_read && outcome != fuzz::Outcome::read)
-            return "refused, but a seed must read";
+            return "refused (" + fuzz::last_refusal() + "), but a seed must read";
         return {};
     } catch (const fuzz::Finding& found) {
         return found.what();
@@ -87,8 +87,11 @@ int replay(int argc, char** argv)
         return 2;
     }
     int findings = 0;
+    std::vector<std::string> files;
+    for (int i = 3; i < argc; ++i)
+        files.push_back(sfs::absolute(argv[i]).string());
     for (int i = 3; i < argc; ++i) {
-        const std::string problem = problem_of(found->second, argv[i], false);
+        const std::string problem = problem_of(found->second, files[i - 3], false);
         if (!problem.empty()) {
             std::fprintf(stderr, "%s: %s: %s\n", argv[2], argv[i], problem.c_str());
             ++findings;
@@ -108,13 +111,15 @@ bool is_text(const std::string& bytes)
 }
 
 // Writes the seeds of every target with a seed maker (or of those named) into their folders, in place
-// of what was there; text seeds as they are, binary ones as hex text.
+// of the seeds made before; text seeds as they are, binary ones as hex text.
 int write_seeds(int argc, char** argv)
 {
-    const std::string out = argv[2];
-    const fuzz::SeedSources sources{std::string(argv[3]) + "/", std::string(argv[4]) + "/"};
+    // Taken whole before the work folder becomes the working folder.
+    const std::string out = sfs::absolute(argv[2]).string();
+    const fuzz::SeedSources sources{sfs::absolute(argv[3]).string() + "/", sfs::absolute(argv[4]).string() + "/"};
     const std::vector<std::string> chosen(argv + 5, argv + argc);
     fuzz::set_up_process();
+    fuzz::enter_program_folder();
     int failures = 0;
     for (const auto& [name, maker] : fuzz::registered_seed_makers()) {
         if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), name) == chosen.end())
@@ -127,9 +132,13 @@ int write_seeds(int argc, char** argv)
             ++failures;
             continue;
         }
+        // The seeds made here are made anew; those taken from a corpus ("corpus-...") stay.
         const sfs::path folder = sfs::path(out) / name;
         std::error_code ignored;
-        sfs::remove_all(folder, ignored);
+        for (const std::string& file : files_in(folder.string())) {
+            if (sfs::path(file).filename().string().rfind("corpus-", 0) != 0)
+                sfs::remove(file, ignored);
+        }
         sfs::create_directories(folder);
         for (const fuzz::Seed& seed : seeds) {
             const bool text = is_text(seed.bytes);

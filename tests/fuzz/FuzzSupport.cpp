@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,12 +56,13 @@ Folders make_folders()
 
 Folders& folders()
 {
-    static Folders made = [] {
-        Folders f = make_folders();
+    // Never destroyed: the removal at exit runs after the static destructors.
+    static Folders* const made = [] {
+        auto* f = new Folders(make_folders());
         std::atexit(&remove_root);
         return f;
     }();
-    return made;
+    return *made;
 }
 
 void remove_root()
@@ -90,7 +92,7 @@ std::map<std::string, Function>& targets()
     return registered;
 }
 
-bool is_readers_failure(const std::exception& failure)
+bool readers_failure(const std::exception& failure)
 {
     if (dynamic_cast<const velko::Exception*>(&failure) != nullptr)
         return true;
@@ -156,6 +158,53 @@ std::string read_file(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void enter_program_folder()
+{
+    // Made anew for each input, so entered anew.
+    if (::chdir(folders().program.c_str()) != 0) {
+        std::fprintf(stderr, "fuzz: cannot enter %s\n", folders().program.c_str());
+        std::abort();
+    }
+}
+
+char** absolute_arguments(int* argc, char** argv)
+{
+    // libFuzzer writes its findings and corpus files by these paths; the inputs run in the
+    // program's folder, so each is made whole first, and the findings go to the folder of the start.
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    std::error_code ignored;
+    const std::string start = sfs::current_path(ignored).string();
+    bool prefix = false;
+    texts.clear();
+    for (int i = 0; i < *argc; ++i) {
+        std::string argument = argv[i];
+        static const char* const path_flags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                                 "-seed_inputs=", "-features_dir=", "-mutation_graph_file="};
+        if (i > 0 && !argument.empty() && argument[0] != '-') {
+            argument = sfs::absolute(argument, ignored).string();
+        } else {
+            for (const char* flag : path_flags) {
+                const std::size_t length = std::strlen(flag);
+                if (argument.compare(0, length, flag) == 0 && argument.size() > length && argument[length] != '/') {
+                    const bool folder = argument.back() == '/';
+                    argument = flag + (sfs::path(start) / argument.substr(length)).string() + (folder ? "/" : "");
+                }
+            }
+        }
+        prefix = prefix || argument.rfind("-artifact_prefix=", 0) == 0;
+        texts.push_back(argument);
+    }
+    if (!prefix)
+        texts.push_back("-artifact_prefix=" + start + "/");
+    pointers.clear();
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(texts.size());
+    return pointers.data();
+}
+
 void set_up_process()
 {
     static const bool done = [] {
@@ -185,16 +234,30 @@ Outcome run(Function function, const std::uint8_t* data, std::size_t size)
 {
     set_up_process();
     fresh_folders();
+    enter_program_folder();
+    last_refusal() = "the reader's own answer";
     platform::crt_srand(1);
     try {
         return function(Input{data, size});
     } catch (const Finding&) {
         throw;
     } catch (const std::exception& failure) {
-        if (is_readers_failure(failure))
-            return Outcome::refused;
-        throw;
+        if (!readers_failure(failure))
+            throw;
+        last_refusal() = velko::type_name(typeid(failure)) + ": " + failure.what();
+        return Outcome::refused;
     }
+}
+
+bool is_readers_failure(const std::exception& failure)
+{
+    return readers_failure(failure);
+}
+
+std::string& last_refusal()
+{
+    static std::string text;
+    return text;
 }
 
 void entry(Function function, const std::uint8_t* data, std::size_t size)

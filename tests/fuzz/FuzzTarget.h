@@ -45,6 +45,24 @@ private:
 };
 
 [[noreturn]] void finding(const std::string& text);
+// Whether the exception is one of the readers' own failures (the library's exceptions, the throw
+// functions' and the conversions' standard errors), which callers handle.
+bool is_readers_failure(const std::exception& failure);
+// Runs the step, passing over a reader's own failure (a typed read of a value that is no number, say);
+// any other exception goes on. Whether the step went through.
+template <class Step>
+bool attempt(Step step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& failure) {
+        if (!is_readers_failure(failure))
+            throw;
+        return false;
+    }
+}
+
 // A finding unless the condition holds.
 inline void check(bool condition, const char* what)
 {
@@ -68,9 +86,16 @@ using Function = Outcome (*)(Input);
 
 // Sets up the process once (folders, logs off, silent message boxes); runs by itself when needed.
 void set_up_process();
+// Makes the program's folder the working folder, as the game's is (run does it for each input).
+void enter_program_folder();
+// libFuzzer's arguments with every path made whole and the findings kept in the starting folder
+// unless an -artifact_prefix says otherwise, since the inputs run in the program's folder.
+char** absolute_arguments(int* argc, char** argv);
 // One input through the target: the work folder emptied, the generator seeded, the readers'
 // failures answered as refused. A finding is thrown on as Finding (or whatever escaped).
 Outcome run(Function function, const std::uint8_t* data, std::size_t size);
+// Why the last input run was refused: the reader's failure, or its own answer.
+std::string& last_refusal();
 // libFuzzer's entry: run, with whatever escapes it printed (its type and text) before the process
 // aborts, so that libFuzzer saves the input as a crash.
 void entry(Function function, const std::uint8_t* data, std::size_t size);
@@ -123,8 +148,9 @@ std::string hex_text(const std::string& comment, std::string_view bytes);
 #else
 #define SEEKSCAPE_FUZZ_SEEDS(maker) [[maybe_unused]] static const ::fuzz::SeedMaker g_fuzz_seed_maker = &maker;
 #define SEEKSCAPE_FUZZ_TARGET(function)                                                                          \
-    extern "C" int LLVMFuzzerInitialize(int*, char***)                                                           \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)                                                 \
     {                                                                                                            \
+        *argv = ::fuzz::absolute_arguments(argc, *argv);                                                         \
         ::fuzz::set_up_process();                                                                                \
         return 0;                                                                                                \
     }                                                                                                            \
