@@ -67,3 +67,7 @@ echo "shuffled: $passed passed, $failed failed"
 
 # The run command's build: the program alone, in a fresh folder, reaches its main menu.
 "$root/tools/start-check.sh"
+
+# The readers of outside data under libFuzzer and the sanitizers (build-fuzz/): every seed and
+# regression input, then a short run of every target (tools/fuzz).
+"$root/tools/fuzz" --ci

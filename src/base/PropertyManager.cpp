@@ -329,13 +329,26 @@ void FenwixPropertyManager::load(const char* file_name)
     while (!pending.empty()) {
         const Pending item = std::move(pending.back());
         pending.pop_back();
+        // A damaged file may hold names that would be saved as something else: they are left out,
+        // so that what is saved reads back as it was read.
+        if (!xml_element_name_keeps(item.node->name())) {
+            s_log_error << "'" << file_name << "': the element name \"" << item.node->name()
+                        << "\" cannot be kept in a property file; it is skipped with what it holds" << std::endl;
+            continue;
+        }
         std::string path = item.top ? item.node->name() : item.parent_path + "/" + item.node->name();
         if (!path.empty() && path.back() == '.')
             path += element_number(++counters[path]);
-        if (!item.node->attributes().empty()) {
-            const PropertiesPtr group = create_group(path);
-            for (const auto& [name, attribute] : item.node->attributes())
-                group->add_property(std::make_shared<Property>(this, name, narrow_string(attribute.value())));
+        PropertiesPtr group;
+        for (const auto& [name, attribute] : item.node->attributes()) {
+            if (!xml_attribute_name_keeps(name)) {
+                s_log_error << "'" << file_name << "': the property name \"" << name << "\" of \"" << path
+                            << "\" cannot be kept in a property file; it is skipped" << std::endl;
+                continue;
+            }
+            if (!group)
+                group = create_group(path);
+            group->add_property(std::make_shared<Property>(this, name, narrow_string(attribute.value())));
         }
         push_children(item.node->children(), path, false);
     }

@@ -14,12 +14,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "CampaignTargets.h"
 #include "FuzzTarget.h"
+#include "base/SharedRefs.h"
+#include "campaign/CampaignProgress.h"
 #include "base/Error.h"
+#include "framework/app/Buffer.h"
+#include "framework/app/DemoFile.h"
 
 namespace {
 
@@ -77,6 +83,80 @@ private:
     std::string m_folder;
     bool m_seeds;
 };
+
+// ---- The mends made where the readers were built, held by their targets -------------------------
+
+// The target's answer to an input made here; a finding fails the test.
+fuzz::Outcome outcome_of(const std::string& target, const std::string& input)
+{
+    const auto found = fuzz::registered_targets().find(target);
+    if (found == fuzz::registered_targets().end()) {
+        ADD_FAILURE() << "no target " << target;
+        return fuzz::Outcome::refused;
+    }
+    try {
+        return fuzz::run(found->second, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    } catch (const std::exception& failure) {
+        ADD_FAILURE() << target << ": " << failure.what();
+        return fuzz::Outcome::refused;
+    }
+}
+
+// Elements nested 10,000 deep, an attribute at every level: read without recursing, in time.
+TEST(KnownMends, XmlNestedTenThousandDeepLoads)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n";
+    for (int level = 0; level < 10000; ++level)
+        text += "<a v=\"" + std::to_string(level) + "\">";
+    for (int level = 0; level < 10000; ++level)
+        text += "</a>";
+    EXPECT_EQ(outcome_of("xml_parser", text), fuzz::Outcome::read);
+    EXPECT_EQ(outcome_of("xml_tree", text), fuzz::Outcome::read);
+}
+
+// A damaged save's level ids name a level far past the campaign: read, attached and asked about,
+// it makes no record of that size.
+TEST(KnownMends, ProgressWithAHugeLevelIndexReadsWithoutItsRecords)
+{
+    namespace core = velko::game::core;
+    fuzz::set_up_process();
+    fuzz::enter_program_folder();
+    const core::CampaignGraph& campaign = fuzz::graph_campaign();
+    std::shared_ptr<core::CampaignProgressBase> progress = campaign.create_progress();
+    progress->attach(&campaign, nullptr);
+    progress->reset(campaign);
+    const velko::PooledString far("0;2000000000");
+    progress->set_level_id_curr(far);
+    progress->on_action_started(far, 0);
+    progress->on_action_done(far, 0);
+    EXPECT_TRUE(progress->level_records().size() <= campaign.chapters_num());
+    fuzz::MemoryOutput output;
+    velko::io::write_shared_ptr(output.out, progress);
+    EXPECT_EQ(outcome_of("progress", output.bytes()), fuzz::Outcome::read) << fuzz::last_refusal();
+}
+
+// A record whose size claims 2^31 bytes, with a few after it: nothing of that size is made.
+TEST(KnownMends, DemoFileWithARecordOfTwoGigabytesReadsAsItsBits)
+{
+    for (const int kind : {15, 18}) {
+        Zest::Buffer events;
+        std::int32_t time = 0;
+        Zest::WriteDemoTimeTo(events, time, 0);
+        events.WriteNumBits(0, 1);
+        events.WriteNumBits(kind, 5);
+        if (kind == 15)
+            events.WriteNumBits(1, 1);  // found
+        events.WriteLong(std::numeric_limits<std::int32_t>::min());
+        events.WriteLong(0x01020304);
+        Zest::DemoFileContents demo;
+        demo.mProductVersion = "1.0";
+        demo.mTotalUpdates = 1;
+        demo.mEvents.assign(events.GetData(), events.GetData() + events.GetDataLen());
+        const std::vector<std::uint8_t> file = Zest::EncodeDemoFile(demo);
+        // Decoded, the record is no whole record: its bits are kept as the file's tail.
+        EXPECT_EQ(outcome_of("demo_file", std::string(file.begin(), file.end())), fuzz::Outcome::read) << kind;
+    }
+}
 
 int replay(int argc, char** argv)
 {

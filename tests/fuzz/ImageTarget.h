@@ -12,6 +12,9 @@
 
 namespace fuzz {
 
+// Where the pixels read go, so that reading them is not optimised away.
+inline volatile std::uint32_t picture_sink = 0;
+
 // A decoded picture must be of a size the readers accept, with every pixel there to read.
 inline void check_picture(const Zest::ImageLib::Image& image)
 {
@@ -21,8 +24,7 @@ inline void check_picture(const Zest::ImageLib::Image& image)
     const std::size_t count = std::size_t(image.GetWidth()) * std::size_t(image.GetHeight());
     for (std::size_t i = 0; i < count; ++i)
         all |= image.GetBits()[i];
-    static volatile std::uint32_t sink;
-    sink = all;
+    picture_sink = all;
 }
 
 // The input as "picture<extension>" in the work folder, loaded through the front end by that name.

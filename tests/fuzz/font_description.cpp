@@ -67,7 +67,9 @@ fuzz::Outcome read_font(fuzz::Input input)
         return fuzz::Outcome::refused;
     const bool strip = (input.data[0] & 1) != 0;
     const std::string_view file = input.view().substr(1);
-    Zest::ZestAppBase app;
+    // One application for the process: its picture cache keeps the layer picture, which every input
+    // names by the same path with the same bytes.
+    static Zest::ZestAppBase& app = *new Zest::ZestAppBase();
 
     std::unique_ptr<Zest::ImageFont> font;
     std::unique_ptr<Zest::MemoryImage> strip_image;

@@ -41,10 +41,11 @@ void read_entry(PakInterface& pak, Zest::PakFile* file, const std::string& bytes
     if (without_returns.find('\0') == std::string::npos)
         fuzz::check(by_line == without_returns, "the lines of an entry are not its bytes");
 
+    // A unit 0xFFFF in the data reads as the end does: the reads are counted, not their value.
     pak.FSeek(file, 0, 0);
-    while (pak.FGetWC(file) != 0xFFFF) {
-    }
-    fuzz::check(pak.FTell(file) >= size - 1, "wide characters stop before the end");
+    for (std::int32_t unit = 0; unit < size / 2; ++unit)
+        (void)pak.FGetWC(file);
+    fuzz::check(pak.FTell(file) >= size - 1 && pak.FGetWC(file) == 0xFFFF, "wide characters stop before the end");
 
     // Seeks clamp to the entry; a step back stops at its start.
     const std::int32_t offsets[] = {-5, 0, 1, size / 2, size, size + 10, INT32_MIN, INT32_MAX};
@@ -71,10 +72,11 @@ fuzz::Outcome read_pak(fuzz::Input input)
         std::string bytes(input.view().substr(entry.mStart, entry.mSize));
         for (char& c : bytes)
             c = static_cast<char>(static_cast<unsigned char>(c) ^ Zest::PakScrambleByte);
-        // Only names that reach their own entry: any other falls through to the disk.
+        // Only names that reach their own entry: any other falls through to the disk, and a name
+        // holding a zero byte cannot be passed as one.
         const std::string name = entry.mName;
         const auto found = pak.Entries().find(PakInterface::NormalizeName(name));
-        if (found == pak.Entries().end() || &found->second != &entry)
+        if (found == pak.Entries().end() || &found->second != &entry || name.find('\0') != std::string::npos)
             continue;
         Zest::PakFile* file = pak.FOpen(name.c_str(), "rb");
         fuzz::check(file != nullptr, "an entry of the directory does not open");

@@ -35,8 +35,11 @@ fuzz::Outcome read_results(fuzz::Input input)
             results.add_best_result(key, table.front());
     }
     for (const auto& [level, list] : results.levels()) {
-        for (const core::ScoreLevelResultPtr& result : results.level_results(level, core::ResultsManager::all))
-            fuzz::check(results.rank_of(result) >= 0, "a level's result has no rank");
+        // A damaged file may file a result under another level than its own: it ranks only there.
+        for (const core::ScoreLevelResultPtr& result : results.level_results(level, core::ResultsManager::all)) {
+            if (result->level_id() == level)
+                fuzz::check(results.rank_of(result) >= 0, "a level's result has no rank");
+        }
     }
     results.add_result(std::make_shared<core::ScoreLevelResult>(velko::PooledString("Anna"),
                                                                 velko::PooledString("0;0"), 120));
