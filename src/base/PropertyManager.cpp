@@ -370,6 +370,17 @@ std::string FenwixPropertyManager::file_text() const
             continue;
         std::size_t at = 0;
         for (const std::string& part : parts) {
+            // Loading numbers repeated elements in their order: the numbers before this one stand
+            // as empty elements, so that it reads back under its own number.
+            const std::string base = element_name(part);
+            if (base.size() < part.size() && part.size() - base.size() == 5) {
+                const unsigned number = static_cast<unsigned>(std::stoul(part.substr(base.size())));
+                for (unsigned before = 1; before < number; ++before) {
+                    const std::string name = base + element_number(before);
+                    if (tree[at].children.try_emplace(name, tree.size()).second)
+                        tree.push_back(Element{name, nullptr, {}});
+                }
+            }
             const auto [child, inserted] = tree[at].children.try_emplace(part, tree.size());
             const std::size_t next = child->second;
             if (inserted)

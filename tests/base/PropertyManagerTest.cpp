@@ -279,6 +279,21 @@ TEST_F(PropertyFileTest, NamesASaveWouldChangeAreSkippedAndSavedFilesReadBackEqu
     }
 }
 
+// An element that holds nothing still takes its number: saved, the later ones keep theirs.
+TEST_F(PropertyFileTest, NumberedElementsKeepTheirNumbersPastElementsThatHoldNothing)
+{
+    write_file(path(), std::string(k_declaration) + "<l><i./><i. v=\"2\"/><i./><i./><i. v=\"5\"/></l>\r\n");
+    FenwixPropertyManager manager;
+    manager.open(path());
+    ASSERT_EQ(dump(manager), "l/i.00002{v=2,} l/i.00005{v=5,} ");
+    const std::string again = work_path("again.xml");
+    manager.save(again.c_str());
+    FenwixPropertyManager second;
+    second.load(again.c_str());
+    EXPECT_EQ(dump(second), dump(manager));
+    manager.set_changed(false);
+}
+
 TEST_F(PropertyFileTest, AMissingFileLeavesTheManagerEmptyAndUnchanged)
 {
     {

@@ -1,9 +1,30 @@
 // The configuration store over one file, every value through the typed conversions; what loads is
 // saved and loaded again and must hold the same nodes.
+#include <algorithm>
+
 #include "FuzzTarget.h"
 #include "base/ConfigStore.h"
 
 namespace {
+
+velko::ConfigStore::Nodes sorted(velko::ConfigStore::Nodes nodes)
+{
+    for (auto& [node, attributes] : nodes)
+        std::sort(attributes.begin(), attributes.end());
+    return nodes;
+}
+
+std::string describe(const velko::ConfigStore::Nodes& nodes)
+{
+    std::string text;
+    for (const auto& [node, attributes] : nodes) {
+        text += "[" + node + "]";
+        for (const auto& [name, value] : attributes)
+            text += " {" + name + "}={" + value + "}";
+        text += " ";
+    }
+    return text;
+}
 
 fuzz::Outcome read_store(fuzz::Input input)
 {
@@ -42,7 +63,10 @@ fuzz::Outcome read_store(fuzz::Input input)
     fuzz::check(store.save(again), "a store read could not be saved");
     velko::ConfigStore second;
     fuzz::check(second.load(again), "a saved store did not open");
-    fuzz::check(second.nodes() == nodes, "a saved store reads back otherwise");
+    // The order of a node's attributes follows its elements in the file, which the save merges: the
+    // names and their values must stay.
+    if (sorted(second.nodes()) != sorted(nodes))
+        fuzz::finding("a saved store reads back otherwise: " + describe(nodes) + " became " + describe(second.nodes()));
     return fuzz::Outcome::read;
 }
 

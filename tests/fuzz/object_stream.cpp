@@ -170,7 +170,9 @@ struct Reading {
                 break;
             in.exceptions(exceptions);
             switch (kind % 3) {
-            case 0: objects.push_back(io::read_object<io::Object>(in)); break;
+            // Raw objects are the reader's to free, so only tracked ones are asked for: an object of a
+            // counted or shared class read raw would have two owners.
+            case 0: objects.push_back(io::read_object<Tracked>(in)); break;
             case 1: counted.emplace_back(); in >> counted.back(); break;
             default: shared.emplace_back(); in >> shared.back(); break;
             }

@@ -17,7 +17,8 @@ fuzz::Outcome read_properties(fuzz::Input input)
     manager.save(again.c_str());
     velko::properties::PropertyManager second;
     second.load(again.c_str());
-    fuzz::check(fuzz::groups_text(second) == first, "a saved property file reads back otherwise");
+    if (fuzz::groups_text(second) != first)
+        fuzz::finding("a saved property file reads back otherwise: " + first + " became " + fuzz::groups_text(second));
     return fuzz::Outcome::read;
 }
 
