@@ -14,18 +14,21 @@ namespace {
 
 void append_blanks(std::string& out, std::size_t count) { out.append(count, ' '); }
 
-// The names of an element's ancestors are written as the file had them, where a quote or an angle
-// bracket would end them; its own name and its attributes' are written escaped.
-bool keeps_section(std::string_view section)
+// Names joined by "/". The names of an element's ancestors are written as the file had them, where a
+// quote or an angle bracket would end them; its own name is written escaped, but the parts of it
+// before a "/" are written as ancestors.
+bool keeps_names(std::string_view names, bool last_escaped)
 {
     for (;;) {
-        const auto slash = section.find('/');
-        const std::string_view name = section.substr(0, slash);
-        if (!xml_element_name_keeps(name) || name.find_first_of("\"<>") != std::string_view::npos)
+        const auto slash = names.find('/');
+        const std::string_view name = names.substr(0, slash);
+        if (!xml_element_name_keeps(name))
             return false;
         if (slash == std::string_view::npos)
-            return true;
-        section.remove_prefix(slash + 1);
+            return last_escaped || name.find_first_of("\"<>") == std::string_view::npos;
+        if (name.find_first_of("\"<>") != std::string_view::npos)
+            return false;
+        names.remove_prefix(slash + 1);
     }
 }
 
@@ -189,7 +192,7 @@ bool ConfigStore::load(const std::string& path)
         // A damaged file may hold names that would be saved as something else: their values are
         // left out, so that what is saved reads back as it was read.
         const std::string element = narrow_string(item.mValue);
-        if (!xml_element_name_keeps(element) || (!item.mSection.empty() && !keeps_section(narrow_string(item.mSection)))) {
+        if (!keeps_names(element, true) || (!item.mSection.empty() && !keeps_names(narrow_string(item.mSection), false))) {
             error_log() << path << "(" << parser.GetCurrentLineNum() << "): the element name \"" << element
                         << "\" cannot be kept in a configuration file; its values are skipped" << std::endl;
             continue;

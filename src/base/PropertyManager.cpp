@@ -248,6 +248,17 @@ std::vector<std::string> split_group_name(const std::string& name)
     }
 }
 
+// An element's name holding a "/" is written as nested elements, where an empty part cannot stand.
+bool element_name_keeps(const std::string& name)
+{
+    if (!xml_element_name_keeps(name))
+        return false;
+    for (const std::string& part : split_group_name(name))
+        if (part.empty())
+            return false;
+    return true;
+}
+
 void append_indent(std::string& out, std::size_t depth) { out.append(2 * depth, ' '); }
 
 // One element of the written tree; elements live in one vector and name their children by index,
@@ -331,7 +342,7 @@ void FenwixPropertyManager::load(const char* file_name)
         pending.pop_back();
         // A damaged file may hold names that would be saved as something else: they are left out,
         // so that what is saved reads back as it was read.
-        if (!xml_element_name_keeps(item.node->name())) {
+        if (!element_name_keeps(item.node->name())) {
             s_log_error << "'" << file_name << "': the element name \"" << item.node->name()
                         << "\" cannot be kept in a property file; it is skipped with what it holds" << std::endl;
             continue;

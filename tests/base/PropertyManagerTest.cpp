@@ -261,6 +261,9 @@ TEST_F(PropertyFileTest, NamesASaveWouldChangeAreSkippedAndSavedFilesReadBackEqu
         {"an element that would be saved as a comment, with what it holds",
          "<!--x a=\"1\"><b c=\"2\"/></!--x><d e=\"3\"/>\r\n", "d{e=3,} ",
          "the element name \"!--x\" cannot be kept"},
+        {"an element whose name ends in \"/\" (left open), which a save would nest under one of no name",
+         "<e f=\"3\"/>\r\n<a/ b=\"1\">\r\n<c d=\"2\"/>\r\n", "e{f=3,} ",
+         "the element name \"a/\" cannot be kept"},
     };
     for (const Case& c : cases) {
         write_file(path(), std::string(k_declaration) + c.body);

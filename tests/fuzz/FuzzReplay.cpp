@@ -26,6 +26,7 @@
 #include "base/Error.h"
 #include "framework/app/Buffer.h"
 #include "framework/app/DemoFile.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -156,6 +157,27 @@ TEST(KnownMends, DemoFileWithARecordOfTwoGigabytesReadsAsItsBits)
         // Decoded, the record is no whole record: its bits are kept as the file's tail.
         EXPECT_EQ(outcome_of("demo_file", std::string(file.begin(), file.end())), fuzz::Outcome::read) << kind;
     }
+}
+
+int replay(int argc, char** argv);
+
+// The input a run of the planted target finds (its magic, then an index past the end), kept as a
+// regression file, fails the replay; the committed seed does not.
+TEST(PlantedFault, ItsFoundInputKeptAsARegressionFileFailsTheReplay)
+{
+    // Each file is written by the child that replays it: a replay empties the work folders.
+    const auto replayed = [](const std::string& comment, const std::string& input) {
+        return test_support::run_in_child([&] {
+            fuzz::set_up_process();
+            const std::string file = fuzz::work_folder() + "../input.hex";
+            std::ofstream(file) << fuzz::hex_text(comment, input);
+            std::string arguments[] = {"fuzz_inputs", "--replay", "selftest", file};
+            char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data()};
+            return replay(4, argv);
+        });
+    };
+    EXPECT_EQ(replayed("selftest: no magic", "FZ!x plain text"), 0);
+    EXPECT_NE(replayed("selftest: the planted out-of-bounds read", std::string("FZ!\x7f\xff", 5)), 0);
 }
 
 int replay(int argc, char** argv)

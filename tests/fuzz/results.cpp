@@ -31,8 +31,11 @@ fuzz::Outcome read_results(fuzz::Input input)
     for (const auto& [key, table] : results.tables()) {
         fuzz::check(table.size() <= 10 || table.size() == results.best_results(key, core::ResultsManager::all).size(),
                     "a table lost rows");
-        if (!table.empty())
-            results.add_best_result(key, table.front());
+        // A copy: the table the row comes from grows under the add.
+        if (!table.empty()) {
+            const core::ResultEntry row = table.front();
+            results.add_best_result(key, row);
+        }
     }
     for (const auto& [level, list] : results.levels()) {
         // A damaged file may file a result under another level than its own: it ranks only there.
