@@ -248,13 +248,14 @@ std::vector<std::string> split_group_name(const std::string& name)
     }
 }
 
-// An element's name holding a "/" is written as nested elements, where an empty part cannot stand.
+// An element's name holding a "/" is written as nested elements, where an empty part cannot stand;
+// a name that looks numbered ("item.00002") is written as the repeated element it looks like.
 bool element_name_keeps(const std::string& name)
 {
     if (!xml_element_name_keeps(name))
         return false;
     for (const std::string& part : split_group_name(name))
-        if (part.empty())
+        if (part.empty() || element_name(part) != part)
             return false;
     return true;
 }

@@ -264,6 +264,8 @@ TEST_F(PropertyFileTest, NamesASaveWouldChangeAreSkippedAndSavedFilesReadBackEqu
         {"an element whose name ends in \"/\" (left open), which a save would nest under one of no name",
          "<e f=\"3\"/>\r\n<a/ b=\"1\">\r\n<c d=\"2\"/>\r\n", "e{f=3,} ",
          "the element name \"a/\" cannot be kept"},
+        {"an element named as a numbered one, which a save would write as the next repeated element",
+         "<l><i.00005 v=\"1\"/><j v=\"2\"/></l>\r\n", "l/j{v=2,} ", "the element name \"i.00005\" cannot be kept"},
     };
     for (const Case& c : cases) {
         write_file(path(), std::string(k_declaration) + c.body);

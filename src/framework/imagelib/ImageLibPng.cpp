@@ -43,6 +43,8 @@ void ReadData(png_structp png, png_bytep data, png_size_t length)
         png_error(png, "Read Error");
 }
 
+constexpr png_alloc_size_t kMaxPngChunkBytes = png_alloc_size_t{8} << 20;
+
 Image* DecodePng(PakFile* file, const char* name)
 {
     png_structp png =
@@ -65,6 +67,10 @@ Image* DecodePng(PakFile* file, const char* name)
     }
 
     png_set_read_fn(png, file, ReadData);
+    // A chunk's length is read before its data: a damaged file may claim a gigabyte. No picture's
+    // ancillary chunk comes near this bound, and no side near the readers' cap.
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_read_info(png, info);
 
     png_uint_32 width = 0;
