@@ -69,5 +69,6 @@ echo "shuffled: $passed passed, $failed failed"
 "$root/tools/start-check.sh"
 
 # The readers of outside data under libFuzzer and the sanitizers (build-fuzz/): every seed and
-# regression input, then a short run of every target (tools/fuzz).
-"$root/tools/fuzz" --ci
+# regression input, then a short run of every target (tools/fuzz). The CI has 2 cores and 30 minutes
+# for all of this script: 10 s per target keeps the step to about 5 minutes with the compiler cache.
+"$root/tools/fuzz" --ci 10
