@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <memory>
@@ -614,6 +615,36 @@ TEST_F(ImageDecoderTest, PngRefusesBrokenAndOversizedFiles)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Decode(ReadPNGFile, "bad.png", c.bytes), nullptr);
     }
+}
+
+// The whole picture with a text chunk of the given size after its header, its check sum right.
+std::string PngWithText(const std::string& whole, std::size_t textBytes)
+{
+    const auto big32 = [](std::uint32_t value) {
+        return std::string{char(value >> 24), char(value >> 16 & 0xFF), char(value >> 8 & 0xFF), char(value & 0xFF)};
+    };
+    const std::string body = "tEXtComment" + std::string(1, '\0') + std::string(textBytes, 'x');
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    const std::size_t afterHeader = 8 + 4 + 4 + 13 + 4;
+    return whole.substr(0, afterHeader) + big32(static_cast<std::uint32_t>(body.size() - 4)) + body + big32(crc) +
+           whole.substr(afterHeader);
+}
+
+// The library allocates a chunk whole once it has its length, which it only warns about when it is
+// past its own bound: a block past 32 MiB is refused, so a damaged length that claims a gigabyte
+// allocates nothing. A picture of any real size needs no such block.
+TEST_F(ImageDecoderTest, PngBlocksPast32MiBAreRefused)
+{
+    PngPicture picture;
+    picture.width = 4;
+    picture.height = 4;
+    picture.colourType = PNG_COLOR_TYPE_RGB;
+    picture.rows.assign(4 * 4 * 3, 0x40);
+    ASSERT_TRUE(image_test::write_png(work_path("small.png"), picture));
+    const std::string whole = image_test::read_bytes(work_path("small.png"));
+    EXPECT_NE(Decode(ReadPNGFile, "text.png", PngWithText(whole, 1 << 20)), nullptr);
+    EXPECT_EQ(Decode(ReadPNGFile, "text.png", PngWithText(whole, std::size_t{33} << 20)), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -168,7 +168,6 @@ TEST(PlantedFault, ItsFoundInputKeptAsARegressionFileFailsTheReplay)
     // Each file is written by the child that replays it: a replay empties the work folders.
     const auto replayed = [](const std::string& comment, const std::string& input) {
         return test_support::run_in_child([&] {
-            fuzz::set_up_process();
             const std::string file = fuzz::work_folder() + "../input.hex";
             std::ofstream(file) << fuzz::hex_text(comment, input);
             std::string arguments[] = {"fuzz_inputs", "--replay", "selftest", file};

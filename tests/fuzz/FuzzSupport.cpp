@@ -24,6 +24,7 @@ namespace sfs = std::filesystem;
 namespace {
 
 struct Folders {
+    pid_t owner = 0;      // the process that made them; a forked child leaves them at its exit
     std::string root;     // the process's own, removed at exit
     std::string work;     // the input's files
     std::string program;  // the program's folder
@@ -48,6 +49,7 @@ Folders make_folders()
         std::abort();
     }
     Folders folders;
+    folders.owner = ::getpid();
     folders.root = pattern + "/";
     folders.work = folders.root + "work/";
     folders.program = folders.root + "game/";
@@ -67,6 +69,8 @@ Folders& folders()
 
 void remove_root()
 {
+    if (::getpid() != folders().owner)
+        return;
     std::error_code ignored;
     sfs::remove_all(folders().root, ignored);
 }
