@@ -57,8 +57,8 @@ std::vector<fuzz::Seed> seeds(const fuzz::SeedSources&)
         player->count_lesson_shown(0);
         player->add_trophy({1, 2});
         player->add_dialog_answer("q/intro/0");
+        // No save folder id: it is made from a new GUID, and a seed is made the same each time.
         player->set_campaign(&fuzz::graph_campaign());
-        (void)player->save_folder_id();
         auto profile = std::make_shared<core::Profile>("\xc8\xe3\xee\xf0\xfc");
         profile->set_property(player);
         list.add(profile);
