@@ -248,15 +248,19 @@ std::vector<std::string> split_group_name(const std::string& name)
     }
 }
 
-// An element's name holding a "/" is written as nested elements, where an empty part cannot stand;
-// a name that looks numbered ("item.00002") is written as the repeated element it looks like.
+// An element's name holding a "/" is written as nested elements, where an empty part cannot stand,
+// and a part ending in "." would be numbered as a repeated element when read back; a name that looks
+// numbered ("item.00002") is written as the repeated element it looks like.
 bool element_name_keeps(const std::string& name)
 {
     if (!xml_element_name_keeps(name))
         return false;
-    for (const std::string& part : split_group_name(name))
-        if (part.empty() || element_name(part) != part)
+    const std::vector<std::string> parts = split_group_name(name);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part.empty() || element_name(part) != part || (i + 1 < parts.size() && part.back() == '.'))
             return false;
+    }
     return true;
 }
 

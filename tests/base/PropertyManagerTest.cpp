@@ -266,6 +266,8 @@ TEST_F(PropertyFileTest, NamesASaveWouldChangeAreSkippedAndSavedFilesReadBackEqu
          "the element name \"a/\" cannot be kept"},
         {"an element named as a numbered one, which a save would write as the next repeated element",
          "<l><i.00005 v=\"1\"/><j v=\"2\"/></l>\r\n", "l/j{v=2,} ", "the element name \"i.00005\" cannot be kept"},
+        {"an element whose name holds a part ending in \".\" before a \"/\", which a save would number",
+         "<j v=\"2\"/>\r\n<i./k v=\"1\"/>\r\n", "j{v=2,} ", "the element name \"i./k\" cannot be kept"},
     };
     for (const Case& c : cases) {
         write_file(path(), std::string(k_declaration) + c.body);
