@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "DemoFolders.h"
 #include "TempFolder.h"
 #include "base/ConfigStore.h"
 #include "campaign/Profile.h"
@@ -48,17 +49,7 @@ class MenuWorld {
 public:
     MenuWorld() : m_folder("seekscape-idle")
     {
-        for (const char* folder : {"data", "config", "state", "run"}) {
-            fs::create_directories(m_folder.path() / folder);
-        }
-        ::setenv("XDG_DATA_HOME", (m_folder.path() / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_folder.path() / "config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (m_folder.path() / "state").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (m_folder.path() / "run").c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        fs::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
+        bench::run_demo_in(m_folder.path(), SEEKSCAPE_DEMO_DIR);
         Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
 
         m_app = std::make_unique<BenchApp>();

@@ -356,6 +356,8 @@ void FileEntry::load_()
         m_attributes |= read_only;
     if (item.attributes.folder)
         m_attributes |= folder;
+    if (item.attributes.symlink)
+        m_attributes |= link;
     m_valid = true;
 }
 

@@ -106,6 +106,8 @@ public:
         read_only = 4,
         folder = 8,
         system = 16,
+        // A symbolic link; the other bits describe what it leads to.
+        link = 32,
     };
 
     FileEntry() = default;
@@ -113,6 +115,7 @@ public:
     // The library's attribute bits.
     int attributes() const;
     bool is_folder() const { return (attributes() & folder) != 0; }
+    bool is_link() const { return (attributes() & link) != 0; }
     const std::string& name() const { return m_name; }
     // The folder part of the search pattern.
     const std::string& folder_path() const { return m_folder; }

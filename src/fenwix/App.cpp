@@ -17,6 +17,7 @@
 #include "fenwix/HighResTimer.h"
 #include "fenwix/PropertyWindow.h"
 #include "fenwix/ResourceManager.h"
+#include "fenwix/SoundPlayer.h"
 #include "fenwix/VisualHoldersManager.h"
 #include "fenwix/gui/Control.h"
 #include "fenwix/gui/ScreenSystem.h"
@@ -294,6 +295,9 @@ App::App() : m_impl(std::make_unique<App_Impl_>(this))
 
 App::~App()
 {
+    // The framework deletes the sound manager after this: sounds still held by handle go first,
+    // or the next application's sounds would find them freed.
+    release_sound_handles();
     if (mHWnd != 0 && m_impl->m_previous_proc && platform::window_proc(mHWnd) == &App::window_proc)
         platform::set_window_proc(mHWnd, m_impl->m_previous_proc);
     m_impl->m_previous_proc = nullptr;

@@ -1,5 +1,6 @@
 #include "gamescreen/GameDesktop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <utility>
@@ -13,13 +14,17 @@
 #include "campaign/CampaignProgress.h"
 #include "campaign/FoulsParams.h"
 #include "campaign/ObjsDataReader.h"
+#include "campaign/LevelResult.h"
 #include "campaign/Profile.h"
+#include "campaign/ResultsManager.h"
 #include "campaign/Session.h"
 #include "fenwix/AnimationData.h"
 #include "fenwix/SoundPlayer.h"
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Tooltip.h"
 #include "gamescreen/GameDesktopImpl.h"
+#include "gamescreen/GhostRenderer.h"
+#include "gamescreen/ObjRenderer.h"
 #include "logic/catalogue/PresentationData.h"
 #include "logic/game/GameAction.h"
 #include "logic/game/Mission.h"
@@ -44,8 +49,13 @@ fenwix::ConfigValueReadOnly<bool> s_cheating("debug/@cheating", false);
 
 const logic::ImageParams kDefaultImageParams{128.0f, 128.0f, 0.5f, 0.5f};
 
-// The level's darkening picture: "data/gui/images/" + its description's "level/darkening/@file_name";
-// empty when the description does not load or names none (or names a file outside the data).
+float sign(float value)
+{
+    return value < 0.0f ? -1.0f : 1.0f;
+}
+
+} // namespace
+
 std::string level_darkening_file(const LevelInfo& level)
 {
     XmlTree tree;
@@ -57,20 +67,13 @@ std::string level_darkening_file(const LevelInfo& level)
     return "data/gui/images/" + name;
 }
 
-float sign(float value)
-{
-    return value < 0.0f ? -1.0f : 1.0f;
-}
-
-} // namespace
-
 // ---- The record ---------------------------------------------------------------------------------
 
 GameDesktop::Impl_::Impl_(GameDesktop& control, ScreenSystem& system, SessionControllerBase& controller,
                           const std::shared_ptr<LevelInfo>& level)
     : control(control), screen_system(system), controller(controller), session(controller.session()),
       interface(control, controller.session()), creator(control), lighting(control), mirror_pointer(control),
-      level_info(level ? *level : LevelInfo()), ambient_sounds(game)
+      level_info(level ? *level : LevelInfo()), ambient_sounds(game), fairy_spawner(control)
 {
     images_cache.set_objs_data_reader(&session.objs_data_manager());
     if (level)
@@ -83,8 +86,22 @@ GameDesktop::Impl_::Impl_(GameDesktop& control, ScreenSystem& system, SessionCon
 
 GameDesktop::Impl_::~Impl_()
 {
+    // The renderers go first, while everything they use on their way out is still there.
+    clear_renderers();
+    if (is_campaign_level())
+        save_running_level_if_allowed();
     finish_level();
     editor.reset();
+}
+
+void GameDesktop::Impl_::clear_renderers()
+{
+    while (!renderers.empty()) {
+        RendererList leaving;
+        leaving.swap(renderers);
+        leaving.clear();
+    }
+    ghosts.clear();
 }
 
 void GameDesktop::Impl_::finish_level()
@@ -108,6 +125,11 @@ void GameDesktop::Impl_::calculate()
         const std::shared_ptr<logic::Mission>& mission = game.mission();
         if (has_level_id() && mission && mission->state() == logic::Mission::state_playing)
             add_play_time(dt);
+        if (has_level_id() && mission && mission->state() != logic::Mission::state_playing) {
+            ProfileScope mission_scope("check mission");
+            // The check may end the level and let go of the mission: it holds its own state.
+            check_mission(mission->state());
+        }
     }
     {
         ProfileScope cursor_scope("cursor");
@@ -115,6 +137,7 @@ void GameDesktop::Impl_::calculate()
     }
     update_hint();
     ambient_sounds.update();
+    fairy_spawner.update();
 }
 
 void GameDesktop::Impl_::scroll(float dt)
@@ -173,8 +196,12 @@ void GameDesktop::Impl_::choose_cursor()
             set_cursor_kind(kind);
     } else if (game.level_time() <= last_ghost_kick + s_ghost_kick_time.value()) {
         set_cursor_kind(kCursorGhostInside);
+    } else if (std::any_of(ghosts.begin(), ghosts.end(), [](const std::weak_ptr<GhostRenderer>& ghost) {
+                   const std::shared_ptr<GhostRenderer> live = ghost.lock();
+                   return live && live->is_alive();
+               })) {
+        set_cursor_kind(kCursorGhostOutside);
     } else {
-        // The big ghost's own kind, while one lives, comes with the ghosts list.
         give_cursor_back();
     }
     if (session.fouls_params().type() == core::FoulsType::cursor_hide) {
@@ -238,14 +265,32 @@ void GameDesktop::Impl_::update_hint()
 void GameDesktop::Impl_::prepare_game()
 {
     ProfileScope scope("GameDesktop::Impl_::prepare_game()");
-    renderers.clear();
+    clear_renderers();
     normal_cursor = true;
     level_complete_shown = false;
     mission_failed_handled = false;
     profiles_saved = false;
 
     session.objs_data_manager().read_level_objs(level_info.path());
-    creator.start_game();
+    const PooledString& level_id = level_info.level_id();
+    if (!level_id.empty() && session.level_save_exists(level_id)) {
+        game.reset_state();
+        const bool restored = load_saved_level();
+        // Whether it read or not: a save is taken back only once.
+        session.remove_level_save(level_id);
+        if (!restored) {
+            game.reset_state();
+            save_restart_point(level_id);
+            creator.start_game();
+        }
+    } else {
+        // A level without an id takes its restart point under the empty id.
+        save_restart_point(level_id);
+        creator.start_game();
+    }
+    // The game points at the player's progress of now.
+    replaced_progress.reset();
+    add_default_results();
 
     last_draw_time = game.level_time();
     may_save = true;
@@ -264,6 +309,25 @@ void GameDesktop::Impl_::prepare_game()
             on_level_loading_complete();
     });
     controller.push_modal_screen(loading);
+}
+
+void GameDesktop::Impl_::add_default_results()
+{
+    core::ResultsManager& results = session.results_manager();
+    const PooledString& level_id = level_info.level_id();
+    if (!results.level_results(level_id, 1).empty())
+        return;
+    const fenwix::Skin* skin = fenwix::skin();
+    const logic::LevelMarking& marking = game.level_marking();
+    // In unsigned arithmetic, so that a table running past the int32 range wraps as the game's did.
+    auto score = static_cast<std::uint32_t>(marking.result_default());
+    const auto delta = static_cast<std::uint32_t>(marking.result_default_delta());
+    for (int i = 1; i <= 10; ++i, score += delta) {
+        const std::string key = "menu/best-results/default/player" + std::to_string(i);
+        const std::string name = skin != nullptr ? narrow_string(skin->text(key)) : key;
+        results.add_result(std::make_shared<core::ScoreLevelResult>(PooledString(name), level_id,
+                                                                    static_cast<std::int32_t>(score)));
+    }
 }
 
 void GameDesktop::Impl_::on_level_loading_complete()
@@ -290,6 +354,8 @@ GameDesktop::GameDesktop(fenwix::Control* parent, ScreenSystem& system, SessionC
 GameDesktop::~GameDesktop()
 {
     m_impl->screen_system.cursor_manager().set_alpha(255);
+    // Renderers reach the desktop on their way out (a coin commits its score): they go while it stands.
+    m_impl->clear_renderers();
     m_impl.reset();
 }
 
@@ -313,6 +379,16 @@ void GameDesktop::prepare_game()
 void GameDesktop::finish_level()
 {
     m_impl->finish_level();
+}
+
+bool GameDesktop::save_running_level()
+{
+    return m_impl->save_running_level_if_allowed();
+}
+
+void GameDesktop::restart_level()
+{
+    m_impl->restart_level();
 }
 
 void GameDesktop::set_on_break(Callback callback)
@@ -368,26 +444,29 @@ const GameDesktop::Callback& GameDesktop::on_level_continue() const
 
 // ---- The creator's answers ----------------------------------------------------------------------
 
-void GameDesktop::on_game_action(std::shared_ptr<logic::GameAction> action)
-{
-    const std::shared_ptr<logic::GameAction> held = std::move(action);
-    if (!held)
-        return;
-    logic::GamePacketSender& sender = session().packet_sender();
-    sender.send(*held);
-    switch (held->type()) {
-    case logic::action_get_packet_sender:
-        logic::answer_packet_sender(*held, sender);
-        break;
-    default:
-        break;
-    }
-}
-
 void GameDesktop::on_obj_added(std::weak_ptr<logic::Obj> obj)
 {
-    // A material object's renderer comes with the object renderers; other objects get none.
-    (void)obj;
+    // Only material objects have a body to draw.
+    auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj.lock());
+    if (!material)
+        return;
+    create_obj_renderer(material);
+}
+
+void GameDesktop::create_obj_renderer(std::weak_ptr<logic::MaterialObj> obj)
+{
+    m_impl->renderers.push_back(std::make_shared<ObjRenderer>(this, std::move(obj)));
+}
+
+std::shared_ptr<ObjRenderer> GameDesktop::obj_renderer(const logic::Obj* obj) const
+{
+    for (const std::shared_ptr<BasicGameRenderer>& renderer : m_impl->renderers) {
+        if (renderer->get_obj().lock().get() != obj)
+            continue;
+        if (auto found = std::dynamic_pointer_cast<ObjRenderer>(renderer))
+            return found;
+    }
+    return nullptr;
 }
 
 void GameDesktop::on_obj_changed(logic::Obj* obj)
@@ -406,9 +485,11 @@ void GameDesktop::on_obj_changed(logic::Obj* obj)
     on_obj_added(changed);
 }
 
-std::shared_ptr<logic::Shape> GameDesktop::obj_shape_function(const logic::MaterialObj* /*obj*/)
+std::shared_ptr<logic::Shape> GameDesktop::obj_shape_function(const logic::MaterialObj* obj)
 {
-    // Only object renderers give shapes, and none shows the object.
+    // Only object renderers give shapes.
+    if (const std::shared_ptr<ObjRenderer> renderer = obj_renderer(obj))
+        return renderer->create_shape();
     throw_runtime_error(VELKO_HERE, "Can not find Renderer for MaterialObj");
 }
 
@@ -582,7 +663,22 @@ bool GameDesktop::may_save() const
 
 void GameDesktop::add_renderer(std::shared_ptr<BasicGameRenderer> renderer)
 {
+    if (!renderer)
+        return;
+    if (auto ghost = std::dynamic_pointer_cast<GhostRenderer>(renderer))
+        m_impl->ghosts.push_back(ghost);
     m_impl->renderers.push_back(std::move(renderer));
+}
+
+const std::vector<std::weak_ptr<GhostRenderer>>& GameDesktop::ghosts() const
+{
+    return m_impl->ghosts;
+}
+
+bool GameDesktop::has_live_ghost() const
+{
+    return std::any_of(m_impl->ghosts.begin(), m_impl->ghosts.end(),
+                       [](const std::weak_ptr<GhostRenderer>& ghost) { return !ghost.expired(); });
 }
 
 RendererList& GameDesktop::renderers() const

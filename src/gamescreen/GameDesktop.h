@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Point2.h"
 #include "base/StringUtils.h"
@@ -56,10 +57,13 @@ namespace velko::game::gui {
 class AmbientSoundsPlayer;
 class EditorDialogLibrary;
 class EditorInterface;
+class FairySpawner;
+class GhostRenderer;
 class ImagesCache;
 class Interface;
 class LevelInfo;
 class Lighting;
+class ObjRenderer;
 class ScreenSystem;
 class SessionControllerBase;
 class SimpleGameCreator;
@@ -75,18 +79,30 @@ public:
     ~GameDesktop() override;
 
     bool is_visually_editable() override { return false; }
+    // Pointer, button, wheel, character and key events.
+    fenwix::EventResult accept_event(events::Event* event) override;
+    // The keys (developer keys with "debug/@cheating") and the scene click.
+    fenwix::EventResult handle_event(events::Event* event) override;
     // The frame, while enabled (a desktop disabled during the level's loading draws nothing).
     void draw(Zest::Graphics* g) override;
 
     // ---- The level ----
     // One fixed step (while enabled), then the end of a cursor-hide foul (also while disabled).
     void calculate();
-    // Forgets the previous renderers, reads the level's object descriptions and starts the game
-    // afresh. A level with an id is then loaded behind the level-loading screen, with the desktop
-    // disabled until it completes; one without starts at once.
+    // Forgets the previous renderers, reads the level's object descriptions and restores the game from
+    // the player's running-level save (which is then removed), or takes a restart point and starts
+    // the game afresh; a level without results gets ten default ones. A level with an id is then
+    // loaded behind the level-loading screen, with the desktop disabled until it completes; one
+    // without starts at once.
     void prepare_game();
     // Resets the game's per-level state; the running level may no longer be saved.
     void finish_level();
+    // Saves the running level for the player while it may be saved and its mission runs; true when
+    // saved.
+    bool save_running_level();
+    // The level from its start again: the player's data and the results as they were then (the
+    // restart point), the level prepared anew and the interface reset.
+    void restart_level();
     // The scene without the interface, drawn into a new image of the desktop's size (cleared to
     // transparent black). The renderers advance as in a frame; the last draw time stays.
     std::shared_ptr<Zest::MemoryImage> render_to_image();
@@ -105,10 +121,16 @@ public:
     const Callback& on_level_continue() const;
 
     // ---- The creator's answers ----
-    // Republishes the action through the session's packet sender, then reacts to it.
+    // Republishes the action through the session's packet sender, then reacts to it: sounds, the
+    // tip charge and score prize of a taken object, fouls, state sounds, the bonus task's score, the
+    // confirmation dialog, play statistics, the lose-life notice. Type 2 raises "NOT IMPLEMENTED".
     void on_game_action(std::shared_ptr<logic::GameAction> action);
+    // Flashes the objects and, when some lie outside the view, scrolls towards the farther side.
+    void show_tip(const std::vector<logic::MaterialObj*>& objs);
     // A new object of the level; a material object gets its renderer.
     void on_obj_added(std::weak_ptr<logic::Obj> obj);
+    // An object renderer for the object, appended to the renderer list.
+    void create_obj_renderer(std::weak_ptr<logic::MaterialObj> obj);
     // The object's renderers are replaced.
     void on_obj_changed(logic::Obj* obj);
     // The hit shape of the object's renderer; raises "Can not find Renderer for MaterialObj" when no
@@ -152,12 +174,18 @@ public:
     // A level with an id played outside the level editor.
     bool is_campaign_level() const;
     bool has_open_dyn_obj() const;
+    // Some ghost renderer of the ghosts list still exists.
+    bool has_live_ghost() const;
     bool may_save() const;
 
     // ---- Renderers ----
-    // Appended at the end of the list.
+    // Appended at the end of the list; a ghost renderer also joins the ghosts list.
     void add_renderer(std::shared_ptr<BasicGameRenderer> renderer);
+    // The ghost renderers added, in order (weakly: the renderer list owns them).
+    const std::vector<std::weak_ptr<GhostRenderer>>& ghosts() const;
     RendererList& renderers() const;
+    // The first object renderer of the list that shows the object; empty when none does.
+    std::shared_ptr<ObjRenderer> obj_renderer(const logic::Obj* obj) const;
     // The game time of the last drawn frame.
     float last_draw_time() const;
 

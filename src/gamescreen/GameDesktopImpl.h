@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "campaign/LevelInfo.h"
 #include "gamescreen/AmbientSoundsPlayer.h"
 #include "gamescreen/EditorDialogLibrary.h"
 #include "gamescreen/EditorInterface.h"
+#include "gamescreen/FairySpawner.h"
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/Interface.h"
 #include "gamescreen/Lighting.h"
@@ -23,7 +25,22 @@ namespace velko::fenwix {
 class TextTooltip;
 } // namespace velko::fenwix
 
+namespace velko::game::core {
+class CampaignProgressBase;
+} // namespace velko::game::core
+
+namespace velko::game::logic {
+class DynamicObj;
+class GameActionAnimation;
+class GameActionData_BadClick;
+class GameActionDynObjUnlock;
+} // namespace velko::game::logic
+
 namespace velko::game::gui {
+
+// The level's darkening picture: "data/gui/images/" + its description's "level/darkening/@file_name";
+// empty when the description does not load or names none (or names a file outside the data).
+std::string level_darkening_file(const LevelInfo& level);
 
 inline constexpr float kNoTime = std::numeric_limits<float>::infinity();
 
@@ -43,7 +60,59 @@ struct GameDesktop::Impl_ : SceneLayers {
     void prepare_game();
     void on_level_loading_complete();
     void finish_level();
+    // Empties the renderer list; what the renderers leave as they go (a coin's pop-up) goes too.
+    void clear_renderers();
     bool has_level_id() const { return !level_info.level_id().empty(); }
+    bool is_campaign_level() const { return has_level_id() && game.editor_mode() != 1; }
+    // Ten default results for a level that has none.
+    void add_default_results();
+
+    // ---- GameDesktopSaves.cpp ----
+    // The running-level save of the level (whatever the may-save flag says); false when not saved.
+    bool save_running_level();
+    // Only while the level may be saved and its mission runs.
+    bool save_running_level_if_allowed();
+    // The level as saved; false, with the level info as it was, no darkening and the game reset,
+    // when the save does not read.
+    bool load_saved_level();
+    void save_restart_point(const PooledString& level_id);
+    void restore_restart_point(const PooledString& level_id);
+
+    // ---- GameDesktopOutcome.cpp ----
+    // The reaction to a finished mission (state 2 won, 3 failed), run every step while it lasts.
+    void check_mission(std::int32_t state);
+    void on_level_won(core::CampaignPlayer* player);
+    void on_level_failed(core::CampaignPlayer* player);
+    // Action 27: true when no effect still holds the end of the level.
+    bool effects_finished();
+    void on_level_complete_continue();
+    void restart_level();
+
+    // ---- GameDesktopActions.cpp ----
+    void on_game_action(const std::shared_ptr<logic::GameAction>& action);
+    // The logged-in player's campaign progress; null, logged, without a player or a progress.
+    core::CampaignProgressBase* player_progress();
+    void update_play_statistics();
+    void show_lose_life_screen();
+    void on_foul();
+    void on_take_obj(logic::MaterialObj& obj, bool to_inventory);
+    void on_dyn_obj_unlock(logic::GameActionDynObjUnlock& data);
+    void add_animation_renderer(const logic::GameActionAnimation& data);
+    // Draws the prize of the object's score group and offers it to the subscribers (action 10);
+    // the prize when nobody claimed it, else 0 (0 too when the group gives none).
+    std::int32_t send_score_prize(const logic::MaterialObj& obj);
+    void play_event_sound(const std::weak_ptr<logic::DynamicObj>& obj);
+    void on_bad_click(logic::GameActionData_BadClick& data);
+    void on_bonus_task_complete(std::int32_t score);
+    // Action 29: "menu/game/interface/BonusTask/fail" rises over the bonus task's sheet.
+    void on_bonus_task_fail();
+    void confirm_take_obj();
+    void show_tip(const std::vector<logic::MaterialObj*>& objs);
+
+    // ---- GameDesktopInput.cpp ----
+    fenwix::EventResult on_event(events::Event* event);
+    void on_key_press(std::int32_t key, fenwix::EventResult& result);
+    void on_click();
 
     // ---- GameDesktopDraw.cpp ----
     void draw(Zest::Graphics& g);
@@ -65,6 +134,9 @@ struct GameDesktop::Impl_ : SceneLayers {
     Callback on_break;
     Callback on_pause;
     bool may_save = false;
+    // The progress a restored restart point replaced; the game keeps pointing at it until it is
+    // started anew.
+    std::shared_ptr<core::CampaignProgressBase> replaced_progress;
     logic::Game game;
     float last_draw_time = 0.0f;
     SimpleGameCreator creator;
@@ -93,6 +165,8 @@ struct GameDesktop::Impl_ : SceneLayers {
     float last_ghost_kick = -std::numeric_limits<float>::infinity();
     ImagesCache images_cache;
     float cursor_hidden_until = kNoTime;
+    FairySpawner fairy_spawner;
+    std::vector<std::weak_ptr<GhostRenderer>> ghosts;
 
     // The frame's pass and what its layers need.
     ScenePass scene_pass;

@@ -42,7 +42,13 @@ struct GameScreen::Impl_ {
         desktop.set_on_mission_failed([this] { on_mission_failed(); });
     }
 
-    ~Impl_() { on_level_failed = nullptr; }
+    ~Impl_()
+    {
+        // A level left while it runs is continued next time.
+        if (desktop.is_campaign_level())
+            desktop.save_running_level();
+        on_level_failed = nullptr;
+    }
 
     ScreenSystem& system() const { return screen.screen_system(); }
 
@@ -76,7 +82,8 @@ struct GameScreen::Impl_ {
         system().pop_screen();
         switch (button) {
         case GameBreakScreen::Exit:
-            // A campaign level is saved here, once running levels can be saved.
+            if (desktop.is_campaign_level())
+                desktop.save_running_level();
             desktop.finish_level();
             system().pop_screen();
             system().pop_screen();

@@ -13,6 +13,7 @@
 #include "fenwix/gui/PushScreenEffect.h"
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/TextSpots.h"
+#include "gamescreen/GameDesktop.h"
 #include "shell/PushScreenEffects.h"
 #include "logic/game/Game.h"
 #include "logic/game/GameAction.h"
@@ -110,6 +111,35 @@ void ConfirmCloseGameScreen::on_back()
     request_pop();
     if (m_on_cancel)
         m_on_cancel();
+}
+
+// ---- ConfirmLevelRestartScreen ----
+
+ConfirmLevelRestartScreen::ConfirmLevelRestartScreen(ScreenSystem* system, GameDesktop& desktop)
+    : TextDialog(system, "menu/ConfirmLevelRestartScreen", true), m_desktop(desktop)
+{
+    add_button("/ok", [this] { on_forward(); });
+    add_button("/cancel", [this] { on_back(); });
+}
+
+ConfirmLevelRestartScreen::~ConfirmLevelRestartScreen() = default;
+
+void ConfirmLevelRestartScreen::set_notify(std::function<void()> callback)
+{
+    m_notify = std::move(callback);
+}
+
+void ConfirmLevelRestartScreen::on_forward()
+{
+    request_pop();
+    if (m_notify)
+        m_notify();
+    m_desktop.restart_level();
+}
+
+void ConfirmLevelRestartScreen::on_back()
+{
+    request_pop();
 }
 
 // ---- ConfirmRemovePlayerScreen ----
@@ -477,6 +507,12 @@ void TipBuyScreen::on_back()
 std::unique_ptr<ConfirmCloseGameScreen> create_confirm_close_game_screen(ScreenSystem* system)
 {
     return std::make_unique<ConfirmCloseGameScreen>(system);
+}
+
+std::unique_ptr<ConfirmLevelRestartScreen> create_confirm_level_restart_screen(ScreenSystem* system,
+                                                                               GameDesktop& desktop)
+{
+    return std::make_unique<ConfirmLevelRestartScreen>(system, desktop);
 }
 
 std::unique_ptr<ConfirmRemovePlayerScreen> create_confirm_remove_player_screen(ScreenSystem* system,

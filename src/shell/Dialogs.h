@@ -33,6 +33,7 @@ class CampaignPlayer;
 namespace velko::game::gui {
 
 class DummyAnyKeyScreenControl;
+class GameDesktop;
 
 // The common base of the family: the push effect built from the node (or none) and the buttons.
 class TextDialog : public ModalScreenWithText {
@@ -75,6 +76,24 @@ public:
 private:
     std::function<void()> m_notify;
     std::function<void()> m_on_cancel;
+};
+
+// "menu/ConfirmLevelRestartScreen": "/ok" and Enter pop, run the notify callback, then restart the
+// desktop's level; "/cancel" and Esc pop.
+class ConfirmLevelRestartScreen : public TextDialog {
+public:
+    ConfirmLevelRestartScreen(ScreenSystem* system, GameDesktop& desktop);
+    ~ConfirmLevelRestartScreen() override;
+
+    void set_notify(std::function<void()> callback);
+    GameDesktop& desktop() const { return m_desktop; }
+
+    void on_forward() override;
+    void on_back() override;
+
+private:
+    GameDesktop& m_desktop;
+    std::function<void()> m_notify;
 };
 
 // "menu/confirm-remove-player": "/ok" and Enter pop, then notify; "/cancel" and Esc pop. The name
@@ -291,6 +310,8 @@ private:
 
 // Creators: each allocates and constructs its dialog for the screen system.
 std::unique_ptr<ConfirmCloseGameScreen> create_confirm_close_game_screen(ScreenSystem* system);
+std::unique_ptr<ConfirmLevelRestartScreen> create_confirm_level_restart_screen(ScreenSystem* system,
+                                                                               GameDesktop& desktop);
 std::unique_ptr<ConfirmRemovePlayerScreen> create_confirm_remove_player_screen(ScreenSystem* system,
                                                                                const std::string& player_name);
 std::unique_ptr<ConfirmRemoveResultsScreen> create_confirm_remove_results_screen(ScreenSystem* system);

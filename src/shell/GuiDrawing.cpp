@@ -1,5 +1,6 @@
 #include "shell/GuiDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -56,6 +57,38 @@ void draw_string_clipped(const Zest::Graphics& g, const std::u16string& text, in
     clipped.DrawString(text, x, y);
 }
 
+namespace {
+
+template <class Draw>
+void draw_modulated(Zest::Graphics& g, int alpha, Draw draw)
+{
+    const Zest::Color kept_color = g.GetColor();
+    const bool kept_colorize = g.GetColorizeImages();
+    const int kept_mode = g.GetDrawMode();
+    // A fade that ran past its end must not wrap into an opaque alpha.
+    g.SetColor(Zest::Color(255, 255, 255, std::clamp(alpha, 0, 255)));
+    g.SetColorizeImages(true);
+    g.SetDrawMode(0);
+    draw();
+    g.SetDrawMode(kept_mode);
+    g.SetColorizeImages(kept_colorize);
+    g.SetColor(kept_color);
+}
+
+} // namespace
+
+void draw_image_modulated(Zest::Graphics& g, Zest::Image* image, int x, int y, int alpha)
+{
+    if (image != nullptr)
+        draw_modulated(g, alpha, [&] { g.DrawImage(image, x, y); });
+}
+
+void draw_image_modulated(Zest::Graphics& g, Zest::Image* image, float x, float y, int alpha)
+{
+    if (image != nullptr)
+        draw_modulated(g, alpha, [&] { g.DrawImageF(image, x, y); });
+}
+
 const std::string& current_presentation_name(const logic::ObjData& record)
 {
     switch (record.kind()) {
@@ -110,6 +143,53 @@ std::shared_ptr<Zest::MemoryImage> render_text_image(Zest::Font* font, const std
         spot.draw(&g);
     }
     return image;
+}
+
+std::unique_ptr<fenwix::TextSpot> make_text_spot(const std::u16string& text, Zest::Font* font,
+                                                 const Zest::Color& color, int width, bool break_long_words)
+{
+    auto spot = std::make_unique<fenwix::TextSpot>();
+    spot->set_text_option(break_long_words);
+    spot->set_position(0, 0);
+    spot->set_dimensions(width, 0);
+    spot->set_color(color);
+    spot->set_font(font);
+    spot->set_centered(true);
+    spot->set_text(text);
+    spot->fit();
+    return spot;
+}
+
+math::Dimensions2<int> text_size(const std::u16string& text, Zest::Font* font, const Zest::Color& color, int width)
+{
+    const math::Dimensions2<int> size = make_text_spot(text, font, color, width, false)->dimensions();
+    return {size.width + 2, size.height};
+}
+
+std::shared_ptr<Zest::MemoryImage> render_text_image(const std::u16string& text, Zest::Font* font,
+                                                     const Zest::Color& color, int width)
+{
+    const std::unique_ptr<fenwix::TextSpot> spot = make_text_spot(text, font, color, width, false);
+    const math::Dimensions2<int> size = spot->dimensions();
+    auto image = std::make_shared<Zest::MemoryImage>();
+    image->Create(size.width + 2, size.height);
+    image->Clear();
+    if (size.width > 0 && size.height > 0) {
+        Zest::Graphics g(image.get());
+        spot->draw(&g);
+    }
+    return image;
+}
+
+std::vector<std::shared_ptr<Zest::MemoryImage>> render_text_lines(const std::u16string& text, Zest::Font* font,
+                                                                  const Zest::Color& color, int width,
+                                                                  bool break_long_words)
+{
+    const std::unique_ptr<fenwix::TextSpot> spot = make_text_spot(text, font, color, width, break_long_words);
+    std::vector<std::shared_ptr<Zest::MemoryImage>> pictures;
+    for (const std::u16string& line : spot->lines())
+        pictures.push_back(render_text_image(line, font, color, width));
+    return pictures;
 }
 
 math::Vector2 shadow_position(const logic::Windows& windows, const logic::Planes& planes,

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/Point2.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/ImageMirror.h"
 
@@ -19,6 +21,10 @@ class Image;
 class MemoryImage;
 class Rect;
 } // namespace Zest
+
+namespace velko::fenwix {
+class TextSpot;
+} // namespace velko::fenwix
 
 namespace velko::game::logic {
 class Game;
@@ -68,6 +74,12 @@ void draw_image_clipped(const Zest::Graphics& g, const Zest::Rect& clip, Zest::I
 void draw_string_clipped(const Zest::Graphics& g, const std::u16string& text, int x, int y, Zest::Font* font,
                          const Zest::Color& color, const Zest::Rect& clip);
 
+// The whole image blitted with white of the alpha (held to 0-255) as its colour modulation, in the
+// normal draw mode, at an integer or a float position; the context's colour, colour flag and mode
+// are kept. A null image draws nothing.
+void draw_image_modulated(Zest::Graphics& g, Zest::Image* image, int x, int y, int alpha);
+void draw_image_modulated(Zest::Graphics& g, Zest::Image* image, float x, float y, int alpha);
+
 // Mirrors the image's pixels in place, left to right and/or top to bottom (both: a half turn). The
 // walk is the one the tooltips mirror their frames with.
 using fenwix::mirror_image;
@@ -85,6 +97,22 @@ void draw_frame_to_rect(Zest::Graphics& g, Zest::Image* frame, const EdgeRect& r
 // (transparent elsewhere).
 std::shared_ptr<Zest::MemoryImage> render_text_image(Zest::Font* font, const std::u16string& text,
                                                      const Zest::Color& color);
+
+// Text wrapped for a width, as the tasks list and the bonus task show it: a text spot at (0, 0) of
+// the width, with the colour and font, lines centred, fitted to the wrapped text. break_long_words
+// is the spot's text option (a word wider than the width is cut).
+std::unique_ptr<fenwix::TextSpot> make_text_spot(const std::u16string& text, Zest::Font* font,
+                                                 const Zest::Color& color, int width, bool break_long_words);
+// The fitted spot's size, two pixels wider (words are not cut).
+math::Dimensions2<int> text_size(const std::u16string& text, Zest::Font* font, const Zest::Color& color, int width);
+// The wrapped text drawn into a new image of the fitted spot's size, two pixels wider (words are
+// not cut); transparent elsewhere. Not the one-line render_text_image above: this one wraps.
+std::shared_ptr<Zest::MemoryImage> render_text_image(const std::u16string& text, Zest::Font* font,
+                                                     const Zest::Color& color, int width);
+// One picture per wrapped line, in line order, each made by the wrapping render_text_image.
+std::vector<std::shared_ptr<Zest::MemoryImage>> render_text_lines(const std::u16string& text, Zest::Font* font,
+                                                                  const Zest::Color& color, int width,
+                                                                  bool break_long_words);
 
 // Where the named shadow's picture goes for an object at the scene point: the scene position less
 // the shadow's junction point, plus the offset. An unknown shadow raises an error naming it.

@@ -9,6 +9,7 @@
 #include "base/Profiler.h"
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Statics.h"
+#include "gamescreen/ObjRenderer.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/HiddenArtLoading.h"
@@ -77,6 +78,8 @@ void LevelLoadingScreen::run_worker(LevelLoadingData* data)
                 break;
             // The object renderers build their images cache here; every other renderer has nothing
             // to prepare and is skipped.
+            if (const auto renderer = std::dynamic_pointer_cast<ObjRenderer>(*data->current))
+                renderer->create_images_cache();
             ++data->current;
             data->loaded.fetch_add(1, std::memory_order_release);
             platform::sleep_ms(1);

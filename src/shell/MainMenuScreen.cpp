@@ -20,6 +20,7 @@
 #include "framework/display/Image.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/text/Font.h"
+#include "gamescreen/BrushEffectEditor.h"
 #include "shell/Accessors.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
@@ -42,6 +43,7 @@ const char* const kButtonNames[MainMenuScreen::button_count] = {"play",   "optio
 
 fenwix::ConfigValueReadOnly<bool> s_open_single_mode("debug/@open_single_mode", false);
 fenwix::ConfigValueReadOnly<bool> s_draw_control_rect("debug/@draw_control_rect", false);
+fenwix::ConfigValueReadOnly<bool> s_brush_effect_editing("debug/@brush_effect_editing", false);
 fenwix::ConfigValueReadOnly<int> s_screen_width("screen/@lx", 1024);
 
 std::string caption_key(const std::string& node, std::size_t index)
@@ -317,7 +319,12 @@ void MainMenuScreen::on_logoff()
     screen_system().push_modal_screen(session_controller().select_player_screen());
 }
 
-void MainMenuScreen::on_key(int /*key*/) {}
+void MainMenuScreen::on_key(int key)
+{
+    constexpr int key_b = 66;
+    if (key == key_b && s_brush_effect_editing.value())
+        session_controller().push_modal_screen(create_brush_effect_editor(screen_system()));
+}
 
 bool MainMenuScreen::campaign_map_enabled()
 {

@@ -101,7 +101,8 @@ public:
     void on_new_player_name(const std::string& name);
     // The start comics are over.
     void after_start_comics();
-    // Key presses no control handled.
+    // Key presses no control handled: "B" opens the brush effect editor under
+    // "debug/@brush_effect_editing".
     void on_key(int key);
 
     // "menu/campaign/@enable" of the common skin.

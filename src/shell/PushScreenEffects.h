@@ -4,12 +4,17 @@
 //
 // create_push_screen_effect reads the common skin's "push_screen_effect_type" at the screen's skin
 // path; without one, a dialog takes the type of its style ("menu/dialogs/" + the resources skin's
-// "type" at the path). "WavePushScreenEffect" builds the wave; an empty type gives no transition;
-// any other type gives none and logs "EXPECT: effect_type.empty()".
+// "type" at the path), and the style's node stands for the screen's from there. "WavePushScreenEffect"
+// builds the wave; "BrushPushScreenEffect" the brush, skinned at that node's
+// "BrushPushScreenEffect_skin_path" or else at "menu/BrushPushScreenEffect"; an empty type gives no
+// transition; any other type gives none and logs "EXPECT: effect_type.empty()".
 #include <memory>
 #include <string>
 
+#include "fenwix/IntRect.h"
 #include "fenwix/gui/PushScreenEffect.h"
+#include "gamescreen/BrushEffect.h"
+#include "shell/ImagesCache.h"
 
 namespace Zest {
 class Graphics;
@@ -17,8 +22,9 @@ class MemoryImage;
 } // namespace Zest
 
 namespace velko::fenwix {
+class App;
 class BasicScreen;
-}
+} // namespace velko::fenwix
 
 namespace velko::game::gui {
 
@@ -58,6 +64,77 @@ private:
     float m_wave_speed = 0.0f;
     float m_wave_amplitude_max = 0.0f;
     float m_wave_stretching = 0.0f;
+};
+
+} // namespace velko::game::gui
+
+namespace velko::dusk_grove {
+
+// The screen's snapshot simply fades in, centred on the screen, over the fade time (a time not
+// above 0 ends it at its first update). The quest dialogs build it with 0.25 seconds.
+class FaderPushScreenEffect : public fenwix::PushScreenEffect {
+public:
+    // dt is the application's fixed step (the wrapper's 10 ms without an application).
+    FaderPushScreenEffect(fenwix::BasicScreen* screen, fenwix::App* app, float fade_time);
+    ~FaderPushScreenEffect() override;
+
+    void start() override;
+    bool update() override;
+    void on_draw(Zest::Graphics* g) override;
+
+    float progress() const { return m_progress; }
+    float time_step() const { return m_dt; }
+    // Null before the first start.
+    Zest::MemoryImage* screen_image() const { return m_screen_image.get(); }
+
+private:
+    fenwix::App* m_app;
+    float m_dt = 0.0f;
+    std::unique_ptr<Zest::MemoryImage> m_screen_image;
+    float m_progress = 0.0f;
+    float m_speed = 0.0f;
+};
+
+} // namespace velko::dusk_grove
+
+namespace velko::game::gui {
+
+// The screen is painted in along a recorded brush stroke over its background, while a brush picture
+// ("data/Gui/Effects/BrushPushScreenEffect/brush", offset by the common skin's
+// "menu/BrushPushScreenEffect/@brush_shift") follows the stroke. Common skin at its skin path:
+// "brush_data_fname" (the brush data file), "time" (seconds the stroke takes) and, optionally, the
+// part of the screen painted, "box_for_brush" (@position, @dimensions); without it the whole
+// screen. Sound "data/sound/game/BrushPushScreenEffect/start" at the start. With
+// "debug/@BrushPushScreenEffect_disable" it ends at once and draws nothing; a brush data file that
+// does not load ends it at once too. "debug/@draw_control_rect" outlines the painted part in red.
+class BrushPushScreenEffect : public fenwix::PushScreenEffect {
+public:
+    BrushPushScreenEffect(fenwix::BasicScreen* screen, std::string skin_path);
+    ~BrushPushScreenEffect() override;
+
+    void start() override;
+    bool update() override;
+    void on_draw(Zest::Graphics* g) override;
+
+    const std::string& skin_path() const { return m_skin_path; }
+    float time_step() const { return m_dt; }
+    // The played part of the stroke, 0 to 1.
+    float progress() const;
+    const BrushEffect& brush_effect() const { return m_brush_effect; }
+    // Zero without "box_for_brush".
+    const fenwix::IntRect& box() const { return m_box_for_brush; }
+
+private:
+    bool disabled() const;
+
+    std::string m_skin_path;
+    float m_dt = 0.0f;
+    Zest::Image* m_screen_background_image = nullptr;  // the root control's, not owned
+    BrushEffect m_brush_effect;
+    ImagesCache m_images;
+    fenwix::IntRect m_box_for_brush;
+    math::Point2<int> m_brush_shift;
+    bool m_stroke_missing = false;
 };
 
 // The transition for the screen skinned at the path; null when there is none.

@@ -2,8 +2,10 @@
 // Small invisible controls of the shell's screens, and two helpers kept beside them.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "base/Point2.h"
+#include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Control.h"
 
 namespace velko::game::gui {
@@ -45,6 +47,35 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+class GameDesktop;
+
+// The tip button of the in-level interface. While the level's tip is charged (or buying is off) it
+// shows its tip pictures ("/normal", "/active", "/selected" under its skin path) and a click runs
+// the tip callback; while the tip charges and the common skin's "menu/game"@tip_buy is "true" it
+// shows the buy pictures ("/buy-normal", "/buy-active", "/buy-selected") and a click opens the tip
+// purchase dialog. The normal picture of the set shown is the click mask. The look follows the
+// charge at every draw, taking effect at the next.
+class GameTipButton : public fenwix::ImageTextPushButton {
+public:
+    GameTipButton(fenwix::Control* parent, const std::string& skin_path, GameDesktop& desktop);
+    ~GameTipButton() override;
+
+    void set_on_tip(std::function<void()> callback);
+    // The buy set is due: the tip is not charged and buying is on.
+    bool shows_buy_set() const;
+
+    void draw(Zest::Graphics* g) override;
+
+private:
+    void on_click();
+
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// "menu/game"@tip_buy of the common skin is "true".
+bool tip_buy_enabled();
 
 // The cursor position of the running game's screen system.
 math::Point2<int> current_mouse_position();

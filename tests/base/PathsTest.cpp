@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -379,6 +380,29 @@ TEST_F(PathsTest, FileFinderListsMatchingNamesFilteredByKind)
 
     finder.start((at("list") + "/f*").c_str(), FileFinder::folders);
     EXPECT_EQ(finder.current().name(), "folder");
+}
+
+TEST_F(PathsTest, FileEntriesOfLinksCarryTheLinkMarkBesideWhatTheyLeadTo)
+{
+    sfs::create_directories(at("links/folder"));
+    write_file(at("links/plain"), "p");
+    sfs::create_symlink(at("links/plain"), at("links/to_file"));
+    sfs::create_directory_symlink(at("links/folder"), at("links/to_folder"));
+    sfs::create_symlink(at("links/nowhere"), at("links/dangling"));
+
+    std::map<std::string, int> seen;
+    for (const FileEntry& entry : FileFinder((at("links") + "/*.*").c_str()))
+        seen[entry.name()] = entry.attributes();
+    const std::map<std::string, int> expected = {
+        {"dangling", FileEntry::link},
+        {"folder", FileEntry::folder},
+        {"plain", 0},
+        {"to_file", FileEntry::link},
+        {"to_folder", FileEntry::link | FileEntry::folder},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(FileFinder((at("links") + "/to_file").c_str()).current().is_link());
+    EXPECT_FALSE(FileFinder((at("links") + "/plain").c_str()).current().is_link());
 }
 
 TEST_F(PathsTest, FileEntryPathJoinsWithOneSeparator)

@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(DemoCampaignTest, IsAGraphOfTwoLevelsWithTheirDialogsAndScenes)
+TEST_F(DemoCampaignTest, IsAGraphOfThreeLevelsWithTheirDialogsAndScenes)
 {
     EXPECT_EQ(campaign_type_from_str(campaign_xml().value_string("campaign/@type")), CampaignType::graph);
     const CampaignGraph campaign;
@@ -69,11 +69,13 @@ TEST_F(DemoCampaignTest, IsAGraphOfTwoLevelsWithTheirDialogsAndScenes)
     }
     EXPECT_EQ(levels, (std::vector<std::vector<Step>>{
                           {{LevelActionKind::dialog, "intro"}, {LevelActionKind::game, "parlour"}},
-                          {{LevelActionKind::game, "gallery"}, {LevelActionKind::dialog, "outro"}}}));
+                          {{LevelActionKind::game, "gallery"}, {LevelActionKind::dialog, "outro"}},
+                          {{LevelActionKind::game, "cellar"}}}));
     EXPECT_EQ(campaign.chapters()[0].level(0).level_button_id(), "level0");
     EXPECT_EQ(campaign.chapters()[0].level(1).level_for_activation(), std::vector<std::int32_t>{0});
+    EXPECT_EQ(campaign.chapters()[0].level(2).level_for_activation(), std::vector<std::int32_t>{1});
 
-    // A new player is offered the first level, then the second, then nothing.
+    // A new player is offered the levels one after another, then nothing.
     auto skin = std::make_shared<test_support::SkinDouble>();
     skin->set_value("menu/game", "score_initial", 0.0f);
     logic::install_common_skin(skin);
@@ -84,11 +86,11 @@ TEST_F(DemoCampaignTest, IsAGraphOfTwoLevelsWithTheirDialogsAndScenes)
     progress->attach(&campaign, &sender);
     progress->reset(campaign);
     EXPECT_EQ(progress->fouls_left(0), 3u);
-    for (const char* level : {"0;0", "0;1"}) {
+    for (const auto& [level, actions] : std::vector<std::pair<const char*, int>>{{"0;0", 2}, {"0;1", 2}, {"0;2", 1}}) {
         EXPECT_EQ(progress->levels_to_offer(), std::vector<PooledString>{PooledString(level)});
         progress->set_level_id_curr(PooledString(level));
-        progress->on_action_done(PooledString(level), 0);
-        progress->on_action_done(PooledString(level), 1);
+        for (int action = 0; action < actions; ++action)
+            progress->on_action_done(PooledString(level), action);
         progress->close_level(PooledString(level));
     }
     EXPECT_TRUE(progress->levels_to_offer().empty());

@@ -22,6 +22,7 @@
 #include "fenwix/PathManager.h"
 #include "fenwix/PropertyWindow.h"
 #include "fenwix/ResourceManager.h"
+#include "fenwix/SoundPlayer.h"
 #include "fenwix/VisualHoldersManager.h"
 #include "fenwix/gui/BasicScreen.h"
 #include "fenwix/gui/Boxes.h"
@@ -30,10 +31,13 @@
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Tooltip.h"
 #include "framework/app/PerfTimer.h"
+#include "framework/sound/DSoundManager.h"
+#include "framework/sound/SoundInstance.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
+#include "support/OfflineAudio.h"
 #include "support/ScriptedClock.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
@@ -675,6 +679,74 @@ TEST_F(AppTest, KeysTheFocusedEditBoxUsesAreHandledLivePlayedAndRecorded)
         app.mPlayingDemo = false;
         expect_only_unused_keys(scene, "playing");
     }
+}
+
+// ---- Sounds ------------------------------------------------------------------------------------
+
+// A sound manager whose instances note their release; when it is deleted it counts those still held.
+class HeldSoundsManager : public Zest::DSoundManager {
+public:
+    class Tracked : public Zest::SoundInstance {
+    public:
+        explicit Tracked(Zest::SoundInstance* real) : m_real(real) {}
+        void Release() override
+        {
+            released = true;
+            m_real->Release();
+        }
+        void SetBaseVolume(double volume) override { m_real->SetBaseVolume(volume); }
+        void SetBasePan(int pan) override { m_real->SetBasePan(pan); }
+        void AdjustPitch(double semitones) override { m_real->AdjustPitch(semitones); }
+        void SetVolume(double volume) override { m_real->SetVolume(volume); }
+        void SetPan(int pan) override { m_real->SetPan(pan); }
+        bool Play(bool looping, bool auto_release) override { return m_real->Play(looping, auto_release); }
+        void Stop() override { m_real->Stop(); }
+        bool IsPlaying() override { return m_real->IsPlaying(); }
+        bool IsReleased() override { return released || m_real->IsReleased(); }
+        double GetVolume() override { return m_real->GetVolume(); }
+        bool released = false;
+
+    private:
+        Zest::SoundInstance* m_real;
+    };
+
+    HeldSoundsManager(void* window, int& held_at_end) : DSoundManager(window, false), m_held_at_end(held_at_end) {}
+    ~HeldSoundsManager() override
+    {
+        m_held_at_end = 0;
+        for (const auto& instance : m_instances)
+            m_held_at_end += instance->released ? 0 : 1;
+    }
+    Zest::SoundInstance* AcquireSoundInstance(int id) override
+    {
+        Zest::SoundInstance* real = DSoundManager::AcquireSoundInstance(id);
+        if (real == nullptr)
+            return nullptr;
+        m_instances.push_back(std::make_unique<Tracked>(real));
+        return m_instances.back().get();
+    }
+
+private:
+    int& m_held_at_end;
+    std::vector<std::unique_ptr<Tracked>> m_instances;
+};
+
+// A looping sound still playing when the application ends is let go while its manager lives:
+// otherwise its handle would outlive the manager and the next application's sounds find it freed.
+TEST_F(AppTest, SoundsStillHeldAreLetGoBeforeTheSoundManagerGoes)
+{
+    test_support::OfflineAudio audio(true);
+    ASSERT_TRUE(fenwix::write_silent_wav("held.wav"));
+    int held_at_end = -1;
+    int window = 0;
+    {
+        TestApp& app = start();
+        delete app.mSoundManager;
+        app.mSoundManager = new HeldSoundsManager(&window, held_at_end);
+        ASSERT_NE(fenwix::play_sound("held", true), 0);
+        m_app.reset();
+    }
+    EXPECT_EQ(held_at_end, 0);
 }
 
 } } // namespace

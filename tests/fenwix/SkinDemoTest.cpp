@@ -129,10 +129,21 @@ TEST_F(SkinDemoTest, TheCommonSkinAnswersTheLevelModelAndTheSession)
 {
     core::FoulsParams fouls;
     fouls.read();
-    ASSERT_EQ(fouls.type(), core::FoulsType::cursor_hide);
-    EXPECT_FLOAT_EQ(dynamic_cast<const core::FoulCursorHideParams&>(*fouls.params()).value(), 3.0f);
+    // A run of bad clicks sends a ghost of the panel.
+    EXPECT_EQ(fouls.type(), core::FoulsType::ghosts);
 
     const logic::SkinServicesPtr common = logic::common_skin();
+    // The purse, its coins with their trail and arrival, the fairy and the pop-up score.
+    EXPECT_GT(common->int_value("menu/game/PurseRenderer", "coins_all"), 0);
+    for (const char* key : {"unfilling_speed", "purse_num_rows"})
+        EXPECT_GT(common->float_value("menu/game/PurseRenderer", key), 0.0f) << key;
+    for (const char* key : {"coin_num_rows", "speed", "acceleration", "animation_time"})
+        EXPECT_GT(common->float_value("menu/game/CoinRenderer", key), 0.0f) << key;
+    EXPECT_GT(common->float_value("menu/game/CoinRenderer/stars", "stars_per_sec"), 0.0f);
+    EXPECT_GT(common->int_value("menu/game/CoinRenderer/explosion", "stars_num"), 0);
+    for (const char* key : {"speed_average", "num_points", "animation_time", "animation_num_rows", "speed_after_click"})
+        EXPECT_GT(common->float_value("menu/game/fairy", key), 0.0f) << key;
+    EXPECT_TRUE(common->value_exist_at("menu/game/text_colors/pop_up_score", "color"));
     EXPECT_EQ(common->int_value("menu/game", "score_initial"), 1000);
     EXPECT_FLOAT_EQ(common->float_value("menu/game", "visible_pixel_alpha"), 50.0f);
     EXPECT_GT(common->float_value("menu/game", "tip_restore_time"), 0.0f);

@@ -242,7 +242,9 @@ TEST_F(SoundLoaderTest, DemoSoundsLoad)
 {
     const std::filesystem::path folder = std::filesystem::path(SEEKSCAPE_DEMO_DIR) / "data" / "sound";
     int loaded = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
         SCOPED_TRACE(entry.path().string());
         const std::filesystem::path name = entry.path().parent_path() / entry.path().stem();
         ASSERT_TRUE(mManager->LoadSound(loaded, name.string()));

@@ -1,6 +1,7 @@
 // What the demo gives its levels: the parlour's ambient sounds as the desktop reads them, the sounds
-// of a level's start and of a failed mission, the levels' playlists, all present in the built demo,
-// and the developer overlays' font.
+// of a level's start and of a failed mission, the sounds of the level's events and of the parlour
+// chest's states, the levels' playlists, all present in the built demo, and the developer overlays'
+// font.
 #include "gamescreen/AmbientSoundsPlayer.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "base/FreshLogTest.h"
+#include "base/XmlTree.h"
+#include "logic/catalogue/DynamicObjData.h"
 #include "logic/GameTestWorld.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
@@ -55,6 +58,29 @@ TEST_F(DemoLevelSoundsTest, TheLevelsSoundsAreMade)
 {
     for (const char* name : {"start_level", "game_level_failed"})
         EXPECT_TRUE(fs::exists(demo(std::string("data/sound/game/") + name + ".ogg"))) << name;
+}
+
+TEST_F(DemoLevelSoundsTest, TheLevelEventsSoundsAreMade)
+{
+    for (const char* name : {"take_obj", "take_obj_to_inventory", "bad_click", "foul", "tip", "light_source_changed",
+                             "compound_obj_changed", "dyn_obj_unlock", "BonusTask/success", "Purse/coin_start",
+                             "Purse/coin_finish", "fairy_appear", "fairy_kill", "fairy_miss", "ghost_damage",
+                             "ghost_kill", "ghost_miss"})
+        EXPECT_TRUE(fs::exists(demo(std::string("data/sound/game/") + name + ".ogg"))) << name;
+}
+
+TEST_F(DemoLevelSoundsTest, TheParloursChestSoundsEachOfItsStates)
+{
+    velko::XmlTree tree;
+    ASSERT_TRUE(tree.load(demo("data/logic/levels/parlour.xml").string().c_str()));
+    velko::game::logic::DynamicObjData chest;
+    chest.load(tree, "level/dyn_obj0");
+    EXPECT_EQ(chest.change_state_sound, "chest");
+    // One sound per state, numbered from 0; the chest has two states.
+    EXPECT_TRUE(tree.exists("level/dyn_obj0/state1/presentation/@file_name"));
+    EXPECT_FALSE(tree.exists("level/dyn_obj0/state2/presentation/@file_name"));
+    for (int state = 0; state < 2; ++state)
+        EXPECT_TRUE(fs::exists(demo("data/sound/game/chest_" + std::to_string(state) + ".ogg"))) << state;
 }
 
 TEST_F(DemoLevelSoundsTest, EveryLevelHasAPlaylistOfTracksThatExist)

@@ -17,6 +17,8 @@
 #include "campaign/ObjsDataReader.h"
 #include "fenwix/AnimationData.h"
 #include "gamescreen/BasicRenderer.h"
+#include "gamescreen/ObjRenderer.h"
+#include "logic/hit/Shape.h"
 #include "logic/GameTestWorld.h"
 #include "logic/game/GameAction.h"
 #include "logic/game/Mission.h"
@@ -101,14 +103,7 @@ TEST_F(GameCreatorTest, ObjectCallbacks)
     // A removed object changes nothing here: its renderers notice it themselves.
     Creator().obj_removed_func()(shown);
     EXPECT_EQ(Desktop().renderers().size(), 3u);
-    // A changed one loses its renderers.
-    Creator().obj_changed_func()(shown.get());
-    ASSERT_EQ(Desktop().renderers().size(), 1u);
-    EXPECT_EQ(Desktop().renderers().front()->get_obj().lock(), other);
-    // An object that is no material object gets no renderer.
-    Creator().obj_added_func()(std::make_shared<logic::Obj>());
-    EXPECT_EQ(Desktop().renderers().size(), 1u);
-    // No renderer has a shape for it.
+    // No object renderer has a shape for it.
     try {
         Creator().obj_shape_func()(shown.get());
         ADD_FAILURE() << "a shape without a renderer";
@@ -116,6 +111,24 @@ TEST_F(GameCreatorTest, ObjectCallbacks)
         EXPECT_NE(std::string(failure.what()).find("Can not find Renderer for MaterialObj"), std::string::npos)
             << failure.what();
     }
+    // A changed one loses its renderers and gets one object renderer at the end of the list.
+    Creator().obj_changed_func()(shown.get());
+    ASSERT_EQ(Desktop().renderers().size(), 2u);
+    EXPECT_EQ(Desktop().renderers().front()->get_obj().lock(), other);
+    const auto renderer = std::dynamic_pointer_cast<gui::ObjRenderer>(Desktop().renderers().back());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->get_obj().lock(), shown);
+    EXPECT_EQ(Desktop().obj_renderer(shown.get()), renderer);
+    // Its shape comes from that renderer.
+    const std::shared_ptr<logic::Shape> shape = Creator().obj_shape_func()(shown.get());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_FALSE(shape->is_ready());
+    // An object that is no material object gets no renderer.
+    Creator().obj_added_func()(std::make_shared<logic::Obj>());
+    EXPECT_EQ(Desktop().renderers().size(), 2u);
+    // A material object gets one.
+    Creator().obj_added_func()(other);
+    EXPECT_EQ(Desktop().renderers().size(), 3u);
 }
 
 TEST_F(GameCreatorTest, ActionsGoThroughTheSessionsSenderAndTheSenderIsHandedOut)

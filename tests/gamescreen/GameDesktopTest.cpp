@@ -186,6 +186,9 @@ TEST_F(GameDesktopTest, PlayTimeCountsOnlyForALevelWithIdWhileItsMissionRuns)
         EXPECT_FLOAT_EQ(progress.level_record(velko::PooledString("0;0")).level_time - level, dt);
         Screens().pop_screen();
         Step();
+        // A level left running is saved when its screen goes; the next case starts it afresh.
+        m_screen.reset();
+        Session().remove_level_save(velko::PooledString("0;0"));
     }
 }
 

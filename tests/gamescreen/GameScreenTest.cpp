@@ -135,6 +135,9 @@ TEST_F(GameScreenTest, TheBreakMenusButtons)
             Screens().pop_screen();
             Step();
         }
+        // A level left running is saved when its screen goes; the next case starts it afresh.
+        m_screen.reset();
+        Session().remove_level_save(velko::PooledString("0;0"));
     }
 }
 
@@ -231,6 +234,8 @@ TEST_F(GameScreenTest, TheLevelsPlaylistIsSetOnceItHasStartedAndOnlyWhenTheScree
     // A screen with a playlist of its own keeps it.
     Screens().pop_screen();
     Step();
+    m_screen.reset();
+    Session().remove_level_save(velko::PooledString("0;0"));
     auto own = std::make_shared<GameScreen>(&Screens(), Hall());
     own->set_playlist("data/music/own.txt");
     Show(own);

@@ -10,9 +10,11 @@
 //     Step();                                             // one fixed step of the level
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,7 +53,23 @@ public:
     int FindSoundId(const std::string& name) override
     {
         names.push_back(name);
+        if (log != nullptr)
+            log->push_back("sound " + file_name(name));
         return DSoundManager::FindSoundId(name);
+    }
+    // The name's last part ("take_obj" of "data\\sound\\game\\take_obj").
+    static std::string file_name(const std::string& name)
+    {
+        const std::size_t slash = name.find_last_of("\\/");
+        return slash == std::string::npos ? name : name.substr(slash + 1);
+    }
+    // The last parts of the names asked for, in order.
+    std::vector<std::string> file_names() const
+    {
+        std::vector<std::string> result;
+        for (const std::string& name : names)
+            result.push_back(file_name(name));
+        return result;
     }
     // How many names asked for end with the file name.
     int count(const std::string& file_name) const
@@ -63,6 +81,8 @@ public:
         return n;
     }
     std::vector<std::string> names;
+    // When set, also receives "sound " + the name's last part.
+    std::vector<std::string>* log = nullptr;
 };
 
 // The level's description; extra goes into the root after the level element.
@@ -81,13 +101,23 @@ inline std::string level_xml(const std::string& extra = "")
            extra + "</root>\n";
 }
 
-// The dialogs stand as in the shell's tests; the interface's panel is a strip along the bottom.
+// The dialogs stand as in the shell's tests; the interface's panel is a strip along the bottom with
+// its buttons on it, the tasks list a column at the right.
 inline std::string skin_xml()
 {
     std::string xml = R"(<menu>
   <start position="0;0" dimensions="400;300"/>
   <game position="0;0" dimensions="400;300">
     <interface position="0;250" background="data/panel"/>
+    <interface>
+      <menu position="10;260" dimensions="60;20"/><campaign position="80;260" dimensions="60;20"/>
+      <restart position="150;260" dimensions="60;20"/><tip position="220;255" dimensions="40;40"/>
+      <tasks_list position="300;10" dimensions="90;200" elements_interval="4" image_height="30"
+                  appear_alpha_speed="510" title_color="250;240;200" text_elements_color="255;255;255">
+        <elements_font id="TasksFont"/><title_font id="TasksFont"/>
+        <joining acceleration="400" speed_max="200" back_acceleration="400"/>
+      </tasks_list>
+    </interface>
   </game>
   <HiddenArtLoading loading_time_min="0"/>
   <LevelLoadingScreen/>
@@ -103,6 +133,11 @@ inline std::string skin_xml()
         {"game-break", {"continue", "options", "exit"}},
         {"game-pause", {}},
         {"mission-failed", {"restart"}},
+        {"lose-life", {"continue"}},
+        {"ConfirmTakeObjScreen", {"ok", "cancel"}},
+        {"LevelCompleteScreen", {"continue"}},
+        {"ConfirmLevelRestartScreen", {"ok", "cancel"}},
+        {"TipBuyScreen", {"ok", "cancel"}},
     };
     for (const auto& [node, buttons] : dialogs) {
         xml += std::string("  <") + node + R"( type="plain"><text position="20;40"/>)";
@@ -118,6 +153,7 @@ inline std::string skin_xml()
 
 inline const char* const texts_xml = R"(<menu>
   <tips need_candle="A candle is missing." need_match="Light it with a match."/>
+  <game><interface><score>Score %value%</score></interface></game>
 </menu>
 )";
 
@@ -128,13 +164,22 @@ inline const char* const manifest_xml = R"(<ResourceManifest>
     <Font id="menu/loading/font" path="!sys:DejaVu Sans" size="16"/>
     <Font id="menu/loading_progress/font" path="!sys:DejaVu Sans" size="12"/>
     <Font id="DebugFont" path="!sys:DejaVu Sans Mono" size="12"/>
+    <Font id="TasksFont" path="!sys:DejaVu Sans" size="12"/>
+    <Font id="menu/game/interface/BonusTask/title" path="!sys:DejaVu Sans" size="12"/>
+    <Font id="menu/game/interface/BonusTask/items" path="!sys:DejaVu Sans" size="12"/>
+    <Font id="menu/game/interface/BonusTask/fail" path="!sys:DejaVu Sans" size="12"/>
   </Resources>
 </ResourceManifest>
 )";
 
-// A foul hides the cursor, so the desktop fades it with the error level.
+// A foul hides the cursor, so the desktop fades it with the error level. Pixels count as an
+// object's from alpha 50; the highlight outline is yellow and 2 pixels wide; the tasks list's
+// outline is white.
 inline const char* const common_skin_xml = R"(<menu>
-  <game score_initial="1000"><fouls type="cursor_hide" value="3"/></game>
+  <game score_initial="1000" visible_pixel_alpha="50"><fouls type="cursor_hide" value="3"/>
+    <ObjDrawer><contour_params color="255;255;0" width="2" alpha0="255" alpha1="0"/></ObjDrawer>
+    <interface><tasks_list><contour_params color="255;255;255" width="2" alpha0="255" alpha1="0"/></tasks_list></interface>
+  </game>
 </menu>
 )";
 
@@ -145,15 +190,23 @@ protected:
         CampaignTestBase::SetUp();
         velko::app_config().set("debug/@fast_level_loading", "true");
         velko::app_config().load_values();
-        m_skin = skin_xml();
-        StartGame({m_skin.c_str(), texts_xml, manifest_xml, common_skin_xml}, [this] {
+        if (m_skin.empty())
+            m_skin = skin_xml();
+        std::string texts = texts_xml;
+        texts.insert(texts.rfind("</menu>"), m_texts_extra);
+        std::string common = m_common_skin;
+        if (const std::size_t at = common.find("</tasks_list>"); at != std::string::npos)
+            common.insert(at, m_tasks_list_extra);
+        StartGame({m_skin.c_str(), texts.c_str(), m_manifest.c_str(), common.c_str()}, [this] {
             // One chapter of one level, whose one scene is the hall.
-            write("levels/campaign.xml",
-                  campaign_files::campaign_file(campaign_files::campaign(
-                      "graph", R"(<chapter0 background="c0"><level0 level_button_id="b0">)"
-                               R"(<action0 type="game" fname="hall"/></level0></chapter0>)")));
+            std::string campaign = campaign_files::campaign(
+                "graph", R"(<chapter0 background="c0"><level0 level_button_id="b0">)"
+                         R"(<action0 type="game" fname="hall"/></level0></chapter0>)");
+            campaign.insert(campaign.find('>'), m_campaign_attributes);
+            write("levels/campaign.xml", campaign_files::campaign_file(campaign));
             write("levels/hall.xml", level_xml(m_level_extra));
             WritePanel();
+            BeforeSkins();
         });
         // The application's own screen system, which its window-close request asks.
         m_system.reset();
@@ -223,6 +276,12 @@ protected:
     }
     gui::GameScreen& Show(std::shared_ptr<gui::GameScreen> screen)
     {
+        // A level left running is saved as its screen goes: shown anew here, it starts afresh.
+        if (m_screen) {
+            const velko::PooledString left = Desktop().level_info().level_id();
+            m_screen.reset();
+            Session().remove_level_save(left);
+        }
         m_screen = std::move(screen);
         Controller().push_screen(m_screen);
         return Load();
@@ -230,8 +289,13 @@ protected:
     // Steps until the screen's level is loaded and the screen is on top.
     gui::GameScreen& Load()
     {
-        for (int i = 0; i < 10 && !(Screens().top() == m_screen.get() && Desktop().is_enabled()); ++i)
+        // The level loads on a worker thread: on a busy machine it may need more than a few steps, so
+        // after ten the steps wait a little for it (up to about ten seconds in all).
+        for (int i = 0; i < 2000 && !(Screens().top() == m_screen.get() && Desktop().is_enabled()); ++i) {
+            if (i >= 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Step();
+        }
         EXPECT_EQ(Screens().top(), m_screen.get());
         EXPECT_TRUE(Desktop().is_enabled());
         return *m_screen;
@@ -257,9 +321,23 @@ protected:
 
     void MoveMouse(int x, int y) { Screens().input().set_position(x, y); }
 
+    // Files the skins need, written before they are built.
+    virtual void BeforeSkins() {}
+
     // Goes into the level description, after the level element (set before SetUp runs).
     std::string m_level_extra;
+    // More attributes of the campaign element, each with a leading space (set before SetUp runs).
+    std::string m_campaign_attributes;
+    // Into the texts' root, and into the common skin's tasks list node, its disappearance blocks
+    // (set before SetUp runs).
+    std::string m_texts_extra;
+    std::string m_tasks_list_extra;
+    // The resources skin; skin_xml() unless set before SetUp runs.
     std::string m_skin;
+    // The common skin (set before SetUp runs): the fouls' kind and value.
+    std::string m_common_skin = common_skin_xml;
+    // The resources manifest (set before SetUp runs).
+    std::string m_manifest = manifest_xml;
     RecordingSoundManager* m_sounds = nullptr;  // owned by the application
     std::shared_ptr<gui::GameScreen> m_screen;
 };

@@ -95,11 +95,12 @@ TEST_F(SceneDrawingTest, TheCloseUpObjectLiesOverABlackVeilAndThePanelOverTheSce
     Desktop().add_renderer(near);
     Desktop().add_renderer(far);
 
-    EXPECT_EQ(Frame(), (std::vector<std::string>{"fill 255,0,0,255 1x1", "fill 0,255,0,255 1x1", "blit",
+    // The interface: the panel, then the tasks list (the level's necessary action, as it has no items).
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"fill 255,0,0,255 1x1", "fill 0,255,0,255 1x1", "blit", "blit",
                                                  "fill 0,0,255,255 1x1"}));
     Game().open_separate_window(box);
     EXPECT_EQ(Frame(), (std::vector<std::string>{"fill 255,0,0,255 1x1", "fill 0,0,0,150 400x300",
-                                                 "fill 0,255,0,255 1x1", "blit", "fill 0,0,255,255 1x1"}));
+                                                 "fill 0,255,0,255 1x1", "blit", "blit", "fill 0,0,255,255 1x1"}));
 }
 
 TEST_F(SceneDrawingTest, TheSceneAsAPictureHasNoInterfaceAndLeavesTheLastDrawTime)
@@ -131,9 +132,9 @@ TEST_F(SceneDrawingTest, TheSceneAsAPictureHasNoInterfaceAndLeavesTheLastDrawTim
     EXPECT_EQ(Desktop().renderers().size(), 1u);
     EXPECT_EQ(Desktop().last_draw_time(), drawn_at);
 
-    // A frame draws the panel and moves the last draw time on.
+    // A frame draws the panel and the tasks list's row, and moves the last draw time on.
     const std::vector<std::string> frame = Frame();
-    EXPECT_EQ(std::count(frame.begin(), frame.end(), "blit"), 1);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "blit"), 2);
     EXPECT_EQ(Desktop().last_draw_time(), now);
 }
 

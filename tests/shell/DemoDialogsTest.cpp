@@ -1,7 +1,8 @@
 // The demo's dialogs and menu boxes on the built demo: after the start-up loading every dialog node
 // builds with its style's box, fonts and texts, every button finds its style's pictures and font,
-// every transition is the demo's wave, and the player screens' edit and list boxes find their fonts
-// and frames; nothing is reported missing on the way.
+// every dialog's transition is the demo's brush stroke and the player screens' the wave, and the
+// player screens' edit and list boxes find their fonts and frames; nothing is reported missing on
+// the way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/TextSpots.h"
 #include "framework/app/PerfTimer.h"
+#include "gamescreen/BrushEffect.h"
+#include "logic/objects/Movement.h"
 #include "shell/ModalScreenWithText.h"
 #include "shell/PushScreenEffects.h"
 #include "shell/GameApp.h"
@@ -112,7 +115,17 @@ TEST_F(DemoDialogs, EveryDialogNodeBuildsFromTheDemoData)
         EXPECT_TRUE(skin.has_text(std::string(d.node) + "/@title"));
         EXPECT_TRUE(skin.has_text(std::string(d.node) + "/@text"));
         const std::unique_ptr<fenwix::PushScreenEffect> effect = gui::create_push_screen_effect(&dialog, d.node);
-        EXPECT_NE(dynamic_cast<gui::WavePushScreenEffect*>(effect.get()), nullptr);
+        auto* brush = dynamic_cast<gui::BrushPushScreenEffect*>(effect.get());
+        ASSERT_NE(brush, nullptr);
+        // The stroke, written at build time, paints the dialog in within the 200 steps the first
+        // window gives a transition.
+        brush->start();
+        EXPECT_GT(brush->brush_effect().path().positions.size(), 2u);
+        int steps = 1;
+        while (brush->update() && steps < 200)
+            ++steps;
+        EXPECT_LT(steps, 200);
+        EXPECT_EQ(brush->progress(), 1.0f);
         for (const char* button : d.buttons) {
             SCOPED_TRACE(button);
             fenwix::ImageTextPushButton made(dialog.control(), std::string(d.node) + button);
@@ -137,7 +150,8 @@ TEST_F(DemoDialogs, EveryDialogNodeBuildsFromTheDemoData)
         SCOPED_TRACE(node);
         gui::BasicModalScreen screen(app.screen_system(), node);
         EXPECT_NE(screen.control()->background(), nullptr);
-        EXPECT_NE(gui::create_push_screen_effect(&screen, node), nullptr);
+        const std::unique_ptr<fenwix::PushScreenEffect> effect = gui::create_push_screen_effect(&screen, node);
+        EXPECT_NE(dynamic_cast<gui::WavePushScreenEffect*>(effect.get()), nullptr);
     }
     gui::BasicModalScreen holder(app.screen_system(), "menu/new-player");
     fenwix::EditBox edit(holder.control(), "menu/new-player/edit");

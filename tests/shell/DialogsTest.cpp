@@ -25,6 +25,7 @@
 #include "logic/game/Game.h"
 #include "logic/game/GameAction.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/LevelCompleteScreen.h"
 #include "shell/ScreenControls.h"
 #include "shell/SessionController.h"
 #include "HeadlessGame.h"
@@ -58,6 +59,7 @@ const std::vector<DialogNode> dialog_nodes = {
     {"select-gamemode", {"campaign", "single", "back"}},
     {"wobblix_need_shuffle", {"ok"}},
     {"TipBuyScreen", {"ok", "cancel"}},
+    {"LevelCompleteScreen", {"continue"}},
 };
 
 std::string skin_xml()
@@ -309,6 +311,12 @@ TEST_F(DialogsTest, EscEnterAndEachButtonGiveTheFamilysAnswers)
              return gui::create_game_pause_screen(s);
          },
          {{"esc", {}, false}, {"enter", {}, false}}},
+        {"level complete",
+         [](gui::ScreenSystem* s, Recorder& r, const gui::TextDialog*& d) -> Made {
+             return std::make_unique<gui::LevelCompleteScreen>(s, velko::PooledString("0;1"),
+                                                               recording(r, d, s, "continue"));
+         },
+         {{"esc", {}, false}, {"enter", {}, false}, {"/continue", {"continue"}, false}}},
     };
 
     for (const DialogCase& c : cases) {
@@ -375,6 +383,27 @@ TEST_F(DialogsTest, EveryDialogHasTheButtonsOfItsNodeAndNoOthers)
         Key(13);
         Close(*dialogs[i]);
     }
+}
+
+TEST_F(DialogsTest, TheLevelCompleteDialogKeepsWhatItIsGivenAndPlacesNoOneUntilTold)
+{
+    gui::LevelCompleteScreen dialog(m_system.get(), velko::PooledString("0;1"), {});
+    EXPECT_EQ(dialog.skin_key(), "menu/LevelCompleteScreen");
+    EXPECT_EQ(dialog.level_id(), velko::PooledString("0;1"));
+    EXPECT_FALSE(dialog.has_result());
+    EXPECT_EQ(dialog.total_score(), 0);
+    EXPECT_GT(dialog.place(), 10);
+    EXPECT_EQ(dialog.desktop(), nullptr);
+
+    const gui::LevelCompleteScreen::BonusRows rows = {{u"Level", 30}, {u"Without tips", 5}};
+    dialog.set_bonus_rows(rows);
+    dialog.set_level_score(120);
+    dialog.set_total_score(155, 3);
+    EXPECT_EQ(dialog.bonus_rows(), rows);
+    EXPECT_EQ(dialog.level_score(), 120);
+    EXPECT_TRUE(dialog.has_result());
+    EXPECT_EQ(dialog.total_score(), 155);
+    EXPECT_EQ(dialog.place(), 3);
 }
 
 TEST_F(DialogsTest, TheCloseConfirmationLogsBothLinesOnlyWithACallback)

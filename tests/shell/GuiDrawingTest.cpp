@@ -271,5 +271,81 @@ TEST(RenderTextImage, SizedToTheLine)
     EXPECT_EQ(none->GetHeight(), 0);
 }
 
+// Text wrapped for a width: the fitted block two pixels wider, lines centred in the width; and one
+// picture per wrapped line.
+TEST(RenderTextImage, WrappedForAWidthAndByLines)
+{
+    Zest::test::FixedWidthFont font(10, 12, 2, 16, 2);
+    const Zest::Color white(255, 255, 255, 255);
+    const struct {
+        const char* name;
+        std::u16string text;
+        int width;
+        int image_width, image_height;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        // "one two" would be 70: three lines of 16, 2 apart
+        {"words wrapped", u"one two three", 50, 52, 52, {u"one", u"two", u"three"}},
+        {"one line", u"cup", 90, 32, 16, {u"cup"}},
+        // a word wider than the width stays whole
+        {"a long word", u"teapots", 40, 72, 16, {u"teapots"}},
+        {"empty", u"", 50, 2, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const math::Dimensions2<int> size = text_size(c.text, &font, white, c.width);
+        EXPECT_EQ(size.width, c.image_width);
+        EXPECT_EQ(size.height, c.image_height);
+        font.mDrawn.clear();
+        const std::shared_ptr<Zest::MemoryImage> image = render_text_image(c.text, &font, white, c.width);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetWidth(), c.image_width);
+        EXPECT_EQ(image->GetHeight(), c.image_height);
+        EXPECT_EQ(font.DrawnTexts(), c.lines);
+        // Centred in the width (of the block when the block is wider).
+        for (const auto& run : font.mDrawn) {
+            const int block = c.image_width - 2;
+            EXPECT_EQ(run.x, (block - font.GetStringWidth(run.text)) / 2) << std::string(run.text.begin(), run.text.end());
+        }
+
+        const auto pictures = render_text_lines(c.text, &font, white, c.width, false);
+        ASSERT_EQ(pictures.size(), c.lines.size());
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            EXPECT_EQ(pictures[i]->GetWidth(), font.GetStringWidth(c.lines[i]) + 2);
+            EXPECT_EQ(pictures[i]->GetHeight(), 16);
+        }
+    }
+    // With the option on, a word wider than the width is cut where it overflows.
+    EXPECT_EQ(render_text_lines(u"teapots", &font, white, 40, true).size(), 2u);
+}
+
+// The modulated blit: white of the alpha, held to 0-255, the context's colour, flag and mode kept.
+TEST(DrawImageModulated, BlitsWithTheAlphaHeldToAByte)
+{
+    RecordingImage target(100, 100);
+    RecordingImage picture(10, 10);
+    Zest::Graphics g(&target);
+    g.SetColor(Zest::Color(1, 2, 3, 4));
+    g.SetDrawMode(1);
+    const struct {
+        int alpha;
+        int drawn;
+    } cases[] = {{128, 128}, {-5, 0}, {300, 255}};
+    for (const auto& c : cases) {
+        draw_image_modulated(g, &picture, 3, 4, c.alpha);
+        draw_image_modulated(g, &picture, 3.5f, 4.5f, c.alpha);
+    }
+    ASSERT_EQ(target.Calls().size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const ImageCall& call = target.Calls()[i];
+        EXPECT_EQ(call.color, Zest::Color(255, 255, 255, cases[i / 2].drawn)) << i;
+        EXPECT_EQ(call.drawMode, 0) << i;
+        EXPECT_EQ(call.op, i % 2 == 0 ? ImageOp::BlitImage : ImageOp::BlitImageF) << i;
+    }
+    EXPECT_EQ(g.GetColor(), Zest::Color(1, 2, 3, 4));
+    EXPECT_EQ(g.GetDrawMode(), 1);
+    EXPECT_FALSE(g.GetColorizeImages());
+}
+
 } } // namespace
 } // namespace velko::game::gui

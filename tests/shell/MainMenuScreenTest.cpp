@@ -25,6 +25,7 @@
 #include "fenwix/gui/TextSpots.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/imagelib/ImageLib.h"
+#include "gamescreen/BrushEffectEditor.h"
 #include "shell/Dialogs.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/PlayerScreens.h"
@@ -552,6 +553,35 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreensOrStayDisabled)
     }
     EXPECT_EQ(m_system->top(), &menu);
     EXPECT_FALSE(m_app->is_exiting());
+}
+
+// "B" opens the developer's brush editor over the menu only under "debug/@brush_effect_editing";
+// the keep list holds it until it is popped.
+TEST_F(MainMenuTest, TheBKeyOpensTheBrushEditorOnlyForDevelopers)
+{
+    write("data/properties.xml", R"(<app><BrushEffectEditor dimensions="200;100">)"
+                                 R"(<BrushParams size="10"/></BrushEffectEditor></app>)");
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        velko::app_config().set("debug/@brush_effect_editing", editing);
+        velko::app_config().load_values();
+        gui::MainMenuScreen& menu = ShowMenuWith(editing ? "Bea" : "Ann");
+        const std::size_t kept = Controller().kept_count();
+        Key(66);
+        Key(67);
+        Step();
+        auto* editor = dynamic_cast<gui::BrushEffectEditor*>(m_system->top());
+        EXPECT_EQ(editor != nullptr, editing);
+        EXPECT_EQ(Controller().kept_count(), kept + (editing ? 1 : 0));
+        if (editor != nullptr) {
+            EXPECT_EQ(editor->canvas_size().width, 200);
+            Key(27);
+            Step();
+        }
+        EXPECT_EQ(m_system->top(), &menu);
+        m_system->pop_screen();
+        Step();
+    }
 }
 
 TEST_F(MainMenuTest, ConfirmingTheExitLeavesTheGame)

@@ -140,21 +140,23 @@ TEST_F(ScreenControlsTest, TheFactoryTakesTheTypeFromTheNodeOrFromTheDialogStyle
     const struct {
         const char* key;
         bool wave;
+        bool brush;
         bool expectation;
     } cases[] = {
-        {"menu/own", true, false},       // the node's own type
-        {"menu/ask", true, false},       // none of its own: its style "menu/dialogs/plain"
-        {"menu/nothing", false, false},  // no type anywhere: no transition, silently
-        {"menu/bare", false, false},     // a style without a transition
-        {"menu/brushed", false, true},   // not built yet: an unknown type
-        {"menu/odd", false, true},       // the style names an unknown type
+        {"menu/own", true, false, false},       // the node's own type
+        {"menu/ask", true, false, false},       // none of its own: its style "menu/dialogs/plain"
+        {"menu/nothing", false, false, false},  // no type anywhere: no transition, silently
+        {"menu/bare", false, false, false},     // a style without a transition
+        {"menu/brushed", false, true, false},   // the brush
+        {"menu/odd", false, false, true},       // the style names an unknown type
     };
     for (const auto& c : cases) {
         const std::size_t mark = log_mark();
         gui::BasicScreen& screen = Make(c.key);
         const std::unique_ptr<fenwix::PushScreenEffect> effect = gui::create_push_screen_effect(&screen, c.key);
         EXPECT_EQ(dynamic_cast<gui::WavePushScreenEffect*>(effect.get()) != nullptr, c.wave) << c.key;
-        if (!c.wave) {
+        EXPECT_EQ(dynamic_cast<gui::BrushPushScreenEffect*>(effect.get()) != nullptr, c.brush) << c.key;
+        if (!c.wave && !c.brush) {
             EXPECT_EQ(effect, nullptr) << c.key;
         }
         const std::string lines = expectations(mark);

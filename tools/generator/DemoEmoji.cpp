@@ -398,7 +398,461 @@ Canvas draw_bracket(int width, int height, bool right)
     return bracket;
 }
 
+// ---- Object pictures ----
+
+// Every object picture is 72 x 72 (its junction point in the middle, "36;36" in the catalogue), the
+// emoji fitted into 64 of it.
+constexpr int kObject = 72;
+constexpr int kObjectEmoji = 64;
+
+Canvas mirrored(const Canvas& picture)
+{
+    Canvas out(picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            out.at(x, y) = picture.at(picture.width - 1 - x, y);
+    return out;
+}
+
+// The emoji centred in an object picture.
+Canvas object_picture(const EmojiFace& face, char32_t code, bool mirror = false)
+{
+    Canvas canvas(kObject, kObject);
+    place(canvas, fit(face.glyph(code), kObjectEmoji), kObject / 2, kObject / 2);
+    return mirror ? mirrored(canvas) : canvas;
+}
+
+// A premultiplied colour of (r, g, b) at the coverage a.
+Rgba paint(float r, float g, float b, float a)
+{
+    return {r * a, g * a, b * a, a};
+}
+
+// The coverage of pixel (x, y) by the ellipse, from 4 x 4 samples.
+float ellipse_cover(float cx, float cy, float rx, float ry, int x, int y)
+{
+    int hits = 0;
+    for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+            const float dx = (float(x) + (float(sx) + 0.5f) / 4.0f - cx) / rx;
+            const float dy = (float(y) + (float(sy) + 0.5f) / 4.0f - cy) / ry;
+            hits += dx * dx + dy * dy <= 1.0f ? 1 : 0;
+        }
+    return float(hits) / 16.0f;
+}
+
+void fill_ellipse(Canvas& canvas, float cx, float cy, float rx, float ry, float r, float g, float b)
+{
+    for (int y = std::max(0, int(cy - ry) - 1); y < std::min(canvas.height, int(cy + ry) + 2); ++y)
+        for (int x = std::max(0, int(cx - rx) - 1); x < std::min(canvas.width, int(cx + rx) + 2); ++x) {
+            const float a = ellipse_cover(cx, cy, rx, ry, x, y);
+            if (a > 0.0f)
+                canvas.blend(x, y, paint(r, g, b, a));
+        }
+}
+
+// A box lit from the left: brass or wood.
+void fill_box(Canvas& canvas, float left, float top, float right, float bottom, float r, float g, float b)
+{
+    for (int y = int(top); y < int(std::ceil(bottom)); ++y)
+        for (int x = int(left); x < int(std::ceil(right)); ++x) {
+            const float cover = std::clamp(std::min(float(x) + 1.0f, right) - std::max(float(x), left), 0.0f, 1.0f) *
+                                std::clamp(std::min(float(y) + 1.0f, bottom) - std::max(float(y), top), 0.0f, 1.0f);
+            const float shade = 1.15f - 0.4f * (float(x) - left) / std::max(1.0f, right - left);
+            canvas.blend(x, y, paint(std::min(1.0f, r * shade), std::min(1.0f, g * shade), std::min(1.0f, b * shade), cover));
+        }
+}
+
+// The empty brass candlestick: a round foot, a turned stem and a cup at the top.
+Canvas draw_candlestick()
+{
+    Canvas canvas(kObject, kObject);
+    const float brass[3] = {0.80f, 0.62f, 0.25f};
+    fill_ellipse(canvas, 36.0f, 64.0f, 20.0f, 5.5f, brass[0] * 0.8f, brass[1] * 0.8f, brass[2] * 0.8f);
+    fill_box(canvas, 32.0f, 36.0f, 40.0f, 62.0f, brass[0], brass[1], brass[2]);
+    fill_ellipse(canvas, 36.0f, 48.0f, 6.5f, 3.0f, brass[0], brass[1], brass[2]);
+    fill_ellipse(canvas, 36.0f, 36.0f, 11.0f, 4.0f, brass[0] * 0.9f, brass[1] * 0.9f, brass[2] * 0.9f);
+    return canvas;
+}
+
+// The candlestick with a candle standing in its cup; the wick's tip is the fire point (36, 10).
+Canvas draw_candlestick_candle()
+{
+    Canvas canvas = draw_candlestick();
+    fill_box(canvas, 31.0f, 12.0f, 41.0f, 36.0f, 0.96f, 0.93f, 0.84f);
+    fill_ellipse(canvas, 36.0f, 12.5f, 5.0f, 1.6f, 0.99f, 0.97f, 0.90f);
+    fill_box(canvas, 35.5f, 9.0f, 36.5f, 12.5f, 0.15f, 0.12f, 0.10f);
+    fill_box(canvas, 27.0f, 33.0f, 45.0f, 37.0f, 0.80f, 0.62f, 0.25f);
+    return canvas;
+}
+
+// The candle's flame, four frames stacked (24 x 32 each): a flickering teardrop of warm light.
+Canvas draw_flame()
+{
+    constexpr int kW = 24, kH = 32, kFrames = 4;
+    Canvas strip(kW, kH * kFrames);
+    const float sway[kFrames] = {0.0f, 1.2f, -0.6f, 0.8f};
+    const float height[kFrames] = {26.0f, 23.0f, 27.0f, 24.5f};
+    for (int f = 0; f < kFrames; ++f)
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                // The flame's base at (12, 29); it narrows upwards.
+                const float v = (29.0f - (float(y) + 0.5f)) / height[f];
+                if (v < -0.15f || v > 1.0f)
+                    continue;
+                const float width = 6.0f * std::sqrt(std::max(0.0f, 1.0f - v)) * (v < 0.0f ? 1.0f + v * 5.0f : 1.0f);
+                const float centre = 12.0f + sway[f] * v * v;
+                const float d = std::fabs(float(x) + 0.5f - centre) / std::max(0.5f, width);
+                const float a = std::clamp(1.3f - d, 0.0f, 1.0f) * std::clamp((1.0f - v) * 3.0f, 0.0f, 1.0f);
+                if (a <= 0.0f)
+                    continue;
+                const float core = std::clamp(1.0f - d * 1.6f - v * 0.6f, 0.0f, 1.0f);
+                strip.blend(x, f * kH + y, paint(1.0f, 0.55f + 0.45f * core, 0.15f + 0.75f * core, a));
+            }
+    return strip;
+}
+
+// A soft warm glow for the lit candle (the lighting's picture).
+Canvas draw_glow(int size)
+{
+    Canvas glow(size, size);
+    const float c = float(size) / 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c) / c;
+            const float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+            glow.at(x, y) = paint(1.0f, 0.85f, 0.55f, a * a);
+        }
+    return glow;
+}
+
+// The wall clock: closed (door 1.0), open (door 0.0) and between; its little door covers the case's
+// lower half and swings to the left, showing the dark inside.
+Canvas draw_clock(const Canvas& clock, float door)
+{
+    Canvas canvas = clock;
+    const float left = 25.0f, right = 47.0f, top = 44.0f, bottom = 60.0f;
+    fill_box(canvas, left, top, right, bottom, 0.12f, 0.07f, 0.04f);
+    const float edge = left + (right - left) * door;
+    if (door > 0.02f) {
+        fill_box(canvas, left, top, edge, bottom, 0.55f, 0.33f, 0.16f);
+        fill_ellipse(canvas, edge - 3.0f, (top + bottom) / 2.0f, 1.4f, 1.4f, 0.9f, 0.78f, 0.35f);
+    } else {
+        // Swung right round: a thin edge at the hinge.
+        fill_box(canvas, left - 2.0f, top, left, bottom, 0.55f, 0.33f, 0.16f);
+    }
+    return canvas;
+}
+
+// Frames stacked into one strip.
+Canvas strip_of(const std::vector<Canvas>& frames)
+{
+    Canvas strip(frames.front().width, frames.front().height * int(frames.size()));
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        for (int y = 0; y < frames[f].height; ++y)
+            for (int x = 0; x < frames[f].width; ++x)
+                strip.at(x, int(f) * frames[f].height + y) = frames[f].at(x, y);
+    return strip;
+}
+
+// The chest: the closed toolbox; opened, its lid stands up behind the dark inside.
+Canvas draw_chest_open(const Canvas& closed)
+{
+    Canvas open(closed.width, closed.height);
+    // The body's top third is the lid: drawn squashed above, the inside dark where it was.
+    const int lid_bottom = closed.height * 11 / 24;
+    for (int y = 0; y < closed.height; ++y)
+        for (int x = 0; x < closed.width; ++x) {
+            if (y >= lid_bottom) {
+                open.at(x, y) = closed.at(x, y);
+            } else {
+                const Rgba& p = closed.at(x, y);
+                open.at(x, y) = {p.a * 0.16f, p.a * 0.10f, p.a * 0.06f, p.a};
+            }
+        }
+    for (int y = 0; y < lid_bottom; ++y) {
+        const int from = y;
+        const int to = y / 2;
+        for (int x = 0; x < closed.width; ++x) {
+            const Rgba& p = closed.at(x, from);
+            if (p.a > 0.0f && to < lid_bottom / 2)
+                open.blend(x, to, p);
+        }
+    }
+    return open;
+}
+
+// The picture's silhouette, blurred and darkened: the shadow it casts.
+Canvas shadow_of(const Canvas& picture, float strength)
+{
+    Canvas shadow(picture.width, picture.height);
+    std::vector<float> alpha(picture.pixels.size());
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+        alpha[i] = picture.pixels[i].a;
+    // Two box blurs of radius 3 each way.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<float> next(alpha.size());
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                float sum = 0.0f;
+                for (int d = -3; d <= 3; ++d) {
+                    const int sx = std::clamp(x + d, 0, picture.width - 1);
+                    sum += alpha[std::size_t(y) * std::size_t(picture.width) + std::size_t(sx)];
+                }
+                next[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)] = sum / 7.0f;
+            }
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                float sum = 0.0f;
+                for (int d = -3; d <= 3; ++d) {
+                    const int sy = std::clamp(y + d, 0, picture.height - 1);
+                    sum += next[std::size_t(sy) * std::size_t(picture.width) + std::size_t(x)];
+                }
+                alpha[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)] = sum / 7.0f;
+            }
+    }
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+        shadow.pixels[i] = {0.0f, 0.0f, 0.0f, alpha[i] * strength};
+    return shadow;
+}
+
+// A round blot under an object on the floor, for places whose object the level draws at random.
+Canvas draw_round_shadow()
+{
+    Canvas blot(64, 24);
+    for (int y = 0; y < blot.height; ++y)
+        for (int x = 0; x < blot.width; ++x) {
+            const float dx = (float(x) + 0.5f - 32.0f) / 30.0f;
+            const float dy = (float(y) + 0.5f - 12.0f) / 10.0f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+            blot.at(x, y) = {0.0f, 0.0f, 0.0f, 0.45f * a * a * (3.0f - 2.0f * a)};
+        }
+    return blot;
+}
+
+struct ObjectEmoji {
+    const char* file;
+    char32_t code;
+    bool mirror;
+};
+
+// A four-pointed star of the given size in one colour, bright in its middle (the effects' stars).
+Canvas draw_star(int size, float r, float g, float b)
+{
+    Canvas star(size, size);
+    const float c = float(size) / 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = std::fabs(float(x) + 0.5f - c) / c;
+            const float dy = std::fabs(float(y) + 0.5f - c) / c;
+            // Two thin rays crossing, and a round core.
+            const float rays = std::max(std::clamp(1.0f - dx - 6.0f * dy, 0.0f, 1.0f),
+                                        std::clamp(1.0f - dy - 6.0f * dx, 0.0f, 1.0f));
+            const float core = std::clamp(1.0f - std::hypot(dx, dy) * 2.5f, 0.0f, 1.0f);
+            const float a = std::max(rays, core);
+            const float white = core * 0.8f;
+            star.at(x, y) = paint(r + (1.0f - r) * white, g + (1.0f - g) * white, b + (1.0f - b) * white, a);
+        }
+    return star;
+}
+
+// The picture squeezed sideways to a fraction of its width about its middle (a coin turning).
+Canvas squeezed(const Canvas& picture, float fraction)
+{
+    Canvas out(picture.width, picture.height);
+    const float c = float(picture.width) / 2.0f;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const float from = c + (float(x) + 0.5f - c) / std::max(0.05f, fraction);
+            const int sx = int(std::floor(from));
+            if (sx >= 0 && sx < picture.width)
+                out.at(x, y) = picture.at(sx, y);
+        }
+    return out;
+}
+
+// The picture squashed upright to a fraction of its height, standing on its foot (wings beating).
+Canvas squashed(const Canvas& picture, float fraction)
+{
+    Canvas out(picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const float from = float(picture.height) - (float(picture.height - y) - 0.5f) / fraction;
+            const int sy = int(std::floor(from));
+            if (sy >= 0 && sy < picture.height)
+                out.at(x, y) = picture.at(x, sy);
+        }
+    return out;
+}
+
+// A bar of the life meter: rounded ends, shaded from its top.
+Canvas draw_bar(int width, int height, float r, float g, float b, float a)
+{
+    Canvas bar(width, height);
+    const float radius = float(height) / 2.0f;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float cx = std::clamp(float(x) + 0.5f, radius, float(width) - radius);
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - radius) / radius;
+            const float cover = std::clamp((1.0f - d) * radius, 0.0f, 1.0f);
+            const float shade = 1.2f - 0.5f * (float(y) + 0.5f) / float(height);
+            bar.at(x, y) = paint(std::min(1.0f, r * shade), std::min(1.0f, g * shade), std::min(1.0f, b * shade), a * cover);
+        }
+    return bar;
+}
+
+// White in its middle falling to black at its rim: the torch's and the light points' light.
+Canvas draw_light_source(int size)
+{
+    Canvas light(size, size);
+    const float c = float(size) / 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c) / c;
+            const float v = std::clamp(1.0f - d, 0.0f, 1.0f);
+            const float level = std::sqrt(v);
+            light.at(x, y) = {level, level, level, 1.0f};
+        }
+    return light;
+}
+
+// A dark level's two darkenings, 1024 x 768: the opaque one the accelerated display multiplies the
+// scene by (alpha is ignored there), and the plain display's black with alpha, both a little lighter
+// round the middle and darkest in the corners.
+Canvas draw_darkening(bool with_alpha)
+{
+    Canvas dark(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const float dx = (float(x) + 0.5f - 512.0f) / 512.0f;
+            const float dy = (float(y) + 0.5f - 384.0f) / 384.0f;
+            const float edge = std::clamp(std::hypot(dx, dy) / 1.4142f, 0.0f, 1.0f);
+            if (with_alpha) {
+                dark.at(x, y) = paint(0.02f, 0.02f, 0.06f, 0.72f + 0.2f * edge);
+            } else {
+                const float level = 0.3f - 0.2f * edge;
+                dark.at(x, y) = {level * 0.8f, level * 0.85f, level, 1.0f};
+            }
+        }
+    return dark;
+}
+
 } // namespace
+
+void generate_level_effect_images(const std::filesystem::path& demo)
+{
+    const EmojiFace face;
+    const fs::path images = demo / "data" / "gui" / "images";
+    const fs::path stars = images / "stars";
+    make_folder(stars);
+
+    // The purse shrinking as it empties (three frames), the coin turning (six frames).
+    const Canvas purse = fit(face.glyph(U'\U0001F45B'), 48);
+    std::vector<Canvas> purse_frames;
+    for (const float size : {1.0f, 0.85f, 0.7f}) {
+        Canvas frame(52, 52);
+        place(frame, fit(purse, int(48.0f * size)), 26, 26);
+        purse_frames.push_back(frame);
+    }
+    write_png(strip_of(purse_frames), images / "purse.png");
+    Canvas coin(28, 28);
+    place(coin, fit(face.glyph(U'\U0001FA99'), 26), 14, 14);
+    std::vector<Canvas> coin_frames;
+    for (const float turn : {1.0f, 0.7f, 0.3f, 0.1f, 0.3f, 0.7f})
+        coin_frames.push_back(squeezed(coin, turn));
+    write_png(strip_of(coin_frames), images / "coin.png");
+
+    // The fairy beating its wings (four frames) and its light.
+    Canvas fairy(56, 56);
+    place(fairy, fit(face.glyph(U'\U0001F9DA'), 52), 28, 28);
+    std::vector<Canvas> fairy_frames;
+    for (const float beat : {1.0f, 0.92f, 0.86f, 0.92f})
+        fairy_frames.push_back(squashed(fairy, beat));
+    write_png(strip_of(fairy_frames), images / "fairy_hint.png");
+    Canvas light(120, 120);
+    place(light, draw_glow(120), 60, 60, 0.8f);
+    write_png(light, images / "fairy_hint_light.png");
+
+    // The small ghosts of the panel, the big ghost of a foul and its life bar.
+    Canvas ghost(40, 40);
+    place(ghost, fit(face.glyph(U'\U0001F47B'), 36), 20, 20, 0.9f);
+    write_png(ghost, images / "ghost.png");
+    Canvas ghost_big(160, 160);
+    place(ghost_big, fit(face.glyph(U'\U0001F47B'), 150), 80, 80, 0.9f);
+    write_png(ghost_big, images / "ghost_big.png");
+    write_png(draw_bar(240, 18, 0.85f, 0.2f, 0.25f, 1.0f), images / "ghost_life.png");
+    write_png(draw_bar(240, 18, 0.1f, 0.08f, 0.12f, 0.8f), images / "ghost_life_background.png");
+
+    // The stars of a taken object, a tip, an unlocked object (rising and inside), a coin's trail and
+    // its arrival.
+    write_png(draw_star(20, 1.0f, 0.9f, 0.5f), stars / "take.png");
+    write_png(draw_star(16, 0.6f, 0.9f, 1.0f), stars / "tip.png");
+    write_png(draw_star(18, 1.0f, 0.8f, 0.3f), stars / "moving.png");
+    write_png(draw_star(12, 1.0f, 1.0f, 1.0f), stars / "inside.png");
+    write_png(draw_star(10, 1.0f, 0.85f, 0.2f), stars / "trail.png");
+    write_png(draw_star(24, 1.0f, 0.75f, 0.2f), stars / "burst.png");
+
+    // The cellar's darkening, the plain display's, the generic light and the candle's glow as the
+    // lighting reads it (in data/gui/).
+    write_png(draw_darkening(false), images / "cellar_darkening.png");
+    write_png(draw_darkening(true), images / "darkening_software.png");
+    write_png(draw_light_source(200), images / "LightSource.png");
+    write_png(draw_glow(160), demo / "data" / "gui" / "candle_glow.png");
+}
+
+void generate_object_pictures(const std::filesystem::path& demo)
+{
+    const EmojiFace face;
+    const fs::path objects = demo / "data" / "gui" / "objects";
+    const fs::path shadows = objects / "shadows";
+    make_folder(shadows);
+    // The static objects: each picture with its shadow.
+    const ObjectEmoji emoji[] = {
+        {"cup.png", U'\U00002615', false},        {"teapot.png", U'\U0001FAD6', false},
+        {"spoon.png", U'\U0001F944', false},      {"apple.png", U'\U0001F34E', false},
+        {"key.png", U'\U0001F511', false},        {"umbrella.png", U'\U0001F302', false},
+        {"hat.png", U'\U0001F3A9', false},        {"book.png", U'\U0001F4D5', false},
+        {"letter.png", U'\U00002709', false},     {"newspaper.png", U'\U0001F4F0', false},
+        {"glasses.png", U'\U0001F453', false},    {"scissors.png", U'\U00002702', false},
+        {"bell.png", U'\U0001F514', false},       {"candle.png", U'\U0001F56F', false},
+        {"matches.png", U'\U0001F525', false},    {"coin.png", U'\U0001FA99', false},
+        {"shears.png", U'\U00002702', true},      {"vase.png", U'\U0001F3FA', false},
+        {"vase_tall.png", U'\U0001FAB4', false},  {"glove_left.png", U'\U0001F9E4', false},
+        {"glove_right.png", U'\U0001F9E4', true}, {"postcard.png", U'\U0001F48C', false},
+    };
+    const auto with_shadow = [&](const Canvas& picture, const char* file) {
+        write_png(picture, objects / file);
+        write_png(shadow_of(picture, 0.5f), shadows / file);
+    };
+    for (const ObjectEmoji& object : emoji)
+        with_shadow(object_picture(face, object.code, object.mirror), object.file);
+
+    // The candlestick, empty and with its candle, the candle's flame and glow.
+    with_shadow(draw_candlestick(), "candlestick.png");
+    with_shadow(draw_candlestick_candle(), "candlestick_candle.png");
+    write_png(draw_flame(), objects / "flame.png");
+    write_png(draw_glow(128), objects / "candle_glow.png");
+
+    // The wall clock, shut and open, and its door swinging either way (four frames stacked).
+    const Canvas clock = object_picture(face, U'\U0001F570');
+    with_shadow(draw_clock(clock, 1.0f), "clock.png");
+    with_shadow(draw_clock(clock, 0.0f), "clock_open.png");
+    std::vector<Canvas> opening;
+    for (const float door : {1.0f, 0.66f, 0.33f, 0.0f})
+        opening.push_back(draw_clock(clock, door));
+    write_png(strip_of(opening), objects / "clock_door_opens.png");
+    std::reverse(opening.begin(), opening.end());
+    write_png(strip_of(opening), objects / "clock_door_shuts.png");
+
+    // The parlour's chest (a dynamic object of the level: no shadow of its own).
+    Canvas chest(96, 96);
+    place(chest, fit(face.glyph(U'\U0001F9F0'), 88), 48, 48);
+    write_png(chest, objects / "chest_closed.png");
+    write_png(draw_chest_open(chest), objects / "chest_open.png");
+
+    write_png(draw_round_shadow(), shadows / "round.png");
+}
 
 void generate_emoji_images(const std::filesystem::path&, const std::filesystem::path& demo)
 {

@@ -20,6 +20,18 @@ void generate_fonts(const std::filesystem::path& input, const std::filesystem::p
 void generate_images(const std::filesystem::path& input, const std::filesystem::path& demo);
 // The cursors (data/gui/cursors/) and the logos (data/logo/) from colour emoji.
 void generate_emoji_images(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The object pictures of the catalogue with their alpha (data/gui/objects/, 72 x 72 about their middle)
+// and a soft black shadow of each (data/gui/objects/shadows/, listed in the committed shadows.xml),
+// the animation strips of the wall clock and the candle's flame, and the parlour's chest.
+void generate_object_pictures(const std::filesystem::path& demo);
+// What a level shows around its objects (data/gui/images/): the purse and the coin, the fairy and its
+// light, the small and the big ghost and the ghost's life bar, the effects' stars (stars/), the
+// cellar's two darkenings and the generic light; and the candle's glow as the lighting reads it
+// (data/gui/candle_glow.png).
+void generate_level_effect_images(const std::filesystem::path& demo);
+// The levels' scenery: a backdrop for every plane, the parlour's drifting clouds (a cyclic strip), its
+// rain (landing mask, drop and splash pictures).
+void generate_scenery(const std::filesystem::path& demo);
 // The icon and the part picture of each presentation (its file name), as the by-image play shows them:
 // data/gui/objects/Representations/Icons/ and .../Parts/. Called by generate_markings with the
 // presentations a by-image task can ask for.
@@ -27,6 +39,12 @@ void generate_representations(const std::filesystem::path& demo, const std::set<
 // The dialogs' frames, the shared button style's states, the edit and list frames and the
 // best-results backdrop (data/gui/dialogs/).
 void generate_dialog_images(const std::filesystem::path& demo);
+// The level's heads-up panel: the panel, its buttons' states, the tip's charging strip, the bonus
+// task's sheet and cross, the frames of a close-up and of the differences mode (data/gui/).
+void generate_interface_images(const std::filesystem::path& demo);
 void generate_markings(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The brush strokes of the tasks list's wipes and of the dialogs' transition, written by the game's
+// brush effect, and the two brush pictures (data/gui/effects/).
+void generate_brushes(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

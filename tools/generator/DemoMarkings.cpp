@@ -1,7 +1,15 @@
 // The demo levels' markings. Each input/levels/<name>.places.txt lists the places of the level
 // demo/data/logic/levels/<name>.xml, one a line:
 //
-//     id window plane x y level keys [object]
+//     id window plane x y level keys [object] [name=value ...]
+//
+// The values after them say how the place's object is drawn: shadow=<file> and offset=<dx>;<dy> (the
+// shadow of shadows.xml and where it falls from the object's point); size=<w>;<h> and pivot=<x>;<y>
+// (the picture's size and the fractions of it at the point: 72;72 and 0.5;0.5 when not given);
+// scale=, angle= (radians), brightness=, contrast=, saturation=, hue=, alpha= (the colour pass, 0 for
+// none), tint=<r>;<g>;<b>, flip=h|v|hv, and quad=<x0>;<y0>;...;<y3> (the four corners from the point,
+// top-left first, clockwise: the picture mapped into that quad). The shadow's own drawing record keeps
+// its defaults.
 //
 // A place shown in several windows (the two copies of a differences level) lists them, comma-separated,
 // in the window field ("0,1"), with one level per window in the level field ("3,23"): one position per
@@ -12,6 +20,7 @@
 // file, and the marking is written by the level model's own writer into <name>.dat beside the
 // description's link in the build's demo folder.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -42,8 +51,11 @@
 #include "logic/tasks/NecessaryObjectsTitles.h"
 #include "logic/catalogue/ObjData.h"
 #include "logic/catalogue/ObjsDataManager.h"
+#include "logic/catalogue/PresentationData.h"
+#include "logic/catalogue/ShadowData.h"
 #include "logic/level/Place.h"
 #include "logic/level/Position.h"
+#include "logic/catalogue/ObjDrawingParams.h"
 
 namespace seekscape::demo {
 
@@ -67,7 +79,13 @@ struct PlaceLine {
     std::vector<std::int32_t> levels;
     std::vector<std::string> keys;
     std::string obj_name;  // empty for a free place
+    // The drawing values, as written.
+    std::vector<std::pair<std::string, std::string>> values;
 };
+
+// Every object picture of the demo is 72 x 72 about its middle.
+constexpr float default_picture_size = 72.0f;
+constexpr float default_pivot = 0.5f;
 
 [[noreturn]] void fail_at(const fs::path& file, int line, const std::string& message)
 {
@@ -163,9 +181,17 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
             tokens.push_back(token);
         if (tokens.empty() || tokens.front().front() == '#')
             continue;
+        // The drawing values come last, each with its "=".
+        std::vector<std::pair<std::string, std::string>> values;
+        while (tokens.size() > 7 && tokens.back().find('=') != std::string::npos) {
+            const std::string& value = tokens.back();
+            const std::size_t equals = value.find('=');
+            values.emplace(values.begin(), value.substr(0, equals), value.substr(equals + 1));
+            tokens.pop_back();
+        }
         if (tokens.size() != 7 && tokens.size() != 8)
             fail_at(file, number,
-                    "expected 7 or 8 fields (id window plane x y level keys [object]), found " +
+                    "expected 7 or 8 fields (id window plane x y level keys [object]) before the drawing values, found " +
                         std::to_string(tokens.size()));
 
         PlaceLine place;
@@ -183,6 +209,7 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
         place.keys = parse_keys(file, number, tokens[6]);
         if (tokens.size() == 8)
             place.obj_name = tokens[7];
+        place.values = std::move(values);
 
         // The editor numbers new places after the highest id, so ids stay small.
         if (place.id < 0 || place.id > max_place_id)
@@ -223,6 +250,107 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
     if (places.empty())
         throw std::runtime_error(file.string() + ": no places");
     return places;
+}
+
+// The numbers of a ";"-separated value: exactly count of them.
+std::vector<float> parse_numbers(const fs::path& file, int line, const std::string& name, const std::string& text,
+                                 std::size_t count)
+{
+    std::vector<float> numbers;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t semicolon = text.find(';', start);
+        numbers.push_back(parse_float(file, line, name, text.substr(start, semicolon == std::string::npos
+                                                                                ? std::string::npos
+                                                                                : semicolon - start)));
+        if (semicolon == std::string::npos)
+            break;
+        start = semicolon + 1;
+    }
+    if (numbers.size() != count)
+        fail_at(file, line, name + " takes " + std::to_string(count) + " numbers separated by \";\", found \"" +
+                                text + "\"");
+    return numbers;
+}
+
+// The tint colour's bytes: red, green and blue as three little-endian int32.
+void set_tint(logic::ObjDrawingParams& params, const std::vector<float>& rgb)
+{
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(rgb[i]));
+        for (std::size_t b = 0; b < 4; ++b)
+            params.render_bytes[4 * i + b] = static_cast<std::uint8_t>(value >> (8 * b));
+    }
+}
+
+// The place's drawing record and its shadow from the line's values.
+void apply_values(const fs::path& file, const PlaceLine& line, logic::Place& place, logic::ObjDrawingParams& params)
+{
+    const auto value_of = [&](const std::string& name) -> const std::string* {
+        for (const auto& [key, value] : line.values)
+            if (key == name)
+                return &value;
+        return nullptr;
+    };
+    static const char* const known[] = {"shadow", "offset", "size",    "pivot", "scale", "angle",  "brightness",
+                                        "contrast", "saturation", "hue", "alpha", "tint",  "flip",   "quad"};
+    for (const auto& [key, value] : line.values) {
+        if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return key == k; }) == std::end(known))
+            fail_at(file, line.line, "unknown drawing value \"" + key + "\"");
+        if (std::count_if(line.values.begin(), line.values.end(), [&](const auto& v) { return v.first == key; }) > 1)
+            fail_at(file, line.line, "the drawing value \"" + key + "\" is given twice");
+    }
+    if (const std::string* shadow = value_of("shadow"))
+        place.set_title(*shadow);
+    if (const std::string* offset = value_of("offset")) {
+        const std::vector<float> d = parse_numbers(file, line.line, "offset", *offset, 2);
+        place.set_offset({d[0], d[1]});
+    }
+    std::vector<float> size{default_picture_size, default_picture_size};
+    std::vector<float> pivot{default_pivot, default_pivot};
+    if (const std::string* text = value_of("size"))
+        size = parse_numbers(file, line.line, "size", *text, 2);
+    if (const std::string* text = value_of("pivot"))
+        pivot = parse_numbers(file, line.line, "pivot", *text, 2);
+    if (!(size[0] > 0.0f && size[1] > 0.0f))
+        fail_at(file, line.line, "the size must be above 0 both ways");
+    params.set_rect({size[0], size[1]}, {pivot[0], pivot[1]});
+    if (const std::string* text = value_of("scale")) {
+        const float scale = parse_numbers(file, line.line, "scale", *text, 1)[0];
+        if (!(scale > 0.0f) || !params.set_scale(scale))
+            fail_at(file, line.line, "the scale " + *text + " cannot be drawn");
+    }
+    if (const std::string* text = value_of("angle")) {
+        if (!params.set_angle(parse_numbers(file, line.line, "angle", *text, 1)[0]))
+            fail_at(file, line.line, "the angle " + *text + " cannot be drawn");
+    }
+    static const char* const colours[] = {"brightness", "contrast", "saturation", "hue", "alpha"};
+    for (std::size_t i = 0; i < 5; ++i)
+        if (const std::string* text = value_of(colours[i]))
+            params.render_values[i] = parse_numbers(file, line.line, colours[i], *text, 1)[0];
+    if (const std::string* text = value_of("tint")) {
+        const std::vector<float> rgb = parse_numbers(file, line.line, "tint", *text, 3);
+        for (const float channel : rgb)
+            if (channel < 0.0f || channel > 255.0f || channel != std::floor(channel))
+                fail_at(file, line.line, "a tint is three whole numbers 0-255, found \"" + *text + "\"");
+        params.render_flag = true;
+        set_tint(params, rgb);
+    }
+    if (const std::string* text = value_of("flip")) {
+        if (*text != "h" && *text != "v" && *text != "hv")
+            fail_at(file, line.line, "flip is h, v or hv, found \"" + *text + "\"");
+        params.render_flag_a = text->find('h') != std::string::npos;
+        params.render_flag_b = text->find('v') != std::string::npos;
+    }
+    if (const std::string* text = value_of("quad")) {
+        const std::vector<float> c = parse_numbers(file, line.line, "quad", *text, 8);
+        std::array<logic::Point2, 4> corners;
+        for (std::size_t i = 0; i < 4; ++i)
+            corners[i] = {c[2 * i], c[2 * i + 1]};
+        if (!logic::corners_valid(corners))
+            fail_at(file, line.line, "the quad's edges must each be at least half a unit long");
+        params.corners = corners;
+    }
 }
 
 // A fixed object must be one the game can place: a known object of the catalogue (dynamic objects
@@ -300,6 +428,26 @@ bool can_hold_task(const logic::Game& game, const logic::NecessaryObjects& gener
     return generator.check_marking(game, places);
 }
 
+// Every picture the level's objects data names is drawn: a presentation's picture (and a rain's drop
+// and splash) in the objects folder, a shadow's in its shadows folder.
+void check_pictures(const fs::path& demo, const logic::ObjsDataManager& data, const fs::path& level_file)
+{
+    const fs::path objects = demo / "data" / "gui" / "objects";
+    const auto require = [&](const fs::path& picture, const std::string& what) {
+        if (!fs::exists(picture))
+            throw std::runtime_error(level_file.string() + ": " + what + " has no picture " + picture.string());
+    };
+    for (const auto& [name, presentation] : data.contents().presentations) {
+        require(objects / presentation->file_name, "the presentation " + name);
+        if (presentation->out_type == logic::PresentationData::out_rain) {
+            require(objects / presentation->rain.drop_image_path, "the rain " + name);
+            require(objects / presentation->rain.drop_landing_image_path, "the rain " + name);
+        }
+    }
+    for (const auto& [name, shadow] : data.contents().shadows)
+        require(objects / "shadows" / shadow->file_name, "the shadow " + name);
+}
+
 void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_file, const fs::path& level)
 {
     const std::string level_name = level.string();
@@ -316,6 +464,8 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
     game.set_editor_mode(1);
     logic::LevelMarking& marking = game.level_marking();
 
+    check_pictures(level.parent_path().parent_path().parent_path().parent_path(), game.objs_data_manager(),
+                   level_name + ".xml");
     const std::vector<PlaceLine> lines = read_places_file(places_file, marking);
     std::list<logic::Place> places;
     std::int32_t max_id = -1;
@@ -328,6 +478,13 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
         for (const std::string& key : line.keys)
             place.keys().insert(key);
         place.set_obj_name(line.obj_name);
+        // Every window's copy of the place draws alike.
+        logic::ObjDrawingParams params;
+        apply_values(places_file, line, place, params);
+        if (!place.title().empty() && !game.objs_data_manager().shadow_exists(place.title()))
+            fail_at(places_file, line.line, "the shadow \"" + place.title() + "\" is not in shadows.xml");
+        for (logic::Position& position : place.positions())
+            position.draw_params(0) = params;
         places.push_back(std::move(place));
         max_id = std::max(max_id, line.id);
     }

@@ -39,8 +39,8 @@ public:
     virtual BoxF visible_box() const = 0;
     // The screen point lies on the object's visible pixels.
     virtual bool contains(math::Vector2 screen_point) const = 0;
-    // Where a point of the picture (image pixels) is drawn, as an offset from the top-left corner
-    // of bounds; (0, 0) without an image.
+    // Where a point of the picture (image pixels) is drawn, in screen coordinates; (0, 0) without
+    // an image.
     virtual math::Vector2 map_point(math::Vector2 image_point) const = 0;
     // Drops the hold on the image: later tests see no image until the screen gives it one again.
     virtual void release() = 0;

@@ -44,7 +44,8 @@ public:
     bool visible() const { return m_visible; }
     void set_visible(bool visible) { m_visible = visible; }
 
-    // Record 0 receives the picture's size and pivot on loading; the renderer draws through record 1.
+    // Record 0 draws the picture (and receives its size and pivot on loading); record 1 draws its
+    // shadow.
     const DrawParams& draw_params() const { return m_draw_params; }
     DrawParams& draw_params() { return m_draw_params; }
     const ObjDrawingParams& draw_params(int index) const { return m_draw_params[static_cast<std::size_t>(index)]; }

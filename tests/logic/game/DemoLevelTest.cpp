@@ -1,8 +1,8 @@
 // The demo game's levels, loaded from the demo folder as the game loads them. The first, "parlour":
 // the description, the marking the build writes beside it, the catalogue of the demo's objects, the
 // tasks the level's generators draw from them by title, by keys, by image and by pairs, the bonuses
-// of the play by title, the candlestick, candle, matches, clock, teapot and bell at their fixed
-// places, and the chest that ends the level. The second, "gallery": one picture in two windows,
+// of the play by title, the candlestick, candle, matches, clock, teapot and bell and the scenery (the
+// backdrop, the clouds, the rain) at their fixed places, and the chest that ends the level. The second, "gallery": one picture in two windows,
 // played by differences.
 #include <gtest/gtest.h>
 
@@ -75,21 +75,23 @@ const std::string chest_task = "task/open_chest";
 // The objects the marking fixes, by the anchor point of their place.
 const std::map<std::string, std::pair<float, float>> fixed_objs{
     {"candlestick", {660.0f, 160.0f}}, {"candle", {260.0f, 330.0f}}, {"matches", {500.0f, 620.0f}},
-    {"clock", {880.0f, 300.0f}},       {"teapot", {440.0f, 450.0f}}, {"bell", {1100.0f, 560.0f}}};
+    {"clock", {880.0f, 300.0f}},       {"teapot", {440.0f, 450.0f}}, {"bell", {1100.0f, 560.0f}},
+    {"parlour_backdrop", {0.0f, 0.0f}}, {"clouds", {312.0f, 48.0f}}, {"rain", {300.0f, 226.0f}}};
 
 // The pictures the play by image asks for, besides one drawn from the decoration.
 const std::vector<std::string> image_names{"cup.png", "key.png", "umbrella.png", "book.png"};
 // The titles the play by pairs draws from.
 const Titles pair_titles{"obj/scissors", "obj/vase", "obj/glove", "obj/letter"};
 
-// The groups of the play by keys: title key, key, count.
+// The groups of the play by keys: title key (the tasks list shows the text "menu/groups/" + it), key,
+// count.
 struct KeysGroup {
     std::string title_key;
     std::string key;
     std::int32_t num;
 };
 const std::vector<KeysGroup> keys_groups{
-    {"menu/groups/kitchen", "kitchen", 3}, {"menu/groups/clothes", "clothes", 3}, {"menu/groups/paper", "paper", 3}};
+    {"kitchen", "kitchen", 3}, {"clothes", "clothes", 3}, {"paper", "paper", 3}};
 
 constexpr float frame = 0.02f;
 constexpr float screen_width = 1024.0f;

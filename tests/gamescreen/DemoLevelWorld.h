@@ -1,0 +1,132 @@
+#pragma once
+// A level of the built demo played headless: the game application started on the demo's data (SDL's
+// dummy drivers, a scripted clock), past the logos and the start-up loading, a player logged in, and a
+// game screen of the level pushed and stepped until its level is loaded behind the loading screen.
+// The random generator's seed is fixed, so the level's objects are the same on every run. Shared by
+// the demo level's test and the drawing benchmark (which includes the tests' folder).
+//
+//     DemoLevelWorld world("0;0", "parlour");    // after the working folder is the demo's
+//     world.desktop().render_to_image();
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "base/ConfigStore.h"
+#include "base/StringUtils.h"
+#include "campaign/LevelInfo.h"
+#include "campaign/Profile.h"
+#include "campaign/ProfilesList.h"
+#include "campaign/Session.h"
+#include "fenwix/SoundPlayer.h"
+#include "fenwix/gui/BasicScreen.h"
+#include "framework/app/PerfTimer.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
+#include "gamescreen/GameDesktop.h"
+#include "gamescreen/GameScreen.h"
+#include "platform/CrtRandom.h"
+#include "platform/WindowMessages.h"
+#include "shell/GameApp.h"
+#include "shell/GameScreenSystem.h"
+#include "shell/LogoScreen.h"
+#include "shell/SessionController.h"
+
+namespace demo_level {
+
+namespace gui = velko::game::gui;
+
+// Stays in the working folder chosen by the caller.
+class DemoApp : public velko::game::GameApp {
+public:
+    bool ChangeDirHook(const std::string&) override { return true; }
+};
+
+class DemoLevelWorld {
+public:
+    // The working folder must be the built demo's, and the program path set in it.
+    DemoLevelWorld(const std::string& level_id, const std::string& level_name)
+    {
+        Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
+        ::platform::set_seed_source([] { return 20240611u; });
+        velko::app_config().set("debug/@fast_level_loading", "true");
+        velko::app_config().load_values();
+        m_app = std::make_unique<DemoApp>();
+        m_app->Init();
+        RunPastTheLoading();
+        gui::SessionControllerBase& controller = *m_app->screen_system()->session_controller();
+        controller.profiles().add(std::make_shared<velko::game::core::Profile>("Demo"));
+        controller.session().set_current_profile(controller.profiles().find("Demo"));
+        // A level left by an earlier world of this process was saved for its player: start afresh.
+        controller.session().remove_player_folder();
+        // The mouse rests in the middle: no edge of the scene scrolls it.
+        m_app->screen_system()->input().set_position(512, 300);
+        m_screen = std::make_shared<gui::GameScreen>(
+            m_app->screen_system(), std::make_shared<gui::LevelInfo>(velko::PooledString(level_id), level_name));
+        controller.push_screen(m_screen);
+        for (int step = 0; step < 2000 && !(top() == m_screen.get() && desktop().is_enabled()); ++step)
+            Step();
+        if (!(top() == m_screen.get() && desktop().is_enabled()))
+            throw std::runtime_error("the level " + level_name + " did not load");
+    }
+
+    ~DemoLevelWorld()
+    {
+        if (m_app && m_app->screen_system() && m_app->screen_system()->session_controller())
+            m_app->screen_system()->session_controller()->clear_kept_screens();
+        m_screen.reset();
+        // The sounds still playing belong to this application's sound manager.
+        velko::fenwix::release_sound_handles();
+        m_app.reset();
+        ::platform::set_seed_source({});
+        Zest::SetPerformanceCounter({});
+    }
+
+    velko::game::GameApp& app() { return *m_app; }
+    gui::GameScreen& screen() { return *m_screen; }
+    gui::GameDesktop& desktop() { return m_screen->desktop(); }
+    velko::screens::Screen* top() { return m_app->screen_system()->top(); }
+
+    void Step()
+    {
+        m_app->screen_system()->calculate();
+        m_now += 16;
+    }
+
+    // Steps the level as the loop does: one fixed step, then the desktop's frame.
+    void Play(int steps)
+    {
+        Zest::MemoryImage frame(nullptr);
+        frame.Create(desktop().dimensions().width, desktop().dimensions().height);
+        Zest::Graphics g(&frame);
+        for (int i = 0; i < steps; ++i) {
+            Step();
+            desktop().draw(&g);
+        }
+    }
+
+private:
+    void RunPastTheLoading()
+    {
+        int logo_frames = 0;
+        for (int step = 0; step < 3000; ++step) {
+            m_app->screen_system()->calculate();
+            velko::screens::Screen* screen = top();
+            const bool logo = screen != nullptr && screen == gui::logo_screen();
+            const auto* basic = dynamic_cast<const velko::fenwix::BasicScreen*>(screen);
+            if (screen != nullptr && !logo && basic != nullptr && basic->name() != "menu/loading")
+                return;
+            m_app->DrawFrame();
+            if (logo && ++logo_frames == 30)
+                m_app->screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
+            m_now += 50;
+        }
+        throw std::runtime_error("the start-up loading did not end");
+    }
+
+    std::int64_t m_now = 0;
+    std::unique_ptr<DemoApp> m_app;
+    std::shared_ptr<gui::GameScreen> m_screen;
+};
+
+} // namespace demo_level

@@ -1,0 +1,150 @@
+// The demo's levels played headless on the built demo. The parlour: the loading worker prepared every object's
+// pictures, every object of the level is drawn by its renderer with its pictures found, and the scene
+// (the backdrop, the objects with their shadows, a tinted, a recoloured, a turned, a smaller and a
+// flattened place, the clouds in the window and the rain on its sill) matches its reviewed picture.
+// The panel along the bottom with its buttons matches its reviewed picture. The gallery: its wall
+// stands in both copies of the picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DemoLevelWorld.h"
+#include "GoldenPng.h"
+#include "base/FreshLogTest.h"
+#include "fenwix/gui/Buttons.h"
+#include "gamescreen/Interface.h"
+#include "gamescreen/ObjRenderer.h"
+#include "shell/ScreenControls.h"
+#include "gamescreen/RainDrawer.h"
+#include "logic/objects/MaterialObj.h"
+#include "platform/Folders.h"
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+namespace gui = velko::game::gui;
+namespace logic = velko::game::logic;
+
+class DemoParlour : public test_support::FreshLogTest {
+protected:
+    DemoParlour() : FreshLogTest("", test_support::TempFolders::UserFolders::made) {}
+
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
+        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
+    }
+    void TearDown() override
+    {
+        platform::set_program_path("");
+        velko::app_config().reset_for_tests();
+        FreshLogTest::TearDown();
+    }
+};
+
+TEST_F(DemoParlour, EveryObjectIsDrawnAndTheSceneMatchesItsPicture)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    gui::GameDesktop& desktop = world.desktop();
+
+    // Behind the loading screen the worker built the pictures of every visible object.
+    std::vector<std::shared_ptr<gui::ObjRenderer>> renderers;
+    for (const auto& renderer : desktop.renderers())
+        if (auto obj_renderer = std::dynamic_pointer_cast<gui::ObjRenderer>(renderer))
+            renderers.push_back(obj_renderer);
+    ASSERT_GE(renderers.size(), 12u);
+    for (const auto& renderer : renderers) {
+        const auto obj = std::dynamic_pointer_cast<logic::MaterialObj>(renderer->get_obj().lock());
+        ASSERT_NE(obj, nullptr);
+        if (obj->position().visible())
+            EXPECT_FALSE(renderer->drawer().caches().empty()) << obj->name();
+    }
+
+    // Half a second of play: the clouds drift, the rain has begun.
+    world.Play(30);
+    const std::shared_ptr<Zest::MemoryImage> scene = desktop.render_to_image();
+    ASSERT_NE(scene, nullptr);
+
+    std::set<std::string> shown;
+    bool rained = false;
+    for (const auto& renderer : renderers) {
+        const auto obj = std::dynamic_pointer_cast<logic::MaterialObj>(renderer->get_obj().lock());
+        if (!obj || !obj->position().visible())
+            continue;
+        SCOPED_TRACE(obj->name());
+        EXPECT_TRUE(renderer->drawer().drawn());
+        EXPECT_NE(renderer->drawer().presentation_curr(), nullptr);
+        shown.insert(obj->name());
+        if (const auto& rain = renderer->drawer().rain_drawer())
+            rained = !rain->drops().empty();
+    }
+    for (const char* name : {"parlour_backdrop", "clouds", "rain", "chest", "teapot", "bell", "candlestick"})
+        EXPECT_EQ(shown.count(name), 1u) << name;
+    EXPECT_TRUE(rained);
+    // Every picture was found.
+    EXPECT_EQ(log_text().find("Could not load image"), std::string::npos);
+    EXPECT_EQ(log_text().find("EXPECT: image"), std::string::npos);
+
+    const std::vector<std::uint32_t> pixels(scene->GetBits(), scene->GetBits() + scene->PixelCount());
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_parlour.txt", pixels,
+                                             pixels, scene->GetWidth(), scene->GetHeight(), "demo_parlour.png"));
+}
+
+TEST_F(DemoParlour, ThePanelWithItsButtonsMatchesItsPicture)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    gui::GameDesktop& desktop = world.desktop();
+    world.Play(30);
+    // The desktop with its children, as the screen shows it: the panel's buttons are controls.
+    Zest::MemoryImage frame(nullptr);
+    frame.Create(desktop.dimensions().width, desktop.dimensions().height);
+    Zest::Graphics g(&frame);
+    desktop.draw_into(&g, 0, 0);
+
+    const gui::Interface& panel = desktop.interface();
+    const velko::fenwix::IntRect area = panel.rect();
+    EXPECT_EQ(area, (velko::fenwix::IntRect{0, 648, 1024, 768}));
+    EXPECT_TRUE(panel.menu_button().is_visible());
+    EXPECT_TRUE(panel.tip_button().is_enabled());
+    // Every picture, font and value of the panel was found.
+    for (const char* missing : {"Could not load image", "EXPECT: normal.", "No normal.font", "Empty value for",
+                                "EXPECT: m_image"})
+        EXPECT_EQ(log_text().find(missing), std::string::npos) << missing;
+
+    std::vector<std::uint32_t> pixels;
+    for (int y = area.top; y < area.bottom; ++y)
+        pixels.insert(pixels.end(), frame.GetBits() + y * frame.GetWidth() + area.left,
+                      frame.GetBits() + y * frame.GetWidth() + area.right);
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_panel.txt", pixels,
+                                             pixels, area.right - area.left, area.bottom - area.top,
+                                             "demo_panel.png"));
+}
+
+TEST_F(DemoParlour, TheGalleryDrawsItsWallInBothCopies)
+{
+    demo_level::DemoLevelWorld world("0;1", "gallery");
+    world.Play(2);
+    int backdrops = 0;
+    for (const auto& renderer : world.desktop().renderers()) {
+        const auto obj_renderer = std::dynamic_pointer_cast<gui::ObjRenderer>(renderer);
+        const auto obj = obj_renderer ? std::dynamic_pointer_cast<logic::MaterialObj>(obj_renderer->get_obj().lock())
+                                      : nullptr;
+        if (!obj || !obj->position().visible())
+            continue;
+        SCOPED_TRACE(obj->name());
+        EXPECT_NE(obj_renderer->drawer().presentation_curr(), nullptr);
+        if (obj->name() == "gallery_backdrop") {
+            ++backdrops;
+            // Each copy's wall starts at its window's left edge.
+            EXPECT_EQ(obj_renderer->drawer().position().x, obj->position().window() == 0 ? 0.0f : 512.0f);
+        }
+    }
+    EXPECT_EQ(backdrops, 2);
+    EXPECT_EQ(log_text().find("Could not load image"), std::string::npos);
+}
+
+} } // namespace

@@ -1,0 +1,352 @@
+// The levels' scenery, drawn procedurally: a backdrop for every plane (placed by the levels as a large
+// static object under everything), the parlour's sky of drifting clouds (a cyclic strip whose picture
+// tiles from left to right), and its rain: the sill the drops land on, a drop and a splash.
+//
+// data/gui/objects/parlour_backdrop.png (1400 x 768), gallery_backdrop.png (512 x 768, one per window
+// copy), clouds.png (216 x 84), rain_sill.png (240 x 10), drop.png (3 x 14), splash.png (14 x 6).
+#include "DemoGenerator.h"
+#include "DemoFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/imagelib/ImageLib.h"
+
+namespace seekscape::demo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Colour {
+    float r = 0, g = 0, b = 0, a = 1;
+};
+
+Colour mix(const Colour& x, const Colour& y, float t)
+{
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+Colour scaled(const Colour& c, float k)
+{
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
+
+// Straight colours 0..1, rows top down.
+struct Art {
+    int width;
+    int height;
+    std::vector<Colour> pixels;
+
+    Art(int w, int h, Colour fill = {0, 0, 0, 0}) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h), fill) {}
+    Colour& at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+
+    // Source over with the coverage.
+    void paint(int x, int y, const Colour& c, float cover = 1.0f)
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        Colour& under = at(x, y);
+        const float a = c.a * cover;
+        const float out_a = a + under.a * (1.0f - a);
+        if (out_a <= 0.0f)
+            return;
+        under = {(c.r * a + under.r * under.a * (1.0f - a)) / out_a, (c.g * a + under.g * under.a * (1.0f - a)) / out_a,
+                 (c.b * a + under.b * under.a * (1.0f - a)) / out_a, out_a};
+    }
+    void rect(float left, float top, float right, float bottom, const Colour& c)
+    {
+        for (int y = std::max(0, int(top)); y < std::min(height, int(std::ceil(bottom))); ++y)
+            for (int x = std::max(0, int(left)); x < std::min(width, int(std::ceil(right))); ++x) {
+                const float cover = std::clamp(std::min(float(x + 1), right) - std::max(float(x), left), 0.0f, 1.0f) *
+                                    std::clamp(std::min(float(y + 1), bottom) - std::max(float(y), top), 0.0f, 1.0f);
+                paint(x, y, c, cover);
+            }
+    }
+    void ellipse(float cx, float cy, float rx, float ry, const Colour& c)
+    {
+        for (int y = std::max(0, int(cy - ry) - 1); y < std::min(height, int(cy + ry) + 2); ++y)
+            for (int x = std::max(0, int(cx - rx) - 1); x < std::min(width, int(cx + rx) + 2); ++x) {
+                int hits = 0;
+                for (int s = 0; s < 16; ++s) {
+                    const float dx = (float(x) + (float(s % 4) + 0.5f) / 4.0f - cx) / rx;
+                    const float dy = (float(y) + (float(s / 4) + 0.5f) / 4.0f - cy) / ry;
+                    hits += dx * dx + dy * dy <= 1.0f ? 1 : 0;
+                }
+                if (hits > 0)
+                    paint(x, y, c, float(hits) / 16.0f);
+            }
+    }
+};
+
+std::uint8_t byte_of(float v)
+{
+    return std::uint8_t(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+}
+
+void write_art(const Art& art, const fs::path& target)
+{
+    Zest::ImageLib::Image image;
+    if (!image.Create(art.width, art.height))
+        throw std::runtime_error(target.string() + ": the picture cannot be made");
+    std::uint32_t* bits = image.GetBits();
+    for (std::size_t i = 0; i < art.pixels.size(); ++i) {
+        const Colour& c = art.pixels[i];
+        bits[i] = std::uint32_t(byte_of(c.a)) << 24 | std::uint32_t(byte_of(c.r)) << 16 |
+                  std::uint32_t(byte_of(c.g)) << 8 | byte_of(c.b);
+    }
+    write_picture(target, image);
+}
+
+// Value noise from a mixing hash, 0..1; wraps every `period` lattice cells in x when period > 0.
+float lattice(int x, int y, std::uint32_t seed)
+{
+    std::uint32_t h = std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return float(h & 0xFFFFu) / 65535.0f;
+}
+
+float noise(float x, float y, std::uint32_t seed, int period = 0)
+{
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float fx = x - float(x0), fy = y - float(y0);
+    const auto wrap = [period](int v) { return period > 0 ? ((v % period) + period) % period : v; };
+    const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
+    const float a = lattice(wrap(x0), y0, seed), b = lattice(wrap(x0 + 1), y0, seed);
+    const float c = lattice(wrap(x0), y0 + 1, seed), d = lattice(wrap(x0 + 1), y0 + 1, seed);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+
+float fractal(float x, float y, std::uint32_t seed, int period = 0)
+{
+    float sum = 0.0f, amplitude = 0.5f;
+    for (int octave = 0; octave < 4; ++octave) {
+        sum += amplitude * noise(x, y, seed + std::uint32_t(octave), period);
+        x *= 2.0f;
+        y *= 2.0f;
+        period *= 2;
+        amplitude *= 0.5f;
+    }
+    return sum / 0.9375f;
+}
+
+// ---- The parlour ----
+
+// Wallpaper with damask stripes over the wall, a dado rail, wainscot and skirting, then floorboards.
+void draw_room(Art& art, const Colour& paper, float floor_top)
+{
+    const float dado = floor_top - 150.0f;
+    for (int y = 0; y < art.height; ++y)
+        for (int x = 0; x < art.width; ++x) {
+            const float grain = fractal(float(x) / 60.0f, float(y) / 60.0f, 7u) - 0.5f;
+            Colour c;
+            if (float(y) < dado) {
+                const float stripe = 0.5f + 0.5f * std::cos(float(x) * 6.2831853f / 48.0f);
+                const float motif = std::pow(std::max(0.0f, std::sin(float(x) * 6.2831853f / 48.0f) *
+                                                          std::sin(float(y) * 6.2831853f / 64.0f)), 6.0f);
+                c = scaled(paper, 0.86f + 0.10f * stripe + 0.25f * motif + 0.08f * grain);
+            } else if (float(y) < floor_top) {
+                const float panel = std::fmod(float(x), 140.0f) < 8.0f || float(y) < dado + 10.0f ? 0.75f : 1.0f;
+                c = scaled(Colour{0.36f, 0.22f, 0.13f}, panel * (0.92f + 0.15f * grain));
+            } else {
+                const float board = std::floor((float(y) - floor_top) / 26.0f);
+                const float seam = std::fmod(float(y) - floor_top, 26.0f) < 1.5f ? 0.6f : 1.0f;
+                const float wood = fractal(float(x) / 90.0f + board * 3.1f, (float(y) - floor_top) / 8.0f, 11u);
+                c = scaled(Colour{0.50f, 0.33f, 0.18f}, seam * (0.78f + 0.35f * wood - 0.03f * std::fmod(board, 3.0f)));
+            }
+            c.a = 1.0f;
+            art.at(x, y) = c;
+        }
+    art.rect(0.0f, floor_top - 12.0f, float(art.width), floor_top, {0.22f, 0.13f, 0.07f});
+    art.rect(0.0f, dado - 6.0f, float(art.width), dado, {0.42f, 0.27f, 0.16f});
+}
+
+// The window the clouds drift past: a frame of four panes; the clouds and the rain are objects of
+// their own over its glass (312, 48) to (528, 224).
+void draw_window(Art& art)
+{
+    for (int y = 48; y < 224; ++y)
+        for (int x = 312; x < 528; ++x)
+            art.at(x, y) = mix(Colour{0.38f, 0.55f, 0.82f}, Colour{0.74f, 0.83f, 0.92f}, float(y - 48) / 176.0f);
+    const Colour frame{0.90f, 0.88f, 0.82f};
+    art.rect(300.0f, 36.0f, 540.0f, 48.0f, frame);
+    art.rect(300.0f, 224.0f, 540.0f, 236.0f, frame);
+    art.rect(300.0f, 36.0f, 312.0f, 236.0f, frame);
+    art.rect(528.0f, 36.0f, 540.0f, 236.0f, frame);
+    art.rect(416.0f, 48.0f, 424.0f, 224.0f, frame);
+    art.rect(312.0f, 132.0f, 528.0f, 138.0f, frame);
+    // Curtains at both sides.
+    for (const float side : {282.0f, 542.0f})
+        for (int i = 0; i < 4; ++i)
+            art.rect(side + float(i) * 4.5f, 28.0f, side + float(i) * 4.5f + 4.0f, 260.0f,
+                     scaled(Colour{0.55f, 0.12f, 0.14f}, 0.85f + 0.1f * float(i % 2)));
+}
+
+void draw_furniture(Art& art)
+{
+    const Colour wood{0.40f, 0.24f, 0.12f}, dark{0.26f, 0.15f, 0.08f}, brass{0.78f, 0.60f, 0.26f};
+    // The dresser on the left: top at 250, a shelf at 454.
+    art.rect(40.0f, 250.0f, 250.0f, 262.0f, scaled(wood, 1.15f));
+    art.rect(48.0f, 262.0f, 242.0f, 560.0f, wood);
+    art.rect(56.0f, 270.0f, 234.0f, 440.0f, dark);
+    art.rect(48.0f, 454.0f, 242.0f, 462.0f, scaled(wood, 1.2f));
+    for (int d = 0; d < 2; ++d) {
+        art.rect(60.0f, 470.0f + float(d) * 44.0f, 230.0f, 508.0f + float(d) * 44.0f, scaled(wood, 0.9f));
+        art.ellipse(145.0f, 489.0f + float(d) * 44.0f, 5.0f, 4.0f, brass);
+    }
+    // The small table by the window (the teapot's) and the tea table: tops at 486 and 534.
+    art.rect(400.0f, 486.0f, 480.0f, 494.0f, scaled(wood, 1.2f));
+    art.rect(436.0f, 494.0f, 444.0f, 640.0f, wood);
+    art.ellipse(390.0f, 540.0f, 100.0f, 14.0f, scaled(wood, 1.1f));
+    for (const float leg : {310.0f, 464.0f})
+        art.rect(leg, 546.0f, leg + 8.0f, 640.0f, dark);
+    // The armchair: its seat at 468.
+    art.rect(520.0f, 360.0f, 680.0f, 468.0f, Colour{0.30f, 0.40f, 0.28f});
+    art.rect(520.0f, 468.0f, 680.0f, 520.0f, Colour{0.25f, 0.34f, 0.23f});
+    art.rect(508.0f, 420.0f, 532.0f, 560.0f, Colour{0.22f, 0.30f, 0.20f});
+    art.rect(668.0f, 420.0f, 692.0f, 560.0f, Colour{0.22f, 0.30f, 0.20f});
+    // The wall shelf of the candlestick (at 198) and the fireplace with its mantelpiece (at 222).
+    art.rect(620.0f, 198.0f, 700.0f, 206.0f, scaled(wood, 1.2f));
+    art.rect(700.0f, 222.0f, 880.0f, 234.0f, scaled(wood, 1.25f));
+    art.rect(712.0f, 234.0f, 868.0f, 560.0f, Colour{0.58f, 0.54f, 0.50f});
+    art.rect(744.0f, 340.0f, 836.0f, 560.0f, Colour{0.08f, 0.06f, 0.05f});
+    for (int e = 0; e < 9; ++e)
+        art.ellipse(760.0f + float(e) * 8.5f, 548.0f - float(e % 3) * 3.0f, 7.0f, 4.0f,
+                    Colour{0.95f, 0.35f + 0.05f * float(e % 3), 0.08f, 0.9f});
+    // The bookcase: shelves at 156, 288 and 420, books between them.
+    art.rect(930.0f, 80.0f, 1080.0f, 560.0f, dark);
+    for (const float shelf : {156.0f, 288.0f, 420.0f, 552.0f}) {
+        art.rect(930.0f, shelf, 1080.0f, shelf + 8.0f, scaled(wood, 1.2f));
+        for (int b = 0; b < 11; ++b) {
+            const float left = 938.0f + float(b) * 12.5f;
+            const float top = shelf - 60.0f + float((b * 7) % 5) * 4.0f;
+            if (b == 3 || b == 7)
+                continue;  // gaps where the objects stand
+            const Colour spine{0.3f + 0.4f * lattice(b, int(shelf), 3u), 0.15f + 0.3f * lattice(b, int(shelf), 4u),
+                               0.12f + 0.3f * lattice(b, int(shelf), 5u)};
+            art.rect(left, top, left + 11.0f, shelf, spine);
+        }
+    }
+    // The door and the coat stand.
+    art.rect(1120.0f, 120.0f, 1262.0f, 560.0f, scaled(wood, 1.05f));
+    art.rect(1134.0f, 140.0f, 1248.0f, 320.0f, scaled(wood, 0.85f));
+    art.rect(1134.0f, 350.0f, 1248.0f, 540.0f, scaled(wood, 0.85f));
+    art.ellipse(1238.0f, 340.0f, 6.0f, 6.0f, brass);
+    art.rect(1286.0f, 150.0f, 1294.0f, 700.0f, dark);
+    art.ellipse(1290.0f, 700.0f, 30.0f, 8.0f, dark);
+    art.rect(1300.0f, 330.0f, 1340.0f, 336.0f, brass);  // the key hook
+    // The rug.
+    art.ellipse(520.0f, 690.0f, 420.0f, 60.0f, Colour{0.45f, 0.12f, 0.12f});
+    art.ellipse(520.0f, 690.0f, 380.0f, 46.0f, Colour{0.62f, 0.42f, 0.18f});
+    art.ellipse(520.0f, 690.0f, 360.0f, 40.0f, Colour{0.45f, 0.12f, 0.12f});
+}
+
+Art draw_parlour()
+{
+    Art art(1400, 768);
+    draw_room(art, Colour{0.30f, 0.42f, 0.36f}, 560.0f);
+    draw_window(art);
+    draw_furniture(art);
+    return art;
+}
+
+// ---- The gallery ----
+
+// One copy of the gallery's wall: two framed paintings over a wainscot, a bench on the floor.
+Art draw_gallery()
+{
+    Art art(512, 768);
+    draw_room(art, Colour{0.62f, 0.52f, 0.40f}, 600.0f);
+    const Colour gold{0.80f, 0.64f, 0.28f};
+    const struct {
+        float left, top, right, bottom;
+        std::uint32_t seed;
+    } paintings[] = {{60.0f, 90.0f, 230.0f, 300.0f, 21u}, {290.0f, 130.0f, 450.0f, 250.0f, 22u}};
+    for (const auto& p : paintings) {
+        art.rect(p.left - 10.0f, p.top - 10.0f, p.right + 10.0f, p.bottom + 10.0f, gold);
+        for (int y = int(p.top); y < int(p.bottom); ++y)
+            for (int x = int(p.left); x < int(p.right); ++x) {
+                const float n = fractal(float(x) / 40.0f, float(y) / 40.0f, p.seed);
+                const float v = float(y - int(p.top)) / (p.bottom - p.top);
+                art.at(x, y) = mix(Colour{0.35f, 0.5f, 0.7f}, Colour{0.3f, 0.45f + 0.3f * n, 0.25f}, v > 0.55f + 0.2f * n ? 1.0f : v * 0.3f);
+            }
+    }
+    art.rect(140.0f, 640.0f, 380.0f, 660.0f, Colour{0.36f, 0.22f, 0.12f});
+    for (const float leg : {150.0f, 362.0f})
+        art.rect(leg, 660.0f, leg + 8.0f, 720.0f, Colour{0.26f, 0.15f, 0.08f});
+    return art;
+}
+
+// ---- Clouds and rain ----
+
+// A sky band that tiles from right to left: soft white clouds over clear blue.
+Art draw_clouds(int width, int height)
+{
+    Art art(width, height);
+    const int period = 6;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float n = fractal(float(x) / float(width) * float(period), float(y) / 22.0f, 31u, period);
+            const float shape = std::clamp((n - 0.48f) * 4.0f, 0.0f, 1.0f);
+            const float fade = std::clamp(std::min(float(y), float(height - 1 - y)) / 10.0f, 0.0f, 1.0f);
+            art.at(x, y) = {0.97f, 0.97f, 0.99f, shape * fade * 0.9f};
+        }
+    return art;
+}
+
+// The window's sill, where the rain lands: opaque along its top.
+Art draw_sill(int width, int height)
+{
+    Art art(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            art.at(x, y) = {0.85f, 0.83f, 0.78f, y < height / 2 ? 1.0f : 0.4f};
+    return art;
+}
+
+Art draw_drop()
+{
+    Art art(3, 14);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 3; ++x)
+            art.at(x, y) = {0.80f, 0.88f, 1.0f, (x == 1 ? 0.85f : 0.35f) * float(y + 2) / 16.0f};
+    return art;
+}
+
+Art draw_splash()
+{
+    Art art(14, 6);
+    art.ellipse(7.0f, 3.0f, 6.5f, 2.6f, {0.85f, 0.92f, 1.0f, 0.7f});
+    art.ellipse(7.0f, 3.0f, 4.5f, 1.4f, {0.85f, 0.92f, 1.0f, 0.0f});
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 14; ++x) {
+            const float dx = (float(x) + 0.5f - 7.0f) / 4.5f, dy = (float(y) + 0.5f - 3.0f) / 1.4f;
+            if (dx * dx + dy * dy < 1.0f)
+                art.at(x, y).a *= 0.3f;
+        }
+    return art;
+}
+
+} // namespace
+
+void generate_scenery(const std::filesystem::path& demo)
+{
+    const fs::path objects = demo / "data" / "gui" / "objects";
+    make_folder(objects);
+    write_art(draw_parlour(), objects / "parlour_backdrop.png");
+    write_art(draw_gallery(), objects / "gallery_backdrop.png");
+    write_art(draw_clouds(216, 84), objects / "clouds.png");
+    write_art(draw_sill(240, 10), objects / "rain_sill.png");
+    write_art(draw_drop(), objects / "drop.png");
+    write_art(draw_splash(), objects / "splash.png");
+}
+
+} // namespace seekscape::demo
