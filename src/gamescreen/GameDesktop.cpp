@@ -82,6 +82,7 @@ GameDesktop::Impl_::Impl_(GameDesktop& control, ScreenSystem& system, SessionCon
         editor->hide();
         editor_dialog_library.init(&editor->callbacks());
     }
+    tutor = std::make_unique<Tutor>(controller, control);
 }
 
 GameDesktop::Impl_::~Impl_()
@@ -125,6 +126,9 @@ void GameDesktop::Impl_::calculate()
         const std::shared_ptr<logic::Mission>& mission = game.mission();
         if (has_level_id() && mission && mission->state() == logic::Mission::state_playing)
             add_play_time(dt);
+        if (has_level_id() && (!mission || mission->state() == logic::Mission::state_playing) &&
+            game.editor_mode() == 0)
+            tutor->update();
         if (has_level_id() && mission && mission->state() != logic::Mission::state_playing) {
             ProfileScope mission_scope("check mission");
             // The check may end the level and let go of the mission: it holds its own state.
@@ -590,6 +594,16 @@ EditorInterface* GameDesktop::editor() const
 AmbientSoundsPlayer& GameDesktop::ambient_sounds() const
 {
     return m_impl->ambient_sounds;
+}
+
+Tutor& GameDesktop::tutor() const
+{
+    return *m_impl->tutor;
+}
+
+std::weak_ptr<void> GameDesktop::life() const
+{
+    return m_impl->life;
 }
 
 const LevelInfo& GameDesktop::level_info() const

@@ -67,6 +67,7 @@ class ObjRenderer;
 class ScreenSystem;
 class SessionControllerBase;
 class SimpleGameCreator;
+class Tutor;
 
 class GameDesktop : public fenwix::Control {
 public:
@@ -159,6 +160,10 @@ public:
     // Null: the places editor is not built.
     EditorInterface* editor() const;
     AmbientSoundsPlayer& ambient_sounds() const;
+    // The level's tutor: its lessons teach the level as it is played.
+    Tutor& tutor() const;
+    // Expires with the desktop.
+    std::weak_ptr<void> life() const;
     const LevelInfo& level_info() const;
     void set_level_info(const LevelInfo& level);
     // The logged-in player; null, logged as "EXPECT: player", when there is none.

@@ -28,6 +28,7 @@
 #include "gamescreen/PurseRenderer.h"
 #include "gamescreen/ObjRenderer.h"
 #include "gamescreen/TextRenderer.h"
+#include "gamescreen/TutorLessons.h"
 #include "logic/catalogue/DynamicObjData.h"
 #include "logic/catalogue/PresentationData.h"
 #include "logic/game/GameAction.h"
@@ -303,8 +304,14 @@ void GameDesktop::Impl_::play_event_sound(const std::weak_ptr<logic::DynamicObj>
 void GameDesktop::Impl_::on_bad_click(logic::GameActionData_BadClick& data)
 {
     play(std::string(kSounds) + "bad_click");
-    // The tutor's bad-clicks lesson may spare the click; until it exists every bad click counts.
+    // Until the bad-clicks lesson has been shown, no click reaches a foul.
     data.count = true;
+    for (const std::shared_ptr<TutorLesson>& lesson : tutor->lessons()) {
+        if (lesson->id() != 0)
+            continue;
+        if (const auto* bad_clicks = dynamic_cast<const TutorLesson_BadClicks*>(lesson.get()))
+            data.count = bad_clicks->may_count_bad_click();
+    }
     data.reset = session.fouls_params().type() != core::FoulsType::ghosts;
 }
 

@@ -18,6 +18,7 @@
 #include "gamescreen/MirrorPointer.h"
 #include "gamescreen/ScenePass.h"
 #include "gamescreen/SimpleGameCreator.h"
+#include "gamescreen/Tutor.h"
 #include "logic/game/Game.h"
 #include "shell/ImagesCache.h"
 
@@ -174,6 +175,8 @@ struct GameDesktop::Impl_ : SceneLayers {
     float scene_step = 0.0f;
     // Expires with the desktop: the level-loading screen's completion may come later.
     std::shared_ptr<int> life = std::make_shared<int>(0);
+    // Built last, gone first: its lessons let go of their subscriptions before anything they watch.
+    std::unique_ptr<Tutor> tutor;
 };
 
 } // namespace velko::game::gui

@@ -105,6 +105,15 @@ std::size_t SessionControllerBase::kept_count() const
     return m_base->kept.size();
 }
 
+std::vector<SessionControllerBase::ScreenPtr> SessionControllerBase::keep_list() const
+{
+    std::vector<ScreenPtr> screens;
+    screens.reserve(m_base->kept.size());
+    for (const KeptScreen& entry : m_base->kept)
+        screens.push_back(entry.screen);
+    return screens;
+}
+
 void SessionControllerBase::note_popped(const screens::Screen* screen, bool popped)
 {
     if (screen == nullptr)

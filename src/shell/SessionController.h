@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace velko::fenwix {
 class BasicScreen;
@@ -93,6 +94,8 @@ public:
     void clear_kept_screens();
     // Screens held by the keep list.
     std::size_t kept_count() const;
+    // The kept screens, in push order.
+    std::vector<ScreenPtr> keep_list() const;
 
     // The screen system tells the controller that it has taken the screen off its stack, or put it
     // on again (a kept screen popped and pushed again in one step stays).

@@ -14,6 +14,7 @@
 
 #include "base/ConfigStore.h"
 #include "base/StringUtils.h"
+#include "campaign/CampaignPlayer.h"
 #include "campaign/LevelInfo.h"
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
@@ -28,6 +29,7 @@
 #include "platform/CrtRandom.h"
 #include "platform/WindowMessages.h"
 #include "shell/GameApp.h"
+#include "shell/EmptyScreen.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/LogoScreen.h"
 #include "shell/SessionController.h"
@@ -44,8 +46,11 @@ public:
 
 class DemoLevelWorld {
 public:
-    // The working folder must be the built demo's, and the program path set in it.
-    DemoLevelWorld(const std::string& level_id, const std::string& level_name)
+    // The working folder must be the built demo's, and the program path set in it. The player has
+    // learnt every lesson of the tutor unless new_player; a play mode given is the one the level
+    // plays in, else one is drawn.
+    DemoLevelWorld(const std::string& level_id, const std::string& level_name, bool new_player = false,
+                   const std::string& play_mode = "")
     {
         Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
         ::platform::set_seed_source([] { return 20240611u; });
@@ -53,21 +58,34 @@ public:
         velko::app_config().load_values();
         m_app = std::make_unique<DemoApp>();
         m_app->Init();
+        if (!play_mode.empty())
+            velko::app_config().set("debug/@play_mode_prefer", play_mode);
         RunPastTheLoading();
         gui::SessionControllerBase& controller = *m_app->screen_system()->session_controller();
-        controller.profiles().add(std::make_shared<velko::game::core::Profile>("Demo"));
-        controller.session().set_current_profile(controller.profiles().find("Demo"));
+        // The profiles an earlier world of this process saved are read again: a new player takes a
+        // name of its own.
+        const std::string player_name = new_player ? "Newcomer" : "Demo";
+        controller.profiles().add(std::make_shared<velko::game::core::Profile>(player_name));
+        controller.session().set_current_profile(controller.profiles().find(player_name));
         // A level left by an earlier world of this process was saved for its player: start afresh.
         controller.session().remove_player_folder();
+        if (!new_player) {
+            const auto player = controller.session().current_profile()->property<velko::game::core::CampaignPlayer>();
+            for (std::uint32_t lesson = 0; lesson < 25; ++lesson)
+                player->mark_lesson_done(lesson);
+        }
         // The mouse rests in the middle: no edge of the scene scrolls it.
         m_app->screen_system()->input().set_position(512, 300);
         m_screen = std::make_shared<gui::GameScreen>(
             m_app->screen_system(), std::make_shared<gui::LevelInfo>(velko::PooledString(level_id), level_name));
         controller.push_screen(m_screen);
-        for (int step = 0; step < 2000 && !(top() == m_screen.get() && desktop().is_enabled()); ++step)
+        for (int step = 0; step < 2000 && !loaded(); ++step)
             Step();
-        if (!(top() == m_screen.get() && desktop().is_enabled()))
-            throw std::runtime_error("the level " + level_name + " did not load");
+        if (!loaded()) {
+            const auto* shown = dynamic_cast<const velko::fenwix::BasicScreen*>(top());
+            throw std::runtime_error("the level " + level_name + " did not load (on top: " +
+                                     (shown != nullptr ? shown->name() : std::string("?")) + ")");
+        }
     }
 
     ~DemoLevelWorld()
@@ -86,6 +104,12 @@ public:
     gui::GameScreen& screen() { return *m_screen; }
     gui::GameDesktop& desktop() { return m_screen->desktop(); }
     velko::screens::Screen* top() { return m_app->screen_system()->top(); }
+    // The level runs on its screen, or under a lesson of its tutor.
+    bool loaded()
+    {
+        return desktop().is_enabled() &&
+               (top() == m_screen.get() || dynamic_cast<gui::EmptyScreen*>(top()) != nullptr);
+    }
 
     void Step()
     {

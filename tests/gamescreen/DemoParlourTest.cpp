@@ -2,8 +2,9 @@
 // pictures, every object of the level is drawn by its renderer with its pictures found, and the scene
 // (the backdrop, the objects with their shadows, a tinted, a recoloured, a turned, a smaller and a
 // flattened place, the clouds in the window and the rain on its sill) matches its reviewed picture.
-// The panel along the bottom with its buttons matches its reviewed picture. The gallery: its wall
-// stands in both copies of the picture.
+// The panel along the bottom with its buttons matches its reviewed picture. A new player meets the
+// tasks list's lesson, whose bubble over the parlour matches its reviewed picture. The gallery: its
+// wall stands in both copies of the picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,11 +16,15 @@
 #include "DemoLevelWorld.h"
 #include "GoldenPng.h"
 #include "base/FreshLogTest.h"
+#include "base/StringUtils.h"
 #include "fenwix/gui/Buttons.h"
 #include "gamescreen/Interface.h"
+#include "gamescreen/TutorTooltip.h"
+#include "shell/EmptyScreen.h"
 #include "gamescreen/ObjRenderer.h"
 #include "shell/ScreenControls.h"
 #include "gamescreen/RainDrawer.h"
+#include "logic/game/Game.h"
 #include "logic/objects/MaterialObj.h"
 #include "platform/Folders.h"
 
@@ -122,6 +127,64 @@ TEST_F(DemoParlour, ThePanelWithItsButtonsMatchesItsPicture)
     EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_panel.txt", pixels,
                                              pixels, area.right - area.left, area.bottom - area.top,
                                              "demo_panel.png"));
+}
+
+TEST_F(DemoParlour, ANewPlayerMeetsTheTasksListLessonOverTheParlour)
+{
+    // Played by title (the list of objects to find; playing by keys has no lesson).
+    demo_level::DemoLevelWorld world("0;0", "parlour", true, "by_title");
+    gui::GameDesktop& desktop = world.desktop();
+    const auto next_lesson = [&world]() -> gui::EmptyScreen* {
+        for (int i = 0; i < 900 && dynamic_cast<gui::EmptyScreen*>(world.top()) == nullptr; ++i)
+            world.Play(1);
+        return dynamic_cast<gui::EmptyScreen*>(world.top());
+    };
+    // The candle stands in the room: its lesson comes first, at once.
+    gui::EmptyScreen* lesson = next_lesson();
+    ASSERT_NE(lesson, nullptr);
+    auto* candle = dynamic_cast<gui::TutorTooltip*>(lesson->controls().front().get());
+    ASSERT_NE(candle, nullptr);
+    EXPECT_EQ(velko::narrow_string(candle->text()), "A candle! Take it, the candlestick needs it.");
+    EXPECT_LT(desktop.game().level_time(), 0.5f);
+    candle->close();
+    world.Step();
+    world.Step();
+    ASSERT_EQ(world.top(), &world.screen());
+
+    // Ten seconds later the tasks list's first element is in, and its lesson comes up over the
+    // paused level.
+    lesson = next_lesson();
+    ASSERT_NE(lesson, nullptr);
+    ASSERT_EQ(lesson->controls().size(), 1u);
+    const auto* tooltip = dynamic_cast<const gui::TutorTooltip*>(lesson->controls().front().get());
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_TRUE(desktop.game().is_paused());
+    EXPECT_EQ(velko::narrow_string(tooltip->text()),
+              "Find the objects listed here. Click on one in the room to take it.");
+    // The tasks list's column stays bright, and the bubble points at its middle.
+    EXPECT_EQ(tooltip->highlight().x, 828);
+    EXPECT_EQ(tooltip->highlight().y, 96);
+    ASSERT_NE(tooltip->highlight().image, nullptr);
+    EXPECT_EQ(tooltip->highlight().image->GetWidth(), 180);
+    EXPECT_FALSE(tooltip->uses_fallback_font());
+    const velko::fenwix::IntRect list = desktop.interface().tasks_list_rect();
+    const auto at = tooltip->position();
+    const auto size = tooltip->dimensions();
+    EXPECT_EQ(at.x + size.width - 20, (list.left + list.right) / 2);
+    EXPECT_EQ(at.y + size.height, (list.top + list.bottom) / 2);
+    for (const char* missing : {"Image resource not found", "Font resource not found", "region_without_dark.mask",
+                                "EXPECT: normal."})
+        EXPECT_EQ(log_text().find(missing), std::string::npos) << missing;
+
+    // The level as the screen shows it, with the lesson's screen over it.
+    Zest::MemoryImage frame(nullptr);
+    frame.Create(desktop.dimensions().width, desktop.dimensions().height);
+    Zest::Graphics g(&frame);
+    desktop.draw_into(&g, 0, 0);
+    lesson->control()->draw_into(&g, 0, 0);
+    const std::vector<std::uint32_t> pixels(frame.GetBits(), frame.GetBits() + frame.PixelCount());
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_lesson.txt", pixels,
+                                             pixels, frame.GetWidth(), frame.GetHeight(), "demo_lesson.png"));
 }
 
 TEST_F(DemoParlour, TheGalleryDrawsItsWallInBothCopies)

@@ -10,6 +10,7 @@
 //     Step();                                             // one fixed step of the level
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -174,14 +175,18 @@ inline const char* const manifest_xml = R"(<ResourceManifest>
 
 // A foul hides the cursor, so the desktop fades it with the error level. Pixels count as an
 // object's from alpha 50; the highlight outline is yellow and 2 pixels wide; the tasks list's
-// outline is white.
+// outline is white. The tutor's score lesson waits a minute.
 inline const char* const common_skin_xml = R"(<menu>
   <game score_initial="1000" visible_pixel_alpha="50"><fouls type="cursor_hide" value="3"/>
     <ObjDrawer><contour_params color="255;255;0" width="2" alpha0="255" alpha1="0"/></ObjDrawer>
     <interface><tasks_list><contour_params color="255;255;255" width="2" alpha0="255" alpha1="0"/></tasks_list></interface>
   </game>
+  <tutor><TutorLesson_Score time_to_teach="60"/></tutor>
 </menu>
 )";
+
+// Every lesson id the tutors know.
+inline constexpr std::uint32_t kLessonIds = 25;
 
 class GameWorld : public test_support::HeadlessGameTest {
 protected:
@@ -251,10 +256,16 @@ protected:
     core::Session& Session() { return Controller().session(); }
     void Step() { Screens().calculate(); }
 
+    // A player who has learnt every lesson but those of m_untaught_lessons (none with m_new_players).
     void LogIn(const std::string& name)
     {
         Controller().profiles().add(std::make_shared<core::Profile>(name));
         Session().set_current_profile(Controller().profiles().find(name));
+        if (m_new_players)
+            return;
+        for (std::uint32_t lesson = 0; lesson < kLessonIds; ++lesson)
+            if (std::find(m_untaught_lessons.begin(), m_untaught_lessons.end(), lesson) == m_untaught_lessons.end())
+                Player()->mark_lesson_done(lesson);
     }
     std::shared_ptr<core::CampaignPlayer> Player()
     {
@@ -336,6 +347,9 @@ protected:
     std::string m_skin;
     // The common skin (set before SetUp runs): the fouls' kind and value.
     std::string m_common_skin = common_skin_xml;
+    // Players logged in meet every lesson of the tutor, or these only (set before SetUp runs).
+    bool m_new_players = false;
+    std::vector<std::uint32_t> m_untaught_lessons;
     // The resources manifest (set before SetUp runs).
     std::string m_manifest = manifest_xml;
     RecordingSoundManager* m_sounds = nullptr;  // owned by the application

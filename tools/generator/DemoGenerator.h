@@ -40,7 +40,8 @@ void generate_representations(const std::filesystem::path& demo, const std::set<
 // best-results backdrop (data/gui/dialogs/).
 void generate_dialog_images(const std::filesystem::path& demo);
 // The level's heads-up panel: the panel, its buttons' states, the tip's charging strip, the bonus
-// task's sheet and cross, the frames of a close-up and of the differences mode (data/gui/).
+// task's sheet and cross, the frames of a close-up and of the differences mode, the regions the
+// tutor's lessons keep bright and the tutor's bubbles (data/gui/).
 void generate_interface_images(const std::filesystem::path& demo);
 void generate_markings(const std::filesystem::path& input, const std::filesystem::path& demo);
 // The brush strokes of the tasks list's wipes and of the dialogs' transition, written by the game's

@@ -1,7 +1,8 @@
 // The pictures of a level's heads-up panel: the panel along the bottom of the screen, the state
 // pictures of its buttons (menu, map, restart, the round tip button with its buy set, the close
 // button of a close-up), the tip's charging strip, the bonus task's sheet and the stroke that crosses
-// its rows, and the frames drawn around a close-up and in the differences mode. Drawn procedurally:
+// its rows, and the frames drawn around a close-up and in the differences mode; the regions of the
+// panel that the tutor's lessons keep bright, and the tutor's two bubbles. Drawn procedurally:
 // gradients, a little grain and soft-edged shapes.
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
@@ -296,6 +297,71 @@ void write_frame(const fs::path& target, float border, Rgb colour)
     write_png(frame, target);
 }
 
+// The part of the picture inside the rounded rectangle (picture pixels), its alpha the picture's
+// times the shape's soft coverage: the place a lesson keeps bright.
+Canvas cut_rounded(const Canvas& picture, int x, int y, int w, int h, float r)
+{
+    Canvas cut(w, h);
+    for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+            if (x + px < 0 || y + py < 0 || x + px >= picture.width || y + py >= picture.height)
+                continue;
+            const float inside = inside_rounded(float(px) + 0.5f, float(py) + 0.5f, 0, 0, float(w), float(h), r);
+            const float coverage = std::clamp(inside + 0.5f, 0.0f, 1.0f);
+            const std::uint32_t source =
+                picture.pixels[std::size_t(y + py) * std::size_t(picture.width) + std::size_t(x + px)];
+            const float alpha = float(source >> 24) * coverage;
+            cut.pixels[std::size_t(py) * std::size_t(w) + std::size_t(px)] =
+                channel(alpha) << 24 | (source & 0x00ffffffu);
+        }
+    }
+    return cut;
+}
+
+// A soft-edged white shape of the size: the region of a panel drawn elsewhere.
+Canvas rounded_mask(int w, int h, float r)
+{
+    Canvas mask(w, h);
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            const float inside = inside_rounded(float(px) + 0.5f, float(py) + 0.5f, 0, 0, float(w), float(h), r);
+            mask.blend(px, py, Rgb{255, 255, 255}, 255.0f * std::clamp(inside / 6.0f, 0.0f, 1.0f));
+        }
+    return mask;
+}
+
+const Look kParchment{{250, 238, 208}, {232, 212, 170}, {150, 108, 58}, 3.0f, 250.0f, 0.04f};
+
+// The tutor's bubbles: a parchment box; the pointer one stands on a tail at its bottom-right corner
+// whose tip lies 20 pixels in from the right edge, on the bottom edge (where the point is).
+void write_tutor_bubbles(const fs::path& folder)
+{
+    Canvas plain(48, 48);
+    fill_rounded(plain, 0, 0, 48, 48, 12, kParchment);
+    write_png(plain, folder / "tooltip.png");
+
+    // The box's rounded bottom and the tail lie in the bottom corner pieces (below row 34, right of
+    // column 40), which are drawn as they are.
+    Canvas pointer(64, 64);
+    fill_rounded(pointer, 0, 0, 64, 46, 12, kParchment);
+    const Rgb edge = kParchment.border;
+    const Rgb fill = kParchment.bottom;
+    // The tail: a wedge from the box's lower edge down to the tip at (44, 63).
+    for (int py = 42; py < 64; ++py) {
+        const float t = float(py - 42) / 21.0f;
+        const float left = 42.0f + 2.0f * t;
+        const float right = 58.0f - 13.0f * t;
+        for (int px = int(left) - 2; px <= int(right) + 2; ++px) {
+            const float d = std::min(float(px) + 0.5f - left, right - float(px) - 0.5f);
+            if (d < -1.0f)
+                continue;
+            const float coverage = std::clamp(d + 1.0f, 0.0f, 1.0f);
+            pointer.blend(px, py, d < 2.0f && py > 45 ? edge : fill, kParchment.alpha * coverage);
+        }
+    }
+    write_png(pointer, folder / "tooltip_with_pointer.png");
+}
+
 } // namespace
 
 void generate_interface_images(const std::filesystem::path& demo)
@@ -311,7 +377,17 @@ void generate_interface_images(const std::filesystem::path& demo)
     make_folder(buttons);
     make_folder(images);
 
-    write_png(draw_panel(), backgrounds / "panel.png");
+    const Canvas panel = draw_panel();
+    write_png(panel, backgrounds / "panel.png");
+    // What the tutor's lessons keep bright: the score and the clock halves of the panel's recess, the
+    // panel's ghosts region (the skin's fouls box), the tasks list's column and the bonus task's sheet.
+    write_png(cut_rounded(panel, 372, 12, 280, 48, 12), images / "score_region_without_dark.png");
+    write_png(cut_rounded(panel, 150, 8, 200, 84, 12), images / "ghosts_region_without_dark.png");
+    write_png(cut_rounded(panel, 372, 60, 280, 48, 12), images / "game_time_region_without_dark.png");
+    write_png(rounded_mask(180, 560, 16), images / "tasks_list_region_without_dark.png");
+    write_png(rounded_mask(240, 280, 14), images / "bonus_task_region_without_dark.png");
+    make_folder(gui / "tutor");
+    write_tutor_bubbles(gui / "tutor");
     for (const char* button : {"menu", "campaign", "restart"})
         write_pill_states(interface / button, 112, 30);
     write_close_states(interface / "close_dyn_obj");

@@ -1,0 +1,263 @@
+// The tutor's step with lessons that record being asked: one lesson per step (the first ready one),
+// the interval after a lesson screen closes, the first lesson on the first step, no lesson while the
+// owner is covered or a screen request waits, the desktop's own gate (an open close-up) and the
+// lessons that bypass it, the screen tutor that teaches once, and lessons without a player, which
+// record nothing. Then the owners of other kinds: a mini-game's clock and pause.
+#include "gamescreen/Tutor.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TutorWorld.h"
+#include "campaign/CampaignPlayer.h"
+#include "gamescreen/GameDesktop.h"
+#include "gamescreen/TutorLessons.h"
+#include "logic/GameTestWorld.h"
+#include "logic/game/Game.h"
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+namespace gui = tutor_world::gui;
+namespace logic = game_world::logic;
+
+// Ids no lesson of the game has, so the test's players have not learnt them.
+constexpr std::int32_t kFirstId = 30;
+
+// Answers with one plain bubble while ready, and writes down each time it is asked.
+class RecordingLesson : public gui::TutorLesson {
+public:
+    RecordingLesson(std::int32_t id, std::vector<std::int32_t>& asked) : TutorLesson(id), m_asked(asked) {}
+
+    Tooltips make_tooltips() override
+    {
+        m_asked.push_back(id());
+        if (!ready)
+            return {};
+        return {gui::make_tutor_tooltip(u"lesson " + std::u16string(1, char16_t(u'0' + id() - kFirstId)),
+                                        gui::control_rect(tutor()->control()))};
+    }
+
+    bool ready = false;
+
+private:
+    std::vector<std::int32_t>& m_asked;
+};
+
+void Configure(const std::string& key, const std::string& value)
+{
+    velko::app_config().set(key, value);
+    velko::app_config().load_values();
+}
+
+class TutorTest : public tutor_world::TutorWorld {
+protected:
+    std::shared_ptr<RecordingLesson> Lesson(std::int32_t n, bool ready)
+    {
+        auto lesson = std::make_shared<RecordingLesson>(kFirstId + n, m_asked);
+        lesson->ready = ready;
+        return lesson;
+    }
+    // The bubbles the lesson screen on top shows, by text.
+    std::vector<std::u16string> ShownTexts()
+    {
+        std::vector<std::u16string> texts;
+        if (gui::EmptyScreen* screen = LessonScreen())
+            for (const auto& control : screen->controls())
+                texts.push_back(dynamic_cast<gui::TutorTooltip&>(*control).text());
+        return texts;
+    }
+
+    std::vector<std::int32_t> m_asked;
+};
+
+TEST_F(TutorTest, OnlyTheFirstReadyLessonShowsAndTheNextWaitsForTheIntervalAfterTheClose)
+{
+    Configure("tutor/@teach_time_interval_min", "2");
+    Show();
+    const auto first = Lesson(0, false);
+    const auto second = Lesson(1, true);
+    const auto third = Lesson(2, true);
+    gui::Tutor tutor(Controller(), Desktop(), {first, second, third});
+
+    tutor.update();
+    EXPECT_EQ(m_asked, (std::vector<std::int32_t>{kFirstId, kFirstId + 1}));
+    EXPECT_TRUE(tutor.shown());
+    EXPECT_TRUE(Game().is_paused());
+    EXPECT_EQ(m_sounds->count("lesson"), 1);
+    EXPECT_EQ(Player()->lesson_shown_count(kFirstId + 1), 1);
+    EXPECT_EQ(second->shown_tooltips().size(), 1u);
+    Step();
+    EXPECT_EQ(ShownTexts(), std::vector<std::u16string>{u"lesson 1"});
+
+    // While it is up nothing else is asked.
+    m_asked.clear();
+    tutor.update();
+    EXPECT_TRUE(m_asked.empty());
+
+    const float closed_at = Game().level_time();
+    CloseLesson();
+    EXPECT_FALSE(tutor.shown());
+    EXPECT_FALSE(Game().is_paused());
+    EXPECT_EQ(tutor.last_lesson_time(), closed_at);
+
+    // The second, still ready and not taught, would come again: it goes quiet so the third shows.
+    second->ready = false;
+    tutor.update();
+    EXPECT_EQ(LessonScreen(), nullptr);
+    Game().update(1.9f);
+    tutor.update();
+    Step();
+    EXPECT_EQ(LessonScreen(), nullptr);
+    Game().update(0.2f);
+    tutor.update();
+    Step();
+    EXPECT_EQ(ShownTexts(), std::vector<std::u16string>{u"lesson 2"});
+}
+
+TEST_F(TutorTest, TheFirstLessonCanShowOnTheFirstStep)
+{
+    Show();
+    ASSERT_LT(Game().level_time(), 10.0f);
+    gui::Tutor tutor(Controller(), Desktop(), {Lesson(0, true)});
+    EXPECT_EQ(tutor.last_lesson_time(), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(tutor.can_teach());
+    tutor.update();
+    EXPECT_TRUE(tutor.shown());
+}
+
+TEST_F(TutorTest, NoLessonWhileTheOwnerIsCoveredOrAScreenRequestWaits)
+{
+    Show();
+    gui::Tutor tutor(Controller(), Desktop(), {Lesson(0, true)});
+    auto cover = std::make_shared<gui::BasicScreen>(&Screens(), "menu/mini_game");
+
+    // A screen pushed but not yet shown.
+    Screens().push_modal_screen(cover.get());
+    tutor.update();
+    // Shown over the level.
+    Step();
+    ASSERT_EQ(Screens().top(), cover.get());
+    tutor.update();
+    EXPECT_TRUE(m_asked.empty());
+    EXPECT_FALSE(tutor.shown());
+
+    Screens().pop_screen();
+    Step();
+    ASSERT_EQ(Screens().top(), m_screen.get());
+    // The level's screen left the keep list: the tutor finds no screen of its own.
+    Controller().clear_kept_screens();
+    tutor.update();
+    EXPECT_TRUE(m_asked.empty());
+
+    Controller().push_screen(m_screen);
+    Step();
+    tutor.update();
+    EXPECT_EQ(m_asked, std::vector<std::int32_t>{kFirstId});
+    EXPECT_TRUE(tutor.shown());
+}
+
+TEST_F(TutorTest, AnOpenCloseUpHoldsTheDesktopsLessonsButNotThoseThatBypassTheGate)
+{
+    Show();
+    const auto recording = Lesson(0, true);
+    gui::Tutor tutor(Controller(), Desktop(), {recording});
+    const auto bad_clicks = std::make_shared<gui::TutorLesson_BadClicks>();
+    const auto ghost = std::make_shared<gui::TutorLesson_Ghost>();
+    const auto tip = std::make_shared<gui::TutorLesson_Tip>();
+    gui::Tutor desktop_lessons(Controller(), Desktop(), {bad_clicks, ghost, tip});
+    EXPECT_TRUE(recording->can_teach());
+    EXPECT_TRUE(tip->can_teach());
+
+    auto door = std::make_shared<test_world::TestDynamicObj>("door", "door", "door");
+    Game().open_separate_window(door);
+    ASSERT_TRUE(Desktop().has_open_dyn_obj());
+    EXPECT_TRUE(tutor.can_teach());
+    EXPECT_FALSE(recording->can_teach());
+    EXPECT_FALSE(tip->can_teach());
+    EXPECT_TRUE(bad_clicks->can_teach());
+    EXPECT_TRUE(ghost->can_teach());
+    tutor.update();
+    EXPECT_FALSE(tutor.shown());
+
+    // Nor does the tutor's own gate hold them: another screen covers the level.
+    door.reset();
+    auto cover = std::make_shared<gui::BasicScreen>(&Screens(), "menu/mini_game");
+    Controller().push_modal_screen(cover);
+    Step();
+    EXPECT_FALSE(tutor.can_teach());
+    EXPECT_FALSE(tip->can_teach());
+    EXPECT_TRUE(bad_clicks->can_teach());
+    EXPECT_TRUE(ghost->can_teach());
+}
+
+TEST_F(TutorTest, AScreenTutorTeachesOnceInItsLife)
+{
+    auto room = std::make_shared<gui::BasicScreen>(&Screens(), "menu/mini_game");
+    Controller().push_screen(room);
+    Step();
+    const auto lesson = Lesson(0, true);
+    gui::Tutor tutor(Controller(), *room, {lesson});
+    EXPECT_EQ(&tutor.control(), room->control());
+    tutor.update();
+    Step();
+    EXPECT_EQ(ShownTexts(), std::vector<std::u16string>{u"lesson 0"});
+    CloseLesson();
+    EXPECT_EQ(tutor.last_lesson_time(), 0.0f);
+    // Its clock stands at 0: the interval never passes again.
+    for (int i = 0; i < 50; ++i) {
+        tutor.update();
+        Step();
+    }
+    EXPECT_EQ(LessonScreen(), nullptr);
+    EXPECT_EQ(Player()->lesson_shown_count(kFirstId), 1);
+}
+
+TEST_F(TutorTest, WithoutAPlayerTheLessonsTeachAndRecordNothing)
+{
+    Show();
+    Session().log_out();
+    const auto lesson = Lesson(0, true);
+    gui::Tutor tutor(Controller(), Desktop(), {lesson});
+    EXPECT_NE(log_text().find("no player is logged in"), std::string::npos);
+    EXPECT_TRUE(lesson->untaught());
+    tutor.update();
+    EXPECT_TRUE(tutor.shown());
+    lesson->mark_taught();
+    EXPECT_FALSE(lesson->untaught());
+}
+
+TEST_F(TutorTest, AMiniGameTutorRunsOnTheGamesClockAndPausesIt)
+{
+    Configure("tutor/@teach_time_interval_min", "1");
+    const auto owner = ShowMiniGame("gears");
+    const auto lesson = Lesson(0, true);
+    gui::Tutor tutor(Controller(), *owner, {lesson});
+    EXPECT_EQ(tutor.mini_game_kind(), "gears");
+    EXPECT_EQ(&tutor.control(), owner->screen()->control());
+    owner->game().update(0.75f);
+    EXPECT_EQ(tutor.time(), 0.75f);
+
+    tutor.update();
+    EXPECT_TRUE(owner->game().is_paused());
+    Step();
+    ASSERT_NE(LessonScreen(), nullptr);
+    CloseLesson();
+    EXPECT_FALSE(owner->game().is_paused());
+    EXPECT_EQ(tutor.last_lesson_time(), 0.75f);
+
+    // The interval runs on the game's clock, which stands still while it is paused.
+    owner->game().pause();
+    owner->game().update(5.0f);
+    tutor.update();
+    EXPECT_FALSE(tutor.shown());
+    owner->game().resume();
+    owner->game().update(1.0f);
+    tutor.update();
+    EXPECT_TRUE(tutor.shown());
+}
+
+} } // namespace
