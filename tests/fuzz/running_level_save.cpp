@@ -1,36 +1,35 @@
-// The running-level save: the level's info, then the game's record, restored into a fresh game of
-// the cellar (a small level with fixed places, a door with its states and the test creator), then
-// stepped and saved. A record restored is saved, restored into another game and saved once more: the
-// two records must be the same bytes.
+// The running-level save: after the stream's header and the version byte, which the game's reader
+// takes before it, the level's info, then the game's record, restored into a fresh game of the
+// cellar (a small level with fixed places, a door with its states and the test creator), then
+// stepped and saved through the game's writer. A save restored is saved, restored into another game
+// and saved once more: the two files must be the same bytes.
+#include <cstdint>
+
 #include "LevelTargets.h"
 #include "base/FileBuf.h"
 #include "base/Stream.h"
 #include "campaign/LevelInfo.h"
+#include "gamescreen/LevelSaves.h"
 #include "platform/CrtRandom.h"
 
 namespace {
 
 using fuzz::logic::Game;
+using velko::game::gui::LevelInfo;
+using velko::game::gui::running_level_bytes;
 
-std::string saved(const velko::game::gui::LevelInfo& info, Game& game)
-{
-    velko::MemBuf buffer;
-    {
-        velko::io::OStream out(&buffer);
-        info.write(out);
-        game.save(out);
-        fuzz::check(out.good(), "a restored level could not be saved");
-    }
-    return std::string(buffer.data(), buffer.size());
-}
+// The header and the version byte before the level's info.
+constexpr std::size_t info_offset = velko::io::Stream::header_size + sizeof(std::uint8_t);
 
-// The info and a game restored from the bytes; throws the reader's failure.
-std::unique_ptr<Game> restored(fuzz::Cellar& cellar, std::string_view bytes, velko::game::gui::LevelInfo& info)
+// The info and a game restored from the file's bytes after its header and version; throws the
+// reader's failure.
+std::unique_ptr<Game> restored(fuzz::Cellar& cellar, std::string_view file, LevelInfo& info)
 {
+    const std::string_view bytes = file.substr(info_offset);
     velko::MemBuf buffer;
     buffer.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     velko::io::IStream in(&buffer);
-    velko::game::gui::LevelInfo::read(in, info);
+    LevelInfo::read(in, info);
     auto game = std::make_unique<Game>();
     platform::crt_srand(1);
     game->init(*cellar.creator, &in);
@@ -39,19 +38,21 @@ std::unique_ptr<Game> restored(fuzz::Cellar& cellar, std::string_view bytes, vel
 
 fuzz::Outcome read_save(fuzz::Input input)
 {
+    if (input.size < info_offset)
+        return fuzz::Outcome::refused;
     fuzz::LevelSettings settings;
     fuzz::Cellar cellar;
-    velko::game::gui::LevelInfo info;
+    LevelInfo info;
     const std::unique_ptr<Game> game = restored(cellar, input.view(), info);
     for (int step = 0; step < 3; ++step)
         game->update(0.25f);
     (void)game->use_tip();
 
-    const std::string first = saved(info, *game);
-    velko::game::gui::LevelInfo info_again;
+    const std::string first = running_level_bytes(info, *game);
+    LevelInfo info_again;
     const std::unique_ptr<Game> again = restored(cellar, first, info_again);
     fuzz::check(info_again == info, "a level info saved reads back otherwise");
-    fuzz::check(saved(info_again, *again) == first, "a running level saved reads back otherwise");
+    fuzz::check(running_level_bytes(info_again, *again) == first, "a running level saved reads back otherwise");
     return fuzz::Outcome::read;
 }
 
@@ -66,7 +67,7 @@ std::vector<fuzz::Seed> seeds(const fuzz::SeedSources&)
     (void)game.use_tip();
     game.update(0.25f);
     game.set_lives(2);
-    return {{"cellar.dat", saved(velko::game::gui::LevelInfo(velko::PooledString("0;1"), "cellar"), game)}};
+    return {{"cellar.dat", running_level_bytes(LevelInfo(velko::PooledString("0;1"), "cellar"), game)}};
 }
 
 } // namespace
