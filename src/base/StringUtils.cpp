@@ -456,7 +456,11 @@ int sign(float value)
 
 Vector2 Line2::unit_direction() const
 {
-    const float k = 1.0f / std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    const float length_squared = direction.x * direction.x + direction.y * direction.y;
+    // No direction has no unit vector: (0, 0) rather than two NaNs that would spread into positions.
+    if (length_squared == 0.0f)
+        return {0.0f, 0.0f};
+    const float k = 1.0f / std::sqrt(length_squared);
     return {direction.x * k, direction.y * k};
 }
 

@@ -137,7 +137,8 @@ struct Line2 {
     Vector2 point;
     Vector2 direction;
 
-    // The direction scaled to length 1 (one reciprocal square root, two products).
+    // The direction scaled to length 1 (one reciprocal square root, two products); (0, 0) for a
+    // zero direction.
     Vector2 unit_direction() const;
 };
 

@@ -38,7 +38,7 @@ void EditorDialogLibrary::load()
         return;
     m_load_attempted = true;
     if (const EditorDialogMaker& maker = registered_maker())
-        m_dialog = maker();
+        m_dialog = maker(m_host);
     if (!m_dialog)
         m_dialog = std::make_unique<NullEditorDialog>();
 }

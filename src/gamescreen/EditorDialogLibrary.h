@@ -1,16 +1,23 @@
 #pragma once
 // The bridge from the game desktop to the places editor's parameter dialog. The dialog is served in
 // the process: the first call of any operation takes one dialog from the process-wide registration
-// (a dialog that is never ready when none is registered), and the bridge keeps it for its life.
+// (a dialog that is never ready when none is registered, or when the maker gives none), and the
+// bridge keeps it for its life. The maker gets the control the dialog's own controls go on (the
+// editor control; null without an editor).
 //
-//     register_editor_dialog([] { return std::make_unique<MyDialog>(); });
+//     register_editor_dialog([](fenwix::Control* host) { return std::make_unique<MyDialog>(host); });
 //     EditorDialogLibrary library;
+//     library.set_host(editor);
 //     library.init(&callbacks);   // the dialog gets the block
 //     library.show();             // shown once the dialog says it is ready
 //
 // Main thread only.
 #include <functional>
 #include <memory>
+
+namespace velko::fenwix {
+class Control;
+} // namespace velko::fenwix
 
 namespace velko::game::gui {
 
@@ -28,7 +35,7 @@ public:
     virtual bool inited() = 0;
 };
 
-using EditorDialogMaker = std::function<std::unique_ptr<EditorDialog>()>;
+using EditorDialogMaker = std::function<std::unique_ptr<EditorDialog>(fenwix::Control* host)>;
 
 // Installs the maker for the bridges that load from now on (an empty one: the dialog that is never
 // ready) and returns the one it replaces.
@@ -41,6 +48,9 @@ public:
     EditorDialogLibrary(const EditorDialogLibrary&) = delete;
     EditorDialogLibrary& operator=(const EditorDialogLibrary&) = delete;
 
+    // The control a dialog taken from now on puts its controls on; it must outlive the bridge's
+    // dialog or be set before the first load only.
+    void set_host(fenwix::Control* host) { m_host = host; }
     // Only the first call takes a dialog from the registration.
     void load();
     // load, then hands the dialog the block.
@@ -55,6 +65,7 @@ public:
     EditorDialog* dialog() const { return m_dialog.get(); }
 
 private:
+    fenwix::Control* m_host = nullptr;
     std::unique_ptr<EditorDialog> m_dialog;
     bool m_shown = false;
     bool m_load_attempted = false;

@@ -22,6 +22,7 @@
 #include "fenwix/SoundPlayer.h"
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Tooltip.h"
+#include "gamescreen/DeveloperExports.h"
 #include "gamescreen/GameDesktopImpl.h"
 #include "gamescreen/GhostRenderer.h"
 #include "gamescreen/ObjRenderer.h"
@@ -46,6 +47,7 @@ fenwix::ConfigValueReadOnly<unsigned int> s_scrolling_zone_width("game/@scrollin
 fenwix::ConfigValueReadOnly<float> s_ghost_kick_time("game/@ghost_kick_time", 0.5f);
 fenwix::ConfigValueReadOnly<float> s_error_for_foul("bad_clicks/@error_for_foul", 5.0f);
 fenwix::ConfigValueReadOnly<bool> s_cheating("debug/@cheating", false);
+fenwix::ConfigValueReadOnly<bool> s_create_task_list_contours("debug/@create_task_list_contours", false);
 
 const logic::ImageParams kDefaultImageParams{128.0f, 128.0f, 0.5f, 0.5f};
 
@@ -78,9 +80,12 @@ GameDesktop::Impl_::Impl_(GameDesktop& control, ScreenSystem& system, SessionCon
     images_cache.set_objs_data_reader(&session.objs_data_manager());
     if (level)
         lighting.set_darkening(level_darkening_file(*level));
+    if (s_cheating.value())
+        editor = std::make_unique<EditorInterface>(control);
     if (editor) {
         editor->hide();
-        editor_dialog_library.init(&editor->callbacks());
+        editor_dialog_library.set_host(editor.get());
+        editor_dialog_library.init(editor->callbacks());
     }
     tutor = std::make_unique<Tutor>(controller, control);
 }
@@ -303,16 +308,18 @@ void GameDesktop::Impl_::prepare_game()
 
     if (!has_level_id()) {
         on_level_loading_complete();
-        return;
+    } else {
+        control.disable();
+        interface.hide_buttons();
+        auto loading = std::make_shared<LevelLoadingScreen>(&screen_system, renderers);
+        loading->set_on_complete([this, alive = std::weak_ptr<int>(life)] {
+            if (!alive.expired())
+                on_level_loading_complete();
+        });
+        controller.push_modal_screen(loading);
     }
-    control.disable();
-    interface.hide_buttons();
-    auto loading = std::make_shared<LevelLoadingScreen>(&screen_system, renderers);
-    loading->set_on_complete([this, alive = std::weak_ptr<int>(life)] {
-        if (!alive.expired())
-            on_level_loading_complete();
-    });
-    controller.push_modal_screen(loading);
+    if (s_create_task_list_contours.value() && game.play_params().play_mode() == logic::PlayMode::by_image)
+        export_contours(game.level_marking(), interface, session.objs_data_manager());
 }
 
 void GameDesktop::Impl_::add_default_results()

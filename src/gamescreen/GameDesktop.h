@@ -157,7 +157,7 @@ public:
     ImagesCache& images_cache() const;
     SimpleGameCreator& creator() const;
     EditorDialogLibrary& editor_dialog_library() const;
-    // Null: the places editor is not built.
+    // The level places editor, built with the desktop under "debug/@cheating"; null otherwise.
     EditorInterface* editor() const;
     AmbientSoundsPlayer& ambient_sounds() const;
     // The level's tutor: its lessons teach the level as it is played.

@@ -114,6 +114,17 @@ struct GameDesktop::Impl_ : SceneLayers {
     fenwix::EventResult on_event(events::Event* event);
     void on_key_press(std::int32_t key, fenwix::EventResult& result);
     void on_click();
+    // The places editor's share of the mouse: the visible editor control keeps the scene from clicks
+    // on its area.
+    bool editor_over_mouse() const;
+    void on_editor_click();
+    void on_editor_context_click();
+    // Every dynamic object under the point leaves its state (the editor shows the next one).
+    void close_dyn_objs_at(math::Vector2 point);
+    // F4: into the editor, or back to play with the editor's places in the level marking.
+    void toggle_editor_mode();
+    // The widget manager's focus widget holds the focus.
+    bool focus_widget_has_focus() const;
 
     // ---- GameDesktopDraw.cpp ----
     void draw(Zest::Graphics& g);

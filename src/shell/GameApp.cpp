@@ -21,6 +21,7 @@
 #include "fenwix/SoundPlayer.h"
 #include "fenwix/gui/LogoFaderScreen.h"
 #include "fenwix/gui/Skin.h"
+#include "gamescreen/EditorPanel.h"
 #include "framework/app/AppDataFolders.h"
 #include "framework/raster/Raster.h"
 #include "shell/CursorManager.h"
@@ -244,6 +245,8 @@ void GameApp::Init()
     fenwix::skin()->load_resources("Init");
     fenwix::set_common_skin_file(gui::data_path("common_skin.xml").c_str());
     fenwix::create_common_skin(resource_manager());
+    // The places editor's parameter dialog is the game's own panel.
+    gui::register_editor_dialog(gui::make_editor_panel);
 
     if (core::Session* session = session_of(m_screen_system.get()))
         session->objs_data_manager().read_all(true);

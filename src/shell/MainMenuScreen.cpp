@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "campaign/Campaign.h"
+#include "campaign/DebugConfig.h"
 #include "campaign/CampaignPlayer.h"
 #include "campaign/CampaignProgress.h"
 #include "campaign/Profile.h"
@@ -21,6 +22,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/text/Font.h"
 #include "gamescreen/BrushEffectEditor.h"
+#include "gamescreen/DeveloperExports.h"
 #include "shell/Accessors.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
@@ -172,6 +174,11 @@ void MainMenuScreen::on_calculate()
 {
     ProfileScope scope("MainMenuScreen::on_calculate()");
     BasicScreen::on_calculate();
+    // The developer's items listing, written again on every step while D is held.
+    if (core::cheating() && screen_system().input().is_key_down('D')) {
+        core::Session& session = session_controller().session();
+        export_items_html(session.objs_data_manager(), session.campaign());
+    }
     float seconds = 0.0f;
     if (GameApp* app = game_app())
         seconds = static_cast<float>(app->step_ms()) * 0.001f;

@@ -8,6 +8,9 @@
 // silently, otherwise the player list opens. The welcome line is set on the activation that finds a
 // player logged in, so after a player dialog it is set when that dialog pops.
 //
+// With "debug/@cheating", holding D writes the developer's items listing ("items.html") on every
+// step.
+//
 // Play starts or continues the campaign: a finished campaign starts over, a player who never played
 // sees the start of the campaign, one who did is asked whether to continue. Buttons whose screens do
 // not exist yet (options, trophy room, gallery) stay disabled.

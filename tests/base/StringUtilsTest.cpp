@@ -540,6 +540,19 @@ TEST(Line2, UnitDirection)
     const math::Vector2 diagonal = math::Line2{{0, 0}, {-2, -2}}.unit_direction();
     EXPECT_FLOAT_EQ(diagonal.x, -std::sqrt(0.5f));
     EXPECT_FLOAT_EQ(diagonal.y, -std::sqrt(0.5f));
+    const math::Vector2 left = math::Line2{{1, 1}, {-2, 0}}.unit_direction();
+    EXPECT_EQ(left.x, -1.0f);
+    EXPECT_EQ(left.y, 0.0f);
+}
+
+TEST(Line2, AZeroDirectionHasTheZeroVectorForItsUnitDirection)
+{
+    // Not two NaNs, which would spread into whatever the caller places with it.
+    for (const math::Vector2 zero : {math::Vector2{0.0f, 0.0f}, math::Vector2{-0.0f, 0.0f}}) {
+        const math::Vector2 unit = math::Line2{{3, 4}, zero}.unit_direction();
+        EXPECT_EQ(unit.x, 0.0f);
+        EXPECT_EQ(unit.y, 0.0f);
+    }
 }
 
 } } // namespace

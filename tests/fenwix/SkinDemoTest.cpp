@@ -58,7 +58,7 @@ protected:
 TEST_F(SkinDemoTest, InitLoadsEveryPictureSoundAndFont)
 {
     EXPECT_TRUE(m_resources->IsGroupLoaded("Init"));
-    EXPECT_EQ(m_resources->GetNumResources("Init"), 21);
+    EXPECT_EQ(m_resources->GetNumResources("Init"), 26);
     const fenwix::Skin& skin = *fenwix::skin();
     for (const char* id : {"menu/parchment", "menu/gem", "menu/glow", "menu/banner", "menu/sparkle",
                            "menu/main/publisher", "menu/main/developer", "menu/loading/background",
@@ -66,7 +66,10 @@ TEST_F(SkinDemoTest, InitLoadsEveryPictureSoundAndFont)
                            "menu/loading/continue/selected"})
         EXPECT_NE(skin.find_image(id), nullptr) << id;
     for (const char* id : {"menu/font", "menu/title_font", "menu/small_font", "menu/system_font", "menu/button_font",
-                           "menu/loading/font", "menu/loading_progress/font", "DebugFont"})
+                           "menu/loading/font", "menu/loading_progress/font", "DebugFont",
+                           "menu/editor-interface/font", "menu/editor-interface/objects/font",
+                           "menu/editor-interface/shadows/font", "menu/editor-interface/levels/font",
+                           "menu/editor-interface/dyn_objs/font"})
         EXPECT_NE(skin.find_font(id), nullptr) << id;
 
     // The banner comes from the English folder: blue, where the common one is red.

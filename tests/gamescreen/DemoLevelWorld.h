@@ -21,6 +21,7 @@
 #include "campaign/Session.h"
 #include "fenwix/SoundPlayer.h"
 #include "fenwix/gui/BasicScreen.h"
+#include "framework/app/AppDataFolders.h"
 #include "framework/app/PerfTimer.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
@@ -53,6 +54,10 @@ public:
                    const std::string& play_mode = "")
     {
         Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
+        // The user folder is worked out once per subfolder: forget the one an earlier world of this
+        // process worked out under its own data home, so that its players and saves (a level it left
+        // running) are not this world's.
+        Zest::SetUserAppDataSubfolder("");
         ::platform::set_seed_source([] { return 20240611u; });
         velko::app_config().set("debug/@fast_level_loading", "true");
         velko::app_config().load_values();

@@ -4,10 +4,12 @@
 // flattened place, the clouds in the window and the rain on its sill) matches its reviewed picture.
 // The panel along the bottom with its buttons matches its reviewed picture. A new player meets the
 // tasks list's lesson, whose bubble over the parlour matches its reviewed picture. The gallery: its
-// wall stands in both copies of the picture.
+// wall stands in both copies of the picture. With "debug/@cheating", F4 turns the parlour into its
+// places and the editor's panel, against a reviewed picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,7 +20,16 @@
 #include "base/FreshLogTest.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/Buttons.h"
+#include "gamescreen/EditorDialogLibrary.h"
+#include "gamescreen/EditorInterface.h"
+#include "gamescreen/EditorPanel.h"
 #include "gamescreen/Interface.h"
+#include "gamescreen/PlaceRenderer.h"
+#include "fenwix/gui/Boxes.h"
+#include "fenwix/gui/Events.h"
+#include "logic/game/Game.h"
+#include "logic/level/LevelMarking.h"
+#include "platform/WindowMessages.h"
 #include "gamescreen/TutorTooltip.h"
 #include "shell/EmptyScreen.h"
 #include "gamescreen/ObjRenderer.h"
@@ -127,6 +138,81 @@ TEST_F(DemoParlour, ThePanelWithItsButtonsMatchesItsPicture)
     EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_panel.txt", pixels,
                                              pixels, area.right - area.left, area.bottom - area.top,
                                              "demo_panel.png"));
+}
+
+TEST_F(DemoParlour, F4ShowsTheParloursPlacesAndTheEditorsPanel)
+{
+    // The objects data reader writes the editor's mask cache into the demo as it ends: the built demo
+    // is left as it was.
+    struct KeepMasks {
+        std::filesystem::path path = std::filesystem::path(SEEKSCAPE_DEMO_DIR) / "data/logic/objects/mask_data.dat";
+        bool had = std::filesystem::exists(path);
+        ~KeepMasks()
+        {
+            if (!had)
+                std::filesystem::remove(path);
+        }
+    } keep_masks;
+    // As a developer turns it on: in the application's configuration, which the game reads at its
+    // start from the user's copy of the program folder.
+    std::filesystem::create_directories(at("config/seekscape/config"));
+    std::ofstream(at("config/seekscape/config/config.cfg.xml")) << R"(<root><debug cheating="true"/></root>)";
+    {
+        demo_level::DemoLevelWorld world("0;0", "parlour");
+        gui::GameDesktop& desktop = world.desktop();
+        ASSERT_NE(desktop.editor(), nullptr);
+        auto* panel = dynamic_cast<gui::EditorPanel*>(desktop.editor_dialog_library().dialog());
+        ASSERT_NE(panel, nullptr);
+        velko::fenwix::KeyPressEvent f4(&world.app().screen_system()->input(), platform::VK_F4, false);
+        world.app().screen_system()->dispatch_event(&f4);
+        gui::EditorInterface& editor = *desktop.editor();
+        ASSERT_EQ(desktop.game().editor_mode(), 1);
+        EXPECT_TRUE(desktop.editor_dialog_library().shown());
+        EXPECT_EQ(editor.document().places, desktop.game().level_marking().places());
+        ASSERT_GE(editor.document().places.size(), 12u);
+        // The place of the bell, outlined; its values in the panel.
+        auto bell = editor.document().places.begin();
+        while (bell != editor.document().places.end() && bell->obj_name() != "bell")
+            ++bell;
+        ASSERT_NE(bell, editor.document().places.end());
+        editor.select_place(bell);
+        world.Play(10);
+        for (const auto& place : editor.document().places) {
+            const auto found = editor.place_renderers().find(&place);
+            ASSERT_NE(found, editor.place_renderers().end());
+            EXPECT_FALSE(found->second.expired());
+        }
+        for (const char* list : {"objects", "shadows", "levels", "dyn_objs"})
+            EXPECT_NE(panel->list(list), nullptr) << list;
+        EXPECT_EQ(std::stof(velko::narrow_string(panel->field("point_x")->text())),
+                  bell->positions().front().pos().x);
+        for (const char* missing : {"Could not load image", "EXPECT: m_callbacks.editor_apply_params",
+                                    "list has no font", "Font resource not found"})
+            EXPECT_EQ(log_text().find(missing), std::string::npos) << missing;
+
+        Zest::MemoryImage frame(nullptr);
+        frame.Create(desktop.dimensions().width, desktop.dimensions().height);
+        Zest::Graphics g(&frame);
+        desktop.draw_into(&g, 0, 0);
+        const std::vector<std::uint32_t> pixels(frame.GetBits(), frame.GetBits() + frame.PixelCount());
+        EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_editor.txt",
+                                                 pixels, pixels, frame.GetWidth(), frame.GetHeight(),
+                                                 "demo_editor.png"));
+    }
+}
+
+TEST_F(DemoParlour, ALevelPlayedByPicturesExportsTheContoursOfItsMarkedPlaces)
+{
+    std::filesystem::create_directories(at("config/seekscape/config"));
+    std::ofstream(at("config/seekscape/config/config.cfg.xml"))
+        << R"(<root><debug create_task_list_contours="true" play_mode_prefer="by_image"/></root>)";
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    ASSERT_EQ(world.desktop().game().play_params().play_mode(), logic::PlayMode::by_image);
+    // Written beside the program as every write is: into the user's copy of its folder.
+    const std::filesystem::path contours = at("config/seekscape/!contours");
+    EXPECT_TRUE(std::filesystem::exists(contours / "bell.png.png"));
+    EXPECT_TRUE(std::filesystem::exists(contours / "clock.png.png"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(SEEKSCAPE_DEMO_DIR) / "!contours"));
 }
 
 TEST_F(DemoParlour, ANewPlayerMeetsTheTasksListLessonOverTheParlour)

@@ -44,7 +44,7 @@ protected:
 
     void RegisterScript()
     {
-        gui::register_editor_dialog([this] {
+        gui::register_editor_dialog([this](velko::fenwix::Control*) {
             ++m_script.made;
             return std::make_unique<ScriptedDialog>(m_script);
         });

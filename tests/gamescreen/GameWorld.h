@@ -202,7 +202,9 @@ protected:
         std::string common = m_common_skin;
         if (const std::size_t at = common.find("</tasks_list>"); at != std::string::npos)
             common.insert(at, m_tasks_list_extra);
-        StartGame({m_skin.c_str(), texts.c_str(), m_manifest.c_str(), common.c_str()}, [this] {
+        std::string manifest = m_manifest;
+        manifest.insert(manifest.find("</Resources>"), m_manifest_extra);
+        StartGame({m_skin.c_str(), texts.c_str(), manifest.c_str(), common.c_str()}, [this] {
             // One chapter of one level, whose one scene is the hall.
             std::string campaign = campaign_files::campaign(
                 "graph", R"(<chapter0 background="c0"><level0 level_button_id="b0">)"
@@ -345,6 +347,8 @@ protected:
     std::string m_tasks_list_extra;
     // The resources skin; skin_xml() unless set before SetUp runs.
     std::string m_skin;
+    // More resources of the "Init" group (set before SetUp runs).
+    std::string m_manifest_extra;
     // The common skin (set before SetUp runs): the fouls' kind and value.
     std::string m_common_skin = common_skin_xml;
     // Players logged in meet every lesson of the tutor, or these only (set before SetUp runs).

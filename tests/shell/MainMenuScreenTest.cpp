@@ -584,6 +584,33 @@ TEST_F(MainMenuTest, TheBKeyOpensTheBrushEditorOnlyForDevelopers)
     }
 }
 
+// Holding D writes the developer's items listing on every step, only under "debug/@cheating".
+TEST_F(MainMenuTest, HoldingDWritesTheItemsListingForDevelopers)
+{
+    for (const bool cheating : {false, true}) {
+        SCOPED_TRACE(cheating);
+        velko::app_config().set("debug/@cheating", cheating);
+        velko::app_config().load_values();
+        fs::remove(work_path("items.html"));
+        gui::MainMenuScreen& menu = ShowMenuWith("Ann");
+        m_system->input().set_key('D', true);
+        Step();
+        EXPECT_EQ(fs::exists(work_path("items.html")), cheating);
+        // Rewritten on the next step while D is still held.
+        fs::remove(work_path("items.html"));
+        Step();
+        EXPECT_EQ(fs::exists(work_path("items.html")), cheating);
+        // Released: no more.
+        m_system->input().set_key('D', false);
+        fs::remove(work_path("items.html"));
+        Step();
+        EXPECT_FALSE(fs::exists(work_path("items.html")));
+        EXPECT_EQ(m_system->top(), &menu);
+        m_system->pop_screen();
+        Step();
+    }
+}
+
 TEST_F(MainMenuTest, ConfirmingTheExitLeavesTheGame)
 {
     gui::MainMenuScreen& menu = ShowMenuWith("Ann");

@@ -547,6 +547,12 @@ void Skin::clear_image_cache() const
     m_image_cache.clear();
 }
 
+void Skin::clear_animation_data_cache() const
+{
+    const std::lock_guard<std::mutex> guard(m_cache_lock);
+    m_animation_cache.clear();
+}
+
 // ---- The two skins and their set-up ----
 
 Skin* skin()

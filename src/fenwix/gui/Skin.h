@@ -137,6 +137,8 @@ public:
     std::shared_ptr<AnimationData> animation_data_cached(const std::string& name, bool uncached) const;
     // Forgets the cached pictures; handles given out keep theirs.
     void clear_image_cache() const;
+    // Forgets the cached frame tables (the places editor reads the objects' pictures anew).
+    void clear_animation_data_cache() const;
 
 private:
     // The holder-free fast path: the chosen manager's property text, when it has the property.
