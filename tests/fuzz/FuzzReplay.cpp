@@ -165,7 +165,9 @@ int replay(int argc, char** argv);
 // regression file, fails the replay; the committed seed does not.
 TEST(PlantedFault, ItsFoundInputKeptAsARegressionFileFailsTheReplay)
 {
-    // Each file is written by the child that replays it: a replay empties the work folders.
+    // The folders are made here, so that they are there (and stay) for every child, also when this
+    // test runs alone. Each file is written by the child that replays it: a replay empties them.
+    fuzz::set_up_process();
     const auto replayed = [](const std::string& comment, const std::string& input) {
         return test_support::run_in_child([&] {
             const std::string file = fuzz::work_folder() + "../input.hex";
