@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "base/Log.h"
+#include "base/SharedRefs.h"
 
 namespace velko::io {
 
@@ -1103,6 +1104,14 @@ void discard_created(IStream& in, const ObjectRead& read) noexcept
     // Whatever was read inside the object may go with it: none of it may be answered again.
     if (Registry* registry = in.registry())
         registry->lose_keys_since(read.mark);
+    // An object that read a shared pointer to itself belongs to that pointer's owner already, which
+    // the stream keeps: it goes with it, not twice.
+    try {
+        if (in.boost_registry().find_shared(dynamic_cast<const void*>(read.object)))
+            return;
+    } catch (...) {
+        // No room for the registry: none was made, so no shared pointer owns the object.
+    }
     read.factory->destroy(read.address);
 }
 

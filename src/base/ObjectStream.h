@@ -11,6 +11,7 @@
 //     velko::Factory<Mission> s_factory("class velko::game::logic::Mission");
 //     out << mission_pointer;          // io::write_object
 //     in >> mission_pointer;           // io::read_object<Mission>: the class is checked
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/Error.h"
@@ -483,6 +485,64 @@ IStream& operator>>(IStream& in, T*& object)
 {
     object = read_object<T>(in);
     return in;
+}
+
+// Lists of pairs of 4-byte values, as several savers keep them: the count, then for each pair a
+// version byte (0 when written, not checked when read) and its two values. get(element) gives an
+// element's pair. Writing stops at the first failure; answers whether the stream is still usable.
+template <class C, class Get>
+bool write_pair_vector(OStream& out, const C& pairs, Get get)
+{
+    if (!out.write_count(pairs.size()))
+        return false;
+    for (const auto& element : pairs) {
+        if (!out.usable())
+            break;
+        const auto [first, second] = get(element);
+        static_assert(sizeof(first) == 4 && sizeof(second) == 4, "pairs of 4-byte values");
+        out.write(std::uint8_t{0});
+        out.write(first);
+        out.write(second);
+    }
+    return out.usable();
+}
+
+template <class X, class Y, class A>
+bool write_pair_vector(OStream& out, const std::vector<std::pair<X, Y>, A>& pairs)
+{
+    return write_pair_vector(out, pairs, [](const std::pair<X, Y>& pair) { return pair; });
+}
+
+// Reads such a list (the count may come escaped) into pairs, each element made by make(first,
+// second). A count that the rest of the stream cannot hold fails the stream before any room is
+// made; the elements read before a failure are kept.
+template <class X, class Y, class C, class Make>
+bool read_pair_vector(IStream& in, C& pairs, Make make)
+{
+    static_assert(sizeof(X) == 4 && sizeof(Y) == 4, "pairs of 4-byte values");
+    constexpr std::uint64_t pair_bytes = 1 + sizeof(X) + sizeof(Y);
+    pairs.clear();
+    std::uint32_t count = 0;
+    if (!in.read_count(count, true) || !in.check_remaining(std::uint64_t{count} * pair_bytes))
+        return false;
+    pairs.reserve(std::min<std::uint32_t>(count, 1u << 16));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t version = 0;
+        X first{};
+        Y second{};
+        in.read(version);
+        in.read(first);
+        if (!in.read(second))
+            return false;
+        pairs.push_back(make(first, second));
+    }
+    return true;
+}
+
+template <class X, class Y, class A>
+bool read_pair_vector(IStream& in, std::vector<std::pair<X, Y>, A>& pairs)
+{
+    return read_pair_vector<X, Y>(in, pairs, [](X first, Y second) { return std::pair<X, Y>(first, second); });
 }
 
 } // namespace velko::io

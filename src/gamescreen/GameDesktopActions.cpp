@@ -41,6 +41,7 @@
 #include "shell/CursorManager.h"
 #include "shell/Dialogs.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/MiniGameScreenCreator.h"
 #include "shell/SessionController.h"
 
 namespace velko::game::gui {
@@ -130,6 +131,12 @@ void GameDesktop::Impl_::on_game_action(const std::shared_ptr<logic::GameAction>
         break;
     case logic::action_confirm_take_request:
         confirm_take_obj();
+        break;
+    case logic::action_run_mini_game:
+        if (const auto data = action->data<logic::GameActionRunMiniGame>())
+            run_mini_game(*data);
+        else
+            expect_failed("data");
         break;
     case logic::action_get_packet_sender:
         logic::answer_packet_sender(*action, sender);
@@ -352,6 +359,30 @@ void GameDesktop::Impl_::confirm_take_obj()
 {
     std::shared_ptr<fenwix::BasicScreen> screen = create_confirm_take_obj_screen(&screen_system, &game);
     controller.push_modal_screen(screen);
+}
+
+void GameDesktop::Impl_::run_mini_game(const logic::GameActionRunMiniGame& data)
+{
+    // The level may go before the mini-game's screen does.
+    const std::weak_ptr<void> alive = life;
+    MiniGameScreenCallbacks callbacks;
+    if (data.on_complete) {
+        callbacks.on_complete = [done = data.on_complete] { done(true); };
+        callbacks.on_close = [done = data.on_complete] { done(false); };
+    }
+    callbacks.on_cancel = [this, alive] {
+        if (!alive.expired())
+            game.resume();
+    };
+    std::shared_ptr<fenwix::BasicScreen> screen =
+        create_minigame_screen(&screen_system, data.mini_game_type, data.mini_game_id, std::move(callbacks));
+    if (!screen) {
+        s_log_error << "No mini-game host: the mini-game " << data.mini_game_type << " \"" << data.mini_game_id
+                    << "\" is not shown" << std::endl;
+        return;
+    }
+    controller.push_modal_screen(screen);
+    game.pause();
 }
 
 void GameDesktop::Impl_::show_tip(const std::vector<logic::MaterialObj*>& objs)

@@ -108,6 +108,8 @@ struct GameDesktop::Impl_ : SceneLayers {
     // Action 29: "menu/game/interface/BonusTask/fail" rises over the bonus task's sheet.
     void on_bonus_task_fail();
     void confirm_take_obj();
+    // Action 7: the locked object's mini-game, pushed modally with the level paused until it goes.
+    void run_mini_game(const logic::GameActionRunMiniGame& data);
     void show_tip(const std::vector<logic::MaterialObj*>& objs);
 
     // ---- GameDesktopInput.cpp ----

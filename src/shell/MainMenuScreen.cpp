@@ -7,6 +7,7 @@
 #include "campaign/DebugConfig.h"
 #include "campaign/CampaignPlayer.h"
 #include "campaign/CampaignProgress.h"
+#include "campaign/DebugConfig.h"
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
 #include "campaign/Session.h"
@@ -24,6 +25,7 @@
 #include "gamescreen/BrushEffectEditor.h"
 #include "gamescreen/DeveloperExports.h"
 #include "shell/Accessors.h"
+#include "shell/CampaignScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/PlayerScreens.h"
@@ -47,6 +49,9 @@ fenwix::ConfigValueReadOnly<bool> s_open_single_mode("debug/@open_single_mode", 
 fenwix::ConfigValueReadOnly<bool> s_draw_control_rect("debug/@draw_control_rect", false);
 fenwix::ConfigValueReadOnly<bool> s_brush_effect_editing("debug/@brush_effect_editing", false);
 fenwix::ConfigValueReadOnly<int> s_screen_width("screen/@lx", 1024);
+
+// The developer's jump to "debug/@start_level_id" happens once per run.
+bool s_debug_started = false;
 
 std::string caption_key(const std::string& node, std::size_t index)
 {
@@ -182,7 +187,20 @@ void MainMenuScreen::on_calculate()
     float seconds = 0.0f;
     if (GameApp* app = game_app())
         seconds = static_cast<float>(app->step_ms()) * 0.001f;
+    debug_start();
     m_captions.update(seconds);
+}
+
+void MainMenuScreen::debug_start()
+{
+    if (s_debug_started || !core::cheating() || core::start_level_id().empty() ||
+        !session_controller().session().has_current_profile())
+        return;
+    // A fresh progress, which the map's campaign manager advances to the configured level.
+    restart_campaign();
+    if (campaign_map_enabled())
+        screen_system().push_screen(session_controller().campaign_screen(true, true));
+    s_debug_started = true;
 }
 
 void MainMenuScreen::on_back() {}
@@ -276,7 +294,13 @@ void MainMenuScreen::on_continue_answer(ContinueSavedGameScreen::ButtonId answer
     screen_system().pop_screen();
     switch (answer) {
     case ContinueSavedGameScreen::LoadSavedGame:
-        // The campaign map and the trophy hub join the game later; until then there is nowhere to go.
+        // Without the map the trophy hub plays its part; it joins the game later.
+        if (campaign_map_enabled()) {
+            const auto player = campaign_player_of(screen_system());
+            const bool saved = player && player->progress() &&
+                               session_controller().session().level_save_exists(player->progress()->level_id_curr());
+            screen_system().push_screen(session_controller().campaign_screen(saved, true));
+        }
         break;
     case ContinueSavedGameScreen::StartNewGame:
         restart_campaign();
@@ -303,7 +327,9 @@ void MainMenuScreen::start_comics()
 
 void MainMenuScreen::after_start_comics()
 {
-    // Opens the campaign map (or, without it, the trophy hub) once those screens exist.
+    // Without the map the trophy hub plays its part; it joins the game later.
+    if (campaign_map_enabled())
+        screen_system().push_screen(session_controller().campaign_screen(false, false));
 }
 
 void MainMenuScreen::on_results()

@@ -113,6 +113,9 @@ public:
 
 private:
     void check_player();
+    // Under "debug/@cheating" with a "debug/@start_level_id", once per run: a fresh progress and the
+    // map that starts the configured level.
+    void debug_start();
     void show_welcome();
     // The start comics of a fresh campaign.
     void start_comics();

@@ -32,6 +32,7 @@ class SingleSession;
 namespace velko::game::gui {
 
 class BestResultsScreen;
+class CampaignScreen;
 class ConfirmCloseGameScreen;
 class ConfirmRemovePlayerScreen;
 class ConfirmRemoveResultsScreen;
@@ -116,6 +117,9 @@ public:
     MissionFailedScreen* mission_failed_screen();
     LoseLifeScreen* lose_life_screen();
     BestResultsScreen* best_results_screen();
+    // The campaign map; start_on_activation: hidden, it starts the current level when it comes on top.
+    // The second flag is not used.
+    CampaignScreen* campaign_screen(bool start_on_activation, bool second_flag);
     ContinueSavedGameScreen* continue_saved_game_screen();
     ConfirmRemoveResultsScreen* confirm_remove_results_screen();
     ConfirmCloseGameScreen* confirm_close_game_screen();

@@ -6,6 +6,8 @@
 #include "base/Log.h"
 #include "gamescreen/GameScreen.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/MiniGameScreenCreator.h"
+#include "shell/QuestDialogScreen.h"
 #include "shell/SessionController.h"
 
 namespace velko::game {
@@ -17,6 +19,14 @@ Logger s_log_error("Game.CampaignManager", Logger::error_flag);
 void not_served(const char* operation)
 {
     s_log_error << "ShellCampaignHost::" << operation << ": not served yet; nothing is shown" << std::endl;
+}
+
+// Nothing to show: logged, and the step is over at once, so the campaign goes on.
+void no_sub_quest(const char* operation, const CampaignManagerHost::Callback& on_close)
+{
+    s_log_error << "ShellCampaignHost::" << operation << ": no sub-quest; nothing is shown" << std::endl;
+    if (on_close)
+        on_close();
 }
 
 } // namespace
@@ -53,21 +63,48 @@ void ShellCampaignHost::show_game_screen(std::shared_ptr<gui::LevelInfo> level, 
         m_controller.push_screen(screen);
 }
 
-void ShellCampaignHost::show_quest_dialog(std::shared_ptr<fenwix::quests::QuestDialogHolder>,
-                                          fenwix::quests::QuestsEvents&, AnswerCallback, Callback)
+void ShellCampaignHost::show_quest_dialog(std::shared_ptr<fenwix::quests::QuestDialogHolder> sub_quest,
+                                          fenwix::quests::QuestsEvents& listener, AnswerCallback on_answer,
+                                          Callback on_close)
 {
-    not_served("show_quest_dialog");
+    if (!sub_quest) {
+        no_sub_quest("show_quest_dialog", on_close);
+        return;
+    }
+    auto screen = std::make_shared<dusk_grove::QuestDialogScreen>(&m_controller.screen_system(), std::move(sub_quest),
+                                                                  listener, std::move(on_answer));
+    screen->set_on_close(std::move(on_close));
+    m_controller.push_modal_screen(screen);
 }
 
-void ShellCampaignHost::show_scenario_action(std::shared_ptr<fenwix::quests::QuestDialogHolder>,
-                                             fenwix::quests::QuestsEvents&, const std::string&, Callback)
+void ShellCampaignHost::show_scenario_action(std::shared_ptr<fenwix::quests::QuestDialogHolder> sub_quest,
+                                             fenwix::quests::QuestsEvents& listener, const std::string& image,
+                                             Callback on_close)
 {
-    not_served("show_scenario_action");
+    if (!sub_quest) {
+        no_sub_quest("show_scenario_action", on_close);
+        return;
+    }
+    auto screen = std::make_shared<dusk_grove::ScenarioActionScreen>(&m_controller.screen_system(),
+                                                                     std::move(sub_quest), listener, image);
+    screen->set_on_close(std::move(on_close));
+    m_controller.push_modal_screen(screen);
 }
 
-void ShellCampaignHost::show_mini_game(const std::string&, const std::string&, Callback, Callback)
+void ShellCampaignHost::show_mini_game(const std::string& type, const std::string& id, Callback on_complete,
+                                       Callback on_close)
 {
-    not_served("show_mini_game");
+    gui::MiniGameScreenCallbacks callbacks;
+    callbacks.on_complete = std::move(on_complete);
+    callbacks.on_close = std::move(on_close);
+    std::shared_ptr<fenwix::BasicScreen> screen =
+        gui::create_minigame_screen(&m_controller.screen_system(), type, id, std::move(callbacks));
+    if (!screen) {
+        s_log_error << "ShellCampaignHost::show_mini_game: no mini-game host; the mini-game " << type << " \"" << id
+                    << "\" is not shown" << std::endl;
+        return;
+    }
+    m_controller.push_modal_screen(screen);
 }
 
 void ShellCampaignHost::show_comics(const std::string&, const std::string&, Callback)

@@ -1,8 +1,9 @@
 #pragma once
 // The campaign manager's host in the game: the session controller's session, and the screens of a
-// level's actions made and pushed on the game's screen system. Hidden-object levels play on game
-// screens; the quest dialogs, scenario actions, mini-games and comics are not served yet: each of
-// them logs an error naming itself and shows nothing. Main thread only.
+// level's actions made and pushed on the game's screen system: game screens for hidden-object levels,
+// and, pushed modally and kept by the controller, the quest dialogs, the scenario actions and the
+// mini-games (through the mini-game host's hook; without it the mini-game is logged and not shown).
+// The comics are not served yet: they log an error and show nothing. Main thread only.
 #include "shell/CampaignManagerHost.h"
 
 namespace velko::game::gui {

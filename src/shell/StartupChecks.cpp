@@ -27,24 +27,6 @@ std::string plural(std::size_t count, const std::string& noun)
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// False when the file cannot be opened.
-bool check_xml_syntax(const std::string& path)
-{
-    Zest::XMLParser parser;
-    if (!parser.OpenFile(path))
-        return false;
-    Zest::XMLItem item;
-    while (parser.NextItem(&item)) {
-    }
-    if (parser.HasFailed()) {
-        const std::string message = path + "(" + std::to_string(parser.GetCurrentLineNum()) +
-                                    "): " + velko::narrow_string(parser.GetErrorText());
-        s_log_error << message << std::endl;
-        throw std::runtime_error(message);
-    }
-    return true;
-}
-
 void check_objects_data()
 {
     using core::ObjsDataReader;
@@ -90,6 +72,23 @@ void check_quest_dialogs()
 }
 
 } // namespace
+
+bool check_xml_syntax(const std::string& path)
+{
+    Zest::XMLParser parser;
+    if (!parser.OpenFile(path))
+        return false;
+    Zest::XMLItem item;
+    while (parser.NextItem(&item)) {
+    }
+    if (parser.HasFailed()) {
+        const std::string message = path + "(" + std::to_string(parser.GetCurrentLineNum()) +
+                                    "): " + velko::narrow_string(parser.GetErrorText());
+        s_log_error << message << std::endl;
+        throw std::runtime_error(message);
+    }
+    return true;
+}
 
 void check_start_up_files()
 {

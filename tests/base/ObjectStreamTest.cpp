@@ -521,4 +521,93 @@ TEST(DamagedObjects, NestingUpToTheLimitReads)
     EXPECT_TRUE(in.good());
 }
 
+// ---------------------------------------------------------------------------------------------
+// Lists of pairs of 4-byte values.
+
+// Accepts the first limit bytes written and refuses the rest.
+class LimitedBuf : public std::streambuf {
+public:
+    explicit LimitedBuf(std::size_t limit) : m_limit(limit) {}
+    std::string data;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        if (data.size() >= m_limit)
+            return traits_type::eof();
+        data += traits_type::to_char_type(c);
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), m_limit - data.size());
+        data.append(s, take);
+        return static_cast<std::streamsize>(take);
+    }
+
+private:
+    std::size_t m_limit;
+};
+
+struct Turn {
+    float angle = 0.0f;
+    std::int32_t steps = 0;
+};
+
+TEST(PairVectors, WriteCountThenAZeroByteAndTwoValuesPerPair)
+{
+    MemBuf buffer;
+    io::OStream out(&buffer);
+    const std::vector<std::pair<std::int32_t, float>> pairs{{-1, 0.5f}, {7, 2.0f}};
+    EXPECT_TRUE(io::write_pair_vector(out, pairs));
+    const std::vector<Turn> turns{{1.5f, 3}};
+    EXPECT_TRUE(io::write_pair_vector(out, turns, [](const Turn& turn) { return std::pair{turn.angle, turn.steps}; }));
+    const std::string expected = u32(2) + '\0' + i32(-1) + test_support::f32(0.5f) + '\0' + i32(7) +
+                                 test_support::f32(2.0f) + u32(1) + '\0' + test_support::f32(1.5f) + i32(3);
+    EXPECT_EQ(contents(buffer), expected);
+
+    // Read back, the second list through its escaped count.
+    MemBuf input;
+    fill(input, u32(2) + '\0' + i32(-1) + test_support::f32(0.5f) + '\x07' + i32(7) + test_support::f32(2.0f) +
+                    u32(0xFFFFFFFEu) + u32(1) + '\0' + test_support::f32(1.5f) + i32(3));
+    io::IStream in(&input);
+    std::vector<std::pair<std::int32_t, float>> read_pairs{{9, 9.0f}};
+    EXPECT_TRUE(io::read_pair_vector(in, read_pairs));
+    EXPECT_EQ(read_pairs, pairs);  // the version byte 7 is not checked
+    std::vector<Turn> read_turns;
+    const auto make_turn = [](float angle, std::int32_t steps) { return Turn{angle, steps}; };
+    EXPECT_TRUE((io::read_pair_vector<float, std::int32_t>(in, read_turns, make_turn)));
+    ASSERT_EQ(read_turns.size(), 1u);
+    EXPECT_EQ(read_turns[0].angle, 1.5f);
+    EXPECT_EQ(read_turns[0].steps, 3);
+    EXPECT_TRUE(in.good());
+}
+
+TEST(PairVectors, WritingStopsAtTheFirstFailure)
+{
+    // Room for the count and one pair and a half.
+    LimitedBuf buffer(4 + 9 + 5);
+    io::OStream out(&buffer);
+    out.exceptions(0);
+    const std::vector<std::pair<std::int32_t, std::int32_t>> pairs{{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    EXPECT_FALSE(io::write_pair_vector(out, pairs));
+    EXPECT_TRUE(out.fail());
+    EXPECT_EQ(buffer.data, u32(4) + '\0' + i32(1) + i32(2) + '\0' + i32(3));
+}
+
+TEST(PairVectors, ACountTheStreamCannotHoldFailsBeforeAnyRoomIsMade)
+{
+    MemBuf input;
+    fill(input, u32(0x7FFFFFFFu) + '\0' + i32(1) + i32(2));
+    io::IStream in(&input);
+    in.exceptions(0);
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs{{1, 1}};
+    EXPECT_FALSE(io::read_pair_vector(in, pairs));
+    EXPECT_TRUE(in.fail());
+    EXPECT_TRUE(pairs.empty());
+    EXPECT_EQ(pairs.capacity(), 1u);  // nothing reserved beyond what it had
+}
+
 } } // namespace

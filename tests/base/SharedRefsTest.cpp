@@ -204,6 +204,45 @@ TEST(SharedPointers, WeakPointerLivesOnlyWhileASharedPointerHoldsTheObject)
     EXPECT_TRUE(weak.expired());
 }
 
+// Reads a shared pointer to itself before its value: a stream cut short after that pointer fails
+// the object's read while a shared pointer already owns it.
+class SelfReader : public io::Object {
+public:
+    ~SelfReader() override { ++destroyed; }
+    void write(io::OStream&) const override {}
+    void read(io::IStream& in) override
+    {
+        std::shared_ptr<SelfReader> self;
+        in >> self;
+        seen_self = self.get() == this;
+        in >> value;
+    }
+    std::int32_t value = 0;
+    static inline bool seen_self = false;
+    static inline int destroyed = 0;
+};
+const std::string self_reader_name = "class velko::test::SelfReader";
+Factory<SelfReader> s_self_reader_factory(self_reader_name.c_str());
+
+TEST(SharedPointers, ObjectOwnedByItsOwnPointerIsDestroyedOnceWhenItsReadFails)
+{
+    MemBuf buffer;
+    fill(buffer, u32(2) + new_name(self_reader_name) + u32(4 + 4 + 4 + 4 + 4 + 4) +  //
+                     u32(2) + u32(3) + new_name("long") + u32(4) + i32(0));
+    SelfReader::seen_self = false;
+    const int destroyed = SelfReader::destroyed;
+    std::shared_ptr<SelfReader> read;
+    {
+        io::IStream in(&buffer);
+        in.exceptions(Stream::badbit);
+        in >> read;
+        EXPECT_TRUE(in.fail());
+        EXPECT_EQ(read, nullptr);
+        EXPECT_TRUE(SelfReader::seen_self);
+    }
+    EXPECT_EQ(SelfReader::destroyed, destroyed + 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Damaged streams: each fails with its text, destroys only the objects the failed read made, and
 // frees nothing twice.

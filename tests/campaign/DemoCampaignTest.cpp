@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(DemoCampaignTest, IsAGraphOfThreeLevelsWithTheirDialogsAndScenes)
+TEST_F(DemoCampaignTest, IsAGraphOfSixLevelsWithTheirDialogsScenesAndMiniGames)
 {
     EXPECT_EQ(campaign_type_from_str(campaign_xml().value_string("campaign/@type")), CampaignType::graph);
     const CampaignGraph campaign;
@@ -52,7 +52,7 @@ TEST_F(DemoCampaignTest, IsAGraphOfThreeLevelsWithTheirDialogsAndScenes)
 
     struct Step {
         LevelActionKind kind;
-        std::string name;  // the dialog's id or the scene's file name
+        std::string name;  // the dialog's or scene's name, or the mini-game's type and node
         bool operator==(const Step&) const = default;
     };
     std::vector<std::vector<Step>> levels;
@@ -60,8 +60,14 @@ TEST_F(DemoCampaignTest, IsAGraphOfThreeLevelsWithTheirDialogsAndScenes)
         levels.emplace_back();
         for (const LevelActionDescriptor& action : level.actions()) {
             const auto* dialog = dynamic_cast<const LevelActionData_Dialog*>(action.data().get());
+            const auto* scenario = dynamic_cast<const LevelActionData_ScenarioAction*>(action.data().get());
             const auto* game = dynamic_cast<const LevelActionData_Game*>(action.data().get());
-            levels.back().push_back({action.kind(), dialog ? dialog->id : game ? game->fname : "?"});
+            const auto* mini_game = dynamic_cast<const LevelActionData_MiniGame*>(action.data().get());
+            levels.back().push_back({action.kind(), dialog     ? dialog->id
+                                                    : scenario  ? scenario->id
+                                                    : game      ? game->fname
+                                                    : mini_game ? mini_game->mini_game_type + " " + mini_game->id
+                                                                : "?"});
             if (game) {
                 EXPECT_TRUE(std::filesystem::exists(levels_dir + "/" + game->fname + ".xml")) << game->fname;
             }
@@ -69,11 +75,24 @@ TEST_F(DemoCampaignTest, IsAGraphOfThreeLevelsWithTheirDialogsAndScenes)
     }
     EXPECT_EQ(levels, (std::vector<std::vector<Step>>{
                           {{LevelActionKind::dialog, "intro"}, {LevelActionKind::game, "parlour"}},
-                          {{LevelActionKind::game, "gallery"}, {LevelActionKind::dialog, "outro"}},
-                          {{LevelActionKind::game, "cellar"}}}));
+                          {{LevelActionKind::scenario_action, "letter"},
+                           {LevelActionKind::game, "gallery"},
+                           {LevelActionKind::dialog, "outro"}},
+                          {{LevelActionKind::game, "cellar"}},
+                          {{LevelActionKind::mini_game, "wobblix mini_games/wobblix_demo"},
+                           {LevelActionKind::mini_game, "puzzle mini_games/puzzle_demo"}},
+                          {{LevelActionKind::mini_game, "gears mini_games/gears_demo"}},
+                          {{LevelActionKind::mini_game, "combination_lock mini_games/lock_demo"},
+                           {LevelActionKind::mini_game, "pipe mini_games/pipe_demo"}}}));
     EXPECT_EQ(campaign.chapters()[0].level(0).level_button_id(), "level0");
     EXPECT_EQ(campaign.chapters()[0].level(1).level_for_activation(), std::vector<std::int32_t>{0});
     EXPECT_EQ(campaign.chapters()[0].level(2).level_for_activation(), std::vector<std::int32_t>{1});
+    EXPECT_EQ(campaign.chapters()[0].level(3).level_button_id(), "level3");
+    EXPECT_EQ(campaign.chapters()[0].level(3).level_for_activation(), std::vector<std::int32_t>{2});
+    EXPECT_EQ(campaign.chapters()[0].level(4).level_button_id(), "level4");
+    EXPECT_EQ(campaign.chapters()[0].level(4).level_for_activation(), std::vector<std::int32_t>{3});
+    EXPECT_EQ(campaign.chapters()[0].level(5).level_button_id(), "level5");
+    EXPECT_EQ(campaign.chapters()[0].level(5).level_for_activation(), std::vector<std::int32_t>{4});
 
     // A new player is offered the levels one after another, then nothing.
     auto skin = std::make_shared<test_support::SkinDouble>();
@@ -86,7 +105,9 @@ TEST_F(DemoCampaignTest, IsAGraphOfThreeLevelsWithTheirDialogsAndScenes)
     progress->attach(&campaign, &sender);
     progress->reset(campaign);
     EXPECT_EQ(progress->fouls_left(0), 3u);
-    for (const auto& [level, actions] : std::vector<std::pair<const char*, int>>{{"0;0", 2}, {"0;1", 2}, {"0;2", 1}}) {
+    const std::vector<std::pair<const char*, int>> played = {{"0;0", 2}, {"0;1", 3}, {"0;2", 1},
+                                                             {"0;3", 2}, {"0;4", 1}, {"0;5", 2}};
+    for (const auto& [level, actions] : played) {
         EXPECT_EQ(progress->levels_to_offer(), std::vector<PooledString>{PooledString(level)});
         progress->set_level_id_curr(PooledString(level));
         for (int action = 0; action < actions; ++action)

@@ -328,8 +328,8 @@ TEST_F(QuestsTest, TheDemoDialogsReadWhole)
     quests::init_quests(m_quests, SEEKSCAPE_DEMO_SOURCE_DIR "/data/logic/levels/dialogs.xml", "");
     const auto q = quest("q");
     ASSERT_NE(q, nullptr);
-    EXPECT_EQ(keys_of(q->sub_quests()), (Names{"intro", "outro"}));
-    EXPECT_EQ(q->enabled_sub_quests(), (Names{"intro", "outro"}));
+    EXPECT_EQ(keys_of(q->sub_quests()), (Names{"intro", "letter", "outro"}));
+    EXPECT_EQ(q->enabled_sub_quests(), (Names{"intro", "letter", "outro"}));
 
     // The intro: two phrases, then a question whose first answer is offered while the quest is open
     // and whose second closes it.
@@ -349,6 +349,12 @@ TEST_F(QuestsTest, TheDemoDialogsReadWhole)
     EXPECT_EQ(q->status(), Quest::status_done);
     EXPECT_FALSE(question->answer(0)->is_active(events));
     EXPECT_EQ(events.events, Names{"disable:intro"});
+
+    // The letter of the second level's scenario action: one phrase.
+    const auto letter = sub_quest("q", "letter");
+    ASSERT_NE(letter->dialog(), nullptr);
+    EXPECT_EQ(letter->dialog()->size(), 1u);
+    EXPECT_NE(letter->dialog()->phrase(0), nullptr);
 
     const auto outro = sub_quest("q", "outro");
     ASSERT_NE(outro->dialog(), nullptr);

@@ -27,6 +27,7 @@
 #include "platform/Window.h"
 #include "shell/CursorManager.h"
 #include "shell/Dialogs.h"
+#include "shell/MiniGameScreenCreator.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -558,6 +559,64 @@ TEST_F(GhostFoulsTest, ABadClickKeepsTheErrorLevelAfterAFoul)
     Send(logic::action_bad_click, click);
     EXPECT_TRUE(click->count);
     EXPECT_FALSE(click->reset);
+}
+
+// A locked object's mini-game: the host's screen, pushed modally and kept, with the level paused
+// until the screen goes; its answers reach the object; without a host it is logged and the level
+// runs on.
+TEST_F(GameActionsTest, ALockedObjectsMiniGameIsPushedModallyOverThePausedLevel)
+{
+    Show();
+    std::vector<std::string> asked;
+    gui::MiniGameScreenCallbacks given;
+    const gui::MiniGameScreenCreator previous = gui::set_minigame_screen_creator(
+        [&](gui::ScreenSystem* system, const std::string& type, const std::string& id,
+            gui::MiniGameScreenCallbacks callbacks) {
+            asked.push_back(type + " " + id);
+            given = std::move(callbacks);
+            return std::make_shared<gui::BasicModalScreen>(system, "menu/start");
+        });
+    std::vector<bool> won;
+    const std::size_t kept = Controller().kept_count();
+    Send(logic::action_run_mini_game,
+         std::make_shared<logic::GameActionRunMiniGame>("lock", "mini_games/chest", [&](bool result) { won.push_back(result); }));
+    EXPECT_EQ(asked, (std::vector<std::string>{"lock mini_games/chest"}));
+    EXPECT_EQ(Controller().kept_count(), kept + 1);
+    EXPECT_TRUE(Game().is_paused());
+    Step();
+    ASSERT_NE(Screens().top(), m_screen.get());
+    EXPECT_TRUE(Screens().top()->is_modal());
+
+    ASSERT_TRUE(given.on_complete && given.on_close && given.on_cancel);
+    given.on_complete();
+    given.on_close();
+    EXPECT_EQ(won, (std::vector<bool>{true, false}));
+    Screens().pop_screen();
+    Step();
+    EXPECT_TRUE(Game().is_paused());
+    given.on_cancel();
+    EXPECT_FALSE(Game().is_paused());
+
+    // The level gone, a late cancel touches nothing.
+    const gui::MiniGameScreenCallbacks late = given;
+    m_screen.reset();
+    Controller().clear_kept_screens();
+    Step();
+    late.on_cancel();
+
+    gui::set_minigame_screen_creator(previous);
+}
+
+TEST_F(GameActionsTest, WithoutAMiniGameHostTheLockedObjectIsLoggedAndTheLevelRunsOn)
+{
+    Show();
+    const gui::MiniGameScreenCreator previous = gui::set_minigame_screen_creator({});
+    Send(logic::action_run_mini_game, std::make_shared<logic::GameActionRunMiniGame>("lock", "mini_games/chest", nullptr));
+    Step();
+    EXPECT_FALSE(Game().is_paused());
+    EXPECT_EQ(Screens().top(), m_screen.get());
+    EXPECT_NE(log_text().find("No mini-game host"), std::string::npos);
+    gui::set_minigame_screen_creator(previous);
 }
 
 } } // namespace

@@ -136,7 +136,7 @@ inline std::string skin_xml()
         {"mission-failed", {"restart"}},
         {"lose-life", {"continue"}},
         {"ConfirmTakeObjScreen", {"ok", "cancel"}},
-        {"LevelCompleteScreen", {"continue"}},
+        {"LevelCompleteScreen", {"continue", "restart", "records"}},
         {"ConfirmLevelRestartScreen", {"ok", "cancel"}},
         {"TipBuyScreen", {"ok", "cancel"}},
     };

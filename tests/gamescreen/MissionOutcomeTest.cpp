@@ -332,4 +332,44 @@ TEST_F(MissionOutcomeTest, ConfirmingARestartPopsRunsTheNotifyAndRestartsTheLeve
     }
 }
 
+// The won level's restart: asked only on top with no request waiting, then confirmed: the
+// confirmation goes, then the level-complete dialog, and the level starts again.
+TEST_F(MissionOutcomeTest, TheLevelCompleteRestartAsksOnceAndConfirmedPopsBothAndRestarts)
+{
+    const std::string folder = system_path(Session().player_folder());
+    gui::LevelCompleteScreen& dialog = Win();
+    fenwix::ImageTextPushButton* restart = dialog.button("/restart");
+    ASSERT_NE(restart, nullptr);
+    EXPECT_TRUE(restart->is_visible());
+    const std::size_t kept = Controller().kept_count();
+    // The second click comes before the first one's push is applied.
+    Click(*restart);
+    Click(*restart);
+    EXPECT_EQ(Controller().kept_count(), kept + 1);
+    Step();
+    auto* confirmation = dynamic_cast<gui::ConfirmLevelRestartScreen*>(Screens().top());
+    ASSERT_NE(confirmation, nullptr);
+    // The dialog is not on top now.
+    dialog.on_restart();
+    EXPECT_EQ(Controller().kept_count(), kept + 1);
+
+    for (int i = 0; i < 5; ++i)
+        Step();
+    write_file(folder + "/level_0;2", "written during the level");
+    const auto on_stack = [&](const velko::screens::Screen* screen) {
+        const auto& stack = Screens().stack();
+        return std::find(stack.begin(), stack.end(), screen) != stack.end();
+    };
+    Click(*confirmation->button("/ok"));
+    EXPECT_TRUE(on_stack(confirmation));
+    EXPECT_TRUE(on_stack(&dialog));
+    Step();
+    EXPECT_FALSE(on_stack(confirmation));
+    EXPECT_FALSE(on_stack(&dialog));
+    Load();
+    EXPECT_FALSE(sfs::exists(folder + "/level_0;2"));
+    EXPECT_EQ(Game().mission()->state(), logic::Mission::state_playing);
+    EXPECT_EQ(m_continued, 0);
+}
+
 } } // namespace

@@ -102,6 +102,7 @@ TEST_F(DemoDialogs, EveryDialogNodeBuildsFromTheDemoData)
         {"menu/mission-failed", {"/restart"}},
         {"menu/lose-life", {"/continue"}},
         {"menu/ConfirmTakeObjScreen", {"/ok", "/cancel"}},
+        {"menu/wobblix_need_shuffle", {"/ok"}},
     };
     fenwix::Skin& skin = *fenwix::skin();
     for (const auto& d : dialogs) {

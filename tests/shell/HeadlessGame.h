@@ -15,6 +15,7 @@
 #include "fenwix/ResourceManager.h"
 #include "fenwix/gui/Skin.h"
 #include "framework/app/AppDataFolders.h"
+#include "framework/display/MemoryImage.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "logic/game/SkinServices.h"
@@ -121,6 +122,29 @@ protected:
     }
 
     void Step() { m_system->calculate(); }
+
+    // Everything on the widget manager drawn into a cleared screen-sized image: a push effect advances
+    // only after a drawn frame.
+    void DrawScreen()
+    {
+        Zest::MemoryImage image;
+        image.Create(screen_width, screen_height);
+        image.Clear();
+        Zest::WidgetManager* manager = m_app->mWidgetManager;
+        manager->mImage = &image;
+        manager->MarkAllDirty();
+        manager->DrawDirtyWidgets();
+        manager->mImage = nullptr;
+    }
+
+    // Draws and steps until the screen's push effect is over (or the screen is off the stack).
+    void FadeIn(velko::fenwix::BasicScreen& screen)
+    {
+        for (int i = 0; i < 500 && screen.push_effect() != nullptr && m_system->contains(&screen); ++i) {
+            DrawScreen();
+            Step();
+        }
+    }
 
     int m_window = 0;
     std::unique_ptr<OfflineAudio> m_audio;

@@ -26,6 +26,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/imagelib/ImageLib.h"
 #include "gamescreen/BrushEffectEditor.h"
+#include "shell/CampaignScreen.h"
 #include "shell/Dialogs.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/PlayerScreens.h"
@@ -128,6 +129,8 @@ const char* const manifest_xml = R"(<ResourceManifest>
     <Font id="menu/best-results/score/font" path="!sys:DejaVu Sans" size="12"/>
     <Font id="menu/confirm-remove-player/name/font" path="!sys:DejaVu Sans" size="12"/>
     <Font id="test/caption" path="!sys:DejaVu Sans" size="12"/>
+    <Font id="menu/campaign/text_choose_level" path="!sys:DejaVu Sans" size="16"/>
+    <Font id="menu/campaign/choosed_level" path="!sys:DejaVu Sans" size="12"/>
     <Image id="menu/main/publisher" path="logos/publisher.png"/>
     <Image id="menu/main/developer" path="logos/developer.png"/>
   </Resources>
@@ -429,18 +432,21 @@ TEST_F(MainMenuTest, RemovingTheLoggedInPlayerLogsItOut)
 
 // Cancel (its button or Esc) and "continue" (whose campaign map comes later) change nothing; a new
 // game deletes the saves and starts the campaign afresh.
+// Continuing or starting anew opens the campaign map (a new game after its start comics); the map
+// shows at once, since the player's progress has no level running.
 TEST_F(MainMenuTest, PlayAfterSomePlayAsksToContinue)
 {
     struct Case {
         const char* answer;  // a button, or "Esc"
         bool save_kept;
         float play_time;
+        bool map;
     };
     const Case cases[] = {
-        {"/cancel", true, 12.5f},
-        {"Esc", true, 12.5f},
-        {"/load-saved-game", true, 12.5f},
-        {"/start-new-game", false, 0.0f},
+        {"/cancel", true, 12.5f, false},
+        {"Esc", true, 12.5f, false},
+        {"/load-saved-game", true, 12.5f, true},
+        {"/start-new-game", false, 0.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -459,14 +465,24 @@ TEST_F(MainMenuTest, PlayAfterSomePlayAsksToContinue)
         else
             Click(*asking->button(c.answer));
         Step();
-        EXPECT_EQ(m_system->top(), &menu);
         EXPECT_FALSE(m_system->contains(asking));
+        if (c.map) {
+            auto* map = dynamic_cast<gui::CampaignScreen*>(m_system->top());
+            ASSERT_NE(map, nullptr);
+            EXPECT_TRUE(map->control()->is_visible());
+            EXPECT_EQ(map, Controller().slot(gui::ScreenSlot::campaign));
+        } else {
+            EXPECT_EQ(m_system->top(), &menu);
+        }
         EXPECT_FLOAT_EQ(player->progress()->play_time(), c.play_time);
         EXPECT_EQ(player->game_mode(), 0u);
         EXPECT_EQ(Session().level_save_exists(kLevel), c.save_kept);
 
-        m_system->pop_screen();
-        Step();
+        // Back to the start screen alone.
+        while (m_system->stack().size() > 1) {
+            m_system->pop_screen();
+            Step();
+        }
     }
 }
 
@@ -486,8 +502,9 @@ TEST_F(MainMenuTest, AFinishedCampaignStartsOverWithoutAsking)
     EXPECT_FLOAT_EQ(player->progress()->play_time(), 0.0f);
     EXPECT_TRUE(player->progress()->level_id_curr().empty());
     EXPECT_FALSE(player->progress()->levels_to_offer().empty());
-    // A fresh campaign does not ask to continue.
-    EXPECT_EQ(m_system->top(), &menu);
+    // A fresh campaign does not ask to continue: it opens on the map.
+    EXPECT_NE(dynamic_cast<gui::CampaignScreen*>(m_system->top()), nullptr);
+    EXPECT_TRUE(m_system->contains(&menu));
 }
 
 TEST_F(MainMenuTest, WithSingleModeOpenTheModeDialogChoosesAndBackEnds)

@@ -1,6 +1,7 @@
 // The pictures of the demo's dialogs and menus' boxes: the dialog frames, the button states of the
-// shared button style, the edit and list frames of the player screens and the best-results
-// backdrop, all in data/gui/dialogs/ and loaded with the group "Common". Drawn procedurally: a
+// shared button style, the edit and list frames of the player screens, the best-results backdrop
+// and the talks' box with its paging buttons, all in data/gui/dialogs/ and loaded with the group
+// "Common". Drawn procedurally: a
 // rounded panel with a lit border, its colours per use.
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "framework/imagelib/ImageLib.h"
@@ -119,6 +121,35 @@ void write_results_backdrop(const fs::path& target)
     write_png(pixels, width, height, target);
 }
 
+// A paging button of the talks: a round panel with an arrow pointing left or right.
+void write_arrow(bool right, const Panel& panel, Rgb arrow, const fs::path& target)
+{
+    constexpr int size = 48;
+    std::vector<std::uint32_t> pixels = draw_panel(size, size, panel);
+    // The triangle, its point 12 pixels from the middle towards its side, its base 10 on the other.
+    const float cx = size / 2.0f, cy = size / 2.0f;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float px = (right ? float(x) + 0.5f - cx : cx - float(x) - 0.5f);
+            const float py = std::abs(float(y) + 0.5f - cy);
+            // Inside when right of the base and within the half-height that narrows to the point.
+            const float inside = std::min(px + 10.0f, (12.0f - px) * 0.6f - py);
+            const float cover = std::clamp(inside + 0.5f, 0.0f, 1.0f);
+            if (cover <= 0.0f)
+                continue;
+            std::uint32_t& dest = pixels[std::size_t(y) * size + std::size_t(x)];
+            const float da = float(dest >> 24);
+            const auto blend = [&](int shift, float value) {
+                const float d = float((dest >> shift) & 0xffu);
+                return std::uint32_t(std::lround(d + (value - d) * cover)) << shift;
+            };
+            dest = std::uint32_t(std::lround(std::max(da, 255.0f * cover))) << 24 | blend(16, arrow.r) |
+                   blend(8, arrow.g) | blend(0, arrow.b);
+        }
+    }
+    write_png(pixels, size, size, target);
+}
+
 } // namespace
 
 void generate_dialog_images(const std::filesystem::path& demo)
@@ -146,6 +177,23 @@ void generate_dialog_images(const std::filesystem::path& demo)
     write_panel(300, 240, field, out / "list.png");
 
     write_results_backdrop(out / "results.png");
+
+    // The talks' box, wide and low, and its paging buttons in their four states.
+    write_panel(800, 300, Panel{{62, 43, 27}, {36, 25, 16}, {200, 160, 90}, 18.0f, 4.0f, 240.0f}, out / "talk.png");
+    const struct {
+        const char* state;
+        Panel panel;
+        Rgb arrow;
+    } arrows[] = {
+        {"normal", {{170, 125, 65}, {120, 85, 42}, {225, 190, 120}, 24.0f, 2.0f, 255.0f}, {255, 245, 220}},
+        {"active", {{215, 170, 95}, {160, 118, 60}, {250, 225, 160}, 24.0f, 2.0f, 255.0f}, {255, 255, 255}},
+        {"selected", {{105, 75, 38}, {145, 105, 55}, {200, 160, 90}, 24.0f, 2.0f, 255.0f}, {235, 215, 170}},
+        {"disabled", {{95, 88, 80}, {70, 65, 60}, {130, 122, 112}, 24.0f, 2.0f, 200.0f}, {150, 140, 130}},
+    };
+    for (const auto& arrow : arrows) {
+        write_arrow(false, arrow.panel, arrow.arrow, out / (std::string("prev_") + arrow.state + ".png"));
+        write_arrow(true, arrow.panel, arrow.arrow, out / (std::string("next_") + arrow.state + ".png"));
+    }
 }
 
 } // namespace seekscape::demo

@@ -8,7 +8,8 @@
 // turn_off, ghost_inside, ghost_outside, hand, dragging. data/logo/publisher.png, developer.png.
 // data/gui/screens/loading/animation1.png (a magnifier sweeping, frames in rows) and animation2.png
 // (a drawn scene band). data/gui/backgrounds/menu-title.png (the main menu's title band) and
-// data/gui/buttons/main-menu-bracket-left.png, -right.png.
+// data/gui/buttons/main-menu-bracket-left.png, -right.png. The mini-games' pictures under
+// data/gui/minigames/: the sliding rows' fruit and the jigsaw's garden scene.
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
 
@@ -396,6 +397,62 @@ Canvas draw_bracket(int width, int height, bool right)
             bracket.at(x, y) = {0.95f * shade, 0.78f * shade, 0.35f * shade, 1.0f};
         }
     return bracket;
+}
+
+// A talker's face: the emoji on a round card with a radial gradient and a thin light rim.
+Canvas draw_talker(const EmojiFace& face, char32_t code, const Gradient& gradient)
+{
+    constexpr int kSize = 128;
+    Canvas card(kSize, kSize);
+    const float half = kSize / 2.0f;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half);
+            const float a = std::clamp(half - 1.0f - d + 0.5f, 0.0f, 1.0f);
+            const float t = std::clamp(d / half, 0.0f, 1.0f);
+            const float rim = std::clamp(1.0f - std::abs(d - (half - 4.0f)) / 2.0f, 0.0f, 1.0f) * 0.6f;
+            const float r = gradient.centre.r + (gradient.rim.r - gradient.centre.r) * t + rim;
+            const float g = gradient.centre.g + (gradient.rim.g - gradient.centre.g) * t + rim;
+            const float b = gradient.centre.b + (gradient.rim.b - gradient.centre.b) * t + rim;
+            card.at(x, y) = {std::min(r, 1.0f) * a, std::min(g, 1.0f) * a, std::min(b, 1.0f) * a, a};
+        }
+    place(card, fit(face.glyph(code), 96), kSize / 2, kSize / 2);
+    return card;
+}
+
+// The letter on the gallery's threshold: a dark wooden floor, the sealed letter in the middle, and a
+// pale band along the bottom where the phrase is written in black.
+Canvas draw_letter_scene(const EmojiFace& face, int width, int height)
+{
+    Canvas scene(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            // Boards 96 pixels wide with a grain that runs down them.
+            const int board = x / 96;
+            const float grain = 0.5f + 0.5f * std::sin(float(y) * 0.05f + float(board) * 1.9f + std::sin(float(x) * 0.2f));
+            const float seam = (x % 96) < 2 ? 0.55f : 1.0f;
+            const float light = std::max(0.0f, 1.0f - std::hypot(x - width * 0.5f, y - height * 0.4f) / (width * 0.7f));
+            const float r = (0.22f + 0.06f * grain + 0.18f * light) * seam;
+            const float g = (0.13f + 0.04f * grain + 0.11f * light) * seam;
+            const float b = (0.07f + 0.02f * grain + 0.05f * light) * seam;
+            scene.at(x, y) = {r, g, b, 1.0f};
+        }
+    // The band of parchment under the text.
+    const int band_top = height - 140;
+    for (int y = band_top; y < height - 8; ++y)
+        for (int x = 120; x < width - 120; ++x) {
+            const float edge = std::clamp(std::min({float(y - band_top), float(height - 8 - y), float(x - 120),
+                                                    float(width - 120 - x)}) / 6.0f, 0.0f, 1.0f);
+            const Rgba parchment{0.94f * edge, 0.88f * edge, 0.72f * edge, edge};
+            scene.blend(x, y, parchment);
+        }
+    Canvas letter = fit(face.glyph(U'\U0001F48C'), 360);
+    Canvas shadow = letter;
+    for (Rgba& p : shadow.pixels)
+        p = {0.0f, 0.0f, 0.0f, p.a * 0.45f};
+    place(scene, shadow, width / 2 + 10, height * 2 / 5 + 14);
+    place(scene, letter, width / 2, height * 2 / 5);
+    return scene;
 }
 
 // ---- Object pictures ----
@@ -851,7 +908,353 @@ void generate_object_pictures(const std::filesystem::path& demo)
     write_png(chest, objects / "chest_closed.png");
     write_png(draw_chest_open(chest), objects / "chest_open.png");
 
+    // The parlour's radio and easel, locked by their mini-games (dynamic objects: no shadow).
+    write_png(object_picture(face, U'\U0001F4FB'), objects / "radio.png");
+    write_png(object_picture(face, U'\U0001F5BC'), objects / "easel.png");
+
     write_png(draw_round_shadow(), shadows / "round.png");
+}
+
+// The painter mini-game's picture, the size of the screen: a framed canvas in its middle holding a
+// still life of emoji (a vase of sunflowers, fruit) on a table under a warm wall, brushed; the screen
+// around the frame is left transparent.
+Canvas draw_still_life(const EmojiFace& face)
+{
+    Canvas picture(1024, 768);
+    constexpr float left = 342, top = 114, right = 682, bottom = 574;
+    // The wooden frame, then the canvas inside it.
+    fill_box(picture, left - 18, top - 18, right + 18, bottom + 18, 0.45f, 0.28f, 0.14f);
+    for (int y = int(top); y < int(bottom); ++y)
+        for (int x = int(left); x < int(right); ++x) {
+            const float v = (float(y) - top) / (bottom - top);
+            const float stroke = 0.04f * std::sin(float(x) * 0.35f + std::sin(float(y) * 0.07f) * 3.0f);
+            const bool table = v > 0.68f;
+            const float r = table ? 0.46f : 0.86f - 0.18f * v;
+            const float g = table ? 0.30f : 0.70f - 0.12f * v;
+            const float b = table ? 0.20f : 0.46f - 0.05f * v;
+            picture.at(x, y) = paint(r + stroke, g + stroke, b + stroke * 0.5f, 1.0f);
+        }
+    struct Item {
+        char32_t code;
+        int size, cx, cy;
+    };
+    const Item items[] = {
+        {U'\U0001F33B', 120, 512, 258},  // sunflowers
+        {U'\U0001F3FA', 130, 512, 360},  // the vase under them
+        {U'\U0001F347', 80, 420, 430},   // grapes
+        {U'\U0001F34E', 70, 610, 440},   // apple
+        {U'\U0001F350', 64, 450, 478},   // pear
+        {U'\U0001F34B', 58, 580, 492},   // lemon
+    };
+    for (const Item& item : items) {
+        const Canvas emoji = fit(face.glyph(item.code), item.size);
+        place(picture, shadow_of(emoji, 0.35f), item.cx + 6, item.cy + 6);
+        place(picture, emoji, item.cx, item.cy);
+    }
+    return picture;
+}
+
+void generate_painter_canvas(const std::filesystem::path& demo)
+{
+    const EmojiFace face;
+    const fs::path folder = demo / "data" / "gui" / "minigames" / "painter";
+    make_folder(folder);
+    write_png(draw_still_life(face), folder / "background.png");
+}
+
+namespace {
+
+// ---- The mini-games ----
+
+// A cell of the sliding rows: 64 x 64, the fruit fitted into 52 of it.
+constexpr int kCell = 64;
+constexpr int kCellEmoji = 52;
+
+struct Fruit {
+    const char* id;
+    char32_t code;
+};
+
+// The fruit at a scale of its cell picture, centred, its alpha scaled by opacity.
+Canvas fruit_frame(const Canvas& glyph, float scale, float opacity)
+{
+    Canvas frame(kCell, kCell);
+    const int size = std::max(1, int(std::lround(float(kCellEmoji) * scale)));
+    place(frame, fit(glyph, size), kCell / 2, kCell / 2, opacity);
+    return frame;
+}
+
+// The idle flourish, drawn additively over the resting fruit: a sparkle at the fruit's shoulder that
+// flares up and dies away.
+Canvas sparkle_strip(int frames)
+{
+    std::vector<Canvas> strip;
+    for (int f = 0; f < frames; ++f) {
+        const float t = float(f) / float(frames - 1);
+        const float flare = std::sin(t * 3.14159265f);
+        Canvas frame(kCell, kCell);
+        const int size = std::max(3, int(std::lround(6.0f + 22.0f * flare)));
+        Canvas star = draw_star(size, 1.0f, 0.95f, 0.7f);
+        place(frame, star, 44, 18, 0.25f + 0.75f * flare);
+        strip.push_back(frame);
+    }
+    return strip_of(strip);
+}
+
+// A previewed fruit: a warm halo pulsing behind it, the fruit a little larger.
+Canvas glow_strip(const Canvas& glyph, int frames)
+{
+    std::vector<Canvas> strip;
+    for (int f = 0; f < frames; ++f) {
+        const float pulse = 0.5f + 0.5f * std::sin(float(f) / float(frames) * 2.0f * 3.14159265f);
+        Canvas frame(kCell, kCell);
+        const float c = float(kCell) / 2.0f;
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < kCell; ++x) {
+                const float d = std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c) / c;
+                const float a = std::clamp(1.0f - d, 0.0f, 1.0f) * (0.55f + 0.35f * pulse);
+                frame.at(x, y) = paint(1.0f, 0.9f, 0.45f, a);
+            }
+        place(frame, fit(glyph, kCellEmoji + 4), kCell / 2, kCell / 2);
+        strip.push_back(frame);
+    }
+    return strip_of(strip);
+}
+
+// A consumed fruit shrinking and fading away.
+Canvas vanish_strip(const Canvas& glyph, int frames)
+{
+    std::vector<Canvas> strip;
+    for (int f = 0; f < frames; ++f) {
+        const float t = float(f + 1) / float(frames);
+        strip.push_back(fruit_frame(glyph, 1.0f - 0.85f * t, 1.0f - t));
+    }
+    return strip_of(strip);
+}
+
+// The hint, drawn additively over the resting fruit: a ring widening and fading, over and over.
+Canvas ring_strip(int frames)
+{
+    std::vector<Canvas> strip;
+    for (int f = 0; f < frames; ++f) {
+        const float t = float(f) / float(frames);
+        const float radius = 18.0f + 12.0f * t;
+        const float strength = 1.0f - 0.7f * t;
+        Canvas frame(kCell, kCell);
+        const float c = float(kCell) / 2.0f;
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < kCell; ++x) {
+                const float d = std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c);
+                const float a = std::clamp(1.0f - std::fabs(d - radius) / 3.0f, 0.0f, 1.0f) * strength;
+                frame.at(x, y) = paint(1.0f, 0.85f, 0.4f, a);
+            }
+        strip.push_back(frame);
+    }
+    return strip_of(strip);
+}
+
+// The sliding rows' screen: a deep green felt with a darker tray under the 6 x 6 board at (320, 150).
+Canvas draw_rows_screen(int width, int height)
+{
+    Canvas screen(width, height);
+    const float left = 308.0f, top = 138.0f, right = 716.0f, bottom = 546.0f;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float vignette = 1.0f - 0.45f * std::pow(std::hypot(px / width - 0.5f, py / height - 0.5f) * 1.4f, 2.0f);
+            const float weave = 0.02f * std::sin(px * 0.9f) * std::sin(py * 0.9f);
+            float r = (0.06f + weave) * vignette, g = (0.24f + weave) * vignette, b = (0.18f + weave) * vignette;
+            if (px > left && px < right && py > top && py < bottom) {
+                const bool rim = px < left + 6 || px > right - 6 || py < top + 6 || py > bottom - 6;
+                const float shade = rim ? 0.55f : 0.4f;
+                const bool cell = px >= 320.0f && px < 704.0f && py >= 150.0f && py < 534.0f;
+                const int cx = int((px - 320.0f) / 64.0f), cy = int((py - 150.0f) / 64.0f);
+                const float check = cell && ((cx + cy) & 1) != 0 ? 0.04f : 0.0f;
+                r = rim ? 0.45f : 0.05f + check;
+                g = rim ? 0.32f : 0.12f + check;
+                b = rim ? 0.16f : 0.10f + check;
+                r *= shade / 0.4f;
+                g *= shade / 0.4f;
+                b *= shade / 0.4f;
+            }
+            screen.at(x, y) = {std::min(r, 1.0f), std::min(g, 1.0f), std::min(b, 1.0f), 1.0f};
+        }
+    return screen;
+}
+
+// The progress bar's fill, a golden gradient with a light along its top.
+Canvas draw_progress(int width, int height)
+{
+    Canvas bar(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float u = (float(x) + 0.5f) / float(width), v = (float(y) + 0.5f) / float(height);
+            const float shine = 0.35f * std::exp(-std::pow((v - 0.25f) / 0.18f, 2.0f));
+            const float r = 0.55f + 0.35f * u + shine, g = 0.42f + 0.30f * u + shine, b = 0.10f + 0.08f * u + shine;
+            bar.at(x, y) = {std::min(r, 1.0f), std::min(g, 1.0f), std::min(b, 1.0f), 1.0f};
+        }
+    return bar;
+}
+
+// Over the whole screen: the plate that hides the bar's part still left of its place (left of
+// x0 on its rows), and the frame round its slot.
+Canvas draw_progress_patch(int width, int height, int x0, int y0, int bar_width, int bar_height)
+{
+    Canvas patch(width, height);
+    const float top = float(y0 - 8), bottom = float(y0 + bar_height + 8);
+    for (int y = int(top); y < int(bottom); ++y)
+        for (int x = 0; x < x0 + bar_width + 8; ++x) {
+            const float py = float(y) + 0.5f;
+            const bool plate = x < x0;
+            const bool frame = x >= x0 - 4 && (py < float(y0) || py >= float(y0 + bar_height) || x >= x0 + bar_width);
+            if (!plate && !frame)
+                continue;
+            const float grain = 0.5f + 0.5f * std::sin(float(x) * 0.07f + std::sin(py * 0.5f));
+            const float shade = frame ? 0.75f : 0.55f + 0.1f * grain;
+            patch.at(x, y) = paint(0.52f * shade, 0.34f * shade, 0.16f * shade, 1.0f);
+        }
+    return patch;
+}
+
+// The puzzle's picture: a garden at dusk, composed of emoji over a painted sky and lawn.
+Canvas draw_puzzle_picture(const EmojiFace& face, int width, int height)
+{
+    Canvas scene(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float u = float(x) / float(width), v = float(y) / float(height);
+            const float hill = 0.58f + 0.07f * std::sin(u * 7.0f + 0.6f);
+            const Rgba colour = v > hill ? Rgba{0.22f + 0.10f * v, 0.48f + 0.12f * std::sin(u * 40.0f) * 0.1f, 0.18f, 1.0f}
+                                         : Rgba{0.98f - 0.45f * v, 0.62f - 0.25f * v, 0.45f + 0.35f * v, 1.0f};
+            scene.at(x, y) = colour;
+        }
+    struct Thing {
+        char32_t code;
+        int size, x, y;
+    };
+    const Thing things[] = {
+        {U'\U0001F31E', 80, 400, 70},  {U'\U0001F3E1', 170, 150, 200}, {U'\U0001F333', 150, 330, 205},
+        {U'\U0001F408', 70, 250, 300}, {U'\U0001F337', 50, 410, 310},  {U'\U0001F33B', 60, 60, 300},
+        {U'\U0001F426', 40, 260, 80},  {U'\U0001F98B', 36, 440, 230},  {U'\U0001F344', 36, 30, 330},
+        {U'\U0001F407', 54, 330, 320},
+    };
+    for (const Thing& thing : things)
+        place(scene, fit(face.glyph(thing.code), thing.size), thing.x, thing.y);
+    return scene;
+}
+
+// The puzzle's mask: a grid of 5 x 4 pieces with wavy edges, each of its own colour, the middle one
+// of the bottom row opaque black (in place from the start). Written pixel for pixel: the colours must
+// stay exact.
+void write_puzzle_mask(int width, int height, const fs::path& target)
+{
+    constexpr int kColumns = 5, kRows = 4;
+    Zest::ImageLib::Image mask;
+    if (!mask.Create(width, height))
+        throw std::runtime_error("the puzzle's mask cannot be made");
+    const float column_width = float(width) / kColumns, row_height = float(height) / kRows;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            // Smooth waves along the cuts, so every piece stays one area with tabs and notches.
+            const float wx = float(x) + 10.0f * std::sin(float(y) / 13.0f + 0.9f);
+            const float wy = float(y) + 10.0f * std::sin(float(x) / 15.0f + 1.3f);
+            const int column = std::clamp(int(wx / column_width), 0, kColumns - 1);
+            const int row = std::clamp(int(wy / row_height), 0, kRows - 1);
+            const int piece = row * kColumns + column;
+            std::uint32_t colour = 0xFF000000u;
+            if (!(row == kRows - 1 && column == kColumns / 2)) {
+                // Neighbours far apart on a wheel of hues.
+                const float hue = float((piece * 7) % 20) / 20.0f * 6.0f;
+                const float r = std::clamp(std::fabs(hue - 3.0f) - 1.0f, 0.0f, 1.0f);
+                const float g = std::clamp(2.0f - std::fabs(hue - 2.0f), 0.0f, 1.0f);
+                const float b = std::clamp(2.0f - std::fabs(hue - 4.0f), 0.0f, 1.0f);
+                colour = 0xFF000000u | std::uint32_t(40 + r * 200) << 16 | std::uint32_t(40 + g * 200) << 8 |
+                         std::uint32_t(40 + b * 200);
+            }
+            mask.GetBits()[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour;
+        }
+    // Where two waves cross, a pixel can be cut off from its piece: it joins the piece beside it.
+    std::uint32_t* bits = mask.GetBits();
+    const auto at = [&](int x, int y) -> std::uint32_t& { return bits[std::size_t(y) * std::size_t(width) + std::size_t(x)]; };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t own = at(x, y);
+            const bool joined = (x > 0 && at(x - 1, y) == own) || (x + 1 < width && at(x + 1, y) == own) ||
+                                (y > 0 && at(x, y - 1) == own) || (y + 1 < height && at(x, y + 1) == own);
+            if (!joined)
+                at(x, y) = x > 0 ? at(x - 1, y) : at(x + 1, y);
+        }
+    write_picture(target, mask);
+}
+
+// The back the pieces are laid on: the picture faded to a pale grey guide.
+Canvas draw_puzzle_back(const Canvas& picture)
+{
+    Canvas back = picture;
+    for (Rgba& p : back.pixels) {
+        const float grey = 0.30f * p.r + 0.59f * p.g + 0.11f * p.b;
+        const float pale = 0.55f + 0.25f * grey;
+        p = {pale * 0.95f, pale * 0.92f, pale * 0.85f, 1.0f};
+    }
+    return back;
+}
+
+// The puzzle's screen: a wooden table.
+Canvas draw_table(int width, int height)
+{
+    Canvas table(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int plank = y / 128;
+            const float grain = 0.5f + 0.5f * std::sin(float(x) * 0.03f + float(plank) * 2.3f + std::sin(float(y) * 0.15f));
+            const float seam = (y % 128) < 2 ? 0.6f : 1.0f;
+            table.at(x, y) = {(0.40f + 0.08f * grain) * seam, (0.26f + 0.05f * grain) * seam,
+                              (0.14f + 0.03f * grain) * seam, 1.0f};
+        }
+    return table;
+}
+
+} // namespace
+
+void generate_minigame_images(const std::filesystem::path& demo)
+{
+    const EmojiFace face;
+    const fs::path games = demo / "data" / "gui" / "minigames";
+
+    // The sliding rows' fruit, each in its five states (frames in rows; mini_games.xml gives the
+    // counts).
+    const fs::path rows = games / "wobblix";
+    make_folder(rows);
+    const Fruit fruit[] = {{"apple", U'\U0001F34E'},
+                           {"lemon", U'\U0001F34B'},
+                           {"grapes", U'\U0001F347'},
+                           {"orange", U'\U0001F34A'},
+                           {"cherries", U'\U0001F352'}};
+    const Canvas sparkle = sparkle_strip(8);
+    const Canvas ring = ring_strip(8);
+    for (const Fruit& kind : fruit) {
+        const Canvas glyph = face.glyph(kind.code);
+        const std::string id = kind.id;
+        write_png(fruit_frame(glyph, 1.0f, 1.0f), rows / (id + "_normal0.png"));
+        write_png(sparkle, rows / (id + "_normal1.png"));
+        write_png(glow_strip(glyph, 6), rows / (id + "_active.png"));
+        write_png(vanish_strip(glyph, 8), rows / (id + "_disappear.png"));
+        write_png(ring, rows / (id + "_hint.png"));
+    }
+    write_png(draw_rows_screen(1024, 768), games / "wobblix_screen.png");
+    // The host's progress bar: it slides in from the left of its place (320, 600) as the rows are
+    // consumed, under the plate of the patch.
+    write_png(draw_progress(384, 20), games / "progress.png");
+    write_png(draw_progress_patch(1024, 768, 320, 600, 384, 20), games / "progress_patch.png");
+
+    // The jigsaw: its picture, the mask of its pieces, the back it is laid on, and the table.
+    const fs::path puzzle = games / "puzzle";
+    make_folder(puzzle);
+    const Canvas picture = draw_puzzle_picture(face, 480, 360);
+    write_png(picture, puzzle / "picture.png");
+    write_puzzle_mask(480, 360, puzzle / "mask.png");
+    write_png(draw_puzzle_back(picture), puzzle / "back.png");
+    write_png(draw_table(1024, 768), games / "puzzle_screen.png");
 }
 
 void generate_emoji_images(const std::filesystem::path&, const std::filesystem::path& demo)
@@ -903,6 +1306,62 @@ void generate_emoji_images(const std::filesystem::path&, const std::filesystem::
     make_folder(buttons);
     write_png(draw_bracket(20, 52, false), buttons / "main-menu-bracket-left.png");
     write_png(draw_bracket(20, 52, true), buttons / "main-menu-bracket-right.png");
+    // The campaign map's back button has the same brackets.
+    write_png(draw_bracket(20, 52, false), buttons / "campaign-bracket-left.png");
+    write_png(draw_bracket(20, 52, true), buttons / "campaign-bracket-right.png");
+
+    // The talkers of the quest dialogs, each face on a round card.
+    const fs::path talkers = demo / "data" / "gui" / "talkers";
+    make_folder(talkers);
+    write_png(draw_talker(face, U'\U0001F935', {{0.55f, 0.45f, 0.62f, 1.0f}, {0.20f, 0.14f, 0.26f, 1.0f}}),
+              talkers / "butler.png");
+    write_png(draw_talker(face, U'\U0001F9D1', {{0.52f, 0.66f, 0.50f, 1.0f}, {0.14f, 0.26f, 0.16f, 1.0f}}),
+              talkers / "player.png");
+    write_png(draw_talker(face, U'\U0001F4DC', {{0.80f, 0.66f, 0.42f, 1.0f}, {0.36f, 0.22f, 0.10f, 1.0f}}),
+              talkers / "narrator.png");
+
+    // The scenario action that opens the gallery: the letter over the whole screen.
+    const fs::path scenes = demo / "data" / "gui" / "scenes";
+    make_folder(scenes);
+    write_png(draw_letter_scene(face, 1024, 768), scenes / "letter.png");
+}
+
+void write_walk_figures(const std::filesystem::path& folder)
+{
+    const EmojiFace face;
+    // The hero, a hedgehog, and a guard: their pictures' size is how near they come to a hedge.
+    Canvas hero(28, 28);
+    place(hero, fit(face.glyph(U'\U0001F994'), 27), 14, 14);
+    write_png(hero, folder / "hero.png");
+    Canvas guard(28, 28);
+    place(guard, fit(face.glyph(U'\U0001F482'), 27), 14, 14);
+    write_png(guard, folder / "enemy.png");
+
+    // The vision fan: its apex at the bottom middle, its radius the picture's height, its top corners
+    // on the rim; pale light fading outwards.
+    constexpr int width = 240, height = 200;
+    const float apex_x = width / 2.0f, apex_y = float(height);
+    const float cos_half = std::sqrt(float(height * height) - apex_x * apex_x) / float(height);
+    Canvas fan(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int hits = 0;
+            float reach = 0.0f;
+            for (int s = 0; s < 16; ++s) {
+                const float dx = float(x) + (float(s % 4) + 0.5f) / 4.0f - apex_x;
+                const float dy = apex_y - (float(y) + (float(s / 4) + 0.5f) / 4.0f);
+                const float distance = std::sqrt(dx * dx + dy * dy);
+                if (distance <= float(height) && distance > 0.0f && dy / distance >= cos_half) {
+                    ++hits;
+                    reach += distance / float(height);
+                }
+            }
+            if (hits == 0)
+                continue;
+            const float a = (0.42f - 0.3f * reach / float(hits)) * float(hits) / 16.0f;
+            fan.at(x, y) = {1.0f * a, 0.95f * a, 0.6f * a, a};
+        }
+    write_png(fan, folder / "vision_sector.png");
 }
 
 } // namespace seekscape::demo

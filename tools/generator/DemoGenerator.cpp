@@ -18,11 +18,17 @@ int main(int argc, char** argv)
         seekscape::demo::generate_emoji_images(input, demo);
         seekscape::demo::generate_object_pictures(demo);
         seekscape::demo::generate_level_effect_images(demo);
+        seekscape::demo::generate_minigame_images(demo);
         seekscape::demo::generate_scenery(demo);
         seekscape::demo::generate_dialog_images(demo);
+        seekscape::demo::generate_campaign_images(demo);
         seekscape::demo::generate_interface_images(demo);
         seekscape::demo::generate_markings(input, demo);
         seekscape::demo::generate_brushes(demo);
+        seekscape::demo::generate_mini_game_pictures(demo);
+        seekscape::demo::generate_painter_canvas(demo);
+        seekscape::demo::generate_gears_images(demo);
+        seekscape::demo::generate_walk_demo(input, demo);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demo_generator: %s\n", error.what());
         return 1;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/imagelib/ImageLib.h"
 
@@ -18,8 +19,12 @@ void write_picture(const std::filesystem::path& target, const Zest::ImageLib::Im
 // (read through those links; its data/ is written).
 void generate_fonts(const std::filesystem::path& input, const std::filesystem::path& demo);
 void generate_images(const std::filesystem::path& input, const std::filesystem::path& demo);
-// The cursors (data/gui/cursors/) and the logos (data/logo/) from colour emoji.
+// The cursors (data/gui/cursors/), the logos (data/logo/), the menus' brackets, the talkers' faces
+// (data/gui/talkers/) and the scenario action's letter (data/gui/scenes/) from colour emoji.
 void generate_emoji_images(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The campaign map's chapter background and foreground (data/gui/backgrounds/) and the levels'
+// numbered badges, plain and hovered (data/gui/buttons/levels/).
+void generate_campaign_images(const std::filesystem::path& demo);
 // The object pictures of the catalogue with their alpha (data/gui/objects/, 72 x 72 about their middle)
 // and a soft black shadow of each (data/gui/objects/shadows/, listed in the committed shadows.xml),
 // the animation strips of the wall clock and the candle's flame, and the parlour's chest.
@@ -36,6 +41,9 @@ void generate_scenery(const std::filesystem::path& demo);
 // data/gui/objects/Representations/Icons/ and .../Parts/. Called by generate_markings with the
 // presentations a by-image task can ask for.
 void generate_representations(const std::filesystem::path& demo, const std::set<std::string>& presentation_names);
+// The mini-games' pictures (data/gui/minigames/): the sliding rows' fruit in their five states, their
+// screen, the host's progress bar and its patch; the jigsaw's picture, mask and back, and its table.
+void generate_minigame_images(const std::filesystem::path& demo);
 // The dialogs' frames, the shared button style's states, the edit and list frames and the
 // best-results backdrop (data/gui/dialogs/).
 void generate_dialog_images(const std::filesystem::path& demo);
@@ -44,8 +52,33 @@ void generate_dialog_images(const std::filesystem::path& demo);
 // tutor's lessons keep bright and the tutor's bubbles (data/gui/).
 void generate_interface_images(const std::filesystem::path& demo);
 void generate_markings(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The table the mini-games stand on, the combination lock's plate and drum, the radio's panel and
+// the pipe pieces' pictures (data/gui/minigames/).
+void generate_mini_game_pictures(const std::filesystem::path& demo);
+// The painter mini-game's canvas, an emoji still life (data/gui/minigames/painter/background.png).
+void generate_painter_canvas(const std::filesystem::path& demo);
+// The walking game's garden (data/gui/minigames/walk_demo/): its walls and guards' patrols from
+// input/minigames/walk_demo.layout.txt as the game's data files, its background and figures.
+void generate_walk_demo(const std::filesystem::path& input, const std::filesystem::path& demo);
+// A hedge of the garden along a wall, from (x0, y0) to (x1, y1), in pixels.
+struct GardenHedge {
+    float x0, y0, x1, y1;
+};
+// A circle of the garden, in pixels.
+struct GardenSpot {
+    float x, y, radius;
+};
+// The garden seen from above, 1024 x 768: a mown lawn, the finish paved, the hedges.
+void write_walk_garden(const std::filesystem::path& target, const std::vector<GardenHedge>& hedges,
+                       const GardenSpot& finish);
+// In the folder: the hero and the guard (28 x 28 emoji figures: their size is their reach) and the
+// guards' translucent vision fan (vision_sector.png, 240 x 200, its apex at the bottom middle).
+void write_walk_figures(const std::filesystem::path& folder);
 // The brush strokes of the tasks list's wipes and of the dialogs' transition, written by the game's
 // brush effect, and the two brush pictures (data/gui/effects/).
 void generate_brushes(const std::filesystem::path& demo);
+// The gears mini-game's pictures (its kinds' gears, the axis pins, the border and the board's
+// background), drawn from the demo's settings of the game in data/logic/levels/mini_games.xml.
+void generate_gears_images(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

@@ -4,6 +4,7 @@
 //
 // data/gui/objects/parlour_backdrop.png (1400 x 768), gallery_backdrop.png (512 x 768, one per window
 // copy), clouds.png (216 x 84), rain_sill.png (240 x 10), drop.png (3 x 14), splash.png (14 x 6).
+// The walking game's garden seen from above, its hedges along the game's walls.
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
 
@@ -347,6 +348,69 @@ void generate_scenery(const std::filesystem::path& demo)
     write_art(draw_sill(240, 10), objects / "rain_sill.png");
     write_art(draw_drop(), objects / "drop.png");
     write_art(draw_splash(), objects / "splash.png");
+}
+
+namespace {
+
+// The distance from (px, py) to the segment.
+float distance_to(const GardenHedge& hedge, float px, float py)
+{
+    const float dx = hedge.x1 - hedge.x0, dy = hedge.y1 - hedge.y0;
+    const float along = std::clamp(((px - hedge.x0) * dx + (py - hedge.y0) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    const float ex = px - (hedge.x0 + dx * along), ey = py - (hedge.y0 + dy * along);
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+float nearest_hedge(const std::vector<GardenHedge>& hedges, float px, float py)
+{
+    float nearest = 1e9f;
+    for (const GardenHedge& hedge : hedges)
+        nearest = std::min(nearest, distance_to(hedge, px, py));
+    return nearest;
+}
+
+} // namespace
+
+void write_walk_garden(const std::filesystem::path& target, const std::vector<GardenHedge>& hedges, const GardenSpot& finish)
+{
+    constexpr int width = 1024, height = 768;
+    constexpr float half = 13.0f;  // the hedges' half thickness
+    const Colour lawn_dark{0.29f, 0.47f, 0.19f}, lawn_light{0.45f, 0.64f, 0.28f};
+    const Colour hedge_dark{0.05f, 0.22f, 0.07f}, hedge_light{0.20f, 0.47f, 0.17f};
+    const Colour stone_dark{0.55f, 0.52f, 0.46f}, stone_light{0.83f, 0.80f, 0.72f};
+    Art art(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            // A mown lawn: broad stripes over a mottled green.
+            const float stripe = (x / 64) % 2 == 0 ? 0.08f : 0.0f;
+            Colour c = mix(lawn_dark, lawn_light, std::clamp(fractal(px / 40.0f, py / 40.0f, 71) + stripe, 0.0f, 1.0f));
+
+            // The finish: a paved circle with a darker rim.
+            const float fx = px - finish.x, fy = py - finish.y;
+            const float from_centre = std::sqrt(fx * fx + fy * fy);
+            if (from_centre < finish.radius + 1.0f) {
+                const float cover = std::clamp(finish.radius + 0.5f - from_centre, 0.0f, 1.0f);
+                const Colour stone = from_centre > finish.radius - 5.0f
+                                         ? stone_dark
+                                         : mix(stone_dark, stone_light, fractal(px / 6.0f, py / 6.0f, 29));
+                c = mix(c, stone, cover);
+            }
+
+            // The hedges, with their shadow falling down and to the right.
+            if (nearest_hedge(hedges, px - 5.0f, py - 7.0f) < half)
+                c = scaled(c, 0.72f);
+            const float d = nearest_hedge(hedges, px, py);
+            if (d < half + 1.0f) {
+                const float leaves = fractal(px / 5.0f, py / 5.0f, 113);
+                const Colour hedge = scaled(mix(hedge_dark, hedge_light, leaves), 1.0f - 0.35f * (d / half));
+                c = mix(c, hedge, std::clamp(half + 0.5f - d, 0.0f, 1.0f));
+            }
+            c.a = 1.0f;
+            art.at(x, y) = c;
+        }
+    }
+    write_art(art, target);
 }
 
 } // namespace seekscape::demo

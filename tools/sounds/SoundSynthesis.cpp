@@ -20,6 +20,8 @@ Waveform waveform_named(const std::string& name)
         return Waveform::noise;
     if (name == "tune")
         return Waveform::tune;
+    if (name == "ratchet")
+        return Waveform::ratchet;
     throw std::runtime_error("unknown waveform '" + name + "'");
 }
 
@@ -50,6 +52,8 @@ public:
             return 0.25 * filtered_noise(0.05) * fade(t, length, 0.05);
         case Waveform::tune:
             return tune(t, length);
+        case Waveform::ratchet:
+            return ratchet(t);
         }
         return 0.0;
     }
@@ -76,6 +80,16 @@ private:
         const double in_bar = t - static_cast<double>(note / 16) * bar;
         const double low = std::sin(2.0 * std::numbers::pi * root * in_bar) * fade(in_bar, bar, 0.02);
         return (0.35 * pluck + 0.2 * low) * fade(t, length, 1.0);
+    }
+
+    // Each tick starts at 0 and has died away before the next: no fade, so the loop has no seam.
+    double ratchet(double t) const
+    {
+        constexpr double tick = 1.0 / 12.0;
+        const double since = std::fmod(t, tick);
+        const double ring = std::sin(2.0 * std::numbers::pi * m_frequency * since) +
+                            0.4 * std::sin(2.0 * std::numbers::pi * 2.7 * m_frequency * since);
+        return 0.3 * ring * std::exp(-45.0 * since / tick) * (1.0 - since / tick);
     }
 
     // A rise and fall of `edge` seconds at both ends, so no sound starts or stops with a click.

@@ -21,6 +21,8 @@ enum class Waveform {
     click,  // a burst of noise, dying away fast
     noise,  // a soft, low noise, for ambience that loops
     tune,   // a plucked melody over a bass, for music: its notes follow from the frequency
+    ratchet,  // teeth ticking past, twelve a second, ringing at the frequency; silent at both ends of
+              // every tick, so a length of whole ticks loops without a seam
 };
 
 // Throws on an unknown name.

@@ -18,6 +18,11 @@ fenwix::ConfigValueReadOnly<bool> s_disable_auto_mission_complete("debug/@disabl
 
 } // namespace
 
+bool auto_mission_complete_disabled()
+{
+    return s_disable_auto_mission_complete.value();
+}
+
 void Mission::write(io::OStream& out) const
 {
     out << version;
@@ -45,7 +50,7 @@ Mission::~Mission() = default;
 
 void Mission::update()
 {
-    if (s_disable_auto_mission_complete.value())
+    if (auto_mission_complete_disabled())
         return;
     if (m_game == nullptr) {
         expect_failed("m_game");

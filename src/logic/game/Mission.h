@@ -47,4 +47,8 @@ private:
     State m_state = state_playing;
 };
 
+// "debug/@disable_auto_mission_complete": a won level or mini-game waits for the developer's key
+// instead of completing by itself.
+bool auto_mission_complete_disabled();
+
 } // namespace velko::game::logic

@@ -547,19 +547,30 @@ TEST_F(DemoLevelTest, MarkingLoadsWithoutRepairs)
 {
     // Repairs of ids or levels would be logged as expectations.
     EXPECT_EQ(level_files::expectation_lines(log_text()), "");
-    // The chest is the only dynamic object, and the description's as it stands.
-    ASSERT_EQ(marking().dyn_objs().size(), 1u);
+    // The chest, and the radio and the easel each locked by its mini-game; the descriptions as they
+    // stand.
+    ASSERT_EQ(marking().dyn_objs().size(), 3u);
     EXPECT_EQ(marking().dyn_objs()[0].id, chest_id);
+    EXPECT_EQ(marking().dyn_objs()[0].mini_game_type, "");
+    const std::vector<std::vector<std::string>> locked = {{"radio", "radio", "mini_games/radio_demo"},
+                                                          {"easel", "painter", "mini_games/painter_demo"}};
+    for (std::size_t i = 0; i < locked.size(); ++i) {
+        const logic::DynObjDesc& desc = marking().dyn_objs()[i + 1];
+        EXPECT_EQ((std::vector<std::string>{desc.id, desc.mini_game_type, desc.mini_game_id}), locked[i]);
+        EXPECT_TRUE(desc.locked) << desc.id;
+    }
     EXPECT_EQ(marking().dyn_objs(), marking().dyn_objs_xml());
 
     const std::list<logic::Place>& places = marking().places();
     EXPECT_GE(places.size(), 15u);
     std::set<std::int32_t> ids;
-    // Levels are unique on the plane, the chest's states included.
+    // Levels are unique on the plane, the dynamic objects' states included.
     std::set<std::int32_t> levels;
-    for (const logic::DynObjState& state : marking().dyn_objs()[0].states) {
-        EXPECT_EQ(state.position.plane(), 0);
-        EXPECT_TRUE(levels.insert(state.position.level()).second);
+    for (const logic::DynObjDesc& desc : marking().dyn_objs()) {
+        for (const logic::DynObjState& state : desc.states) {
+            EXPECT_EQ(state.position.plane(), 0);
+            EXPECT_TRUE(levels.insert(state.position.level()).second);
+        }
     }
     std::set<std::pair<float, float>> points;
     std::set<std::string> fixed_names;

@@ -1,0 +1,158 @@
+// The demo's combination lock, radio, painter and pipe connection game, built by the host from the
+// built demo as the game builds them, drawn, and played to the end where they have one: the lock's
+// code stands on its rollers, the pipe board has a way through. Nothing is reported missing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "base/FreshLogTest.h"
+#include "campaign/Profile.h"
+#include "campaign/ProfilesList.h"
+#include "campaign/Session.h"
+#include "fenwix/gui/Skin.h"
+#include "framework/app/PerfTimer.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
+#include "minigames/MiniGameScreen.h"
+#include "minigames/combination_lock/CombinationLock.h"
+#include "minigames/combination_lock/CombinationLockRoller.h"
+#include "minigames/combination_lock/CombinationLockSettings.h"
+#include "minigames/pipe/PipeConnection.h"
+#include "platform/Folders.h"
+#include "platform/WindowMessages.h"
+#include "shell/GameApp.h"
+#include "shell/GameScreenSystem.h"
+#include "shell/LoadingScreen.h"
+#include "shell/LogoScreen.h"
+#include "shell/SessionController.h"
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+namespace fenwix = velko::fenwix;
+namespace gui = velko::game::gui;
+namespace core = velko::game::core;
+
+class DemoApp : public velko::game::GameApp {
+public:
+    bool ChangeDirHook(const std::string&) override { return true; }
+};
+
+class DemoLockRadioPainterPipe : public test_support::FreshLogTest {
+protected:
+    DemoLockRadioPainterPipe() : FreshLogTest("", test_support::TempFolders::UserFolders::made)
+    {
+        Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
+        gui::detail::reset_loading_report_for_tests();
+    }
+    ~DemoLockRadioPainterPipe() override { Zest::SetPerformanceCounter({}); }
+
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
+        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
+    }
+
+    void TearDown() override
+    {
+        platform::set_program_path("");
+        FreshLogTest::TearDown();
+    }
+
+    // Steps and draws until the logos and the start-up loading are over (the "Common" group is in).
+    void RunPastTheLoading(DemoApp& app)
+    {
+        int logo_frames = 0;
+        for (int step = 0; step < 2000; ++step) {
+            app.screen_system()->calculate();
+            const velko::screens::Screen* top = app.screen_system()->top();
+            const auto* screen = dynamic_cast<const fenwix::BasicScreen*>(top);
+            const bool logo = top != nullptr && top == gui::logo_screen();
+            if (top != nullptr && !logo && screen != nullptr && screen->name() != "menu/loading")
+                return;
+            app.DrawFrame();
+            if (logo && ++logo_frames == 30)
+                app.screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
+            m_now += 50;
+        }
+        FAIL() << "the loading did not end";
+    }
+
+    std::int64_t m_now = 0;
+};
+
+TEST_F(DemoLockRadioPainterPipe, BuildDrawAndCanBeWon)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    core::Session& session = controller.session();
+    session.profiles().add(std::make_shared<core::Profile>("Demo"));
+    session.set_current_profile(session.profiles().find("Demo"));
+    const std::size_t mark = log_text().size();
+
+    // The games are stepped by hand below: the host pauses a game whose window is not active.
+    const auto show = [&](const std::string& type, const std::string& node) {
+        std::shared_ptr<gui::MiniGameScreen> screen(gui::create_minigame_screen(&system, type, node));
+        controller.push_modal_screen(screen);
+        system.calculate();
+        EXPECT_EQ(system.top(), screen.get()) << node;
+        Zest::MemoryImage target;
+        target.Create(1024, 768);
+        Zest::Graphics g(&target);
+        screen->on_screen_control_draw(&g);
+        return screen;
+    };
+
+    // The lock: each letter of the code on its roller; turned to it, the lock opens.
+    const auto lock_screen = show("combination_lock", "mini_games/lock_demo");
+    auto& lock = dynamic_cast<velko::combination_lock::CombinationLock&>(lock_screen->mini_game());
+    ASSERT_EQ(lock.rollers().size(), 3u);
+    const fenwix::Skin& skin = *fenwix::skin();
+    const std::u16string code = skin.text("menu/mini_games/lock_demo");
+    ASSERT_EQ(code.size(), 3u);
+    EXPECT_FALSE(lock.is_complete());
+    for (std::size_t n = 0; n < 3; ++n) {
+        const std::u16string letters = skin.text("menu/mini_games/lock_demo/rollers/roller" + std::to_string(n));
+        const std::size_t at = letters.find(code[n]);
+        ASSERT_NE(at, std::u16string::npos) << n;
+        const auto& roller = *lock.rollers()[n];
+        // No turn takes the cylinder's window out of order.
+        EXPECT_LE(roller.roller_rect().size().height, 2 * 120);
+        for (std::size_t turn = 0; turn < at; ++turn) {
+            const velko::fenwix::IntRect rect = roller.roller_rect();
+            system.input().set_position(rect.left + 5, rect.top + 5);
+            lock.on_select_press();
+            for (int step = 0; step < 60 && roller.state() != 0; ++step)
+                lock.on_update(0.033f);
+        }
+        EXPECT_EQ(roller.char_index(), static_cast<std::int32_t>(at)) << n;
+    }
+    EXPECT_TRUE(lock.is_complete());
+
+    // The pipes: the straight, the two elbows and the straight between the ends, turned their way.
+    const auto pipe_screen = show("pipe", "mini_games/pipe_demo");
+    auto& pipes = dynamic_cast<velko::pipe::PipeConnection&>(pipe_screen->mini_game());
+    ASSERT_EQ(pipes.elements().size(), 20u);
+    for (const auto& [x, y, orientation] : {std::tuple{1, 1, 0}, {2, 1, 2}, {2, 2, 0}, {3, 2, 0}})
+        pipes.element({x, y})->set_orientation(orientation);
+    EXPECT_TRUE(pipes.is_complete());
+    pipes.on_update(0.033f);
+    EXPECT_EQ(pipes.elements()[14]->activation(), 255.0f);
+
+    show("radio", "mini_games/radio_demo");
+    show("painter", "mini_games/painter_demo");
+
+    const std::string added = log_text().substr(std::min(mark, log_text().size()));
+    EXPECT_EQ(added.find("EXPECT"), std::string::npos) << added;
+    EXPECT_EQ(added.find("not found"), std::string::npos) << added;
+    EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
+    EXPECT_EQ(added.find("cannot be loaded"), std::string::npos) << added;
+}
+
+} } // namespace

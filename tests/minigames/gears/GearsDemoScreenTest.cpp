@@ -1,0 +1,181 @@
+// The demo's gears game on its screen, in the game built from the demo's data: the host frames it
+// with the demo's skin, scripted drops close the chain and the completion dialog follows; with
+// "debug/@cheating" the developer's keys work, and S writes the points file into the user's overlay of
+// the program's folder. Nothing is reported missing on the way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/ConfigStore.h"
+#include "base/FreshLogTest.h"
+#include "campaign/CampaignPlayer.h"
+#include "campaign/Profile.h"
+#include "campaign/ProfilesList.h"
+#include "campaign/Session.h"
+#include "fenwix/gui/Events.h"
+#include "framework/app/PerfTimer.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
+#include "minigames/MiniGameScreen.h"
+#include "minigames/gears/Gears.h"
+#include "platform/Folders.h"
+#include "platform/WindowMessages.h"
+#include "shell/Dialogs.h"
+#include "shell/GameApp.h"
+#include "shell/GameScreenSystem.h"
+#include "shell/LoadingScreen.h"
+#include "shell/LogoScreen.h"
+#include "shell/SessionController.h"
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+namespace fenwix = velko::fenwix;
+namespace gui = velko::game::gui;
+namespace core = velko::game::core;
+namespace gears = velko::gears;
+using velko::math::Vector2;
+
+class DemoApp : public velko::game::GameApp {
+public:
+    bool ChangeDirHook(const std::string&) override { return true; }
+};
+
+class GearsDemoScreen : public test_support::FreshLogTest {
+protected:
+    GearsDemoScreen() : FreshLogTest("", test_support::TempFolders::UserFolders::made)
+    {
+        Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
+        gui::detail::reset_loading_report_for_tests();
+    }
+    ~GearsDemoScreen() override { Zest::SetPerformanceCounter({}); }
+
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
+        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
+    }
+
+    void TearDown() override
+    {
+        velko::app_config().reset_for_tests();
+        platform::set_program_path("");
+        FreshLogTest::TearDown();
+    }
+
+    // Steps and draws until the logos and the start-up loading are over.
+    void RunPastTheLoading(DemoApp& app)
+    {
+        int logo_frames = 0;
+        for (int step = 0; step < 2000; ++step) {
+            app.screen_system()->calculate();
+            const velko::screens::Screen* top = app.screen_system()->top();
+            const auto* screen = dynamic_cast<const fenwix::BasicScreen*>(top);
+            const bool logo = top != nullptr && top == gui::logo_screen();
+            if (top != nullptr && !logo && screen != nullptr && screen->name() != "menu/loading")
+                return;
+            app.DrawFrame();
+            if (logo && ++logo_frames == 30)
+                app.screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
+            m_now += 50;
+        }
+        FAIL() << "the loading did not end";
+    }
+
+    static void Press(gui::ScreenSystem& system, Vector2 at)
+    {
+        system.input().set_position(static_cast<int>(at.x), static_cast<int>(at.y));
+        fenwix::SelectPressEvent press(&system.input());
+        system.dispatch_event(&press);
+    }
+    static void Release(gui::ScreenSystem& system, Vector2 at)
+    {
+        system.input().set_position(static_cast<int>(at.x), static_cast<int>(at.y));
+        fenwix::SelectReleaseEvent release(&system.input());
+        system.dispatch_event(&release);
+    }
+    static void Key(gui::ScreenSystem& system, int code)
+    {
+        fenwix::KeyPressEvent press(&system.input(), code, false);
+        system.dispatch_event(&press);
+    }
+
+    std::int64_t m_now = 0;
+};
+
+TEST_F(GearsDemoScreen, ScriptedDropsCloseTheChainAndSWritesThePointsIntoTheOverlay)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    core::Session& session = controller.session();
+    session.profiles().add(std::make_shared<core::Profile>("Demo"));
+    session.set_current_profile(session.profiles().find("Demo"));
+    // Every lesson learnt: the tutor's lesson on the gears would pause the game.
+    const auto player = session.current_profile()->property<core::CampaignPlayer>();
+    ASSERT_NE(player, nullptr);
+    for (std::uint32_t lesson = 0; lesson < 25; ++lesson)
+        player->mark_lesson_done(lesson);
+    velko::app_config().set("debug/@cheating", "true");
+    velko::app_config().load_values();
+    const std::size_t mark = log_text().size();
+
+    std::shared_ptr<gui::MiniGameScreen> screen = gui::create_minigame_screen(&system, "gears", "mini_games/gears_demo");
+    controller.push_modal_screen(screen);
+    system.calculate();
+    ASSERT_EQ(system.top(), screen.get());
+    auto& game = dynamic_cast<gears::Gears&>(screen->mini_game());
+
+    // The developer's keys: the outlines shown, the points written beside the program, that is, into
+    // the user's overlay of its folder.
+    Key(system, 'G');
+    EXPECT_TRUE(game.outline_on());
+    Key(system, 'S');
+    const std::string written = at("config/seekscape/gears_points.xml");
+    EXPECT_EQ(read_file(written), game.points_text());
+    EXPECT_FALSE(std::filesystem::exists(std::string(SEEKSCAPE_DEMO_DIR) + "/gears_points.xml"));
+    {
+        Zest::MemoryImage target;
+        target.Create(1024, 768);
+        Zest::Graphics g(&target);
+        screen->on_screen_control_draw(&g);
+    }
+
+    // A large gear on point 2, a medium one on point 3, a small one on point 4.
+    for (const auto& [kind, point] : {std::pair{2, 2}, std::pair{1, 3}, std::pair{0, 4}}) {
+        SCOPED_TRACE(point);
+        std::shared_ptr<gears::Gear> gear;
+        for (const auto& candidate : game.gears()) {
+            if (!gear && candidate->state() == gears::Gear::loose && candidate->kind() == kind)
+                gear = candidate;
+        }
+        ASSERT_TRUE(gear);
+        Press(system, gear->position());
+        system.input().set_position(static_cast<int>(game.point(point).position.x) + 10,
+                                    static_cast<int>(game.point(point).position.y) - 8);
+        system.calculate();
+        Release(system, gear->position());
+        EXPECT_EQ(game.point_of(*gear), point);
+        for (int step = 0; step < 100 && gear->state() != gears::Gear::attached; ++step)
+            system.calculate();
+        EXPECT_EQ(gear->state(), gears::Gear::attached);
+    }
+    EXPECT_TRUE(game.is_complete());
+    system.calculate();
+    EXPECT_NE(dynamic_cast<gui::MiniGameCompleteScreen*>(system.top()), nullptr);
+
+    const std::string added = log_text().substr(std::min(mark, log_text().size()));
+    EXPECT_NE(added.find("The gears points are saved to '" + written + "'"), std::string::npos) << added;
+    EXPECT_EQ(added.find("not found"), std::string::npos) << added;
+    EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
+    EXPECT_EQ(added.find("Bad mini-game setting"), std::string::npos) << added;
+    system.pop_screen();
+    system.pop_screen();
+    system.calculate();
+}
+
+} } // namespace

@@ -1,0 +1,235 @@
+// The campaign's screens on the built demo: the map with its chapter, badges, caption, foreground and
+// music; the talk that opens the first level and the letter that opens the second; the level-complete
+// dialog with its records; the mini-game's completion dialog; and their sounds. Nothing is reported
+// missing on the way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/FreshLogTest.h"
+#include "campaign/Campaign.h"
+#include "campaign/LevelDescriptor.h"
+#include "campaign/Profile.h"
+#include "campaign/ProfilesList.h"
+#include "campaign/Quests.h"
+#include "campaign/Session.h"
+#include "fenwix/MusicPlaylist.h"
+#include "fenwix/gui/Buttons.h"
+#include "fenwix/gui/Skin.h"
+#include "fenwix/gui/Spots.h"
+#include "fenwix/gui/TextSpots.h"
+#include "framework/app/PerfTimer.h"
+#include "framework/display/Image.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
+#include "shell/CampaignScreen.h"
+#include "shell/Dialogs.h"
+#include "shell/GameApp.h"
+#include "shell/GameScreenSystem.h"
+#include "shell/LevelButton.h"
+#include "shell/LevelCompleteScreen.h"
+#include "shell/LoadingScreen.h"
+#include "shell/LogoScreen.h"
+#include "shell/QuestDialogScreen.h"
+#include "shell/ResultsScreens.h"
+#include "shell/SessionController.h"
+#include "platform/Folders.h"
+#include "platform/WindowMessages.h"
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+namespace fenwix = velko::fenwix;
+namespace gui = velko::game::gui;
+namespace core = velko::game::core;
+namespace quests = velko::fenwix::quests;
+using velko::dusk_grove::QuestDialogScreen;
+using velko::dusk_grove::ScenarioActionScreen;
+
+class DemoApp : public velko::game::GameApp {
+public:
+    bool ChangeDirHook(const std::string&) override { return true; }
+};
+
+class DemoCampaignScreens : public test_support::FreshLogTest {
+protected:
+    DemoCampaignScreens() : FreshLogTest("", test_support::TempFolders::UserFolders::made)
+    {
+        Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
+        gui::detail::reset_loading_report_for_tests();
+    }
+    ~DemoCampaignScreens() override { Zest::SetPerformanceCounter({}); }
+
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
+        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
+    }
+
+    void TearDown() override
+    {
+        platform::set_program_path("");
+        FreshLogTest::TearDown();
+    }
+
+    // Steps and draws until the logos and the start-up loading are over (the "Common" group is in).
+    void RunPastTheLoading(DemoApp& app)
+    {
+        int logo_frames = 0;
+        for (int step = 0; step < 2000; ++step) {
+            app.screen_system()->calculate();
+            const velko::screens::Screen* top = app.screen_system()->top();
+            const auto* screen = dynamic_cast<const fenwix::BasicScreen*>(top);
+            const bool logo = top != nullptr && top == gui::logo_screen();
+            if (top != nullptr && !logo && screen != nullptr && screen->name() != "menu/loading")
+                return;
+            app.DrawFrame();
+            if (logo && ++logo_frames == 30)
+                app.screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
+            m_now += 50;
+        }
+        FAIL() << "the loading did not end";
+    }
+
+    // The screen's own drawing into a memory image of the screen's size.
+    static void Draw(fenwix::BasicScreen& screen)
+    {
+        Zest::MemoryImage target;
+        target.Create(1024, 768);
+        Zest::Graphics g(&target);
+        screen.on_screen_control_draw(&g);
+    }
+
+    static void ExpectButton(fenwix::ImageTextPushButton& button, const std::string& path)
+    {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(button.text().empty());
+        EXPECT_NE(button.state_image(0), nullptr);
+        EXPECT_NE(button.style(0).font, nullptr);
+    }
+
+    std::int64_t m_now = 0;
+};
+
+TEST_F(DemoCampaignScreens, TheMapTheTalksAndTheLevelsDialogsBuildFromTheDemoData)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    core::Session& session = controller.session();
+    session.profiles().add(std::make_shared<core::Profile>("Demo"));
+    session.set_current_profile(session.profiles().find("Demo"));
+    fenwix::Skin& skin = *fenwix::skin();
+    const std::size_t mark = log_text().size();
+
+    // The map of a new player: the first level's badge over the chapter's map, with the campaign's
+    // music.
+    gui::CampaignScreen* map = controller.campaign_screen(false, false);
+    system.push_screen(map);
+    system.calculate();
+    ASSERT_EQ(system.top(), map);
+    ASSERT_EQ(map->level_buttons().size(), 1u);
+    const gui::LevelButton& badge = *map->level_buttons()[0];
+    EXPECT_EQ(badge.button_id(), "level0");
+    ASSERT_NE(badge.normal_image(), nullptr);
+    ASSERT_NE(badge.active_image(), nullptr);
+    ASSERT_NE(map->background(), nullptr);
+    EXPECT_EQ(map->background()->GetWidth(), 1024);
+    EXPECT_EQ(map->background()->GetHeight(), 768);
+    EXPECT_GT(map->choose_level_caption().dimensions().width, 0);
+    EXPECT_EQ(app.music_playlist().name(), "data/music/campaign.txt");
+    ExpectButton(map->back_button(), "menu/campaign/back");
+    for (const char* picture : {"data\\Gui\\Backgrounds\\campaign-first-plane", "data\\Gui\\Buttons\\campaign-bracket-left",
+                                "data\\Gui\\Buttons\\campaign-bracket-right"})
+        EXPECT_NE(skin.animation(picture, true).GetImage(), nullptr) << picture;
+    Draw(*map);
+    for (const char* state : {"selected", "deselected", "activated", "deactivated"})
+        EXPECT_TRUE(std::filesystem::exists(std::string("data/gui/sound/level_button_") + state + ".ogg")) << state;
+    std::ifstream music("data/music/campaign.txt");
+    for (std::string track; std::getline(music, track);)
+        EXPECT_TRUE(std::filesystem::exists(track)) << track;
+
+    // The talks, read from the demo's dialogs file.
+    quests::QuestsManager dialogs;
+    dialogs.load(core::quest_dialogs_file_path());
+    const std::shared_ptr<quests::Quest> quest = dialogs.find("q");
+    ASSERT_NE(quest, nullptr);
+    QuestDialogScreen talk(&system, quest->sub_quest("intro"), quests::base_quests_events(), [](const std::string&) {});
+    QuestDialogScreen::DialogPage& page = talk.root_page();
+    EXPECT_NE(talk.control()->background(), nullptr);
+    EXPECT_EQ(page.talker().dimensions(), (velko::math::Dimensions2<int>{128, 128}));
+    EXPECT_FALSE(page.text().text().empty());
+    EXPECT_NE(page.next_button().current_image(), nullptr);
+    EXPECT_NE(page.prev_button().current_image(), nullptr);
+    // To the question: its two answers in their style.
+    page.next();
+    page.next();
+    ASSERT_EQ(page.buttons().size(), 2u);
+    for (const auto& answer : page.buttons()) {
+        EXPECT_FALSE(answer->text().empty());
+        EXPECT_NE(answer->style(0).font, nullptr);
+    }
+    Draw(talk);
+    ASSERT_NE(quest->sub_quest("letter"), nullptr);
+    const core::CampaignBase* campaign = session.campaign();
+    ASSERT_NE(campaign, nullptr);
+    const auto& opening = campaign->level(velko::PooledString("0;1")).actions().at(0);
+    ASSERT_EQ(opening.kind(), core::LevelActionKind::scenario_action);
+    const auto& letter = dynamic_cast<const core::LevelActionData_ScenarioAction&>(*opening.data());
+    ScenarioActionScreen scene(&system, quest->sub_quest(letter.id), quests::base_quests_events(), letter.image);
+    ASSERT_NE(scene.page().picture().image(), nullptr);
+    EXPECT_EQ(scene.page().picture().dimensions(), (velko::math::Dimensions2<int>{1024, 768}));
+    EXPECT_FALSE(scene.page().text().text().empty());
+    EXPECT_NE(scene.page().next_button().current_image(), nullptr);
+    Draw(scene);
+
+    // A won level's dialog and its records.
+    gui::LevelCompleteScreen won(&system, velko::PooledString("0;0"), [] {});
+    won.set_level_score(420);
+    won.set_bonus_rows({{skin.text("menu/LevelCompleteScreen/table_bonuses/level_complete"), 30},
+                        {skin.text("menu/LevelCompleteScreen/table_bonuses/BonusWithoutTips"), 100}});
+    won.set_total_score(550, 1);
+    EXPECT_NE(won.control()->background(), nullptr);
+    for (const char* button : {"/continue", "/restart", "/records"})
+        ExpectButton(*won.button(button), std::string("menu/LevelCompleteScreen") + button);
+    for (const char* text : {"menu/LevelCompleteScreen/level_score", "menu/LevelCompleteScreen/table_bonuses/title",
+                             "menu/LevelCompleteScreen/result/total_level_score",
+                             "menu/LevelCompleteScreen/result/top_rank/place1",
+                             "menu/LevelCompleteScreen/result/top_rank/place10"})
+        EXPECT_TRUE(skin.has_text(text)) << text;
+    for (const char* font : {"menu/LevelCompleteScreen/level_score", "menu/LevelCompleteScreen/table_bonuses",
+                             "menu/LevelCompleteScreen/result/total_level_score", "menu/LevelCompleteScreen/result/top_rank"})
+        EXPECT_NE(skin.font_by_id(font), nullptr) << font;
+    Draw(won);
+    EXPECT_FALSE(won.top_rank_line().text().empty());
+    gui::LevelRecordsScreen records(&system, velko::PooledString("0;0"));
+    EXPECT_NE(records.control()->background(), nullptr);
+    ExpectButton(records.ok_button(), "menu/LevelRecordsScreen/ok");
+
+    // A mini-game's completion, with either text.
+    for (const char* key : {"menu/LockOpen", "menu/ObjectComplete"}) {
+        SCOPED_TRACE(key);
+        gui::MiniGameCompleteScreen done(&system, [] {});
+        done.set_text(key);
+        EXPECT_TRUE(skin.has_text(std::string(key) + "/@title"));
+        EXPECT_TRUE(skin.has_text(std::string(key) + "/@text"));
+        ExpectButton(*done.button("/continue"), "menu/MiniGameCompleteScreen/continue");
+    }
+    EXPECT_TRUE(std::filesystem::exists("data/sound/game/mini_game_complete.ogg"));
+
+    const std::string added = log_text().substr(std::min(mark, log_text().size()));
+    EXPECT_EQ(added.find("No "), std::string::npos) << added;
+    EXPECT_EQ(added.find("EXPECT"), std::string::npos) << added;
+    EXPECT_EQ(added.find("not found"), std::string::npos) << added;
+    EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
+    system.pop_screen();
+    system.calculate();
+}
+
+} } // namespace
