@@ -320,4 +320,11 @@ void CampaignManager::on_campaign_complete_()
     m_host.session().add_best_result(core::ResultEntry(m_host.session().current_profile()->name(), result));
 }
 
+namespace detail {
+void forget_campaign_quests_for_tests()
+{
+    campaign_quests() = CampaignQuests{};
+}
+} // namespace detail
+
 } // namespace velko::game

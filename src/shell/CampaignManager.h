@@ -89,4 +89,9 @@ private:
     Callback m_on_answer;
 };
 
+namespace detail {
+// For tests only: the campaign's dialogs file is read again by the next manager.
+void forget_campaign_quests_for_tests();
+} // namespace detail
+
 } // namespace velko::game

@@ -19,6 +19,7 @@
 #include "framework/sound/DSoundManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "logic/game/SkinServices.h"
+#include "shell/CampaignManager.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
 #include "support/OfflineAudio.h"
@@ -51,6 +52,7 @@ protected:
         // process worked out under its own data home, so that its players are not this test's.
         Zest::SetUserAppDataSubfolder("");
         velko::game::detail::reset_startup_caches_for_tests();
+        velko::game::detail::forget_campaign_quests_for_tests();
         write("data/properties.xml", R"(<app ProdName="Seekscape" ProductVersion="0.1"/>)");
         write("levels/campaign.xml",
               campaign_files::campaign_file(campaign_files::campaign(
