@@ -1,6 +1,7 @@
 #include "minigames/pipe_move/PipeMoveElement.h"
 
 #include "framework/display/MemoryImage.h"
+#include "minigames/pipe_move/PipeMoveEffects.h"
 
 namespace velko::pipe_move {
 

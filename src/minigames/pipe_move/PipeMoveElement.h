@@ -14,6 +14,7 @@ class MemoryImage;
 
 namespace velko::pipe_move {
 
+class AttachingEffect;
 class PipeMove;
 class PipeMoveElement;
 
@@ -93,6 +94,19 @@ public:
 
     const ElementSide& side(std::int32_t index) const { return m_sides[index]; }
     ElementSide& side(std::int32_t index) { return m_sides[index]; }
+
+    PipeMove* owner() const { return m_owner; }
+
+    // Play state, kept here and driven by the game's rules.
+    // Element position less the cursor when it was caught.
+    std::int32_t grab_dx = 0;
+    std::int32_t grab_dy = 0;
+    // Found in the last update while caught; empty otherwise.
+    AttachPlaces attach_places;
+    // 0..1 while attaching.
+    float attach_progress = 0.0f;
+    // One spark per joint of the running attach.
+    std::vector<std::shared_ptr<AttachingEffect>> attaching_effects;
 
 private:
     PipeMove* m_owner;
