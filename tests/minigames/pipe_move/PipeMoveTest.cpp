@@ -258,6 +258,71 @@ TEST_F(PipeMoveTest, TheWaterTestLeaksAtTheOpenEndsOfTheStartsNetwork)
     }
 }
 
+// Three places for a: beside the start's two lines at x 4 and the finish's line at x 12. The
+// smallest x, then the smallest y wins, and only its joint is linked.
+TEST_F(PipeMoveTest, OfSeveralPlacesTheSmallestXThenYWins)
+{
+    const std::vector<std::string> cutting = {
+        "WWWW....KKKK....",
+        "WWWWaaaaKKKK....",
+        "WWWWaaaaKKKK....",
+        "WWWW....KKKK....",
+        "WWWW............",
+        "WWWW............",
+        "WWWW............",
+        "WWWW............",
+    };
+    const std::vector<std::string> marking = {
+        "................",
+        "...mm......o....",
+        "...mm......o....",
+        "................",
+        "................",
+        "...n............",
+        "...n............",
+        "................",
+    };
+    m_cutting = Pixels(cutting, cutting_legend);
+    m_marking = Pixels(marking, marking_legend);
+    m_marking[5 * 16 + 3] = m_marking[6 * 16 + 3] = 0xFF000080u;
+    m_marking[1 * 16 + 11] = m_marking[2 * 16 + 11] = 0xFF008000u;
+    for (std::size_t i = 0; i < m_picture.size(); ++i)
+        m_picture[i] = cutting[i / 16][i % 16] == '.' ? 0u : 0xFF000000u | static_cast<std::uint32_t>(i);
+    Create();
+    PipeMoveElement& start_element = *m_game.start();
+    PipeMoveElement& finish_element = *m_game.finish();
+    PipeMoveElement* loose = nullptr;
+    for (const auto& e : m_game.elements()) {
+        if (e->state() == PipeMoveElement::state_free && e->side(1).connections.size() == 1)
+            loose = e.get();
+    }
+    ASSERT_NE(loose, nullptr);
+    ASSERT_EQ(start_element.side(3).connections.size(), 2u);
+    ASSERT_EQ(finish_element.side(3).connections.size(), 1u);
+    const AttachPlaces places = m_game.attach_places(*loose, 1000);
+    std::vector<std::pair<std::int32_t, std::int32_t>> keys;
+    for (const auto& [place, pairs] : places)
+        keys.push_back(place);
+    EXPECT_EQ(keys, (std::vector<std::pair<std::int32_t, std::int32_t>>{{4, 1}, {4, 5}, {12, 1}}));
+
+    m_settings->attach_radius = 1000;
+    Drag(*loose, 30, 30);
+    EXPECT_EQ(loose->x(), 4);
+    EXPECT_EQ(loose->y(), 1);
+    EXPECT_TRUE(start_element.side(3).connections[0].link.present());
+    EXPECT_FALSE(start_element.side(3).connections[1].link.present());
+    EXPECT_FALSE(finish_element.side(3).connections[0].link.present());
+}
+
+// Loose pieces never leak: only the start's network sprays.
+TEST_F(PipeMoveTest, LoosePiecesDoNotLeak)
+{
+    Create();
+    m_game.set_test_mode(true);
+    ASSERT_EQ(m_game.leaks().size(), 1u);
+    EXPECT_EQ(m_game.open_connections_from_start().front().element.lock().get(), &Element(start));
+}
+
 TEST_F(PipeMoveTest, PicturesOfDifferentSizesOrNoStartRaise)
 {
     const std::string size_error = test_support::error_text<std::runtime_error>([&] {
