@@ -168,7 +168,8 @@ std::shared_ptr<PipeMoveElement> PipeMove::element_under(std::int32_t x, std::in
 
 std::int32_t PipeMove::top_depth() const
 {
-    EXPECT(!m_elements.empty());
+    if (m_elements.empty())
+        expect_failed("!m->elements.empty()");
     std::int32_t top = 0;
     for (std::size_t i = 0; i < m_elements.size(); ++i)
         top = i == 0 ? m_elements[i]->depth() : std::max(top, m_elements[i]->depth());
@@ -484,7 +485,8 @@ void PipeMove::set_test_mode(bool on)
         m_complete = true;
         return;
     }
-    EXPECT(m_leaks.empty());
+    if (!m_leaks.empty())
+        expect_failed("m->leaks.empty()");
     const Zest::SharedImageHandle drop = image(m_settings->leak_image_path);
     for (const ConnectionId& id : open) {
         EXPECT(!id.element.expired());
