@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/FreshLogTest.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
 #include "logic/GameTestWorld.h"
 #include "minigames/ScriptedDraws.h"
 #include "minigames/pipe_move/PipeMoveEffects.h"
@@ -321,6 +323,34 @@ TEST_F(PipeMoveTest, LoosePiecesDoNotLeak)
     m_game.set_test_mode(true);
     ASSERT_EQ(m_game.leaks().size(), 1u);
     EXPECT_EQ(m_game.open_connections_from_start().front().element.lock().get(), &Element(start));
+}
+
+// Pieces are drawn at their board positions, deeper ones over shallower ones; a press on an
+// attaching piece does nothing.
+TEST_F(PipeMoveTest, DrawsPiecesByDepthAndLeavesAttachingPiecesAlone)
+{
+    Create();
+    Drag(Element(a), 4, 2, false);
+    ASSERT_EQ(Element(a).state(), PipeMoveElement::state_attaching);
+    const std::int32_t depth = Element(a).depth();
+    m_cursor = {5, 3};
+    m_game.on_select_press();
+    m_game.on_select_release();
+    EXPECT_EQ(Element(a).state(), PipeMoveElement::state_attaching);
+    EXPECT_EQ(Element(a).depth(), depth);
+
+    Zest::MemoryImage target;
+    target.Create(16, 8);
+    target.Clear();
+    Zest::Graphics g(&target);
+    m_game.draw(&g);
+    const std::uint32_t* bits = target.GetBits();
+    // The blit may round a channel by one.
+    for (const int at : {3 * 16 + 1, 3 * 16 + 5}) {  // the start; a, in place
+        EXPECT_EQ(bits[at] >> 24, 0xFFu) << at;
+        EXPECT_NEAR(static_cast<int>(bits[at] & 0xFF), static_cast<int>(m_picture[at] & 0xFF), 1) << at;
+    }
+    EXPECT_EQ(bits[3 * 16 + 9], 0u);  // b lies in its zone
 }
 
 TEST_F(PipeMoveTest, PicturesOfDifferentSizesOrNoStartRaise)
