@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ConfigStore.h"
 #include "base/FreshLogTest.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
@@ -351,6 +352,52 @@ TEST_F(PipeMoveTest, DrawsPiecesByDepthAndLeavesAttachingPiecesAlone)
         EXPECT_NEAR(static_cast<int>(bits[at] & 0xFF), static_cast<int>(m_picture[at] & 0xFF), 1) << at;
     }
     EXPECT_EQ(bits[3 * 16 + 9], 0u);  // b lies in its zone
+}
+
+// Under "debug/@cheating" every connection line is drawn over its piece: yellow where linked, red
+// where open, loose pieces included; without it the pieces show only their pixels.
+TEST_F(PipeMoveTest, CheatingDrawsLinkedLinesYellowAndOpenOnesRed)
+{
+    struct ConfigReset {
+        ~ConfigReset() { app_config().reset_for_tests(); }
+    } reset;
+    Create();
+    Drag(Element(a), 4, 2);
+    ASSERT_EQ(Element(a).state(), PipeMoveElement::state_attached);
+    const PipeMoveElement& loose = Element(b);
+    ASSERT_EQ(loose.state(), PipeMoveElement::state_free);
+
+    constexpr std::uint32_t yellow = 0xFFFFFF00u, red = 0xFFFF0000u;
+    struct Case {
+        const char* what;
+        std::int32_t x, y;
+        std::uint32_t cheating;
+    };
+    const Case cases[] = {
+        {"the start's linked line", 3, 3, yellow},
+        {"a's linked line", 4, 4, yellow},
+        {"a's open line", 7, 3, red},
+        {"the loose b's left line", loose.x(), loose.y() + 1, red},
+        {"the loose b's right line", loose.x() + 3, loose.y() + 2, red},
+    };
+    for (const bool cheating : {false, true}) {
+        app_config().set("debug/@cheating", cheating);
+        app_config().load_values();
+        Zest::MemoryImage target;
+        target.Create(160, 160);
+        target.Clear();
+        Zest::Graphics g(&target);
+        m_game.draw(&g);
+        const std::uint32_t* bits = target.GetBits();
+        for (const Case& c : cases) {
+            const std::uint32_t pixel = bits[c.y * 160 + c.x];
+            if (cheating) {
+                EXPECT_EQ(pixel, c.cheating) << c.what;
+            } else {
+                EXPECT_TRUE(pixel != yellow && pixel != red && pixel >> 24 == 0xFFu) << c.what << ": " << std::hex << pixel;
+            }
+        }
+    }
 }
 
 TEST_F(PipeMoveTest, PicturesOfDifferentSizesOrNoStartRaise)
