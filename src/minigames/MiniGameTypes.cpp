@@ -9,6 +9,8 @@
 #include "minigames/mini_game_painter/MiniGamePainterSettings.h"
 #include "minigames/pipe/PipeConnection.h"
 #include "minigames/pipe/PipeSettings.h"
+#include "minigames/pipe_move/PipeMove.h"
+#include "minigames/pipe_move/PipeMoveSettings.h"
 #include "minigames/puzzle/PuzzleRow.h"
 #include "minigames/radio/Radio.h"
 #include "minigames/radio/RadioSettings.h"
@@ -56,6 +58,16 @@ MiniGameBuilt built_pipe(const MiniGameSource& source)
                          std::make_shared<pipe::PipeSettings>(source.reader(), source.mouse_position, source.game_event)};
 }
 
+// The moving pipes: the host's test button switches the water.
+void fill_pipe_move(MiniGameType& type)
+{
+    type.build = built_from_node<pipe_move::PipeMove, pipe_move::PipeMoveSettings>();
+    type.calls.set_test_mode = [](fenwix::MiniGameBase& game, bool checked) {
+        if (auto* pipes = dynamic_cast<pipe_move::PipeMove*>(&game))
+            pipes->set_test_mode(checked);
+    };
+}
+
 // Each game's unit gives its row a builder and its calls; until then the row matches nothing.
 MiniGameTypes make_types()
 {
@@ -70,7 +82,7 @@ MiniGameTypes make_types()
     types.push_back(walk_type());
     types.push_back(row("painter", no_game_event,
                         built_from_node<mini_game_painter::MiniGamePainter, mini_game_painter::MiniGamePainterSettings>()));
-    types.push_back(row("pipe_move"));
+    types.push_back(row("pipe_move", no_game_event, fill_pipe_move));
     types.push_back(row("radio", no_game_event, built_from_node<radio::Radio, radio::RadioSettings>()));
     return types;
 }

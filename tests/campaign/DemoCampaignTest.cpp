@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(DemoCampaignTest, IsAGraphOfSixLevelsWithTheirDialogsScenesAndMiniGames)
+TEST_F(DemoCampaignTest, IsAGraphOfSevenLevelsWithTheirDialogsScenesAndMiniGames)
 {
     EXPECT_EQ(campaign_type_from_str(campaign_xml().value_string("campaign/@type")), CampaignType::graph);
     const CampaignGraph campaign;
@@ -84,7 +84,8 @@ TEST_F(DemoCampaignTest, IsAGraphOfSixLevelsWithTheirDialogsScenesAndMiniGames)
                           {{LevelActionKind::mini_game, "gears mini_games/gears_demo"}},
                           {{LevelActionKind::mini_game, "combination_lock mini_games/lock_demo"},
                            {LevelActionKind::mini_game, "pipe mini_games/pipe_demo"},
-                           {LevelActionKind::mini_game, "walk mini_games/walk_demo"}}}));
+                           {LevelActionKind::mini_game, "walk mini_games/walk_demo"}},
+                          {{LevelActionKind::mini_game, "pipe_move mini_games/pipe_move_demo"}}}));
     EXPECT_EQ(campaign.chapters()[0].level(0).level_button_id(), "level0");
     EXPECT_EQ(campaign.chapters()[0].level(1).level_for_activation(), std::vector<std::int32_t>{0});
     EXPECT_EQ(campaign.chapters()[0].level(2).level_for_activation(), std::vector<std::int32_t>{1});
@@ -94,6 +95,8 @@ TEST_F(DemoCampaignTest, IsAGraphOfSixLevelsWithTheirDialogsScenesAndMiniGames)
     EXPECT_EQ(campaign.chapters()[0].level(4).level_for_activation(), std::vector<std::int32_t>{3});
     EXPECT_EQ(campaign.chapters()[0].level(5).level_button_id(), "level5");
     EXPECT_EQ(campaign.chapters()[0].level(5).level_for_activation(), std::vector<std::int32_t>{4});
+    EXPECT_EQ(campaign.chapters()[0].level(6).level_button_id(), "level6");
+    EXPECT_EQ(campaign.chapters()[0].level(6).level_for_activation(), std::vector<std::int32_t>{5});
 
     // A new player is offered the levels one after another, then nothing.
     auto skin = std::make_shared<test_support::SkinDouble>();
@@ -107,7 +110,7 @@ TEST_F(DemoCampaignTest, IsAGraphOfSixLevelsWithTheirDialogsScenesAndMiniGames)
     progress->reset(campaign);
     EXPECT_EQ(progress->fouls_left(0), 3u);
     const std::vector<std::pair<const char*, int>> played = {{"0;0", 2}, {"0;1", 3}, {"0;2", 1},
-                                                             {"0;3", 2}, {"0;4", 1}, {"0;5", 3}};
+                                                             {"0;3", 2}, {"0;4", 1}, {"0;5", 3}, {"0;6", 1}};
     for (const auto& [level, actions] : played) {
         EXPECT_EQ(progress->levels_to_offer(), std::vector<PooledString>{PooledString(level)});
         progress->set_level_id_curr(PooledString(level));

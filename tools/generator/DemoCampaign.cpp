@@ -126,10 +126,11 @@ float noise(float x, float y)
 // The levels' places on the map: the middles of their badges (the skin's level-button positions
 // plus half a badge).
 constexpr int kBadge = 96;
-// The fourth to sixth places: the rooms of the campaign's fourth level (the sliding rows and the
-// jigsaw), of its fifth (the gears) and of its sixth (the lock and the pipes).
-const std::array<std::array<float, 2>, 6> kPlaces = {
-    {{230, 560}, {470, 330}, {800, 500}, {900, 280}, {780, 250}, {640, 170}}};
+// The fourth to seventh places: the rooms of the campaign's fourth level (the sliding rows and the
+// jigsaw), of its fifth (the gears), of its sixth (the lock, the pipes and the walk) and of its
+// seventh (the moving pipes).
+const std::array<std::array<float, 2>, 7> kPlaces = {
+    {{230, 560}, {470, 330}, {800, 500}, {900, 280}, {780, 250}, {640, 170}, {430, 150}}};
 
 // A point of the smooth road through the places (a Catmull-Rom curve, its ends doubled).
 std::array<float, 2> road_point(float t)

@@ -28,6 +28,7 @@ int main(int argc, char** argv)
         seekscape::demo::generate_mini_game_pictures(demo);
         seekscape::demo::generate_painter_canvas(demo);
         seekscape::demo::generate_gears_images(demo);
+        seekscape::demo::generate_pipe_move_images(demo);
         seekscape::demo::generate_walk_demo(input, demo);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demo_generator: %s\n", error.what());

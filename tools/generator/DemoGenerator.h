@@ -80,5 +80,9 @@ void generate_brushes(const std::filesystem::path& demo);
 // The gears mini-game's pictures (its kinds' gears, the axis pins, the border and the board's
 // background), drawn from the demo's settings of the game in data/logic/levels/mini_games.xml.
 void generate_gears_images(const std::filesystem::path& demo);
+// The moving-pipes game's pictures (data/gui/minigames/pipe_move/): the pipe picture and its
+// cutting and marking masks from one layout, the board's background, the spark and spray-drop strips
+// with their frame files, and the water switch's pictures.
+void generate_pipe_move_images(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

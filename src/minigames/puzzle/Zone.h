@@ -70,8 +70,9 @@ public:
     math::Point2<float> center() const override { return m_center; }
 
     // One draw; each child is chosen with a chance in proportion to its area. None for an empty
-    // compound; children whose areas are all 0 give the first.
-    std::shared_ptr<Zone> random_child() const;
+    // compound; children whose areas are all 0 give the first. Virtual: a union of another game
+    // may weigh its draw in its own order.
+    virtual std::shared_ptr<Zone> random_child() const;
 
     // A child that does not read (a class this program does not know) fails the stream, and the
     // compound keeps what it held.
