@@ -28,6 +28,7 @@
 #include "shell/CampaignScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/OptionsScreen.h"
 #include "shell/PlayerScreens.h"
 #include "shell/ResultsScreens.h"
 #include "shell/ScreenControls.h"
@@ -113,8 +114,12 @@ MainMenuScreen::MainMenuScreen(ScreenSystem* system) : BasicScreen(system, kNode
     m_buttons[results]->set_on_click([this] { on_results(); });
     m_buttons[exit]->set_on_click([this] { on_exit(); });
     m_buttons[logoff]->set_on_click([this] { on_logoff(); });
+    m_buttons[options]->set_on_click([this] {
+        OptionsScreen* settings = session_controller().options_screen();
+        settings->set_on_close([this](OptionsScreen::ButtonId) { screen_system().pop_screen(); });
+        screen_system().push_modal_screen(settings);
+    });
     // Their screens join the game later.
-    m_buttons[options]->disable();
     m_buttons[trophy_room]->disable();
     m_buttons[gallery]->disable();
 
