@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,12 +19,14 @@
 #include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Events.h"
 #include "fenwix/gui/TextSpots.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/imagelib/ImageLib.h"
 #include "logic/game/CampaignProgressData.h"
 #include "shell/BasicScreen.h"
 #include "shell/SessionController.h"
 #include "shell/TrophyBuyScreen.h"
 #include "HeadlessGame.h"
+#include "RecordingImage.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -33,6 +36,8 @@ namespace gui = velko::game::gui;
 namespace core = velko::game::core;
 namespace logic = velko::game::logic;
 namespace math = velko::math;
+using Zest::test::ImageOp;
+using Zest::test::RecordingImage;
 
 const char* const skin_xml = R"(<menu>
   <dialogs><plain dimensions="300;200"><title position="0;12" color="10;20;30"/><text color="40;50;60"/></plain></dialogs>
@@ -391,6 +396,44 @@ TEST_F(BuyInterfaceTest, WithoutAPlayerNothingIsOwnedNorForSale)
     int calls = 0;
     shop.buy_free_trophies([&](const core::Trophy&) { ++calls; });
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(BuyInterfaceTest, ThePanelAndTheIconsOfTheTrophiesForSaleAreDrawnWhereThePanelIs)
+{
+    Player()->add_trophy({0, 0});
+    auto shop = Make();
+    // Each picture blitted: its width and where it went. Drawn 200 to the right, so that the panel
+    // left of the screen is not clipped away.
+    const auto blits = [&shop] {
+        RecordingImage target(600, 300);
+        Zest::Graphics g(&target);
+        g.Translate(200, 0);
+        shop->draw(&g);
+        std::vector<std::string> out;
+        for (const auto& call : target.CallsOf(ImageOp::BlitImage))
+            out.push_back(std::to_string(call.source->GetWidth()) + " at " +
+                          std::to_string(static_cast<int>(call.x1) - 200) + ";" + std::to_string(static_cast<int>(call.y1)));
+        return out;
+    };
+    // Shown: the panel at (0, 0); each selling slot's icon (20 x 20) centred on its slot.
+    std::vector<std::string> drawn = blits();
+    ASSERT_GE(drawn.size(), 4u);
+    EXPECT_EQ(drawn[0], "100 at 0;0");
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "20 at 30;40"), drawn.end());   // slot 0: the vase
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "20 at 60;110"), drawn.end());  // slot 1 in its own column
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "20 at 30;180"), drawn.end());  // slot 3 in slot 2's place
+
+    shop->toggle();
+    for (int i = 0; i < 6; ++i)
+        shop->update(0.05f);
+    const int x = static_cast<int>(shop->position().x);
+    drawn = blits();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn[0], "100 at " + std::to_string(x) + ";0");
+
+    for (int i = 0; i < 1000 && shop->state() != gui::BuyInterface::hidden; ++i)
+        shop->update(0.05f);
+    EXPECT_EQ(blits(), (std::vector<std::string>{"100 at -150;0"}));  // hidden: the panel alone
 }
 
 // ---------------------------------------------------------------------------------------------
