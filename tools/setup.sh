@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build ccache pkg-config git
+  # the fuzz targets (tools/fuzz): clang with libFuzzer and the sanitizers' run-time
+  clang-14 libclang-rt-14-dev
   # libraries
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libvorbisidec-dev libopenjp2-7-dev libmpg123-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libdw-dev

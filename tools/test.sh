@@ -67,3 +67,9 @@ echo "shuffled: $passed passed, $failed failed"
 
 # The run command's build: the program alone, in a fresh folder, reaches its main menu.
 "$root/tools/start-check.sh"
+
+# The readers of outside data under libFuzzer and the sanitizers (build-fuzz/): every seed and
+# regression input, then a short run of every target (tools/fuzz). The CI has 2 cores and 30 minutes
+# for all of this script, most of which the build and tests above take: 5 s per target keeps the
+# step to about 4 minutes with the compiler cache (the targets' build about 2 of them).
+"$root/tools/fuzz" --ci 5

@@ -14,6 +14,24 @@ namespace {
 
 void append_blanks(std::string& out, std::size_t count) { out.append(count, ' '); }
 
+// Names joined by "/". The names of an element's ancestors are written as the file had them, where a
+// quote or an angle bracket would end them; its own name is written escaped, but the parts of it
+// before a "/" are written as ancestors.
+bool keeps_names(std::string_view names, bool last_escaped)
+{
+    for (;;) {
+        const auto slash = names.find('/');
+        const std::string_view name = names.substr(0, slash);
+        if (!xml_element_name_keeps(name))
+            return false;
+        if (slash == std::string_view::npos)
+            return last_escaped || name.find_first_of("\"<>") == std::string_view::npos;
+        if (name.find_first_of("\"<>") != std::string_view::npos)
+            return false;
+        names.remove_prefix(slash + 1);
+    }
+}
+
 } // namespace
 
 ConfigStore::KeyParts ConfigStore::split_key(std::string_view key)
@@ -171,9 +189,27 @@ bool ConfigStore::load(const std::string& path)
         const std::size_t section = follow(item.mSection);
         if (item.mKind != Zest::XMLItem::Start || item.mAttributes.empty())
             continue;
-        Attributes& attributes = m_entries[descend(section, narrow_string(item.mValue), true)].attributes;
-        for (const auto& [name, value] : item.mAttributes)
-            attributes.emplace_back(narrow_string(name), narrow_string(value));
+        // A damaged file may hold names that would be saved as something else: their values are
+        // left out, so that what is saved reads back as it was read.
+        const std::string element = narrow_string(item.mValue);
+        if (!keeps_names(element, true) || (!item.mSection.empty() && !keeps_names(narrow_string(item.mSection), false))) {
+            error_log() << path << "(" << parser.GetCurrentLineNum() << "): the element name \"" << element
+                        << "\" cannot be kept in a configuration file; its values are skipped" << std::endl;
+            continue;
+        }
+        const std::size_t entry = descend(section, element, true);
+        for (const auto& [name, value] : item.mAttributes) {
+            std::string attribute = narrow_string(name);
+            if (!xml_attribute_name_keeps(attribute)) {
+                error_log() << path << "(" << parser.GetCurrentLineNum() << "): the attribute name \"" << attribute
+                            << "\" cannot be kept in a configuration file; its value is skipped" << std::endl;
+                continue;
+            }
+            // An element repeated: lookups find the first value, and the saved file keeps that one.
+            if (find_in(entry, attribute))
+                continue;
+            m_entries[entry].attributes.emplace_back(std::move(attribute), narrow_string(value));
+        }
     }
     return true;
 }
@@ -258,7 +294,8 @@ void ConfigStore::write_document(std::string& out) const
         }
         append_blanks(out, indent);
         out += '<';
-        out += entry.part;
+        // Its own name was decoded when read; its ancestors' names are kept as written.
+        append_xml_escaped(out, entry.part);
         out += "\r\n";
         const Attributes& attributes = entry.attributes;
         for (std::size_t i = 0; i < attributes.size(); ++i) {

@@ -248,6 +248,22 @@ std::vector<std::string> split_group_name(const std::string& name)
     }
 }
 
+// An element's name holding a "/" is written as nested elements, where an empty part cannot stand,
+// and a part ending in "." would be numbered as a repeated element when read back; a name that looks
+// numbered ("item.00002") is written as the repeated element it looks like.
+bool element_name_keeps(const std::string& name)
+{
+    if (!xml_element_name_keeps(name))
+        return false;
+    const std::vector<std::string> parts = split_group_name(name);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part.empty() || element_name(part) != part || (i + 1 < parts.size() && part.back() == '.'))
+            return false;
+    }
+    return true;
+}
+
 void append_indent(std::string& out, std::size_t depth) { out.append(2 * depth, ' '); }
 
 // One element of the written tree; elements live in one vector and name their children by index,
@@ -329,13 +345,26 @@ void FenwixPropertyManager::load(const char* file_name)
     while (!pending.empty()) {
         const Pending item = std::move(pending.back());
         pending.pop_back();
+        // A damaged file may hold names that would be saved as something else: they are left out,
+        // so that what is saved reads back as it was read.
+        if (!element_name_keeps(item.node->name())) {
+            s_log_error << "'" << file_name << "': the element name \"" << item.node->name()
+                        << "\" cannot be kept in a property file; it is skipped with what it holds" << std::endl;
+            continue;
+        }
         std::string path = item.top ? item.node->name() : item.parent_path + "/" + item.node->name();
         if (!path.empty() && path.back() == '.')
             path += element_number(++counters[path]);
-        if (!item.node->attributes().empty()) {
-            const PropertiesPtr group = create_group(path);
-            for (const auto& [name, attribute] : item.node->attributes())
-                group->add_property(std::make_shared<Property>(this, name, narrow_string(attribute.value())));
+        PropertiesPtr group;
+        for (const auto& [name, attribute] : item.node->attributes()) {
+            if (!xml_attribute_name_keeps(name)) {
+                s_log_error << "'" << file_name << "': the property name \"" << name << "\" of \"" << path
+                            << "\" cannot be kept in a property file; it is skipped" << std::endl;
+                continue;
+            }
+            if (!group)
+                group = create_group(path);
+            group->add_property(std::make_shared<Property>(this, name, narrow_string(attribute.value())));
         }
         push_children(item.node->children(), path, false);
     }
@@ -357,6 +386,17 @@ std::string FenwixPropertyManager::file_text() const
             continue;
         std::size_t at = 0;
         for (const std::string& part : parts) {
+            // Loading numbers repeated elements in their order: the numbers before this one stand
+            // as empty elements, so that it reads back under its own number.
+            const std::string base = element_name(part);
+            if (base.size() < part.size() && part.size() - base.size() == 5) {
+                const unsigned number = static_cast<unsigned>(std::stoul(part.substr(base.size())));
+                for (unsigned before = 1; before < number; ++before) {
+                    const std::string name = base + element_number(before);
+                    if (tree[at].children.try_emplace(name, tree.size()).second)
+                        tree.push_back(Element{name, nullptr, {}});
+                }
+            }
             const auto [child, inserted] = tree[at].children.try_emplace(part, tree.size());
             const std::size_t next = child->second;
             if (inserted)

@@ -214,6 +214,26 @@ void append_xml_escaped(std::string& out, std::string_view text)
     }
 }
 
+namespace {
+
+bool has_blank_or_control(std::string_view name)
+{
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
+}
+
+} // namespace
+
+bool xml_attribute_name_keeps(std::string_view name)
+{
+    return !name.empty() && !has_blank_or_control(name) && name.find('=') == std::string_view::npos;
+}
+
+bool xml_element_name_keeps(std::string_view name)
+{
+    return !name.empty() && !has_blank_or_control(name) && name.front() != '!' && name.front() != '?';
+}
+
 std::string int_to_string(std::int32_t value)
 {
     char buffer[16];

@@ -95,6 +95,11 @@ std::string to_lower_copy(std::string_view text);
 // Appends text with the four characters that would end an XML value or name early written as the
 // entities the XML reader decodes (&amp; &lt; &gt; &quot;); other text is appended as it is.
 void append_xml_escaped(std::string& out, std::string_view text);
+// Whether a name written escaped reads back as the same name: a blank or a control character
+// would end or split any name, "=" an attribute's, and a leading "!" or "?" make a comment or an
+// instruction of an element. Names a damaged file holds may fail these.
+bool xml_attribute_name_keeps(std::string_view name);
+bool xml_element_name_keeps(std::string_view name);
 
 std::string int_to_string(std::int32_t value);
 

@@ -560,6 +560,11 @@ bool BrushEffect::load(const std::string& file_name)
                 key.value.x *= sx;
                 key.value.y *= sy;
             }
+            // A stroke of a tiny picture grown to this one may pass the float range; it would be
+            // saved as a file that no longer reads.
+            if (!finite(params.size) || !finite(params.smooth_len) ||
+                !std::all_of(path.positions.begin(), path.positions.end(), finite_key))
+                return fail("its stroke, fitted to the picture, is out of range");
         }
     }
     m.params = params;

@@ -55,8 +55,9 @@ public:
     // logged with the path, when there is no picture or the file cannot be written.
     bool save(const std::string& file_name) const;
     // Reads the brush data file and adapts the stroke to the picture. A missing, cut-short or damaged
-    // file (a size not above 0, a brush or key that is not a finite number, a negative brush size)
-    // answers false, logged with the path, and changes nothing.
+    // file (a size not above 0, a brush or key that is not a finite number, a negative brush size, a
+    // stroke that is no longer finite once adapted) answers false, logged with the path, and changes
+    // nothing.
     bool load(const std::string& file_name);
 
     // Plays the path over duration seconds in the mode (reveal: the copy starts transparent; erase:

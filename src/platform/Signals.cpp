@@ -172,6 +172,11 @@ thread_local SignalStack t_signal_stack;
 
 bool install_fault_handler(FaultHandler handler)
 {
+#ifdef SEEKSCAPE_NO_FAULT_HANDLERS
+    // A build without fault handlers (SEEKSCAPE_FAULT_HANDLERS off) leaves faults to the sanitizers.
+    (void)handler;
+    return false;
+#else
     give_thread_signal_stack();
     prepare_backtrace();
 
@@ -205,6 +210,7 @@ bool install_fault_handler(FaultHandler handler)
             all = false;
     }
     return all;
+#endif
 }
 
 std::uint32_t exception_code(const FaultInfo& fault)

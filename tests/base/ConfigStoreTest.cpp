@@ -209,19 +209,74 @@ TEST_F(ConfigStoreTest, EscapesTheFourEntitiesAndNestsNamesHoldingSlashes)
               "</root>\r\n");
 }
 
-TEST_F(ConfigStoreTest, AnAttributeNameRepeatedByTheLoadedFileIsSavedTwiceInItsElement)
+// A repeated element's attribute of a name already read would be saved twice in one element, and
+// the parser keeps the later one: a value set through the first would be lost at the next start.
+TEST_F(ConfigStoreTest, AnAttributeNameRepeatedByTheLoadedFileKeepsItsFirstValueThroughSetAndSave)
 {
     ConfigStore store;
-    ASSERT_TRUE(load_text(store, "<root><s v=\"1\"/><s v=\"2\"/></root>"));
+    ASSERT_TRUE(load_text(store, "<root><s v=\"1\"/><s v=\"2\" w=\"3\"/></root>"));
+    EXPECT_EQ(store.get("s/@v", 0), 1);
+    store.set("s/@v", 5);
     const std::string path = work_path("twice.cfg.xml");
     ASSERT_TRUE(store.save(path));
     EXPECT_EQ(read_file(path),
               "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
               "<root>\r\n"
               "  <s\r\n"
-              "    v=\"1\"\r\n"
-              "    v=\"2\"/>\r\n"
+              "    v=\"5\"\r\n"
+              "    w=\"3\"/>\r\n"
               "</root>\r\n");
+    ConfigStore loaded;
+    ASSERT_TRUE(loaded.load(path));
+    EXPECT_EQ(loaded.get("s/@v", 0), 5);
+}
+
+// Names that a damaged file holds and that the writer could not give back as they were: their
+// values are left out with the file and line named, everything else is read, and what is saved
+// reads back the same. Names the writer escapes are kept.
+TEST_F(ConfigStoreTest, NamesThatCannotBeSavedAsReadAreSkippedAndSavedStoresReadBackEqual)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        Nodes nodes;
+        const char* logged;  // empty when nothing is skipped
+    };
+    const Case cases[] = {
+        {"an attribute name run on by a stray quote, with its blanks and \"=\"",
+         "<root>\n<b c=\"1\"/><app\n full\"\n volume=\"30\"\n gamma=\"1.25\"/>\n<p\n x=\"y &lt;>\n",
+         {{"app", {{"<", ""}}}, {"b", {{"c", "1"}}}},
+         "in.cfg.xml(7): the attribute name \"full"},
+        {"an element that would be saved as a comment",
+         "<root><!--x a=\"1\"/><b c=\"2\"/></root>",
+         {{"b", {{"c", "2"}}}},
+         "the element name \"!--x\" cannot be kept"},
+        {"a name whose part before a \"/\" decodes to a quote, which that part is written without",
+         "<root><a&quot;b/c d=\"1\"></c></a&quot;b><e f=\"2\"/></root>",
+         {{"e", {{"f", "2"}}}},
+         "the element name \"a\"b/c\" cannot be kept"},
+        {"names with escaped characters and entities are kept",
+         "<root><a&amp;b c=\"1\" x&lt;y=\"2\" q&quot;=\"3\"><d e=\"4\"/></a&amp;b></root>",
+         {{"a&b", {{"c", "1"}, {"q\"", "3"}, {"x<y", "2"}}}, {"a&amp;b/d", {{"e", "4"}}}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        ConfigStore store;
+        const std::size_t logged_before = log_text().size();
+        ASSERT_TRUE(load_text(store, c.text)) << c.what;
+        EXPECT_EQ(store.nodes(), c.nodes) << c.what;
+        const std::string logged = log_text().substr(logged_before);
+        if (*c.logged)
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << c.what << "\n" << logged;
+        else
+            EXPECT_EQ(logged.find("cannot be kept"), std::string::npos) << c.what << "\n" << logged;
+
+        const std::string path = work_path("again.cfg.xml");
+        ASSERT_TRUE(store.save(path)) << c.what;
+        ConfigStore loaded;
+        ASSERT_TRUE(loaded.load(path)) << c.what;
+        EXPECT_EQ(loaded.nodes(), store.nodes()) << c.what;
+    }
 }
 
 TEST_F(ConfigStoreTest, SavedStoresReadBackEqualWithSpecialCharactersCyrillicAndNesting)
@@ -291,9 +346,9 @@ TEST_F(ConfigStoreTest, LoadingKeepsAttributedElementsUnderTheirNamesBelowTheRoo
         {"an element without attributes adds no node; its children do",
          "<root><a><b c=\"1\"/></a><empty/></root>",
          {{"a/b", {{"c", "1"}}}}},
-        {"a repeated element appends to its node, also a repeated attribute name",
+        {"a repeated element adds to its node; a repeated attribute name keeps its first value",
          "<root><s v=\"1\"/><s w=\"2\" v=\"3\"/></root>",
-         {{"s", {{"v", "1"}, {"v", "3"}, {"w", "2"}}}}},
+         {{"s", {{"v", "1"}, {"w", "2"}}}}},
         {"text and comments leave nothing",
          "<?xml version=\"1.0\"?><!-- note --><root>text<a x=\"1\">more</a></root>",
          {{"a", {{"x", "1"}}}}},
@@ -320,7 +375,7 @@ TEST_F(ConfigStoreTest, ElementsNamedAcrossNestingOpensAndClosesKeepTheirWholeNa
         {"back up from a deep branch into a sibling, then into the root's own attributes again",
          "<r v=\"0\"><a x=\"1\"><b y=\"2\"><c z=\"3\"/></b></a><a x=\"4\"><d w=\"5\"/></a>"
          "<e><a q=\"6\"/></e></r>",
-         {{"a", {{"x", "1"}, {"x", "4"}}}, {"a/b", {{"y", "2"}}}, {"a/b/c", {{"z", "3"}}}, {"a/d", {{"w", "5"}}},
+         {{"a", {{"x", "1"}}}, {"a/b", {{"y", "2"}}}, {"a/b/c", {{"z", "3"}}}, {"a/d", {{"w", "5"}}},
           {"e/a", {{"q", "6"}}}, {"r", {{"v", "0"}}}}},
         {"a name holding \"/\" that its end tag cuts into",
          "<r><a/b c=\"1\"><d e=\"2\"/></b><f g=\"3\"/></r>",

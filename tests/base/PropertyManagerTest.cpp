@@ -244,6 +244,63 @@ TEST_F(PropertyFileTest, LoadingFollowsTheFile)
     }
 }
 
+// Names a damaged file holds and a save would write as something else are left out, named in the
+// log; the rest reads, and what is saved reads back the same.
+TEST_F(PropertyFileTest, NamesASaveWouldChangeAreSkippedAndSavedFilesReadBackEqual)
+{
+    struct Case {
+        const char* behaviour;
+        const char* body;
+        const char* groups;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a property name run on by a stray quote past its \"=\"",
+         "<app ProdName\"=Seekscape\" ProductVersion=\"0.1\"/>\r\n", "app{ProductVersion=0.1,} ",
+         "the property name \"ProdName=Seekscape\" of \"app\" cannot be kept"},
+        {"an element that would be saved as a comment, with what it holds",
+         "<!--x a=\"1\"><b c=\"2\"/></!--x><d e=\"3\"/>\r\n", "d{e=3,} ",
+         "the element name \"!--x\" cannot be kept"},
+        {"an element whose name ends in \"/\" (left open), which a save would nest under one of no name",
+         "<e f=\"3\"/>\r\n<a/ b=\"1\">\r\n<c d=\"2\"/>\r\n", "e{f=3,} ",
+         "the element name \"a/\" cannot be kept"},
+        {"an element named as a numbered one, which a save would write as the next repeated element",
+         "<l><i.00005 v=\"1\"/><j v=\"2\"/></l>\r\n", "l/j{v=2,} ", "the element name \"i.00005\" cannot be kept"},
+        {"an element whose name holds a part ending in \".\" before a \"/\", which a save would number",
+         "<j v=\"2\"/>\r\n<i./k v=\"1\"/>\r\n", "j{v=2,} ", "the element name \"i./k\" cannot be kept"},
+    };
+    for (const Case& c : cases) {
+        write_file(path(), std::string(k_declaration) + c.body);
+        const std::size_t logged_before = log_text().size();
+        FenwixPropertyManager manager;
+        manager.open(path());
+        EXPECT_EQ(dump(manager), c.groups) << c.behaviour;
+        EXPECT_NE(log_text().substr(logged_before).find(c.logged), std::string::npos) << c.behaviour << "\n"
+                                                                                       << log_text();
+        const std::string again = work_path("again.xml");
+        manager.save(again.c_str());
+        FenwixPropertyManager second;
+        second.load(again.c_str());
+        EXPECT_EQ(dump(second), dump(manager)) << c.behaviour;
+        manager.set_changed(false);
+    }
+}
+
+// An element that holds nothing still takes its number: saved, the later ones keep theirs.
+TEST_F(PropertyFileTest, NumberedElementsKeepTheirNumbersPastElementsThatHoldNothing)
+{
+    write_file(path(), std::string(k_declaration) + "<l><i./><i. v=\"2\"/><i./><i./><i. v=\"5\"/></l>\r\n");
+    FenwixPropertyManager manager;
+    manager.open(path());
+    ASSERT_EQ(dump(manager), "l/i.00002{v=2,} l/i.00005{v=5,} ");
+    const std::string again = work_path("again.xml");
+    manager.save(again.c_str());
+    FenwixPropertyManager second;
+    second.load(again.c_str());
+    EXPECT_EQ(dump(second), dump(manager));
+    manager.set_changed(false);
+}
+
 TEST_F(PropertyFileTest, AMissingFileLeavesTheManagerEmptyAndUnchanged)
 {
     {

@@ -346,6 +346,38 @@ TEST_F(SkinTest, TextsReplaceTheirPlaceholdersAndMissingKeysComeBackWidened)
     EXPECT_FALSE(skin.has_text("\xCF\xF0\xE8\xE2\xE5\xF2"));
 }
 
+// Values holding the keys of later pairs still lead on to them; but a text they would multiply past
+// 64 Ki characters stops growing there, named in the log.
+TEST_F(SkinTest, ReplacementsThatMultiplyTheTextStopAtTheLimit)
+{
+    Put("en.xml", "<menu><chain>%a%.</chain><grow>%a%</grow></menu>");
+    Skin skin(false, "en", nullptr);
+    skin.read_texts("en.xml");
+    EXPECT_EQ(skin.text_with("menu/chain", {{u"%a%", u"[%b%]"}, {u"%b%", u"x"}}), u"[x].");
+
+    std::u16string forty_b, forty_c, forty_d;
+    for (int i = 0; i < 40; ++i) {
+        forty_b += u"%b%";
+        forty_c += u"%c%";
+        forty_d += u"%d%";
+    }
+    const std::u16string grown = skin.text_with(
+        "menu/grow", {{u"%a%", forty_b}, {u"%b%", forty_c}, {u"%c%", forty_d}, {u"%d%", u"0123456789"}});
+    EXPECT_LE(grown.size(), std::size_t{1} << 16);
+    EXPECT_GT(grown.size(), std::size_t{1} << 15);
+    EXPECT_NE(log_text().find("menu/grow: the replacements make the text longer than 65536 characters"),
+              std::string::npos)
+        << log_text();
+
+    const auto paths = MakeSkin("<a><b path=\"%a%\"/></a>");
+    const std::string path = paths->data_path_with(
+        "a/b", {{"%a%", std::string(forty_b.begin(), forty_b.end())},
+                {"%b%", std::string(forty_c.begin(), forty_c.end())},
+                {"%c%", std::string(forty_d.begin(), forty_d.end())},
+                {"%d%", "0123456789"}});
+    EXPECT_LE(path.size(), fenwix::data_folder().size() + (std::size_t{1} << 16));
+}
+
 // ---- Pictures by file -------------------------------------------------------------------------
 
 class SkinPictureTest : public SkinTest {

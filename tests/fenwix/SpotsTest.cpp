@@ -4,6 +4,8 @@
 // software path asks of the target image (recorded).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +68,22 @@ TEST(BasicSpot, OnlyAChangedSizeCallsOnResized)
     spot.set_dimensions(4, 6);
     EXPECT_EQ(spot.resizes, 1);
     EXPECT_EQ(spot.moves, 1);
+}
+
+// A layout's sums saturate at the ends of the int range: a spot placed or sized there keeps its far
+// edges inside the range instead of wrapping around to the other end.
+TEST(BasicSpot, EdgesPastTheIntRangeStopAtItsEnds)
+{
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    CountingSpot spot;
+    spot.set_dimensions(30, 20);
+    spot.set_position(most - 10, most);
+    EXPECT_EQ(spot.rect(), (fenwix::IntRect{most - 10, most, most, most}));
+    spot.set_position(least, least);
+    EXPECT_EQ(spot.rect(), (fenwix::IntRect{least, least, least + 10, least}));
+    spot.set_dimensions(-5, most);
+    EXPECT_EQ(spot.rect(), (fenwix::IntRect{least, least, least, -1}));
 }
 
 // A 4 x 2 picture, left half red, right half blue.

@@ -39,6 +39,8 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
+        // A display test of another suite may have left its failed call behind.
+        gD3DDevice = D3DDeviceState{};
         app.mRegistryKey = kKey;
         app.mDDInterface = new DDInterface(&app);
         display().mUse3D = true;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "ImageFixtures.h"
 #include "framework/imagelib/ImageLib.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolders.h"
 
 namespace Zest::ImageLib {
@@ -614,6 +617,83 @@ TEST_F(ImageDecoderTest, PngRefusesBrokenAndOversizedFiles)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Decode(ReadPNGFile, "bad.png", c.bytes), nullptr);
     }
+}
+
+std::string Big32(std::uint32_t value)
+{
+    return std::string{char(value >> 24), char(value >> 16 & 0xFF), char(value >> 8 & 0xFF), char(value & 0xFF)};
+}
+
+// Where the chunk after a PNG's header chunk starts: signature, then the header's length, type,
+// 13 bytes and check sum.
+constexpr std::size_t kPngAfterHeader = 8 + 4 + 4 + 13 + 4;
+
+// The whole picture with a text chunk of the given size after its header, its check sum right.
+std::string PngWithText(const std::string& whole, std::size_t textBytes)
+{
+    const std::string body = "tEXtComment" + std::string(1, '\0') + std::string(textBytes, 'x');
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return whole.substr(0, kPngAfterHeader) + Big32(static_cast<std::uint32_t>(body.size() - 4)) + body +
+           Big32(crc) + whole.substr(kPngAfterHeader);
+}
+
+// The peak size of this process's address space, in KiB (0 when it cannot be read). A forked child
+// starts with its peak at its size.
+std::uint64_t PeakAddressSpaceKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmPeak:", 0) == 0)
+            return std::stoull(line.substr(7));
+    }
+    return 0;
+}
+
+// The library allocates a chunk whole once it has its length, which it only warns about when it is
+// past its own bound: a block past 32 MiB is refused, so a damaged length that claims a gigabyte
+// allocates nothing. A picture of any real size needs no such block.
+TEST_F(ImageDecoderTest, PngBlocksPast32MiBAreRefused)
+{
+    PngPicture picture;
+    picture.width = 4;
+    picture.height = 4;
+    picture.colourType = PNG_COLOR_TYPE_RGB;
+    picture.rows.assign(4 * 4 * 3, 0x40);
+    ASSERT_TRUE(image_test::write_png(work_path("small.png"), picture));
+    const std::string whole = image_test::read_bytes(work_path("small.png"));
+    EXPECT_NE(Decode(ReadPNGFile, "text.png", PngWithText(whole, 1 << 20)), nullptr);
+    EXPECT_EQ(Decode(ReadPNGFile, "text.png", PngWithText(whole, std::size_t{33} << 20)), nullptr);
+}
+
+// A file of a few dozen bytes whose text chunk claims a gigabyte, cut short after a few of them: it
+// is refused, and the claimed length is never allocated (the library allocates it whole after a
+// warning). Run in a child, whose address space's peak shows what the read allocated.
+TEST_F(ImageDecoderTest, PngChunkClaimingAGigabyteIsRefusedWithoutAllocatingIt)
+{
+    PngPicture picture;
+    picture.width = 4;
+    picture.height = 4;
+    picture.colourType = PNG_COLOR_TYPE_RGB;
+    picture.rows.assign(4 * 4 * 3, 0x40);
+    ASSERT_TRUE(image_test::write_png(work_path("small.png"), picture));
+    const std::string whole = image_test::read_bytes(work_path("small.png"));
+    const std::string path = work_path("claiming.png");
+    image_test::write_bytes(path, whole.substr(0, kPngAfterHeader) + Big32(1u << 30) + "tEXtComment" +
+                                      std::string(1, '\0') + "xx");
+
+    enum Outcome { refused = 0, read = 1, allocated = 2, no_peak = 3 };
+    const int outcome = test_support::run_in_child([&path] {
+        const std::uint64_t before = PeakAddressSpaceKiB();
+        const std::unique_ptr<Image> image(ReadPNGFile(path));
+        const std::uint64_t after = PeakAddressSpaceKiB();
+        if (before == 0 || after == 0)
+            return no_peak;
+        if (image)
+            return read;
+        return after - before < (std::uint64_t{256} << 10) ? refused : allocated;
+    });
+    EXPECT_EQ(outcome, refused) << "1: read; 2: a block past 256 MiB was allocated; 3: no peak to read";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -427,22 +427,37 @@ TEST_F(BrushEffectTest, AMissingCutShortOrDamagedFileAnswersFalseAndChangesNothi
     ASSERT_TRUE(source.save(good_path));
     const std::string good = read_file(good_path);
 
-    // The byte offsets of fields: width at 22, size at 31, the first key's x at 53.
-    const auto with_float = [&](std::size_t at, float value) {
-        std::string bytes = good;
+    // The byte offsets of fields: width at 22, size at 31, band at 39, the first key's x at 53.
+    const auto with_float = [](std::string bytes, std::size_t at, float value) {
         std::memcpy(bytes.data() + at, &value, sizeof value);
         return bytes;
     };
+    // Recorded on a picture one pixel wide: loaded on 8 x 6, x and the brush grow eightfold.
+    std::string narrow = good;
+    narrow.replace(22, 4, std::string("\x01\0\0\0", 4));
+    {
+        const std::string path = work_path("narrow.dat");
+        write_file(path, narrow);
+        gui::BrushEffect effect;
+        effect.set_image(picture(8, 6));
+        ASSERT_TRUE(effect.load(path));
+        ASSERT_EQ(effect.params().size, 32.0f);
+    }
     std::vector<std::pair<std::string, std::string>> files;
     for (std::size_t length = 0; length < good.size(); ++length)
         files.emplace_back("cut to " + std::to_string(length) + " bytes", good.substr(0, length));
     std::string zero_width = good;
     zero_width.replace(22, 4, std::string(4, '\0'));
     files.emplace_back("width 0", zero_width);
-    files.emplace_back("size not a number", with_float(31, std::numeric_limits<float>::quiet_NaN()));
-    files.emplace_back("negative size", with_float(31, -4.0f));
-    files.emplace_back("size infinite", with_float(31, std::numeric_limits<float>::infinity()));
-    files.emplace_back("key not a number", with_float(53, std::numeric_limits<float>::quiet_NaN()));
+    files.emplace_back("size not a number", with_float(good, 31, std::numeric_limits<float>::quiet_NaN()));
+    files.emplace_back("negative size", with_float(good, 31, -4.0f));
+    files.emplace_back("size infinite", with_float(good, 31, std::numeric_limits<float>::infinity()));
+    files.emplace_back("key not a number", with_float(good, 53, std::numeric_limits<float>::quiet_NaN()));
+    // Without the mend these loaded with infinite values, saved as files that no longer read.
+    const float near_max = std::numeric_limits<float>::max() / 2;
+    files.emplace_back("size infinite once fitted", with_float(narrow, 31, near_max));
+    files.emplace_back("band infinite once fitted", with_float(narrow, 39, near_max));
+    files.emplace_back("key infinite once fitted", with_float(narrow, 53, near_max));
 
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);

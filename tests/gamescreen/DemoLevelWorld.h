@@ -101,6 +101,8 @@ public:
         // The sounds still playing belong to this application's sound manager.
         velko::fenwix::release_sound_handles();
         m_app.reset();
+        // The game's settings (its custom cursors among them) are not the next test's.
+        velko::user_config().reset_for_tests();
         ::platform::set_seed_source({});
         Zest::SetPerformanceCounter({});
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "DemoGameTest.h"
 #include "base/FreshLogTest.h"
 #include "campaign/Campaign.h"
 #include "campaign/LevelDescriptor.h"
@@ -38,52 +39,10 @@ namespace gui = velko::game::gui;
 namespace core = velko::game::core;
 using velko::math::Point2;
 
-class DemoApp : public velko::game::GameApp {
-public:
-    bool ChangeDirHook(const std::string&) override { return true; }
-};
+using test_support::DemoApp;
 
-class DemoMiniGames : public test_support::FreshLogTest {
+class DemoMiniGames : public test_support::DemoGameTest {
 protected:
-    DemoMiniGames() : FreshLogTest("", test_support::TempFolders::UserFolders::made)
-    {
-        Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
-        gui::detail::reset_loading_report_for_tests();
-    }
-    ~DemoMiniGames() override { Zest::SetPerformanceCounter({}); }
-
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
-    }
-
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        FreshLogTest::TearDown();
-    }
-
-    // Steps and draws until the logos and the start-up loading are over.
-    void RunPastTheLoading(DemoApp& app)
-    {
-        int logo_frames = 0;
-        for (int step = 0; step < 2000; ++step) {
-            app.screen_system()->calculate();
-            const velko::screens::Screen* top = app.screen_system()->top();
-            const auto* screen = dynamic_cast<const fenwix::BasicScreen*>(top);
-            const bool logo = top != nullptr && top == gui::logo_screen();
-            if (top != nullptr && !logo && screen != nullptr && screen->name() != "menu/loading")
-                return;
-            app.DrawFrame();
-            if (logo && ++logo_frames == 30)
-                app.screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
-            m_now += 50;
-        }
-        FAIL() << "the loading did not end";
-    }
-
     // The host opened over the node, pushed modally and on top.
     std::shared_ptr<gui::MiniGameScreen> Open(gui::ScreenSystem& system, const std::string& type,
                                               const std::string& node)
@@ -102,8 +61,6 @@ protected:
         Zest::Graphics g(&target);
         screen.on_screen_control_draw(&g);
     }
-
-    std::int64_t m_now = 0;
 };
 
 TEST_F(DemoMiniGames, TheSlidingRowsAndTheJigsawOpenFromTheDemoData)

@@ -185,7 +185,7 @@ const BadCase bad_cases[] = {
     {"NoKindOfPiece", board_xml, "<elements size=\"64;48\" time_up=\"0.15\" time_down=\"0.2\"/>",
      "pipe/elements/element0/@id", "no kind of piece is given"},
     {"AConnectionOfAnotherLetter", board_xml, Replaced(elements_xml, "connection0=\"LR\"", "connection0=\"LX\""),
-     "pipe/elements/element0/@connection0", "\"LX\" is not one or two of the letters U, R, D, L"},
+     "pipe/elements/element0/@connection0", "\"LX\" is not one or two of the connection letters (U, R, D, L)"},
     {"AConnectionInLowerCase", board_xml, Replaced(elements_xml, "connection0=\"U\"", "connection0=\"u\""),
      "pipe/elements/element2/@connection0", "\"u\" is not one or two"},
     {"AnEmptyConnection", board_xml, Replaced(elements_xml, "connection0=\"U\"", "connection0=\"\""),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoGameTest.h"
 #include "base/FreshLogTest.h"
 #include "campaign/Campaign.h"
 #include "campaign/LevelDescriptor.h"
@@ -49,52 +50,10 @@ namespace quests = velko::fenwix::quests;
 using velko::dusk_grove::QuestDialogScreen;
 using velko::dusk_grove::ScenarioActionScreen;
 
-class DemoApp : public velko::game::GameApp {
-public:
-    bool ChangeDirHook(const std::string&) override { return true; }
-};
+using test_support::DemoApp;
 
-class DemoCampaignScreens : public test_support::FreshLogTest {
+class DemoCampaignScreens : public test_support::DemoGameTest {
 protected:
-    DemoCampaignScreens() : FreshLogTest("", test_support::TempFolders::UserFolders::made)
-    {
-        Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
-        gui::detail::reset_loading_report_for_tests();
-    }
-    ~DemoCampaignScreens() override { Zest::SetPerformanceCounter({}); }
-
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
-    }
-
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        FreshLogTest::TearDown();
-    }
-
-    // Steps and draws until the logos and the start-up loading are over (the "Common" group is in).
-    void RunPastTheLoading(DemoApp& app)
-    {
-        int logo_frames = 0;
-        for (int step = 0; step < 2000; ++step) {
-            app.screen_system()->calculate();
-            const velko::screens::Screen* top = app.screen_system()->top();
-            const auto* screen = dynamic_cast<const fenwix::BasicScreen*>(top);
-            const bool logo = top != nullptr && top == gui::logo_screen();
-            if (top != nullptr && !logo && screen != nullptr && screen->name() != "menu/loading")
-                return;
-            app.DrawFrame();
-            if (logo && ++logo_frames == 30)
-                app.screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
-            m_now += 50;
-        }
-        FAIL() << "the loading did not end";
-    }
-
     // The screen's own drawing into a memory image of the screen's size.
     static void Draw(fenwix::BasicScreen& screen)
     {
@@ -111,8 +70,6 @@ protected:
         EXPECT_NE(button.state_image(0), nullptr);
         EXPECT_NE(button.style(0).font, nullptr);
     }
-
-    std::int64_t m_now = 0;
 };
 
 TEST_F(DemoCampaignScreens, TheMapTheTalksAndTheLevelsDialogsBuildFromTheDemoData)

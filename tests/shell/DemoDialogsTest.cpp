@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoGameTest.h"
 #include "base/FreshLogTest.h"
 #include "fenwix/gui/Boxes.h"
 #include "fenwix/gui/Buttons.h"
@@ -32,53 +33,10 @@ namespace { namespace SEEKSCAPE_UNITY_ID {
 namespace fenwix = velko::fenwix;
 namespace gui = velko::game::gui;
 
-class DemoApp : public velko::game::GameApp {
-public:
-    bool ChangeDirHook(const std::string&) override { return true; }
-};
+using test_support::DemoApp;
 
-class DemoDialogs : public test_support::FreshLogTest {
+class DemoDialogs : public test_support::DemoGameTest {
 protected:
-    DemoDialogs() : FreshLogTest("", test_support::TempFolders::UserFolders::made)
-    {
-        Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
-        gui::detail::reset_loading_report_for_tests();
-    }
-    ~DemoDialogs() override { Zest::SetPerformanceCounter({}); }
-
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
-    }
-
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        FreshLogTest::TearDown();
-    }
-
-    // Steps and draws until the logos and the start-up loading are over (the "Common" group is in).
-    void RunPastTheLoading(DemoApp& app)
-    {
-        int logo_frames = 0;
-        for (int step = 0; step < 2000; ++step) {
-            app.screen_system()->calculate();
-            const velko::screens::Screen* top = app.screen_system()->top();
-            const auto* screen = dynamic_cast<const fenwix::BasicScreen*>(top);
-            const bool logo = top != nullptr && top == gui::logo_screen();
-            if (top != nullptr && !logo && screen != nullptr && screen->name() != "menu/loading")
-                return;
-            app.DrawFrame();
-            if (logo && ++logo_frames == 30)
-                app.screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
-            m_now += 50;
-        }
-        FAIL() << "the loading did not end";
-    }
-
-    std::int64_t m_now = 0;
 };
 
 TEST_F(DemoDialogs, EveryDialogNodeBuildsFromTheDemoData)

@@ -75,13 +75,27 @@ std::string read_cell_name(const xml::Node& node)
 
 } // namespace
 
-const xml::XmlNodeReader& layout_document(const std::string& path)
+namespace {
+
+std::map<std::string, std::unique_ptr<xml::XmlNodeReader>>& layout_documents()
 {
     static std::map<std::string, std::unique_ptr<xml::XmlNodeReader>> documents;
-    std::unique_ptr<xml::XmlNodeReader>& document = documents[path];
+    return documents;
+}
+
+} // namespace
+
+const xml::XmlNodeReader& layout_document(const std::string& path)
+{
+    std::unique_ptr<xml::XmlNodeReader>& document = layout_documents()[path];
     if (!document)
         document = std::make_unique<xml::XmlNodeReader>(path);
     return *document;
+}
+
+void forget_layout_documents()
+{
+    layout_documents().clear();
 }
 
 struct GridLayout::Cell {

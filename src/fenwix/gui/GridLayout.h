@@ -23,6 +23,9 @@ class XmlNodeReader;
 // The document of a layout file: loaded by the first call for a path and kept for the rest of the
 // program under the path as given; a file that fails to load stays an empty document.
 const xml::XmlNodeReader& layout_document(const std::string& path);
+// Drops the kept documents, so that the next call reads its file again (for the fuzz target, whose
+// inputs all come through one path).
+void forget_layout_documents();
 
 class GridLayout {
 public:

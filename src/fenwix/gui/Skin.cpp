@@ -1,5 +1,6 @@
 #include "fenwix/gui/Skin.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <ostream>
@@ -138,20 +139,42 @@ std::int32_t truncate_to_int(float value)
 
 // Every occurrence of the key, searched again after each replacement from where a new one could
 // start; a value that holds its own key is passed over, so the replacing ends. An empty key
-// replaces nothing.
+// replaces nothing. A replacement that would make the text longer than the limit is not made, and
+// the answer is false.
 template <class Text>
-void replace_all(Text& text, const Text& key, const Text& value)
+bool replace_all(Text& text, const Text& key, const Text& value, std::size_t limit)
 {
     if (key.empty())
-        return;
+        return true;
     const bool holds_key = value.find(key) != Text::npos;
     std::size_t from = 0;
     for (std::size_t at; (at = text.find(key, from)) != Text::npos;) {
+        if (value.size() > key.size() && text.size() - key.size() + value.size() > limit)
+            return false;
         text.replace(at, key.size(), value);
         // Nothing before the match changed, so no earlier occurrence can start before the last
         // key.size() - 1 characters in front of it.
         from = holds_key ? at + value.size() : (at + 1 >= key.size() ? at + 1 - key.size() : 0);
     }
+    return true;
+}
+
+// Pairs whose values hold the keys of later pairs multiply the text with every pair: a text grown
+// past this (and past a few times its own length) is data gone wrong, and stops growing there.
+constexpr std::size_t replaced_text_limit = std::size_t{1} << 16;
+
+template <class Text, class Pairs>
+Text replaced(Text text, const Pairs& replacements, const std::string& what)
+{
+    const std::size_t limit = std::max(replaced_text_limit, 4 * text.size());
+    for (const auto& [key, value] : replacements) {
+        if (!replace_all(text, key, value, limit)) {
+            error_log() << what << ": the replacements make the text longer than " << limit
+                        << " characters; it is left as it was at that length" << std::endl;
+            break;
+        }
+    }
+    return text;
 }
 
 Zest::SharedImageHandle kept_handle(const std::shared_ptr<Zest::Image>& image)
@@ -357,10 +380,7 @@ std::string Skin::data_path(const std::string& path) const
 
 std::string Skin::data_path_with(const std::string& path, const std::map<std::string, std::string>& replacements) const
 {
-    std::string text = string(path, "path");
-    for (const auto& [key, value] : replacements)
-        replace_all(text, key, value);
-    return data_folder() + text;
+    return data_folder() + replaced(string(path, "path"), replacements, path + "/@path");
 }
 
 Zest::SharedImageHandle Skin::path_image(const std::string& path, bool uncached) const
@@ -383,10 +403,7 @@ bool Skin::has_text(const std::string& key) const
 
 std::u16string Skin::text_with(const std::string& key, const std::map<std::u16string, std::u16string>& replacements) const
 {
-    std::u16string result = text(key);
-    for (const auto& [from, to] : replacements)
-        replace_all(result, from, to);
-    return result;
+    return replaced(text(key), replacements, key);
 }
 
 // ---- Resources ----

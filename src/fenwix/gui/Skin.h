@@ -93,7 +93,8 @@ public:
     Zest::Font* font_by_id(const std::string& path) const;
 
     // The data folder + the attribute "path", with every occurrence of each replacement's key
-    // replaced (in key order).
+    // replaced (in key order). Values holding later keys multiply the text: past 64 Ki characters
+    // (or four times its length) it stops growing, and that is logged.
     std::string data_path(const std::string& path) const;
     std::string data_path_with(const std::string& path, const std::map<std::string, std::string>& replacements) const;
     // The picture file named by data_path (path), as animation.
@@ -104,7 +105,8 @@ public:
     std::u16string text(const std::string& key) const override;
     bool has_text(const std::string& key) const;
     // The text with every occurrence of each pair's key replaced by its value, pairs in key order.
-    // A value holding its own key is not searched again for that pair.
+    // A value holding its own key is not searched again for that pair; the text stops growing as
+    // data_path_with's does.
     std::u16string text_with(const std::string& key, const std::map<std::u16string, std::u16string>& replacements) const;
 
     // ---- Resources -----------------------------------------------------------------------------

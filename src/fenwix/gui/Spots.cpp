@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "base/Error.h"
@@ -32,11 +33,23 @@ void BasicSpot::draw_visible(Zest::Graphics* g)
         draw(g);
 }
 
+namespace {
+
+// An edge a size away from another, kept in the int range: a spot placed or sized at the end of the
+// range (a layout's sums saturate there) loses what lies past it.
+int edge_after(int start, std::int64_t size)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(std::int64_t(start) + size, std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 void BasicSpot::set_position(int x, int y)
 {
     if (x != m_rect.left || y != m_rect.top) {
-        m_rect.right += x - m_rect.left;
-        m_rect.bottom += y - m_rect.top;
+        m_rect.right = edge_after(x, std::int64_t(m_rect.right) - m_rect.left);
+        m_rect.bottom = edge_after(y, std::int64_t(m_rect.bottom) - m_rect.top);
         m_rect.left = x;
         m_rect.top = y;
     }
@@ -46,10 +59,10 @@ void BasicSpot::set_position(int x, int y)
 
 void BasicSpot::set_dimensions(int width, int height)
 {
-    if (width == m_rect.right - m_rect.left && height == m_rect.bottom - m_rect.top)
+    if (width == std::int64_t(m_rect.right) - m_rect.left && height == std::int64_t(m_rect.bottom) - m_rect.top)
         return;
-    m_rect.right = m_rect.left + width;
-    m_rect.bottom = m_rect.top + height;
+    m_rect.right = edge_after(m_rect.left, width);
+    m_rect.bottom = edge_after(m_rect.top, height);
     on_resized();
 }
 

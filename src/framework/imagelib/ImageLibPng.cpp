@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -43,10 +44,25 @@ void ReadData(png_structp png, png_bytep data, png_size_t length)
         png_error(png, "Read Error");
 }
 
+// The library's own memory: rows, tables and chunk data (the pixels are ours). A damaged file may
+// give a chunk a length of a gigabyte, which the library only warns about before it allocates the
+// chunk whole; no picture needs a single block near this bound.
+constexpr png_alloc_size_t kMaxPngBlockBytes = png_alloc_size_t{32} << 20;
+
+png_voidp BoundedMalloc(png_structp, png_alloc_size_t size)
+{
+    return size <= kMaxPngBlockBytes ? std::malloc(size) : nullptr;
+}
+
+void BoundedFree(png_structp, png_voidp block)
+{
+    std::free(block);
+}
+
 Image* DecodePng(PakFile* file, const char* name)
 {
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(name), OnError, OnWarning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, const_cast<char*>(name), OnError, OnWarning,
+                                               nullptr, BoundedMalloc, BoundedFree);
     if (png == nullptr)
         return nullptr;
     png_infop info = png_create_info_struct(png);
@@ -65,6 +81,7 @@ Image* DecodePng(PakFile* file, const char* name)
     }
 
     png_set_read_fn(png, file, ReadData);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_read_info(png, info);
 
     png_uint_32 width = 0;

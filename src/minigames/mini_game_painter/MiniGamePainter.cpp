@@ -9,6 +9,7 @@
 #include "framework/display/Image.h"
 #include "framework/display/SharedImage.h"
 #include "framework/graphics/Graphics.h"
+#include "minigames/PictureCache.h"
 #include "minigames/mini_game_painter/MiniGamePainterSettings.h"
 
 namespace velko::mini_game_painter {
@@ -16,20 +17,10 @@ namespace velko::mini_game_painter {
 struct MiniGamePainter::Impl_ {
     explicit Impl_(MiniGamePainter* owner_game) : owner(owner_game) {}
 
-    Zest::Image* picture(const std::string& path)
-    {
-        auto found = pictures.find(path);
-        if (found == pictures.end()) {
-            const fenwix::Skin* resources = fenwix::skin();
-            found = pictures.emplace(path, resources ? resources->animation(path, false) : Zest::SharedImageHandle())
-                        .first;
-        }
-        return found->second.GetImage();
-    }
+    Zest::Image* picture(const std::string& path) { return pictures.picture(path); }
 
     MiniGamePainter* owner;
-    // Path to the picture loaded for it (an empty handle when it did not load).
-    std::map<std::string, Zest::SharedImageHandle> pictures;
+    minigames::PictureCache pictures;
     std::shared_ptr<MiniGamePainterSettings> settings;
 };
 

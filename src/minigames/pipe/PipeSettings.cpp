@@ -26,7 +26,7 @@ Side side_of(const MiniGameSettingsReader& reader, const std::string& key, const
 {
     const Side side = at < text.size() ? pipe_side_from_letter(text[at]) : -1;
     if (side < 0)
-        reader.fail(key, "\"" + text + "\" is not one or two of the letters U, R, D, L");
+        reader.fail(key, "\"" + text + "\" is not one or two of the connection letters (U, R, D, L)");
     return side;
 }
 

@@ -11,6 +11,7 @@
 #include "framework/display/SharedImage.h"
 #include "framework/graphics/Graphics.h"
 #include "minigames/AcceleratedMotion.h"
+#include "minigames/PictureCache.h"
 #include "minigames/radio/RadioSettings.h"
 
 namespace velko::radio {
@@ -63,20 +64,10 @@ struct Wave {
 struct Radio::Impl_ {
     explicit Impl_(Radio* owner_game) : owner(owner_game) {}
 
-    Zest::Image* picture(const std::string& path)
-    {
-        auto found = pictures.find(path);
-        if (found == pictures.end()) {
-            const fenwix::Skin* resources = fenwix::skin();
-            found = pictures.emplace(path, resources ? resources->animation(path, false) : Zest::SharedImageHandle())
-                        .first;
-        }
-        return found->second.GetImage();
-    }
+    Zest::Image* picture(const std::string& path) { return pictures.picture(path); }
 
     Radio* owner;
-    // Path to the picture loaded for it (an empty handle when it did not load).
-    std::map<std::string, Zest::SharedImageHandle> pictures;
+    minigames::PictureCache pictures;
     std::shared_ptr<RadioSettings> settings;
     Wave wave_dst;
     Wave wave_user;

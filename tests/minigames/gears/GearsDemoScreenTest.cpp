@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/ConfigStore.h"
+#include "DemoGameTest.h"
 #include "base/FreshLogTest.h"
 #include "campaign/CampaignPlayer.h"
 #include "campaign/Profile.h"
@@ -37,53 +38,10 @@ namespace core = velko::game::core;
 namespace gears = velko::gears;
 using velko::math::Vector2;
 
-class DemoApp : public velko::game::GameApp {
-public:
-    bool ChangeDirHook(const std::string&) override { return true; }
-};
+using test_support::DemoApp;
 
-class GearsDemoScreen : public test_support::FreshLogTest {
+class GearsDemoScreen : public test_support::DemoGameTest {
 protected:
-    GearsDemoScreen() : FreshLogTest("", test_support::TempFolders::UserFolders::made)
-    {
-        Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
-        gui::detail::reset_loading_report_for_tests();
-    }
-    ~GearsDemoScreen() override { Zest::SetPerformanceCounter({}); }
-
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
-    }
-
-    void TearDown() override
-    {
-        velko::app_config().reset_for_tests();
-        platform::set_program_path("");
-        FreshLogTest::TearDown();
-    }
-
-    // Steps and draws until the logos and the start-up loading are over.
-    void RunPastTheLoading(DemoApp& app)
-    {
-        int logo_frames = 0;
-        for (int step = 0; step < 2000; ++step) {
-            app.screen_system()->calculate();
-            const velko::screens::Screen* top = app.screen_system()->top();
-            const auto* screen = dynamic_cast<const fenwix::BasicScreen*>(top);
-            const bool logo = top != nullptr && top == gui::logo_screen();
-            if (top != nullptr && !logo && screen != nullptr && screen->name() != "menu/loading")
-                return;
-            app.DrawFrame();
-            if (logo && ++logo_frames == 30)
-                app.screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
-            m_now += 50;
-        }
-        FAIL() << "the loading did not end";
-    }
-
     static void Press(gui::ScreenSystem& system, Vector2 at)
     {
         system.input().set_position(static_cast<int>(at.x), static_cast<int>(at.y));
@@ -101,8 +59,6 @@ protected:
         fenwix::KeyPressEvent press(&system.input(), code, false);
         system.dispatch_event(&press);
     }
-
-    std::int64_t m_now = 0;
 };
 
 TEST_F(GearsDemoScreen, ScriptedDropsCloseTheChainAndSWritesThePointsIntoTheOverlay)

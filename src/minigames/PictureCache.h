@@ -1,0 +1,31 @@
+#pragma once
+// A mini-game's pictures by path, each asked of the skin once (a picture that does not load stays an
+// empty handle, so it is not asked for again every frame).
+#include <map>
+#include <string>
+
+#include "fenwix/gui/Skin.h"
+#include "framework/display/Image.h"
+#include "framework/display/SharedImage.h"
+
+namespace velko::minigames {
+
+class PictureCache {
+public:
+    // Null when the picture did not load or no skin stands.
+    Zest::Image* picture(const std::string& path)
+    {
+        auto found = m_pictures.find(path);
+        if (found == m_pictures.end()) {
+            const fenwix::Skin* resources = fenwix::skin();
+            found = m_pictures.emplace(path, resources ? resources->animation(path, false) : Zest::SharedImageHandle())
+                        .first;
+        }
+        return found->second.GetImage();
+    }
+
+private:
+    std::map<std::string, Zest::SharedImageHandle> m_pictures;
+};
+
+} // namespace velko::minigames
