@@ -33,6 +33,7 @@
 #include "shell/ResultsScreens.h"
 #include "shell/ScreenControls.h"
 #include "shell/SessionController.h"
+#include "shell/TrophyScreen.h"
 
 namespace velko::game::gui {
 
@@ -119,8 +120,9 @@ MainMenuScreen::MainMenuScreen(ScreenSystem* system) : BasicScreen(system, kNode
         settings->set_on_close([this](OptionsScreen::ButtonId) { screen_system().pop_screen(); });
         screen_system().push_modal_screen(settings);
     });
-    // Their screens join the game later.
-    m_buttons[trophy_room]->disable();
+    m_buttons[trophy_room]->set_on_click(
+        [this] { session_controller().push_screen(create_trophy_screen(screen_system(), false)); });
+    // The gallery joins the game later.
     m_buttons[gallery]->disable();
 
     const fenwix::Skin& resources = fenwix::existing_skin();
@@ -205,6 +207,8 @@ void MainMenuScreen::debug_start()
     restart_campaign();
     if (campaign_map_enabled())
         screen_system().push_screen(session_controller().campaign_screen(true, true));
+    else
+        session_controller().push_screen(create_trophy_hub_screen(screen_system(), false));
     s_debug_started = true;
 }
 
@@ -299,12 +303,14 @@ void MainMenuScreen::on_continue_answer(ContinueSavedGameScreen::ButtonId answer
     screen_system().pop_screen();
     switch (answer) {
     case ContinueSavedGameScreen::LoadSavedGame:
-        // Without the map the trophy hub plays its part; it joins the game later.
         if (campaign_map_enabled()) {
             const auto player = campaign_player_of(screen_system());
             const bool saved = player && player->progress() &&
                                session_controller().session().level_save_exists(player->progress()->level_id_curr());
             screen_system().push_screen(session_controller().campaign_screen(saved, true));
+        } else {
+            // Without the map the trophy room is the hub; it resumes the saved level itself.
+            session_controller().push_screen(create_trophy_hub_screen(screen_system(), true));
         }
         break;
     case ContinueSavedGameScreen::StartNewGame:
@@ -332,9 +338,10 @@ void MainMenuScreen::start_comics()
 
 void MainMenuScreen::after_start_comics()
 {
-    // Without the map the trophy hub plays its part; it joins the game later.
     if (campaign_map_enabled())
         screen_system().push_screen(session_controller().campaign_screen(false, false));
+    else
+        session_controller().push_screen(create_trophy_hub_screen(screen_system(), false));
 }
 
 void MainMenuScreen::on_results()

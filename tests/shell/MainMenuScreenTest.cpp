@@ -33,6 +33,7 @@
 #include "shell/PlayerScreens.h"
 #include "shell/ResultsScreens.h"
 #include "shell/SessionController.h"
+#include "shell/TrophyScreen.h"
 #include "FixedWidthFont.h"
 #include "HeadlessGame.h"
 #include "RecordingImage.h"
@@ -550,8 +551,7 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreensOrStayDisabled)
 {
     gui::MainMenuScreen& menu = ShowMenuWith("Ann");
     using Menu = gui::MainMenuScreen;
-    for (const Menu::Button disabled : {Menu::trophy_room, Menu::gallery})
-        EXPECT_FALSE(menu.button(disabled).is_enabled()) << disabled;
+    EXPECT_FALSE(menu.button(Menu::gallery).is_enabled());
     // No display switch nor volume change reaches the headless application.
     struct Quiet : gui::OptionsApplication {
         void switch_screen_mode(bool, bool, bool) override {}
@@ -571,6 +571,10 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreensOrStayDisabled)
         {Menu::results, [](velko::screens::Screen* s) { return dynamic_cast<gui::BestResultsScreen*>(s) != nullptr; }},
         {Menu::logoff, [](velko::screens::Screen* s) { return dynamic_cast<gui::SelectPlayerScreen*>(s) != nullptr; }},
         {Menu::exit, [](velko::screens::Screen* s) { return dynamic_cast<gui::ConfirmCloseGameScreen*>(s) != nullptr; }},
+        {Menu::trophy_room, [](velko::screens::Screen* s) {
+             const auto* room = dynamic_cast<gui::TrophyScreen*>(s);
+             return room != nullptr && room->mode() == gui::TrophyScreen::view_mode;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
