@@ -81,4 +81,11 @@ void generate_brushes(const std::filesystem::path& demo);
 // background), drawn from the demo's settings of the game in data/logic/levels/mini_games.xml.
 void generate_gears_images(const std::filesystem::path& demo);
 
+// The colour emoji scaled by area to fit a box of size x size, straight ARGB with its alpha.
+void render_emoji(char32_t code, int size, Zest::ImageLib::Image& out);
+// The options' panel, sliders and check boxes (data/gui/options/), the credits' background and
+// slides (data/gui/backgrounds/, data/gui/credits/), and the trophy room: its backdrop, the shop
+// panel and its toggle tabs, the trophies and their icons (data/gui/trophy/).
+void generate_menu_pictures(const std::filesystem::path& demo);
+
 } // namespace seekscape::demo
