@@ -492,6 +492,25 @@ TEST_F(TrophyScreenTest, ASelectPressOpensTheBuyDialogOnlyOverATrophyForSale)
     EXPECT_EQ(Player()->trophies().count({0, 1}), 1u);
 }
 
+TEST_F(TrophyScreenTest, WithoutAPlayerTheRoomShowsAndSellsNothingAndSaysSo)
+{
+    const std::size_t mark = log_mark();
+    gui::TrophyScreen& room = ShowRoom(false);
+    EXPECT_TRUE(room.renderers().empty());
+    EXPECT_TRUE(TrophiesDrawn(room).empty());
+    EXPECT_NE(expectations(mark).find("player"), std::string::npos) << expectations(mark);
+
+    const auto hub = gui::create_trophy_hub_screen(*m_system, false);
+    hub->on_mouse_move(15, 110);
+    EXPECT_FALSE(hub->buy_interface().item_at({15, 110}).has_value());
+    core::Trophy vase;
+    vase.id = {0, 1};
+    vase.fname = "vase";
+    hub->buy_trophy(vase, true);
+    EXPECT_TRUE(hub->renderers().empty());
+    EXPECT_EQ(SoundsNamed(kAppearSound), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The hub's levels
 
