@@ -129,6 +129,20 @@ struct Vector2 {
     bool operator!=(const Vector2& other) const { return !(*this == other); }
 };
 
+// A float rectangle from its top-left corner (x0, y0) to its bottom-right one (x1, y1).
+struct Rect {
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+
+    // The left and top edges belong to the rectangle, the right and bottom ones do not.
+    bool contains(const Vector2& point) const
+    {
+        return x0 <= point.x && point.x < x1 && y0 <= point.y && point.y < y1;
+    }
+};
+
 // 0 for either zero, 1 for positive, -1 for negative and for NaN.
 int sign(float value);
 

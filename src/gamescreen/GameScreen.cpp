@@ -18,6 +18,7 @@
 #include "shell/CursorManager.h"
 #include "shell/Dialogs.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/OptionsScreen.h"
 #include "shell/SessionController.h"
 
 namespace velko::game::gui {
@@ -110,6 +111,9 @@ struct GameScreen::Impl_ {
             desktop.resume_game();
             return;
         }
+        // The dialog never pops itself.
+        if (auto* settings = dynamic_cast<OptionsScreen*>(options))
+            settings->set_on_close([this](OptionsScreen::ButtonId) { system().pop_screen(); });
         options_shown = options;
         system().push_modal_screen(options);
     }

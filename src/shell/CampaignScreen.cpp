@@ -22,6 +22,7 @@
 #include "shell/GameScreenSystem.h"
 #include "shell/GuiDrawing.h"
 #include "shell/LevelButton.h"
+#include "shell/OptionsScreen.h"
 #include "shell/ResultsScreens.h"
 #include "shell/SessionController.h"
 
@@ -109,12 +110,14 @@ void CampaignScreen::on_back_click()
     GameBreakScreen* menu = session_controller().game_break_screen();
     menu->set_notify([this](GameBreakScreen::ButtonId button) {
         screen_system().pop_screen();
-        if (button == GameBreakScreen::Exit)
+        if (button == GameBreakScreen::Exit) {
             screen_system().pop_screen();
+        } else if (button == GameBreakScreen::Options) {
+            OptionsScreen* settings = session_controller().options_screen();
+            settings->set_on_close([this](OptionsScreen::ButtonId) { screen_system().pop_screen(); });
+            screen_system().push_modal_screen(settings);
+        }
     });
-    // The options screen joins the game later.
-    if (fenwix::ImageTextPushButton* options = menu->button("/options"))
-        options->disable();
     screen_system().push_modal_screen(menu);
 }
 

@@ -28,10 +28,12 @@
 #include "shell/CampaignScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/OptionsScreen.h"
 #include "shell/PlayerScreens.h"
 #include "shell/ResultsScreens.h"
 #include "shell/ScreenControls.h"
 #include "shell/SessionController.h"
+#include "shell/TrophyScreen.h"
 
 namespace velko::game::gui {
 
@@ -113,9 +115,14 @@ MainMenuScreen::MainMenuScreen(ScreenSystem* system) : BasicScreen(system, kNode
     m_buttons[results]->set_on_click([this] { on_results(); });
     m_buttons[exit]->set_on_click([this] { on_exit(); });
     m_buttons[logoff]->set_on_click([this] { on_logoff(); });
-    // Their screens join the game later.
-    m_buttons[options]->disable();
-    m_buttons[trophy_room]->disable();
+    m_buttons[options]->set_on_click([this] {
+        OptionsScreen* settings = session_controller().options_screen();
+        settings->set_on_close([this](OptionsScreen::ButtonId) { screen_system().pop_screen(); });
+        screen_system().push_modal_screen(settings);
+    });
+    m_buttons[trophy_room]->set_on_click(
+        [this] { session_controller().push_screen(create_trophy_screen(screen_system(), false)); });
+    // The gallery joins the game later.
     m_buttons[gallery]->disable();
 
     const fenwix::Skin& resources = fenwix::existing_skin();
@@ -200,6 +207,8 @@ void MainMenuScreen::debug_start()
     restart_campaign();
     if (campaign_map_enabled())
         screen_system().push_screen(session_controller().campaign_screen(true, true));
+    else
+        session_controller().push_screen(create_trophy_hub_screen(screen_system(), false));
     s_debug_started = true;
 }
 
@@ -294,12 +303,14 @@ void MainMenuScreen::on_continue_answer(ContinueSavedGameScreen::ButtonId answer
     screen_system().pop_screen();
     switch (answer) {
     case ContinueSavedGameScreen::LoadSavedGame:
-        // Without the map the trophy hub plays its part; it joins the game later.
         if (campaign_map_enabled()) {
             const auto player = campaign_player_of(screen_system());
             const bool saved = player && player->progress() &&
                                session_controller().session().level_save_exists(player->progress()->level_id_curr());
             screen_system().push_screen(session_controller().campaign_screen(saved, true));
+        } else {
+            // Without the map the trophy room is the hub; it resumes the saved level itself.
+            session_controller().push_screen(create_trophy_hub_screen(screen_system(), true));
         }
         break;
     case ContinueSavedGameScreen::StartNewGame:
@@ -327,9 +338,10 @@ void MainMenuScreen::start_comics()
 
 void MainMenuScreen::after_start_comics()
 {
-    // Without the map the trophy hub plays its part; it joins the game later.
     if (campaign_map_enabled())
         screen_system().push_screen(session_controller().campaign_screen(false, false));
+    else
+        session_controller().push_screen(create_trophy_hub_screen(screen_system(), false));
 }
 
 void MainMenuScreen::on_results()

@@ -12,8 +12,9 @@
 // step.
 //
 // Play starts or continues the campaign: a finished campaign starts over, a player who never played
-// sees the start of the campaign, one who did is asked whether to continue. Buttons whose screens do
-// not exist yet (options, trophy room, gallery) stay disabled.
+// sees the start of the campaign, one who did is asked whether to continue. Without the campaign map
+// ("menu/campaign/@enable" not true) the trophy room in play mode is the hub instead. The gallery
+// button stays disabled until its screen exists.
 //
 // Skin keys (resources skin, below "menu/main"): the buttons "/play", "/options", "/results",
 // "/exit", "/logoff", "/trophy_room", "/gallery"; "/welcome" (@position, @color, font "/font/@id",
@@ -114,7 +115,7 @@ public:
 private:
     void check_player();
     // Under "debug/@cheating" with a "debug/@start_level_id", once per run: a fresh progress and the
-    // map that starts the configured level.
+    // map (or, without it, the trophy hub) that starts the configured level.
     void debug_start();
     void show_welcome();
     // The start comics of a fresh campaign.

@@ -11,6 +11,7 @@
 #include "shell/LoadingScreen.h"
 #include "shell/LogoScreen.h"
 #include "shell/MainMenuScreen.h"
+#include "shell/OptionsScreen.h"
 
 namespace velko::game::gui {
 
@@ -141,6 +142,11 @@ ConfirmRemovePlayerScreen* SessionControllerBase::confirm_remove_player_screen(c
     return replace_slot<ConfirmRemovePlayerScreen>(ScreenSlot::confirm_remove_player, [&] {
         return create_confirm_remove_player_screen(&screen_system(), player_name);
     });
+}
+
+OptionsScreen* SessionControllerBase::options_screen()
+{
+    return replace_slot<OptionsScreen>(ScreenSlot::options, [&] { return create_options_screen(&screen_system()); });
 }
 
 GameBreakScreen* SessionControllerBase::game_break_screen()

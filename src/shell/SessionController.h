@@ -44,6 +44,7 @@ class LoseLifeScreen;
 class MainMenuScreen;
 class MissionFailedScreen;
 class NewPlayerScreen;
+class OptionsScreen;
 class ScreenSystem;
 class SelectGameModeScreen;
 class SelectPlayerScreen;
@@ -123,6 +124,7 @@ public:
     ContinueSavedGameScreen* continue_saved_game_screen();
     ConfirmRemoveResultsScreen* confirm_remove_results_screen();
     ConfirmCloseGameScreen* confirm_close_game_screen();
+    OptionsScreen* options_screen();
 
     // The slot's screen, null when empty.
     fenwix::BasicScreen* slot(ScreenSlot which) const;

@@ -478,7 +478,7 @@ TEST_F(CampaignScreenTest, TheBackButtonAsksAndItsExitLeavesTheMapWhileEscLeaves
             Step();
             auto* menu = dynamic_cast<gui::GameBreakScreen*>(m_system->top());
             ASSERT_NE(menu, nullptr);
-            EXPECT_FALSE(menu->button("/options")->is_enabled());
+            EXPECT_TRUE(menu->button("/options")->is_enabled());
             Click(*menu->button(c.answer == gui::GameBreakScreen::Exit ? "/exit" : "/continue"));
         }
         Step();

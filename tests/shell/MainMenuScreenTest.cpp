@@ -2,6 +2,7 @@
 // player, the player list), the welcome line, the play button's ways into the campaign, the other
 // buttons' screens, the captions, and what it draws (title, version, brackets).
 #include "shell/MainMenuScreen.h"
+#include "shell/OptionsScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include "shell/PlayerScreens.h"
 #include "shell/ResultsScreens.h"
 #include "shell/SessionController.h"
+#include "shell/TrophyScreen.h"
 #include "FixedWidthFont.h"
 #include "HeadlessGame.h"
 #include "RecordingImage.h"
@@ -133,6 +135,8 @@ const char* const manifest_xml = R"(<ResourceManifest>
     <Font id="menu/campaign/choosed_level" path="!sys:DejaVu Sans" size="12"/>
     <Image id="menu/main/publisher" path="logos/publisher.png"/>
     <Image id="menu/main/developer" path="logos/developer.png"/>
+    <Image id="menu/options-screen/music/thumb" path="logos/developer.png"/>
+    <Image id="menu/options-screen/sound/thumb" path="logos/developer.png"/>
   </Resources>
 </ResourceManifest>
 )";
@@ -547,17 +551,30 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreensOrStayDisabled)
 {
     gui::MainMenuScreen& menu = ShowMenuWith("Ann");
     using Menu = gui::MainMenuScreen;
-    for (const Menu::Button disabled : {Menu::options, Menu::trophy_room, Menu::gallery})
-        EXPECT_FALSE(menu.button(disabled).is_enabled()) << disabled;
+    EXPECT_FALSE(menu.button(Menu::gallery).is_enabled());
+    // No display switch nor volume change reaches the headless application.
+    struct Quiet : gui::OptionsApplication {
+        void switch_screen_mode(bool, bool, bool) override {}
+        void enable_custom_cursors(bool) override {}
+        bool passed_3d_test() override { return true; }
+        void set_sound_volume(int) override {}
+        void set_music_volume(int) override {}
+    };
+    const auto previous = gui::set_options_application(std::make_shared<Quiet>());
 
     struct Case {
         Menu::Button button;
         bool (*opened)(velko::screens::Screen*);
     };
     const Case cases[] = {
+        {Menu::options, [](velko::screens::Screen* s) { return dynamic_cast<gui::OptionsScreen*>(s) != nullptr; }},
         {Menu::results, [](velko::screens::Screen* s) { return dynamic_cast<gui::BestResultsScreen*>(s) != nullptr; }},
         {Menu::logoff, [](velko::screens::Screen* s) { return dynamic_cast<gui::SelectPlayerScreen*>(s) != nullptr; }},
         {Menu::exit, [](velko::screens::Screen* s) { return dynamic_cast<gui::ConfirmCloseGameScreen*>(s) != nullptr; }},
+        {Menu::trophy_room, [](velko::screens::Screen* s) {
+             const auto* room = dynamic_cast<gui::TrophyScreen*>(s);
+             return room != nullptr && room->mode() == gui::TrophyScreen::view_mode;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -570,6 +587,7 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreensOrStayDisabled)
     }
     EXPECT_EQ(m_system->top(), &menu);
     EXPECT_FALSE(m_app->is_exiting());
+    gui::set_options_application(previous);
 }
 
 // "B" opens the developer's brush editor over the menu only under "debug/@brush_effect_editing";

@@ -1382,4 +1382,20 @@ void write_walk_figures(const std::filesystem::path& folder)
     }
 }
 
+void render_emoji(char32_t code, int size, Zest::ImageLib::Image& out)
+{
+    static const EmojiFace face;
+    const Canvas picture = fit(face.glyph(code), size);
+    if (!out.Create(picture.width, picture.height))
+        throw std::runtime_error("an emoji picture cannot be made");
+    std::uint32_t* bits = out.GetBits();
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        const Rgba& p = picture.pixels[i];
+        const float a = std::clamp(p.a, 0.0f, 1.0f);
+        const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
+        bits[i] = std::uint32_t(to_byte(a)) << 24 | std::uint32_t(to_byte(p.r * inverse)) << 16 |
+                  std::uint32_t(to_byte(p.g * inverse)) << 8 | to_byte(p.b * inverse);
+    }
+}
+
 } // namespace seekscape::demo

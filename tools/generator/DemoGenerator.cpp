@@ -30,6 +30,7 @@ int main(int argc, char** argv)
         seekscape::demo::generate_gears_images(demo);
         seekscape::demo::generate_pipe_move_images(demo);
         seekscape::demo::generate_walk_demo(input, demo);
+        seekscape::demo::generate_menu_pictures(demo);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demo_generator: %s\n", error.what());
         return 1;

@@ -85,4 +85,11 @@ void generate_gears_images(const std::filesystem::path& demo);
 // with their frame files, and the water switch's pictures.
 void generate_pipe_move_images(const std::filesystem::path& demo);
 
+// The colour emoji scaled by area to fit a box of size x size, straight ARGB with its alpha.
+void render_emoji(char32_t code, int size, Zest::ImageLib::Image& out);
+// The options' panel, sliders and check boxes (data/gui/options/), the credits' background and
+// slides (data/gui/backgrounds/, data/gui/credits/), and the trophy room: its backdrop, the shop
+// panel and its toggle tabs, the trophies and their icons (data/gui/trophy/).
+void generate_menu_pictures(const std::filesystem::path& demo);
+
 } // namespace seekscape::demo

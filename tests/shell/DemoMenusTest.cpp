@@ -1,0 +1,289 @@
+// The options, the credits and the trophy room on the built demo: the options open from the main
+// menu with every control's pictures, fonts and texts, the credits from the options with their
+// slides, and, with the campaign map switched off, the first play leads to the trophy hub with its
+// shop panel, money and trophies; nothing is reported missing on the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DemoGameTest.h"
+#include "base/PropertyManager.h"
+#include "base/Properties.h"
+#include "campaign/CampaignPlayer.h"
+#include "campaign/CampaignProgress.h"
+#include "campaign/Profile.h"
+#include "campaign/ProfilesList.h"
+#include "campaign/Session.h"
+#include "fenwix/PropertyHolders.h"
+#include "fenwix/gui/Boxes.h"
+#include "fenwix/gui/Buttons.h"
+#include "fenwix/gui/Events.h"
+#include "fenwix/gui/Skin.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/widgets/WidgetManager.h"
+#include "gamescreen/EffectRenderers.h"
+#include "logic/game/CampaignProgressData.h"
+#include "shell/CreditsScreen.h"
+#include "shell/GameApp.h"
+#include "shell/GameScreenSystem.h"
+#include "shell/MainMenuScreen.h"
+#include "shell/OptionsScreen.h"
+#include "shell/PlayerScreens.h"
+#include "shell/SessionController.h"
+#include "shell/TrophyBuyScreen.h"
+#include "shell/TrophyScreen.h"
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+namespace fenwix = velko::fenwix;
+namespace gui = velko::game::gui;
+namespace core = velko::game::core;
+namespace logic = velko::game::logic;
+
+using test_support::DemoApp;
+
+// No display switch nor volume change reaches the headless application.
+struct Quiet : gui::OptionsApplication {
+    void switch_screen_mode(bool, bool, bool) override {}
+    void enable_custom_cursors(bool) override {}
+    bool passed_3d_test() override { return true; }
+    void set_sound_volume(int) override {}
+    void set_music_volume(int) override {}
+};
+
+class DemoMenus : public test_support::DemoGameTest {
+protected:
+    void SetUp() override
+    {
+        DemoGameTest::SetUp();
+        m_previous = gui::set_options_application(std::make_shared<Quiet>());
+    }
+    void TearDown() override
+    {
+        gui::set_options_application(m_previous);
+        DemoGameTest::TearDown();
+    }
+
+    // Past the loading, a player logged in and the main menu on top with nothing over it.
+    gui::MainMenuScreen& StartOnTheMenu(DemoApp& app)
+    {
+        app.Init();
+        RunPastTheLoading(app);
+        gui::ScreenSystem& system = *app.screen_system();
+        core::Session& session = system.session_controller()->session();
+        session.profiles().add(std::make_shared<core::Profile>("Demo"));
+        session.set_current_profile(session.profiles().find("Demo"));
+        // The trophy room's lesson is taught already: no bubble comes over the room.
+        session.current_profile()->property<core::CampaignPlayer>()->mark_lesson_done(22);
+        auto* menu = dynamic_cast<gui::MainMenuScreen*>(system.session_controller()->slot(gui::ScreenSlot::main_menu));
+        EXPECT_NE(menu, nullptr);
+        // The first start's name dialog, asked before the player existed.
+        for (int i = 0; i < 5; ++i) {
+            system.calculate();
+            if (dynamic_cast<gui::NewPlayerScreen*>(system.top()) != nullptr)
+                system.pop_screen();
+        }
+        EXPECT_EQ(system.top(), menu) << dynamic_cast<fenwix::BasicScreen*>(system.top())->name();
+        return *menu;
+    }
+
+    // Draws and steps until the screen's push effect is over.
+    static void FadeIn(DemoApp& app, fenwix::BasicScreen& screen)
+    {
+        for (int i = 0; i < 500 && screen.push_effect() != nullptr; ++i) {
+            DrawScreen(app);
+            app.screen_system()->calculate();
+        }
+        EXPECT_EQ(screen.push_effect(), nullptr);
+    }
+
+    static void Click(gui::ScreenSystem& system, const fenwix::Control& control)
+    {
+        const auto at = control.absolute_position();
+        const auto size = control.dimensions();
+        system.input().set_position(at.x + size.width / 2, at.y + size.height / 2);
+        fenwix::SelectPressEvent press(&system.input());
+        system.dispatch_event(&press);
+        fenwix::SelectReleaseEvent release(&system.input());
+        system.dispatch_event(&release);
+    }
+
+    // Everything on the widget manager drawn into a screen-sized picture.
+    static std::unique_ptr<Zest::MemoryImage> DrawScreen(DemoApp& app)
+    {
+        auto image = std::make_unique<Zest::MemoryImage>();
+        image->Create(1024, 768);
+        image->Clear();
+        Zest::WidgetManager* manager = app.mWidgetManager;
+        manager->mImage = image.get();
+        manager->MarkAllDirty();
+        manager->DrawDirtyWidgets();
+        manager->mImage = nullptr;
+        return image;
+    }
+
+    // Pixels of the picture inside the rectangle whose colour is near the colour.
+    static int PixelsNear(Zest::MemoryImage& image, int x0, int y0, int x1, int y1, std::uint32_t rgb)
+    {
+        const std::uint32_t* bits = image.GetBits();
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t p = bits[y * image.GetWidth() + x];
+                const auto near = [&](int shift) {
+                    return std::abs(int((p >> shift) & 0xffu) - int((rgb >> shift) & 0xffu)) <= 12;
+                };
+                count += near(16) && near(8) && near(0);
+            }
+        return count;
+    }
+
+    std::string AddedLog(std::size_t mark) { return log_text().substr(std::min(mark, log_text().size())); }
+
+    static void ExpectNothingMissing(const std::string& added)
+    {
+        EXPECT_EQ(added.find("No "), std::string::npos) << added;
+        EXPECT_EQ(added.find("EXPECT"), std::string::npos) << added;
+        EXPECT_EQ(added.find("not found"), std::string::npos) << added;
+        EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
+    }
+
+    std::shared_ptr<gui::OptionsApplication> m_previous;
+};
+
+TEST_F(DemoMenus, TheOptionsOpenFromTheMainMenuAndTheCreditsFromThem)
+{
+    DemoApp app;
+    gui::MainMenuScreen& menu = StartOnTheMenu(app);
+    gui::ScreenSystem& system = *app.screen_system();
+    const fenwix::Skin& skin = *fenwix::skin();
+    const std::size_t mark = log_text().size();
+
+    Click(system, menu.button(gui::MainMenuScreen::options));
+    system.calculate();
+    auto* options = dynamic_cast<gui::OptionsScreen*>(system.top());
+    ASSERT_NE(options, nullptr);
+    FadeIn(app, *options);
+    EXPECT_NE(options->control()->background(), nullptr);
+    for (const char* button : {"/ok", "/cancel", "/credits"}) {
+        EXPECT_FALSE(options->button(button).text().empty()) << button;
+        EXPECT_NE(options->button(button).state_image(0), nullptr) << button;
+    }
+    for (const char* box : {"/full-screen", "/acceleration", "/custom-cursors"})
+        for (const char* state : {"/normal", "/active", "/selected", "/disabled", "/checked-normal", "/checked-disabled"})
+            EXPECT_NE(skin.find_image(std::string("menu/options-screen") + box + state), nullptr) << box << state;
+    for (const char* slider : {"/music", "/sound"})
+        for (const char* part : {"/thumb", "/track"})
+            EXPECT_NE(skin.find_image(std::string("menu/options-screen") + slider + part), nullptr) << slider << part;
+    for (const char* text : {"/sound", "/music", "/full-screen", "/acceleration_3d", "/custom_cursors"})
+        EXPECT_TRUE(skin.has_text(std::string("menu/options-screen") + text)) << text;
+    for (const char* font : {"/volumes_titles/font", "/check_boxes_titles/font"})
+        EXPECT_NE(skin.find_font(std::string("menu/options-screen") + font), nullptr) << font;
+    EXPECT_TRUE(std::filesystem::exists(skin.data_path("menu/options-screen/measuring-sound") + ".ogg"));
+
+    // Drawn over the menu: the box in the middle of the screen, the titles written in its ink.
+    const std::unique_ptr<Zest::MemoryImage> shot = DrawScreen(app);
+    const auto at = options->control()->absolute_position();
+    EXPECT_EQ(at.x, 212);
+    EXPECT_EQ(at.y, 164);
+    EXPECT_GT(PixelsNear(*shot, at.x + 70, at.y + 100, at.x + 300, at.y + 124, 0x5c3418), 40);
+    EXPECT_GT(PixelsNear(*shot, at.x + 112, at.y + 256, at.x + 400, at.y + 356, 0x5c3418), 80);
+
+    // The credits over the options: three slides cross-fading, then back.
+    Click(system, options->button("/credits"));
+    system.calculate();
+    auto* credits = dynamic_cast<gui::CreditsScreen*>(system.top());
+    ASSERT_NE(credits, nullptr);
+    EXPECT_FALSE(credits->is_modal());
+    EXPECT_EQ(credits->slides().slide_count(), 3u);
+    ExpectNothingMissing(AddedLog(mark));
+    EXPECT_FALSE(credits->ok().text().empty());
+    for (int i = 0; i < 300; ++i)
+        credits->slides().update(0.02f);
+    EXPECT_EQ(credits->slides().current(), 1u);
+    DrawScreen(app);
+    credits->on_back();
+    system.calculate();
+    EXPECT_EQ(system.top(), options);
+    options->on_back();
+    system.calculate();
+    EXPECT_EQ(system.top(), &menu);
+    ExpectNothingMissing(AddedLog(mark));
+}
+
+TEST_F(DemoMenus, WithoutTheCampaignMapTheFirstPlayLeadsToTheTrophyHubAndItsShop)
+{
+    DemoApp app;
+    gui::MainMenuScreen& menu = StartOnTheMenu(app);
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    const fenwix::Skin& skin = *fenwix::skin();
+    // The demo opens on its map; this run switches it off, as a game without one has it.
+    ASSERT_TRUE(gui::MainMenuScreen::campaign_map_enabled());
+    fenwix::property_manager()->find_group("menu/campaign")->find("enable")->set_value("false");
+    ASSERT_FALSE(gui::MainMenuScreen::campaign_map_enabled());
+    const std::shared_ptr<core::CampaignPlayer> player =
+        controller.session().current_profile()->property<core::CampaignPlayer>();
+    const std::int32_t money = player->progress()->score(1);
+    const std::size_t mark = log_text().size();
+
+    menu.on_play();
+    system.calculate();
+    auto* room = dynamic_cast<gui::TrophyScreen*>(system.top());
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->mode(), gui::TrophyScreen::play_mode);
+    system.calculate();
+    // The free cup is the player's at once; the shop offers the next of each shelf.
+    ASSERT_EQ(room->renderers().size(), 1u);
+    EXPECT_EQ(room->renderers()[0]->trophy().fname, "cup");
+    gui::BuyInterface& shop = room->buy_interface();
+    ASSERT_EQ(shop.slots().size(), 3u);
+    for (const auto& slot : shop.slots()) {
+        ASSERT_NE(shop.for_sale(slot), nullptr);
+        EXPECT_TRUE(skin.has_text("menu/trophies/@" + shop.for_sale(slot)->fname));
+    }
+    for (const gui::TrophyScreen::Button button : {gui::TrophyScreen::play, gui::TrophyScreen::menu})
+        EXPECT_FALSE(room->button(button).text().empty());
+    EXPECT_NE(room->button(gui::TrophyScreen::show_buy_interface).state_image(0), nullptr);
+    EXPECT_NE(room->control()->background(), nullptr);
+    for (const char* sound : {"trophy_by_cursor", "trophy_appear_effect", "BuyInterface_start_appear",
+                              "BuyInterface_start_disappear"})
+        EXPECT_TRUE(std::filesystem::exists(std::string("data/sound/game/TrophyScreen/") + sound + ".ogg")) << sound;
+
+    // The vase, hovered: its picture stands among the trophies; bought, it appears.
+    room->on_mouse_move(110, 325);
+    const std::unique_ptr<Zest::MemoryImage> shot = DrawScreen(app);
+    // The money line in gold beside the heading.
+    EXPECT_GT(PixelsNear(*shot, 700, 20, 1000, 60, 0xffd678), 40);
+    room->on_select();
+    system.calculate();
+    auto* dialog = dynamic_cast<gui::TrophyBuyScreen*>(system.top());
+    ASSERT_NE(dialog, nullptr);
+    FadeIn(app, *dialog);
+    EXPECT_EQ(dialog->trophy().fname, "vase");
+    EXPECT_TRUE(dialog->button("/ok")->is_enabled());
+    DrawScreen(app);
+    dialog->on_forward();
+    system.calculate();
+    EXPECT_EQ(system.top(), room);
+    EXPECT_EQ(player->progress()->score(1), money - 100);
+    EXPECT_EQ(room->renderers().size(), 2u);
+
+    // The panel slides away and back.
+    room->toggle_buy_interface();
+    for (int i = 0; i < 200 && shop.state() != gui::BuyInterface::hidden; ++i)
+        system.calculate();
+    EXPECT_EQ(shop.state(), gui::BuyInterface::hidden);
+    DrawScreen(app);
+    ExpectNothingMissing(AddedLog(mark));
+    room->on_back();
+    system.calculate();
+    EXPECT_EQ(system.top(), &menu);
+}
+
+} } // namespace
