@@ -80,5 +80,9 @@ void generate_brushes(const std::filesystem::path& demo);
 // The gears mini-game's pictures (its kinds' gears, the axis pins, the border and the board's
 // background), drawn from the demo's settings of the game in data/logic/levels/mini_games.xml.
 void generate_gears_images(const std::filesystem::path& demo);
+// The board recovery's pictures (data/gui/minigames/board_recovery/): the board with its broken
+// traces, each trace repaired and the pads in their four states, from
+// input/minigames/board_recovery_demo.layout.txt, checked against the game's node in mini_games.xml.
+void generate_board_recovery_demo(const std::filesystem::path& input, const std::filesystem::path& demo);
 
 } // namespace seekscape::demo
