@@ -2,6 +2,8 @@
 
 #include "fenwix/MiniGame.h"
 #include "logic/game/GameAction.h"
+#include "minigames/board_recovery/BoardRecovery.h"
+#include "minigames/board_recovery/BoardRecoverySettings.h"
 #include "minigames/combination_lock/CombinationLock.h"
 #include "minigames/combination_lock/CombinationLockSettings.h"
 #include "minigames/gears/GearsType.h"
@@ -78,7 +80,8 @@ MiniGameTypes make_types()
     types.push_back(row("wobblix", logic::action_sliding_rows_event, wobblix::fill_row));
     types.push_back(row("combination_lock", no_game_event,
                         built_from_node<combination_lock::CombinationLock, combination_lock::CombinationLockSettings>()));
-    types.push_back(row("board_recovery"));
+    types.push_back(row("board_recovery", no_game_event,
+                        built_from_node<board_recovery::BoardRecovery, board_recovery::BoardRecoverySettings>()));
     types.push_back(walk_type());
     types.push_back(row("painter", no_game_event,
                         built_from_node<mini_game_painter::MiniGamePainter, mini_game_painter::MiniGamePainterSettings>()));

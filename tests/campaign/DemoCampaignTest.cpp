@@ -85,7 +85,8 @@ TEST_F(DemoCampaignTest, IsAGraphOfSevenLevelsWithTheirDialogsScenesAndMiniGames
                           {{LevelActionKind::mini_game, "combination_lock mini_games/lock_demo"},
                            {LevelActionKind::mini_game, "pipe mini_games/pipe_demo"},
                            {LevelActionKind::mini_game, "walk mini_games/walk_demo"}},
-                          {{LevelActionKind::mini_game, "pipe_move mini_games/pipe_move_demo"}}}));
+                          {{LevelActionKind::mini_game, "pipe_move mini_games/pipe_move_demo"},
+                           {LevelActionKind::mini_game, "board_recovery mini_games/board_recovery_demo"}}}));
     EXPECT_EQ(campaign.chapters()[0].level(0).level_button_id(), "level0");
     EXPECT_EQ(campaign.chapters()[0].level(1).level_for_activation(), std::vector<std::int32_t>{0});
     EXPECT_EQ(campaign.chapters()[0].level(2).level_for_activation(), std::vector<std::int32_t>{1});

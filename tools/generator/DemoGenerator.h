@@ -91,5 +91,9 @@ void render_emoji(char32_t code, int size, Zest::ImageLib::Image& out);
 // slides (data/gui/backgrounds/, data/gui/credits/), and the trophy room: its backdrop, the shop
 // panel and its toggle tabs, the trophies and their icons (data/gui/trophy/).
 void generate_menu_pictures(const std::filesystem::path& demo);
+// The board recovery's pictures (data/gui/minigames/board_recovery/): the board with its broken
+// traces, each trace repaired and the pads in their four states, from
+// input/minigames/board_recovery_demo.layout.txt, checked against the game's node in mini_games.xml.
+void generate_board_recovery_demo(const std::filesystem::path& input, const std::filesystem::path& demo);
 
 } // namespace seekscape::demo
