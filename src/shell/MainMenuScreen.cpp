@@ -28,6 +28,7 @@
 #include "shell/CampaignScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/Painter.h"
 #include "shell/PlayerScreens.h"
 #include "shell/ResultsScreens.h"
 #include "shell/ScreenControls.h"
@@ -141,6 +142,9 @@ MainMenuScreen::MainMenuScreen(ScreenSystem* system) : BasicScreen(system, kNode
     m_input->attach_to(control());
     m_input->set_on_key_press([this](int key) { on_key(key); });
 
+    m_painter = std::make_unique<Painter>(control(), node + "/Painter");
+    m_painter->setup(*this, node + "/Painter");
+
     m_captions.read(resources, node + "/strings");
 }
 
@@ -173,7 +177,11 @@ void MainMenuScreen::on_activated()
     // The gallery button stays disabled until the gallery exists.
 }
 
-void MainMenuScreen::on_deactivated() {}
+void MainMenuScreen::on_deactivated()
+{
+    // Another screen comes on top: the pointer the painter hid over its board comes back.
+    m_painter->restore_cursor();
+}
 
 void MainMenuScreen::on_calculate()
 {
@@ -188,6 +196,7 @@ void MainMenuScreen::on_calculate()
     if (GameApp* app = game_app())
         seconds = static_cast<float>(app->step_ms()) * 0.001f;
     debug_start();
+    m_painter->update();
     m_captions.update(seconds);
 }
 
@@ -369,6 +378,7 @@ void MainMenuScreen::on_screen_control_draw(Zest::Graphics* g)
 {
     ProfileScope scope("MainMenuScreen::on_screen_control_draw");
     m_captions.draw(g);
+    m_painter->draw(g);
 
     if (const ImagesCache::ImagePtr title = m_images.image(kTitlePicture, false); title.GetImage() != nullptr)
         g->DrawImage(title.GetImage(), 0, 0);
