@@ -1,6 +1,7 @@
 // The main menu's painter on the built demo: its board, brushes, four tubes with their buttons and
 // cursors come from the demo's skins and pictures without a missing one; strokes of each colour and
-// of the sponge land on the board and not on its frame, and the picture is the player's.
+// of the sponge land on the board and not on its frame; over the canvas the brush stands for the
+// pointer, which comes back when a dialog covers the menu.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -145,6 +146,12 @@ TEST_F(DemoPainter, TheMenusPainterPaintsOnTheDemoBoard)
     EXPECT_NEAR(static_cast<int>(yellow >> 16 & 0xFF), 0xF2, 2);
     EXPECT_NEAR(static_cast<int>(yellow >> 8 & 0xFF), 0xC2, 2);
     EXPECT_NEAR(static_cast<int>(yellow & 0xFF), 0x1F, 2);
+
+    // A dialog over the menu gives the pointer back.
+    menu->on_results();
+    system.calculate();
+    EXPECT_NE(system.top(), menu);
+    EXPECT_TRUE(system.cursor_manager().is_visible());
 }
 
 } } // namespace
