@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "base/Error.h"

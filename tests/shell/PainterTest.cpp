@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,8 +17,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
@@ -279,8 +279,7 @@ TEST_F(PainterTest, TheEraserTakesAtMostOneProfileAStrokeAndASecondStrokeMore)
     MoveTo(10, 20);
     m_painter->update();
     Press();
-    for (const int x : {10, 20, 12, 24, 10, 20})
-    {
+    for (const int x : {10, 20, 12, 24, 10, 20}) {
         MoveTo(x, 20);
         m_painter->update();
     }
@@ -484,7 +483,7 @@ TEST_F(PainterTest, ASaveThatFailsMidwayKeepsTheOldFile)
             return test_support::child_cannot_run;
         m_painter->save_image();
         std::fflush(nullptr);
-        ::_exit(0);
+        std::_Exit(0);
     });
     if (outcome == test_support::child_cannot_run)
         GTEST_SKIP() << "no file-size limit can be set";
