@@ -2,12 +2,14 @@
 // folders: what it reads from the skins, a dab held in place, the eraser's one profile a stroke, the
 // board mask, the commit of a release anywhere, each player's picture kept through log-ins, log-outs
 // and the exit, a file of another size ignored, the players' folders made safe from their names, and
-// a failed save keeping the old file.
+// a failed save keeping the old file; slanted strokes painting their whole line and nothing past the
+// brush's rim.
 #include "shell/Painter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -299,6 +301,45 @@ TEST_F(PainterTest, TheEraserTakesAtMostOneProfileAStrokeAndASecondStrokeMore)
     EXPECT_EQ(At(Picture(), 15, 20), 0x37336699u);
     EXPECT_EQ(At(Picture(), 15, 26), 0x37336699u);
     EXPECT_EQ(At(Picture(), 24, 20), 0x9B336699u);
+}
+
+TEST_F(PainterTest, SlantedStrokesPaintTheirLineFullyAndNothingPastTheBrushsRim)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const struct {
+        int x0, y0, x1, y1;
+    } cases[] = {
+        {6, 6, 26, 33},  {26, 6, 6, 33},  {6, 8, 26, 16},  {26, 30, 6, 10},
+        {35, 6, 54, 33}, {54, 10, 35, 12}, {40, 33, 41, 6}, {8, 20, 9, 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
+        m_painter->clear();
+        MoveTo(c.x0, c.y0);
+        m_painter->update();
+        Press();
+        MoveTo(c.x1, c.y1);
+        m_painter->update();
+        const std::vector<std::uint32_t> stroke = Stroke();
+        Release();
+        const float kx = float(c.x1 - c.x0), ky = float(c.y1 - c.y0);
+        const float length = std::sqrt(kx * kx + ky * ky);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const float t = std::clamp(((x - c.x0) * kx + (y - c.y0) * ky) / (length * length), 0.0f, 1.0f);
+                const float dx = float(x) - (float(c.x0) + t * kx), dy = float(y) - (float(c.y0) + t * ky);
+                const float distance = std::sqrt(dx * dx + dy * dy);
+                const bool light = !(x < 4 || y < 4 || x >= 56 || y >= 36 || (x >= 28 && x < 32));
+                // Within the brush's hard middle (2 pixels) the profile is full; past its rim (5),
+                // nothing.
+                if (light && distance <= 1.9f) {
+                    EXPECT_EQ(Alpha(At(stroke, x, y)), 200u) << x << ", " << y;
+                }
+                if (distance > 5.1f) {
+                    EXPECT_EQ(At(stroke, x, y), 0u) << x << ", " << y;
+                }
+            }
+    }
 }
 
 TEST_F(PainterTest, DarkMaskPixelsAndPixelsBeyondTheMaskStayUnpainted)
