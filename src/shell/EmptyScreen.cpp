@@ -1,12 +1,17 @@
 #include "shell/EmptyScreen.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <utility>
 
 #include "base/Log.h"
 #include "fenwix/gui/Control.h"
 #include "fenwix/gui/Skin.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
 #include "gamescreen/Tutor.h"
+#include "gamescreen/TutorTooltip.h"
 #include "shell/GameScreenSystem.h"
 
 namespace velko::game::gui {
@@ -14,6 +19,48 @@ namespace velko::game::gui {
 namespace {
 
 Logger s_log_info("game.tutor", Logger::info_flag);
+
+// Black at alpha 128.
+constexpr std::uint32_t kDark = 0x80000000u;
+
+// The picture's opacity cut out of the layer with the picture's top-left corner at (x, y).
+void cut_out(Zest::MemoryImage& layer, Zest::Image& picture, std::int32_t x, std::int32_t y)
+{
+    const std::int32_t width = picture.GetWidth();
+    const std::int32_t height = picture.GetHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    Zest::MemoryImage drawn;
+    drawn.Create(width, height);
+    drawn.Clear();
+    {
+        Zest::Graphics g(&drawn);
+        g.DrawImage(&picture, 0, 0);
+    }
+    const std::uint32_t* source = drawn.GetBits();
+    std::uint32_t* bits = layer.GetBits();
+    if (source == nullptr || bits == nullptr)
+        return;
+    const std::int32_t layer_width = layer.GetWidth();
+    const std::int32_t layer_height = layer.GetHeight();
+    for (std::int32_t i = 0; i < height; ++i) {
+        const std::int32_t ly = y + i;
+        if (ly < 0 || ly >= layer_height)
+            continue;
+        for (std::int32_t j = 0; j < width; ++j) {
+            const std::int32_t lx = x + j;
+            if (lx < 0 || lx >= layer_width)
+                continue;
+            std::uint32_t& pixel = bits[static_cast<std::size_t>(ly) * static_cast<std::size_t>(layer_width) +
+                                        static_cast<std::size_t>(lx)];
+            const std::uint32_t p = source[static_cast<std::size_t>(i) * static_cast<std::size_t>(width) +
+                                           static_cast<std::size_t>(j)] >> 24;
+            const std::uint32_t a = pixel >> 24;
+            pixel = (((a * (255u - p) + 127u) / 255u) << 24) | (pixel & 0x00FFFFFFu);
+        }
+    }
+    layer.BitsChanged();
+}
 
 } // namespace
 
@@ -26,6 +73,11 @@ EmptyScreen::EmptyScreen(ScreenSystem* system, Tutor& tutor)
         const math::Dimensions2<std::int32_t> screen = fenwix::screen_size();
         root->set_dimensions({screen.width, screen.height});
     }
+    const math::Dimensions2<std::int32_t> size = root->dimensions();
+    m_dark_layer = std::make_unique<Zest::MemoryImage>();
+    m_dark_layer->Create(std::max(size.width, 1), std::max(size.height, 1));
+    std::fill_n(m_dark_layer->GetBits(), m_dark_layer->PixelCount(), kDark);
+    m_dark_layer->BitsChanged();
 }
 
 EmptyScreen::~EmptyScreen() = default;
@@ -35,7 +87,17 @@ void EmptyScreen::add_control(std::shared_ptr<fenwix::Control> control)
     if (!control)
         return;
     this->control()->add_child(control.get());
+    if (const auto* tooltip = dynamic_cast<const TutorTooltip*>(control.get())) {
+        const TutorHighlight& highlight = tooltip->highlight();
+        if (highlight.image)
+            cut_out(*m_dark_layer, *highlight.image, highlight.x, highlight.y);
+    }
     m_controls.push_back(std::move(control));
+}
+
+void EmptyScreen::on_screen_control_draw(Zest::Graphics* g)
+{
+    g->DrawImage(m_dark_layer.get(), 0, 0);
 }
 
 void EmptyScreen::on_calculate()

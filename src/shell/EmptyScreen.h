@@ -1,7 +1,9 @@
 #pragma once
 // The screen a tutor pushes while it teaches a lesson ("menu/empty_screen", without a shade of its
-// own): it shows the lesson's bubbles over the paused game and goes as soon as none of them is
-// enabled any more (every one was closed), at the first step after that. Going, it tells its tutor
+// own): it darkens the paused game under a black layer of alpha 128, shows the lesson's bubbles over
+// it with the places they explain cut out of the layer (each bubble's highlight picture, by its
+// opacity), and goes as soon as none of them is enabled any more (every one was closed), at the first
+// step after that. Going, it tells its tutor
 // that the lesson ended (Tutor::finish: the owner runs again and the interval before the next lesson
 // starts). It holds its tutor weakly: with the tutor gone it only goes, and resumes nothing.
 //
@@ -10,6 +12,11 @@
 #include <vector>
 
 #include "shell/BasicScreen.h"
+
+namespace Zest {
+class Graphics;
+class MemoryImage;
+} // namespace Zest
 
 namespace velko::fenwix {
 class Control;
@@ -28,7 +35,9 @@ public:
     EmptyScreen(ScreenSystem* system, Tutor& tutor);
     ~EmptyScreen() override;
 
-    // Shows the control under the screen's root and keeps it.
+    // Shows the control under the screen's root and keeps it; a tutor bubble's highlight picture is
+    // cut out of the dark layer where it lies on it: alpha a becomes a x (255 - picture alpha) / 255,
+    // rounded.
     void add_control(std::shared_ptr<fenwix::Control> control);
     const std::vector<std::shared_ptr<fenwix::Control>>& controls() const { return m_controls; }
 
@@ -37,10 +46,14 @@ public:
     void on_calculate() override;
     // The pop was queued.
     bool finished() const { return m_finished; }
+    // The dark layer at (0, 0), under the controls.
+    void on_screen_control_draw(Zest::Graphics* g) override;
+    const Zest::MemoryImage& dark_layer() const { return *m_dark_layer; }
 
 private:
     std::weak_ptr<Tutor> m_tutor;
     std::vector<std::shared_ptr<fenwix::Control>> m_controls;
+    std::unique_ptr<Zest::MemoryImage> m_dark_layer;
     bool m_finished = false;
 };
 

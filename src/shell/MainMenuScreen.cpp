@@ -7,7 +7,6 @@
 #include "campaign/DebugConfig.h"
 #include "campaign/CampaignPlayer.h"
 #include "campaign/CampaignProgress.h"
-#include "campaign/DebugConfig.h"
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
 #include "campaign/Session.h"
@@ -29,6 +28,7 @@
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/OptionsScreen.h"
+#include "shell/Painter.h"
 #include "shell/PlayerScreens.h"
 #include "shell/ResultsScreens.h"
 #include "shell/ScreenControls.h"
@@ -148,6 +148,9 @@ MainMenuScreen::MainMenuScreen(ScreenSystem* system) : BasicScreen(system, kNode
     m_input->attach_to(control());
     m_input->set_on_key_press([this](int key) { on_key(key); });
 
+    m_painter = std::make_unique<Painter>(control(), node + "/Painter");
+    m_painter->setup(*this, node + "/Painter");
+
     m_captions.read(resources, node + "/strings");
 }
 
@@ -180,7 +183,11 @@ void MainMenuScreen::on_activated()
     // The gallery button stays disabled until the gallery exists.
 }
 
-void MainMenuScreen::on_deactivated() {}
+void MainMenuScreen::on_deactivated()
+{
+    // Another screen comes on top: the pointer the painter hid over its board comes back.
+    m_painter->restore_cursor();
+}
 
 void MainMenuScreen::on_calculate()
 {
@@ -195,6 +202,7 @@ void MainMenuScreen::on_calculate()
     if (GameApp* app = game_app())
         seconds = static_cast<float>(app->step_ms()) * 0.001f;
     debug_start();
+    m_painter->update();
     m_captions.update(seconds);
 }
 
@@ -381,6 +389,7 @@ void MainMenuScreen::on_screen_control_draw(Zest::Graphics* g)
 {
     ProfileScope scope("MainMenuScreen::on_screen_control_draw");
     m_captions.draw(g);
+    m_painter->draw(g);
 
     if (const ImagesCache::ImagePtr title = m_images.image(kTitlePicture, false); title.GetImage() != nullptr)
         g->DrawImage(title.GetImage(), 0, 0);

@@ -24,6 +24,9 @@
 // "menu/main/version" (@position, @color) with the font resource "menu/main/version/font", and
 // "menu/campaign/@enable". Pictures: "data/Gui/Backgrounds/menu-title" drawn at (0, 0), and the two
 // brackets "data/Gui/Buttons/main-menu-bracket-left" / "-right" drawn beside a hovered button.
+//
+// The menu's painter ("menu/main/Painter", Painter.h) is updated every step and drawn under the
+// title; the pointer it hides over its board comes back when another screen comes on top.
 #include <array>
 #include <memory>
 #include <string>
@@ -47,6 +50,7 @@ class Skin;
 namespace velko::game::gui {
 
 class InputControl;
+class Painter;
 
 // The menu's free captions: "<node>/string0", "<node>/string1" ... up to the first without a
 // position.
@@ -78,6 +82,7 @@ public:
     const fenwix::ImageSpot& publisher_logo() const { return *m_publisher; }
     const fenwix::ImageSpot& developer_logo() const { return *m_developer; }
     const MenuStrings& captions() const { return m_captions; }
+    Painter& painter() const { return *m_painter; }
 
     void on_enabled() override;
     void on_disabled() override;
@@ -131,6 +136,7 @@ private:
     std::unique_ptr<fenwix::ImageSpot> m_developer;
     std::unique_ptr<InputControl> m_input;
     ImagesCache m_images;
+    std::unique_ptr<Painter> m_painter;
     MenuStrings m_captions;
 };
 

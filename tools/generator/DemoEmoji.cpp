@@ -9,7 +9,9 @@
 // data/gui/screens/loading/animation1.png (a magnifier sweeping, frames in rows) and animation2.png
 // (a drawn scene band). data/gui/backgrounds/menu-title.png (the main menu's title band) and
 // data/gui/buttons/main-menu-bracket-left.png, -right.png. The mini-games' pictures under
-// data/gui/minigames/: the sliding rows' fruit and the jigsaw's garden scene.
+// data/gui/minigames/: the sliding rows' fruit and the jigsaw's garden scene. The main menu's painter
+// (data/gui/menu/painter/): its board's mask and light, the paint tubes' and the sponge's button
+// states and masks, the brush and sponge cursors; and its board on the menu's backdrop.
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
 
@@ -960,6 +962,249 @@ void generate_painter_canvas(const std::filesystem::path& demo)
     const fs::path folder = demo / "data" / "gui" / "minigames" / "painter";
     make_folder(folder);
     write_png(draw_still_life(face), folder / "background.png");
+}
+
+// ---- The main menu's painter ----
+
+namespace {
+
+// The board on the menu's backdrop: a wooden frame round a cream canvas; the skins' Painter nodes
+// place the painter at the same numbers.
+constexpr int kBoardLeft = 690, kBoardTop = 304, kBoardWidth = 300, kBoardHeight = 200, kBoardFrame = 14;
+// The paint tubes' buttons.
+constexpr int kTubeWidth = 48, kTubeHeight = 72;
+
+// Integer hash noise 0..1, smooth between lattice points.
+float grain(float x, float y, std::uint32_t seed)
+{
+    const auto lattice = [seed](int ix, int iy) {
+        std::uint32_t h = std::uint32_t(ix) * 374761393u + std::uint32_t(iy) * 668265263u + seed * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+    };
+    const int ix = int(std::floor(x)), iy = int(std::floor(y));
+    const float fx = x - float(ix), fy = y - float(iy);
+    const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
+    const float top = lattice(ix, iy) + (lattice(ix + 1, iy) - lattice(ix, iy)) * sx;
+    const float bottom = lattice(ix, iy + 1) + (lattice(ix + 1, iy + 1) - lattice(ix, iy + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+// Whether the board's pixel (x, y), relative to its corner, is canvas (the paintable part): inside the
+// frame, with rounded inner corners.
+bool on_board_canvas(int x, int y)
+{
+    const float radius = 6.0f;
+    const float left = float(kBoardFrame), top = float(kBoardFrame);
+    const float right = float(kBoardWidth - kBoardFrame), bottom = float(kBoardHeight - kBoardFrame);
+    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+    if (px < left || py < top || px > right || py > bottom)
+        return false;
+    const float cx = std::clamp(px, left + radius, right - radius);
+    const float cy = std::clamp(py, top + radius, bottom - radius);
+    return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= radius * radius;
+}
+
+std::uint32_t opaque(float r, float g, float b)
+{
+    return 0xFF000000u | std::uint32_t(to_byte(r)) << 16 | std::uint32_t(to_byte(g)) << 8 | to_byte(b);
+}
+
+// The board's mask: light canvas, dark frame.
+void write_board_mask(const fs::path& target)
+{
+    Zest::ImageLib::Image image;
+    if (!image.Create(kBoardWidth, kBoardHeight))
+        throw std::runtime_error(target.string() + ": the picture cannot be made");
+    for (int y = 0; y < kBoardHeight; ++y)
+        for (int x = 0; x < kBoardWidth; ++x)
+            image.GetBits()[y * kBoardWidth + x] = on_board_canvas(x, y) ? 0xFFE6E6E6u : 0xFF1E1E1Eu;
+    write_picture(target, image);
+}
+
+// The light over the painting, multiplied in: white over the frame, a faint linen weave and a soft
+// falloff towards the canvas's edges.
+void write_board_lighting(const fs::path& target)
+{
+    Zest::ImageLib::Image image;
+    if (!image.Create(kBoardWidth, kBoardHeight))
+        throw std::runtime_error(target.string() + ": the picture cannot be made");
+    for (int y = 0; y < kBoardHeight; ++y)
+        for (int x = 0; x < kBoardWidth; ++x) {
+            float v = 1.0f;
+            if (on_board_canvas(x, y)) {
+                const float edge = float(std::min({x - kBoardFrame, y - kBoardFrame, kBoardWidth - kBoardFrame - x,
+                                                   kBoardHeight - kBoardFrame - y}));
+                const float weave = 0.5f + 0.5f * std::sin(float(x) * 2.1f) * std::sin(float(y) * 2.1f);
+                v = 1.0f - 0.05f * weave - 0.10f * std::max(0.0f, 1.0f - edge / 18.0f);
+            }
+            image.GetBits()[y * kBoardWidth + x] = opaque(v, v, v * 0.98f);
+        }
+    write_picture(target, image);
+}
+
+// A paint tube standing on its cap: the cap, the shoulder, the body in the colour with a label band,
+// the crimped end. Coverage of the tube's outline gives its alpha.
+Canvas draw_tube(float r, float g, float b, float light)
+{
+    Canvas canvas(kTubeWidth, kTubeHeight);
+    const float mid = kTubeWidth / 2.0f;
+    for (int y = 0; y < kTubeHeight; ++y)
+        for (int x = 0; x < kTubeWidth; ++x) {
+            Rgba sum;
+            for (int s = 0; s < 16; ++s) {
+                const float px = float(x) + (float(s % 4) + 0.5f) / 4.0f;
+                const float py = float(y) + (float(s / 4) + 0.5f) / 4.0f;
+                float half = 0.0f;
+                Rgba colour;
+                const float shade = 0.75f + 0.35f * std::cos((px - mid) / 19.0f * 1.4f);
+                if (py >= 4.0f && py < 16.0f) {  // the cap, ribbed
+                    half = 8.0f;
+                    const float rib = 0.85f + 0.15f * std::sin(py * 2.2f);
+                    colour = {0.72f * rib * shade, 0.72f * rib * shade, 0.76f * rib * shade, 1.0f};
+                } else if (py >= 16.0f && py < 24.0f) {  // the shoulder
+                    half = 8.0f + (py - 16.0f) * 1.4f;
+                    colour = {0.80f * shade, 0.80f * shade, 0.84f * shade, 1.0f};
+                } else if (py >= 24.0f && py < 62.0f) {  // the body
+                    half = 19.0f - (py - 24.0f) * 0.06f;
+                    const bool label = py >= 36.0f && py < 50.0f;
+                    const float k = shade * (label ? 1.0f : 0.92f);
+                    colour = label ? Rgba{std::min(1.0f, 0.96f * k), std::min(1.0f, 0.94f * k), std::min(1.0f, 0.88f * k), 1.0f}
+                                   : Rgba{r * k, g * k, b * k, 1.0f};
+                    // The colour's swatch on the label.
+                    if (label && std::abs(px - mid) < 9.0f && py >= 39.0f && py < 47.0f)
+                        colour = {r, g, b, 1.0f};
+                } else if (py >= 62.0f && py < 70.0f) {  // the crimped end
+                    half = 17.0f;
+                    const float crimp = (int(py) % 2 == 0) ? 0.9f : 0.7f;
+                    colour = {r * crimp * shade, g * crimp * shade, b * crimp * shade, 1.0f};
+                }
+                if (half > 0.0f && std::abs(px - mid) <= half) {
+                    sum.r += std::min(1.0f, colour.r * light);
+                    sum.g += std::min(1.0f, colour.g * light);
+                    sum.b += std::min(1.0f, colour.b * light);
+                    sum.a += 1.0f;
+                }
+            }
+            canvas.at(x, y) = {sum.r / 16.0f, sum.g / 16.0f, sum.b / 16.0f, sum.a / 16.0f};
+        }
+    return canvas;
+}
+
+// A golden rim round whatever the picture covers: the hovered and the pressed tube.
+Canvas with_rim(const Canvas& picture, float strength)
+{
+    Canvas out(picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            float near = 0.0f;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int sx = x + dx, sy = y + dy;
+                    if (sx >= 0 && sy >= 0 && sx < picture.width && sy < picture.height)
+                        near = std::max(near, picture.at(sx, sy).a);
+                }
+            const float a = near * strength;
+            out.at(x, y) = {1.0f * a, 0.84f * a, 0.35f * a, a};
+        }
+    place(out, picture, picture.width / 2, picture.height / 2);
+    return out;
+}
+
+// Every pixel covered by the picture white and opaque: a tube's mask.
+Canvas mask_of(const Canvas& picture)
+{
+    Canvas out(picture.width, picture.height);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        if (picture.pixels[i].a > 0.5f)
+            out.pixels[i] = {1.0f, 1.0f, 1.0f, 1.0f};
+    return out;
+}
+
+} // namespace
+
+void draw_menu_painter_board(std::vector<std::uint32_t>& pixels, int width)
+{
+    const int height = int(pixels.size()) / width;
+    const auto darken = [&](int x, int y, float k) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        std::uint32_t& p = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+        const auto channel = [&](int shift) { return std::uint32_t(float((p >> shift) & 0xFF) * k) << shift; };
+        p = (p & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+    };
+    // A soft shadow below and to the right.
+    for (int y = -8; y < kBoardHeight + 12; ++y)
+        for (int x = -8; x < kBoardWidth + 12; ++x) {
+            const float dx = std::max({0.0f, float(6 - x), float(x - (kBoardWidth - 1 + 6))});
+            const float dy = std::max({0.0f, float(6 - y), float(y - (kBoardHeight - 1 + 6))});
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d < 8.0f)
+                darken(kBoardLeft + x, kBoardTop + y, 0.45f + 0.55f * d / 8.0f);
+        }
+    for (int y = 0; y < kBoardHeight; ++y)
+        for (int x = 0; x < kBoardWidth; ++x) {
+            std::uint32_t colour;
+            if (on_board_canvas(x, y)) {
+                const float n = grain(float(x) / 3.0f, float(y) / 3.0f, 11u) - 0.5f;
+                colour = opaque(0.955f + 0.03f * n, 0.925f + 0.03f * n, 0.845f + 0.03f * n);
+            } else {
+                // Wood along the frame, lit from the top left, darker at its inner edge.
+                const bool across = std::min(x, kBoardWidth - 1 - x) < std::min(y, kBoardHeight - 1 - y);
+                const float along = across ? float(y) : float(x);
+                const float w = grain(along / 22.0f, float(across ? x : y) * 1.3f, 5u);
+                const float rings = 0.5f + 0.5f * std::sin(along / 6.0f + w * 6.0f);
+                const int depth = std::min({x, y, kBoardWidth - 1 - x, kBoardHeight - 1 - y});
+                float light = 1.0f;
+                if (depth < 3)
+                    light = (x < kBoardWidth / 2 && y < kBoardHeight / 2) || depth == x || depth == y ? 1.25f : 0.7f;
+                if (depth >= kBoardFrame - 3)
+                    light = 0.6f;
+                const float base = 0.85f + 0.25f * rings;
+                colour = opaque(std::min(1.0f, 0.50f * base * light), std::min(1.0f, 0.31f * base * light),
+                                std::min(1.0f, 0.16f * base * light));
+            }
+            pixels[std::size_t(kBoardTop + y) * std::size_t(width) + std::size_t(kBoardLeft + x)] = colour;
+        }
+}
+
+void generate_menu_painter_images(const std::filesystem::path& demo)
+{
+    const EmojiFace face;
+    const fs::path folder = demo / "data" / "gui" / "menu" / "painter";
+    make_folder(folder);
+    write_board_mask(folder / "board_mask.png");
+    write_board_lighting(folder / "surface_lighting.png");
+
+    // Red, blue and yellow paint, and the sponge that wipes it.
+    struct Tube {
+        const char* name;
+        float r, g, b;
+    };
+    const Tube tubes[] = {{"tube_red", 0.80f, 0.14f, 0.14f}, {"tube_blue", 0.14f, 0.34f, 0.80f},
+                          {"tube_yellow", 0.95f, 0.76f, 0.12f}};
+    const auto write_states = [&folder](const std::string& name, const Canvas& normal, const Canvas& lit) {
+        write_png(normal, folder / (name + "_normal.png"));
+        write_png(with_rim(lit, 0.9f), folder / (name + "_active.png"));
+        write_png(with_rim(normal, 0.6f), folder / (name + "_selected.png"));
+        Canvas grey = normal;
+        dim(grey);
+        write_png(grey, folder / (name + "_disabled.png"));
+        write_png(mask_of(normal), folder / (name + "_mask.png"));
+    };
+    for (const Tube& tube : tubes)
+        write_states(tube.name, draw_tube(tube.r, tube.g, tube.b, 1.0f), draw_tube(tube.r, tube.g, tube.b, 1.15f));
+    Canvas sponge(kTubeWidth, kTubeHeight);
+    place(sponge, fit(face.glyph(U'\U0001F9FD'), 44), kTubeWidth / 2, kTubeHeight / 2 + 4);
+    write_states("sponge", sponge, sponge);
+
+    // The cursors over the board: a paintbrush (its tip at the bottom left) and the sponge.
+    Canvas brush(40, 40);
+    place(brush, fit(face.glyph(U'\U0001F58C'), 38), 20, 20);
+    write_png(brush, folder / "cursor_brush.png");
+    Canvas wiper(40, 40);
+    place(wiper, fit(face.glyph(U'\U0001F9FD'), 34), 20, 20);
+    write_png(wiper, folder / "cursor_sponge.png");
 }
 
 namespace {

@@ -27,6 +27,7 @@ int main(int argc, char** argv)
         seekscape::demo::generate_brushes(demo);
         seekscape::demo::generate_mini_game_pictures(demo);
         seekscape::demo::generate_painter_canvas(demo);
+        seekscape::demo::generate_menu_painter_images(demo);
         seekscape::demo::generate_gears_images(demo);
         seekscape::demo::generate_pipe_move_images(demo);
         seekscape::demo::generate_walk_demo(input, demo);

@@ -1,5 +1,6 @@
 #pragma once
 // The demo generator's steps. Each writes its files below the demo folder and throws on failure.
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -57,6 +58,13 @@ void generate_markings(const std::filesystem::path& input, const std::filesystem
 void generate_mini_game_pictures(const std::filesystem::path& demo);
 // The painter mini-game's canvas, an emoji still life (data/gui/minigames/painter/background.png).
 void generate_painter_canvas(const std::filesystem::path& demo);
+// The main menu's painter (data/gui/menu/painter/): the board's mask and light overlay, the three
+// paint tubes' and the sponge's button pictures by state with their masks, the brush and sponge
+// cursors.
+void generate_menu_painter_images(const std::filesystem::path& demo);
+// The painter's board (a wooden frame round a cream canvas, with its shadow) drawn into the menu's
+// backdrop, ARGB rows of the given width.
+void draw_menu_painter_board(std::vector<std::uint32_t>& pixels, int width);
 // The walking game's garden (data/gui/minigames/walk_demo/): its walls and guards' patrols from
 // input/minigames/walk_demo.layout.txt as the game's data files, its background and figures.
 void generate_walk_demo(const std::filesystem::path& input, const std::filesystem::path& demo);

@@ -580,6 +580,7 @@ void generate_images(const std::filesystem::path&, const std::filesystem::path& 
 
     Picture start_background(1024, 768);
     draw_start_background(start_background);
+    draw_menu_painter_board(start_background.pixels, start_background.width);
     write_with(Zest::ImageLib::EncodePNGImage, start_background, out / "start_bg.png");
 
     Picture glow(64, 64);
