@@ -111,7 +111,7 @@ TEST_F(DemoCampaignTest, IsAGraphOfSevenLevelsWithTheirDialogsScenesAndMiniGames
     progress->reset(campaign);
     EXPECT_EQ(progress->fouls_left(0), 3u);
     const std::vector<std::pair<const char*, int>> played = {{"0;0", 2}, {"0;1", 3}, {"0;2", 1},
-                                                             {"0;3", 2}, {"0;4", 1}, {"0;5", 3}, {"0;6", 1}};
+                                                             {"0;3", 2}, {"0;4", 1}, {"0;5", 3}, {"0;6", 2}};
     for (const auto& [level, actions] : played) {
         EXPECT_EQ(progress->levels_to_offer(), std::vector<PooledString>{PooledString(level)});
         progress->set_level_id_curr(PooledString(level));
