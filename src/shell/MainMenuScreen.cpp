@@ -26,6 +26,7 @@
 #include "gamescreen/DeveloperExports.h"
 #include "shell/Accessors.h"
 #include "shell/CampaignScreen.h"
+#include "shell/ComicsScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/PlayerScreens.h"
@@ -321,8 +322,9 @@ void MainMenuScreen::restart_campaign()
 
 void MainMenuScreen::start_comics()
 {
-    // A comics screen without pages ends at once; the start comics join the game later.
-    after_start_comics();
+    // Comics without pages end at their push and go on at once.
+    session_controller().push_screen(create_comics_screen(&screen_system(), "data/Gui/Comics/start",
+                                                          "menu/comics/start", [this] { after_start_comics(); }));
 }
 
 void MainMenuScreen::after_start_comics()
