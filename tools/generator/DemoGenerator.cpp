@@ -29,6 +29,7 @@ int main(int argc, char** argv)
         seekscape::demo::generate_painter_canvas(demo);
         seekscape::demo::generate_gears_images(demo);
         seekscape::demo::generate_walk_demo(input, demo);
+        seekscape::demo::generate_comics_images(demo);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demo_generator: %s\n", error.what());
         return 1;

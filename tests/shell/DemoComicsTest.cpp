@@ -1,0 +1,165 @@
+// The demo's comics and the way out of its won levels, from the built demo's data: the start comics
+// and the comics action after the pipes play their pages with typed captions in an image font, fly
+// in, and end; the scaling screen's background, box, texts and sounds are there. Nothing is reported
+// missing on the way.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DemoGameTest.h"
+#include "campaign/Campaign.h"
+#include "campaign/LevelDescriptor.h"
+#include "campaign/Profile.h"
+#include "campaign/ProfilesList.h"
+#include "campaign/Session.h"
+#include "fenwix/gui/Buttons.h"
+#include "fenwix/gui/Events.h"
+#include "fenwix/gui/Skin.h"
+#include "fenwix/gui/Statics.h"
+#include "framework/display/Image.h"
+#include "framework/display/DDInterface.h"
+#include "platform/Screen.h"
+#include "shell/ComicsScreen.h"
+#include "shell/GameScreenSystem.h"
+#include "shell/SessionController.h"
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+namespace fenwix = velko::fenwix;
+namespace gui = velko::game::gui;
+namespace core = velko::game::core;
+
+using test_support::DemoApp;
+
+class DemoComics : public test_support::DemoGameTest {
+protected:
+    void Next(DemoApp& app, gui::ComicsScreen& comics)
+    {
+        gui::ScreenSystem& system = *app.screen_system();
+        const auto at = comics.next_button().absolute_position();
+        const auto size = comics.next_button().dimensions();
+        system.input().set_position(at.x + size.width / 2, at.y + size.height / 2);
+        fenwix::SelectPressEvent press(&system.input());
+        system.dispatch_event(&press);
+        fenwix::SelectReleaseEvent release(&system.input());
+        system.dispatch_event(&release);
+    }
+
+    void Run(DemoApp& app, int steps)
+    {
+        for (int i = 0; i < steps; ++i) {
+            app.screen_system()->calculate();
+            m_now += 50;
+        }
+    }
+
+    // The frame as presented.
+    std::vector<std::uint32_t> Frame(DemoApp& app)
+    {
+        EXPECT_TRUE(app.DrawFrame());
+        std::vector<std::uint32_t> pixels;
+        std::int32_t width = 0, height = 0;
+        EXPECT_TRUE(app.mDDInterface->mScreen->read_pixels(pixels, width, height));
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 768);
+        return pixels;
+    }
+};
+
+TEST_F(DemoComics, TheStartComicsAndTheComicsActionPlayFromTheDemoData)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    core::Session& session = controller.session();
+    session.profiles().add(std::make_shared<core::Profile>("Demo"));
+    session.set_current_profile(session.profiles().find("Demo"));
+    const std::size_t mark = log_text().size();
+
+    // The comics action after the pipes, in the campaign's last level.
+    bool found = false;
+    for (const auto& id : session.campaign()->level_ids())
+        for (const core::LevelActionDescriptor& action : session.campaign()->level(id).actions())
+            if (action.kind() == core::LevelActionKind::comics) {
+                const auto& data = dynamic_cast<const core::LevelActionData_Comics&>(*action.data());
+                EXPECT_EQ(data.images_folder, "data/gui/comics/c1");
+                EXPECT_EQ(data.fragments_skin_path, "menu/comics/c1");
+                found = true;
+            }
+    EXPECT_TRUE(found);
+
+    struct Case {
+        const char* folder;
+        const char* fragments;
+        std::size_t pages;
+    };
+    for (const Case& c : {Case{"data/Gui/Comics/start", "menu/comics/start", 3},
+                          Case{"data/gui/comics/c1", "menu/comics/c1", 2}}) {
+        SCOPED_TRACE(c.folder);
+        int ended = 0;
+        auto comics = gui::create_comics_screen(&system, c.folder, c.fragments, [&] { ++ended; });
+        controller.push_screen(comics);
+        Run(app, 1);
+        ASSERT_EQ(system.top(), comics.get());
+        ASSERT_EQ(comics->pages().size(), c.pages);
+        for (const gui::ComicsScreen::Page& page : comics->pages()) {
+            EXPECT_EQ(page.picture.GetImage()->GetWidth(), 480);
+            EXPECT_EQ(page.picture.GetImage()->GetHeight(), 340);
+            EXPECT_GT(page.caption.size(), 20u);
+            EXPECT_EQ(page.caption.find(u"menu/"), std::u16string::npos);
+            EXPECT_GT(page.target.right - page.target.left, 0);
+        }
+        EXPECT_FALSE(comics->next_button().text().empty());
+        // Faded in, its caption typed.
+        Run(app, 140);
+        EXPECT_EQ(comics->fade(), 255);
+        const std::vector<std::uint32_t> shown = Frame(app);
+        // The fragment shows in the middle at y 150, the caption below it, the rest is dark.
+        EXPECT_NE(shown[(150 + 170) * 1024 + 512] & 0xffffffu, 0u);
+        EXPECT_EQ(shown[700 * 1024 + 20] & 0xffffffu, 0u);
+        for (std::size_t page = 0; page < c.pages; ++page) {
+            Next(app, *comics);
+            Run(app, 40);
+        }
+        ASSERT_EQ(comics->state(), gui::ComicsScreen::finished);
+        const std::vector<std::uint32_t> page = Frame(app);
+        const fenwix::IntRect& first = comics->pages()[0].target;
+        EXPECT_NE(page[(first.top + 100) * 1024 + first.left + 100] & 0xffffffu, 0u);
+        Next(app, *comics);
+        EXPECT_EQ(ended, 1);
+        Run(app, 3);
+        EXPECT_NE(system.top(), comics.get());
+    }
+    EXPECT_EQ(log_text().find("Could not load", mark), std::string::npos);
+    EXPECT_EQ(log_text().find("EXPECT", mark), std::string::npos);
+}
+
+// The scaling screen's background shows the frame of its box, and its sounds and texts are there.
+TEST_F(DemoComics, TheWayOutOfAWonLevelHasItsPictureTextsAndSounds)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    const fenwix::Skin& common = *fenwix::common_skin();
+    const fenwix::Skin& texts = *fenwix::skin();
+    const std::string node = "menu/ScalingGameScreen";
+    const auto background = texts.animation(common.string(node, "background_fname"), true);
+    ASSERT_NE(background.GetImage(), nullptr);
+    EXPECT_EQ(background.GetImage()->GetWidth(), 1024);
+    EXPECT_EQ(background.GetImage()->GetHeight(), 768);
+    EXPECT_EQ(common.dimensions(node + "/game_image_box_dst"), (velko::math::Dimensions2<std::int32_t>{512, 384}));
+    EXPECT_NE(common.font_by_id(node + "/text"), nullptr);
+    EXPECT_NE(texts.font_by_id(node + "/text_1"), nullptr);
+    for (const char* key : {"parlour", "gallery", "cellar", "text_1"})
+        EXPECT_TRUE(texts.has_text(node + "/" + key)) << key;
+    for (const char* sound : {"interface_disappear", "scaling", "complete"})
+        EXPECT_TRUE(std::filesystem::exists(std::string("data/sound/game/ScalingGameScreen/") + sound + ".ogg")) << sound;
+}
+
+}} // namespace
