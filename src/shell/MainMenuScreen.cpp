@@ -27,6 +27,7 @@
 #include "shell/Accessors.h"
 #include "shell/CampaignScreen.h"
 #include "shell/ComicsScreen.h"
+#include "shell/GalleryScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/PlayerScreens.h"
@@ -114,9 +115,11 @@ MainMenuScreen::MainMenuScreen(ScreenSystem* system) : BasicScreen(system, kNode
     m_buttons[results]->set_on_click([this] { on_results(); });
     m_buttons[exit]->set_on_click([this] { on_exit(); });
     m_buttons[logoff]->set_on_click([this] { on_logoff(); });
+    m_buttons[gallery]->set_on_click([this] { on_gallery(); });
     // Their screens join the game later.
     m_buttons[options]->disable();
     m_buttons[trophy_room]->disable();
+    // Enabled on activation while the gallery has a page.
     m_buttons[gallery]->disable();
 
     const fenwix::Skin& resources = fenwix::existing_skin();
@@ -171,7 +174,7 @@ void MainMenuScreen::on_activated()
             player->set_single_mode_opened(true);
         throw_runtime_error(VELKO_HERE, "NOT IMPLEMENTED");
     }
-    // The gallery button stays disabled until the gallery exists.
+    m_buttons[gallery]->set_enabled(!gallery_is_empty(screen_system()));
 }
 
 void MainMenuScreen::on_deactivated() {}
@@ -347,6 +350,11 @@ void MainMenuScreen::on_exit()
             app->do_exit();
     });
     screen_system().push_modal_screen(asking);
+}
+
+void MainMenuScreen::on_gallery()
+{
+    session_controller().push_screen(create_gallery_screen(screen_system()));
 }
 
 void MainMenuScreen::on_logoff()

@@ -12,8 +12,9 @@
 // step.
 //
 // Play starts or continues the campaign: a finished campaign starts over, a player who never played
-// sees the start of the campaign, one who did is asked whether to continue. Buttons whose screens do
-// not exist yet (options, trophy room, gallery) stay disabled.
+// sees the start of the campaign (after the start comics), one who did is asked whether to continue.
+// The gallery button is enabled while the gallery has a page. Buttons whose screens do not exist yet
+// (options, trophy room) stay disabled.
 //
 // Skin keys (resources skin, below "menu/main"): the buttons "/play", "/options", "/results",
 // "/exit", "/logoff", "/trophy_room", "/gallery"; "/welcome" (@position, @color, font "/font/@id",
@@ -95,6 +96,8 @@ public:
     void on_results();
     void on_exit();
     void on_logoff();
+    // The gallery of completed scenes; its button is enabled while the gallery has a page.
+    void on_gallery();
 
     // pop_dialog: pop the game-mode dialog on top first. mode: 0 campaign, 1 single, 2 back (ends).
     void start_game(bool pop_dialog, int mode);

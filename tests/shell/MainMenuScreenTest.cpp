@@ -28,6 +28,7 @@
 #include "gamescreen/BrushEffectEditor.h"
 #include "shell/CampaignScreen.h"
 #include "shell/Dialogs.h"
+#include "shell/GalleryScreen.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/PlayerScreens.h"
 #include "shell/ResultsScreens.h"
@@ -547,6 +548,7 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreensOrStayDisabled)
 {
     gui::MainMenuScreen& menu = ShowMenuWith("Ann");
     using Menu = gui::MainMenuScreen;
+    // The gallery has no page yet.
     for (const Menu::Button disabled : {Menu::options, Menu::trophy_room, Menu::gallery})
         EXPECT_FALSE(menu.button(disabled).is_enabled()) << disabled;
 
@@ -570,6 +572,30 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreensOrStayDisabled)
     }
     EXPECT_EQ(m_system->top(), &menu);
     EXPECT_FALSE(m_app->is_exiting());
+}
+
+// The gallery button is enabled on activation once the player has completed a screen-sized scene,
+// and opens the gallery.
+TEST_F(MainMenuTest, TheGalleryButtonIsEnabledOnceTheGalleryHasAPage)
+{
+    write("levels/hall.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root><level>"
+                             "<window0 position=\"0;0\" dimensions=\"1024;768\"/></level></root>\n");
+    gui::MainMenuScreen& menu = ShowMenuWith("Ann");
+    using Menu = gui::MainMenuScreen;
+    EXPECT_FALSE(menu.button(Menu::gallery).is_enabled());
+    FinishCampaign(*Player()->progress());
+    Click(menu.button(Menu::results));
+    Step();
+    Key(27);
+    Step();
+    ASSERT_EQ(m_system->top(), &menu);
+    ASSERT_TRUE(menu.button(Menu::gallery).is_enabled());
+    Click(menu.button(Menu::gallery));
+    Step();
+    EXPECT_NE(dynamic_cast<gui::GalleryScreen*>(m_system->top()), nullptr);
+    Key(27);
+    Step();
+    EXPECT_EQ(m_system->top(), &menu);
 }
 
 // "B" opens the developer's brush editor over the menu only under "debug/@brush_effect_editing";
