@@ -1452,6 +1452,30 @@ Canvas draw_frame_wall(int width, int height, int left, int top, int box_width, 
     return wall;
 }
 
+// The gallery's album page: warm paper with a soft vignette, the binding's shadow along the left
+// edge, a ribbon bookmark on the right, and a dark mount round the picture's box.
+Canvas draw_album_page(int width, int height, int left, int top, int box_width, int box_height)
+{
+    Canvas page(width, height);
+    constexpr int mount = 16;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float vignette = 1.0f - 0.25f * std::hypot((x - width * 0.5f) / width, (y - height * 0.5f) / height);
+            const float fibre = 0.015f * std::sin(float(x) * 0.9f + std::sin(float(y) * 0.23f) * 4.0f);
+            const float binding = std::clamp(float(x) / 60.0f, 0.55f, 1.0f);
+            const float shade = vignette * binding;
+            Rgba colour{(0.93f + fibre) * shade, (0.86f + fibre) * shade, (0.70f + fibre) * shade, 1.0f};
+            if (x >= width - 120 && x < width - 84 && y < 220 + (x - (width - 120)) % 18)
+                colour = {0.62f, 0.12f, 0.14f, 1.0f};
+            const bool in_mount = x >= left - mount && x < left + box_width + mount && y >= top - mount &&
+                                  y < top + box_height + mount;
+            if (in_mount)
+                colour = {0.22f, 0.15f, 0.10f, 1.0f};
+            page.at(x, y) = colour;
+        }
+    return page;
+}
+
 } // namespace
 
 void generate_comics_images(const std::filesystem::path& demo)
@@ -1494,6 +1518,8 @@ void generate_comics_images(const std::filesystem::path& demo)
     const fs::path backgrounds = demo / "data" / "gui" / "backgrounds";
     make_folder(backgrounds);
     write_png(draw_frame_wall(1024, 768, 256, 120, 512, 384), backgrounds / "scaling.png");
+    // The gallery's page, its picture box as menu/GalleryScreen/picture_box_dst gives it.
+    write_png(draw_album_page(1024, 768, 192, 88, 640, 480), backgrounds / "gallery.png");
 }
 
 } // namespace seekscape::demo

@@ -81,8 +81,9 @@ void generate_brushes(const std::filesystem::path& demo);
 // background), drawn from the demo's settings of the game in data/logic/levels/mini_games.xml.
 void generate_gears_images(const std::filesystem::path& demo);
 
-// The comics' panels, emoji scenes (data/gui/comics/start/ and c1/), and the wall with the frame the
-// won level shrinks into (data/gui/backgrounds/scaling.png).
+// The comics' panels, emoji scenes (data/gui/comics/start/ and c1/), the wall with the frame the
+// won level shrinks into (data/gui/backgrounds/scaling.png) and the gallery's album page
+// (data/gui/backgrounds/gallery.png).
 void generate_comics_images(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

@@ -1,7 +1,8 @@
-// The demo's comics and the way out of its won levels, from the built demo's data: the start comics
-// and the comics action after the pipes play their pages with typed captions in an image font, fly
-// in, and end; the scaling screen's background, box, texts and sounds are there. Nothing is reported
-// missing on the way.
+// The demo's comics, the way out of its won levels and its gallery, from the built demo's data: the
+// start comics and the comics action after the pipes play their pages with typed captions in an
+// image font, fly in, and end; the scaling screen's background, box, texts and sounds are there; the
+// gallery shows the completed screen-sized rooms (not the half-width gallery) on its album page and
+// zooms them. Nothing is reported missing on the way.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,7 +24,10 @@
 #include "framework/display/Image.h"
 #include "framework/display/DDInterface.h"
 #include "platform/Screen.h"
+#include "campaign/CampaignPlayer.h"
+#include "campaign/CampaignProgress.h"
 #include "shell/ComicsScreen.h"
+#include "shell/GalleryScreen.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/SessionController.h"
 
@@ -37,11 +41,12 @@ using test_support::DemoApp;
 
 class DemoComics : public test_support::DemoGameTest {
 protected:
-    void Next(DemoApp& app, gui::ComicsScreen& comics)
+    template <class Screen>
+    void Next(DemoApp& app, Screen& screen)
     {
         gui::ScreenSystem& system = *app.screen_system();
-        const auto at = comics.next_button().absolute_position();
-        const auto size = comics.next_button().dimensions();
+        const auto at = screen.next_button().absolute_position();
+        const auto size = screen.next_button().dimensions();
         system.input().set_position(at.x + size.width / 2, at.y + size.height / 2);
         fenwix::SelectPressEvent press(&system.input());
         system.dispatch_event(&press);
@@ -160,6 +165,70 @@ TEST_F(DemoComics, TheWayOutOfAWonLevelHasItsPictureTextsAndSounds)
         EXPECT_TRUE(texts.has_text(node + "/" + key)) << key;
     for (const char* sound : {"interface_disappear", "scaling", "complete"})
         EXPECT_TRUE(std::filesystem::exists(std::string("data/sound/game/ScalingGameScreen/") + sound + ".ogg")) << sound;
+}
+
+// The rooms searched so far make the pages: the parlour and the cellar fill the screen, the gallery's
+// half-width windows make none. The album shows the parlour's picture in its box; a click zooms it to
+// the screen and the buttons step aside.
+TEST_F(DemoComics, TheGalleryShowsTheScreenSizedRoomsSearched)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    core::Session& session = controller.session();
+    session.profiles().add(std::make_shared<core::Profile>("Demo"));
+    session.set_current_profile(session.profiles().find("Demo"));
+    core::CampaignProgressBase& progress = *session.current_profile()->property<core::CampaignPlayer>()->progress();
+    EXPECT_TRUE(gui::gallery_is_empty(system));
+    const std::size_t mark = log_text().size();
+    for (const char* level : {"0;0", "0;1", "0;2"}) {
+        const velko::PooledString id(level);
+        progress.set_level_id_curr(id);
+        const std::size_t actions = session.campaign()->level(id).actions().size();
+        for (std::uint32_t action = 0; action < actions; ++action)
+            progress.on_action_done(id, action);
+    }
+    EXPECT_EQ(std::string(gui::gallery_level(system, 0).level_id.c_str()), "0;0");
+    EXPECT_EQ(gui::gallery_level(system, 0).action_index, 1u);
+    EXPECT_EQ(std::string(gui::gallery_level(system, 1).level_id.c_str()), "0;2");
+    EXPECT_TRUE(gui::gallery_level(system, 2).level_id.empty());
+
+    auto gallery = gui::create_gallery_screen(system);
+    controller.push_screen(gallery);
+    Run(app, 30);
+    ASSERT_EQ(system.top(), gallery.get());
+    ASSERT_NE(gallery->picture(), nullptr);
+    EXPECT_EQ(gallery->caption().text(), u"The parlour");
+    EXPECT_FALSE(gallery->prev_button().is_enabled());
+    EXPECT_TRUE(gallery->next_button().is_enabled());
+    const std::vector<std::uint32_t> page = Frame(app);
+    // The album's paper beside the box, the picture inside it.
+    EXPECT_NE(page[300 * 1024 + 100] & 0xffffffu, page[300 * 1024 + 500] & 0xffffffu);
+
+    const fenwix::IntRect& box = gallery->box();
+    system.input().set_position(box.left + 10, box.top + 10);
+    fenwix::SelectPressEvent press(&system.input());
+    system.dispatch_event(&press);
+    fenwix::SelectReleaseEvent release(&system.input());
+    system.dispatch_event(&release);
+    EXPECT_EQ(gallery->picture_state(), gui::GalleryScreen::zooming_to_screen);
+    Run(app, 60);
+    EXPECT_EQ(gallery->picture_state(), gui::GalleryScreen::on_screen);
+    Frame(app);
+    Next(app, *gallery);
+    for (int i = 0; i < 60 && gallery->turning(); ++i) {
+        Run(app, 1);
+        if (i == 10)
+            Frame(app);
+    }
+    EXPECT_EQ(gallery->page(), 1);
+    EXPECT_EQ(gallery->caption().text(), u"The cellar in the dark");
+    for (const char* sound : {"from_box_to_screen", "from_screen_to_box", "by_screen", "by_box"})
+        EXPECT_TRUE(std::filesystem::exists(std::string("data/sound/game/GalleryScreen/picture_state__") + sound + ".ogg"))
+            << sound;
+    EXPECT_EQ(log_text().find("Could not load", mark), std::string::npos);
 }
 
 }} // namespace
