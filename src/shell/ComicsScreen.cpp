@@ -84,6 +84,8 @@ void ComicsScreen::on_calculate()
 {
     ProfileScope scope("ComicsScreen::on_calculate()");
     BasicScreen::on_calculate();
+    // Everything on it moves: drawn anew every step.
+    control()->mark_dirty();
     const float dt = step_seconds();
     switch (m_state) {
     case showing:

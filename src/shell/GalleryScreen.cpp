@@ -324,6 +324,8 @@ void GalleryScreen::update_buttons()
 void GalleryScreen::on_calculate()
 {
     BasicScreen::on_calculate();
+    // Everything on it moves: drawn anew every step.
+    control()->mark_dirty();
     const float dt = static_cast<float>(screen_system().time_ms()) * 0.001f;
     if (m_state == zooming_to_screen || m_state == zooming_to_box) {
         m_zoom.update(dt);

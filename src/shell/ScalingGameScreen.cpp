@@ -118,6 +118,8 @@ ScalingGameScreen::Zoom ScalingGameScreen::zoom(float v, int width, int height, 
 void ScalingGameScreen::on_calculate()
 {
     BasicScreen::on_calculate();
+    // Everything on it moves: drawn anew every step.
+    control()->mark_dirty();
     const float dt = static_cast<float>(screen_system().time_ms()) * 0.001f;
     switch (m_phase) {
     case interface_leaving:

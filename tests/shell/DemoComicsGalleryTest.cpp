@@ -28,6 +28,9 @@
 #include "campaign/CampaignProgress.h"
 #include "shell/ComicsScreen.h"
 #include "shell/GalleryScreen.h"
+#include "shell/ScalingGameScreen.h"
+#include "shell/ScalingGameScreenCreator.h"
+#include "gamescreen/DemoLevelWorld.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/SessionController.h"
 
@@ -63,7 +66,7 @@ protected:
     }
 
     // The frame as presented.
-    std::vector<std::uint32_t> Frame(DemoApp& app)
+    std::vector<std::uint32_t> Frame(velko::game::GameApp& app)
     {
         EXPECT_TRUE(app.DrawFrame());
         std::vector<std::uint32_t> pixels;
@@ -145,26 +148,47 @@ TEST_F(DemoComics, TheStartComicsAndTheComicsActionPlayFromTheDemoData)
     EXPECT_EQ(log_text().find("EXPECT", mark), std::string::npos);
 }
 
-// The scaling screen's background shows the frame of its box, and its sounds and texts are there.
-TEST_F(DemoComics, TheWayOutOfAWonLevelHasItsPictureTextsAndSounds)
+// Over the demo's parlour, the way out of the won room: the panel slides out, the room shrinks into
+// the frame's box over the wall with the room's title, then the completion runs and the line under it
+// shows; its sounds are the demo's.
+TEST_F(DemoComics, TheWayOutOfTheParlourShrinksItIntoTheFrame)
 {
-    DemoApp app;
-    app.Init();
-    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
-    const fenwix::Skin& common = *fenwix::common_skin();
-    const fenwix::Skin& texts = *fenwix::skin();
-    const std::string node = "menu/ScalingGameScreen";
-    const auto background = texts.animation(common.string(node, "background_fname"), true);
-    ASSERT_NE(background.GetImage(), nullptr);
-    EXPECT_EQ(background.GetImage()->GetWidth(), 1024);
-    EXPECT_EQ(background.GetImage()->GetHeight(), 768);
-    EXPECT_EQ(common.dimensions(node + "/game_image_box_dst"), (velko::math::Dimensions2<std::int32_t>{512, 384}));
-    EXPECT_NE(common.font_by_id(node + "/text"), nullptr);
-    EXPECT_NE(texts.font_by_id(node + "/text_1"), nullptr);
-    for (const char* key : {"parlour", "gallery", "cellar", "text_1"})
-        EXPECT_TRUE(texts.has_text(node + "/" + key)) << key;
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    gui::ScreenSystem& system = *world.app().screen_system();
+    const std::size_t mark = log_text().size();
+    int completed = 0;
+    const auto screen = gui::create_scaling_game_screen(&system, world.desktop(), [&] { ++completed; });
+    ASSERT_NE(screen, nullptr);
+    auto& scaling = dynamic_cast<gui::ScalingGameScreen&>(*screen);
+    system.session_controller()->push_screen(screen);
+    world.Step();
+    ASSERT_EQ(system.top(), &scaling);
+    EXPECT_EQ(scaling.box(), (fenwix::IntRect{256, 120, 768, 504}));
+    EXPECT_EQ(scaling.title().text(), u"The parlour");
+    EXPECT_EQ(scaling.second_text().text(), u"Click to go on");
+    for (int i = 0; i < 4; ++i)
+        world.Step();
+    EXPECT_EQ(scaling.phase(), gui::ScalingGameScreen::interface_leaving);
+    const std::vector<std::uint32_t> leaving = Frame(world.app());
+    // The room fills the screen while the panel leaves.
+    EXPECT_NE(leaving[100 * 1024 + 100] & 0xffffffu, 0u);
+    for (int i = 0; i < 300 && scaling.phase() == gui::ScalingGameScreen::interface_leaving; ++i)
+        world.Step();
+    ASSERT_EQ(scaling.phase(), gui::ScalingGameScreen::scaling);
+    for (int i = 0; i < 20; ++i)
+        world.Step();
+    Frame(world.app());
+    for (int i = 0; i < 300 && scaling.phase() == gui::ScalingGameScreen::scaling; ++i)
+        world.Step();
+    ASSERT_EQ(scaling.phase(), gui::ScalingGameScreen::completed);
+    EXPECT_EQ(completed, 1);
+    const std::vector<std::uint32_t> framed = Frame(world.app());
+    // The wall outside the frame differs from the room inside the box.
+    EXPECT_NE(framed[60 * 1024 + 60] & 0xffffffu, framed[300 * 1024 + 512] & 0xffffffu);
     for (const char* sound : {"interface_disappear", "scaling", "complete"})
         EXPECT_TRUE(std::filesystem::exists(std::string("data/sound/game/ScalingGameScreen/") + sound + ".ogg")) << sound;
+    for (const char* missing : {"game_image_box_dst", "top_screen", "Could not load"})
+        EXPECT_EQ(log_text().find(missing, mark), std::string::npos) << missing;
 }
 
 // The rooms searched so far make the pages: the parlour and the cellar fill the screen, the gallery's

@@ -28,6 +28,7 @@
 #include "gamescreen/BrushEffectEditor.h"
 #include "shell/CampaignScreen.h"
 #include "shell/Dialogs.h"
+#include "shell/ComicsScreen.h"
 #include "shell/GalleryScreen.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/PlayerScreens.h"
@@ -572,6 +573,24 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreensOrStayDisabled)
     }
     EXPECT_EQ(m_system->top(), &menu);
     EXPECT_FALSE(m_app->is_exiting());
+}
+
+// A new campaign shows the start comics first; when they end the campaign map follows.
+TEST_F(MainMenuTest, ANewCampaignShowsTheStartComicsBeforeTheMap)
+{
+    WritePicture("data/Gui/Comics/start/image0.png", 40, 30);
+    gui::MainMenuScreen& menu = ShowMenuWith("Ann");
+    Click(menu.button(gui::MainMenuScreen::play));
+    Step();
+    auto* comics = dynamic_cast<gui::ComicsScreen*>(m_system->top());
+    ASSERT_NE(comics, nullptr);
+    ASSERT_EQ(comics->pages().size(), 1u);
+    comics->on_next();
+    comics->on_next();
+    EXPECT_EQ(m_system->top(), comics);
+    comics->on_next();
+    Step();
+    EXPECT_NE(dynamic_cast<gui::CampaignScreen*>(m_system->top()), nullptr);
 }
 
 // The gallery button is enabled on activation once the player has completed a screen-sized scene,
