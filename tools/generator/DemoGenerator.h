@@ -104,4 +104,9 @@ void generate_menu_pictures(const std::filesystem::path& demo);
 // input/minigames/board_recovery_demo.layout.txt, checked against the game's node in mini_games.xml.
 void generate_board_recovery_demo(const std::filesystem::path& input, const std::filesystem::path& demo);
 
+// The comics' panels, emoji scenes (data/gui/comics/start/ and c1/), the wall with the frame the
+// won level shrinks into (data/gui/backgrounds/scaling.png) and the gallery's album page
+// (data/gui/backgrounds/gallery.png).
+void generate_comics_images(const std::filesystem::path& demo);
+
 } // namespace seekscape::demo
