@@ -28,6 +28,15 @@ std::uint32_t checked_index(const MiniGameSettingsReader& keys, const std::strin
     return index;
 }
 
+// As a text stream writes a float by default: general form, 6 significant digits.
+std::string stream_number_text(float value)
+{
+    char text[32];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, written.ptr);
+}
+
 math::Point2<std::int32_t> truncated(math::Vector2 pair)
 {
     return {static_cast<std::int32_t>(pair.x), static_cast<std::int32_t>(pair.y)};
@@ -112,6 +121,26 @@ void GearsSettings::reread()
     m_start_speed = keys.float_value("ends/start/@speed");
     m_finish_point = checked_index(keys, "ends/finish/@point", m_points.size());
     m_finish_gear = checked_index(keys, "ends/finish/@gear", m_kinds.size());
+}
+
+std::string points_text(const GearsSettings& settings, const std::vector<math::Vector2>& points)
+{
+    std::string text = "<points\n";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const math::Vector2 at = points[i];
+        text += "  point" + std::to_string(i) + " = \"" + stream_number_text(at.x) + "; " + stream_number_text(at.y) +
+                "\"\n";
+    }
+    text += "/>\n";
+    text += "\n";
+    text += "<ends>\n";
+    text += "  <start point=\"" + std::to_string(settings.start_point()) + "\" gear=\"" +
+            std::to_string(settings.start_gear()) + "\" speed = \"" + stream_number_text(settings.start_speed()) +
+            "\"/>\n";
+    text += "  <finish point=\"" + std::to_string(settings.finish_point()) + "\" gear=\"" +
+            std::to_string(settings.finish_gear()) + "\"/>\n";
+    text += "</ends>\n";
+    return text;
 }
 
 float GearsSettings::pitch_radius(std::size_t kind) const

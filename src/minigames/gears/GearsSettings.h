@@ -127,4 +127,8 @@ private:
     std::string m_node_path;
 };
 
+// The points file the editor writes: the points (as the editor holds them) and the settings' ends,
+// a fragment of the settings node, numbers in 6 significant digits.
+std::string points_text(const GearsSettings& settings, const std::vector<math::Vector2>& points);
+
 } // namespace velko::gears
