@@ -37,8 +37,14 @@ std::string stream_number_text(float value)
     return std::string(text, written.ptr);
 }
 
-math::Point2<std::int32_t> truncated(math::Vector2 pair)
+// A pair truncated to ints; a number no int holds (or no number at all) is the file's fault.
+math::Point2<std::int32_t> truncated(const MiniGameSettingsReader& keys, const std::string& relative)
 {
+    const math::Vector2 pair = keys.float_pair(relative);
+    for (const float value : {pair.x, pair.y}) {
+        if (!(value >= -2147483648.0f && value < 2147483648.0f))
+            keys.fail(relative, number_text(value) + " is out of the range of whole numbers");
+    }
     return {static_cast<std::int32_t>(pair.x), static_cast<std::int32_t>(pair.y)};
 }
 
@@ -76,8 +82,8 @@ void GearsSettings::reread()
     m_shadow_free = keys.float_pair("gear_shadow_shift/@free");
     m_shadow_attached = keys.float_pair("gear_shadow_shift/@attached");
     m_alpha_min = keys.float_value("gears/@alpha_min");
-    m_field_min = truncated(keys.float_pair("game_field/@min"));
-    m_field_max = truncated(keys.float_pair("game_field/@max"));
+    m_field_min = truncated(keys, "game_field/@min");
+    m_field_max = truncated(keys, "game_field/@max");
     m_field_border = keys.string("@game_field_border");
     m_h = keys.float_value("gears/tooth/@h");
     m_l0 = keys.float_value("gears/tooth/@l0");
