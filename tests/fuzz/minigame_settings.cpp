@@ -40,6 +40,8 @@ void check_pipe(const pipe::PipeSettings& settings)
 void check_wobblix(const wobblix::WobblixSettings& settings)
 {
     fuzz::check(settings.rows >= 1 && settings.cols >= 1, "a sliding-rows board without a row or a column");
+    // The game makes the board's cells at once, indexed by an int.
+    fuzz::check(std::int64_t{settings.rows} * settings.cols <= 0x7FFFFFFF, "a sliding-rows board past the int range");
     fuzz::check(settings.elements.size() >= 3, "sliding rows of fewer than three kinds");
     for (const wobblix::WobblixElementDesc& element : settings.elements) {
         for (const std::uint32_t rows : element.rows_in_animation)
