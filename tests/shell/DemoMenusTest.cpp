@@ -28,6 +28,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "gamescreen/EffectRenderers.h"
 #include "logic/game/CampaignProgressData.h"
+#include "shell/ComicsScreen.h"
 #include "shell/CreditsScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
@@ -234,6 +235,13 @@ TEST_F(DemoMenus, WithoutTheCampaignMapTheFirstPlayLeadsToTheTrophyHubAndItsShop
 
     menu.on_play();
     system.calculate();
+    // A new game opens with the start comics; paged through, they give way to the hub.
+    auto* comics = dynamic_cast<gui::ComicsScreen*>(system.top());
+    ASSERT_NE(comics, nullptr);
+    for (int presses = 0; presses < 20 && system.top() == comics; ++presses) {
+        comics->on_next();
+        system.calculate();
+    }
     auto* room = dynamic_cast<gui::TrophyScreen*>(system.top());
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(room->mode(), gui::TrophyScreen::play_mode);
