@@ -86,8 +86,7 @@ TEST_F(DemoComics, TheStartComicsAndTheComicsActionPlayFromTheDemoData)
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
     core::Session& session = controller.session();
-    session.profiles().add(std::make_shared<core::Profile>("Demo"));
-    session.set_current_profile(session.profiles().find("Demo"));
+    LogInAPlayer(session);
     const std::size_t mark = log_text().size();
 
     // The comics action after the pipes, in the campaign's last level.
@@ -202,8 +201,7 @@ TEST_F(DemoComics, TheGalleryShowsTheScreenSizedRoomsSearched)
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
     core::Session& session = controller.session();
-    session.profiles().add(std::make_shared<core::Profile>("Demo"));
-    session.set_current_profile(session.profiles().find("Demo"));
+    LogInAPlayer(session);
     core::CampaignProgressBase& progress = *session.current_profile()->property<core::CampaignPlayer>()->progress();
     EXPECT_TRUE(gui::gallery_is_empty(system));
     const std::size_t mark = log_text().size();

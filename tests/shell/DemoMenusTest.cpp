@@ -77,8 +77,7 @@ protected:
         RunPastTheLoading(app);
         gui::ScreenSystem& system = *app.screen_system();
         core::Session& session = system.session_controller()->session();
-        session.profiles().add(std::make_shared<core::Profile>("Demo"));
-        session.set_current_profile(session.profiles().find("Demo"));
+        LogInAPlayer(session);
         // The trophy room's lesson is taught already: no bubble comes over the room.
         session.current_profile()->property<core::CampaignPlayer>()->mark_lesson_done(22);
         auto* menu = dynamic_cast<gui::MainMenuScreen*>(system.session_controller()->slot(gui::ScreenSlot::main_menu));
