@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/ConfigStore.h"
+#include "campaign/Campaign.h"
 #include "campaign/CampaignPlayer.h"
 #include "campaign/Profile.h"
 #include "campaign/Session.h"
@@ -19,6 +20,7 @@
 #include "framework/app/PerfTimer.h"
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
+#include "shell/CampaignManager.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/LoadingScreen.h"
@@ -50,6 +52,10 @@ protected:
 
     void TearDown() override
     {
+        // What the game read once per run is read again by the next test's game.
+        velko::game::core::forget_campaign_xml_for_tests();
+        velko::game::detail::reset_startup_caches_for_tests();
+        velko::game::detail::forget_campaign_quests_for_tests();
         velko::app_config().reset_for_tests();
         platform::set_program_path("");
         FreshLogTest::TearDown();

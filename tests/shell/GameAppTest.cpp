@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/Campaign.h"
 #include "campaign/GameStatistics.h"
 #include "campaign/Profile.h"
 #include "campaign/Session.h"
@@ -28,6 +29,7 @@
 #include "base/Stream.h"
 #include "logic/game/GameAction.h"
 #include "fenwix/gui/Skin.h"
+#include "shell/CampaignManager.h"
 #include "shell/Dialogs.h"
 #include "shell/GameMain.h"
 #include "shell/GameScreenSystem.h"
@@ -191,7 +193,10 @@ protected:
     void SetUp() override
     {
         FreshLogTest::SetUp();
+        // The game runs in a child, which starts from what this process has read so far.
+        velko::game::core::forget_campaign_xml_for_tests();
         velko::game::detail::reset_startup_caches_for_tests();
+        velko::game::detail::forget_campaign_quests_for_tests();
     }
     void TearDown() override
     {
