@@ -1,5 +1,5 @@
 // The kitchen: a tiled wall over a long counter with cupboards, a window with checked curtains, a wall
-// shelf, a rack of hanging pans, the range with its hood on the right and a chequered floor.
+// shelf, a rack of hanging pans, the range on the right under a chalkboard and a chequered floor.
 //
 // data/gui/objects/kitchen_backdrop.png (1024 x 768); the kitchen's pairs (loaf and baguette, cheese
 // and its wedge, egg and fried egg, jar and honey pot).
@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 1024, kHeight = 768;
-constexpr float kCounter = 470.0f, kFloor = 640.0f;
+constexpr float kCounter = 430.0f, kFloor = 600.0f;
 
 void draw_walls_and_floor(Art& art)
 {
@@ -106,19 +106,22 @@ void draw_fittings(Art& art)
         art.ellipse(cx, 190.0f, 16.0f - float(pan) * 3.0f, 16.0f - float(pan) * 3.0f, Colour{0.56f, 0.30f, 0.16f});
     }
     // The range with its oven, its hob and the hood over it.
-    art.rect(780.0f, 440.0f, 1010.0f, kFloor + 10.0f, Colour{0.22f, 0.24f, 0.28f});
-    art.rect(780.0f, 430.0f, 1010.0f, 446.0f, Colour{0.36f, 0.38f, 0.42f});
-    art.rect(806.0f, 500.0f, 984.0f, 620.0f, Colour{0.10f, 0.10f, 0.12f});
-    art.rect(816.0f, 510.0f, 974.0f, 610.0f, Colour{0.30f, 0.20f, 0.12f, 0.8f});
-    art.rect(820.0f, 486.0f, 970.0f, 492.0f, steel);
+    art.rect(780.0f, 400.0f, 1010.0f, kFloor + 10.0f, Colour{0.22f, 0.24f, 0.28f});
+    art.rect(780.0f, 390.0f, 1010.0f, 406.0f, Colour{0.36f, 0.38f, 0.42f});
+    art.rect(806.0f, 450.0f, 984.0f, 580.0f, Colour{0.10f, 0.10f, 0.12f});
+    art.rect(816.0f, 460.0f, 974.0f, 570.0f, Colour{0.30f, 0.20f, 0.12f, 0.8f});
+    art.rect(820.0f, 436.0f, 970.0f, 442.0f, steel);
     for (int knob = 0; knob < 4; ++knob)
-        art.ellipse(830.0f + float(knob) * 44.0f, 466.0f, 7.0f, 7.0f, steel);
-    art.rect(770.0f, 60.0f, 1020.0f, 80.0f, Colour{0.50f, 0.52f, 0.56f});
-    for (int y = 80; y < 200; ++y) {
-        const float t = float(y - 80) / 120.0f;
-        art.rect(840.0f - 70.0f * t, float(y), 950.0f + 70.0f * t, float(y + 1), Colour{0.58f, 0.60f, 0.64f});
-    }
-    art.rect(760.0f, 200.0f, 1030.0f, 212.0f, Colour{0.40f, 0.42f, 0.46f});
+        art.ellipse(830.0f + float(knob) * 44.0f, 420.0f, 7.0f, 7.0f, steel);
+    // A chalkboard over the range, where the tasks list is written: dark slate in a wooden frame,
+    // faint smudges of chalk.
+    art.rect(806.0f, 56.0f, 1014.0f, 300.0f, wood);
+    for (int y = 66; y < 290; ++y)
+        for (int x = 816; x < 1004; ++x) {
+            const float smudge = fractal(float(x) / 40.0f, float(y) / 16.0f, 73u);
+            art.at(x, y) = mix(Colour{0.12f, 0.17f, 0.15f}, Colour{0.30f, 0.34f, 0.32f}, std::max(0.0f, smudge - 0.55f));
+        }
+    art.rect(806.0f, 296.0f, 1014.0f, 308.0f, dark);
     // A clock over the shelf and a calendar by the hood.
     art.ellipse(150.0f, 110.0f, 38.0f, 38.0f, Colour{0.30f, 0.20f, 0.12f});
     art.ellipse(150.0f, 110.0f, 32.0f, 32.0f, Colour{0.98f, 0.97f, 0.92f});
@@ -131,9 +134,9 @@ void draw_fittings(Art& art)
             art.rect(648.0f + float(col) * 14.0f, 304.0f + float(row) * 18.0f, 656.0f + float(col) * 14.0f,
                      312.0f + float(row) * 18.0f, Colour{0.55f, 0.55f, 0.55f});
     // A rag rug on the floor.
-    art.ellipse(420.0f, 700.0f, 200.0f, 40.0f, Colour{0.30f, 0.46f, 0.62f});
-    art.ellipse(420.0f, 700.0f, 170.0f, 30.0f, Colour{0.86f, 0.74f, 0.40f});
-    art.ellipse(420.0f, 700.0f, 140.0f, 22.0f, Colour{0.30f, 0.46f, 0.62f});
+    art.ellipse(420.0f, 660.0f, 200.0f, 40.0f, Colour{0.30f, 0.46f, 0.62f});
+    art.ellipse(420.0f, 660.0f, 170.0f, 30.0f, Colour{0.86f, 0.74f, 0.40f});
+    art.ellipse(420.0f, 660.0f, 140.0f, 22.0f, Colour{0.30f, 0.46f, 0.62f});
 }
 
 } // namespace

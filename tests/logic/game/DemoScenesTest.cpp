@@ -64,7 +64,20 @@ const Scene attic{"attic",
                    {"yoyo", {700.0f, 606.0f}},
                    {"rocking_horse", {345.0f, 570.0f}}}};
 
-const std::vector<Scene> scenes{attic};
+const Scene kitchen{"kitchen",
+                    logic::PlayMode::search_pairs,
+                    {{"kitchen_backdrop", {0.0f, 0.0f}},
+                     {"bread", {60.0f, 400.0f}},
+                     {"baguette", {730.0f, 400.0f}},
+                     {"cheese", {200.0f, 170.0f}},
+                     {"cheese_wedge", {640.0f, 400.0f}},
+                     {"egg", {350.0f, 222.0f}},
+                     {"fried_egg", {960.0f, 362.0f}},
+                     {"jar", {90.0f, 170.0f}},
+                     {"honey", {540.0f, 400.0f}},
+                     {"teapot", {880.0f, 362.0f}}}};
+
+const std::vector<Scene> scenes{attic, kitchen};
 
 // The test creator, with the readers of the level's object descriptions going to the objects data
 // reader, as the game screen's do.
@@ -234,6 +247,78 @@ protected:
         return taken;
     }
 
+    // Two distinct objects the pairs list takes as a pair, of a title the list shows; nulls when
+    // there are none.
+    std::pair<std::shared_ptr<logic::MaterialObj>, std::shared_ptr<logic::MaterialObj>> find_pair() const
+    {
+        auto* list = dynamic_cast<logic::TasksListPairs*>(m_game->tasks_list().get());
+        std::set<std::string> shown;
+        if (list)
+            for (const std::uint32_t item : list->visible_items())
+                shown.insert(list->titles()[item]);
+        std::vector<std::shared_ptr<logic::MaterialObj>> candidates;
+        for (auto& obj : materials()) {
+            const logic::PresentationDataPtr presentation = data().presentation(obj->presentation_name());
+            if (list && presentation && shown.contains(presentation->title_key) && !list->candidate_items(*obj).empty())
+                candidates.push_back(obj);
+        }
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const logic::PresentationDataPtr first = data().presentation(candidates[i]->presentation_name());
+            for (std::size_t j = i + 1; j < candidates.size() && first; ++j) {
+                const logic::PresentationDataPtr second = data().presentation(candidates[j]->presentation_name());
+                if (second && list->is_pair(*first, *second))
+                    return {candidates[i], candidates[j]};
+            }
+        }
+        return {};
+    }
+
+    std::shared_ptr<logic::MaterialObj> obj_at(const std::string& name, const logic::Position& at) const
+    {
+        for (auto& obj : materials())
+            if (obj->name() == name && obj->position().pos().x == at.pos().x && obj->position().pos().y == at.pos().y)
+                return obj;
+        return nullptr;
+    }
+
+    // Finds the pairs by clicks until none is left, the game saved and restored between the two
+    // clicks of the second pair. The titles of the pairs found.
+    std::vector<std::string> take_pairs()
+    {
+        std::vector<std::string> found;
+        while (m_game->tasks_list()->num_left() > 0 && found.size() < 10) {
+            auto [first, second] = find_pair();
+            if (!first) {
+                ADD_FAILURE() << "pairs are left, none of a shown title stands in the level";
+                break;
+            }
+            const std::string title = data().presentation(first->presentation_name())->title_key;
+            click_on(*first);
+            update();
+            EXPECT_NE(m_game->obj_shared_ptr(first.get()), nullptr) << first->name() << " is only chosen";
+            if (found.size() == 1) {
+                const logic::Position first_at = first->position(), second_at = second->position();
+                save_and_restore();
+                first = obj_at(first->name(), first_at);
+                second = obj_at(second->name(), second_at);
+                if (!first || !second) {
+                    ADD_FAILURE() << "the restored game lost the pair";
+                    break;
+                }
+                EXPECT_EQ(m_game->pairs_selection().selected().lock(), first);
+            }
+            const auto* list = dynamic_cast<const logic::TasksListPairs*>(m_game->tasks_list().get());
+            const std::uint32_t left = list->pairs_left();
+            click_on(*second);
+            update();
+            EXPECT_EQ(m_game->obj_shared_ptr(first.get()), nullptr) << first->name();
+            EXPECT_EQ(m_game->obj_shared_ptr(second.get()), nullptr) << second->name();
+            EXPECT_EQ(list->pairs_left(), left - 1);
+            found.push_back(title);
+        }
+        return found;
+    }
+
     // The level completes in the update after its last find.
     void expect_completed()
     {
@@ -344,6 +429,45 @@ TEST_F(DemoScenesTest, TheAtticIsPlayedByContoursOfItsOwnObjectsToItsEnd)
         EXPECT_EQ(taken.size(), 7u);
         expect_completed();
         EXPECT_NE(obj_named("rocking_horse"), nullptr);
+    }
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+}
+
+TEST_F(DemoScenesTest, TheKitchenIsPlayedByPairsOfItsOwnObjectsToItsEnd)
+{
+    open(kitchen);
+    const logic::PlayParams& params = marking().play_params()[0];
+    const auto* pairs = dynamic_cast<const logic::NecessaryObjectsPairs*>(params.necessary_objects().get());
+    ASSERT_NE(pairs, nullptr);
+    EXPECT_EQ(pairs->task_mode(), logic::SearchPairsTaskMode::titles);
+    const std::vector<std::string> titles{"obj/bread", "obj/cheese", "obj/egg", "obj/jar"};
+    EXPECT_EQ(pairs->title_keys(), titles);
+    // Each title is shown by two takeable objects of the kitchen's own.
+    for (const std::string& title : titles) {
+        const std::vector<logic::ObjDataPtr> objs = data().objs_by_title(title, false, true);
+        ASSERT_EQ(objs.size(), 2u) << title;
+        for (const logic::ObjDataPtr& obj : objs) {
+            EXPECT_TRUE(data().presentation(obj->presentation_name())->takeable) << obj->name;
+            EXPECT_FALSE(obj->randomable) << obj->name;
+        }
+    }
+
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        restart(seed);
+        const auto* list = dynamic_cast<const logic::TasksListPairs*>(m_game->tasks_list().get());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->task_mode(), logic::SearchPairsTaskMode::titles);
+        // Every title, once each.
+        EXPECT_EQ(std::set<std::string>(list->titles().begin(), list->titles().end()),
+                  std::set<std::string>(titles.begin(), titles.end()));
+        EXPECT_EQ(list->pairs_left(), 4u);
+        EXPECT_NE(obj_named("teapot"), nullptr);
+        update();
+
+        const std::vector<std::string> found = take_pairs();
+        EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), std::set<std::string>(titles.begin(), titles.end()));
+        expect_completed();
     }
     EXPECT_EQ(level_files::expectation_lines(log_text()), "");
 }
