@@ -1,5 +1,5 @@
 // The garden by day: a sky with soft clouds over distant hills, a picket fence, an apple tree on the
-// left, the shed's wall and door on the right, a lawn with a stone path, flower beds and a bench.
+// left, the shed's tall wall and door on the right (the tasks list is written over its dark boards), a lawn with a stone path, flower beds and a bench.
 //
 // data/gui/objects/garden_backdrop.png (1024 x 768); the garden's own things (a bucket, a basket, a
 // snail, tulips), which are never asked for.
@@ -89,14 +89,16 @@ void draw_tree(Art& art)
 void draw_shed(Art& art)
 {
     const Colour boards{0.46f, 0.30f, 0.18f}, dark{0.26f, 0.16f, 0.09f};
-    for (int y = 200; y < 560; ++y)
+    for (int y = 90; y < 560; ++y)
         for (int x = 760; x < kWidth; ++x) {
             const float seam = std::fmod(float(y), 24.0f) < 2.0f ? 0.6f : 1.0f;
             art.at(x, y) = scaled(boards, seam * (0.85f + 0.25f * fractal(float(x) / 60.0f, float(y) / 6.0f, 93u)));
             art.at(x, y).a = 1.0f;
         }
-    for (int y = 150; y < 210; ++y)
-        art.rect(740.0f + float(y - 150) * 0.2f, float(y), float(kWidth), float(y + 1), Colour{0.50f, 0.20f, 0.16f});
+    // Its roof's edge, and a window above the door.
+    for (int y = 40; y < 100; ++y)
+        art.rect(740.0f + float(y - 40) * 0.2f, float(y), float(kWidth), float(y + 1), Colour{0.50f, 0.20f, 0.16f});
+    art.rect(740.0f, 96.0f, float(kWidth), 104.0f, dark);
     art.rect(820.0f, 300.0f, 960.0f, 560.0f, dark);
     art.rect(828.0f, 308.0f, 952.0f, 560.0f, scaled(boards, 1.1f));
     for (float x = 850.0f; x < 950.0f; x += 30.0f)

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -77,7 +78,15 @@ const Scene kitchen{"kitchen",
                      {"honey", {540.0f, 400.0f}},
                      {"teapot", {880.0f, 362.0f}}}};
 
-const std::vector<Scene> scenes{attic, kitchen};
+const Scene garden{"garden",
+                   logic::PlayMode::by_keys,
+                   {{"garden_backdrop", {0.0f, 0.0f}},
+                    {"bucket", {770.0f, 570.0f}},
+                    {"basket", {200.0f, 560.0f}},
+                    {"snail", {350.0f, 606.0f}},
+                    {"tulip", {30.0f, 440.0f}}}};
+
+const std::vector<Scene> scenes{attic, kitchen, garden};
 
 // The test creator, with the readers of the level's object descriptions going to the objects data
 // reader, as the game screen's do.
@@ -241,7 +250,11 @@ protected:
                 ADD_FAILURE() << obj->name() << " was not taken";
                 break;
             }
-            EXPECT_EQ(list->num_left(), left - 1) << obj->name();
+            // A list of groups counts a group once its last object is found.
+            if (dynamic_cast<const logic::TasksListGroups*>(list.get()) == nullptr)
+                EXPECT_EQ(list->num_left(), left - 1) << obj->name();
+            else
+                EXPECT_LE(list->num_left(), left) << obj->name();
             taken.push_back(obj->name());
         }
         return taken;
@@ -467,6 +480,73 @@ TEST_F(DemoScenesTest, TheKitchenIsPlayedByPairsOfItsOwnObjectsToItsEnd)
 
         const std::vector<std::string> found = take_pairs();
         EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), std::set<std::string>(titles.begin(), titles.end()));
+        expect_completed();
+    }
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+}
+
+TEST_F(DemoScenesTest, TheGardenIsPlayedByKeysToItsEnd)
+{
+    open(garden);
+    const logic::PlayParams& params = marking().play_params()[0];
+    const auto* keys = dynamic_cast<const logic::NecessaryObjectsKeys*>(params.necessary_objects().get());
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->output_group(), 3);
+    // The groups: title key (shown as "menu/groups/" + it), key, count.
+    const std::vector<std::tuple<std::string, std::string, std::int32_t>> groups{
+        {"metal", "metal", 3}, {"ceramic", "ceramic", 3}, {"leather", "leather", 2}};
+    ASSERT_EQ(keys->groups().size(), groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const auto& [title, key, num] = groups[i];
+        SCOPED_TRACE(title);
+        const logic::NecessaryGroup& group = keys->groups()[i];
+        EXPECT_EQ(group.title_key, title);
+        EXPECT_EQ(group.keys, logic::KeysSet{key});
+        EXPECT_EQ(group.num, num);
+        // Exactly as many takeable randomable objects carry the key, and none carries another
+        // group's: each completes one group only.
+        const std::vector<logic::ObjDataPtr> objs = data().objs_with_keys(group.keys, true, true);
+        EXPECT_EQ(objs.size(), static_cast<std::size_t>(num));
+        for (const logic::ObjDataPtr& obj : objs) {
+            EXPECT_TRUE(data().presentation(obj->presentation_name())->takeable) << obj->name;
+            for (const auto& [other_title, other_key, other_num] : groups)
+                EXPECT_EQ(obj->contain_keys(data(), logic::KeysSet{other_key}), other_key == key) << obj->name;
+        }
+    }
+    // The garden's own things cannot be taken and carry no group's key, so none stands in for a
+    // group's object.
+    for (const char* name : {"bucket", "basket", "snail", "tulip"}) {
+        const logic::ObjDataPtr obj = data().data(name);
+        ASSERT_NE(obj, nullptr) << name;
+        EXPECT_FALSE(data().presentation(obj->presentation_name())->takeable) << name;
+        for (const auto& [title, key, num] : groups)
+            EXPECT_FALSE(obj->contain_keys(data(), logic::KeysSet{key})) << name << " " << key;
+    }
+
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        restart(seed);
+        const auto* list = dynamic_cast<const logic::TasksListGroups*>(m_game->tasks_list().get());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->groups().size(), groups.size());
+        for (const auto& [title, key, num] : groups) {
+            const auto found = list->groups().find(title);
+            ASSERT_NE(found, list->groups().end()) << title;
+            EXPECT_EQ(found->second.count, num) << title;
+        }
+        EXPECT_EQ(m_game->tasks_list()->visible_items().size(), groups.size());
+        for (const char* name : {"bucket", "basket", "snail", "tulip"})
+            EXPECT_NE(obj_named(name), nullptr) << name;
+        update();
+
+        const std::vector<std::string> taken = take_task_items(4);
+        ASSERT_EQ(taken.size(), 8u);
+        std::map<std::string, int> by_group;
+        for (const std::string& name : taken)
+            for (const auto& [title, key, num] : groups)
+                if (data().data(name)->contain_keys(data(), logic::KeysSet{key}))
+                    ++by_group[title];
+        EXPECT_EQ(by_group, (std::map<std::string, int>{{"ceramic", 3}, {"leather", 2}, {"metal", 3}}));
         expect_completed();
     }
     EXPECT_EQ(level_files::expectation_lines(log_text()), "");
