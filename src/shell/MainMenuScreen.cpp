@@ -25,6 +25,8 @@
 #include "gamescreen/DeveloperExports.h"
 #include "shell/Accessors.h"
 #include "shell/CampaignScreen.h"
+#include "shell/ComicsScreen.h"
+#include "shell/GalleryScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/OptionsScreen.h"
@@ -122,7 +124,8 @@ MainMenuScreen::MainMenuScreen(ScreenSystem* system) : BasicScreen(system, kNode
     });
     m_buttons[trophy_room]->set_on_click(
         [this] { session_controller().push_screen(create_trophy_screen(screen_system(), false)); });
-    // The gallery joins the game later.
+    m_buttons[gallery]->set_on_click([this] { on_gallery(); });
+    // Enabled on activation while the gallery has a page.
     m_buttons[gallery]->disable();
 
     const fenwix::Skin& resources = fenwix::existing_skin();
@@ -180,7 +183,7 @@ void MainMenuScreen::on_activated()
             player->set_single_mode_opened(true);
         throw_runtime_error(VELKO_HERE, "NOT IMPLEMENTED");
     }
-    // The gallery button stays disabled until the gallery exists.
+    m_buttons[gallery]->set_enabled(!gallery_is_empty(screen_system()));
 }
 
 void MainMenuScreen::on_deactivated()
@@ -340,8 +343,9 @@ void MainMenuScreen::restart_campaign()
 
 void MainMenuScreen::start_comics()
 {
-    // A comics screen without pages ends at once; the start comics join the game later.
-    after_start_comics();
+    // Comics without pages end at their push and go on at once.
+    session_controller().push_screen(create_comics_screen(&screen_system(), "data/Gui/Comics/start",
+                                                          "menu/comics/start", [this] { after_start_comics(); }));
 }
 
 void MainMenuScreen::after_start_comics()
@@ -365,6 +369,11 @@ void MainMenuScreen::on_exit()
             app->do_exit();
     });
     screen_system().push_modal_screen(asking);
+}
+
+void MainMenuScreen::on_gallery()
+{
+    session_controller().push_screen(create_gallery_screen(screen_system()));
 }
 
 void MainMenuScreen::on_logoff()

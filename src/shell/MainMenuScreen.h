@@ -12,9 +12,9 @@
 // step.
 //
 // Play starts or continues the campaign: a finished campaign starts over, a player who never played
-// sees the start of the campaign, one who did is asked whether to continue. Without the campaign map
-// ("menu/campaign/@enable" not true) the trophy room in play mode is the hub instead. The gallery
-// button stays disabled until its screen exists.
+// sees the start of the campaign (after the start comics), one who did is asked whether to continue.
+// Without the campaign map ("menu/campaign/@enable" not true) the trophy room in play mode is the hub
+// instead. The gallery button is enabled while the gallery has a page.
 //
 // Skin keys (resources skin, below "menu/main"): the buttons "/play", "/options", "/results",
 // "/exit", "/logoff", "/trophy_room", "/gallery"; "/welcome" (@position, @color, font "/font/@id",
@@ -101,6 +101,8 @@ public:
     void on_results();
     void on_exit();
     void on_logoff();
+    // The gallery of completed scenes; its button is enabled while the gallery has a page.
+    void on_gallery();
 
     // pop_dialog: pop the game-mode dialog on top first. mode: 0 campaign, 1 single, 2 back (ends).
     void start_game(bool pop_dialog, int mode);

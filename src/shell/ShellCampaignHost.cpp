@@ -5,6 +5,7 @@
 
 #include "base/Log.h"
 #include "gamescreen/GameScreen.h"
+#include "shell/ComicsScreen.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/MiniGameScreenCreator.h"
 #include "shell/QuestDialogScreen.h"
@@ -15,11 +16,6 @@ namespace velko::game {
 namespace {
 
 Logger s_log_error("Game.CampaignManager", Logger::error_flag);
-
-void not_served(const char* operation)
-{
-    s_log_error << "ShellCampaignHost::" << operation << ": not served yet; nothing is shown" << std::endl;
-}
 
 // Nothing to show: logged, and the step is over at once, so the campaign goes on.
 void no_sub_quest(const char* operation, const CampaignManagerHost::Callback& on_close)
@@ -107,9 +103,11 @@ void ShellCampaignHost::show_mini_game(const std::string& type, const std::strin
     m_controller.push_modal_screen(screen);
 }
 
-void ShellCampaignHost::show_comics(const std::string&, const std::string&, Callback)
+void ShellCampaignHost::show_comics(const std::string& images_folder, const std::string& fragments_skin_path,
+                                    Callback on_done)
 {
-    not_served("show_comics");
+    m_controller.push_screen(
+        gui::create_comics_screen(&m_controller.screen_system(), images_folder, fragments_skin_path, std::move(on_done)));
 }
 
 } // namespace velko::game

@@ -2,8 +2,8 @@
 // The campaign manager's host in the game: the session controller's session, and the screens of a
 // level's actions made and pushed on the game's screen system: game screens for hidden-object levels,
 // and, pushed modally and kept by the controller, the quest dialogs, the scenario actions and the
-// mini-games (through the mini-game host's hook; without it the mini-game is logged and not shown).
-// The comics are not served yet: they log an error and show nothing. Main thread only.
+// mini-games (through the mini-game host's hook; without it the mini-game is logged and not shown);
+// and the comics, pushed and kept. Main thread only.
 #include "shell/CampaignManagerHost.h"
 
 namespace velko::game::gui {

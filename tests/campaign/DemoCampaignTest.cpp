@@ -52,7 +52,8 @@ TEST_F(DemoCampaignTest, IsAGraphOfSevenLevelsWithTheirDialogsScenesAndMiniGames
 
     struct Step {
         LevelActionKind kind;
-        std::string name;  // the dialog's or scene's name, or the mini-game's type and node
+        // The dialog's or scene's name, the mini-game's type and node, the comics' folder and path.
+        std::string name;
         bool operator==(const Step&) const = default;
     };
     std::vector<std::vector<Step>> levels;
@@ -63,10 +64,12 @@ TEST_F(DemoCampaignTest, IsAGraphOfSevenLevelsWithTheirDialogsScenesAndMiniGames
             const auto* scenario = dynamic_cast<const LevelActionData_ScenarioAction*>(action.data().get());
             const auto* game = dynamic_cast<const LevelActionData_Game*>(action.data().get());
             const auto* mini_game = dynamic_cast<const LevelActionData_MiniGame*>(action.data().get());
+            const auto* comics = dynamic_cast<const LevelActionData_Comics*>(action.data().get());
             levels.back().push_back({action.kind(), dialog     ? dialog->id
                                                     : scenario  ? scenario->id
                                                     : game      ? game->fname
                                                     : mini_game ? mini_game->mini_game_type + " " + mini_game->id
+                                                    : comics    ? comics->images_folder + " " + comics->fragments_skin_path
                                                                 : "?"});
             if (game) {
                 EXPECT_TRUE(std::filesystem::exists(levels_dir + "/" + game->fname + ".xml")) << game->fname;
@@ -84,7 +87,8 @@ TEST_F(DemoCampaignTest, IsAGraphOfSevenLevelsWithTheirDialogsScenesAndMiniGames
                           {{LevelActionKind::mini_game, "gears mini_games/gears_demo"}},
                           {{LevelActionKind::mini_game, "combination_lock mini_games/lock_demo"},
                            {LevelActionKind::mini_game, "pipe mini_games/pipe_demo"},
-                           {LevelActionKind::mini_game, "walk mini_games/walk_demo"}},
+                           {LevelActionKind::mini_game, "walk mini_games/walk_demo"},
+                           {LevelActionKind::comics, "data/gui/comics/c1 menu/comics/c1"}},
                           {{LevelActionKind::mini_game, "pipe_move mini_games/pipe_move_demo"},
                            {LevelActionKind::mini_game, "board_recovery mini_games/board_recovery_demo"}}}));
     EXPECT_EQ(campaign.chapters()[0].level(0).level_button_id(), "level0");
@@ -111,7 +115,7 @@ TEST_F(DemoCampaignTest, IsAGraphOfSevenLevelsWithTheirDialogsScenesAndMiniGames
     progress->reset(campaign);
     EXPECT_EQ(progress->fouls_left(0), 3u);
     const std::vector<std::pair<const char*, int>> played = {{"0;0", 2}, {"0;1", 3}, {"0;2", 1},
-                                                             {"0;3", 2}, {"0;4", 1}, {"0;5", 3}, {"0;6", 2}};
+                                                             {"0;3", 2}, {"0;4", 1}, {"0;5", 4}, {"0;6", 2}};
     for (const auto& [level, actions] : played) {
         EXPECT_EQ(progress->levels_to_offer(), std::vector<PooledString>{PooledString(level)});
         progress->set_level_id_curr(PooledString(level));

@@ -48,8 +48,7 @@ TEST_F(DemoLockRadioPainterPipe, BuildDrawAndCanBeWon)
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
     core::Session& session = controller.session();
-    session.profiles().add(std::make_shared<core::Profile>("Demo"));
-    session.set_current_profile(session.profiles().find("Demo"));
+    LogInAPlayer(session);
     const std::size_t mark = log_text().size();
 
     // The games are stepped by hand below: the host pauses a game whose window is not active.

@@ -70,8 +70,7 @@ TEST_F(DemoMiniGames, TheSlidingRowsAndTheJigsawOpenFromTheDemoData)
     ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
     gui::ScreenSystem& system = *app.screen_system();
     core::Session& session = system.session_controller()->session();
-    session.profiles().add(std::make_shared<core::Profile>("Demo"));
-    session.set_current_profile(session.profiles().find("Demo"));
+    LogInAPlayer(session);
     const std::size_t mark = log_text().size();
 
     // The campaign's fourth level, on the map after the third, plays both.

@@ -7,9 +7,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/ConfigStore.h"
+#include "campaign/CampaignPlayer.h"
+#include "campaign/Profile.h"
+#include "campaign/Session.h"
 #include "base/FreshLogTest.h"
 #include "fenwix/gui/BasicScreen.h"
 #include "framework/app/PerfTimer.h"
@@ -68,6 +72,22 @@ protected:
             m_now += 50;
         }
         FAIL() << "the loading did not end";
+    }
+
+    // Adds the player and logs them in. With every lesson learnt the tutor stays quiet: a lesson would
+    // pause a mini-game or cover a screen.
+    static std::shared_ptr<velko::game::core::CampaignPlayer> LogInAPlayer(velko::game::core::Session& session,
+                                                                          bool every_lesson_learnt = false,
+                                                                          const std::string& name = "Demo")
+    {
+        session.profiles().add(std::make_shared<velko::game::core::Profile>(name));
+        session.set_current_profile(session.profiles().find(name));
+        auto player = session.current_profile()->property<velko::game::core::CampaignPlayer>();
+        if (player && every_lesson_learnt) {
+            for (std::uint32_t lesson = 0; lesson < 25; ++lesson)
+                player->mark_lesson_done(lesson);
+        }
+        return player;
     }
 
     std::int64_t m_now = 0;

@@ -28,6 +28,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "gamescreen/EffectRenderers.h"
 #include "logic/game/CampaignProgressData.h"
+#include "shell/ComicsScreen.h"
 #include "shell/CreditsScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
@@ -76,8 +77,7 @@ protected:
         RunPastTheLoading(app);
         gui::ScreenSystem& system = *app.screen_system();
         core::Session& session = system.session_controller()->session();
-        session.profiles().add(std::make_shared<core::Profile>("Demo"));
-        session.set_current_profile(session.profiles().find("Demo"));
+        LogInAPlayer(session);
         // The trophy room's lesson is taught already: no bubble comes over the room.
         session.current_profile()->property<core::CampaignPlayer>()->mark_lesson_done(22);
         auto* menu = dynamic_cast<gui::MainMenuScreen*>(system.session_controller()->slot(gui::ScreenSlot::main_menu));
@@ -234,6 +234,13 @@ TEST_F(DemoMenus, WithoutTheCampaignMapTheFirstPlayLeadsToTheTrophyHubAndItsShop
 
     menu.on_play();
     system.calculate();
+    // A new game opens with the start comics; paged through, they give way to the hub.
+    auto* comics = dynamic_cast<gui::ComicsScreen*>(system.top());
+    ASSERT_NE(comics, nullptr);
+    for (int presses = 0; presses < 20 && system.top() == comics; ++presses) {
+        comics->on_next();
+        system.calculate();
+    }
     auto* room = dynamic_cast<gui::TrophyScreen*>(system.top());
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(room->mode(), gui::TrophyScreen::play_mode);

@@ -58,8 +58,7 @@ TEST_F(DemoPainter, TheMenusPainterPaintsOnTheDemoBoard)
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
     core::Session& session = controller.session();
-    session.profiles().add(std::make_shared<core::Profile>("Demo"));
-    session.set_current_profile(session.profiles().find("Demo"));
+    LogInAPlayer(session);
     // The first start's name dialog is no longer needed.
     for (int i = 0; i < 5 && dynamic_cast<gui::MainMenuScreen*>(system.top()) == nullptr; ++i) {
         system.pop_screen();

@@ -29,6 +29,8 @@
 #include "gamescreen/BrushEffectEditor.h"
 #include "shell/CampaignScreen.h"
 #include "shell/Dialogs.h"
+#include "shell/ComicsScreen.h"
+#include "shell/GalleryScreen.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/PlayerScreens.h"
 #include "shell/ResultsScreens.h"
@@ -551,6 +553,7 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreensOrStayDisabled)
 {
     gui::MainMenuScreen& menu = ShowMenuWith("Ann");
     using Menu = gui::MainMenuScreen;
+    // The gallery has no page yet.
     EXPECT_FALSE(menu.button(Menu::gallery).is_enabled());
     // No display switch nor volume change reaches the headless application.
     struct Quiet : gui::OptionsApplication {
@@ -588,6 +591,48 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreensOrStayDisabled)
     EXPECT_EQ(m_system->top(), &menu);
     EXPECT_FALSE(m_app->is_exiting());
     gui::set_options_application(previous);
+}
+
+// A new campaign shows the start comics first; when they end the campaign map follows.
+TEST_F(MainMenuTest, ANewCampaignShowsTheStartComicsBeforeTheMap)
+{
+    WritePicture("data/Gui/Comics/start/image0.png", 40, 30);
+    gui::MainMenuScreen& menu = ShowMenuWith("Ann");
+    Click(menu.button(gui::MainMenuScreen::play));
+    Step();
+    auto* comics = dynamic_cast<gui::ComicsScreen*>(m_system->top());
+    ASSERT_NE(comics, nullptr);
+    ASSERT_EQ(comics->pages().size(), 1u);
+    comics->on_next();
+    comics->on_next();
+    EXPECT_EQ(m_system->top(), comics);
+    comics->on_next();
+    Step();
+    EXPECT_NE(dynamic_cast<gui::CampaignScreen*>(m_system->top()), nullptr);
+}
+
+// The gallery button is enabled on activation once the player has completed a screen-sized scene,
+// and opens the gallery.
+TEST_F(MainMenuTest, TheGalleryButtonIsEnabledOnceTheGalleryHasAPage)
+{
+    write("levels/hall.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root><level>"
+                             "<window0 position=\"0;0\" dimensions=\"1024;768\"/></level></root>\n");
+    gui::MainMenuScreen& menu = ShowMenuWith("Ann");
+    using Menu = gui::MainMenuScreen;
+    EXPECT_FALSE(menu.button(Menu::gallery).is_enabled());
+    FinishCampaign(*Player()->progress());
+    Click(menu.button(Menu::results));
+    Step();
+    Key(27);
+    Step();
+    ASSERT_EQ(m_system->top(), &menu);
+    ASSERT_TRUE(menu.button(Menu::gallery).is_enabled());
+    Click(menu.button(Menu::gallery));
+    Step();
+    EXPECT_NE(dynamic_cast<gui::GalleryScreen*>(m_system->top()), nullptr);
+    Key(27);
+    Step();
+    EXPECT_EQ(m_system->top(), &menu);
 }
 
 // "B" opens the developer's brush editor over the menu only under "debug/@brush_effect_editing";

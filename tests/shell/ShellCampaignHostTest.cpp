@@ -1,6 +1,6 @@
 // The campaign manager's host in the shell: the session controller's session, a pop of the top
 // screen, game screens pushed modally or plainly with the callbacks given, the talks, scenario
-// actions and mini-games pushed modally, and the comics, not served yet, which only log.
+// actions and mini-games pushed modally, and the comics, pushed and kept.
 #include "shell/ShellCampaignHost.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "gamescreen/GameWorld.h"
 #include "gamescreen/Interface.h"
 #include "base/Error.h"
+#include "shell/ComicsScreen.h"
 #include "shell/MiniGameScreenCreator.h"
 #include "shell/QuestDialogScreen.h"
 
@@ -85,18 +86,22 @@ TEST_F(ShellCampaignHostTest, ThePopTakesTheTopScreen)
     EXPECT_EQ(Screens().top(), below);
 }
 
-TEST_F(ShellCampaignHostTest, TheComicsAreNotServedYetAndOnlyLog)
+// The comics are pushed and kept; without pictures they end at their push and go on at once.
+TEST_F(ShellCampaignHostTest, TheComicsArePushedAndKept)
 {
     ShellCampaignHost host(Controller());
     velko::screens::Screen* const top = Screens().top();
     const std::size_t kept = Controller().kept_count();
     int ran = 0;
     host.show_comics("data/comics", "menu/comics", [&] { ++ran; });
+    EXPECT_EQ(Controller().kept_count(), kept + 1);
+    ASSERT_NE(dynamic_cast<gui::ComicsScreen*>(Controller().keep_list().back().get()), nullptr);
+    Step();
+    EXPECT_EQ(ran, 1);
+    Step();
     Step();
     EXPECT_EQ(Screens().top(), top);
     EXPECT_EQ(Controller().kept_count(), kept);
-    EXPECT_EQ(ran, 0);
-    EXPECT_NE(log_text().find("ShellCampaignHost::show_comics"), std::string::npos);
 }
 
 // The talk, the scenario action and the mini-game each go on the stack modally and are kept until

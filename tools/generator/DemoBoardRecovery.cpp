@@ -5,6 +5,7 @@
 // that the game draws it at (0, 0)) and pad-normal, -selected, -active and -complete.png (the 48 x 48
 // pads at the traces' ends). The pads' places in mini_games.xml must be the layout's ends less 24.
 #include "DemoGenerator.h"
+#include "DemoInputText.h"
 #include "DemoFiles.h"
 
 #include <algorithm>
@@ -150,21 +151,6 @@ float distance(Point a, Point b)
 float coverage(float signed_distance)
 {
     return std::clamp(0.5f - signed_distance, 0.0f, 1.0f);
-}
-
-[[noreturn]] void fail_at(const fs::path& file, int line, const std::string& message)
-{
-    throw std::runtime_error(file.string() + ":" + std::to_string(line) + ": " + message);
-}
-
-float parse_number(const fs::path& file, int line, const std::string& text)
-{
-    float value = 0.0f;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
-        fail_at(file, line, "\"" + text + "\" is not a number");
-    return value;
 }
 
 std::vector<Trace> read_layout(const fs::path& file)

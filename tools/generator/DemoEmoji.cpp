@@ -1651,4 +1651,143 @@ void write_object_emoji(const std::filesystem::path& demo, const std::string& fi
     write_png(object_picture(face, code, mirror), objects / file);
 }
 
+namespace {
+
+// A comic panel: a sky-to-ground gradient of the scene's two colours, a soft light where the emoji
+// stand, a thin inked frame; the emoji placed at their spots (x, y as fractions, size in pixels).
+struct PanelEmoji {
+    char32_t code;
+    float x, y;
+    int size;
+};
+
+Canvas draw_comic_panel(const EmojiFace& face, int width, int height, const Gradient& colours,
+                        const std::vector<PanelEmoji>& emoji)
+{
+    Canvas panel(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float t = float(y) / float(height - 1);
+            const float light = std::max(0.0f, 1.0f - std::hypot(x - width * 0.5f, y - height * 0.55f) / (width * 0.6f));
+            const float grain = 0.02f * std::sin(float(x) * 0.31f + std::sin(float(y) * 0.17f) * 3.0f);
+            const float r = colours.centre.r + (colours.rim.r - colours.centre.r) * t + 0.18f * light + grain;
+            const float g = colours.centre.g + (colours.rim.g - colours.centre.g) * t + 0.15f * light + grain;
+            const float b = colours.centre.b + (colours.rim.b - colours.centre.b) * t + 0.10f * light + grain;
+            const bool ink = x < 5 || y < 5 || x >= width - 5 || y >= height - 5;
+            const bool paper = !ink && (x < 9 || y < 9 || x >= width - 9 || y >= height - 9);
+            if (ink)
+                panel.at(x, y) = {0.08f, 0.06f, 0.05f, 1.0f};
+            else if (paper)
+                panel.at(x, y) = {0.96f, 0.92f, 0.82f, 1.0f};
+            else
+                panel.at(x, y) = {std::clamp(r, 0.0f, 1.0f), std::clamp(g, 0.0f, 1.0f), std::clamp(b, 0.0f, 1.0f), 1.0f};
+        }
+    for (const PanelEmoji& e : emoji) {
+        Canvas glyph = fit(face.glyph(e.code), e.size);
+        Canvas shadow = glyph;
+        for (Rgba& p : shadow.pixels)
+            p = {0.0f, 0.0f, 0.0f, p.a * 0.35f};
+        const int cx = int(e.x * float(width)), cy = int(e.y * float(height));
+        place(panel, shadow, cx + e.size / 16, cy + e.size / 12);
+        place(panel, glyph, cx, cy);
+    }
+    return panel;
+}
+
+// What the won level shrinks into: a dark panelled wall with a gilded frame round the box
+// (left, top, width, height), lit from above.
+Canvas draw_frame_wall(int width, int height, int left, int top, int box_width, int box_height)
+{
+    Canvas wall(width, height);
+    constexpr int frame = 22;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float light = std::max(0.0f, 1.0f - std::hypot(x - width * 0.5f, y - height * 0.3f) / (width * 0.75f));
+            const float panel = (x % 128 < 3 || y % 192 < 3) ? 0.8f : 1.0f;
+            Rgba colour{(0.16f + 0.20f * light) * panel, (0.10f + 0.12f * light) * panel,
+                        (0.12f + 0.10f * light) * panel, 1.0f};
+            const int dx = std::max({left - frame - x, x - (left + box_width + frame - 1), 0});
+            const int dy = std::max({top - frame - y, y - (top + box_height + frame - 1), 0});
+            const bool in_frame = dx == 0 && dy == 0;
+            if (in_frame) {
+                const int edge = std::min({x - (left - frame), (left + box_width + frame - 1) - x, y - (top - frame),
+                                           (top + box_height + frame - 1) - y});
+                const float bevel = 0.65f + 0.35f * std::sin(float(edge) / float(frame) * 3.14159f);
+                colour = {0.86f * bevel, 0.66f * bevel, 0.24f * bevel, 1.0f};
+            }
+            wall.at(x, y) = colour;
+        }
+    return wall;
+}
+
+// The gallery's album page: warm paper with a soft vignette, the binding's shadow along the left
+// edge, a ribbon bookmark on the right, and a dark mount round the picture's box.
+Canvas draw_album_page(int width, int height, int left, int top, int box_width, int box_height)
+{
+    Canvas page(width, height);
+    constexpr int mount = 16;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float vignette = 1.0f - 0.25f * std::hypot((x - width * 0.5f) / width, (y - height * 0.5f) / height);
+            const float fibre = 0.015f * std::sin(float(x) * 0.9f + std::sin(float(y) * 0.23f) * 4.0f);
+            const float binding = std::clamp(float(x) / 60.0f, 0.55f, 1.0f);
+            const float shade = vignette * binding;
+            Rgba colour{(0.93f + fibre) * shade, (0.86f + fibre) * shade, (0.70f + fibre) * shade, 1.0f};
+            if (x >= width - 120 && x < width - 84 && y < 220 + (x - (width - 120)) % 18)
+                colour = {0.62f, 0.12f, 0.14f, 1.0f};
+            const bool in_mount = x >= left - mount && x < left + box_width + mount && y >= top - mount &&
+                                  y < top + box_height + mount;
+            if (in_mount)
+                colour = {0.22f, 0.15f, 0.10f, 1.0f};
+            page.at(x, y) = colour;
+        }
+    return page;
+}
+
+} // namespace
+
+void generate_comics_images(const std::filesystem::path& demo)
+{
+    const EmojiFace face;
+    constexpr int kWidth = 480, kHeight = 340;
+    const Gradient night{{0.10f, 0.12f, 0.30f, 1.0f}, {0.22f, 0.16f, 0.20f, 1.0f}};
+    const Gradient dusk{{0.55f, 0.36f, 0.42f, 1.0f}, {0.20f, 0.18f, 0.22f, 1.0f}};
+    const Gradient hall{{0.40f, 0.28f, 0.18f, 1.0f}, {0.16f, 0.10f, 0.08f, 1.0f}};
+    const Gradient cellar{{0.16f, 0.26f, 0.30f, 1.0f}, {0.08f, 0.10f, 0.12f, 1.0f}};
+    const Gradient dawn{{0.80f, 0.62f, 0.40f, 1.0f}, {0.30f, 0.36f, 0.22f, 1.0f}};
+
+    // The start: the old house at night, the letter with its key, the search begins.
+    const fs::path start = demo / "data" / "gui" / "comics" / "start";
+    make_folder(start);
+    write_png(draw_comic_panel(face, kWidth, kHeight, night,
+                               {{U'\U0001F315', 0.80f, 0.22f, 70}, {U'\U0001F3DA', 0.42f, 0.60f, 190},
+                                {U'\U0001F987', 0.18f, 0.26f, 56}}),
+              start / "image0.png");
+    write_png(draw_comic_panel(face, kWidth, kHeight, dusk,
+                               {{U'\U0001F48C', 0.36f, 0.55f, 170}, {U'\U0001F5DD', 0.74f, 0.60f, 110}}),
+              start / "image1.png");
+    write_png(draw_comic_panel(face, kWidth, kHeight, hall,
+                               {{U'\U0001F56F', 0.20f, 0.55f, 100}, {U'\U0001F50D', 0.55f, 0.52f, 170},
+                                {U'\U0001F6AA', 0.86f, 0.55f, 110}}),
+              start / "image2.png");
+
+    // After the pipes: the water runs again, and a hidden door opens.
+    const fs::path c1 = demo / "data" / "gui" / "comics" / "c1";
+    make_folder(c1);
+    write_png(draw_comic_panel(face, kWidth, kHeight, cellar,
+                               {{U'\U0001F527', 0.28f, 0.50f, 130}, {U'\U0001F4A7', 0.64f, 0.40f, 90},
+                                {U'\U0001F4A7', 0.78f, 0.62f, 70}}),
+              c1 / "image0.png");
+    write_png(draw_comic_panel(face, kWidth, kHeight, dawn,
+                               {{U'\U0001F6AA', 0.45f, 0.55f, 190}, {U'\U00002728', 0.75f, 0.30f, 80}}),
+              c1 / "image1.png");
+
+    // The won level's picture shrinks into the frame's box (menu/ScalingGameScreen/game_image_box_dst).
+    const fs::path backgrounds = demo / "data" / "gui" / "backgrounds";
+    make_folder(backgrounds);
+    write_png(draw_frame_wall(1024, 768, 256, 120, 512, 384), backgrounds / "scaling.png");
+    // The gallery's page, its picture box as menu/GalleryScreen/picture_box_dst gives it.
+    write_png(draw_album_page(1024, 768, 192, 88, 640, 480), backgrounds / "gallery.png");
+}
+
 } // namespace seekscape::demo

@@ -37,6 +37,7 @@ int main(int argc, char** argv)
         seekscape::demo::generate_walk_demo(input, demo);
         seekscape::demo::generate_menu_pictures(demo);
         seekscape::demo::generate_board_recovery_demo(input, demo);
+        seekscape::demo::generate_comics_images(demo);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demo_generator: %s\n", error.what());
         return 1;

@@ -112,5 +112,9 @@ void write_object_emoji(const std::filesystem::path& demo, const std::string& fi
 void generate_attic(const std::filesystem::path& demo);
 void generate_kitchen(const std::filesystem::path& demo);
 void generate_garden(const std::filesystem::path& demo);
+// The comics' panels, emoji scenes (data/gui/comics/start/ and c1/), the wall with the frame the
+// won level shrinks into (data/gui/backgrounds/scaling.png) and the gallery's album page
+// (data/gui/backgrounds/gallery.png).
+void generate_comics_images(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

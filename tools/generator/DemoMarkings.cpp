@@ -39,6 +39,7 @@
 
 #include "campaign/ObjsDataReader.h"
 #include "DemoGenerator.h"
+#include "DemoInputText.h"
 #include "base/ConfigStore.h"
 #include "logic/level/DynObjDesc.h"
 #include "logic/game/Game.h"
@@ -87,11 +88,6 @@ struct PlaceLine {
 // Every object picture of the demo is 72 x 72 about its middle.
 constexpr float default_picture_size = 72.0f;
 constexpr float default_pivot = 0.5f;
-
-[[noreturn]] void fail_at(const fs::path& file, int line, const std::string& message)
-{
-    throw std::runtime_error(file.string() + ":" + std::to_string(line) + ": " + message);
-}
 
 std::int32_t parse_int(const fs::path& file, int line, const std::string& field, const std::string& text)
 {

@@ -8,6 +8,7 @@
 // data/gui/trophy/: buy_interface.png (the shop panel, 220 x 600), the toggle tabs show_<state>.png
 // and hide_<state>.png, each trophy's picture <name>.png (120 x 120) and its icon icons/<name>.png
 // (96 x 96, on a medallion).
+#include "DemoCanvas.h"
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
 
@@ -30,111 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kHeadingFace = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
-
-struct Rgb {
-    float r, g, b;  // 0..255
-};
-
-Rgb mix(Rgb a, Rgb b, float t)
-{
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-
-std::uint32_t channel(float v)
-{
-    return std::uint32_t(std::clamp(std::lround(v), 0L, 255L));
-}
-
-// Straight ARGB pixels, transparent at first.
-struct Canvas {
-    int width;
-    int height;
-    std::vector<std::uint32_t> pixels;
-
-    Canvas(int w, int h) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h), 0) {}
-
-    // Source-over of the colour with the alpha (0..255).
-    void blend(int x, int y, Rgb c, float alpha)
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height || alpha <= 0.0f)
-            return;
-        std::uint32_t& d = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-        const float sa = std::min(alpha, 255.0f) / 255.0f;
-        const float da = float(d >> 24) / 255.0f;
-        const float oa = sa + da * (1.0f - sa);
-        const auto part = [&](float s, int shift) {
-            const float dc = float((d >> shift) & 0xffu);
-            return oa > 0.0f ? (s * sa + dc * da * (1.0f - sa)) / oa : 0.0f;
-        };
-        d = channel(oa * 255.0f) << 24 | channel(part(c.r, 16)) << 16 | channel(part(c.g, 8)) << 8 |
-            channel(part(c.b, 0));
-    }
-};
-
-void write_png(const Canvas& canvas, const fs::path& target)
-{
-    Zest::ImageLib::Image image;
-    if (!image.Create(canvas.width, canvas.height))
-        throw std::runtime_error(target.string() + ": the picture cannot be made");
-    std::copy(canvas.pixels.begin(), canvas.pixels.end(), image.GetBits());
-    write_picture(target, image);
-}
-
-float grain(int x, int y, std::uint32_t seed)
-{
-    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return float((h ^ (h >> 16)) & 0xffffu) / 65536.0f;
-}
-
-float inside_rounded(float px, float py, float x, float y, float w, float h, float r)
-{
-    const float cx = std::clamp(px, x + r, x + w - r), cy = std::clamp(py, y + r, y + h - r);
-    const float corner = r - std::hypot(px - cx, py - cy);
-    return std::min({corner, px - x, x + w - px, py - y, y + h - py});
-}
-
-struct Look {
-    Rgb top;
-    Rgb bottom;
-    Rgb border;
-    float border_width;
-    float alpha;
-    float grain;  // how much the wood grain darkens
-};
-
-// A rounded box: a vertical gradient with wood grain inside a border lit from above; soft edges.
-void fill_rounded(Canvas& canvas, float x, float y, float w, float h, float r, const Look& look)
-{
-    for (int py = int(std::floor(y)); py < int(std::ceil(y + h)); ++py) {
-        for (int px = int(std::floor(x)); px < int(std::ceil(x + w)); ++px) {
-            const float inside = inside_rounded(float(px) + 0.5f, float(py) + 0.5f, x, y, w, h, r);
-            const float coverage = std::clamp(inside + 0.5f, 0.0f, 1.0f);
-            if (coverage <= 0.0f)
-                continue;
-            const float t = (float(py) + 0.5f - y) / h;
-            Rgb colour = mix(look.top, look.bottom, t);
-            const float streak = 0.5f + 0.5f * std::sin(float(py) * 0.9f + 6.0f * grain(px / 37, py / 3, 7));
-            colour = mix(colour, Rgb{0, 0, 0}, look.grain * (0.6f * streak + 0.4f * grain(px, py, 3)));
-            const float into_border = look.border_width - inside;
-            if (look.border_width > 0.0f && into_border > -1.0f) {
-                const float edge = std::clamp(into_border + 1.0f, 0.0f, 1.0f);
-                colour = mix(colour, mix(look.border, Rgb{255, 245, 215}, 0.3f * (1.0f - t)), edge);
-            }
-            canvas.blend(px, py, colour, look.alpha * coverage);
-        }
-    }
-}
-
-void fill_disc(Canvas& canvas, float cx, float cy, float radius, Rgb centre, Rgb rim, float alpha)
-{
-    for (int py = int(cy - radius - 1); py <= int(cy + radius + 1); ++py)
-        for (int px = int(cx - radius - 1); px <= int(cx + radius + 1); ++px) {
-            const float d = std::hypot(float(px) + 0.5f - cx, float(py) + 0.5f - cy);
-            const float coverage = std::clamp(radius - d + 0.5f, 0.0f, 1.0f);
-            canvas.blend(px, py, mix(centre, rim, std::clamp(d / radius, 0.0f, 1.0f)), alpha * coverage);
-        }
-}
 
 // A filled convex polygon, 4 x 4 samples a pixel.
 void fill_polygon(Canvas& canvas, const std::vector<std::pair<float, float>>& points, Rgb colour, float alpha)
@@ -259,8 +155,8 @@ void draw_options(const fs::path& demo)
     make_folder(folder);
 
     Canvas panel(600, 440);
-    fill_rounded(panel, 0, 0, 600, 440, 26, kWoodFrame);
-    fill_rounded(panel, 16, 16, 568, 408, 16, kParchment);
+    fill_rounded(panel, 0, 0, 600, 440, 26, kWoodFrame, 0.3f);
+    fill_rounded(panel, 16, 16, 568, 408, 16, kParchment, 0.3f);
     const Heading heading(34);
     heading.draw(panel, "Options", 300, 66, kInk, {255, 250, 235});
     place_emoji(panel, U'\u2699', 36, 176, 54);
@@ -268,18 +164,18 @@ void draw_options(const fs::path& demo)
     for (int x = 60; x < 540; ++x)
         panel.blend(x, 84, kInk, 120.0f * std::sin(float(x - 60) / 480.0f * 3.14159f));
     // The check boxes' and the buttons' bands.
-    fill_rounded(panel, 50, 244, 500, 126, 10, {{232, 212, 170}, {226, 204, 160}, {170, 130, 80}, 1.0f, 200.0f, 0.0f});
+    fill_rounded(panel, 50, 244, 500, 126, 10, {{232, 212, 170}, {226, 204, 160}, {170, 130, 80}, 1.0f, 200.0f, 0.0f}, 0.3f);
     write_png(panel, folder / "panel.png");
 
     Canvas track(460, 28);
-    fill_rounded(track, 0, 8, 460, 12, 6, {{60, 36, 20}, {110, 76, 44}, {40, 24, 12}, 1.5f, 255.0f, 0.0f});
+    fill_rounded(track, 0, 8, 460, 12, 6, {{60, 36, 20}, {110, 76, 44}, {40, 24, 12}, 1.5f, 255.0f, 0.0f}, 0.3f);
     for (int i = 0; i <= 10; ++i)
         for (int y = 22; y < 27; ++y)
             track.blend(11 + i * 438 / 10, y, kInk, 160.0f);
     write_png(track, folder / "track.png");
 
     Canvas thumb(22, 28);
-    fill_rounded(thumb, 1, 1, 20, 26, 6, {{255, 226, 140}, {176, 122, 40}, {110, 70, 20}, 1.5f, 255.0f, 0.0f});
+    fill_rounded(thumb, 1, 1, 20, 26, 6, {{255, 226, 140}, {176, 122, 40}, {110, 70, 20}, 1.5f, 255.0f, 0.0f}, 0.3f);
     for (int y = 9; y <= 19; y += 5)
         for (int x = 6; x < 16; ++x)
             thumb.blend(x, y, {110, 70, 20}, 180.0f);
@@ -297,7 +193,7 @@ void draw_options(const fs::path& demo)
         for (const bool checked : {false, true}) {
             Canvas box(28, 28);
             const Rgb rim = std::string(s.state) == "active" ? Rgb{200, 130, 40} : Rgb{110, 70, 30};
-            fill_rounded(box, 1, 1, 26, 26, 5, {s.fill, mix(s.fill, {0, 0, 0}, 0.1f), rim, 2.5f, s.alpha, 0.0f});
+            fill_rounded(box, 1, 1, 26, 26, 5, {s.fill, mix(s.fill, {0, 0, 0}, 0.1f), rim, 2.5f, s.alpha, 0.0f}, 0.3f);
             if (checked)
                 fill_polygon(box, {{6, 14}, {10, 10}, {13, 15}, {21, 5}, {25, 9}, {13, 23}}, {40, 120, 40},
                              s.alpha);
@@ -348,7 +244,7 @@ void draw_credits(const fs::path& demo)
                     {U'\U0001F3C6', {190, 230, 170}, {40, 110, 70}}};
     for (int n = 0; n < 3; ++n) {
         Canvas slide(400, 300);
-        fill_rounded(slide, 0, 0, 400, 300, 10, {pictures[n].top, pictures[n].bottom, kGold, 2.0f, 255.0f, 0.0f});
+        fill_rounded(slide, 0, 0, 400, 300, 10, {pictures[n].top, pictures[n].bottom, kGold, 2.0f, 255.0f, 0.0f}, 0.3f);
         for (int i = 0; i < 14; ++i)
             fill_disc(slide, 30.0f + grain(i, n, 5) * 340.0f, 30.0f + grain(n, i, 6) * 240.0f,
                       6.0f + 16.0f * grain(i, i, n), {255, 255, 255}, {255, 255, 255}, 40.0f);
@@ -401,24 +297,24 @@ void draw_room(const fs::path& demo)
             room.blend(x, y, c, 255.0f);
         }
     // A window with the night and the moon, framed.
-    fill_rounded(room, 584, 74, 196, 196, 8, kWoodFrame);
+    fill_rounded(room, 584, 74, 196, 196, 8, kWoodFrame, 0.3f);
     for (int y = 86; y < 258; ++y)
         for (int x = 596; x < 768; ++x)
             room.blend(x, y, mix(Rgb{20, 30, 80}, Rgb{70, 60, 120}, float(y - 86) / 172.0f), 255.0f);
     fill_disc(room, 730, 120, 20, {255, 250, 220}, {240, 220, 160}, 255.0f);
     for (int i = 0; i < 20; ++i)
         room.blend(600 + int(grain(i, 1, 2) * 160), 90 + int(grain(1, i, 3) * 160), {255, 255, 230}, 220.0f);
-    fill_rounded(room, 678, 86, 8, 172, 0, kWoodFrame);
-    fill_rounded(room, 596, 168, 172, 8, 0, kWoodFrame);
+    fill_rounded(room, 678, 86, 8, 172, 0, kWoodFrame, 0.3f);
+    fill_rounded(room, 596, 168, 172, 8, 0, kWoodFrame, 0.3f);
     // The shelf the small trophies stand on, with its brackets and shadow.
     for (int y = 322; y < 346; ++y)
         for (int x = 300; x < 990; ++x)
             room.blend(x, y, {0, 0, 0}, 70.0f * (1.0f - float(y - 322) / 24.0f));
-    fill_rounded(room, 296, 304, 700, 20, 4, kWoodFrame);
+    fill_rounded(room, 296, 304, 700, 20, 4, kWoodFrame, 0.3f);
     for (const float bx : {330.0f, 630.0f, 950.0f})
         fill_polygon(room, {{bx, 324}, {bx + 14, 324}, {bx + 14, 372}}, {86, 50, 26}, 255.0f);
     // A rug before the floor's trophies.
-    fill_rounded(room, 300, 600, 680, 96, 46, {{130, 40, 40}, {96, 26, 30}, {230, 180, 90}, 4.0f, 255.0f, 0.1f});
+    fill_rounded(room, 300, 600, 680, 96, 46, {{130, 40, 40}, {96, 26, 30}, {230, 180, 90}, 4.0f, 255.0f, 0.1f}, 0.3f);
     const Heading heading(36);
     heading.draw(room, "Trophy room", 420, 52, kGold, {30, 10, 6});
     write_png(room, backgrounds / "trophy-room.png");
@@ -428,8 +324,8 @@ void draw_room(const fs::path& demo)
     make_folder(icons);
     // The shop panel: dark wood, its heading, rounded on the side that slides out.
     Canvas panel(220, 600);
-    fill_rounded(panel, -30, 0, 250, 600, 24, kWoodFrame);
-    fill_rounded(panel, -20, 60, 226, 526, 14, {{92, 56, 30}, {66, 38, 20}, {160, 110, 60}, 1.5f, 255.0f, 0.2f});
+    fill_rounded(panel, -30, 0, 250, 600, 24, kWoodFrame, 0.3f);
+    fill_rounded(panel, -20, 60, 226, 526, 14, {{92, 56, 30}, {66, 38, 20}, {160, 110, 60}, 1.5f, 255.0f, 0.2f}, 0.3f);
     const Heading shop(28);
     shop.draw(panel, "Shop", 105, 44, kGold, {20, 8, 4});
     write_png(panel, folder / "buy_interface.png");
@@ -443,7 +339,7 @@ void draw_room(const fs::path& demo)
     for (const auto& s : states) {
         for (const bool show : {true, false}) {
             Canvas tab(36, 90);
-            fill_rounded(tab, -14, 0, 50, 90, 12, {s.top, {70, 40, 22}, {200, 150, 80}, 2.5f, 255.0f, 0.2f});
+            fill_rounded(tab, -14, 0, 50, 90, 12, {s.top, {70, 40, 22}, {200, 150, 80}, 2.5f, 255.0f, 0.2f}, 0.3f);
             const Rgb arrow = mix(kGold, {255, 255, 255}, s.glow);
             if (show)
                 fill_polygon(tab, {{10, 30}, {26, 45}, {10, 60}}, arrow, 255.0f);

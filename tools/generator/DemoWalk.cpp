@@ -4,6 +4,7 @@
 // (background.png, with the finish of the game's node in mini_games.xml), and the hero's, the
 // guards' and the vision sector's pictures.
 #include "DemoGenerator.h"
+#include "DemoInputText.h"
 #include "DemoFiles.h"
 
 #include <charconv>
@@ -27,21 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace walk = velko::walk;
-
-[[noreturn]] void fail_at(const fs::path& file, int line, const std::string& message)
-{
-    throw std::runtime_error(file.string() + ":" + std::to_string(line) + ": " + message);
-}
-
-float parse_number(const fs::path& file, int line, const std::string& text)
-{
-    float value = 0.0f;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
-        fail_at(file, line, "\"" + text + "\" is not a number");
-    return value;
-}
 
 // "<a>;<b>".
 std::pair<float, float> parse_pair(const fs::path& file, int line, const std::string& text)

@@ -36,6 +36,8 @@ public:
     void set_text(const std::u16string& text);
     void set_font(Zest::Font* font);
     void set_color(const Zest::Color& color);
+    // Each line centred in the control's width.
+    void set_centered(bool centered) { m_spot.set_centered(centered); }
     // Wraps the text for the control's width, then sizes the control to the wrapped text.
     void fit_text();
     // Typing is on for an interval above 0 seconds, and then starts with nothing visible; any

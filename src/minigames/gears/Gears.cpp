@@ -1,7 +1,6 @@
 #include "minigames/gears/Gears.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "base/Encoding.h"
@@ -29,15 +28,6 @@ float distance_squared(math::Vector2 a, math::Vector2 b)
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     return dx * dx + dy * dy;
-}
-
-// As a text stream writes a float by default: general form, 6 significant digits.
-std::string number_text(float value)
-{
-    char text[32];
-    const std::to_chars_result written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    return std::string(text, written.ptr);
 }
 
 // The full path a write to the name lands on (the program folder's overlay, when it is there).
@@ -486,21 +476,11 @@ void Gears::remove_empty_points()
 
 std::string Gears::points_text() const
 {
-    const GearsSettings& s = *m_settings;
-    std::string text = "<points\n";
-    for (std::size_t i = 0; i < m_points.size(); ++i) {
-        const math::Vector2 at = m_points[i].position;
-        text += "  point" + std::to_string(i) + " = \"" + number_text(at.x) + "; " + number_text(at.y) + "\"\n";
-    }
-    text += "/>\n";
-    text += "\n";
-    text += "<ends>\n";
-    text += "  <start point=\"" + std::to_string(s.start_point()) + "\" gear=\"" + std::to_string(s.start_gear()) +
-            "\" speed = \"" + number_text(s.start_speed()) + "\"/>\n";
-    text += "  <finish point=\"" + std::to_string(s.finish_point()) + "\" gear=\"" +
-            std::to_string(s.finish_gear()) + "\"/>\n";
-    text += "</ends>\n";
-    return text;
+    std::vector<math::Vector2> positions;
+    positions.reserve(m_points.size());
+    for (const AxisPoint& point : m_points)
+        positions.push_back(point.position);
+    return gears::points_text(*m_settings, positions);
 }
 
 bool Gears::save_points(const std::string& file_name) const

@@ -28,8 +28,23 @@ std::uint32_t checked_index(const MiniGameSettingsReader& keys, const std::strin
     return index;
 }
 
-math::Point2<std::int32_t> truncated(math::Vector2 pair)
+// As a text stream writes a float by default: general form, 6 significant digits.
+std::string stream_number_text(float value)
 {
+    char text[32];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, written.ptr);
+}
+
+// A pair truncated to ints; a number no int holds (or no number at all) is the file's fault.
+math::Point2<std::int32_t> truncated(const MiniGameSettingsReader& keys, const std::string& relative)
+{
+    const math::Vector2 pair = keys.float_pair(relative);
+    for (const float value : {pair.x, pair.y}) {
+        if (!(value >= -2147483648.0f && value < 2147483648.0f))
+            keys.fail(relative, number_text(value) + " is out of the range of whole numbers");
+    }
     return {static_cast<std::int32_t>(pair.x), static_cast<std::int32_t>(pair.y)};
 }
 
@@ -67,8 +82,8 @@ void GearsSettings::reread()
     m_shadow_free = keys.float_pair("gear_shadow_shift/@free");
     m_shadow_attached = keys.float_pair("gear_shadow_shift/@attached");
     m_alpha_min = keys.float_value("gears/@alpha_min");
-    m_field_min = truncated(keys.float_pair("game_field/@min"));
-    m_field_max = truncated(keys.float_pair("game_field/@max"));
+    m_field_min = truncated(keys, "game_field/@min");
+    m_field_max = truncated(keys, "game_field/@max");
     m_field_border = keys.string("@game_field_border");
     m_h = keys.float_value("gears/tooth/@h");
     m_l0 = keys.float_value("gears/tooth/@l0");
@@ -112,6 +127,26 @@ void GearsSettings::reread()
     m_start_speed = keys.float_value("ends/start/@speed");
     m_finish_point = checked_index(keys, "ends/finish/@point", m_points.size());
     m_finish_gear = checked_index(keys, "ends/finish/@gear", m_kinds.size());
+}
+
+std::string points_text(const GearsSettings& settings, const std::vector<math::Vector2>& points)
+{
+    std::string text = "<points\n";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const math::Vector2 at = points[i];
+        text += "  point" + std::to_string(i) + " = \"" + stream_number_text(at.x) + "; " + stream_number_text(at.y) +
+                "\"\n";
+    }
+    text += "/>\n";
+    text += "\n";
+    text += "<ends>\n";
+    text += "  <start point=\"" + std::to_string(settings.start_point()) + "\" gear=\"" +
+            std::to_string(settings.start_gear()) + "\" speed = \"" + stream_number_text(settings.start_speed()) +
+            "\"/>\n";
+    text += "  <finish point=\"" + std::to_string(settings.finish_point()) + "\" gear=\"" +
+            std::to_string(settings.finish_gear()) + "\"/>\n";
+    text += "</ends>\n";
+    return text;
 }
 
 float GearsSettings::pitch_radius(std::size_t kind) const

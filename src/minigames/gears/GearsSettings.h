@@ -8,7 +8,8 @@
 //   N/@gears_images_dir, N/@game_field_border
 //   N/gear_attach/@distance, @initial_speed, @speed_max, @acceleration, @back_acceleration
 //   N/gear_shadow_shift/@free, @attached           pairs "x;y", required
-//   N/game_field/@min, @max                         pairs "x;y", required, truncated to int
+//   N/game_field/@min, @max                         pairs "x;y", required, truncated to int (each
+//                                                   number within the int range)
 //   N/gears/@alpha_min
 //   N/gears/tooth/@h, @l0, @l1, @d
 //   N/gears/gear<i>/@image, @n, @num                i = 0, 1, ... up to the first one lacking any
@@ -126,5 +127,9 @@ private:
     std::string m_file_path;
     std::string m_node_path;
 };
+
+// The points file the editor writes: the points (as the editor holds them) and the settings' ends,
+// a fragment of the settings node, numbers in 6 significant digits.
+std::string points_text(const GearsSettings& settings, const std::vector<math::Vector2>& points);
 
 } // namespace velko::gears

@@ -14,6 +14,8 @@ namespace {
 // The node every pipe game shares: the kinds of pieces, the cell size and the timings.
 const char* const elements_node = "pipe/elements";
 
+constexpr std::uint32_t board_side_max = 256;
+
 // A number of a pair, truncated as the game takes it; one that no int holds is the file's fault.
 std::int32_t truncated(const MiniGameSettingsReader& reader, const std::string& key, float value)
 {
@@ -82,6 +84,12 @@ PipeSettings::PipeSettings(const MiniGameSettingsReader& reader, MousePositionFu
         reader.at_least("board/@rows_cols", truncated(reader, "board/@rows_cols", rows_cols.x), 0));
     cols = static_cast<std::uint32_t>(
         reader.at_least("board/@rows_cols", truncated(reader, "board/@rows_cols", rows_cols.y), 0));
+    // Every cell is an element of its own, read key by key: a board past this a side is no file's,
+    // and its cells alone would outgrow the memory before anything else were checked.
+    if (rows > board_side_max || cols > board_side_max)
+        reader.fail("board/@rows_cols", std::to_string(rows) + " rows and " + std::to_string(cols) +
+                                            " columns: a board has at most " + std::to_string(board_side_max) +
+                                            " of each");
     cells_images_dir = reader.string("board/@cells_images_dir");
     // The cell size divides the cursor's place on the board.
     const math::Vector2 size = elements.float_pair("@size");

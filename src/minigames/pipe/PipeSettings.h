@@ -53,7 +53,8 @@ public:
     PipeSettings() = default;
     // Reads the game's node and the shared node "pipe/elements" of the same file. What would break
     // the game raises the reader's error naming the key: a missing pair or one without ";", a cell
-    // size, lift or lowering time not above 0, a board of negative size, a pair's cell off the
+    // size, lift or lowering time not above 0, a board of negative size or of more than 256 rows or
+    // columns, a pair's cell off the
     // board, an empty catalogue, a connection letter other than U, R, D or L, and a kind on a
     // turnable cell without frames.
     PipeSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position, GameEventFunction game_event);

@@ -81,14 +81,8 @@ void Puzzle::build()
     const float y = static_cast<float>(settings.image_pos.y);
     const float screen_width = static_cast<float>(settings.screen_size.x);
     const float screen_height = static_cast<float>(settings.screen_size.y);
-    const float right = x + static_cast<float>(background.GetWidth());
-    const float bottom = y + static_cast<float>(background.GetHeight());
-    // The strips of the screen around the picture: above, below, left and right.
-    ZoneCompound zones;
-    zones.add(std::make_shared<ZoneBox>(0.0f, 0.0f, screen_width, y));
-    zones.add(std::make_shared<ZoneBox>(0.0f, bottom, screen_width, screen_height));
-    zones.add(std::make_shared<ZoneBox>(0.0f, y, x, bottom));
-    zones.add(std::make_shared<ZoneBox>(right, y, screen_width, bottom));
+    const ZoneCompound zones = strips_around(x, y, static_cast<float>(background.GetWidth()),
+                                             static_cast<float>(background.GetHeight()), screen_width, screen_height);
 
     cut_pieces();
 
@@ -97,21 +91,8 @@ void Puzzle::build()
             piece->set_position(piece->place());
             continue;
         }
-        const auto box = std::dynamic_pointer_cast<ZoneBox>(zones.random_child());
-        math::Point2<float> point = zones.center();
-        if (box) {
-            // Shrunk so that the piece fits; a piece larger than the strip lands at its left or top.
-            const auto piece_width = static_cast<float>(piece->image()->GetWidth());
-            const auto piece_height = static_cast<float>(piece->image()->GetHeight());
-            float fit_right = box->right() - piece_width;
-            if (!(fit_right > box->left()))
-                fit_right = box->left();
-            float fit_bottom = box->bottom() - piece_height;
-            if (!(fit_bottom > box->top()))
-                fit_bottom = box->top();
-            point = ZoneBox(box->left(), box->top(), fit_right, fit_bottom).random_point();
-        }
-        piece->set_position({static_cast<std::int32_t>(point.x), static_cast<std::int32_t>(point.y)});
+        piece->set_position(scatter_position(zones, static_cast<float>(piece->image()->GetWidth()),
+                                             static_cast<float>(piece->image()->GetHeight())));
     }
 }
 

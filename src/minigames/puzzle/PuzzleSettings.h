@@ -15,8 +15,9 @@ class PuzzleSettings : public fenwix::MiniGameSettingsBase {
 public:
     // Filled by its maker.
     PuzzleSettings() = default;
-    // Reads the game's node. The pairs are required and the shadow's alpha is at most 255: else
-    // "Bad mini-game setting".
+    // Reads the game's node. The pairs are required, the screen's size and the picture's place
+    // within 2^24 pixels either way, and the shadow's alpha is at most 255: else "Bad mini-game
+    // setting".
     PuzzleSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position,
                    GameEventFunction event);
 

@@ -194,4 +194,33 @@ void ZoneCompound::read(io::IStream& in)
     m_area = area;
 }
 
+ZoneCompound strips_around(float x, float y, float width, float height, float screen_width, float screen_height)
+{
+    const float right = x + width;
+    const float bottom = y + height;
+    ZoneCompound zones;
+    zones.add(std::make_shared<ZoneBox>(0.0f, 0.0f, screen_width, y));
+    zones.add(std::make_shared<ZoneBox>(0.0f, bottom, screen_width, screen_height));
+    zones.add(std::make_shared<ZoneBox>(0.0f, y, x, bottom));
+    zones.add(std::make_shared<ZoneBox>(right, y, screen_width, bottom));
+    return zones;
+}
+
+math::Point2<std::int32_t> scatter_position(const ZoneCompound& zones, float piece_width, float piece_height)
+{
+    const auto box = std::dynamic_pointer_cast<ZoneBox>(zones.random_child());
+    math::Point2<float> point = zones.center();
+    if (box) {
+        // Shrunk so that the piece fits; a piece larger than the strip lands at its left or top.
+        float fit_right = box->right() - piece_width;
+        if (!(fit_right > box->left()))
+            fit_right = box->left();
+        float fit_bottom = box->bottom() - piece_height;
+        if (!(fit_bottom > box->top()))
+            fit_bottom = box->top();
+        point = ZoneBox(box->left(), box->top(), fit_right, fit_bottom).random_point();
+    }
+    return {static_cast<std::int32_t>(point.x), static_cast<std::int32_t>(point.y)};
+}
+
 } // namespace velko::puzzle

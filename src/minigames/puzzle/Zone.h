@@ -4,6 +4,7 @@
 // generator, so that a seeded run scatters the same way every time. Zones go into object streams,
 // each class putting a version byte before its fields; the parts of a union are shared references,
 // so a part stored twice comes back as one object.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,14 @@ private:
     math::Point2<float> m_center;
     float m_radius = 0.0f;
 };
+
+// The strips of the screen around a picture at (x, y) of the size given: above, below, left and
+// right of it.
+ZoneCompound strips_around(float x, float y, float width, float height, float screen_width, float screen_height);
+// Where a piece of the size given is scattered: a point of a strip drawn by area, the strip shrunk so
+// that the piece fits (a piece larger than the strip lands at its left or top); the zones' centre
+// when no strip is drawn.
+math::Point2<std::int32_t> scatter_position(const ZoneCompound& zones, float piece_width, float piece_height);
 
 // 1 / 32767 as a float: a draw of the C runtime's generator as a fraction, where 32767 gives 1.
 inline constexpr float rand_fraction = 3.0518509e-5f;

@@ -11,6 +11,8 @@ namespace {
 // A game cannot be dealt from fewer kinds: a cell whose two neighbours exclude two kinds must have
 // one left.
 constexpr std::size_t kinds_min = 3;
+// The game makes every cell of the board at once, counted in an int.
+constexpr std::int32_t board_side_max = 256;
 
 } // namespace
 
@@ -25,6 +27,10 @@ WobblixSettings::WobblixSettings(const MiniGameSettingsReader& reader, MousePosi
     const math::Point2<std::int32_t> size = reader.int_pair("board/@rows_cols");
     rows = reader.at_least("board/@rows_cols", size.x, 1);
     cols = reader.at_least("board/@rows_cols", size.y, 1);
+    if (rows > board_side_max || cols > board_side_max)
+        reader.fail("board/@rows_cols", std::to_string(rows) + " rows and " + std::to_string(cols) +
+                                            " columns: a board has at most " + std::to_string(board_side_max) +
+                                            " of each");
     consume_num = reader.uint_value("consume/@num");
     dist_start = reader.uint_value("consume/@dist_start");
     dist_finish = reader.uint_value("consume/@dist_finish");

@@ -42,8 +42,9 @@ class WobblixSettings : public fenwix::MiniGameSettingsBase {
 public:
     // Filled by its maker.
     WobblixSettings() = default;
-    // Reads the game's node. The pairs are required; a board needs a row and a column, every
-    // animation a row of frames, and the game three kinds at least: else "Bad mini-game setting".
+    // Reads the game's node. The pairs are required; a board needs a row and a column (256 of each
+    // at most), every animation a row of frames, and the game three kinds at least: else "Bad
+    // mini-game setting".
     WobblixSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse_position,
                     GameEventFunction event);
 

@@ -71,8 +71,7 @@ TEST_F(BoardRecoveryDemo, EveryTraceFollowedFromPadToPadWinsTheGame)
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
     core::Session& session = controller.session();
-    session.profiles().add(std::make_shared<core::Profile>("Demo"));
-    session.set_current_profile(session.profiles().find("Demo"));
+    LogInAPlayer(session);
     const std::size_t mark = log_text().size();
 
     std::shared_ptr<gui::MiniGameScreen> screen =

@@ -69,13 +69,9 @@ TEST_F(GearsDemoScreen, ScriptedDropsCloseTheChainAndSWritesThePointsIntoTheOver
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
     core::Session& session = controller.session();
-    session.profiles().add(std::make_shared<core::Profile>("Demo"));
-    session.set_current_profile(session.profiles().find("Demo"));
     // Every lesson learnt: the tutor's lesson on the gears would pause the game.
-    const auto player = session.current_profile()->property<core::CampaignPlayer>();
+    const auto player = LogInAPlayer(session, true);
     ASSERT_NE(player, nullptr);
-    for (std::uint32_t lesson = 0; lesson < 25; ++lesson)
-        player->mark_lesson_done(lesson);
     velko::app_config().set("debug/@cheating", "true");
     velko::app_config().load_values();
     const std::size_t mark = log_text().size();

@@ -150,6 +150,12 @@ TEST_F(GearsSettingsTest, ValuesTheGameCannotUseAreErrorsNamingTheirKey)
          "a required pair is missing"},
         {"no far field corner", [](Node& node) { node.field = R"(min="400;20")"; }, "game_field/@max",
          "a required pair is missing"},
+        {"a field corner past every int", [](Node& node) { node.field = R"(min="1e10;20" max="500;380")"; },
+         "game_field/@min", "1e+10 is out of the range of whole numbers"},
+        {"a far field corner below every int", [](Node& node) { node.field = R"(min="400;20" max="500;-3e9")"; },
+         "game_field/@max", "-3e+09 is out of the range of whole numbers"},
+        {"a field corner of no number", [](Node& node) { node.field = R"(min="400;20" max="nan;380")"; },
+         "game_field/@max", "nan is out of the range of whole numbers"},
         {"a point without ;", [](Node& node) { node.points = R"(point0="100;100" point1="148")"; }, "points/@point1",
          R"("148" is not a pair of numbers separated by ";")"},
     };

@@ -88,13 +88,9 @@ TEST_F(PipeMoveDemo, EveryPieceAtItsPlaceClosesTheNetwork)
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
     core::Session& session = controller.session();
-    session.profiles().add(std::make_shared<core::Profile>("Demo"));
-    session.set_current_profile(session.profiles().find("Demo"));
     // Every lesson learnt: the tutor's lesson on the water test would pause the game.
-    const auto player = session.current_profile()->property<core::CampaignPlayer>();
+    const auto player = LogInAPlayer(session, true);
     ASSERT_NE(player, nullptr);
-    for (std::uint32_t lesson = 0; lesson < 25; ++lesson)
-        player->mark_lesson_done(lesson);
     const std::size_t mark = log_text().size();
 
     std::shared_ptr<gui::MiniGameScreen> screen =

@@ -59,7 +59,13 @@ TEST_F(PuzzleSettingsTest, ReadsTheNode)
     EXPECT_FALSE(settings.event);
 }
 
-TEST_F(PuzzleSettingsTest, PairsAreRequiredAndTheShadowAlphaAByte)
+TEST_F(PuzzleSettingsTest, TheScreenReachesTwoToThe24PixelsEitherWay)
+{
+    const PuzzleSettings settings = Read(Changed(R"(image_pos="272;204")", R"(image_pos="-16777216;16777216")"));
+    EXPECT_EQ(settings.image_pos, (Point2<std::int32_t>{-16777216, 16777216}));
+}
+
+TEST_F(PuzzleSettingsTest, PairsAreRequiredOnTheScreenAndTheShadowAlphaAByte)
 {
     const struct {
         const char* name;
@@ -70,6 +76,13 @@ TEST_F(PuzzleSettingsTest, PairsAreRequiredAndTheShadowAlphaAByte)
         {"no screen size", Changed(R"(screen_size="1024;768")", ""), "@screen_size", "a required pair is missing"},
         {"an image position without \";\"", Changed(R"(image_pos="272;204")", R"(image_pos="272")"), "@image_pos",
          "\"272\" is not a pair of numbers separated by \";\""},
+        // Pieces are scattered in floats: a place this far out would not come back to an int.
+        {"a screen past 2^24 pixels", Changed(R"(screen_size="1024;768")", R"(screen_size="16777217;768")"),
+         "@screen_size", "16777217 is beyond the 16777216 pixels a screen reaches either way"},
+        {"a picture at the int range's end", Changed(R"(image_pos="272;204")", R"(image_pos="0;2147483647")"),
+         "@image_pos", "2147483647 is beyond the 16777216 pixels a screen reaches either way"},
+        {"a picture far to the left", Changed(R"(image_pos="272;204")", R"(image_pos="-16777217;0")"),
+         "@image_pos", "-16777217 is beyond the 16777216 pixels a screen reaches either way"},
         {"no shadow shift", Changed(R"(shift="6;8")", ""), "piece/shadow/@shift", "a required pair is missing"},
         {"a shadow alpha above a byte", Changed(R"(alpha="110")", R"(alpha="300")"), "piece/shadow/@alpha",
          "300 is above 255"},

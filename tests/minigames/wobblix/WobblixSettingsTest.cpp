@@ -116,6 +116,11 @@ TEST_F(WobblixSettingsTest, SettingsThatCannotBePlayedNameTheirKey)
          "element1/states/normal1/@rows_in_animation", "an animation has at least one row"},
         {"a board of no rows", with([](Node& n) { n.board = R"(<board pos="1;2" rows_cols="0;6"/>)"; }),
          "board/@rows_cols", "0 is less than 1"},
+        // The game makes the board's cells at once, their count an int.
+        {"a board of too many columns", with([](Node& n) { n.board = R"(<board pos="1;2" rows_cols="6;257"/>)"; }),
+         "board/@rows_cols", "6 rows and 257 columns: a board has at most 256 of each"},
+        {"a board past the int range", with([](Node& n) { n.board = R"(<board pos="1;2" rows_cols="100000;100000"/>)"; }),
+         "board/@rows_cols", "100000 rows and 100000 columns: a board has at most 256 of each"},
     };
     for (const BadCase& c : cases) {
         const std::string text = test_support::error_text<std::runtime_error>([&] { Read(c.node); });
