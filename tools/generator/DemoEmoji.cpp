@@ -1643,6 +1643,14 @@ void render_emoji(char32_t code, int size, Zest::ImageLib::Image& out)
     }
 }
 
+void write_object_emoji(const std::filesystem::path& demo, const std::string& file, char32_t code, bool mirror)
+{
+    static const EmojiFace face;
+    const fs::path objects = demo / "data" / "gui" / "objects";
+    make_folder(objects);
+    write_png(object_picture(face, code, mirror), objects / file);
+}
+
 namespace {
 
 // A comic panel: a sky-to-ground gradient of the scene's two colours, a soft light where the emoji

@@ -23,6 +23,10 @@ int main(int argc, char** argv)
         seekscape::demo::generate_dialog_images(demo);
         seekscape::demo::generate_campaign_images(demo);
         seekscape::demo::generate_interface_images(demo);
+        // The scenes' own objects are drawn before the markings make their icons and parts.
+        seekscape::demo::generate_attic(demo);
+        seekscape::demo::generate_kitchen(demo);
+        seekscape::demo::generate_garden(demo);
         seekscape::demo::generate_markings(input, demo);
         seekscape::demo::generate_brushes(demo);
         seekscape::demo::generate_mini_game_pictures(demo);

@@ -104,6 +104,14 @@ void generate_menu_pictures(const std::filesystem::path& demo);
 // input/minigames/board_recovery_demo.layout.txt, checked against the game's node in mini_games.xml.
 void generate_board_recovery_demo(const std::filesystem::path& input, const std::filesystem::path& demo);
 
+// An object's picture from a colour emoji (72 x 72 about its middle, mirrored when asked) in
+// data/gui/objects/.
+void write_object_emoji(const std::filesystem::path& demo, const std::string& file, char32_t code, bool mirror = false);
+// The attic (a dark level: its backdrop, its darkening, its objects), the kitchen and the garden:
+// their backdrops and the pictures of the objects only they show.
+void generate_attic(const std::filesystem::path& demo);
+void generate_kitchen(const std::filesystem::path& demo);
+void generate_garden(const std::filesystem::path& demo);
 // The comics' panels, emoji scenes (data/gui/comics/start/ and c1/), the wall with the frame the
 // won level shrinks into (data/gui/backgrounds/scaling.png) and the gallery's album page
 // (data/gui/backgrounds/gallery.png).

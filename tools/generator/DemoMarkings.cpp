@@ -49,6 +49,7 @@
 #include "logic/level/LevelMarking.h"
 #include "logic/game/Mission.h"
 #include "logic/tasks/NecessaryObjects.h"
+#include "logic/tasks/NecessaryObjectsImages.h"
 #include "logic/tasks/NecessaryObjectsTitles.h"
 #include "logic/catalogue/ObjData.h"
 #include "logic/catalogue/ObjsDataManager.h"
@@ -444,7 +445,17 @@ void check_pictures(const fs::path& demo, const logic::ObjsDataManager& data, co
         require(objects / "shadows" / shadow->file_name, "the shadow " + name);
 }
 
-void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_file, const fs::path& level)
+// The presentations a by-image task of the level names: objects fixed at its places may show them.
+void add_named_pictures(const logic::LevelMarking& marking, std::set<std::string>& presentations)
+{
+    for (const logic::PlayParams& params : marking.play_params()) {
+        if (const auto* images = dynamic_cast<const logic::NecessaryObjectsImages*>(params.necessary_objects().get()))
+            presentations.insert(images->presentation_names().begin(), images->presentation_names().end());
+    }
+}
+
+void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_file, const fs::path& level,
+                         std::set<std::string>& presentations)
 {
     const std::string level_name = level.string();
     if (!fs::exists(level_name + ".xml"))
@@ -452,6 +463,8 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
     // The marking is made from the places alone, never from an earlier build's.
     fs::remove(level_name + ".dat");
 
+    // The level's own objects (<level>_objs.xml), as the game reads them before the level starts.
+    reader.read_level_objs(level_name);
     MarkingCreator creator(reader, level_name);
     logic::Game game;
     game.init(creator);
@@ -497,6 +510,7 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
                                      ".xml");
     }
     marking.save_marking();
+    add_named_pictures(marking, presentations);
 }
 
 } // namespace
@@ -524,21 +538,20 @@ void generate_markings(const fs::path& input, const fs::path& demo)
     core::ObjsDataReader reader;
     reader.read_all();
 
-    // A by-image task asks for presentations of randomable objects that are not items: each gets its
-    // icon and part, so that any image type can be played.
+    // A by-image task asks for presentations of randomable objects that are not items, and for those
+    // a level's by-image task names: each gets its icon and part, so that any image type can be played.
     std::set<std::string> presentations;
     const logic::ObjsDataManager& data = reader.data();
     for (const auto& [name, obj] : logic::filler_candidates(data)) {
         if (std::string file_name = logic::final_presentation_file_name(data, name); !file_name.empty())
             presentations.insert(std::move(file_name));
     }
-    generate_representations(demo, presentations);
-
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
         const std::string level = name.substr(0, name.size() - std::string(places_suffix).size());
-        write_level_marking(reader, file, demo / "data/logic/levels" / level);
+        write_level_marking(reader, file, demo / "data/logic/levels" / level, presentations);
     }
+    generate_representations(demo, presentations);
 }
 
 } // namespace seekscape::demo

@@ -5,6 +5,7 @@
 // data/gui/objects/parlour_backdrop.png (1400 x 768), gallery_backdrop.png (512 x 768, one per window
 // copy), clouds.png (216 x 84), rain_sill.png (240 x 10), drop.png (3 x 14), splash.png (14 x 6).
 // The walking game's garden seen from above, its hedges along the game's walls.
+#include "DemoArt.h"
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
 
@@ -19,156 +20,13 @@
 
 namespace seekscape::demo {
 
+using namespace art;
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Colour {
-    float r = 0, g = 0, b = 0, a = 1;
-};
-
-Colour mix(const Colour& x, const Colour& y, float t)
-{
-    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
-}
-
-Colour scaled(const Colour& c, float k)
-{
-    return {c.r * k, c.g * k, c.b * k, c.a};
-}
-
-// Straight colours 0..1, rows top down.
-struct Art {
-    int width;
-    int height;
-    std::vector<Colour> pixels;
-
-    Art(int w, int h, Colour fill = {0, 0, 0, 0}) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h), fill) {}
-    Colour& at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
-
-    // Source over with the coverage.
-    void paint(int x, int y, const Colour& c, float cover = 1.0f)
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return;
-        Colour& under = at(x, y);
-        const float a = c.a * cover;
-        const float out_a = a + under.a * (1.0f - a);
-        if (out_a <= 0.0f)
-            return;
-        under = {(c.r * a + under.r * under.a * (1.0f - a)) / out_a, (c.g * a + under.g * under.a * (1.0f - a)) / out_a,
-                 (c.b * a + under.b * under.a * (1.0f - a)) / out_a, out_a};
-    }
-    void rect(float left, float top, float right, float bottom, const Colour& c)
-    {
-        for (int y = std::max(0, int(top)); y < std::min(height, int(std::ceil(bottom))); ++y)
-            for (int x = std::max(0, int(left)); x < std::min(width, int(std::ceil(right))); ++x) {
-                const float cover = std::clamp(std::min(float(x + 1), right) - std::max(float(x), left), 0.0f, 1.0f) *
-                                    std::clamp(std::min(float(y + 1), bottom) - std::max(float(y), top), 0.0f, 1.0f);
-                paint(x, y, c, cover);
-            }
-    }
-    void ellipse(float cx, float cy, float rx, float ry, const Colour& c)
-    {
-        for (int y = std::max(0, int(cy - ry) - 1); y < std::min(height, int(cy + ry) + 2); ++y)
-            for (int x = std::max(0, int(cx - rx) - 1); x < std::min(width, int(cx + rx) + 2); ++x) {
-                int hits = 0;
-                for (int s = 0; s < 16; ++s) {
-                    const float dx = (float(x) + (float(s % 4) + 0.5f) / 4.0f - cx) / rx;
-                    const float dy = (float(y) + (float(s / 4) + 0.5f) / 4.0f - cy) / ry;
-                    hits += dx * dx + dy * dy <= 1.0f ? 1 : 0;
-                }
-                if (hits > 0)
-                    paint(x, y, c, float(hits) / 16.0f);
-            }
-    }
-};
-
-std::uint8_t byte_of(float v)
-{
-    return std::uint8_t(std::clamp(std::lround(v * 255.0f), 0L, 255L));
-}
-
-void write_art(const Art& art, const fs::path& target)
-{
-    Zest::ImageLib::Image image;
-    if (!image.Create(art.width, art.height))
-        throw std::runtime_error(target.string() + ": the picture cannot be made");
-    std::uint32_t* bits = image.GetBits();
-    for (std::size_t i = 0; i < art.pixels.size(); ++i) {
-        const Colour& c = art.pixels[i];
-        bits[i] = std::uint32_t(byte_of(c.a)) << 24 | std::uint32_t(byte_of(c.r)) << 16 |
-                  std::uint32_t(byte_of(c.g)) << 8 | byte_of(c.b);
-    }
-    write_picture(target, image);
-}
-
-// Value noise from a mixing hash, 0..1; wraps every `period` lattice cells in x when period > 0.
-float lattice(int x, int y, std::uint32_t seed)
-{
-    std::uint32_t h = std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return float(h & 0xFFFFu) / 65535.0f;
-}
-
-float noise(float x, float y, std::uint32_t seed, int period = 0)
-{
-    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-    const float fx = x - float(x0), fy = y - float(y0);
-    const auto wrap = [period](int v) { return period > 0 ? ((v % period) + period) % period : v; };
-    const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
-    const float a = lattice(wrap(x0), y0, seed), b = lattice(wrap(x0 + 1), y0, seed);
-    const float c = lattice(wrap(x0), y0 + 1, seed), d = lattice(wrap(x0 + 1), y0 + 1, seed);
-    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
-}
-
-float fractal(float x, float y, std::uint32_t seed, int period = 0)
-{
-    float sum = 0.0f, amplitude = 0.5f;
-    for (int octave = 0; octave < 4; ++octave) {
-        sum += amplitude * noise(x, y, seed + std::uint32_t(octave), period);
-        x *= 2.0f;
-        y *= 2.0f;
-        period *= 2;
-        amplitude *= 0.5f;
-    }
-    return sum / 0.9375f;
-}
-
 // ---- The parlour ----
-
-// Wallpaper with damask stripes over the wall, a dado rail, wainscot and skirting, then floorboards.
-void draw_room(Art& art, const Colour& paper, float floor_top)
-{
-    const float dado = floor_top - 150.0f;
-    for (int y = 0; y < art.height; ++y)
-        for (int x = 0; x < art.width; ++x) {
-            const float grain = fractal(float(x) / 60.0f, float(y) / 60.0f, 7u) - 0.5f;
-            Colour c;
-            if (float(y) < dado) {
-                const float stripe = 0.5f + 0.5f * std::cos(float(x) * 6.2831853f / 48.0f);
-                const float motif = std::pow(std::max(0.0f, std::sin(float(x) * 6.2831853f / 48.0f) *
-                                                          std::sin(float(y) * 6.2831853f / 64.0f)), 6.0f);
-                c = scaled(paper, 0.86f + 0.10f * stripe + 0.25f * motif + 0.08f * grain);
-            } else if (float(y) < floor_top) {
-                const float panel = std::fmod(float(x), 140.0f) < 8.0f || float(y) < dado + 10.0f ? 0.75f : 1.0f;
-                c = scaled(Colour{0.36f, 0.22f, 0.13f}, panel * (0.92f + 0.15f * grain));
-            } else {
-                const float board = std::floor((float(y) - floor_top) / 26.0f);
-                const float seam = std::fmod(float(y) - floor_top, 26.0f) < 1.5f ? 0.6f : 1.0f;
-                const float wood = fractal(float(x) / 90.0f + board * 3.1f, (float(y) - floor_top) / 8.0f, 11u);
-                c = scaled(Colour{0.50f, 0.33f, 0.18f}, seam * (0.78f + 0.35f * wood - 0.03f * std::fmod(board, 3.0f)));
-            }
-            c.a = 1.0f;
-            art.at(x, y) = c;
-        }
-    art.rect(0.0f, floor_top - 12.0f, float(art.width), floor_top, {0.22f, 0.13f, 0.07f});
-    art.rect(0.0f, dado - 6.0f, float(art.width), dado, {0.42f, 0.27f, 0.16f});
-}
 
 // The window the clouds drift past: a frame of four panes; the clouds and the rain are objects of
 // their own over its glass (312, 48) to (528, 224).
