@@ -1,7 +1,9 @@
 // Entry of the demo generator: demo_generator <input folder> <demo folder>; or, to keep what the
 // editors saved in the built demo, demo_generator --dump <level>.dat (the level's places text) or
-// demo_generator --dump <walking game folder> (its layout text), written to the standard output.
+// demo_generator --dump <walking game folder> (its layout text), written into the file named after
+// them, else to the standard output.
 #include "DemoDump.h"
+#include "DemoFiles.h"
 #include "DemoGenerator.h"
 
 #include <cstdio>
@@ -10,11 +12,16 @@
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--dump") {
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--dump") {
         const std::filesystem::path source = argv[2];
         try {
             const std::string text = std::filesystem::is_directory(source) ? seekscape::demo::dump_walk(source)
                                                                           : seekscape::demo::dump_marking(source);
+            // A file is replaced only by a whole dump: a refused one leaves it as it was.
+            if (argc == 4) {
+                seekscape::demo::write_bytes(argv[3], text);
+                return 0;
+            }
             std::fwrite(text.data(), 1, text.size(), stdout);
             if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
                 std::fprintf(stderr, "demo_generator: the text cannot be written\n");
@@ -28,7 +35,7 @@ int main(int argc, char** argv)
     }
     if (argc != 3) {
         std::fprintf(stderr, "usage: demo_generator <input folder> <demo folder>\n"
-                             "       demo_generator --dump <level>.dat | <walking game folder>\n");
+                             "       demo_generator --dump <level>.dat | <walking game folder> [<text file>]\n");
         return 2;
     }
     const std::filesystem::path input = argv[1];

@@ -64,12 +64,15 @@ protected:
         std::string errors;
     };
 
-    Result Dump(const sfs::path& source)
+    // Into the target file when one is named, else to the standard output.
+    Result Dump(const sfs::path& source, const std::string& target = "")
     {
         const std::string out = work_path("dump.out");
         const std::string err = work_path("dump.err");
-        const int status = test_support::wait_for_child(
-            generator_runs::start_program({SEEKSCAPE_DEMO_GENERATOR, "--dump", source.string()}, out, err));
+        std::vector<std::string> arguments{SEEKSCAPE_DEMO_GENERATOR, "--dump", source.string()};
+        if (!target.empty())
+            arguments.push_back(target);
+        const int status = test_support::wait_for_child(generator_runs::start_program(arguments, out, err));
         return {status, read_bytes(out), read_bytes(err)};
     }
 
@@ -144,8 +147,16 @@ TEST_F(DemoDump, WhatThePlacesEditorChangesIsKept)
     drawing.corners[2].y += 3.0f;
     drawing.render_flag_a = drawing.render_flag_b = true;
 
-    const Result dumped = Dump(Save(marking, "edited.dat"));
+    const sfs::path edited = Save(marking, "edited.dat");
+    const Result dumped = Dump(edited);
     ASSERT_EQ(dumped.status, 0) << dumped.errors;
+    // Named, the file gets the same text and the standard output none.
+    const std::string places_file = work_path("parlour.places.txt");
+    write_file(places_file, "# what the game maker wrote before\n");
+    const Result into_file = Dump(edited, places_file);
+    ASSERT_EQ(into_file.status, 0) << into_file.errors;
+    EXPECT_EQ(read_bytes(places_file), dumped.text);
+    EXPECT_EQ(into_file.text, "");
     std::string line;
     for (const std::string& candidate : meaningful_lines(dumped.text))
         if (candidate.starts_with("0 "))
@@ -193,12 +204,19 @@ TEST_F(DemoDump, WhatTheTextCannotHoldIsRefusedByName)
         {cut_file, {cut_file.string(), "cannot be read whole"}},
         {walk_folder, {(walk_folder / "enemies.dat").string(), "path 1", "turn of no time"}},
     };
+    const std::string kept = work_path("kept.txt");
+    const std::string before = "# what the game maker wrote before\n1 0 0 10 10 1 -\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source.string());
         const Result dumped = Dump(c.source);
         EXPECT_EQ(dumped.status, 1);
         for (const std::string& part : c.named)
             EXPECT_NE(dumped.errors.find(part), std::string::npos) << part << " in " << dumped.errors;
+        EXPECT_EQ(dumped.text, "");
+        // A file named to take the text stays as it was.
+        write_file(kept, before);
+        EXPECT_EQ(Dump(c.source, kept).status, 1);
+        EXPECT_EQ(read_bytes(kept), before);
     }
 }
 
