@@ -231,12 +231,19 @@ TEST_F(DemoDataScreens, EveryScreenBuildsAndDraws)
     const auto show = [&](const std::string& what, fenwix::BasicScreen* screen, bool pushed = false) {
         SCOPED_TRACE(what);
         ASSERT_NE(screen, nullptr);
-        if (!pushed)
+        // As the game puts them up: every screen over the menu modally but the map.
+        if (!pushed && what == "campaign map")
             system.push_screen(screen);
-        for (int step = 0; step < 3; ++step)
+        else if (!pushed)
+            system.push_modal_screen(screen);
+        // As the game runs: a frame drawn after each step, which is what moves a push effect on.
+        for (int step = 0; step < 80; ++step) {
             system.calculate();
+            Draw(app);
+            m_now += 16;
+        }
         EXPECT_TRUE(system.contains(screen));
-        Draw(app);
+        EXPECT_EQ(screen->push_effect(), nullptr) << "the screen's way in has not ended";
         for (int pops = 0; pops < 5 && system.contains(screen); ++pops) {
             system.pop_screen();
             system.calculate();
