@@ -63,7 +63,10 @@ std::string problems(const std::string& log)
 std::vector<std::string> demo_levels()
 {
     std::vector<std::string> levels;
-    for (const sfs::directory_entry& entry : sfs::directory_iterator(levels_folder)) {
+    // Read when the program starts: a folder that cannot be read gives no level, which the test below
+    // reports.
+    std::error_code error;
+    for (const sfs::directory_entry& entry : sfs::directory_iterator(levels_folder, error)) {
         const std::string stem = entry.path().stem().string();
         if (entry.path().extension() == ".xml" && stem != "campaign" && stem != "dialogs" && stem != "mini_games")
             levels.push_back(stem);
@@ -113,6 +116,11 @@ TEST_P(DemoDataLevel, LoadsHoldsTheTasksOfEveryPlayModeAndDraws)
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, DemoDataLevel, ::testing::ValuesIn(demo_levels()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(DemoDataLevels, TheDemoHasItsLevels)
+{
+    EXPECT_GE(demo_levels().size(), 3u) << levels_folder;
+}
 
 // The games the demo plays, node by node: the type a campaign action or a level's object gives it.
 std::map<std::string, std::set<std::string>> mini_game_types()

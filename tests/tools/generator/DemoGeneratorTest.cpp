@@ -1,6 +1,6 @@
-// The demo's generators: two runs write the same bytes into every file, and every file the build's
-// run wrote reads back through the game's own readers (pictures, frame tables, fonts, brush strokes,
-// level markings, the walking game's files, sounds).
+// The demo's generators: two runs write the same bytes into every file, and every file they write
+// reads back through the game's own readers (pictures, frame tables, fonts, brush strokes, level
+// markings, the walking game's files, sounds).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,9 +48,30 @@ std::vector<std::string> png_chunks(const std::string& bytes)
     return chunks;
 }
 
-class DemoGeneratorRuns : public test_support::TempFolderTest {};
+class DemoApp : public Zest::ZestAppBase {
+public:
+    using ZestAppBase::ShowFatalError;
+    void ShowFatalError(const std::string& text) override { mErrors.push_back(text); }
+    std::vector<std::string> mErrors;
+};
 
-TEST_F(DemoGeneratorRuns, TwoRunsWriteTheSameBytesIntoEveryFile)
+// Reads the whole file through the reader, which must take every byte.
+template <typename Read>
+void read_whole(const sfs::path& file, Read read)
+{
+    velko::io::IFStream in(file.string());
+    read(in);
+    EXPECT_EQ(in.tell(), static_cast<std::int64_t>(sfs::file_size(file))) << file << ": bytes left unread";
+}
+
+// Runs of the generators in folders of their own, with a sound manager to read sounds back.
+class DemoGeneratorRuns : public sound_test::SoundTest {
+protected:
+    // Each file by its kind through the game's reader.
+    void ReadBack(const sfs::path& folder, const std::map<std::string, std::string>& written);
+};
+
+TEST_F(DemoGeneratorRuns, TwoRunsWriteTheSameBytesAndTheGameReadsEveryFile)
 {
     const sfs::path runs[] = {root() / "work" / "first", root() / "work" / "second"};
     for (const sfs::path& run : runs)
@@ -92,46 +113,16 @@ TEST_F(DemoGeneratorRuns, TwoRunsWriteTheSameBytesIntoEveryFile)
     }
     for (const auto& [name, bytes] : second)
         EXPECT_TRUE(first.count(name)) << name << " is written by one run only";
+
+    ReadBack(runs[0], first);
 }
 
-class DemoApp : public Zest::ZestAppBase {
-public:
-    using ZestAppBase::ShowFatalError;
-    void ShowFatalError(const std::string& text) override { mErrors.push_back(text); }
-    std::vector<std::string> mErrors;
-};
-
-// Reads the whole file through the reader, which must take every byte.
-template <typename Read>
-void read_whole(const sfs::path& file, Read read)
-{
-    velko::io::IFStream in(file.string());
-    read(in);
-    EXPECT_EQ(in.tell(), static_cast<std::int64_t>(sfs::file_size(file))) << file << ": bytes left unread";
-}
-
-// What the build's generators wrote, each file by its kind.
-class DemoOutputs : public sound_test::SoundTest {
-protected:
-    static std::vector<sfs::path> generated()
-    {
-        std::vector<sfs::path> files;
-        for (const sfs::directory_entry& entry : sfs::recursive_directory_iterator(SEEKSCAPE_DEMO_DIR)) {
-            // Links are the demo's text; the program is the build's.
-            if (entry.is_symlink() || !entry.is_regular_file() ||
-                entry.path() == sfs::path(SEEKSCAPE_DEMO_DIR) / "seekscape")
-                continue;
-            files.push_back(entry.path());
-        }
-        return files;
-    }
-};
-
-TEST_F(DemoOutputs, EveryFileTheGeneratorsWroteReadsBackThroughTheGame)
+void DemoGeneratorRuns::ReadBack(const sfs::path& folder, const std::map<std::string, std::string>& written)
 {
     DemoApp app;
     std::map<std::string, int> kinds;
-    for (const sfs::path& file : generated()) {
+    for (const auto& entry : written) {
+        const sfs::path file = folder / entry.first;
         SCOPED_TRACE(file.string());
         const std::string name = file.filename().string();
         const std::string extension = file.extension().string();
