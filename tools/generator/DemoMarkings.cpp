@@ -505,17 +505,18 @@ private:
     std::string m_level_name;
 };
 
-// Whether the places can hold every task the generator may draw. The by-title check refuses any list
-// of more titles than the task draws, so it is asked for all listed titles at once: places that hold
-// them all hold every draw of fewer.
-bool can_hold_task(const logic::Game& game, const logic::NecessaryObjects& generator, const logic::Places& places)
+// Why the game's own marking check refuses the task, or empty when it accepts it. The by-title check
+// refuses any list of more titles than the task draws, whatever the places; the game checks markings
+// so when asked to and when its places editor is left, so such a list is refused here too.
+std::string task_refusal(const logic::Game& game, const logic::NecessaryObjects& generator, const logic::Places& places)
 {
-    if (const auto* titles = dynamic_cast<const logic::NecessaryObjectsTitles*>(&generator)) {
-        logic::NecessaryObjectsTitles all = *titles;
-        all.set_num(std::max(titles->num(), static_cast<std::int32_t>(titles->titles().size())));
-        return all.check_marking(game, places);
-    }
-    return generator.check_marking(game, places);
+    if (generator.check_marking(game, places))
+        return {};
+    if (const auto* titles = dynamic_cast<const logic::NecessaryObjectsTitles*>(&generator);
+        titles != nullptr && static_cast<std::int32_t>(titles->titles().size()) > titles->num())
+        return "lists " + std::to_string(titles->titles().size()) + " titles for a task of " +
+               std::to_string(titles->num()) + ", which the marking check refuses";
+    return "cannot be held by the places";
 }
 
 // Every picture the level's objects data names is drawn: a presentation's picture (and a rain's drop
@@ -575,9 +576,14 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
     // A marking the task generators cannot fill would only show when the level is played.
     const logic::Places place_vector(places.begin(), places.end());
     for (const logic::PlayParams& params : marking.play_params()) {
-        if (!params.necessary_objects() || !can_hold_task(game, *params.necessary_objects(), place_vector))
-            throw std::runtime_error(places_file.string() + ": the places cannot hold the tasks of " + level_name +
-                                     ".xml");
+        const std::string mode = logic::play_mode_to_str(params.play_mode());
+        if (!params.necessary_objects())
+            throw std::runtime_error(places_file.string() + ": the play mode " + mode + " of " + level_name +
+                                     ".xml has no task");
+        if (const std::string refusal = task_refusal(game, *params.necessary_objects(), place_vector);
+            !refusal.empty())
+            throw std::runtime_error(places_file.string() + ": the task of the play mode " + mode + " of " +
+                                     level_name + ".xml " + refusal);
     }
     marking.save_marking();
 }

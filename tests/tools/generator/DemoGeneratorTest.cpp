@@ -117,6 +117,31 @@ TEST_F(DemoGeneratorRuns, TwoRunsWriteTheSameBytesAndTheGameReadsEveryFile)
     ReadBack(runs[0], first);
 }
 
+TEST_F(DemoGeneratorRuns, ALevelWhoseTaskTheGameRefusesFailsTheBuildNamingIt)
+{
+    // The parlour listing two more titles than its by-title task draws: places that could hold them
+    // all do not help, the game's marking check refuses such a list.
+    const sfs::path run = root() / "work" / "run";
+    generator_runs::link_demo_text(run);
+    const sfs::path level = run / "data/logic/levels/parlour.xml";
+    std::string description = read_bytes(level);
+    const std::string last_title = "<obj title_key=\"obj/book\"/>";
+    const std::size_t at = description.find(last_title);
+    ASSERT_NE(at, std::string::npos);
+    description.insert(at + last_title.size(), "<obj title_key=\"obj/hat\"/><obj title_key=\"obj/glasses\"/>");
+    sfs::remove(level);
+    write_file(level.string(), description);
+
+    const int status = test_support::wait_for_child(generator_runs::start_program(
+        {SEEKSCAPE_DEMO_GENERATOR, SEEKSCAPE_GENERATOR_INPUT, run.string()}, run.string() + ".out",
+        run.string() + ".err"));
+    EXPECT_EQ(status, 1);
+    const std::string errors = read_bytes(run.string() + ".err");
+    for (const char* part : {"parlour.places.txt", "by_title", "lists 8 titles for a task of 6"})
+        EXPECT_NE(errors.find(part), std::string::npos) << part << " in " << errors;
+    EXPECT_FALSE(sfs::exists(run / "data/logic/levels/parlour.dat"));
+}
+
 void DemoGeneratorRuns::ReadBack(const sfs::path& folder, const std::map<std::string, std::string>& written)
 {
     DemoApp app;
