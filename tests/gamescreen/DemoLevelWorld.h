@@ -15,6 +15,7 @@
 #include "base/ConfigStore.h"
 #include "base/StringUtils.h"
 #include "campaign/CampaignPlayer.h"
+#include "campaign/CampaignProgress.h"
 #include "campaign/LevelInfo.h"
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
@@ -79,6 +80,10 @@ public:
             for (std::uint32_t lesson = 0; lesson < 25; ++lesson)
                 player->mark_lesson_done(lesson);
         }
+        // As the campaign starts a level: it is the progress's current one, whose score the level shows.
+        const auto player = controller.session().current_profile()->property<velko::game::core::CampaignPlayer>();
+        if (player && player->progress())
+            player->progress()->set_level_id_curr(velko::PooledString(level_id));
         // The mouse rests in the middle: no edge of the scene scrolls it.
         m_app->screen_system()->input().set_position(512, 300);
         m_screen = std::make_shared<gui::GameScreen>(

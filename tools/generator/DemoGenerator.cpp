@@ -1,13 +1,41 @@
-// Entry of the demo generator: demo_generator <input folder> <demo folder>.
+// Entry of the demo generator: demo_generator <input folder> <demo folder>; or, to keep what the
+// editors saved in the built demo, demo_generator --dump <level>.dat (the level's places text) or
+// demo_generator --dump <walking game folder> (its layout text), written into the file named after
+// them, else to the standard output.
+#include "DemoDump.h"
+#include "DemoFiles.h"
 #include "DemoGenerator.h"
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 int main(int argc, char** argv)
 {
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--dump") {
+        const std::filesystem::path source = argv[2];
+        try {
+            const std::string text = std::filesystem::is_directory(source) ? seekscape::demo::dump_walk(source)
+                                                                          : seekscape::demo::dump_marking(source);
+            // A file is replaced only by a whole dump: a refused one leaves it as it was.
+            if (argc == 4) {
+                seekscape::demo::write_bytes(argv[3], text);
+                return 0;
+            }
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                std::fprintf(stderr, "demo_generator: the text cannot be written\n");
+                return 1;
+            }
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "demo_generator: %s\n", error.what());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: demo_generator <input folder> <demo folder>\n");
+        std::fprintf(stderr, "usage: demo_generator <input folder> <demo folder>\n"
+                             "       demo_generator --dump <level>.dat | <walking game folder> [<text file>]\n");
         return 2;
     }
     const std::filesystem::path input = argv[1];

@@ -9,7 +9,9 @@
 // scale=, angle= (radians), brightness=, contrast=, saturation=, hue=, alpha= (the colour pass, 0 for
 // none), tint=<r>;<g>;<b>, flip=h|v|hv, and quad=<x0>;<y0>;...;<y3> (the four corners from the point,
 // top-left first, clockwise: the picture mapped into that quad). The shadow's own drawing record keeps
-// its defaults.
+// its defaults, unless shadow_alpha=, shadow_scale= or shadow_angle= change it; light_on=, flag1=,
+// flag2= (0 or 1), index= and presentation= set the rest of what the places editor keeps of a place.
+// demo_generator --dump writes a marking back in this form.
 //
 // A place shown in several windows (the two copies of a differences level) lists them, comma-separated,
 // in the window field ("0,1"), with one level per window in the level field ("3,23"): one position per
@@ -29,6 +31,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -38,6 +41,7 @@
 #include <vector>
 
 #include "campaign/ObjsDataReader.h"
+#include "DemoDump.h"
 #include "DemoGenerator.h"
 #include "DemoInputText.h"
 #include "base/ConfigStore.h"
@@ -83,6 +87,8 @@ struct PlaceLine {
     std::string obj_name;  // empty for a free place
     // The drawing values, as written.
     std::vector<std::pair<std::string, std::string>> values;
+    // The fields before them, as written.
+    std::vector<std::string> tokens;
 };
 
 // Every object picture of the demo is 72 x 72 about its middle.
@@ -155,6 +161,51 @@ std::map<std::pair<std::int32_t, std::int32_t>, std::string> dyn_obj_levels(cons
     return levels;
 }
 
+// One line of a places file, its fields parsed; none for a blank line or a comment. Nothing is
+// checked against the level here.
+std::optional<PlaceLine> parse_place_line(const fs::path& file, int number, std::string text)
+{
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    std::istringstream fields(text);
+    std::vector<std::string> tokens;
+    for (std::string token; fields >> token;)
+        tokens.push_back(token);
+    if (tokens.empty() || tokens.front().front() == '#')
+        return std::nullopt;
+    // The drawing values come last, each with its "=".
+    std::vector<std::pair<std::string, std::string>> values;
+    while (tokens.size() > 7 && tokens.back().find('=') != std::string::npos) {
+        const std::string& value = tokens.back();
+        const std::size_t equals = value.find('=');
+        values.emplace(values.begin(), value.substr(0, equals), value.substr(equals + 1));
+        tokens.pop_back();
+    }
+    if (tokens.size() != 7 && tokens.size() != 8)
+        fail_at(file, number,
+                "expected 7 or 8 fields (id window plane x y level keys [object]) before the drawing values, found " +
+                    std::to_string(tokens.size()));
+
+    PlaceLine place;
+    place.line = number;
+    place.id = parse_int(file, number, "id", tokens[0]);
+    place.windows = parse_ints(file, number, "window", tokens[1]);
+    place.plane = parse_int(file, number, "plane", tokens[2]);
+    place.x = parse_float(file, number, "x", tokens[3]);
+    place.y = parse_float(file, number, "y", tokens[4]);
+    place.levels = parse_ints(file, number, "level", tokens[5]);
+    if (place.levels.size() != place.windows.size())
+        fail_at(file, number,
+                "expected one level per window (" + std::to_string(place.windows.size()) + "), found " +
+                    std::to_string(place.levels.size()));
+    place.keys = parse_keys(file, number, tokens[6]);
+    if (tokens.size() == 8)
+        place.obj_name = tokens[7];
+    place.values = std::move(values);
+    place.tokens = std::move(tokens);
+    return place;
+}
+
 // Reads and checks every line against the level's windows and planes: ids are unique, and so are
 // levels on a plane, the levels of the dynamic objects' states included (the game would renumber
 // clashing levels at every load).
@@ -170,43 +221,11 @@ std::vector<PlaceLine> read_places_file(const fs::path& file, const logic::Level
     const std::map<std::pair<std::int32_t, std::int32_t>, std::string> dyn_levels = dyn_obj_levels(level);
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        std::istringstream fields(text);
-        std::vector<std::string> tokens;
-        for (std::string token; fields >> token;)
-            tokens.push_back(token);
-        if (tokens.empty() || tokens.front().front() == '#')
+        std::optional<PlaceLine> parsed = parse_place_line(file, number, text);
+        if (!parsed)
             continue;
-        // The drawing values come last, each with its "=".
-        std::vector<std::pair<std::string, std::string>> values;
-        while (tokens.size() > 7 && tokens.back().find('=') != std::string::npos) {
-            const std::string& value = tokens.back();
-            const std::size_t equals = value.find('=');
-            values.emplace(values.begin(), value.substr(0, equals), value.substr(equals + 1));
-            tokens.pop_back();
-        }
-        if (tokens.size() != 7 && tokens.size() != 8)
-            fail_at(file, number,
-                    "expected 7 or 8 fields (id window plane x y level keys [object]) before the drawing values, found " +
-                        std::to_string(tokens.size()));
-
-        PlaceLine place;
-        place.line = number;
-        place.id = parse_int(file, number, "id", tokens[0]);
-        place.windows = parse_ints(file, number, "window", tokens[1]);
-        place.plane = parse_int(file, number, "plane", tokens[2]);
-        place.x = parse_float(file, number, "x", tokens[3]);
-        place.y = parse_float(file, number, "y", tokens[4]);
-        place.levels = parse_ints(file, number, "level", tokens[5]);
-        if (place.levels.size() != place.windows.size())
-            fail_at(file, number,
-                    "expected one level per window (" + std::to_string(place.windows.size()) + "), found " +
-                        std::to_string(place.levels.size()));
-        place.keys = parse_keys(file, number, tokens[6]);
-        if (tokens.size() == 8)
-            place.obj_name = tokens[7];
-        place.values = std::move(values);
+        PlaceLine& place = *parsed;
+        const std::vector<std::string> tokens = place.tokens;
 
         // The editor numbers new places after the highest id, so ids stay small.
         if (place.id < 0 || place.id > max_place_id)
@@ -280,6 +299,58 @@ void set_tint(logic::ObjDrawingParams& params, const std::vector<float>& rgb)
     }
 }
 
+// The values of the place itself and of its shadow's drawing record, as the places editor sets them:
+// light_on=, flag1=, flag2= (0 or 1), index=, presentation=, shadow_alpha=, shadow_angle=, shadow_scale=.
+constexpr const char* place_values[] = {"light_on",     "flag1",        "flag2",       "index",
+                                        "presentation", "shadow_alpha", "shadow_angle", "shadow_scale"};
+
+bool is_place_value(const std::string& key)
+{
+    return std::find_if(std::begin(place_values), std::end(place_values), [&](const char* k) { return key == k; }) !=
+           std::end(place_values);
+}
+
+bool parse_flag(const fs::path& file, int line, const std::string& name, const std::string& text)
+{
+    if (text != "0" && text != "1")
+        fail_at(file, line, name + " is 0 or 1, found \"" + text + "\"");
+    return text == "1";
+}
+
+void apply_place_values(const fs::path& file, const PlaceLine& line, logic::Place& place)
+{
+    for (const auto& [key, value] : line.values) {
+        if (key == "light_on")
+            place.set_light_on(parse_flag(file, line.line, key, value));
+        else if (key == "flag1")
+            place.set_flag1(parse_flag(file, line.line, key, value));
+        else if (key == "flag2")
+            place.set_flag2(parse_flag(file, line.line, key, value));
+        else if (key == "index")
+            place.set_index(parse_int(file, line.line, key, value));
+    }
+    for (logic::Position& position : place.positions()) {
+        logic::ObjDrawingParams& shadow = position.draw_params(1);
+        for (const auto& [key, value] : line.values) {
+            if (key == "presentation")
+                position.set_presentation_name(value);
+            else if (key == "shadow_alpha")
+                shadow.render_values[4] = parse_numbers(file, line.line, key, value, 1)[0];
+        }
+        // The scale before the angle, as for the object's own record.
+        for (const char* key : {"shadow_scale", "shadow_angle"}) {
+            for (const auto& [name, value] : line.values) {
+                if (name != key)
+                    continue;
+                const float number = parse_numbers(file, line.line, name, value, 1)[0];
+                const bool scale = name == "shadow_scale";
+                if ((scale && !(number > 0.0f)) || !(scale ? shadow.set_scale(number) : shadow.set_angle(number)))
+                    fail_at(file, line.line, "the " + name + " " + value + " cannot be drawn");
+            }
+        }
+    }
+}
+
 // The place's drawing record and its shadow from the line's values.
 void apply_values(const fs::path& file, const PlaceLine& line, logic::Place& place, logic::ObjDrawingParams& params)
 {
@@ -292,7 +363,8 @@ void apply_values(const fs::path& file, const PlaceLine& line, logic::Place& pla
     static const char* const known[] = {"shadow", "offset", "size",    "pivot", "scale", "angle",  "brightness",
                                         "contrast", "saturation", "hue", "alpha", "tint",  "flip",   "quad"};
     for (const auto& [key, value] : line.values) {
-        if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return key == k; }) == std::end(known))
+        if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return key == k; }) == std::end(known) &&
+            !is_place_value(key))
             fail_at(file, line.line, "unknown drawing value \"" + key + "\"");
         if (std::count_if(line.values.begin(), line.values.end(), [&](const auto& v) { return v.first == key; }) > 1)
             fail_at(file, line.line, "the drawing value \"" + key + "\" is given twice");
@@ -348,6 +420,24 @@ void apply_values(const fs::path& file, const PlaceLine& line, logic::Place& pla
             fail_at(file, line.line, "the quad's edges must each be at least half a unit long");
         params.corners = corners;
     }
+}
+
+// The place a line makes: one position per window, each drawing alike.
+logic::Place make_place(const fs::path& file, const PlaceLine& line)
+{
+    logic::Place place(line.id, logic::Position(line.windows[0], line.plane, {line.x, line.y}, line.levels[0], true));
+    for (std::size_t w = 1; w < line.windows.size(); ++w)
+        place.positions().push_back(
+            logic::Position(line.windows[w], line.plane, {line.x, line.y}, line.levels[w], true));
+    for (const std::string& key : line.keys)
+        place.keys().insert(key);
+    place.set_obj_name(line.obj_name);
+    logic::ObjDrawingParams params;
+    apply_values(file, line, place, params);
+    for (logic::Position& position : place.positions())
+        position.draw_params(0) = params;
+    apply_place_values(file, line, place);
+    return place;
 }
 
 // A fixed object must be one the game can place: a known object of the catalogue (dynamic objects
@@ -412,17 +502,18 @@ private:
     std::string m_level_name;
 };
 
-// Whether the places can hold every task the generator may draw. The by-title check refuses any list
-// of more titles than the task draws, so it is asked for all listed titles at once: places that hold
-// them all hold every draw of fewer.
-bool can_hold_task(const logic::Game& game, const logic::NecessaryObjects& generator, const logic::Places& places)
+// Why the game's own marking check refuses the task, or empty when it accepts it. The by-title check
+// refuses any list of more titles than the task draws, whatever the places; the game checks markings
+// so when asked to and when its places editor is left, so such a list is refused here too.
+std::string task_refusal(const logic::Game& game, const logic::NecessaryObjects& generator, const logic::Places& places)
 {
-    if (const auto* titles = dynamic_cast<const logic::NecessaryObjectsTitles*>(&generator)) {
-        logic::NecessaryObjectsTitles all = *titles;
-        all.set_num(std::max(titles->num(), static_cast<std::int32_t>(titles->titles().size())));
-        return all.check_marking(game, places);
-    }
-    return generator.check_marking(game, places);
+    if (generator.check_marking(game, places))
+        return {};
+    if (const auto* titles = dynamic_cast<const logic::NecessaryObjectsTitles*>(&generator);
+        titles != nullptr && static_cast<std::int32_t>(titles->titles().size()) > titles->num())
+        return "lists " + std::to_string(titles->titles().size()) + " titles for a task of " +
+               std::to_string(titles->num()) + ", which the marking check refuses";
+    return "cannot be held by the places";
 }
 
 // Every picture the level's objects data names is drawn: a presentation's picture (and a rain's drop
@@ -480,20 +571,9 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
     std::int32_t max_id = -1;
     for (const PlaceLine& line : lines) {
         check_fixed_obj(places_file, line, game.objs_data_manager());
-        logic::Place place(line.id, logic::Position(line.windows[0], line.plane, {line.x, line.y}, line.levels[0], true));
-        for (std::size_t w = 1; w < line.windows.size(); ++w)
-            place.positions().push_back(
-                logic::Position(line.windows[w], line.plane, {line.x, line.y}, line.levels[w], true));
-        for (const std::string& key : line.keys)
-            place.keys().insert(key);
-        place.set_obj_name(line.obj_name);
-        // Every window's copy of the place draws alike.
-        logic::ObjDrawingParams params;
-        apply_values(places_file, line, place, params);
+        logic::Place place = make_place(places_file, line);
         if (!place.title().empty() && !game.objs_data_manager().shadow_exists(place.title()))
             fail_at(places_file, line.line, "the shadow \"" + place.title() + "\" is not in shadows.xml");
-        for (logic::Position& position : place.positions())
-            position.draw_params(0) = params;
         places.push_back(std::move(place));
         max_id = std::max(max_id, line.id);
     }
@@ -505,9 +585,14 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
     // A marking the task generators cannot fill would only show when the level is played.
     const logic::Places place_vector(places.begin(), places.end());
     for (const logic::PlayParams& params : marking.play_params()) {
-        if (!params.necessary_objects() || !can_hold_task(game, *params.necessary_objects(), place_vector))
-            throw std::runtime_error(places_file.string() + ": the places cannot hold the tasks of " + level_name +
-                                     ".xml");
+        const std::string mode = logic::play_mode_to_str(params.play_mode());
+        if (!params.necessary_objects())
+            throw std::runtime_error(places_file.string() + ": the play mode " + mode + " of " + level_name +
+                                     ".xml has no task");
+        if (const std::string refusal = task_refusal(game, *params.necessary_objects(), place_vector);
+            !refusal.empty())
+            throw std::runtime_error(places_file.string() + ": the task of the play mode " + mode + " of " +
+                                     level_name + ".xml " + refusal);
     }
     marking.save_marking();
     add_named_pictures(marking, presentations);
@@ -552,6 +637,14 @@ void generate_markings(const fs::path& input, const fs::path& demo)
         write_level_marking(reader, file, demo / "data/logic/levels" / level, presentations);
     }
     generate_representations(demo, presentations);
+}
+
+std::optional<logic::Place> place_of_line(const fs::path& file, int line, const std::string& text)
+{
+    std::optional<PlaceLine> parsed = parse_place_line(file, line, text);
+    if (!parsed)
+        return std::nullopt;
+    return make_place(file, *parsed);
 }
 
 } // namespace seekscape::demo

@@ -65,8 +65,7 @@ const std::string level_name = "data/logic/levels/parlour";
 const std::string gallery_name = "data/logic/levels/gallery";
 
 // The titles the level asks for, in its order.
-const Titles level_titles{"obj/cup",      "obj/spoon", "obj/apple", "obj/key",
-                          "obj/umbrella", "obj/hat",   "obj/book",  "obj/glasses"};
+const Titles level_titles{"obj/cup", "obj/spoon", "obj/apple", "obj/key", "obj/umbrella", "obj/book"};
 
 // The level's final dynamic object and the task that names it.
 const std::string chest_id = "chest";
