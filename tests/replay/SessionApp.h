@@ -13,8 +13,9 @@
 
 namespace replay {
 
-// Makes the run's folder anew under root: XDG config, data, state and cache folders (set in the
-// environment) and the user store in the config folder. The demo's program path is set to demo_folder.
+// Makes the run's folder anew under root: XDG config, data, state, cache and runtime folders (set in
+// the environment; the runtime folder holds the single-instance lock) and the demo's user store in the
+// data folder. The demo's program path is set to demo_folder.
 void prepare_run(const std::string& root, const std::string& demo_folder);
 
 // The folder under root that holds the saves (profiles.dat), empty when there is none.
