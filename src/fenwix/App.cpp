@@ -375,9 +375,18 @@ void App::RunMainLoop()
 bool App::UpdateApp()
 {
     ZestAppBase::UpdateApp();
-    m_impl->tick();
+    if (!m_impl->demo_timing())
+        m_impl->tick();
     m_impl->update_inactivity();
     return true;
+}
+
+void App::UpdateWidgets()
+{
+    ZestAppBase::UpdateWidgets();
+    // A recorded run's time is its update count: each update takes its steps as it ends.
+    if (m_impl->demo_timing())
+        m_impl->tick();
 }
 
 void App::tick()

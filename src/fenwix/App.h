@@ -60,6 +60,9 @@ public:
     void RunMainLoop() override;
     // The framework's pass, then the fixed steps, then the inactivity sleep; always true.
     bool UpdateApp() override;
+    // The framework's update; while recording or playing, then the fixed steps of its time, so that
+    // every update is stepped alike also when a fast-forward runs many in one pass.
+    void UpdateWidgets() override;
     // The fixed steps due now (at most five; time beyond them is dropped): each hands the queued
     // input to the screen system (the first step gets it all), then calculates the screens; then
     // may_close is asked.

@@ -637,6 +637,28 @@ void expect_only_unused_keys(const EditScreen& scene, const char* run)
     EXPECT_EQ(scene.probe.chars, (std::vector<int>{8, 27, 13})) << run;
 }
 
+// A fast-forward runs many updates in one pass of the loop: each takes its steps as it ends, as in
+// the recorded run, where a pass followed each update. Live, the pass takes them.
+TEST_F(AppTest, WhilePlayingOrRecordingEveryUpdateTakesItsStepsWithoutAPass)
+{
+    TestApp& app = start();
+    for (const bool playing : {true, false}) {
+        (playing ? app.mPlayingDemo : app.mRecordingDemo) = true;
+        app.mUpdateCount = 0;
+        app.tick();
+        const std::size_t before = app.log().steps.size();
+        // 100 ms of updates: three steps, the first with the queued input.
+        for (int i = 0; i < 10; ++i)
+            app.UpdateWidgets();
+        EXPECT_EQ(app.log().steps.size() - before, 3u) << playing;
+        app.mPlayingDemo = false;
+        app.mRecordingDemo = false;
+    }
+    const std::size_t live = app.log().steps.size();
+    app.UpdateWidgets();
+    EXPECT_EQ(app.log().steps.size(), live);
+}
+
 TEST_F(AppTest, KeysTheFocusedEditBoxUsesAreHandledLivePlayedAndRecorded)
 {
     Zest::Buffer recorded;

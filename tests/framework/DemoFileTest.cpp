@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DemoFixtures.h"
 #include "ProcessRandomGuard.h"
@@ -138,6 +140,38 @@ TEST_F(DemoReader, MarkersHeldWhileRecordingAreWrittenAndReadBack)
     ASSERT_TRUE(player.ReadDemoFile(error)) << error;
     EXPECT_EQ(player.mDemoMarkerList, recorder.mDemoMarkerList);
     EXPECT_EQ(player.mDemoLength, 30);
+}
+
+// Markers added while recording land at their update, in order, in the file's marker block; a played
+// file keeps the markers it brought and an application that neither records nor plays keeps none.
+TEST_F(DemoReader, AddedMarkersMarkTheirUpdateOnlyWhileRecording)
+{
+    DemoApp recorder;
+    recorder.mRecordingDemo = true;
+    recorder.mUpdateCount = 12;
+    recorder.AddDemoMarker("menu");
+    recorder.mUpdateCount = 480;
+    recorder.AddDemoMarker("\xCA\xE0\xF0\xF2\xE0");
+    recorder.AddDemoMarker("menu");
+    recorder.RecordMouseInWindow(true);
+    recorder.mDemoFileName = work_path("added.dmo");
+    ASSERT_TRUE(recorder.WriteDemoFile());
+
+    DemoApp player;
+    player.mDemoFileName = recorder.mDemoFileName;
+    std::string error;
+    ASSERT_TRUE(player.ReadDemoFile(error)) << error;
+    const std::vector<std::pair<std::string, std::int32_t>> expected{
+        {"menu", 12}, {"\xCA\xE0\xF0\xF2\xE0", 480}, {"menu", 480}};
+    EXPECT_EQ(player.mDemoMarkerList, expected);
+    player.mPlayingDemo = true;
+    player.mUpdateCount = 600;
+    player.AddDemoMarker("again");
+    EXPECT_EQ(player.mDemoMarkerList, expected);
+
+    DemoApp idle;
+    idle.AddDemoMarker("menu");
+    EXPECT_TRUE(idle.mDemoMarkerList.empty());
 }
 
 // Every cut and every damaged byte of a recorded session: the reader refuses with one of its texts,

@@ -462,6 +462,9 @@ public:
     // Writes the demo file (through a temporary file); the reader's error text on failure.
     bool WriteDemoFile();
     bool ReadDemoFile(std::string& error);
+    // Recording: the name (Windows-1251) marks the current update in the file's marker list, which
+    // the playback's marker dialog jumps to. Nothing otherwise: a played file brings its own markers.
+    void AddDemoMarker(const std::string& name);
     // After every display initialisation: the refresh rate from the display; recorded.
     void RecordDisplayMode();
     // Playing: the display record that follows the main window's creation.

@@ -460,6 +460,12 @@ bool ZestAppBase::ReadDemoFile(std::string& error)
     return true;
 }
 
+void ZestAppBase::AddDemoMarker(const std::string& name)
+{
+    if (mRecordingDemo)
+        mDemoMarkerList.emplace_back(name, mUpdateCount);
+}
+
 // ---- Synchronous records ------------------------------------------------------------------------
 
 void ZestAppBase::RecordDisplayMode()
