@@ -141,6 +141,8 @@ void reset_startup_caches_for_tests()
 {
     s_publisher_folder.clear();
     s_language_id.clear();
+    // The user's folder found by an earlier start lies in that test's data folder.
+    Zest::SetUserAppDataSubfolder("");
 }
 } // namespace detail
 

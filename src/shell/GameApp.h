@@ -128,7 +128,7 @@ bool file_exists_any_extension(const std::string& name);
 void play_random_sound_variant(const std::string& name);
 
 namespace detail {
-// For tests only: forgets the cached language and publisher folder.
+// For tests only: forgets the cached language and publisher folder and the user's data folder.
 void reset_startup_caches_for_tests();
 } // namespace detail
 

@@ -86,7 +86,7 @@ const std::string k_campaign = campaign_files::campaign(
 const std::string k_unfinishable_campaign =
     campaign_files::campaign("graph", chapter(0, level(0, "", "") + level(1, "", game(0, "only"))));
 
-// The same in every test: the quests are read once for the whole run.
+// The same in every test, though each test's first manager reads them afresh.
 const std::string k_dialogs = R"(<?xml version="1.0" encoding="windows-1251"?>
 <quests><q><sub_quests>
   <intro><dialog><question talker="maid" text="Ready?"><answer text="No"/><answer text="Yes"/></question></dialog></intro>

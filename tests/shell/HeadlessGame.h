@@ -57,6 +57,9 @@ protected:
         write("levels/campaign.xml",
               campaign_files::campaign_file(campaign_files::campaign(
                   "graph", R"(<chapter0><level0><action0 type="game" fname="hall"/></level0></chapter0>)")));
+        // The user's settings (3D acceleration among them) as a first start finds them, not as an
+        // earlier test's game left them.
+        velko::user_config().reset_for_tests();
         velko::app_config().set("levels/@dir", work_path("levels"));
         velko::app_config().load_values();
         velko::game::core::forget_campaign_xml_for_tests();
@@ -112,6 +115,7 @@ protected:
         fenwix::set_user_property_manager(nullptr);
         velko::game::core::forget_campaign_xml_for_tests();
         velko::game::detail::reset_startup_caches_for_tests();
+        velko::user_config().reset_for_tests();
         Zest::SetAppDataFolder("");
         Zest::SetUserAppDataSubfolder("");
     }

@@ -12,6 +12,7 @@
 #include "framework/app/AppDataFolders.h"
 #include "logic/SkinDouble.h"
 #include "logic/game/SkinServices.h"
+#include "shell/CampaignManager.h"
 
 namespace test_support {
 
@@ -36,6 +37,7 @@ protected:
     void TearDown() override
     {
         velko::game::core::forget_campaign_xml_for_tests();
+        velko::game::detail::forget_campaign_quests_for_tests();
         Zest::SetUserAppDataSubfolder("");
         std::filesystem::current_path(m_old_working_folder);
         CampaignTestBase::TearDown();
@@ -49,6 +51,8 @@ protected:
         write_file(folder + "/campaign.xml", campaign_files::campaign_file(campaign_text));
         write_file(folder + "/dialogs.xml", dialogs_text);
         velko::game::core::forget_campaign_xml_for_tests();
+        // The quests are read once per run: a manager made earlier may have read another test's.
+        velko::game::detail::forget_campaign_quests_for_tests();
         velko::app_config().set("levels/@dir", folder);
     }
 
