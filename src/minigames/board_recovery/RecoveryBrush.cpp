@@ -96,6 +96,33 @@ struct RecoveryBrush::Impl_ {
             s.flag = true;
     }
 
+    // Visits the pixels from through to of row y. Those of the picture are painted one by one; of
+    // those outside it only whether the brush reaches one matters, and the distance to the segment
+    // along a row is convex, least at nearest_x, so the ends of each part outside and the pixels
+    // beside nearest_x tell. A fast stroke of a wide brush spans millions of pixels a row, nearly all
+    // of them off the picture.
+    template <class Distance>
+    void sweep(Stroke& s, std::int64_t y, std::int64_t from, std::int64_t to, float nearest_x, Distance distance)
+    {
+        if (from > to)
+            return;
+        const auto reached_outside = [&](std::int64_t a, std::int64_t b) {
+            if (a > b || s.flag)
+                return;
+            const auto near = static_cast<std::int64_t>(std::floor(nearest_x));
+            for (const std::int64_t x : {a, b, std::clamp(near, a, b), std::clamp(near + 1, a, b)})
+                paint(s, x, y, distance(x));
+        };
+        if (y < 0 || y >= s.height) {
+            reached_outside(from, to);
+            return;
+        }
+        reached_outside(from, std::min<std::int64_t>(to, -1));
+        reached_outside(std::max(from, s.width), to);
+        for (std::int64_t x = std::max<std::int64_t>(from, 0); x <= std::min(to, s.width - 1); ++x)
+            paint(s, x, y, distance(x));
+    }
+
     // A horizontal segment (or a point): the rows around it, each pixel's distance to the nearer
     // part of the segment.
     void stroke_row(Stroke& s, std::int64_t x0, std::int64_t x1, std::int64_t y0)
@@ -104,16 +131,13 @@ struct RecoveryBrush::Impl_ {
         const std::int64_t left = std::min(x0, x1);
         const std::int64_t right = std::max(x0, x1);
         for (std::int64_t y = y0 - f - 1; y <= y0 + f + 1; ++y) {
-            for (std::int64_t x = left - f - 1; x <= right + f + 1; ++x) {
-                float d = 0.0f;
+            sweep(s, y, left - f - 1, right + f + 1, static_cast<float>(left), [&](std::int64_t x) {
                 if (x < left)
-                    d = length(x - left, y - y0);
-                else if (x > right)
-                    d = length(x - right, y - y0);
-                else
-                    d = static_cast<float>(y > y0 ? y - y0 : y0 - y);
-                paint(s, x, y, d);
-            }
+                    return length(x - left, y - y0);
+                if (x > right)
+                    return length(x - right, y - y0);
+                return static_cast<float>(y > y0 ? y - y0 : y0 - y);
+            });
         }
     }
 
@@ -158,21 +182,21 @@ struct RecoveryBrush::Impl_ {
             const std::int64_t i = h + 2 * e;
             const std::int64_t from = std::max(std::min(h, i), lowest);
             const std::int64_t to = std::min(std::max(h, i), highest);
-            for (std::int64_t x = from; x <= to; ++x) {
+            // The row's nearest point of the segment: where it crosses the row, else its end nearer in y.
+            const std::int64_t row = std::clamp(y, yt, yb);
+            const float crossing = static_cast<float>(xt) + static_cast<float>(xb - xt) *
+                                                                static_cast<float>(row - yt) / static_cast<float>(dy);
+            sweep(s, y, from, to, crossing, [&](std::int64_t x) {
                 const std::int64_t dx = x - px;
                 const std::int64_t dyp = y - py;
                 const std::int64_t kd = kx * dx + ky * dyp;
-                float d = 0.0f;
-                if (kd < 0) {
-                    d = length(dx, dyp);
-                } else if (kd > kk) {
-                    d = length(x - qx, y - qy);
-                } else {
-                    const std::int64_t cross = ky * dx - kx * dyp;
-                    d = static_cast<float>(cross < 0 ? -cross : cross) / k_length;
-                }
-                paint(s, x, y, d);
-            }
+                if (kd < 0)
+                    return length(dx, dyp);
+                if (kd > kk)
+                    return length(x - qx, y - qy);
+                const std::int64_t cross = ky * dx - kx * dyp;
+                return static_cast<float>(cross < 0 ? -cross : cross) / k_length;
+            });
         }
     }
 

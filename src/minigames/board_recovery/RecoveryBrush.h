@@ -8,7 +8,8 @@
 //
 // The stroke visits a band of pixels around the segment, row by row; the band follows the segment
 // but is not always as wide as every pixel within the radius, and pixels it misses are neither
-// painted nor tested. Main thread only.
+// painted nor tested. Off the picture only the pixels of the band nearest the segment are tested, so
+// a stroke costs at most the picture's width a row however far its band reaches. Main thread only.
 #include <memory>
 
 #include "base/StringUtils.h"

@@ -100,17 +100,10 @@ void PipeMove::create_from(std::shared_ptr<PipeMoveSettings> settings, PixelRows
     std::int32_t count = 0;
     for (const PipePiece& piece : cutter.pieces()) {
         // A zone and a point are drawn for the fixed pieces too.
-        const auto box = std::dynamic_pointer_cast<puzzle::ZoneBox>(s.elements_creation_zones.random_child());
-        math::Point2<float> point = s.elements_creation_zones.center();
-        if (box) {
-            const float width = static_cast<float>(piece.image->GetWidth());
-            const float height = static_cast<float>(piece.image->GetHeight());
-            const puzzle::ZoneBox fit(box->left(), box->top(), std::max(box->left(), box->right() - width),
-                                      std::max(box->top(), box->bottom() - height));
-            point = fit.random_point();
-        }
-        auto element = std::make_shared<PipeMoveElement>(this, piece.image, static_cast<std::int32_t>(point.x),
-                                                         static_cast<std::int32_t>(point.y), ++count);
+        const math::Point2<std::int32_t> point = puzzle::scatter_position(
+            s.elements_creation_zones, static_cast<float>(piece.image->GetWidth()),
+            static_cast<float>(piece.image->GetHeight()));
+        auto element = std::make_shared<PipeMoveElement>(this, piece.image, point.x, point.y, ++count);
         ConnectionFinder(*element, piece.x, piece.y, marking_mask);
         if (piece.colour == start_colour || piece.colour == finish_colour) {
             element->set_state(PipeMoveElement::state_fixed);

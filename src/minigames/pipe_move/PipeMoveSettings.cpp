@@ -14,6 +14,21 @@ std::string zone_key(int index)
     return "elements_creation_zone_" + std::to_string(index);
 }
 
+// Pieces are placed in floats and then at whole pixels, which floats hold up to here; a zone
+// further out would place a piece past every int.
+constexpr float screen_range = 16777216.0f;  // 2^24
+
+math::Vector2 screen_pair(const MiniGameSettingsReader& reader, const std::string& relative)
+{
+    const math::Vector2 pair = reader.float_pair(relative);
+    for (const float value : {pair.x, pair.y}) {
+        if (!(value >= -screen_range && value <= screen_range))
+            reader.fail(relative, "\"" + reader.string(relative) +
+                                      "\" is beyond the 16777216 pixels a screen reaches either way");
+    }
+    return pair;
+}
+
 } // namespace
 
 PipeMoveSettings::PipeMoveSettings(const MiniGameSettingsReader& reader, MousePositionFunction mouse)
@@ -44,8 +59,8 @@ PipeMoveSettings::PipeMoveSettings(const MiniGameSettingsReader& reader, MousePo
         const std::string zone = zone_key(index);
         if (!reader.exists(zone + "/@position") || !reader.exists(zone + "/@dimensions"))
             break;
-        const math::Vector2 position = reader.float_pair(zone + "/@position");
-        const math::Vector2 dimensions = reader.float_pair(zone + "/@dimensions");
+        const math::Vector2 position = screen_pair(reader, zone + "/@position");
+        const math::Vector2 dimensions = screen_pair(reader, zone + "/@dimensions");
         elements_creation_zones.add(std::make_shared<ZoneBox>(position.x, position.y,
                                                               position.x + dimensions.x,
                                                               position.y + dimensions.y));

@@ -2,7 +2,8 @@
 // The tuning of the moving-pipes game, read from its node of the mini-game settings file: the
 // pictures (the pipe picture, its cutting and marking masks, relative to the graphics folder), how
 // pieces snap and attach, the water spray of a leak, and the zones the loose pieces are scattered
-// over. At least one zone is required, and pairs need their ";": else "Bad mini-game setting".
+// over. At least one zone is required, its position and dimensions within 2^24 pixels either way,
+// and pairs need their ";": else "Bad mini-game setting".
 #include <cstdint>
 #include <string>
 

@@ -229,6 +229,13 @@ TEST_F(RecoveryBrushTest, TouchingATransparentPixelOrLeavingThePictureIsReported
         {"up to the right edge", {{34.0f, 30.0f}}, false},
         {"past the top edge", {{10.0f, 4.0f}, {30.0f, 10.0f}}, true},
         {"past the bottom edge", {{30.0f, 30.0f}, {33.0f, 36.0f}}, true},
+        // A shallow stroke's band of columns reaches far off the picture, where only a pixel
+        // within the radius counts.
+        {"a fast shallow stroke clear of the edges", {{5.0f, 30.0f}, {34.0f, 31.0f}}, false},
+        {"a fast shallow stroke up to the right edge", {{5.0f, 30.0f}, {35.0f, 31.0f}}, true},
+        {"a fast shallow stroke from far off the left", {{-300.0f, 30.0f}, {34.0f, 31.0f}}, true},
+        {"a fast stroke wholly above the picture", {{-300.0f, -7.0f}, {300.0f, -6.0f}}, true},
+        {"a fast steep stroke clear of the edges", {{6.0f, 5.0f}, {7.0f, 34.0f}}, false},
     };
     for (const auto& c : cases) {
         auto image = picture(40, 40);

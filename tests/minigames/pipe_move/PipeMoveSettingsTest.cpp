@@ -99,6 +99,12 @@ TEST_F(PipeMoveSettingsTest, ZonesAndPairsAreRequired)
          "elements_creation_zone_1/@position", "\"700\" is not a pair of numbers separated by \";\""},
         {"dimensions without \";\"", Changed(R"(dimensions="100;50")", R"(dimensions="100")"),
          "elements_creation_zone_0/@dimensions", "\"100\" is not a pair of numbers separated by \";\""},
+        // Pieces are placed at whole pixels through floats.
+        {"a zone past the int range", Changed(R"(dimensions="100;50")", R"(dimensions="100;5555555556")"),
+         "elements_creation_zone_0/@dimensions",
+         "\"100;5555555556\" is beyond the 16777216 pixels a screen reaches either way"},
+        {"a zone at no number", Changed(R"(position="700;0")", R"(position="nan;0")"),
+         "elements_creation_zone_1/@position", "\"nan;0\" is beyond the 16777216 pixels a screen reaches either way"},
         {"a speed interval without \";\"", Changed(R"("40;90")", R"("40")"), "@leak_spot_speed_interval",
          "\"40\" is not a pair of numbers separated by \";\""},
     };
