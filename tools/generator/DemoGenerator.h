@@ -103,5 +103,9 @@ void generate_menu_pictures(const std::filesystem::path& demo);
 // traces, each trace repaired and the pads in their four states, from
 // input/minigames/board_recovery_demo.layout.txt, checked against the game's node in mini_games.xml.
 void generate_board_recovery_demo(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The second chapter's study, shed and pantry (data/gui/objects/): each scene's backdrop and the
+// pictures of its own catalogue (data/logic/levels/<scene>_objs.xml). Drawn before the markings,
+// which make the icons and parts of these pictures.
+void generate_study_scene(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

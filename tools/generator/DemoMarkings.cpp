@@ -527,6 +527,14 @@ void generate_markings(const fs::path& input, const fs::path& demo)
     velko::app_config().load_values();
     core::ObjsDataReader reader;
     reader.read_all();
+    // A level's own objects (<level>_objs.xml beside its description) join the catalogue as the game
+    // adds them when the level is prepared, so that its places can hold them and its pictures get
+    // their icons and parts.
+    for (const fs::path& file : files) {
+        const std::string name = file.filename().string();
+        reader.read_level_objs(
+            (demo / "data/logic/levels" / name.substr(0, name.size() - std::string(places_suffix).size())).string());
+    }
 
     // A by-image task asks for presentations of randomable objects that are not items: each gets its
     // icon and part, so that any image type can be played.
