@@ -107,5 +107,6 @@ void generate_board_recovery_demo(const std::filesystem::path& input, const std:
 // pictures of its own catalogue (data/logic/levels/<scene>_objs.xml). Drawn before the markings,
 // which make the icons and parts of these pictures.
 void generate_study_scene(const std::filesystem::path& demo);
+void generate_shed_scene(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

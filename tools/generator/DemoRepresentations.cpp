@@ -1,6 +1,6 @@
 // The pictures a by-image task shows in place of an object's own: its icon (a round badge with the
 // object drawn flat, in few colours and outlined) and its part (the object torn across, one side of it
-// kept). Both are made from the object's picture in data/gui/objects/, which the catalogue's steps
+// kept, on a paper card). Both are made from the object's picture in data/gui/objects/, which the catalogue's steps
 // draw first, so that the player recognises what to look for: 64 x 64 in
 // data/gui/objects/Representations/Icons/ and .../Parts/.
 #include "DemoGenerator.h"
@@ -139,17 +139,20 @@ Art draw_icon(const Art& picture)
 }
 
 // The part: the object at full size torn across its middle, the side the name picks kept (about
-// three fifths of it), with a pale rim along the tear.
+// three fifths of it), with a dark rim along the tear, on a card.
 Art draw_part(const Art& picture, std::uint32_t hash)
 {
-    Art part = fitted(picture, visible_box(picture), kSize - 4);
+    Art part = fitted(picture, visible_box(picture), kSize - 12);
+    // A card of paper under it, so that the part reads as a clue of the list, not a thing of the room.
     Art out(kSize, kSize);
+    out.rect(0.0f, 0.0f, float(kSize), float(kSize), Colour{0.52f, 0.36f, 0.16f});
+    out.rect(2.0f, 2.0f, float(kSize) - 2.0f, float(kSize) - 2.0f, Colour{0.96f, 0.92f, 0.80f});
     // The tear runs across the middle, upright, level or slanted either way; the kept side is the
     // one the normal points to.
     static const float normals[8][2] = {{1, 0},          {-1, 0},         {0, 1},           {0, -1},
                                         {0.707f, 0.707f}, {-0.707f, 0.707f}, {0.707f, -0.707f}, {-0.707f, -0.707f}};
     const float* n = normals[hash % 8];
-    const float c = float(kSize - 4) / 2.0f;
+    const float c = float(kSize - 12) / 2.0f;
     for (int y = 0; y < part.height; ++y)
         for (int x = 0; x < part.width; ++x) {
             const float px = float(x) + 0.5f - c, py = float(y) + 0.5f - c;
@@ -161,8 +164,8 @@ Art draw_part(const Art& picture, std::uint32_t hash)
             if (side < 0.0f)
                 continue;
             if (side < 2.0f && p.a > 0.0f)
-                p = scene::mix(p, Colour{0.98f, 0.96f, 0.90f, p.a}, 0.75f);
-            out.at(x + 2, y + 2) = p;
+                p = scene::mix(p, Colour{0.55f, 0.45f, 0.35f, p.a}, 0.6f);
+            out.paint(x + 6, y + 6, p);
         }
     return out;
 }
