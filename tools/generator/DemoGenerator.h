@@ -108,5 +108,6 @@ void generate_board_recovery_demo(const std::filesystem::path& input, const std:
 // which make the icons and parts of these pictures.
 void generate_study_scene(const std::filesystem::path& demo);
 void generate_shed_scene(const std::filesystem::path& demo);
+void generate_pantry_scene(const std::filesystem::path& demo);
 
 } // namespace seekscape::demo

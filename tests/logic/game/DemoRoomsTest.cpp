@@ -58,6 +58,7 @@ struct Room {
 const Room rooms[] = {
     {"study", logic::PlayMode::by_image, static_cast<std::int32_t>(logic::ImageType::icon), 6, "easel", "painter"},
     {"shed", logic::PlayMode::by_image, static_cast<std::int32_t>(logic::ImageType::part), 6, "", ""},
+    {"pantry", logic::PlayMode::search_pairs, static_cast<std::int32_t>(logic::SearchPairsTaskMode::num), 4, "", ""},
 };
 
 class TestCreator : public test_world::TestGameCreator {
