@@ -39,8 +39,8 @@ void generate_level_effect_images(const std::filesystem::path& demo);
 // rain (landing mask, drop and splash pictures).
 void generate_scenery(const std::filesystem::path& demo);
 // The icon and the part picture of each presentation (its file name), as the by-image play shows them:
-// data/gui/objects/Representations/Icons/ and .../Parts/. Called by generate_markings with the
-// presentations a by-image task can ask for.
+// data/gui/objects/Representations/Icons/ and .../Parts/, made from the object's picture, which must
+// be drawn already. Called by generate_markings with the presentations a by-image task can ask for.
 void generate_representations(const std::filesystem::path& demo, const std::set<std::string>& presentation_names);
 // The mini-games' pictures (data/gui/minigames/): the sliding rows' fruit in their five states, their
 // screen, the host's progress bar and its patch; the jigsaw's picture, mask and back, and its table.
