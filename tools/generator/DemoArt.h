@@ -36,14 +36,15 @@ struct Art {
 
     Art(int w, int h, Colour fill = {0, 0, 0, 0}) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h), fill) {}
     Colour& at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    const Colour& at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 
-    // Source over with the coverage.
+    // Source over with the coverage; points off the picture are skipped.
     void paint(int x, int y, const Colour& c, float cover = 1.0f)
     {
         if (x < 0 || y < 0 || x >= width || y >= height)
             return;
         Colour& under = at(x, y);
-        const float a = c.a * cover;
+        const float a = std::clamp(c.a * cover, 0.0f, 1.0f);
         const float out_a = a + under.a * (1.0f - a);
         if (out_a <= 0.0f)
             return;
@@ -72,6 +73,69 @@ struct Art {
                 if (hits > 0)
                     paint(x, y, c, float(hits) / 16.0f);
             }
+    }
+    // A closed polygon of (x, y) corners, 4 x 4 samples a pixel.
+    void polygon(const std::vector<float>& xy, const Colour& c)
+    {
+        if (xy.size() < 6)
+            return;
+        float left = xy[0], right = xy[0], top = xy[1], bottom = xy[1];
+        for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
+            left = std::min(left, xy[i]);
+            right = std::max(right, xy[i]);
+            top = std::min(top, xy[i + 1]);
+            bottom = std::max(bottom, xy[i + 1]);
+        }
+        for (int y = std::max(0, int(top)); y < std::min(height, int(bottom) + 1); ++y)
+            for (int x = std::max(0, int(left)); x < std::min(width, int(right) + 1); ++x) {
+                int hits = 0;
+                for (int s = 0; s < 16; ++s)
+                    hits += inside(xy, float(x) + (float(s % 4) + 0.5f) / 4.0f, float(y) + (float(s / 4) + 0.5f) / 4.0f)
+                                ? 1
+                                : 0;
+                if (hits > 0)
+                    paint(x, y, c, float(hits) / 16.0f);
+            }
+    }
+    // A straight stroke of the width between two points, round at its ends.
+    void line(float x0, float y0, float x1, float y1, float width_of_line, const Colour& c)
+    {
+        const float half = width_of_line / 2.0f;
+        const float dx = x1 - x0, dy = y1 - y0;
+        const float length2 = std::max(dx * dx + dy * dy, 1e-6f);
+        const int left = int(std::min(x0, x1) - half) - 1, right = int(std::max(x0, x1) + half) + 2;
+        const int top = int(std::min(y0, y1) - half) - 1, bottom = int(std::max(y0, y1) + half) + 2;
+        for (int y = std::max(0, top); y < std::min(height, bottom); ++y)
+            for (int x = std::max(0, left); x < std::min(width, right); ++x) {
+                const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                const float t = std::clamp(((px - x0) * dx + (py - y0) * dy) / length2, 0.0f, 1.0f);
+                const float d = std::hypot(px - (x0 + dx * t), py - (y0 + dy * t));
+                const float cover = std::clamp(half + 0.5f - d, 0.0f, 1.0f);
+                if (cover > 0.0f)
+                    paint(x, y, c, cover);
+            }
+    }
+    // The picture over this one with its middle at (cx, cy), at the opacity.
+    void place(const Art& picture, int cx, int cy, float opacity = 1.0f)
+    {
+        const int left = cx - picture.width / 2, top = cy - picture.height / 2;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                paint(left + x, top + y, picture.at(x, y), opacity);
+    }
+
+private:
+    // Even-odd rule.
+    static bool inside(const std::vector<float>& xy, float px, float py)
+    {
+        bool in = false;
+        const std::size_t n = xy.size() / 2;
+        for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+            const float xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+            if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi)
+                in = !in;
+        }
+        return in;
     }
 };
 

@@ -55,6 +55,9 @@ int main(int argc, char** argv)
         seekscape::demo::generate_attic(demo);
         seekscape::demo::generate_kitchen(demo);
         seekscape::demo::generate_garden(demo);
+        seekscape::demo::generate_study_scene(demo);
+        seekscape::demo::generate_shed_scene(demo);
+        seekscape::demo::generate_pantry_scene(demo);
         seekscape::demo::generate_markings(input, demo);
         seekscape::demo::generate_brushes(demo);
         seekscape::demo::generate_mini_game_pictures(demo);

@@ -39,8 +39,8 @@ void generate_level_effect_images(const std::filesystem::path& demo);
 // rain (landing mask, drop and splash pictures).
 void generate_scenery(const std::filesystem::path& demo);
 // The icon and the part picture of each presentation (its file name), as the by-image play shows them:
-// data/gui/objects/Representations/Icons/ and .../Parts/. Called by generate_markings with the
-// presentations a by-image task can ask for.
+// data/gui/objects/Representations/Icons/ and .../Parts/, made from the object's picture, which must
+// be drawn already. Called by generate_markings with the presentations a by-image task can ask for.
 void generate_representations(const std::filesystem::path& demo, const std::set<std::string>& presentation_names);
 // The mini-games' pictures (data/gui/minigames/): the sliding rows' fruit in their five states, their
 // screen, the host's progress bar and its patch; the jigsaw's picture, mask and back, and its table.
@@ -103,6 +103,12 @@ void generate_menu_pictures(const std::filesystem::path& demo);
 // traces, each trace repaired and the pads in their four states, from
 // input/minigames/board_recovery_demo.layout.txt, checked against the game's node in mini_games.xml.
 void generate_board_recovery_demo(const std::filesystem::path& input, const std::filesystem::path& demo);
+// The second chapter's study, shed and pantry (data/gui/objects/): each scene's backdrop and the
+// pictures of its own catalogue (data/logic/levels/<scene>_objs.xml). Drawn before the markings,
+// which make the icons and parts of these pictures.
+void generate_study_scene(const std::filesystem::path& demo);
+void generate_shed_scene(const std::filesystem::path& demo);
+void generate_pantry_scene(const std::filesystem::path& demo);
 
 // An object's picture from a colour emoji (72 x 72 about its middle, mirrored when asked) in
 // data/gui/objects/.

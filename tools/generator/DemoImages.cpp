@@ -341,40 +341,6 @@ void draw_glow(Picture& picture)
         }
 }
 
-// A pictogram of one object for the by-image task, told apart by a colour drawn from its name: the
-// icon a round token with a ring, the part a torn corner of it.
-std::uint32_t name_hash(const std::string& name)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const char c : name)
-        hash = (hash ^ std::uint8_t(c)) * 16777619u;
-    return hash;
-}
-
-void draw_icon(Picture& picture, std::uint32_t hash)
-{
-    const float r = float(96 + (hash & 0x7F)), g = float(96 + ((hash >> 8) & 0x7F)), b = float(96 + ((hash >> 16) & 0x7F));
-    const float centre = float(picture.width) / 2.0f, radius = centre - 2.0f;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const float d = std::hypot(float(x) + 0.5f - centre, float(y) + 0.5f - centre);
-            const float a = std::clamp(radius - d, 0.0f, 1.0f) * 255.0f;
-            const float ring = d > radius - 5.0f ? 0.55f : 1.0f;
-            picture.at(x, y) = argb(a, r * ring, g * ring, b * ring);
-        }
-}
-
-// The part is cut from the drawn icon: only the corner below a ragged diagonal stays.
-void cut_part(Picture& picture, std::uint32_t hash)
-{
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const float edge = float(picture.width) * 0.9f + 6.0f * (noise(float(x) / 5.0f, float(y) / 5.0f, hash) - 0.5f);
-            if (float(x + y) < edge)
-                picture.at(x, y) = 0;
-        }
-}
-
 // The start screen's backdrop, the size of the screen: a dusk sky with drifting clouds over dark
 // rolling hills, darkened towards the corners and framed by a thin gold rule.
 void draw_start_background(Picture& picture)
@@ -492,29 +458,6 @@ void write_picture(const fs::path& target, const Zest::ImageLib::Image& image, P
     if (!encode(&image, bytes))
         throw std::runtime_error(target.string() + ": cannot be written");
     write_bytes(target, bytes);
-}
-
-void generate_representations(const std::filesystem::path& demo, const std::set<std::string>& presentation_names)
-{
-    const fs::path icons = demo / "data" / "gui" / "objects" / "Representations" / "Icons";
-    const fs::path parts = demo / "data" / "gui" / "objects" / "Representations" / "Parts";
-    make_folder(icons);
-    make_folder(parts);
-    constexpr int kIcon = 64;
-    for (const std::string& name : presentation_names) {
-        // The name is a file name of the catalogue; nothing may lead outside the folders.
-        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
-            throw std::runtime_error("the presentation \"" + name +
-                                     "\" of the objects catalogue cannot name a picture file");
-        const std::string file = fs::path(name).replace_extension(".png").string();
-        const std::uint32_t hash = name_hash(name);
-        Picture icon(kIcon, kIcon);
-        draw_icon(icon, hash);
-        Picture part = icon;
-        cut_part(part, hash);
-        write_with(Zest::ImageLib::EncodePNGImage, icon, icons / file);
-        write_with(Zest::ImageLib::EncodePNGImage, part, parts / file);
-    }
 }
 
 // The loading screen's backdrop: a dark vignette, for the moments before the loading picture draws.

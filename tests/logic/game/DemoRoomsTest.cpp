@@ -1,0 +1,447 @@
+// The second chapter's rooms of the demo, loaded from the built demo as the game loads them: each
+// with its own objects (<room>_objs.xml, added to the catalogue as the game screen adds them), the
+// marking the build writes, its play mode, and a game played to its end by clicks, also across a
+// save. The study is played by icons, the shed by parts, the pantry by pairs of equal objects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/ConfigStore.h"
+#include "base/FreshLogTest.h"
+#include "campaign/ObjsDataReader.h"
+#include "logic/GameTestWorld.h"
+#include "logic/LevelFixture.h"
+#include "logic/StreamBytes.h"
+#include "logic/catalogue/ObjData.h"
+#include "logic/catalogue/PresentationData.h"
+#include "logic/game/Game.h"
+#include "logic/game/Mission.h"
+#include "logic/level/DynObjDesc.h"
+#include "logic/level/LevelMarking.h"
+#include "logic/level/PlayParams.h"
+#include "logic/objects/DynamicObj.h"
+#include "logic/objects/MaterialObj.h"
+#include "logic/tasks/NecessaryObjectsImages.h"
+#include "logic/tasks/NecessaryObjectsPairs.h"
+#include "logic/tasks/TasksListImages.h"
+#include "logic/tasks/TasksListPairs.h"
+#include "platform/CrtRandom.h"
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+namespace logic = velko::game::logic;
+namespace fs = std::filesystem;
+
+constexpr float frame = 0.02f;
+constexpr float screen_width = 1024.0f;
+
+// A room: its name, the key its places ask for, how it is played, how many items its task holds,
+// and the dynamic object locked by a mini-game ("" for none).
+struct Room {
+    const char* name;
+    logic::PlayMode mode;
+    // The by-image task's picture kind, or the pairs' task mode.
+    std::int32_t kind;
+    std::int32_t num;
+    const char* locked_id;
+    const char* locked_game;
+};
+
+const Room rooms[] = {
+    {"study", logic::PlayMode::by_image, static_cast<std::int32_t>(logic::ImageType::icon), 6, "easel", "painter"},
+    {"shed", logic::PlayMode::by_image, static_cast<std::int32_t>(logic::ImageType::part), 6, "", ""},
+    {"pantry", logic::PlayMode::search_pairs, static_cast<std::int32_t>(logic::SearchPairsTaskMode::num), 4, "", ""},
+};
+
+class TestCreator : public test_world::TestGameCreator {
+public:
+    TestCreator(logic::GamePacketSender& sender, velko::game::core::ObjsDataReader& reader, std::string level)
+        : TestGameCreator(sender, reader.data(), std::move(level)), m_reader(reader)
+    {
+    }
+
+    ReadPresentationFunc read_presentation_func() override { return m_reader.presentation_reader_func(); }
+    ReadObjDataFunc read_dyn_obj_data_func() override { return m_reader.dyn_obj_data_reader_func(); }
+
+private:
+    velko::game::core::ObjsDataReader& m_reader;
+};
+
+class DemoRoomsTest : public test_support::FreshLogTest, public ::testing::WithParamInterface<Room> {
+protected:
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        const Room& room = GetParam();
+        m_level = std::string("data/logic/levels/") + room.name;
+        ASSERT_TRUE(fs::exists(SEEKSCAPE_DEMO_DIR "/" + m_level + ".dat"))
+            << "the build writes the demo's markings (target demo_assets)";
+        fs::current_path(SEEKSCAPE_DEMO_DIR);
+        velko::app_config().clear();
+        velko::app_config().load_values();
+        m_reader = std::make_unique<velko::game::core::ObjsDataReader>();
+        m_reader->read_all();
+        // As the game screen prepares a level: the room's own objects join the catalogue.
+        m_reader->read_level_objs(m_level);
+        m_creator = std::make_unique<TestCreator>(m_sender, *m_reader, m_level);
+        m_creator->set_campaign_data(&m_campaign);
+        restart(1);
+    }
+
+    void TearDown() override
+    {
+        m_game.reset();
+        m_creator.reset();
+        m_reader.reset();
+        velko::app_config().clear();
+        FreshLogTest::TearDown();
+    }
+
+    void restart(unsigned seed)
+    {
+        m_game = std::make_unique<logic::Game>();
+        platform::crt_srand(seed);
+        m_game->init(*m_creator);
+    }
+
+    const logic::LevelMarking& marking() const { return m_game->level_marking(); }
+    logic::ObjsDataManager data() const { return m_reader->data(); }
+
+    // The keys of the object's presentation; empty when the catalogue lacks it.
+    logic::KeysSet keys_of(const logic::MaterialObj& obj) const
+    {
+        const logic::PresentationDataPtr shown = data().presentation(obj.presentation_name());
+        return shown ? shown->keys : logic::KeysSet{};
+    }
+
+    std::vector<std::shared_ptr<logic::MaterialObj>> takeable_objs() const
+    {
+        std::vector<std::shared_ptr<logic::MaterialObj>> found;
+        for (const logic::ObjPtr& obj : m_game->objs()) {
+            auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
+            if (!material || std::dynamic_pointer_cast<logic::DynamicObj>(obj))
+                continue;
+            const logic::PresentationDataPtr shown = data().presentation(material->presentation_name());
+            if (shown && shown->takeable)
+                found.push_back(std::move(material));
+        }
+        return found;
+    }
+
+    // A screen point where the object is the first the game finds; none when others cover it.
+    std::optional<velko::math::Vector2> point_on(const logic::MaterialObj& obj) const
+    {
+        if (!obj.shape())
+            return std::nullopt;
+        const logic::BoxF box = obj.shape()->bounds();
+        for (float y = box.top + 1.0f; y < box.bottom; y += 4.0f)
+            for (float x = box.left + 1.0f; x < box.right; x += 4.0f)
+                for (const auto& hit : m_game->hash_ranger().objs_at(*m_game, {x, y})) {
+                    const auto live = hit.lock();
+                    if (!live)
+                        continue;
+                    if (live.get() == &obj)
+                        return velko::math::Vector2{x, y};
+                    break;
+                }
+        return std::nullopt;
+    }
+
+    // Clicks on the object as a player does, scrolling to it first and back afterwards.
+    void click_on(const logic::MaterialObj& obj)
+    {
+        float scrolled = 0.0f;
+        if (obj.shape()) {
+            const logic::BoxF box = obj.shape()->bounds();
+            if (box.right > screen_width)
+                scrolled = box.right - screen_width;
+            else if (box.left < 0.0f)
+                scrolled = box.left;
+            m_game->scroll(scrolled);
+        }
+        const std::optional<velko::math::Vector2> point = point_on(obj);
+        if (point) {
+            m_creator->set_cursor_pos(*point);
+            m_game->on_click();
+        } else {
+            ADD_FAILURE() << "something covers the whole of " << obj.name();
+        }
+        m_game->scroll(-scrolled);
+    }
+
+    void update()
+    {
+        m_game->update(frame);
+        if (const std::shared_ptr<logic::TasksList>& list = m_game->tasks_list()) {
+            list->mark_changed();
+            list->visible_items();
+        }
+    }
+
+    void save_and_restore()
+    {
+        logic_bytes::Output output;
+        m_game->save(output.out);
+        ASSERT_TRUE(output.out.usable());
+        m_saved = std::make_unique<logic_bytes::Input>(output.bytes());
+        m_game = std::make_unique<logic::Game>();
+        m_game->init(*m_creator, &m_saved->in);
+        ASSERT_TRUE(m_saved->in.usable());
+        update();
+    }
+
+    // By image: the object of the first item shown, clicked, until none is left; the game is saved
+    // and restored after the second take. The number of takes.
+    int take_images()
+    {
+        int takes = 0;
+        while (m_game->tasks_list()->num_left() > 0 && takes < 20) {
+            if (takes == 2)
+                save_and_restore();
+            const std::shared_ptr<logic::TasksList> list = m_game->tasks_list();
+            const logic::TasksList::Items& shown = list->visible_items();
+            if (shown.empty()) {
+                ADD_FAILURE() << "items are left, none is shown";
+                break;
+            }
+            std::shared_ptr<logic::MaterialObj> found;
+            for (const auto& obj : takeable_objs())
+                if (list->item_for_obj(*obj) == static_cast<std::int32_t>(*shown.begin()))
+                    found = obj;
+            if (!found) {
+                ADD_FAILURE() << "no object completes item " << *shown.begin();
+                break;
+            }
+            click_on(*found);
+            update();
+            EXPECT_EQ(m_game->obj_shared_ptr(found.get()), nullptr) << found->name() << " was not taken";
+            ++takes;
+        }
+        return takes;
+    }
+
+    // By pairs: two objects the list takes as a pair, clicked one after the other, until none is
+    // left; saved and restored between the two clicks of the second pair. The pairs found.
+    int take_pairs()
+    {
+        int found = 0;
+        while (m_game->tasks_list()->num_left() > 0 && found < 20) {
+            const auto* list = dynamic_cast<const logic::TasksListPairs*>(m_game->tasks_list().get());
+            if (!list) {
+                ADD_FAILURE() << "no pairs list";
+                break;
+            }
+            std::shared_ptr<logic::MaterialObj> first, second;
+            const auto candidates = takeable_objs();
+            for (std::size_t i = 0; i < candidates.size() && !second; ++i)
+                for (std::size_t j = i + 1; j < candidates.size() && !second; ++j) {
+                    const auto a = data().presentation(candidates[i]->presentation_name());
+                    const auto b = data().presentation(candidates[j]->presentation_name());
+                    if (a && b && !list->candidate_items(*candidates[i]).empty() && list->is_pair(*a, *b)) {
+                        first = candidates[i];
+                        second = candidates[j];
+                    }
+                }
+            if (!second) {
+                ADD_FAILURE() << "pairs are left, none stands in the room";
+                break;
+            }
+            click_on(*first);
+            update();
+            if (found == 1) {
+                const logic::Position first_at = first->position(), second_at = second->position();
+                const std::string first_name = first->name(), second_name = second->name();
+                save_and_restore();
+                first = second = nullptr;
+                for (const auto& obj : takeable_objs()) {
+                    if (obj->name() == first_name && obj->position().pos().x == first_at.pos().x &&
+                        obj->position().pos().y == first_at.pos().y)
+                        first = obj;
+                    if (obj->name() == second_name && obj->position().pos().x == second_at.pos().x &&
+                        obj->position().pos().y == second_at.pos().y)
+                        second = obj;
+                }
+                if (!first || !second) {
+                    ADD_FAILURE() << "the restored game lost the pair";
+                    break;
+                }
+            }
+            click_on(*second);
+            update();
+            EXPECT_EQ(m_game->obj_shared_ptr(first.get()), nullptr) << first->name();
+            EXPECT_EQ(m_game->obj_shared_ptr(second.get()), nullptr) << second->name();
+            ++found;
+        }
+        return found;
+    }
+
+    std::string m_level;
+    logic::GamePacketSender m_sender;
+    test_world::TestCampaignData m_campaign;
+    std::unique_ptr<velko::game::core::ObjsDataReader> m_reader;
+    std::unique_ptr<TestCreator> m_creator;
+    std::unique_ptr<logic::Game> m_game;
+    std::unique_ptr<logic_bytes::Input> m_saved;
+};
+
+TEST_P(DemoRoomsTest, TheRoomHoldsOnlyItsOwnObjectsOverItsBackdrop)
+{
+    const Room& room = GetParam();
+    // Loaded without repairs of ids or levels and with every object the task names.
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+    ASSERT_EQ(marking().play_params().size(), 1u);
+    EXPECT_EQ(marking().play_params()[0].play_mode(), room.mode);
+    EXPECT_EQ(marking().planes(), (std::vector<logic::IntSize>{{1400, 768}}));
+
+    // Every free place asks for the room's key; the backdrop is fixed at the plane's corner.
+    const std::string backdrop = std::string(room.name) + "_backdrop";
+    std::size_t free_places = 0;
+    bool backdrop_fixed = false;
+    for (const logic::Place& place : marking().places()) {
+        SCOPED_TRACE("place " + std::to_string(place.id()));
+        if (place.obj_name().empty()) {
+            ++free_places;
+            EXPECT_EQ(place.keys(), logic::KeysSet{std::string(room.name)});
+            const logic::Position& at = place.positions().front();
+            // On the plane, and above the panel that covers the screen's bottom.
+            EXPECT_GE(at.pos().x, 36.0f);
+            EXPECT_LE(at.pos().x, 1364.0f);
+            EXPECT_LE(at.pos().y, 612.0f);
+        } else {
+            EXPECT_EQ(place.obj_name(), backdrop);
+            backdrop_fixed = place.positions().front().pos().x == 0.0f && place.positions().front().pos().y == 0.0f;
+        }
+    }
+    EXPECT_TRUE(backdrop_fixed);
+    EXPECT_GE(free_places, 15u);
+
+    // The room's objects carry its key, the catalogue's others do not: no parlour cup in the study.
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        restart(seed);
+        std::set<std::string> shown;
+        for (const auto& obj : takeable_objs()) {
+            EXPECT_TRUE(keys_of(*obj).includes(logic::KeysSet{std::string(room.name)})) << obj->name();
+            shown.insert(obj->name());
+        }
+        EXPECT_GE(shown.size(), 8u) << "seed " << seed;
+        EXPECT_NE(test_world::obj_named(*m_game, backdrop), nullptr);
+    }
+
+    // The object a mini-game locks, which no task needs.
+    if (*room.locked_id != '\0') {
+        const logic::DynObjDesc* desc = marking().find_dyn_obj(room.locked_id);
+        ASSERT_NE(desc, nullptr);
+        EXPECT_TRUE(desc->locked);
+        EXPECT_EQ(desc->mini_game_type, room.locked_game);
+        EXPECT_EQ(desc->mini_game_id, std::string("mini_games/") + room.locked_game + "_demo");
+        EXPECT_FALSE(marking().play_params()[0].necessary_action().present());
+    }
+}
+
+TEST_P(DemoRoomsTest, PlaysToItsEnd)
+{
+    const Room& room = GetParam();
+    const logic::PlayParams& params = marking().play_params()[0];
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        restart(seed);
+        update();
+        if (room.mode == logic::PlayMode::by_image) {
+            const auto* generator = dynamic_cast<const logic::NecessaryObjectsImages*>(params.necessary_objects().get());
+            ASSERT_NE(generator, nullptr);
+            EXPECT_EQ(generator->image_type(), room.kind);
+            const auto* list = dynamic_cast<const logic::TasksListImages*>(m_game->tasks_list().get());
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->items().size(), static_cast<std::size_t>(room.num));
+            // Each item's picture of its kind is drawn where the game looks for it.
+            const char* folder = room.kind == static_cast<std::int32_t>(logic::ImageType::icon) ? "Icons" : "Parts";
+            for (const logic::ImageTaskItem& item : list->items())
+                EXPECT_TRUE(fs::exists(fs::path("data/gui/objects/Representations") / folder /
+                                       fs::path(item.presentation_name).replace_extension(".png")))
+                    << item.presentation_name;
+            EXPECT_EQ(take_images(), room.num);
+        } else {
+            const auto* generator = dynamic_cast<const logic::NecessaryObjectsPairs*>(params.necessary_objects().get());
+            ASSERT_NE(generator, nullptr);
+            EXPECT_EQ(static_cast<std::int32_t>(generator->task_mode()), room.kind);
+            const auto* list = dynamic_cast<const logic::TasksListPairs*>(m_game->tasks_list().get());
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->pairs_left(), static_cast<std::uint32_t>(room.num));
+            EXPECT_EQ(take_pairs(), room.num);
+        }
+        EXPECT_EQ(m_game->tasks_list()->num_left(), 0);
+        update();
+        EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_completed);
+    }
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, DemoRoomsTest, ::testing::ValuesIn(rooms),
+                         [](const ::testing::TestParamInfo<Room>& info) { return std::string(info.param.name); });
+
+class DemoCatalogueTest : public test_support::FreshLogTest {
+protected:
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        fs::current_path(SEEKSCAPE_DEMO_DIR);
+        velko::app_config().clear();
+        velko::app_config().load_values();
+    }
+
+    void TearDown() override
+    {
+        velko::app_config().clear();
+        FreshLogTest::TearDown();
+    }
+};
+
+// A session keeps the objects of every level it has played in one catalogue, where a name read again
+// replaces the record filed before, and a picture's file name carries its title and keys. So no two
+// levels (nor a level and the catalogue) may file an object or a picture of the same name: the later
+// level would change the earlier one's objects, and the generator would draw one picture over the
+// other.
+TEST_F(DemoCatalogueTest, EveryObjectAndPictureIsFiledByOneFileOnly)
+{
+    std::map<std::string, std::string> object_files, picture_files;
+    const auto file = [&](const std::string& source, const logic::ObjsDataManager& data) {
+        for (const auto& [name, obj] : data.contents().objs) {
+            const auto [filed, fresh] = object_files.emplace(name, source);
+            EXPECT_TRUE(fresh) << "the object \"" << name << "\" of " << source << " is filed by " << filed->second;
+        }
+        for (const auto& [name, shown] : data.contents().presentations) {
+            const auto [filed, fresh] = picture_files.emplace(name, source);
+            EXPECT_TRUE(fresh) << "the picture " << name << " of " << source << " is filed by " << filed->second;
+        }
+    };
+    {
+        velko::game::core::ObjsDataReader reader;
+        reader.read_all();
+        file("the catalogue", reader.data());
+    }
+    std::vector<fs::path> level_files;
+    for (const fs::directory_entry& entry : fs::directory_iterator("data/logic/levels"))
+        if (entry.path().filename().string().ends_with("_objs.xml"))
+            level_files.push_back(entry.path());
+    std::sort(level_files.begin(), level_files.end());
+    // The attic, the kitchen, the garden, the study, the shed and the pantry at least.
+    EXPECT_GE(level_files.size(), 6u);
+    for (const fs::path& objs_file : level_files) {
+        const std::string name = objs_file.filename().string();
+        velko::game::core::ObjsDataReader reader;
+        reader.read_level_objs((objs_file.parent_path() / name.substr(0, name.size() - 9)).string());
+        EXPECT_FALSE(reader.data().contents().objs.empty()) << name;
+        file(name, reader.data());
+    }
+}
+
+} } // namespace
