@@ -26,6 +26,7 @@
 #include "gamescreen/Interface.h"
 #include "gamescreen/TutorTooltip.h"
 #include "shell/CampaignScreen.h"
+#include "shell/ComicsScreen.h"
 #include "shell/Dialogs.h"
 #include "shell/EmptyScreen.h"
 #include "shell/GameMain.h"
@@ -211,6 +212,11 @@ private:
             } else {
                 fail(update, "the confirmation has no OK");
             }
+            return;
+        }
+        if (auto* comics = dynamic_cast<gui::ComicsScreen*>(top)) {
+            // The start comics: Next until they end (a press during the fly-in shows the page at once).
+            click(comics->next_button());
             return;
         }
         if (auto* lesson = dynamic_cast<gui::EmptyScreen*>(top)) {
