@@ -68,7 +68,9 @@ std::vector<std::string> demo_levels()
     std::error_code error;
     for (const sfs::directory_entry& entry : sfs::directory_iterator(levels_folder, error)) {
         const std::string stem = entry.path().stem().string();
-        if (entry.path().extension() == ".xml" && stem != "campaign" && stem != "dialogs" && stem != "mini_games")
+        // A level's own objects lie beside it in "<level>_objs.xml".
+        if (entry.path().extension() == ".xml" && stem != "campaign" && stem != "dialogs" && stem != "mini_games" &&
+            !stem.ends_with("_objs"))
             levels.push_back(stem);
     }
     std::sort(levels.begin(), levels.end());

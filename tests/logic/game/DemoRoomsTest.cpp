@@ -350,11 +350,12 @@ TEST_P(DemoRoomsTest, TheRoomHoldsOnlyItsOwnObjectsOverItsBackdrop)
 TEST_P(DemoRoomsTest, PlaysToItsEnd)
 {
     const Room& room = GetParam();
-    const logic::PlayParams& params = marking().play_params()[0];
     for (unsigned seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         restart(seed);
         update();
+        // A restart reads the level anew: its play modes are taken after it.
+        const logic::PlayParams& params = marking().play_params()[0];
         if (room.mode == logic::PlayMode::by_image) {
             const auto* generator = dynamic_cast<const logic::NecessaryObjectsImages*>(params.necessary_objects().get());
             ASSERT_NE(generator, nullptr);
