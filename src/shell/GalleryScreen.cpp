@@ -386,22 +386,18 @@ void GalleryScreen::on_select()
 
 void GalleryScreen::zoom_to_screen()
 {
-    m_state = zooming_to_screen;
-    m_zoom.start(1.0f, 0.0f, 2.0f, 1.0f, 2.0f);
-    m_zoom_spot.set_animation(m_picture.GetImage());
-    m_zoom_spot.set_looped(true);
-    m_zoom_spot.set_duration(1.0f);
-    m_zoom_spot.play();
-    m_zoom_spot.set_position(0, 0);
-    m_next_mover->start();
-    m_prev_mover->start();
-    play("from_box_to_screen");
+    start_zoom(zooming_to_screen, 1.0f, 0.0f, "from_box_to_screen");
 }
 
 void GalleryScreen::zoom_to_box()
 {
-    m_state = zooming_to_box;
-    m_zoom.start(0.0f, 1.0f, 2.0f, 1.0f, 2.0f);
+    start_zoom(zooming_to_box, 0.0f, 1.0f, "from_screen_to_box");
+}
+
+void GalleryScreen::start_zoom(PictureState state, float from, float to, const char* sound)
+{
+    m_state = state;
+    m_zoom.start(from, to, 2.0f, 1.0f, 2.0f);
     m_zoom_spot.set_animation(m_picture.GetImage());
     m_zoom_spot.set_looped(true);
     m_zoom_spot.set_duration(1.0f);
@@ -409,7 +405,7 @@ void GalleryScreen::zoom_to_box()
     m_zoom_spot.set_position(0, 0);
     m_next_mover->start();
     m_prev_mover->start();
-    play("from_screen_to_box");
+    play(sound);
 }
 
 void GalleryScreen::reached_screen()

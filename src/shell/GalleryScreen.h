@@ -117,6 +117,8 @@ private:
     void update_buttons();
     void zoom_to_screen();
     void zoom_to_box();
+    // Both zooms: the picture from the box to the screen (from 1 to 0) or back, the page buttons moving.
+    void start_zoom(PictureState state, float from, float to, const char* sound);
     void reached_screen();
     void reached_box();
     void draw_page(Zest::Graphics* g, int shift);
