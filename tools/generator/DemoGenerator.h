@@ -23,7 +23,7 @@ void generate_images(const std::filesystem::path& input, const std::filesystem::
 // The cursors (data/gui/cursors/), the logos (data/logo/), the menus' brackets, the talkers' faces
 // (data/gui/talkers/) and the scenario action's letter (data/gui/scenes/) from colour emoji.
 void generate_emoji_images(const std::filesystem::path& input, const std::filesystem::path& demo);
-// The campaign map's chapter background and foreground (data/gui/backgrounds/) and the levels'
+// The campaign map's backgrounds, one per chapter, and its foreground (data/gui/backgrounds/) and the levels'
 // numbered badges, plain and hovered (data/gui/buttons/levels/).
 void generate_campaign_images(const std::filesystem::path& demo);
 // The object pictures of the catalogue with their alpha (data/gui/objects/, 72 x 72 about their middle)
