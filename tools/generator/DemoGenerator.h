@@ -31,8 +31,8 @@ void generate_campaign_images(const std::filesystem::path& demo);
 // the animation strips of the wall clock and the candle's flame, and the parlour's chest.
 void generate_object_pictures(const std::filesystem::path& demo);
 // What a level shows around its objects (data/gui/images/): the purse and the coin, the fairy and its
-// light, the small and the big ghost and the ghost's life bar, the effects' stars (stars/), the
-// cellar's two darkenings and the generic light; and the candle's glow as the lighting reads it
+// light, the small and the big ghost and the ghost's life bar, the effects' stars (stars/), the plain
+// display's darkening and the generic light; and the candle's glow as the lighting reads it
 // (data/gui/candle_glow.png).
 void generate_level_effect_images(const std::filesystem::path& demo);
 // The levels' scenery: a backdrop for every plane, the parlour's drifting clouds (a cyclic strip), its
