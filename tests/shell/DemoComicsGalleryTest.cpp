@@ -191,7 +191,7 @@ TEST_F(DemoComics, TheWayOutOfTheParlourShrinksItIntoTheFrame)
 }
 
 // The rooms searched so far make the pages, in the order they were searched: the parlour and the
-// attic fill the screen, the gallery's half-width windows make none. The album shows the parlour's picture in its box; a click zooms it to
+// attic fill the screen, the gallery's half-width windows make none; every room has its title. The album shows the parlour's picture in its box; a click zooms it to
 // the screen and the buttons step aside.
 TEST_F(DemoComics, TheGalleryShowsTheScreenSizedRoomsSearched)
 {
@@ -204,6 +204,11 @@ TEST_F(DemoComics, TheGalleryShowsTheScreenSizedRoomsSearched)
     LogInAPlayer(session);
     core::CampaignProgressBase& progress = *session.current_profile()->property<core::CampaignPlayer>()->progress();
     EXPECT_TRUE(gui::gallery_is_empty(system));
+    // Every room the campaign plays has its title, which its page and its won screen show.
+    for (const velko::PooledString& id : session.campaign()->level_ids())
+        for (const core::LevelActionDescriptor& action : session.campaign()->level(id).actions())
+            if (const auto* game = dynamic_cast<const core::LevelActionData_Game*>(action.data().get()))
+                EXPECT_TRUE(fenwix::existing_skin().has_text("menu/ScalingGameScreen/" + game->fname)) << game->fname;
     const std::size_t mark = log_text().size();
     for (const char* level : {"0;0", "1;1", "0;1"}) {
         const velko::PooledString id(level);
