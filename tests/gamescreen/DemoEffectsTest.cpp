@@ -1,6 +1,6 @@
-// The demo's dark level and the heads-up renderers, played headless on the built demo and compared
-// with reviewed pictures: the cellar darkened with the torch lighting a fixed mouse point, and the
-// parlour with a purse throwing coins, a fairy and a big ghost, at fixed seeds.
+// The demo's heads-up renderers, played headless on the built demo and compared with a reviewed
+// picture: the parlour with a purse throwing coins, a fairy and a big ghost, at fixed seeds. (The dark
+// attic under the torch is DemoScenesDrawnTest's.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +15,6 @@
 #include "gamescreen/FairyRenderer.h"
 #include "gamescreen/Ghost.h"
 #include "gamescreen/GhostRenderer.h"
-#include "gamescreen/Lighting.h"
 #include "gamescreen/PurseRenderer.h"
 #include "logic/game/GameAction.h"
 #include "platform/CrtRandom.h"
@@ -53,24 +52,6 @@ protected:
                                             image.GetWidth(), image.GetHeight(), png);
     }
 };
-
-TEST_F(DemoEffects, TheCellarIsDarkAndTheTorchLightsTheMouse)
-{
-    demo_level::DemoLevelWorld world("0;2", "cellar");
-    gui::GameDesktop& desktop = world.desktop();
-    gui::Lighting& lighting = desktop.lighting();
-    ASSERT_TRUE(lighting.is_on());
-    EXPECT_TRUE(lighting.software());
-
-    world.app().screen_system()->input().set_position(300, 380);
-    world.Play(4);
-    EXPECT_EQ(lighting.last_drawn(), lighting.darkening_with_torch().get());
-    const std::shared_ptr<Zest::MemoryImage> scene = desktop.render_to_image();
-    ASSERT_NE(scene, nullptr);
-    // Every picture and light was found.
-    EXPECT_EQ(log_text().find("Could not load"), std::string::npos);
-    EXPECT_TRUE(MatchesPicture(*scene, "demo_cellar.txt", "demo_cellar.png"));
-}
 
 TEST_F(DemoEffects, TheParlourWithCoinsAFairyAndAGhost)
 {

@@ -275,7 +275,7 @@ TEST_F(DemoParlour, ANewPlayerMeetsTheTasksListLessonOverTheParlour)
 
 TEST_F(DemoParlour, TheGalleryDrawsItsWallInBothCopies)
 {
-    demo_level::DemoLevelWorld world("0;1", "gallery");
+    demo_level::DemoLevelWorld world("1;1", "gallery");
     world.Play(2);
     int backdrops = 0;
     for (const auto& renderer : world.desktop().renderers()) {

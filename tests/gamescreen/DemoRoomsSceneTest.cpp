@@ -60,7 +60,8 @@ protected:
 TEST_P(DemoRoomsScene, EveryObjectIsDrawnAndTheTasksListShowsWhatToFind)
 {
     const Room& room = GetParam();
-    demo_level::DemoLevelWorld world("0;0", room.name);
+    // The second chapter's last level plays the three rooms.
+    demo_level::DemoLevelWorld world("1;2", room.name);
     gui::GameDesktop& desktop = world.desktop();
     ASSERT_EQ(desktop.game().play_params().play_mode(), room.mode);
 
