@@ -13,10 +13,10 @@
 // flag2= (0 or 1), index= and presentation= set the rest of what the places editor keeps of a place.
 // owner=<id> puts the place in or on the level's dynamic object of that id: the place then has one
 // position per state of its owner, alike but for their levels (the level field lists one level per
-// state, "31,32"), and its object follows the owner's state. hidden= lists
-// (comma-separated) the positions in which the object is neither drawn nor clicked: the owner's states,
-// or else the place's windows in the order listed (0 for a place in one window).
-// demo_generator --dump writes a marking back in this form.
+// state, "31,32"), and its object follows the owner's state. hidden= lists (comma-separated) the
+// positions in which the object is neither drawn nor clicked: the owner's states, or else the place's
+// windows in the order listed (0 for a place in one window). demo_generator --dump writes a marking
+// back in this form.
 //
 // A place shown in several windows (the two copies of a differences level) lists them, comma-separated,
 // in the window field ("0,1"), with one level per window in the level field ("3,23"): one position per
@@ -449,7 +449,7 @@ logic::Place make_place(const fs::path& file, const PlaceLine& line, const Owner
     if (const std::string* owner = value_named(line, "owner")) {
         const auto states = owner_states.find(*owner);
         if (states == owner_states.end() || states->second == 0)
-            fail_at(file, line.line, "the owner \"" + *owner + "\" is no dynamic object of the level");
+            fail_at(file, line.line, "the owner \"" + *owner + "\" is no dynamic object of the level with states");
         // A place holds one position per state or one per window, not both; each position its own
         // level, or the game would renumber the plane's levels at every load.
         if (line.windows.size() != 1)

@@ -156,7 +156,7 @@ TEST_F(DemoGeneratorRuns, APlaceWhoseOwnerOrHiddenStateTheLevelLacksFailsTheBuil
     };
     const Case cases[] = {
         {"29  0 0  630 270 31,32 -  key  owner=wardrobe hidden=0",
-         "the owner \"wardrobe\" is no dynamic object of the level"},
+         "the owner \"wardrobe\" is no dynamic object of the level with states"},
         {"29  0 0  630 270 31,32 -  key  owner=cabinet hidden=2",
          "hidden state 2 is not one of the place's 2 states (0-1)"},
         {"29  0 0  630 270 31,32 -  key  owner=cabinet hidden=0,0", "hidden state 0 is listed twice"},
