@@ -1,4 +1,4 @@
-// The lighting of a dark level on the plain (software) display: Lighting::draw of the demo's cellar
+// The lighting of a dark level on the plain (software) display: Lighting::draw of the demo's attic
 // with the torch under the mouse (a copy of the 1024 x 768 darkening, the torch's light cut into it,
 // the picture blended over the screen) against the normal-mode blit of the same darkening alone onto
 // the same screen. Two darkenings: uniform (every pixel black at alpha 192: realistic) and of random
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         // The game in folders of its own, on the built demo.
         bench::TempFolder folder("seekscape-lighting");
         bench::run_demo_in(folder.path(), SEEKSCAPE_DEMO_DIR);
-        demo_level::DemoLevelWorld world("0;2", "cellar");
+        demo_level::DemoLevelWorld world("0;1", "attic");
         world.app().screen_system()->input().set_position(512, 384);
         g_world = &world;
         benchmark::RunSpecifiedBenchmarks();

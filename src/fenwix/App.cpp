@@ -408,6 +408,12 @@ bool App::on_close_request()
     return true;
 }
 
+void App::ReplayDemoCloseRequest()
+{
+    // The answer needs no acting on: a close let through was recorded as the framework's close.
+    on_close_request();
+}
+
 ResourceManager* App::resource_manager() const
 {
     // Someone may have put another manager in place since.
@@ -486,8 +492,13 @@ std::int32_t App::window_proc(platform::WindowHandle window, std::uint32_t messa
     App_Impl_& impl = *app->m_impl;
 
     // Only the window's own close asks (a non-zero wparam marks a close the program sent itself).
-    if (message == WM_CLOSE && wparam == 0 && !app->on_close_request())
-        return 0;
+    // A replay takes its requests from the records: a live close then goes to the framework, which
+    // ends the replay as it does for any close, and the game's state stays the recorded one.
+    if (message == WM_CLOSE && wparam == 0 && !app->mPlayingDemo) {
+        app->RecordDemoCloseRequest();
+        if (!app->on_close_request())
+            return 0;
+    }
 
     const std::int32_t result = impl.m_previous_proc(window, message, wparam, lparam);
 

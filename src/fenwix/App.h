@@ -70,13 +70,16 @@ public:
     // Queues replayed or recorded input while recording or playing.
     void DemoInputMessage(platform::WindowHandle window, std::uint32_t message, std::uint32_t wParam,
                           std::uint32_t lParam) override;
+    // A replayed close request is asked as the recorded one was.
+    void ReplayDemoCloseRequest() override;
 
     // ---- For the game's application ----
     // Asked after every tick: true shuts the application down.
     virtual bool may_close() = 0;
     // Called once from Init; the game's application owns what it gives.
     virtual ScreenSystem* create_screen_system() = 0;
-    // The window is asked to close (WM_CLOSE with wparam 0): false refuses. True here.
+    // The window is asked to close (WM_CLOSE with wparam 0): false refuses. True here. Recorded;
+    // while a recording plays, the live window's close is not asked but ends the replay.
     virtual bool on_close_request();
 
     ResourceManager* resource_manager() const;

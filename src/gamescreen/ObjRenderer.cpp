@@ -19,6 +19,7 @@
 #include "logic/catalogue/PresentationData.h"
 #include "logic/catalogue/ShadowData.h"
 #include "logic/game/Game.h"
+#include "logic/objects/DynamicObj.h"
 #include "logic/objects/MaterialObj.h"
 #include "shell/GuiDrawing.h"
 #include "shell/ImagesCache.h"
@@ -195,7 +196,11 @@ void ObjRenderer::show_tip()
     if (obj->position().visible()) {
         m_tips_left = s_tips_lights_num.value();
         m_next_tip_time = control->game_time();
+        return;
     }
+    // Hidden in another object (shut in a cabinet): that one flashes, or the tip would show nothing.
+    if (const std::shared_ptr<logic::DynamicObj> owner = obj->owner().lock())
+        control->show_tip({owner.get()});
 }
 
 void ObjRenderer::draw(Zest::Graphics& g)

@@ -42,6 +42,11 @@ public:
     float slide_alpha() const { return m_slide_alpha; }
     // The picture name of slide n.
     std::string picture_name(std::uint32_t n) const;
+    // The text of slide n as drawn in the box, null past the last slide.
+    const Zest::MemoryImage* text_image(std::uint32_t n) const
+    {
+        return n < m_text_images.size() ? m_text_images[n].get() : nullptr;
+    }
 
 private:
     void draw_slide(Zest::Graphics& g, std::uint32_t n, int alpha);

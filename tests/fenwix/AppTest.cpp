@@ -402,6 +402,69 @@ TEST_F(AppTest, OnlyTheWindowsOwnCloseIsOfferedAndARefusalStopsIt)
     }
 }
 
+TEST_F(AppTest, TheWindowsCloseIsRecordedAskedAgainByTheReplayAndNotAskedWhilePlaying)
+{
+    struct Case {
+        const char* run;
+        bool recording;
+        bool playing;
+        int asked;
+        int reached_framework;
+        bool recorded;
+    };
+    TestApp& app = start();
+    app.allow_close = false;
+    app.mUpdateCount = 40;
+    for (const Case& c : {Case{"live", false, false, 1, 0, false}, Case{"recording", true, false, 1, 0, true},
+                          Case{"playing", false, true, 0, 1, false}}) {
+        app.mRecordingDemo = c.recording;
+        app.mPlayingDemo = c.playing;
+        app.mDemoBuffer.Clear();
+        app.mLastDemoEventTime = 38;
+        app.close_requests = 0;
+        app.framework_closes = 0;
+        // The window's close button, as the window system reports it.
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        pump_messages();
+        EXPECT_EQ(app.close_requests, c.asked) << c.run;
+        EXPECT_EQ(app.framework_closes, c.reached_framework) << c.run;
+        ASSERT_EQ(app.mDemoBuffer.GetDataLen() > 0, c.recorded) << c.run;
+        if (!c.recorded)
+            continue;
+        // One record at update 40: two updates after the last, group 0, no payload.
+        app.mDemoBuffer.mReadBitPos = 0;
+        EXPECT_EQ(app.mDemoBuffer.ReadNumBits(4, false), 2);
+        EXPECT_EQ(app.mDemoBuffer.ReadNumBits(1, false), 0);
+        EXPECT_EQ(app.mDemoBuffer.ReadNumBits(5, false), Zest::ZestAppBase::DEMO_CLOSE_REQUEST);
+        EXPECT_EQ(app.mDemoBuffer.BitsLeft(), 0);
+
+        // Played back at its update, it asks again; whatever the answer, the record closes nothing.
+        for (const bool allow : {false, true}) {
+            app.mRecordingDemo = false;
+            app.mPlayingDemo = true;
+            app.allow_close = allow;
+            app.mDemoBuffer.mReadBitPos = 0;
+            app.mDemoNeedsCommand = true;
+            app.mLastDemoEventTime = 38;
+            app.close_requests = 0;
+            app.mUpdateCount = 38;
+            app.ProcessDemoEvents();
+            EXPECT_EQ(app.close_requests, 0) << allow;
+            app.mUpdateCount = 40;
+            app.ProcessDemoEvents();
+            EXPECT_EQ(app.close_requests, 1) << allow;
+            EXPECT_EQ(app.framework_closes, 0) << allow;
+            EXPECT_FALSE(app.mShutdown) << allow;
+        }
+        app.allow_close = false;
+    }
+    app.mRecordingDemo = false;
+    app.mPlayingDemo = false;
+}
+
 TEST_F(AppTest, NothingIsQueuedWhileTheEditorIsShownAndCtrlHNeedsTheConfigurationKey)
 {
     for (const bool enabled : {false, true}) {

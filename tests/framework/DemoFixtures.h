@@ -39,6 +39,8 @@ public:
         std::snprintf(text, sizeof text, "%04X %08X %08X", message, wParam, lParam);
         mMessages.push_back(std::string(std::to_string(mUpdateCount)) + ": " + text);
     }
+    // The application's question, as the call log sees it.
+    void ReplayDemoCloseRequest() override { mCalls.push_back("CloseRequest"); }
 
     // Replays what is due at the update, the widget calls it gives prefixed with the update number.
     void PlayUpdate(std::int32_t update)

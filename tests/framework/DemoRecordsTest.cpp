@@ -144,6 +144,28 @@ TEST_F(DemoSession, TheReplayMakesTheSameCallsAtTheRecordedUpdates)
     EXPECT_EQ(player.mRandSeed, 0x12345678u);
 }
 
+TEST_F(DemoSession, AFileRecordedBeforeCloseRequestsWereRecordedPlaysAsBefore)
+{
+    // The reviewed golden's bytes as committed, not recorded anew by this build.
+    const std::string golden = GoldenBytes("demo_session.txt");
+    ASSERT_FALSE(golden.empty());
+    write_file(work_path("older.dmo"), golden);
+    DemoApp older;
+    older.mDemoFileName = work_path("older.dmo");
+    std::string error;
+    ASSERT_TRUE(older.ReadDemoFile(error)) << error;
+    older.mPlayingDemo = true;
+    PlaySession(older, 60);
+
+    DemoApp recorder, player;
+    RecordAndLoad(recorder, player);
+    PlaySession(player, 60);
+    EXPECT_EQ(older.mCalls, player.mCalls);
+    EXPECT_EQ(older.mMessages, player.mMessages);
+    EXPECT_TRUE(older.mManualShutdown);
+    EXPECT_EQ(older.mLastDemoEventTime, 50);
+}
+
 // ---- Synchronous records ------------------------------------------------------------------------
 
 TEST_F(DemoSession, OutsideReadsReplayTheRecordedValuesNotTheLiveOnes)
@@ -358,6 +380,30 @@ TEST_F(DemoStream, LiveMouseInputAndItsReplayGiveTheWidgetsTheSameCallsAndState)
     EXPECT_EQ(mPlayer.mMessages, mRecorder.mMessages);
     EXPECT_TRUE(mRecorder.Manager().mMouseIn);
     EXPECT_EQ(mPlayer.Manager().mMouseIn, mRecorder.Manager().mMouseIn);
+}
+
+TEST_F(DemoStream, ACloseRequestIsAskedAgainAtItsUpdateBetweenTheInputAroundItAndClosesNothing)
+{
+    mRecorder.mRecordingDemo = true;
+    mRecorder.mUpdateCount = 3;
+    mRecorder.RecordDemoMessage(Message(WM_KEYDOWN, 'A', 1));
+    mRecorder.RecordDemoCloseRequest();
+    mRecorder.RecordDemoMessage(Message(WM_KEYUP, 'A', 1));
+    mRecorder.mUpdateCount = 9;
+    mRecorder.RecordDemoCloseRequest();
+    // Once shut down nothing more is recorded.
+    mRecorder.mShutdown = true;
+    mRecorder.RecordDemoCloseRequest();
+    Play();
+
+    for (std::int32_t update = 0; update <= 12; ++update)
+        mPlayer.PlayUpdate(update);
+    EXPECT_EQ(mPlayer.mCalls, (CallLog{"3 w:KeyDown(65)", "3 CloseRequest", "3 w:KeyUp(65)", "9 CloseRequest"}));
+    // The answer has records of its own: the request alone neither closes nor ends the events.
+    EXPECT_FALSE(mPlayer.mShutdown);
+    EXPECT_FALSE(mPlayer.mManualShutdown);
+    EXPECT_TRUE(mPlayer.mDemoBuffer.AtEnd());
+    EXPECT_EQ(mPlayer.mLastDemoEventTime, 9);
 }
 
 // ---- The end of the events ------------------------------------------------------------------------

@@ -68,6 +68,7 @@ TEST_F(Demotext, EveryRecordKindGoesThroughTheText)
                              "41 sync x00ff\n"
                              "41 wheel -128\n"
                              "500 registry_write 0\n"
+                             "500 close_request\n"
                              "500 close\n"
                              "tail 5 x15\n";
     Bytes file, again;
@@ -78,7 +79,8 @@ TEST_F(Demotext, EveryRecordKindGoesThroughTheText)
     EXPECT_EQ(again, file);
     EXPECT_NE(dumped.find("marker 7 x6d61726b\n"), std::string::npos) << dumped;
     EXPECT_NE(dumped.find("\n20 idle\n35 idle\n40 mouse_enter\n"), std::string::npos) << dumped;
-    EXPECT_NE(dumped.find("\n500 close\ntail 5 x15\n"), std::string::npos) << dumped;
+    // The tail keeps the padding of the last byte with its bits.
+    EXPECT_NE(dumped.find("\n500 close_request\n500 close\ntail 11 x1500\n"), std::string::npos) << dumped;
 
     // The application reads what the tool built.
     DemoFileContents demo;
@@ -86,6 +88,34 @@ TEST_F(Demotext, EveryRecordKindGoesThroughTheText)
     EXPECT_EQ(demo.mProductVersion, "v");
     EXPECT_EQ(demo.mSeed, 3u);
     EXPECT_EQ(demo.mTotalUpdates, 900);
+}
+
+TEST_F(Demotext, ACloseRequestRecordedByTheApplicationGoesThroughTheTextAndReplays)
+{
+    DemoApp recorder;
+    recorder.mRecordingDemo = true;
+    recorder.mUpdateCount = 12;
+    recorder.RecordDemoCloseRequest();
+    recorder.mDemoFileName = work_path("close.dmo");
+    ASSERT_TRUE(recorder.WriteDemoFile());
+    const std::string stored = read_file(recorder.mDemoFileName);
+    const Bytes original(stored.begin(), stored.end());
+
+    std::string text, error;
+    ASSERT_TRUE(demotext::Dump(original, text, error)) << error;
+    EXPECT_NE(text.find("\n12 close_request\n"), std::string::npos) << text;
+    Bytes rebuilt;
+    ASSERT_TRUE(demotext::Build(text, "1.0.test", 0x12345678, rebuilt, error)) << error;
+    EXPECT_EQ(rebuilt, original);
+
+    DemoFileContents demo;
+    ASSERT_TRUE(DecodeDemoFile(rebuilt.data(), rebuilt.size(), nullptr, demo, error)) << error;
+    DemoApp player;
+    player.mDemoBuffer.SetData(demo.mEvents.data(), static_cast<std::int32_t>(demo.mEvents.size()));
+    player.mPlayingDemo = true;
+    for (std::int32_t update = 0; update <= 13; ++update)
+        player.PlayUpdate(update);
+    EXPECT_EQ(player.mCalls, CallLog{"12 CloseRequest"});
 }
 
 struct BadText {

@@ -1,6 +1,7 @@
-// The demo's dark level and the heads-up renderers, played headless on the built demo and compared
-// with reviewed pictures: the cellar darkened with the torch lighting a fixed mouse point, and the
-// parlour with a purse throwing coins, a fairy and a big ghost, at fixed seeds.
+// The demo's heads-up renderers, played headless on the built demo and compared with a reviewed
+// picture: the parlour with a purse throwing coins, a fairy and a big ghost, at fixed seeds. In the
+// parlour, bad clicks in a row send a ghost of the panel (the demo's fouls), and a tip used brings a
+// fairy. (The dark attic under the torch is DemoScenesDrawnTest's.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,9 +16,11 @@
 #include "gamescreen/FairyRenderer.h"
 #include "gamescreen/Ghost.h"
 #include "gamescreen/GhostRenderer.h"
-#include "gamescreen/Lighting.h"
 #include "gamescreen/PurseRenderer.h"
+#include "gamescreen/Interface.h"
+#include "logic/game/Game.h"
 #include "logic/game/GameAction.h"
+#include "platform/WindowMessages.h"
 #include "platform/CrtRandom.h"
 #include "platform/Folders.h"
 #include "shell/GameScreenSystem.h"
@@ -54,24 +57,6 @@ protected:
     }
 };
 
-TEST_F(DemoEffects, TheCellarIsDarkAndTheTorchLightsTheMouse)
-{
-    demo_level::DemoLevelWorld world("0;2", "cellar");
-    gui::GameDesktop& desktop = world.desktop();
-    gui::Lighting& lighting = desktop.lighting();
-    ASSERT_TRUE(lighting.is_on());
-    EXPECT_TRUE(lighting.software());
-
-    world.app().screen_system()->input().set_position(300, 380);
-    world.Play(4);
-    EXPECT_EQ(lighting.last_drawn(), lighting.darkening_with_torch().get());
-    const std::shared_ptr<Zest::MemoryImage> scene = desktop.render_to_image();
-    ASSERT_NE(scene, nullptr);
-    // Every picture and light was found.
-    EXPECT_EQ(log_text().find("Could not load"), std::string::npos);
-    EXPECT_TRUE(MatchesPicture(*scene, "demo_cellar.txt", "demo_cellar.png"));
-}
-
 TEST_F(DemoEffects, TheParlourWithCoinsAFairyAndAGhost)
 {
     demo_level::DemoLevelWorld world("0;0", "parlour");
@@ -101,6 +86,48 @@ TEST_F(DemoEffects, TheParlourWithCoinsAFairyAndAGhost)
     EXPECT_EQ(log_text().find("Could not load"), std::string::npos);
     EXPECT_EQ(log_text().find("EXPECT: image"), std::string::npos);
     EXPECT_TRUE(MatchesPicture(*scene, "demo_parlour_heads_up.txt", "demo_parlour_heads_up.png"));
+}
+
+TEST_F(DemoEffects, BadClicksInTheParlourSendAGhostAndAUsedTipBringsAFairy)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    gui::GameDesktop& desktop = world.desktop();
+    world.Play(2);
+    const auto click = [&world](int x, int y) {
+        const std::uint32_t lparam = std::uint32_t(x) | (std::uint32_t(y) << 16);
+        for (const std::uint32_t message : {platform::WM_MOUSEMOVE, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP})
+            world.app().screen_system()->handle_message(message, 0, lparam);
+        world.Play(2);
+    };
+    const auto fairies = [&desktop] {
+        std::size_t count = 0;
+        for (const auto& renderer : desktop.renderers())
+            count += std::dynamic_pointer_cast<gui::FairyRenderer>(renderer) != nullptr;
+        return count;
+    };
+
+    // The wall above the mantelpiece holds nothing to find: each click there is a bad one. Two are
+    // let pass; the third in a row is a foul, and the demo's fouls are ghosts.
+    ASSERT_TRUE(desktop.ghosts().empty());
+    click(560, 120);
+    click(560, 120);
+    EXPECT_TRUE(desktop.ghosts().empty());
+    click(560, 120);
+    ASSERT_EQ(desktop.ghosts().size(), 1u);
+    EXPECT_FALSE(desktop.ghosts().front().expired());
+
+    // No fairy while the tip is charged; one comes within the demo's 10 to 15 seconds of play once
+    // a tip has been used.
+    world.Play(20 * 60);
+    EXPECT_EQ(fairies(), 0u);
+    ASSERT_FLOAT_EQ(desktop.game().tip_progress(), 1.0f);
+    const velko::fenwix::IntRect tip = desktop.interface().tip_button_rect();
+    click((tip.left + tip.right) / 2, (tip.top + tip.bottom) / 2);
+    EXPECT_LT(desktop.game().tip_progress(), 1.0f);
+    for (int step = 0; step < 16 * 60 && fairies() == 0; ++step)
+        world.Play(1);
+    EXPECT_EQ(fairies(), 1u);
+    EXPECT_EQ(log_text().find("Could not load"), std::string::npos);
 }
 
 } } // namespace

@@ -2,6 +2,7 @@
 // pictures, every object of the level is drawn by its renderer with its pictures found, and the scene
 // (the backdrop, the objects with their shadows, a tinted, a recoloured, a turned, a smaller and a
 // flattened place, the clouds in the window and the rain on its sill) matches its reviewed picture.
+// The won combination lock opens the wall cabinet, and the key inside, hidden until then, is drawn.
 // The panel along the bottom with its buttons matches its reviewed picture. A new player meets the
 // tasks list's lesson, whose bubble over the parlour matches its reviewed picture. The gallery: its
 // wall stands in both copies of the picture. With "debug/@cheating", F4 turns the parlour into its
@@ -36,6 +37,7 @@
 #include "shell/ScreenControls.h"
 #include "gamescreen/RainDrawer.h"
 #include "logic/game/Game.h"
+#include "logic/objects/DynamicObj.h"
 #include "logic/objects/MaterialObj.h"
 #include "platform/Folders.h"
 
@@ -108,6 +110,59 @@ TEST_F(DemoParlour, EveryObjectIsDrawnAndTheSceneMatchesItsPicture)
     const std::vector<std::uint32_t> pixels(scene->GetBits(), scene->GetBits() + scene->PixelCount());
     EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_parlour.txt", pixels,
                                              pixels, scene->GetWidth(), scene->GetHeight(), "demo_parlour.png"));
+}
+
+TEST_F(DemoParlour, TheWonLockOpensTheCabinetAndShowsTheKeyInside)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    gui::GameDesktop& desktop = world.desktop();
+    logic::Game& game = desktop.game();
+    const auto cabinet = game.find_dyn_obj("cabinet").lock();
+    ASSERT_NE(cabinet, nullptr);
+    std::shared_ptr<gui::ObjRenderer> cabinet_renderer;
+    std::shared_ptr<gui::ObjRenderer> key_renderer;
+    std::shared_ptr<logic::MaterialObj> key;
+    for (const auto& renderer : desktop.renderers()) {
+        auto obj_renderer = std::dynamic_pointer_cast<gui::ObjRenderer>(renderer);
+        const auto obj = obj_renderer ? std::dynamic_pointer_cast<logic::MaterialObj>(obj_renderer->get_obj().lock())
+                                      : nullptr;
+        if (obj && obj->name() == "key") {
+            key = obj;
+            key_renderer = obj_renderer;
+        } else if (obj && obj == cabinet) {
+            cabinet_renderer = obj_renderer;
+        }
+    }
+    ASSERT_NE(key_renderer, nullptr);
+    ASSERT_NE(cabinet_renderer, nullptr);
+    // The loading worker prepared the key's picture for the open cabinet, where it is shown.
+    EXPECT_FALSE(key_renderer->drawer().caches().empty());
+
+    // Shut: the cabinet is drawn, the key inside it is not.
+    world.Play(30);
+    EXPECT_TRUE(cabinet_renderer->drawer().drawn());
+    EXPECT_EQ(cabinet->presentation_name(), "cabinet_closed.png");
+    EXPECT_FALSE(key->position().visible());
+    EXPECT_FALSE(key_renderer->drawer().drawn());
+
+    // The lock won (as the mini-game's screen ends it): the screen plays the unlock and the cabinet opens.
+    cabinet->on_mini_game_result(true);
+    for (int step = 0; step < 600 && cabinet->status().index == 0; ++step)
+        world.Play(1);
+    ASSERT_EQ(cabinet->status().index, 1);
+    world.Play(30);
+    EXPECT_EQ(cabinet->presentation_name(), "cabinet_open.png");
+    EXPECT_TRUE(key->position().visible());
+    EXPECT_TRUE(key_renderer->drawer().drawn());
+    EXPECT_NE(key_renderer->drawer().presentation_curr(), nullptr);
+    EXPECT_EQ(log_text().find("Could not load image"), std::string::npos);
+
+    const std::shared_ptr<Zest::MemoryImage> scene = desktop.render_to_image();
+    ASSERT_NE(scene, nullptr);
+    const std::vector<std::uint32_t> pixels(scene->GetBits(), scene->GetBits() + scene->PixelCount());
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_parlour_cabinet.txt",
+                                             pixels, pixels, scene->GetWidth(), scene->GetHeight(),
+                                             "demo_parlour_cabinet.png"));
 }
 
 TEST_F(DemoParlour, ThePanelWithItsButtonsMatchesItsPicture)
@@ -275,7 +330,7 @@ TEST_F(DemoParlour, ANewPlayerMeetsTheTasksListLessonOverTheParlour)
 
 TEST_F(DemoParlour, TheGalleryDrawsItsWallInBothCopies)
 {
-    demo_level::DemoLevelWorld world("0;1", "gallery");
+    demo_level::DemoLevelWorld world("1;1", "gallery");
     world.Play(2);
     int backdrops = 0;
     for (const auto& renderer : world.desktop().renderers()) {

@@ -12,6 +12,8 @@
 #include "DemoLevelWorld.h"
 #include "base/FreshLogTest.h"
 #include "base/StringUtils.h"
+#include "fenwix/gui/Skin.h"
+#include "framework/text/Font.h"
 #include "gamescreen/Interface.h"
 #include "gamescreen/ObjRenderer.h"
 #include "gamescreen/TasksListView.h"
@@ -58,7 +60,8 @@ protected:
 TEST_P(DemoRoomsScene, EveryObjectIsDrawnAndTheTasksListShowsWhatToFind)
 {
     const Room& room = GetParam();
-    demo_level::DemoLevelWorld world("0;0", room.name);
+    // The second chapter's last level plays the three rooms.
+    demo_level::DemoLevelWorld world("1;2", room.name);
     gui::GameDesktop& desktop = world.desktop();
     ASSERT_EQ(desktop.game().play_params().play_mode(), room.mode);
 
@@ -101,10 +104,12 @@ TEST_P(DemoRoomsScene, EveryObjectIsDrawnAndTheTasksListShowsWhatToFind)
         }
     } else {
         ASSERT_EQ(view.element_count(), 1u);
-        // The lead and the count of the four pairs.
-        const std::string text = velko::narrow_string(view.elements().front().text);
-        EXPECT_EQ(text.rfind("Pairs left:", 0), 0u) << text;
-        EXPECT_EQ(text.back(), '4') << text;
+        // The lead and the count of the four pairs, a no-break space between them (the XML reader
+        // drops a trailing plain space); it draws as wide as a space.
+        const std::u16string& text = view.elements().front().text;
+        EXPECT_EQ(text, u"Pairs left:\u00A04") << velko::narrow_string(text);
+        Zest::Font* font = velko::fenwix::existing_skin().font("menu/game/interface/tasks_list/elements_font");
+        EXPECT_EQ(font->GetStringWidth(u"\u00A0"), font->GetStringWidth(u" "));
     }
     for (const char* missing : {"Could not load image", "EXPECT: image", "Font resource not found"})
         EXPECT_EQ(log_text().find(missing), std::string::npos) << missing;

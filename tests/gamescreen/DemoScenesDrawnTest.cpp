@@ -68,8 +68,11 @@ TEST_F(DemoScenesDrawn, EachSceneIsDrawnWithItsPicturesAndMatchesItsReviewedPict
         gui::GameDesktop& desktop = world.desktop();
         gui::Lighting& lighting = desktop.lighting();
         EXPECT_EQ(lighting.is_on(), scene.darkening != nullptr);
-        if (scene.darkening != nullptr)
+        if (scene.darkening != nullptr) {
             EXPECT_EQ(lighting.darkening_path(), scene.darkening);
+            // The tests' display is the plain one, which lays the common darkening over the scene.
+            EXPECT_TRUE(lighting.software());
+        }
 
         world.app().screen_system()->input().set_position(scene.mouse_x, scene.mouse_y);
         world.Play(30);

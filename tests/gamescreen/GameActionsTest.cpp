@@ -403,6 +403,45 @@ TEST_F(GameActionsTest, ATipFlashesEveryObjectRendererOfEachObject)
     EXPECT_EQ(flashing, 3);
 }
 
+TEST_F(GameActionsTest, ATipOnAnObjectHiddenInAnotherPointsAtThatOne)
+{
+    Show();
+    AddPresentation("apple", 0.0f);
+    AddPresentation("cabinet", 0.0f);
+    // A cabinet, shut, holding an apple that is hidden until it opens; a plum in the open.
+    auto cabinet = std::make_shared<test_world::TestDynamicObj>("cabinet", "cabinet", "cabinet");
+    logic::DynObjState shut;
+    shut.position = logic::Position(0, 0, {100.0f, 100.0f}, 0, true);
+    logic::DynObjState open = shut;
+    open.position.set_level(1);
+    cabinet->set_states({shut, open});
+    Game().append_obj(cabinet);
+    auto apple = std::make_shared<test_world::TestObj>("apple", "apple");
+    logic::Position hidden(0, 0, {100.0f, 100.0f}, 2, false);
+    logic::Position shown = hidden;
+    shown.set_visible(true);
+    apple->set_position(hidden);
+    apple->set_owner(cabinet, {hidden, shown});
+    Game().append_obj(apple);
+    auto plum = std::make_shared<test_world::TestObj>("plum", "apple");
+    plum->set_position(logic::Position(0, 0, {300.0f, 100.0f}, 3, true));
+    Game().append_obj(plum);
+
+    const auto tips_of = [this](const logic::Obj* obj) {
+        for (const auto& renderer : Desktop().renderers())
+            if (const auto drawn = std::dynamic_pointer_cast<gui::ObjRenderer>(renderer);
+                drawn && drawn->get_obj().lock().get() == obj)
+                return drawn->tips_left();
+        ADD_FAILURE() << "no renderer";
+        return 0u;
+    };
+    // Hidden, the apple cannot flash: the cabinet holding it does.
+    Desktop().show_tip({apple.get()});
+    EXPECT_EQ(tips_of(apple.get()), 0u);
+    EXPECT_EQ(tips_of(cabinet.get()), 3u);
+    EXPECT_EQ(tips_of(plum.get()), 0u);
+}
+
 // ---- Score prizes ---------------------------------------------------------------------------------
 
 class ScorePrizesTest : public GameActionsTest {

@@ -1,5 +1,5 @@
-// The whole of the built demo's data, headless: every level loads as the game loads it, its marking
-// can hold the tasks of every play mode, and it draws; every node of mini_games.xml is played by a
+// The whole of the built demo's data, headless: every level is played by the campaign, loads as the
+// game loads it, its marking can hold the tasks of every play mode, and it draws; every node of mini_games.xml is played by a
 // level or an object and builds its game through the host, which draws; every screen of the session
 // controller, the credits and the trophy room are built and drawn. Nothing on the way logs an error
 // or a failed expectation.
@@ -77,8 +77,8 @@ std::vector<std::string> demo_levels()
     return levels;
 }
 
-// The level's id in the campaign ("<chapter>;<level>" of the level whose game it is); "0;0" for a
-// level the campaign does not play (yet).
+// The level's id in the campaign ("<chapter>;<level>" of the level whose game it is); empty for a
+// level the campaign does not play.
 std::string campaign_id_of(const std::string& level)
 {
     velko::XmlTree campaign;
@@ -89,7 +89,7 @@ std::string campaign_id_of(const std::string& level)
         if (value == level && std::regex_match(key, match, game_key))
             return match[1].str() + ";" + match[2].str();
     }
-    return "0;0";
+    return "";
 }
 
 class DemoDataLevel : public test_support::DemoGameTest, public ::testing::WithParamInterface<std::string> {};
@@ -97,8 +97,10 @@ class DemoDataLevel : public test_support::DemoGameTest, public ::testing::WithP
 TEST_P(DemoDataLevel, LoadsHoldsTheTasksOfEveryPlayModeAndDraws)
 {
     const std::string level = GetParam();
+    const std::string level_id = campaign_id_of(level);
+    ASSERT_FALSE(level_id.empty()) << "no level of the campaign plays " << level;
     {
-        demo_level::DemoLevelWorld world(campaign_id_of(level), level);
+        demo_level::DemoLevelWorld world(level_id, level);
         const velko::game::logic::Game& game = world.desktop().game();
         const velko::game::logic::LevelMarking& marking = game.level_marking();
         const velko::game::logic::Places places(marking.places().begin(), marking.places().end());
@@ -119,9 +121,11 @@ TEST_P(DemoDataLevel, LoadsHoldsTheTasksOfEveryPlayModeAndDraws)
 INSTANTIATE_TEST_SUITE_P(EveryLevel, DemoDataLevel, ::testing::ValuesIn(demo_levels()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-TEST(DemoDataLevels, TheDemoHasItsLevels)
+TEST(DemoDataLevels, TheDemoHasItsEightLevels)
 {
-    EXPECT_GE(demo_levels().size(), 3u) << levels_folder;
+    EXPECT_EQ(demo_levels(), (std::vector<std::string>{"attic", "gallery", "garden", "kitchen", "pantry", "parlour",
+                                                       "shed", "study"}))
+        << levels_folder;
 }
 
 // The games the demo plays, node by node: the type a campaign action or a level's object gives it.

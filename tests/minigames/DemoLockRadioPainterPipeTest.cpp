@@ -1,6 +1,8 @@
 // The demo's combination lock, radio, painter and pipe connection game, built by the host from the
 // built demo as the game builds them, drawn, and played to the end where they have one: the lock's
-// code stands on its rollers, the pipe board has a way through. Nothing is reported missing.
+// code stands on its rollers, the pipe board has a way through. Nothing is reported missing. In the
+// parlour, a click on the wall cabinet brings up its lock; won and continued, the cabinet opens and the
+// key inside can be taken.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
 #include "campaign/Session.h"
+#include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Skin.h"
 #include "framework/app/PerfTimer.h"
 #include "framework/display/MemoryImage.h"
@@ -22,6 +25,12 @@
 #include "minigames/combination_lock/CombinationLockRoller.h"
 #include "minigames/combination_lock/CombinationLockSettings.h"
 #include "minigames/pipe/PipeConnection.h"
+#include "gamescreen/DemoLevelWorld.h"
+#include "logic/game/Game.h"
+#include "logic/objects/DynamicObj.h"
+#include "logic/objects/MaterialObj.h"
+#include "logic/tasks/KeysHolder.h"
+#include "shell/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
 #include "shell/GameApp.h"
@@ -110,4 +119,105 @@ TEST_F(DemoLockRadioPainterPipe, BuildDrawAndCanBeWon)
     EXPECT_EQ(added.find("cannot be loaded"), std::string::npos) << added;
 }
 
+TEST_F(DemoLockRadioPainterPipe, TheParloursCabinetOpensOnceItsLockIsWonAndGivesTheKey)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour", false, "by_title");
+    gui::GameDesktop& desktop = world.desktop();
+    velko::game::logic::Game& game = desktop.game();
+    gui::ScreenSystem& system = *world.app().screen_system();
+    const auto cabinet = game.find_dyn_obj("cabinet").lock();
+    ASSERT_NE(cabinet, nullptr);
+    std::shared_ptr<velko::game::logic::MaterialObj> key;
+    for (const auto& obj : game.objs()) {
+        auto material = std::dynamic_pointer_cast<velko::game::logic::MaterialObj>(obj);
+        if (material && material->name() == "key")
+            key = material;
+    }
+    ASSERT_NE(key, nullptr);
+    world.Play(2);
+    // Presses and releases the left button at the middle of the object as the screen shows it.
+    const auto click_on = [&](const velko::game::logic::MaterialObj& obj) {
+        ASSERT_NE(obj.shape(), nullptr);
+        const velko::game::logic::BoxF box = obj.shape()->bounds();
+        const auto x = static_cast<std::uint32_t>((box.left + box.right) / 2.0f);
+        const auto y = static_cast<std::uint32_t>((box.top + box.bottom) / 2.0f);
+        for (const std::uint32_t message : {platform::WM_MOUSEMOVE, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP})
+            system.handle_message(message, 0, x | (y << 16));
+    };
+
+    // The click on the shut cabinet brings up its lock over the paused level.
+    click_on(*cabinet);
+    world.Step();
+    auto* lock_screen = dynamic_cast<gui::MiniGameScreen*>(world.top());
+    ASSERT_NE(lock_screen, nullptr);
+    EXPECT_TRUE(game.is_paused());
+    auto& lock = dynamic_cast<velko::combination_lock::CombinationLock&>(lock_screen->mini_game());
+
+    // Each roller turned to its letter of the code; the lock opens and says so.
+    const fenwix::Skin& skin = *fenwix::skin();
+    const std::u16string code = skin.text("menu/mini_games/lock_demo");
+    ASSERT_EQ(lock.rollers().size(), code.size());
+    for (std::size_t n = 0; n < code.size(); ++n) {
+        const std::u16string letters = skin.text("menu/mini_games/lock_demo/rollers/roller" + std::to_string(n));
+        const std::size_t at = letters.find(code[n]);
+        ASSERT_NE(at, std::u16string::npos) << n;
+        const auto& roller = *lock.rollers()[n];
+        for (std::size_t turn = 0; turn < at; ++turn) {
+            const velko::fenwix::IntRect rect = roller.roller_rect();
+            system.input().set_position(rect.left + 5, rect.top + 5);
+            lock.on_select_press();
+            for (int step = 0; step < 60 && roller.state() != 0; ++step)
+                lock.on_update(0.033f);
+        }
+    }
+    ASSERT_TRUE(lock.is_complete());
+    // The screens are drawn as the loop draws them: a dialog's way in runs as it is drawn.
+    const auto frame = [&world] {
+        world.Step();
+        world.app().DrawFrame();
+    };
+    gui::MiniGameCompleteScreen* done = nullptr;
+    for (int step = 0; step < 60 && done == nullptr; ++step) {
+        frame();
+        done = dynamic_cast<gui::MiniGameCompleteScreen*>(world.top());
+    }
+    ASSERT_NE(done, nullptr);
+    // Still shut until the player goes on, once the dialog's way in has ended.
+    EXPECT_TRUE(cabinet->status().locked);
+    for (int step = 0; step < 120; ++step)
+        frame();
+    ASSERT_EQ(world.top(), done);
+    const auto* go_on = done->button("/continue");
+    ASSERT_NE(go_on, nullptr);
+    // As a hand does: onto the button, a moment later down, a moment later up.
+    const auto at = go_on->absolute_position();
+    const auto size = go_on->dimensions();
+    const std::uint32_t middle =
+        std::uint32_t(at.x + size.width / 2) | (std::uint32_t(at.y + size.height / 2) << 16);
+    for (const auto& [message, steps] :
+         {std::pair{platform::WM_MOUSEMOVE, 8}, {platform::WM_LBUTTONDOWN, 6}, {platform::WM_LBUTTONUP, 1}}) {
+        system.handle_message(message, 0, middle);
+        for (int step = 0; step < steps; ++step)
+            frame();
+    }
+
+    // Back in the level, the cabinet is unlocked; its unlock played, it opens and shows the key.
+    for (int step = 0; step < 600 && cabinet->status().index == 0; ++step)
+        world.Play(1);
+    EXPECT_EQ(world.top(), &world.screen());
+    EXPECT_FALSE(game.is_paused());
+    EXPECT_FALSE(cabinet->status().locked);
+    ASSERT_EQ(cabinet->status().index, 1);
+    EXPECT_EQ(cabinet->presentation_name(), "cabinet_open.png");
+    EXPECT_TRUE(key->position().visible());
+
+    // A click takes it into the player's keys.
+    world.Play(2);
+    click_on(*key);
+    world.Play(2);
+    EXPECT_EQ(game.obj_shared_ptr(key.get()), nullptr);
+    EXPECT_TRUE(game.keys_holder().has_key("key"));
+}
+
 } } // namespace
+

@@ -1,6 +1,6 @@
 // The demo's two mini-games on the built demo: the sliding rows and the jigsaw of mini_games.xml open
-// in the host with their pictures, skin and sounds, the campaign's fourth level names them, and
-// nothing is reported missing on the way.
+// in the host with their pictures, skin and sounds, the second chapter's second level names them,
+// and nothing is reported missing on the way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,17 +73,17 @@ TEST_F(DemoMiniGames, TheSlidingRowsAndTheJigsawOpenFromTheDemoData)
     LogInAPlayer(session);
     const std::size_t mark = log_text().size();
 
-    // The campaign's fourth level, on the map after the third, plays both.
+    // The second chapter's second level plays both after the gallery.
     const core::CampaignBase* campaign = session.campaign();
     ASSERT_NE(campaign, nullptr);
-    const auto& actions = campaign->level(velko::PooledString("0;3")).actions();
-    ASSERT_EQ(actions.size(), 2u);
-    const auto& rows_action = dynamic_cast<const core::LevelActionData_MiniGame&>(*actions[0].data());
+    const auto& actions = campaign->level(velko::PooledString("1;1")).actions();
+    ASSERT_EQ(actions.size(), 3u);
     const auto& jigsaw_action = dynamic_cast<const core::LevelActionData_MiniGame&>(*actions[1].data());
-    EXPECT_EQ(rows_action.mini_game_type, "wobblix");
+    const auto& rows_action = dynamic_cast<const core::LevelActionData_MiniGame&>(*actions[2].data());
     EXPECT_EQ(jigsaw_action.mini_game_type, "puzzle");
-    EXPECT_EQ(fenwix::skin()->position("menu/campaign/level-button/level3"), (Point2<std::int32_t>{852, 232}));
-    EXPECT_NE(fenwix::skin()->animation("data/gui/buttons/levels/4-normal", true).GetImage(), nullptr);
+    EXPECT_EQ(rows_action.mini_game_type, "wobblix");
+    EXPECT_EQ(campaign->level(velko::PooledString("1;1")).level_button_id(), "level4");
+    EXPECT_NE(fenwix::skin()->animation("data/gui/buttons/levels/5-normal", true).GetImage(), nullptr);
 
     {
         const std::shared_ptr<gui::MiniGameScreen> screen = Open(system, rows_action.mini_game_type, rows_action.id);

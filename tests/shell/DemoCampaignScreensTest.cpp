@@ -1,4 +1,4 @@
-// The campaign's screens on the built demo: the map with its chapter, badges, caption, foreground and
+// The campaign's screens on the built demo: the map with each chapter's own picture, badges, caption, foreground and
 // music; the talk that opens the first level and the letter that opens the second; the level-complete
 // dialog with its records; the mini-game's completion dialog; and their sounds. Nothing is reported
 // missing on the way.
@@ -13,6 +13,8 @@
 #include "DemoGameTest.h"
 #include "base/FreshLogTest.h"
 #include "campaign/Campaign.h"
+#include "campaign/CampaignPlayer.h"
+#include "campaign/CampaignProgress.h"
 #include "campaign/LevelDescriptor.h"
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
@@ -186,6 +188,79 @@ TEST_F(DemoCampaignScreens, TheMapTheTalksAndTheLevelsDialogsBuildFromTheDemoDat
     EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
     system.pop_screen();
     system.calculate();
+}
+
+// Each chapter's map: a player offered a level sees that chapter's own map with the level's badge,
+// and the badge stands on the map's road (the skin's badge positions and the generator's places
+// agree). The second chapter's map opens once the first chapter is done.
+TEST_F(DemoCampaignScreens, EachChapterShowsItsOwnMapWithItsBadgesOnItsRoad)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    core::Session& session = controller.session();
+    LogInAPlayer(session);
+    core::CampaignProgressBase& progress = *session.current_profile()->property<core::CampaignPlayer>()->progress();
+    const core::CampaignBase* campaign = session.campaign();
+    ASSERT_NE(campaign, nullptr);
+    ASSERT_EQ(campaign->chapters_num(), 2u);
+    const std::size_t mark = log_text().size();
+
+    // The map's own picture (without the badges), as a chapter's first badge shows it.
+    std::vector<std::vector<std::uint32_t>> maps;
+    for (std::size_t chapter = 0; chapter < 2; ++chapter) {
+        ASSERT_EQ(campaign->levels_num(chapter), 3u);
+        for (std::size_t level = 0; level < 3; ++level) {
+            const velko::PooledString id(std::to_string(chapter) + ";" + std::to_string(level));
+            SCOPED_TRACE(id.str());
+            gui::CampaignScreen* map = controller.campaign_screen(false, false);
+            system.push_screen(map);
+            system.calculate();
+            ASSERT_EQ(system.top(), map);
+            ASSERT_EQ(map->level_buttons().size(), 1u);
+            const gui::LevelButton& badge = *map->level_buttons()[0];
+            const std::string button = "level" + std::to_string(3 * chapter + level);
+            EXPECT_EQ(badge.button_id(), button);
+            ASSERT_NE(badge.normal_image(), nullptr);
+            ASSERT_NE(map->background(), nullptr);
+            ASSERT_EQ(map->background()->GetWidth(), 1024);
+            ASSERT_EQ(map->background()->GetHeight(), 768);
+            Zest::MemoryImage picture;
+            picture.Create(1024, 768);
+            Zest::Graphics g(&picture);
+            g.DrawImage(map->background(), 0, 0);
+            const std::vector<std::uint32_t> pixels(picture.GetBits(), picture.GetBits() + picture.PixelCount());
+            if (level == 0)
+                maps.push_back(pixels);
+            else
+                EXPECT_EQ(pixels, maps.back()) << "the map changed within the chapter";
+
+            // Under the badge's middle, the road's dark brown.
+            const velko::math::Point2<std::int32_t> at = fenwix::skin()->position("menu/campaign/level-button/" + button);
+            const int x = at.x + badge.normal_image()->GetWidth() / 2, y = at.y + badge.normal_image()->GetHeight() / 2;
+            ASSERT_TRUE(x >= 0 && x < 1024 && y >= 0 && y < 768) << x << ", " << y;
+            const std::uint32_t under = pixels[std::size_t(y) * 1024 + std::size_t(x)];
+            const int red = int(under >> 16 & 0xff), green = int(under >> 8 & 0xff), blue = int(under & 0xff);
+            EXPECT_TRUE(std::abs(red - 118) < 30 && std::abs(green - 75) < 30 && std::abs(blue - 37) < 30)
+                << "not on the road at " << x << ", " << y << ": " << red << ", " << green << ", " << blue;
+            Draw(*map);
+            system.pop_screen();
+            system.calculate();
+
+            if (chapter == 1 && level == 2)
+                break;
+            progress.set_level_id_curr(id);
+            for (std::uint32_t action = 0; action < campaign->level(id).actions().size(); ++action)
+                progress.on_action_done(id, action);
+        }
+    }
+    ASSERT_EQ(maps.size(), 2u);
+    EXPECT_NE(maps[0], maps[1]) << "both chapters show the same map";
+    const std::string added = log_text().substr(std::min(mark, log_text().size()));
+    EXPECT_EQ(added.find("EXPECT"), std::string::npos) << added;
+    EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
 }
 
 } } // namespace

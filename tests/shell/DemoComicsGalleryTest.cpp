@@ -190,8 +190,8 @@ TEST_F(DemoComics, TheWayOutOfTheParlourShrinksItIntoTheFrame)
         EXPECT_EQ(log_text().find(missing, mark), std::string::npos) << missing;
 }
 
-// The rooms searched so far make the pages: the parlour and the cellar fill the screen, the gallery's
-// half-width windows make none. The album shows the parlour's picture in its box; a click zooms it to
+// The rooms searched so far make the pages, in the order they were searched: the parlour and the
+// attic fill the screen, the gallery's half-width windows make none; every room has its title. The album shows the parlour's picture in its box; a click zooms it to
 // the screen and the buttons step aside.
 TEST_F(DemoComics, TheGalleryShowsTheScreenSizedRoomsSearched)
 {
@@ -204,8 +204,13 @@ TEST_F(DemoComics, TheGalleryShowsTheScreenSizedRoomsSearched)
     LogInAPlayer(session);
     core::CampaignProgressBase& progress = *session.current_profile()->property<core::CampaignPlayer>()->progress();
     EXPECT_TRUE(gui::gallery_is_empty(system));
+    // Every room the campaign plays has its title, which its page and its won screen show.
+    for (const velko::PooledString& id : session.campaign()->level_ids())
+        for (const core::LevelActionDescriptor& action : session.campaign()->level(id).actions())
+            if (const auto* game = dynamic_cast<const core::LevelActionData_Game*>(action.data().get()))
+                EXPECT_TRUE(fenwix::existing_skin().has_text("menu/ScalingGameScreen/" + game->fname)) << game->fname;
     const std::size_t mark = log_text().size();
-    for (const char* level : {"0;0", "0;1", "0;2"}) {
+    for (const char* level : {"0;0", "1;1", "0;1"}) {
         const velko::PooledString id(level);
         progress.set_level_id_curr(id);
         const std::size_t actions = session.campaign()->level(id).actions().size();
@@ -214,7 +219,8 @@ TEST_F(DemoComics, TheGalleryShowsTheScreenSizedRoomsSearched)
     }
     EXPECT_EQ(std::string(gui::gallery_level(system, 0).level_id.c_str()), "0;0");
     EXPECT_EQ(gui::gallery_level(system, 0).action_index, 1u);
-    EXPECT_EQ(std::string(gui::gallery_level(system, 1).level_id.c_str()), "0;2");
+    EXPECT_EQ(std::string(gui::gallery_level(system, 1).level_id.c_str()), "0;1");
+    EXPECT_EQ(gui::gallery_level(system, 1).action_index, 1u);
     EXPECT_TRUE(gui::gallery_level(system, 2).level_id.empty());
 
     auto gallery = gui::create_gallery_screen(system);
@@ -246,7 +252,7 @@ TEST_F(DemoComics, TheGalleryShowsTheScreenSizedRoomsSearched)
             Frame(app);
     }
     EXPECT_EQ(gallery->page(), 1);
-    EXPECT_EQ(gallery->caption().text(), u"The cellar in the dark");
+    EXPECT_EQ(gallery->caption().text(), u"The attic by torchlight");
     for (const char* sound : {"from_box_to_screen", "from_screen_to_box", "by_screen", "by_box"})
         EXPECT_TRUE(std::filesystem::exists(std::string("data/sound/game/GalleryScreen/picture_state__") + sound + ".ogg"))
             << sound;

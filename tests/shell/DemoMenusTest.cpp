@@ -194,13 +194,32 @@ TEST_F(DemoMenus, TheOptionsOpenFromTheMainMenuAndTheCreditsFromThem)
     EXPECT_GT(PixelsNear(*shot, at.x + 70, at.y + 100, at.x + 300, at.y + 124, 0x5c3418), 40);
     EXPECT_GT(PixelsNear(*shot, at.x + 112, at.y + 256, at.x + 400, at.y + 356, 0x5c3418), 80);
 
-    // The credits over the options: three slides cross-fading, then back.
+    // The credits over the options: five slides cross-fading, then back.
     Click(system, options->button("/credits"));
     system.calculate();
     auto* credits = dynamic_cast<gui::CreditsScreen*>(system.top());
     ASSERT_NE(credits, nullptr);
     EXPECT_FALSE(credits->is_modal());
-    EXPECT_EQ(credits->slides().slide_count(), 3u);
+    EXPECT_EQ(credits->slides().slide_count(), 5u);
+    // Every slide's text fits the box under the pictures (800 x 120, common skin).
+    for (std::uint32_t n = 0; n < 5; ++n) {
+        const Zest::MemoryImage* text = credits->slides().text_image(n);
+        ASSERT_NE(text, nullptr) << n;
+        EXPECT_GT(text->GetHeight(), 0) << n;
+        EXPECT_LE(text->GetWidth(), 800) << n;
+        EXPECT_LE(text->GetHeight(), 120) << n;
+    }
+    // The fonts the demo is drawn with are credited with their licences.
+    const struct {
+        const char* slide;
+        const char16_t* words;
+    } credited[] = {{"slide3", u"DejaVu fonts"},     {"slide3", u"Bitstream Vera licence"},
+                    {"slide3", u"public domain"},    {"slide4", u"Noto Color Emoji"},
+                    {"slide4", u"SIL Open Font License 1.1"}};
+    for (const auto& entry : credited) {
+        const std::u16string text = skin.text(std::string("menu/credits/slides/") + entry.slide);
+        EXPECT_NE(text.find(entry.words), std::u16string::npos) << entry.slide << " " << &entry - credited;
+    }
     ExpectNothingMissing(AddedLog(mark));
     EXPECT_FALSE(credits->ok().text().empty());
     for (int i = 0; i < 300; ++i)

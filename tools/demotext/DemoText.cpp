@@ -34,6 +34,7 @@ enum Kind {
     kSync = 18,
     kWheel = 21,
     kDisplay = 23,
+    kCloseRequest = 24,
     kIdle = 31,
 };
 
@@ -44,7 +45,7 @@ struct PlainRecord {
 };
 constexpr PlainRecord kPlainRecords[] = {
     {kClose, "close"}, {kMouseEnter, "mouse_enter"}, {kMouseLeave, "mouse_leave"},
-    {kLoadingDone, "loading_done"}, {kIdle, "idle"},
+    {kLoadingDone, "loading_done"}, {kCloseRequest, "close_request"}, {kIdle, "idle"},
 };
 
 // Records with one number of the given bits (signed or not), by kind.

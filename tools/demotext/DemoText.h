@@ -12,8 +12,9 @@
 // Records: move x y, move_by dx dy, button down|up code, activate 0|1, minimize b, key_down k,
 // key_up k, char u, char8 u, close, mouse_enter, mouse_leave, loading_done, registry_read missing,
 // registry_read type x.., registry_write 0|1, file_read missing, file_read x.., http id result x..,
-// sync x.., wheel d, display windowed rate, idle. Lines starting with "#" are comments; the dump's
-// first two name the product version (a backslash and control bytes escaped, \\ and \xHH) and the seed.
+// sync x.., wheel d, display windowed rate, close_request, idle. Lines starting with "#" are
+// comments; the dump's first two name the product version (a backslash and control bytes escaped,
+// \\ and \xHH) and the seed.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
-// The campaign map's pictures, drawn procedurally: the chapter's map (an old parchment with hills,
-// woods, a river and the dotted road between the levels' places), the foreground along its bottom,
-// and the levels' numbered badges, plain and hovered (data/gui/backgrounds/, data/gui/buttons/levels/).
+// The campaign map's pictures, drawn procedurally: each chapter's map (an old parchment with hills,
+// woods, water and the dotted road between the places of the chapter's levels), the foreground along
+// its bottom, and the levels' numbered badges, plain and hovered (data/gui/backgrounds/,
+// data/gui/buttons/levels/).
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
 
@@ -126,103 +127,172 @@ float noise(float x, float y)
 // The levels' places on the map: the middles of their badges (the skin's level-button positions
 // plus half a badge).
 constexpr int kBadge = 96;
-// The fourth to seventh places: the rooms of the campaign's fourth level (the sliding rows and the
-// jigsaw), of its fifth (the gears), of its sixth (the lock, the pipes and the walk) and of its
-// seventh (the moving pipes).
-const std::array<std::array<float, 2>, 7> kPlaces = {
-    {{230, 560}, {470, 330}, {800, 500}, {900, 280}, {780, 250}, {640, 170}, {430, 150}}};
+using Place = std::array<float, 2>;
+using Places = std::array<Place, 3>;
+
+// How a chapter's map looks.
+struct MapLook {
+    // The places of the chapter's levels, in the order the road runs.
+    Places places;
+    Colour parchment, stain, edge;
+    // Bands of hills: their colour, count, the first crest's height and how far the crests swing.
+    Colour hill;
+    int hill_bands;
+    float hill_top, hill_swing;
+    bool peaked;
+    // A river from the hills down to the bottom, or else a lake.
+    bool river;
+    float water_x, water_y;
+    Colour water;
+    // Woods: how many trees are tried and where their draw starts.
+    int trees;
+    std::uint32_t seed;
+    Colour crown, trunk;
+    // The road's colour and the wind rose's middle.
+    Colour road;
+    float rose_x, rose_y;
+};
 
 // A point of the smooth road through the places (a Catmull-Rom curve, its ends doubled).
-std::array<float, 2> road_point(float t)
+Place road_point(const Places& places, float t)
 {
-    const int count = int(kPlaces.size());
+    const int count = int(places.size());
     const float scaled = std::clamp(t, 0.0f, 1.0f) * float(count - 1);
     const int i = std::min(int(scaled), count - 2);
     const float u = scaled - float(i);
-    const auto place = [&](int k) { return kPlaces[std::size_t(std::clamp(k, 0, count - 1))]; };
+    const auto place = [&](int k) { return places[std::size_t(std::clamp(k, 0, count - 1))]; };
     const auto p0 = place(i - 1), p1 = place(i), p2 = place(i + 1), p3 = place(i + 2);
-    std::array<float, 2> out{};
-    for (int c = 0; c < 2; ++c)
-        out[std::size_t(c)] = 0.5f * (2 * p1[std::size_t(c)] + (-p0[std::size_t(c)] + p2[std::size_t(c)]) * u +
-                                      (2 * p0[std::size_t(c)] - 5 * p1[std::size_t(c)] + 4 * p2[std::size_t(c)] -
-                                       p3[std::size_t(c)]) * u * u +
-                                      (-p0[std::size_t(c)] + 3 * p1[std::size_t(c)] - 3 * p2[std::size_t(c)] +
-                                       p3[std::size_t(c)]) * u * u * u);
+    Place out{};
+    for (std::size_t c = 0; c < 2; ++c)
+        out[c] = 0.5f * (2 * p1[c] + (-p0[c] + p2[c]) * u + (2 * p0[c] - 5 * p1[c] + 4 * p2[c] - p3[c]) * u * u +
+                         (-p0[c] + 3 * p1[c] - 3 * p2[c] + p3[c]) * u * u * u);
     return out;
 }
 
-Picture draw_map(int width, int height)
+// The river's middle at the height y (see below).
+float river_x(const MapLook& look, float y, int height)
+{
+    const float t = std::clamp((y - look.water_y) / float(height - look.water_y), 0.0f, 1.0f);
+    return look.water_x + 60.0f * std::sin(t * 7.0f) + 40.0f * t;
+}
+
+// Whether (x, y) lies in the lake, its shore widened by margin.
+bool in_lake(const MapLook& look, float x, float y, float margin)
+{
+    const float dx = (x - look.water_x) / (150.0f + margin), dy = (y - look.water_y) / (80.0f + margin);
+    return dx * dx + dy * dy < 1.0f;
+}
+
+Picture draw_map(const MapLook& look, int width, int height)
 {
     Picture map(width, height);
-    const Colour parchment{0.93f, 0.85f, 0.66f, 1}, stain{0.78f, 0.64f, 0.42f, 1}, edge{0.45f, 0.30f, 0.16f, 1};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const float n = 0.6f * noise(x / 90.0f, y / 90.0f) + 0.4f * noise(x / 17.0f + 40, y / 17.0f);
             // Darker towards the edges, like an old sheet.
             const float dx = (x - width * 0.5f) / (width * 0.5f), dy = (y - height * 0.5f) / (height * 0.5f);
             const float vignette = std::clamp((dx * dx + dy * dy - 0.45f) * 0.9f, 0.0f, 1.0f);
-            Colour c = mix(parchment, stain, 0.45f * n);
-            c = mix(c, edge, vignette * 0.7f);
+            Colour c = mix(look.parchment, look.stain, 0.45f * n);
+            c = mix(c, look.edge, vignette * 0.7f);
             map.at(x, y) = c;
         }
-    // The hills along the top, in bands.
-    const Colour hill{0.55f, 0.58f, 0.34f, 0.55f};
-    for (int band = 0; band < 3; ++band)
+    // The hills along the top, in bands: rolling, or sharp peaks.
+    for (int band = 0; band < look.hill_bands; ++band)
         for (int x = 0; x < width; ++x) {
-            const float crest = 150.0f + band * 28.0f + 30.0f * std::sin(x / (70.0f + band * 15.0f) + band * 1.7f);
+            float wave = std::sin(x / (70.0f + band * 15.0f) + band * 1.7f);
+            if (look.peaked)
+                wave = 2.0f * std::abs(std::sin(x / (55.0f + band * 12.0f) + band * 1.3f)) - 1.0f;
+            const float crest = look.hill_top + band * 28.0f + look.hill_swing * wave;
             for (int y = int(crest); y < int(crest) + 22; ++y)
-                map.paint(x, y, hill, 0.5f);
+                map.paint(x, y, look.hill, 0.5f);
+            // Snow on the peaks.
+            if (look.peaked && wave < -0.75f)
+                for (int y = int(crest); y < int(crest) + 8; ++y)
+                    map.paint(x, y, Colour{0.98f, 0.98f, 1.0f, 1}, 0.8f);
         }
-    // A river winding down from the hills, crossed by the road between the second and third places.
-    const Colour water{0.36f, 0.55f, 0.70f, 0.85f};
-    for (int i = 0; i < 240; ++i) {
-        const float t = float(i) / 239.0f;
-        const float x = 640.0f + 60.0f * std::sin(t * 7.0f) + 40.0f * t;
-        const float y = 180.0f + t * float(height - 180);
-        map.disc(x, y, 8.0f + 7.0f * t, water);
+    // The water, crossed by the road.
+    if (look.river) {
+        for (int i = 0; i < 240; ++i) {
+            const float t = float(i) / 239.0f;
+            const float y = look.water_y + t * float(height - look.water_y);
+            map.disc(river_x(look, y, height), y, 8.0f + 7.0f * t, look.water);
+        }
+    } else {
+        // A reedy shore round it.
+        const Colour shore{0.45f, 0.52f, 0.36f, 0.8f};
+        for (int y = int(look.water_y) - 100; y <= int(look.water_y) + 100; ++y)
+            for (int x = int(look.water_x) - 170; x <= int(look.water_x) + 170; ++x) {
+                const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                if (in_lake(look, px, py, 0.0f))
+                    map.paint(x, y, look.water, 1.0f);
+                else if (in_lake(look, px, py, 7.0f + 5.0f * noise(px / 9.0f, py / 9.0f)))
+                    map.paint(x, y, shore, 1.0f);
+            }
+        // Ripples on it.
+        const Colour ripple{1.0f, 1.0f, 1.0f, 0.35f};
+        for (int i = 0; i < 5; ++i) {
+            const float y = look.water_y - 40.0f + 20.0f * float(i);
+            const float x = look.water_x - 60.0f + 30.0f * float(i % 3);
+            map.stroke(x, y, x + 40.0f, y, 1.5f, ripple);
+        }
     }
-    // Woods: clusters of dark green crowns, away from the road.
-    const Colour crown{0.22f, 0.40f, 0.20f, 0.9f}, trunk{0.35f, 0.24f, 0.12f, 0.9f};
-    std::uint32_t state = 0xC0FFEE11u;
+    // Woods: clusters of crowns, away from the road, the water and the wind rose.
+    std::uint32_t state = look.seed;
     const auto next = [&state] {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
         return state;
     };
-    for (int i = 0; i < 46; ++i) {
+    for (int i = 0; i < look.trees; ++i) {
         const float x = 30.0f + float(next() % std::uint32_t(width - 60));
         const float y = 240.0f + float(next() % std::uint32_t(height - 380));
         bool near_road = false;
         for (int k = 0; k <= 40 && !near_road; ++k) {
-            const auto p = road_point(float(k) / 40.0f);
+            const auto p = road_point(look.places, float(k) / 40.0f);
             near_road = std::hypot(p[0] - x, p[1] - y) < 70.0f;
         }
-        // Nor in the river (see above).
-        const float t = std::clamp((y - 180.0f) / float(height - 180), 0.0f, 1.0f);
-        const bool in_river = std::abs(x - (640.0f + 60.0f * std::sin(t * 7.0f) + 40.0f * t)) < 34.0f;
-        if (near_road || in_river)
+        const bool in_water = look.river ? std::abs(x - river_x(look, y, height)) < 34.0f
+                                         : in_lake(look, x, y, 24.0f);
+        const bool near_rose = std::hypot(x - look.rose_x, y - look.rose_y) < 80.0f;
+        if (near_road || in_water || near_rose)
             continue;
-        map.stroke(x, y, x, y + 14.0f, 2.0f, trunk);
-        map.disc(x, y, 11.0f, crown);
+        map.stroke(x, y, x, y + 14.0f, 2.0f, look.trunk);
+        map.disc(x, y, 11.0f, look.crown);
     }
     // The dotted road between the places.
-    const Colour road{0.42f, 0.24f, 0.10f, 0.9f};
-    for (int k = 0; k <= 60; ++k) {
-        const auto p = road_point(float(k) / 60.0f);
-        map.disc(p[0], p[1], 4.5f, road);
+    for (int k = 0; k <= 40; ++k) {
+        const auto p = road_point(look.places, float(k) / 40.0f);
+        map.disc(p[0], p[1], 4.5f, look.road);
     }
-    // A wind rose in the lower right corner.
+    // A wind rose.
     const Colour ink{0.30f, 0.18f, 0.08f, 0.85f};
-    const float rx = width - 120.0f, ry = height - 230.0f;
     for (int i = 0; i < 8; ++i) {
         const float angle = float(i) * 3.14159265f / 4.0f;
         const float length = i % 2 == 0 ? 60.0f : 34.0f;
-        map.stroke(rx, ry, rx + length * std::cos(angle), ry + length * std::sin(angle), i % 2 == 0 ? 3.0f : 2.0f, ink);
+        map.stroke(look.rose_x, look.rose_y, look.rose_x + length * std::cos(angle),
+                   look.rose_y + length * std::sin(angle), i % 2 == 0 ? 3.0f : 2.0f, ink);
     }
-    map.disc(rx, ry, 8.0f, ink);
+    map.disc(look.rose_x, look.rose_y, 8.0f, ink);
     return map;
 }
+
+// The first chapter, the house: a warm parchment with rolling green hills, a river and summer woods.
+// The places: the parlour, the attic and the kitchen.
+const MapLook kChapter0{{{{230, 560}, {470, 330}, {800, 500}}},
+                        {0.93f, 0.85f, 0.66f, 1}, {0.78f, 0.64f, 0.42f, 1}, {0.45f, 0.30f, 0.16f, 1},
+                        {0.55f, 0.58f, 0.34f, 0.55f}, 3, 150.0f, 30.0f, false,
+                        true, 640.0f, 180.0f, {0.36f, 0.55f, 0.70f, 0.85f},
+                        46, 0xC0FFEE11u, {0.22f, 0.40f, 0.20f, 0.9f}, {0.35f, 0.24f, 0.12f, 0.9f},
+                        {0.42f, 0.24f, 0.10f, 0.9f}, 925.0f, 590.0f};
+// The second chapter, the grounds in autumn: a paler, greyer sheet with slate mountains, a lake and
+// rust-coloured woods. The places: the garden, the gallery, and the study with the shed and the pantry.
+const MapLook kChapter1{{{{190, 330}, {520, 560}, {830, 300}}},
+                        {0.90f, 0.87f, 0.76f, 1}, {0.70f, 0.66f, 0.55f, 1}, {0.33f, 0.30f, 0.26f, 1},
+                        {0.40f, 0.44f, 0.50f, 0.6f}, 4, 120.0f, 26.0f, true,
+                        false, 560.0f, 330.0f, {0.30f, 0.47f, 0.58f, 0.9f},
+                        60, 0x5EEDA11Eu, {0.66f, 0.32f, 0.12f, 0.9f}, {0.32f, 0.22f, 0.12f, 0.9f},
+                        {0.42f, 0.24f, 0.10f, 0.9f}, 120.0f, 538.0f};
 
 // The foreground: tall grass and a wooden fence along the bottom, fading in from above.
 Picture draw_first_plane(int width, int height)
@@ -269,8 +339,9 @@ void draw_digit(Picture& picture, int digit, float cx, float cy, float size, con
             picture.stroke(segments[s][0], segments[s][1], segments[s][2], segments[s][3], half_width, colour);
 }
 
-// A wax-seal badge with its number; the hovered one glows.
-Picture draw_badge(int number, bool hovered)
+// A wax-seal badge with its number, red in the first chapter and green in the second; the hovered one
+// glows.
+Picture draw_badge(int number, bool second_chapter, bool hovered)
 {
     Picture badge(kBadge, kBadge);
     const float c = kBadge / 2.0f;
@@ -278,7 +349,8 @@ Picture draw_badge(int number, bool hovered)
         badge.disc(c, c, c - 1.0f, Colour{1.0f, 0.85f, 0.45f, 0.45f});
     badge.disc(c, c + 3.0f, c - 8.0f, Colour{0.0f, 0.0f, 0.0f, 0.35f});
     badge.disc(c, c, c - 8.0f, Colour{0.85f, 0.68f, 0.30f, 1});
-    const Colour seal = hovered ? Colour{0.78f, 0.16f, 0.12f, 1} : Colour{0.62f, 0.10f, 0.08f, 1};
+    const Colour seal = second_chapter ? (hovered ? Colour{0.18f, 0.50f, 0.30f, 1} : Colour{0.10f, 0.36f, 0.20f, 1})
+                                       : (hovered ? Colour{0.78f, 0.16f, 0.12f, 1} : Colour{0.62f, 0.10f, 0.08f, 1});
     badge.disc(c, c, c - 14.0f, seal);
     const Colour figure = hovered ? Colour{1.0f, 0.96f, 0.82f, 1} : Colour{0.96f, 0.88f, 0.70f, 1};
     const std::string digits = std::to_string(number);
@@ -295,14 +367,18 @@ void generate_campaign_images(const std::filesystem::path& demo)
 {
     const fs::path backgrounds = demo / "data" / "gui" / "backgrounds";
     make_folder(backgrounds);
-    draw_map(1024, 768).write(backgrounds / "chapter0.png");
+    draw_map(kChapter0, 1024, 768).write(backgrounds / "chapter0.png");
+    draw_map(kChapter1, 1024, 768).write(backgrounds / "chapter1.png");
     draw_first_plane(1024, 110).write(backgrounds / "campaign-first-plane.png");
 
     const fs::path badges = demo / "data" / "gui" / "buttons" / "levels";
     make_folder(badges);
-    for (int number = 1; number <= int(kPlaces.size()); ++number) {
-        draw_badge(number, false).write(badges / (std::to_string(number) + "-normal.png"));
-        draw_badge(number, true).write(badges / (std::to_string(number) + "-normal-active.png"));
+    // Numbered through the campaign: 1 to 3 in the first chapter, 4 to 6 in the second.
+    const int per_chapter = int(kChapter0.places.size());
+    for (int number = 1; number <= 2 * per_chapter; ++number) {
+        const bool second = number > per_chapter;
+        draw_badge(number, second, false).write(badges / (std::to_string(number) + "-normal.png"));
+        draw_badge(number, second, true).write(badges / (std::to_string(number) + "-normal-active.png"));
     }
 }
 

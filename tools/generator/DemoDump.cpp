@@ -106,7 +106,7 @@ std::string difference(const logic::Place& held, const logic::Place& read)
         const logic::Position& a = held.positions()[i];
         const logic::Position& b = read.positions()[i];
         if (a.visible() != b.visible())
-            return "is hidden";
+            return "is hidden in a way of its own";
         if (a.presentation_name() != b.presentation_name())
             return "has a presentation name with spaces or \"=\"";
         if (a.draw_params(1) != b.draw_params(1))
@@ -120,19 +120,30 @@ std::string difference(const logic::Place& held, const logic::Place& read)
 // The line of one place.
 std::string place_line(const fs::path& file, const logic::Place& place)
 {
-    if (!place.dyn_obj_name().empty())
-        refuse(file, place, "follows the dynamic object \"" + place.dyn_obj_name() + "\"");
     if (place.positions().empty())
         refuse(file, place, "has no position");
+    const bool owned = !place.dyn_obj_name().empty();
+    if (owned && (place.dyn_obj_name().find_first_of(" \t\r\n=") != std::string::npos))
+        refuse(file, place, "has an owner name with spaces or \"=\"");
     const logic::Position& first = place.positions().front();
     std::string windows;
     std::string levels;
-    for (const logic::Position& position : place.positions()) {
+    std::string hidden;
+    for (std::size_t i = 0; i < place.positions().size(); ++i) {
+        const logic::Position& position = place.positions()[i];
+        // Visibility and levels aside, a place's positions stand alike; an owner's states also in one
+        // window.
         if (position.plane() != first.plane() || position.pos().x != first.pos().x ||
             position.pos().y != first.pos().y || position.draw_params() != first.draw_params() ||
-            position.presentation_name() != first.presentation_name() || position.visible() != first.visible())
-            refuse(file, place, "stands or draws differently in its windows");
-        windows += (windows.empty() ? "" : ",") + std::to_string(position.window());
+            position.presentation_name() != first.presentation_name() ||
+            (owned && position.window() != first.window()))
+            refuse(file, place, owned ? "stands or draws differently in the states of its owner \"" +
+                                            place.dyn_obj_name() + "\""
+                                      : "stands or draws differently in its windows");
+        if (!position.visible())
+            hidden += (hidden.empty() ? "" : ",") + std::to_string(i);
+        if (!owned || i == 0)
+            windows += (windows.empty() ? "" : ",") + std::to_string(position.window());
         levels += (levels.empty() ? "" : ",") + std::to_string(position.level());
     }
     std::string keys;
@@ -148,6 +159,11 @@ std::string place_line(const fs::path& file, const logic::Place& place)
     const auto add = [&line](const std::string& name, const std::string& value) {
         line += " " + name + "=" + value;
     };
+    // Before the frame's check below, whose reading of the line needs the owner for the levels.
+    if (owned)
+        add("owner", place.dyn_obj_name());
+    if (!hidden.empty())
+        add("hidden", hidden);
     const logic::ObjDrawingParams& params = first.draw_params(0);
     if (!place.title().empty())
         add("shadow", place.title());
@@ -171,7 +187,11 @@ std::string place_line(const fs::path& file, const logic::Place& place)
         add("flip", std::string(params.render_flag_a ? "h" : "") + (params.render_flag_b ? "v" : ""));
 
     // A frame the editor dragged out of the rectangle the values make is given corner by corner.
-    const std::optional<logic::Place> plain = place_of_line(file, 0, line);
+    // The owner's states as many as the place holds positions, as the level gave them.
+    OwnerStates owner_states;
+    if (owned)
+        owner_states.emplace(place.dyn_obj_name(), place.positions().size());
+    const std::optional<logic::Place> plain = place_of_line(file, 0, line, owner_states);
     if (plain && plain->positions().front().draw_params(0).corners != params.corners) {
         std::string corners;
         for (const logic::Point2& corner : params.corners)
@@ -199,7 +219,7 @@ std::string place_line(const fs::path& file, const logic::Place& place)
 
     std::optional<logic::Place> read;
     try {
-        read = place_of_line(file, 0, line);
+        read = place_of_line(file, 0, line, owner_states);
     } catch (const std::exception& failure) {
         refuse(file, place, std::string("makes a line that does not read back (") + failure.what() + ")");
     }

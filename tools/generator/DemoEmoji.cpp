@@ -776,10 +776,10 @@ Canvas draw_light_source(int size)
     return light;
 }
 
-// A dark level's two darkenings, 1024 x 768: the opaque one the accelerated display multiplies the
-// scene by (alpha is ignored there), and the plain display's black with alpha, both a little lighter
-// round the middle and darkest in the corners.
-Canvas draw_darkening(bool with_alpha)
+// The plain display's darkening of a dark level, 1024 x 768: black with alpha, a little lighter
+// round the middle and darkest in the corners. (Each dark level draws its own opaque darkening for
+// the accelerated display.)
+Canvas draw_software_darkening()
 {
     Canvas dark(1024, 768);
     for (int y = 0; y < 768; ++y)
@@ -787,12 +787,7 @@ Canvas draw_darkening(bool with_alpha)
             const float dx = (float(x) + 0.5f - 512.0f) / 512.0f;
             const float dy = (float(y) + 0.5f - 384.0f) / 384.0f;
             const float edge = std::clamp(std::hypot(dx, dy) / 1.4142f, 0.0f, 1.0f);
-            if (with_alpha) {
-                dark.at(x, y) = paint(0.02f, 0.02f, 0.06f, 0.72f + 0.2f * edge);
-            } else {
-                const float level = 0.3f - 0.2f * edge;
-                dark.at(x, y) = {level * 0.8f, level * 0.85f, level, 1.0f};
-            }
+            dark.at(x, y) = paint(0.02f, 0.02f, 0.06f, 0.72f + 0.2f * edge);
         }
     return dark;
 }
@@ -852,10 +847,9 @@ void generate_level_effect_images(const std::filesystem::path& demo)
     write_png(draw_star(10, 1.0f, 0.85f, 0.2f), stars / "trail.png");
     write_png(draw_star(24, 1.0f, 0.75f, 0.2f), stars / "burst.png");
 
-    // The cellar's darkening, the plain display's, the generic light and the candle's glow as the
-    // lighting reads it (in data/gui/).
-    write_png(draw_darkening(false), images / "cellar_darkening.png");
-    write_png(draw_darkening(true), images / "darkening_software.png");
+    // The plain display's darkening, the generic light and the candle's glow as the lighting reads it
+    // (in data/gui/).
+    write_png(draw_software_darkening(), images / "darkening_software.png");
     write_png(draw_light_source(200), images / "LightSource.png");
     write_png(draw_glow(160), demo / "data" / "gui" / "candle_glow.png");
 }

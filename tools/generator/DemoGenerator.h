@@ -23,7 +23,7 @@ void generate_images(const std::filesystem::path& input, const std::filesystem::
 // The cursors (data/gui/cursors/), the logos (data/logo/), the menus' brackets, the talkers' faces
 // (data/gui/talkers/) and the scenario action's letter (data/gui/scenes/) from colour emoji.
 void generate_emoji_images(const std::filesystem::path& input, const std::filesystem::path& demo);
-// The campaign map's chapter background and foreground (data/gui/backgrounds/) and the levels'
+// The campaign map's backgrounds, one per chapter, and its foreground (data/gui/backgrounds/) and the levels'
 // numbered badges, plain and hovered (data/gui/buttons/levels/).
 void generate_campaign_images(const std::filesystem::path& demo);
 // The object pictures of the catalogue with their alpha (data/gui/objects/, 72 x 72 about their middle)
@@ -31,8 +31,8 @@ void generate_campaign_images(const std::filesystem::path& demo);
 // the animation strips of the wall clock and the candle's flame, and the parlour's chest.
 void generate_object_pictures(const std::filesystem::path& demo);
 // What a level shows around its objects (data/gui/images/): the purse and the coin, the fairy and its
-// light, the small and the big ghost and the ghost's life bar, the effects' stars (stars/), the
-// cellar's two darkenings and the generic light; and the candle's glow as the lighting reads it
+// light, the small and the big ghost and the ghost's life bar, the effects' stars (stars/), the plain
+// display's darkening and the generic light; and the candle's glow as the lighting reads it
 // (data/gui/candle_glow.png).
 void generate_level_effect_images(const std::filesystem::path& demo);
 // The levels' scenery: a backdrop for every plane, the parlour's drifting clouds (a cyclic strip), its

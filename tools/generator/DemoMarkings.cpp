@@ -11,7 +11,12 @@
 // top-left first, clockwise: the picture mapped into that quad). The shadow's own drawing record keeps
 // its defaults, unless shadow_alpha=, shadow_scale= or shadow_angle= change it; light_on=, flag1=,
 // flag2= (0 or 1), index= and presentation= set the rest of what the places editor keeps of a place.
-// demo_generator --dump writes a marking back in this form.
+// owner=<id> puts the place in or on the level's dynamic object of that id: the place then has one
+// position per state of its owner, alike but for their levels (the level field lists one level per
+// state, "31,32"), and its object follows the owner's state. hidden= lists (comma-separated) the
+// positions in which the object is neither drawn nor clicked: the owner's states, or else the place's
+// windows in the order listed (0 for a place in one window). demo_generator --dump writes a marking
+// back in this form.
 //
 // A place shown in several windows (the two copies of a differences level) lists them, comma-separated,
 // in the window field ("0,1"), with one level per window in the level field ("3,23"): one position per
@@ -194,7 +199,9 @@ std::optional<PlaceLine> parse_place_line(const fs::path& file, int number, std:
     place.x = parse_float(file, number, "x", tokens[3]);
     place.y = parse_float(file, number, "y", tokens[4]);
     place.levels = parse_ints(file, number, "level", tokens[5]);
-    if (place.levels.size() != place.windows.size())
+    // A place with an owner has one level per state of the owner instead, which only the level knows.
+    const bool owned = std::any_of(values.begin(), values.end(), [](const auto& v) { return v.first == "owner"; });
+    if (!owned && place.levels.size() != place.windows.size())
         fail_at(file, number,
                 "expected one level per window (" + std::to_string(place.windows.size()) + "), found " +
                     std::to_string(place.levels.size()));
@@ -301,8 +308,9 @@ void set_tint(logic::ObjDrawingParams& params, const std::vector<float>& rgb)
 
 // The values of the place itself and of its shadow's drawing record, as the places editor sets them:
 // light_on=, flag1=, flag2= (0 or 1), index=, presentation=, shadow_alpha=, shadow_angle=, shadow_scale=.
-constexpr const char* place_values[] = {"light_on",     "flag1",        "flag2",       "index",
-                                        "presentation", "shadow_alpha", "shadow_angle", "shadow_scale"};
+constexpr const char* place_values[] = {"light_on",     "flag1",        "flag2",        "index",
+                                        "presentation", "shadow_alpha", "shadow_angle", "shadow_scale",
+                                        "owner",        "hidden"};
 
 bool is_place_value(const std::string& key)
 {
@@ -422,13 +430,39 @@ void apply_values(const fs::path& file, const PlaceLine& line, logic::Place& pla
     }
 }
 
-// The place a line makes: one position per window, each drawing alike.
-logic::Place make_place(const fs::path& file, const PlaceLine& line)
+const std::string* value_named(const PlaceLine& line, const std::string& name)
+{
+    for (const auto& [key, value] : line.values)
+        if (key == name)
+            return &value;
+    return nullptr;
+}
+
+// The place a line makes: one position per window, each drawing alike; or, with an owner, one per
+// state of the owner (owner_states gives each dynamic object's number of states).
+logic::Place make_place(const fs::path& file, const PlaceLine& line, const OwnerStates& owner_states)
 {
     logic::Place place(line.id, logic::Position(line.windows[0], line.plane, {line.x, line.y}, line.levels[0], true));
     for (std::size_t w = 1; w < line.windows.size(); ++w)
         place.positions().push_back(
             logic::Position(line.windows[w], line.plane, {line.x, line.y}, line.levels[w], true));
+    if (const std::string* owner = value_named(line, "owner")) {
+        const auto states = owner_states.find(*owner);
+        if (states == owner_states.end() || states->second == 0)
+            fail_at(file, line.line, "the owner \"" + *owner + "\" is no dynamic object of the level with states");
+        // A place holds one position per state or one per window, not both; each position its own
+        // level, or the game would renumber the plane's levels at every load.
+        if (line.windows.size() != 1)
+            fail_at(file, line.line, "a place with an owner stands in one window, found " +
+                                         std::to_string(line.windows.size()));
+        if (line.levels.size() != states->second)
+            fail_at(file, line.line,
+                    "expected one level per state of the owner \"" + *owner + "\" (" +
+                        std::to_string(states->second) + "), found " + std::to_string(line.levels.size()));
+        place.follow_dyn_obj(*owner, states->second);
+        for (std::size_t state = 0; state < states->second; ++state)
+            place.positions()[state].set_level(line.levels[state]);
+    }
     for (const std::string& key : line.keys)
         place.keys().insert(key);
     place.set_obj_name(line.obj_name);
@@ -437,6 +471,20 @@ logic::Place make_place(const fs::path& file, const PlaceLine& line)
     for (logic::Position& position : place.positions())
         position.draw_params(0) = params;
     apply_place_values(file, line, place);
+    if (const std::string* hidden = value_named(line, "hidden")) {
+        const std::string what = place.dyn_obj_name().empty() ? "window" : "state";
+        for (const std::int32_t index : parse_ints(file, line.line, "hidden", *hidden)) {
+            if (index < 0 || static_cast<std::size_t>(index) >= place.positions().size())
+                fail_at(file, line.line,
+                        "hidden " + what + " " + std::to_string(index) + " is not one of the place's " +
+                            std::to_string(place.positions().size()) + " " + what + "s (0-" +
+                            std::to_string(place.positions().size() - 1) + ")");
+            logic::Position& position = place.positions()[static_cast<std::size_t>(index)];
+            if (!position.visible())
+                fail_at(file, line.line, "hidden " + what + " " + std::to_string(index) + " is listed twice");
+            position.set_visible(false);
+        }
+    }
     return place;
 }
 
@@ -569,9 +617,12 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
     const std::vector<PlaceLine> lines = read_places_file(places_file, marking);
     std::list<logic::Place> places;
     std::int32_t max_id = -1;
+    OwnerStates owner_states;
+    for (const logic::DynObjDesc& desc : marking.dyn_objs())
+        owner_states.emplace(desc.id, desc.states.size());
     for (const PlaceLine& line : lines) {
         check_fixed_obj(places_file, line, game.objs_data_manager());
-        logic::Place place = make_place(places_file, line);
+        logic::Place place = make_place(places_file, line, owner_states);
         if (!place.title().empty() && !game.objs_data_manager().shadow_exists(place.title()))
             fail_at(places_file, line.line, "the shadow \"" + place.title() + "\" is not in shadows.xml");
         places.push_back(std::move(place));
@@ -639,12 +690,13 @@ void generate_markings(const fs::path& input, const fs::path& demo)
     generate_representations(demo, presentations);
 }
 
-std::optional<logic::Place> place_of_line(const fs::path& file, int line, const std::string& text)
+std::optional<logic::Place> place_of_line(const fs::path& file, int line, const std::string& text,
+                                          const OwnerStates& owner_states)
 {
     std::optional<PlaceLine> parsed = parse_place_line(file, line, text);
     if (!parsed)
         return std::nullopt;
-    return make_place(file, *parsed);
+    return make_place(file, *parsed, owner_states);
 }
 
 } // namespace seekscape::demo

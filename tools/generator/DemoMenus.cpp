@@ -4,7 +4,7 @@
 //
 // data/gui/options/: panel.png (600 x 440), track.png, thumb.png, check_<state>.png and
 // check_checked_<state>.png. data/gui/backgrounds/credits-background.png and
-// data/gui/credits/slide0..2.png (400 x 300). data/gui/backgrounds/trophy-room.png, and under
+// data/gui/credits/slide0..4.png (400 x 300). data/gui/backgrounds/trophy-room.png, and under
 // data/gui/trophy/: buy_interface.png (the shop panel, 220 x 600), the toggle tabs show_<state>.png
 // and hide_<state>.png, each trophy's picture <name>.png (120 x 120) and its icon icons/<name>.png
 // (96 x 96, on a medallion).
@@ -242,15 +242,33 @@ void draw_credits(const fs::path& demo)
     } pictures[] = {{U'\U0001F50D', {250, 214, 140}, {170, 90, 40}},
                     {U'\U0001F3A8', {150, 200, 230}, {40, 70, 130}},
                     {U'\U0001F3C6', {190, 230, 170}, {40, 110, 70}}};
-    for (int n = 0; n < 3; ++n) {
+    // A slide's card: its gradient in a golden rim, strewn with faint bubbles.
+    const auto card = [](int n, Rgb top, Rgb bottom) {
         Canvas slide(400, 300);
-        fill_rounded(slide, 0, 0, 400, 300, 10, {pictures[n].top, pictures[n].bottom, kGold, 2.0f, 255.0f, 0.0f}, 0.3f);
+        fill_rounded(slide, 0, 0, 400, 300, 10, {top, bottom, kGold, 2.0f, 255.0f, 0.0f}, 0.3f);
         for (int i = 0; i < 14; ++i)
             fill_disc(slide, 30.0f + grain(i, n, 5) * 340.0f, 30.0f + grain(n, i, 6) * 240.0f,
                       6.0f + 16.0f * grain(i, i, n), {255, 255, 255}, {255, 255, 255}, 40.0f);
+        return slide;
+    };
+    for (int n = 0; n < 3; ++n) {
+        Canvas slide = card(n, pictures[n].top, pictures[n].bottom);
         place_emoji(slide, pictures[n].emblem, 190, 200, 150);
         write_png(slide, slides / ("slide" + std::to_string(n) + ".png"));
     }
+
+    // The fonts the demo is drawn with, credited with their licences (the texts say which): a
+    // letter in DejaVu, and emoji of the game's objects.
+    Canvas letters = card(3, {236, 228, 250}, {120, 100, 170});
+    Heading(170).draw(letters, "Aa", 200, 205, {60, 30, 90}, {255, 255, 255});
+    Heading(30).draw(letters, "DejaVu", 200, 270, kGold, {40, 20, 60});
+    write_png(letters, slides / "slide3.png");
+    Canvas emoji = card(4, {255, 236, 170}, {200, 110, 60});
+    place_emoji(emoji, U'\U0001F600', 150, 200, 140);
+    const char32_t objects[] = {U'\U0001F511', U'\U0001F56F', U'\U0001F4DA', U'\U0001FAD6'};
+    for (int i = 0; i < 4; ++i)
+        place_emoji(emoji, objects[i], 56, 62 + (i % 2) * 276, 60 + (i / 2) * 180);
+    write_png(emoji, slides / "slide4.png");
 }
 
 // ---- The trophy room --------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 //
 // data/gui/objects/parlour_backdrop.png (1400 x 768), gallery_backdrop.png (512 x 768, one per window
 // copy), clouds.png (216 x 84), rain_sill.png (240 x 10), drop.png (3 x 14), splash.png (14 x 6).
+// The parlour's wall cabinet, shut (cabinet_closed.png) and open (cabinet_open.png), 136 x 136.
 // The walking game's garden seen from above, its hedges along the game's walls.
 #include "DemoArt.h"
 #include "DemoGenerator.h"
@@ -117,6 +118,53 @@ Art draw_parlour()
     return art;
 }
 
+// The parlour's wall cabinet in the furniture's wood: shut, its two doors meet at a brass dial (the
+// combination lock that keeps it shut); open, the doors stand out at both sides of a dark inside with
+// two shelves, the upper one at y 70, where the key lies. Its foot's middle is at (68, 132).
+Art draw_cabinet(bool open)
+{
+    const Colour wood{0.40f, 0.24f, 0.12f}, dark{0.26f, 0.15f, 0.08f}, brass{0.78f, 0.60f, 0.26f};
+    Art art(136, 136);
+    // The cornice, the body and the foot.
+    art.rect(14.0f, 2.0f, 122.0f, 10.0f, scaled(wood, 1.25f));
+    art.rect(20.0f, 10.0f, 116.0f, 126.0f, wood);
+    art.rect(16.0f, 124.0f, 120.0f, 132.0f, scaled(wood, 1.15f));
+    if (!open) {
+        for (const float left : {24.0f, 69.0f}) {
+            art.rect(left, 14.0f, left + 43.0f, 122.0f, scaled(wood, 1.08f));
+            art.rect(left + 6.0f, 22.0f, left + 37.0f, 114.0f, scaled(wood, 0.86f));
+            art.rect(left + 9.0f, 25.0f, left + 34.0f, 111.0f, scaled(wood, 0.97f));
+        }
+        art.rect(67.0f, 14.0f, 69.0f, 122.0f, dark);
+        // The dial: a brass ring, its face and a mark at every letter.
+        art.ellipse(68.0f, 68.0f, 12.0f, 12.0f, scaled(brass, 0.8f));
+        art.ellipse(68.0f, 68.0f, 10.0f, 10.0f, brass);
+        art.ellipse(68.0f, 68.0f, 4.0f, 4.0f, scaled(brass, 0.6f));
+        for (int mark = 0; mark < 8; ++mark) {
+            const float a = float(mark) * 0.7853982f;
+            art.line(68.0f + 6.0f * std::cos(a), 68.0f + 6.0f * std::sin(a), 68.0f + 9.0f * std::cos(a),
+                     68.0f + 9.0f * std::sin(a), 1.0f, scaled(brass, 0.45f));
+        }
+        return art;
+    }
+    // The inside, darker towards the back, and its shelves.
+    for (int y = 14; y < 122; ++y)
+        art.rect(24.0f, float(y), 112.0f, float(y + 1), scaled(dark, 0.55f + 0.25f * float(y - 14) / 108.0f));
+    art.rect(24.0f, 14.0f, 112.0f, 20.0f, scaled(dark, 0.35f));
+    for (const float shelf : {70.0f, 104.0f}) {
+        art.rect(24.0f, shelf, 112.0f, shelf + 5.0f, scaled(wood, 1.2f));
+        art.rect(24.0f, shelf + 5.0f, 112.0f, shelf + 7.0f, scaled(dark, 0.5f));
+    }
+    // The doors swung out, seen edgewise: narrow, and taller towards their free edge.
+    art.polygon({20.0f, 14.0f, 2.0f, 6.0f, 2.0f, 130.0f, 20.0f, 122.0f}, scaled(wood, 1.08f));
+    art.polygon({6.0f, 20.0f, 16.0f, 24.0f, 16.0f, 112.0f, 6.0f, 116.0f}, scaled(wood, 0.86f));
+    art.polygon({116.0f, 14.0f, 134.0f, 6.0f, 134.0f, 130.0f, 116.0f, 122.0f}, scaled(wood, 1.08f));
+    art.polygon({120.0f, 24.0f, 130.0f, 20.0f, 130.0f, 116.0f, 120.0f, 112.0f}, scaled(wood, 0.86f));
+    // The dial's half on the right door's free edge.
+    art.ellipse(132.0f, 68.0f, 3.0f, 9.0f, brass);
+    return art;
+}
+
 // ---- The gallery ----
 
 // One copy of the gallery's wall: two framed paintings over a wainscot, a bench on the floor.
@@ -201,6 +249,8 @@ void generate_scenery(const std::filesystem::path& demo)
     const fs::path objects = demo / "data" / "gui" / "objects";
     make_folder(objects);
     write_art(draw_parlour(), objects / "parlour_backdrop.png");
+    write_art(draw_cabinet(false), objects / "cabinet_closed.png");
+    write_art(draw_cabinet(true), objects / "cabinet_open.png");
     write_art(draw_gallery(), objects / "gallery_backdrop.png");
     write_art(draw_clouds(216, 84), objects / "clouds.png");
     write_art(draw_sill(240, 10), objects / "rain_sill.png");

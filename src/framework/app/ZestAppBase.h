@@ -438,6 +438,8 @@ public:
         DEMO_SYNC = 18,
         DEMO_MOUSE_WHEEL = 21,
         DEMO_VIDEO_DATA = 23,
+        // The window's close asked for (the wrapper's question instead of a close); no payload.
+        DEMO_CLOSE_REQUEST = 24,
         DEMO_IDLE = 31,
     };
     static constexpr std::uint32_t kDemoMagic = 0x42BEEF78;
@@ -459,6 +461,12 @@ public:
     void RecordMouseInWindow(bool entered);
     // Recording: the main thread saw the background loading finish.
     void RecordLoadingComplete();
+    // Recording: the window's own close was asked for, before the application answers it (the
+    // wrapper's window procedure answers it at once, outside the queue).
+    void RecordDemoCloseRequest();
+    // Playing: a recorded close request is due; the application asks what it asked when recording.
+    // What its answer led to has records of its own (a close let through is a close record).
+    virtual void ReplayDemoCloseRequest() {}
     // Writes the demo file (through a temporary file); the reader's error text on failure.
     bool WriteDemoFile();
     bool ReadDemoFile(std::string& error);

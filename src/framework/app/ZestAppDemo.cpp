@@ -309,6 +309,9 @@ void ZestAppBase::ProcessDemoEvents()
             mWantWindowed = mDemoBuffer.ReadBoolean();
             mRefreshRate = mDemoBuffer.ReadByte();
             break;
+        case DEMO_CLOSE_REQUEST:
+            ReplayDemoCloseRequest();
+            break;
         case DEMO_IDLE:
             break;
         default:
@@ -428,6 +431,13 @@ void ZestAppBase::RecordLoadingComplete()
     if (!mRecordingDemo)
         return;
     WriteDemoRecordHeader(false, DEMO_LOADING_COMPLETE);
+}
+
+void ZestAppBase::RecordDemoCloseRequest()
+{
+    if (!mRecordingDemo || mShutdown)
+        return;
+    WriteDemoRecordHeader(false, DEMO_CLOSE_REQUEST);
 }
 
 // ---- The demo file --------------------------------------------------------------------------------

@@ -2,8 +2,9 @@
 // the description, the marking the build writes beside it, the catalogue of the demo's objects, the
 // tasks the level's generators draw from them by title, by keys, by image and by pairs, the bonuses
 // of the play by title, the candlestick, candle, matches, clock, teapot and bell and the scenery (the
-// backdrop, the clouds, the rain) at their fixed places, and the chest that ends the level. The second, "gallery": one picture in two windows,
-// played by differences.
+// backdrop, the clouds, the rain) at their fixed places, and the chest that ends the level, locked by the
+// key that lies hidden in the wall cabinet until the combination lock is won. The second, "gallery": one
+// picture in two windows, played by differences.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,11 +66,15 @@ const std::string level_name = "data/logic/levels/parlour";
 const std::string gallery_name = "data/logic/levels/gallery";
 
 // The titles the level asks for, in its order.
-const Titles level_titles{"obj/cup", "obj/spoon", "obj/apple", "obj/key", "obj/umbrella", "obj/book"};
+const Titles level_titles{"obj/cup", "obj/spoon", "obj/apple", "obj/glasses", "obj/umbrella", "obj/book"};
 
 // The level's final dynamic object and the task that names it.
 const std::string chest_id = "chest";
 const std::string chest_task = "task/open_chest";
+// The cabinet the combination lock keeps shut, and the key inside it, which unlocks the chest.
+const std::string cabinet_id = "cabinet";
+const std::string key_name = "key";
+const std::pair<float, float> key_point{630.0f, 270.0f};
 
 // The objects the marking fixes, by the anchor point of their place.
 const std::map<std::string, std::pair<float, float>> fixed_objs{
@@ -78,7 +83,7 @@ const std::map<std::string, std::pair<float, float>> fixed_objs{
     {"parlour_backdrop", {0.0f, 0.0f}}, {"clouds", {312.0f, 48.0f}}, {"rain", {300.0f, 226.0f}}};
 
 // The pictures the play by image asks for, besides one drawn from the decoration.
-const std::vector<std::string> image_names{"cup.png", "key.png", "umbrella.png", "book.png"};
+const std::vector<std::string> image_names{"cup.png", "hat.png", "umbrella.png", "book.png"};
 // The titles the play by pairs draws from.
 const Titles pair_titles{"obj/scissors", "obj/vase", "obj/glove", "obj/letter"};
 
@@ -309,13 +314,72 @@ protected:
         return steps;
     }
 
-    // Opens the chest, once the task is done, and lets it move until it is open.
+    // The record of the action of the type the last click or update sent; null when none was.
+    template <class T>
+    std::shared_ptr<T> sent(std::int32_t type) const
+    {
+        for (const auto& action : m_creator->actions())
+            if (action->type() == type)
+                if (auto data = action->data<T>())
+                    return data;
+        return nullptr;
+    }
+
+    // Ends the unlock the last click or mini-game announced, as the screen's effect does when it has
+    // played, and lets the object open.
+    void end_unlock_effect(const std::shared_ptr<logic::GameActionDynObjUnlock>& unlock)
+    {
+        ASSERT_NE(unlock, nullptr);
+        ASSERT_TRUE(unlock->on_done);
+        unlock->on_done();
+        update();
+    }
+
+    // Plays the combination lock of the cabinet, with the result given; the lock's record.
+    std::shared_ptr<logic::GameActionRunMiniGame> play_cabinet_lock(bool won)
+    {
+        const auto cabinet = m_game->find_dyn_obj(cabinet_id).lock();
+        if (!cabinet) {
+            ADD_FAILURE() << "no cabinet";
+            return nullptr;
+        }
+        const Types click = click_on(*cabinet);
+        EXPECT_EQ(click, Types{7});
+        auto lock = sent<logic::GameActionRunMiniGame>(7);
+        if (!lock || !lock->on_complete) {
+            ADD_FAILURE() << "the cabinet ran no mini-game";
+            return nullptr;
+        }
+        m_creator->clear_actions();
+        lock->on_complete(won);
+        return lock;
+    }
+
+    // Wins the cabinet's lock, lets the cabinet open and takes the key inside it into the player's
+    // keys.
+    void take_key_from_cabinet()
+    {
+        play_cabinet_lock(true);
+        end_unlock_effect(sent<logic::GameActionDynObjUnlock>(11));
+        const auto key = obj_named(key_name);
+        ASSERT_NE(key, nullptr);
+        ASSERT_TRUE(key->position().visible());
+        click_on(*key);
+        update();
+        EXPECT_EQ(m_game->obj_shared_ptr(key.get()), nullptr);
+        EXPECT_TRUE(m_game->keys_holder().has_key(key_name));
+    }
+
+    // Opens the chest, once the task is done, with the key from the cabinet, and lets it move until
+    // it is open.
     void open_chest()
     {
         const auto chest = m_game->find_dyn_obj(chest_id).lock();
         ASSERT_NE(chest, nullptr);
         ASSERT_TRUE(chest->status().enable);
-        EXPECT_EQ(click_on(*chest), Types{});
+        take_key_from_cabinet();
+        EXPECT_EQ(click_on(*chest), Types{11});
+        end_unlock_effect(sent<logic::GameActionDynObjUnlock>(11));
         for (int step = 0; step < 500 && chest->status().index == 0; ++step)
             update();
         EXPECT_EQ(chest->status().index, 1);
@@ -546,13 +610,16 @@ TEST_F(DemoLevelTest, MarkingLoadsWithoutRepairs)
 {
     // Repairs of ids or levels would be logged as expectations.
     EXPECT_EQ(level_files::expectation_lines(log_text()), "");
-    // The chest, and the radio and the easel each locked by its mini-game; the descriptions as they
-    // stand.
-    ASSERT_EQ(marking().dyn_objs().size(), 3u);
+    // The chest locked by the key, and the radio, the easel and the cabinet each locked by its
+    // mini-game; the descriptions as they stand.
+    ASSERT_EQ(marking().dyn_objs().size(), 4u);
     EXPECT_EQ(marking().dyn_objs()[0].id, chest_id);
     EXPECT_EQ(marking().dyn_objs()[0].mini_game_type, "");
+    EXPECT_TRUE(marking().dyn_objs()[0].locked);
+    EXPECT_EQ(marking().dyn_objs()[0].key_name, key_name);
     const std::vector<std::vector<std::string>> locked = {{"radio", "radio", "mini_games/radio_demo"},
-                                                          {"easel", "painter", "mini_games/painter_demo"}};
+                                                          {"easel", "painter", "mini_games/painter_demo"},
+                                                          {cabinet_id, "combination_lock", "mini_games/lock_demo"}};
     for (std::size_t i = 0; i < locked.size(); ++i) {
         const logic::DynObjDesc& desc = marking().dyn_objs()[i + 1];
         EXPECT_EQ((std::vector<std::string>{desc.id, desc.mini_game_type, desc.mini_game_id}), locked[i]);
@@ -576,6 +643,20 @@ TEST_F(DemoLevelTest, MarkingLoadsWithoutRepairs)
     for (const logic::Place& place : places) {
         SCOPED_TRACE("place " + std::to_string(place.id()));
         EXPECT_TRUE(ids.insert(place.id()).second);
+        if (place.obj_name() == key_name) {
+            // The key's place follows the cabinet: a position for each of its states, each at a level
+            // of its own, hidden while the cabinet is shut.
+            EXPECT_EQ(place.dyn_obj_name(), cabinet_id);
+            ASSERT_EQ(place.positions().size(), 2u);
+            EXPECT_FALSE(place.positions()[0].visible());
+            EXPECT_TRUE(place.positions()[1].visible());
+            for (const logic::Position& position : place.positions()) {
+                EXPECT_EQ(std::make_pair(position.pos().x, position.pos().y), key_point);
+                EXPECT_TRUE(levels.insert(position.level()).second);
+            }
+            continue;
+        }
+        EXPECT_EQ(place.dyn_obj_name(), "");
         ASSERT_EQ(place.positions().size(), 1u);
         const logic::Position& position = place.positions()[0];
         EXPECT_EQ(position.window(), 0);
@@ -665,7 +746,9 @@ TEST_F(DemoLevelTest, TheChestIsTheNecessaryActionAndStaysShutUntilTheTaskIsDone
     ASSERT_EQ(desc->states.size(), 2u);
     EXPECT_EQ(desc->states[0].file_name, "chest_closed.png");
     EXPECT_EQ(desc->states[1].file_name, "chest_open.png");
-    EXPECT_FALSE(desc->locked);
+    // Locked by the key, which the player finds in the cabinet.
+    EXPECT_TRUE(desc->locked);
+    EXPECT_EQ(desc->key_name, key_name);
     EXPECT_TRUE(desc->mini_game_type.empty());
     // It opens with a movement, and stays open: the states do not cycle.
     EXPECT_FALSE(desc->states[0].movement.is_empty());
@@ -685,6 +768,93 @@ TEST_F(DemoLevelTest, TheChestIsTheNecessaryActionAndStaysShutUntilTheTaskIsDone
     EXPECT_FALSE(chest->status().enable);
     EXPECT_EQ(chest->status().index, 0);
     EXPECT_EQ(chest->presentation_name(), "chest_closed.png");
+    EXPECT_EQ(level_files::expectation_lines(log_text()), "");
+}
+
+TEST_F(DemoLevelTest, TheKeyLiesHiddenInTheCabinetUntilTheLockIsWonAndThenOpensTheChest)
+{
+    EXPECT_EQ(update(), Types{});
+    const auto cabinet = m_game->find_dyn_obj(cabinet_id).lock();
+    const auto chest = m_game->find_dyn_obj(chest_id).lock();
+    ASSERT_NE(cabinet, nullptr);
+    ASSERT_NE(chest, nullptr);
+    EXPECT_TRUE(cabinet->status().locked);
+    EXPECT_EQ(cabinet->mini_game_type(), "combination_lock");
+    EXPECT_EQ(cabinet->presentation_name(), "cabinet_closed.png");
+    // Within the first screen, beside the window.
+    EXPECT_LT(cabinet->position().pos().x, screen_width);
+    // The key is an item that no task draws: it stands only in the cabinet.
+    const logic::ObjDataPtr key_data = m_data->data(key_name);
+    ASSERT_NE(key_data, nullptr);
+    EXPECT_TRUE(key_data->item);
+    EXPECT_FALSE(key_data->randomable);
+    std::shared_ptr<logic::MaterialObj> key = obj_named(key_name);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->owner().lock(), cabinet);
+
+    // Shut, the cabinet hides the key: neither drawn nor hit where it lies, whatever is clicked there.
+    EXPECT_EQ(std::make_pair(key->position().pos().x, key->position().pos().y), key_point);
+    ASSERT_NE(key->shape(), nullptr);
+    const auto key_hit = [&] { return point_on(*key).has_value(); };
+    EXPECT_FALSE(key->position().visible());
+    EXPECT_FALSE(key_hit());
+    const logic::BoxF key_box = key->shape()->bounds();
+    click_at({(key_box.left + key_box.right) / 2.0f, (key_box.top + key_box.bottom) / 2.0f});
+    update();
+    EXPECT_NE(m_game->obj_shared_ptr(key.get()), nullptr);
+    EXPECT_FALSE(m_game->keys_holder().has_key(key_name));
+
+    // The task done, the chest is enabled but stays shut without the key: a bad click.
+    take_task_items();
+    ASSERT_TRUE(chest->status().enable);
+    EXPECT_EQ(click_on(*chest), Types{23});
+    update();
+    EXPECT_TRUE(chest->status().locked);
+    EXPECT_EQ(chest->status().index, 0);
+
+    // The lock lost, the cabinet stays shut and locked, the key hidden.
+    play_cabinet_lock(false);
+    EXPECT_EQ(m_creator->action_types(), Types{});
+    update();
+    EXPECT_TRUE(cabinet->status().locked);
+    EXPECT_TRUE(cabinet->status().enable);
+    EXPECT_EQ(cabinet->status().index, 0);
+    EXPECT_FALSE(key->position().visible());
+
+    // Won, the cabinet is unlocked; the unlock's effect over, it opens and shows the key.
+    play_cabinet_lock(true);
+    EXPECT_FALSE(cabinet->status().locked);
+    end_unlock_effect(sent<logic::GameActionDynObjUnlock>(11));
+    EXPECT_EQ(cabinet->status().index, 1);
+    EXPECT_EQ(cabinet->presentation_name(), "cabinet_open.png");
+    EXPECT_TRUE(key->position().visible());
+    EXPECT_EQ(key->position().level(), key->owner_positions()[1].level());
+    // Open, it stays open.
+    EXPECT_FALSE(cabinet->status().enable);
+
+    EXPECT_TRUE(key_hit());
+    // A save keeps the key in the open cabinet.
+    save_and_restore();
+    key = obj_named(key_name);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->owner().lock(), m_game->find_dyn_obj(cabinet_id).lock());
+    EXPECT_TRUE(key->position().visible());
+    EXPECT_TRUE(key_hit());
+
+    // Taken, the key goes to the player's keys; the chest takes it and opens, which ends the level.
+    click_on(*key);
+    update();
+    EXPECT_EQ(m_game->obj_shared_ptr(key.get()), nullptr);
+    EXPECT_TRUE(m_game->keys_holder().has_key(key_name));
+    const auto restored_chest = m_game->find_dyn_obj(chest_id).lock();
+    ASSERT_NE(restored_chest, nullptr);
+    EXPECT_EQ(click_on(*restored_chest), Types{11});
+    EXPECT_FALSE(m_game->keys_holder().has_key(key_name));
+    end_unlock_effect(sent<logic::GameActionDynObjUnlock>(11));
+    for (int step = 0; step < 500 && restored_chest->status().index == 0; ++step)
+        update();
+    EXPECT_EQ(restored_chest->status().index, 1);
+    EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_completed);
     EXPECT_EQ(level_files::expectation_lines(log_text()), "");
 }
 
@@ -726,9 +896,17 @@ TEST_F(DemoLevelTest, PlaysByTitleToItsEndWithTheBonusGroupAndThenOnTheChest)
         EXPECT_TRUE(chest->status().enable);
         EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_playing);
 
-        // The click starts the chest's movement; it is open once the movement ended, which
-        // completes the level in the same update.
-        EXPECT_EQ(click_at(*on_chest), Types{});
+        // With the key from the cabinet the click unlocks the chest; the unlock's effect over, it
+        // starts its movement; it is open once the movement ended, which completes the level in the
+        // same update.
+        take_key_from_cabinet();
+        EXPECT_EQ(click_at(*on_chest), Types{11});
+        EXPECT_FALSE(m_game->keys_holder().has_key(key_name));
+        EXPECT_FALSE(chest->status().locked);
+        const auto unlock = sent<logic::GameActionDynObjUnlock>(11);
+        ASSERT_NE(unlock, nullptr);
+        unlock->on_done();
+        EXPECT_EQ(update(), Types{});
         EXPECT_EQ(chest->status().mode, logic::DynObjStatus::mode_moving);
         Types after_click;
         for (int step = 0; step < 500 && chest->status().index == 0; ++step) {
@@ -1111,3 +1289,4 @@ TEST_F(DemoLevelTest, PlaysTheGalleryByDifferencesToItsEnd)
 }
 
 } } // namespace
+

@@ -146,6 +146,13 @@ TEST_F(DemoDump, WhatThePlacesEditorChangesIsKept)
     drawing.corners[2].x += 5.25f;
     drawing.corners[2].y += 3.0f;
     drawing.render_flag_a = drawing.render_flag_b = true;
+    // Another put into the chest, hidden while it is shut, its open state at a level of its own.
+    const auto inside = std::find_if(marking.places().begin(), marking.places().end(),
+                                     [](const logic::Place& p) { return p.id() == 5; });
+    ASSERT_NE(inside, marking.places().end());
+    inside->follow_dyn_obj("chest", 2);
+    inside->positions()[0].set_visible(false);
+    inside->positions()[1].set_level(33);
 
     const sfs::path edited = Save(marking, "edited.dat");
     const Result dumped = Dump(edited);
@@ -166,16 +173,24 @@ TEST_F(DemoDump, WhatThePlacesEditorChangesIsKept)
                               " shadow_alpha=0.5", " shadow_scale=1.5", " shadow_angle=0.3", " flip=hv",
                               " quad=-36;-36;36;-36;41.25;39;-36;36"})
         EXPECT_NE(line.find(value), std::string::npos) << value << " in " << line;
+    const std::vector<std::string> lines = meaningful_lines(dumped.text);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "5 0 0 392 590 11,33 - hidden=0 hue=0.4 offset=0;32 owner=chest "
+                                                    "shadow=round.png"),
+              lines.end())
+        << dumped.text;
 }
 
 TEST_F(DemoDump, WhatTheTextCannotHoldIsRefusedByName)
 {
-    // A place tied to a dynamic object, which only the editor makes.
+    // A place tied to a dynamic object whose open state the editor moved aside: the text gives every
+    // state of an owner one point.
     logic::LevelMarking tied = ReadMarking(BuiltMarking("parlour"));
     const auto place = std::find_if(tied.places().begin(), tied.places().end(),
                                     [](const logic::Place& p) { return p.id() == 4; });
     ASSERT_NE(place, tied.places().end());
     place->follow_dyn_obj("chest", 2);
+    place->positions()[1].set_level(33);
+    place->positions()[1].set_pos({440.0f, 512.0f});
     const sfs::path tied_file = Save(tied, "tied.dat");
 
     // A marking cut short.

@@ -142,6 +142,50 @@ TEST_F(DemoGeneratorRuns, ALevelWhoseTaskTheGameRefusesFailsTheBuildNamingIt)
     EXPECT_FALSE(sfs::exists(run / "data/logic/levels/parlour.dat"));
 }
 
+TEST_F(DemoGeneratorRuns, APlaceWhoseOwnerOrHiddenStateTheLevelLacksFailsTheBuildNamingItsLine)
+{
+    // The key's place in the parlour (in the cabinet, hidden while it is shut), rewritten.
+    const std::string places = read_bytes(SEEKSCAPE_GENERATOR_INPUT "/levels/parlour.places.txt");
+    const std::string key_line = "29  0 0  630 270 31,32 -  key  scale=0.6 owner=cabinet hidden=0";
+    const std::size_t at = places.find(key_line);
+    ASSERT_NE(at, std::string::npos);
+    const std::string line_number = std::to_string(std::count(places.begin(), places.begin() + at, '\n') + 1);
+    struct Case {
+        std::string line;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"29  0 0  630 270 31,32 -  key  owner=wardrobe hidden=0",
+         "the owner \"wardrobe\" is no dynamic object of the level with states"},
+        {"29  0 0  630 270 31,32 -  key  owner=cabinet hidden=2",
+         "hidden state 2 is not one of the place's 2 states (0-1)"},
+        {"29  0 0  630 270 31,32 -  key  owner=cabinet hidden=0,0", "hidden state 0 is listed twice"},
+        {"29  0 0  630 270 31 -  key  owner=cabinet hidden=0",
+         "expected one level per state of the owner \"cabinet\" (2), found 1"},
+        {"29  0 0  630 270 31 -  key  hidden=1", "hidden window 1 is not one of the place's 1 windows (0-0)"},
+        {"29  0 0  630 270 31,32 -  key  owner=cabinet hidden=one", "hidden is not a whole number: \"one\""},
+    };
+    int run_number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const sfs::path run = root() / "work" / ("run" + std::to_string(run_number));
+        const sfs::path input = root() / "work" / ("input" + std::to_string(run_number++));
+        generator_runs::link_demo_text(run);
+        sfs::copy(SEEKSCAPE_GENERATOR_INPUT, input, sfs::copy_options::recursive);
+        std::string edited = places;
+        edited.replace(at, key_line.size(), c.line);
+        sfs::remove(input / "levels/parlour.places.txt");
+        write_file((input / "levels/parlour.places.txt").string(), edited);
+
+        const int status = test_support::wait_for_child(generator_runs::start_program(
+            {SEEKSCAPE_DEMO_GENERATOR, input.string(), run.string()}, run.string() + ".out", run.string() + ".err"));
+        EXPECT_EQ(status, 1);
+        const std::string errors = read_bytes(run.string() + ".err");
+        EXPECT_NE(errors.find("parlour.places.txt:" + line_number + ": " + c.error), std::string::npos) << errors;
+        EXPECT_FALSE(sfs::exists(run / "data/logic/levels/parlour.dat"));
+    }
+}
+
 void DemoGeneratorRuns::ReadBack(const sfs::path& folder, const std::map<std::string, std::string>& written)
 {
     DemoApp app;
