@@ -5,10 +5,12 @@
 // objects after each update and pushes the input the moment asks for, marking the screens worth
 // checking. The session: a new player "Tester", the main menu, the campaign map and all of chapter 0:
 // the intro dialog, the parlour (bad clicks until a ghost comes, the ghost clicked to death, a tip,
-// the fairy caught, the radio opened and closed, every task found and the chest opened), the letter
+// the fairy caught, the radio opened and closed, the cabinet's combination lock solved from its
+// settings and the key it shows taken, every task found and the chest opened with the key), the letter
 // and the attic under the torch, the kitchen's pairs, the pipes solved from their settings and the
-// comics. Back on the map, where chapter 1 is offered, to the main menu: the trophy room (a trophy
-// bought), the gallery, the options and their credits, and the exit through the confirmation.
+// comics. Back on the map, where chapter 1 is offered, to the main menu: the trophy room (which from
+// the main menu only shows; its shop belongs to a game without the map), the gallery, the options and
+// their credits, and the window's close through the confirmation.
 // Each screen has a small step machine; a screen that does not come in time fails the session with
 // the update number.
 // Exit codes: 0 the session ran to its end; 1 it did not; 2 bad arguments; 3 the watchdog stopped it.
@@ -427,8 +429,15 @@ private:
             return click(menu.button(gui::MainMenuScreen::options));
         case MenuVisit::exit:
         case MenuVisit::done:
+            // The window's close, as the window system sends it; the confirmation follows.
             m_visit = MenuVisit::done;
-            return click(menu.button(gui::MainMenuScreen::exit));
+            later(1, [] {
+                SDL_Event event{};
+                event.type = SDL_WINDOWEVENT;
+                event.window.event = SDL_WINDOWEVENT_CLOSE;
+                push(event);
+            });
+            return wait(60);
         }
     }
 
@@ -688,7 +697,7 @@ private:
         case 1:
             mark(m_level.name);
             if (m_level.name != "parlour")
-                return skip_to(5, update);
+                return skip_to(6, update);
             next_level_step(update);
             return;
         case 2:
@@ -716,10 +725,50 @@ private:
             }
             return next_level_step(update);
         case 5:
+            // The chest's key lies in the cabinet the combination lock keeps shut: the cabinet, its
+            // lock, then the key it shows.
+            return open_cabinet(desktop, update);
+        case 6:
             return find_objects(desktop, update);
         default:
             return wait(30);
         }
+    }
+
+    void open_cabinet(gui::GameDesktop& desktop, std::int32_t update)
+    {
+        logic::Game& game = desktop.game();
+        const auto cabinet = game.find_dyn_obj("cabinet").lock();
+        const std::string& key = cabinet ? chest_key(game) : std::string();
+        if (!cabinet || key.empty() || game.keys_holder().has_key(key))
+            return next_level_step(update);
+        if (cabinet->status().locked) {
+            click_obj(desktop, cabinet, update);
+            return;
+        }
+        if (cabinet->status().mode != logic::DynObjStatus::mode_rest)
+            return wait(10);
+        // The key the open cabinet shows: the one nearest it (a task may ask for another key).
+        std::shared_ptr<logic::MaterialObj> nearest;
+        const float at = screen_x(game, *cabinet);
+        for (const logic::ObjPtr& obj : game.objs()) {
+            auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
+            if (!material || material->name() != key || !material->position().visible() ||
+                game.removal_pending(material.get()))
+                continue;
+            if (!nearest || std::abs(screen_x(game, *material) - at) < std::abs(screen_x(game, *nearest) - at))
+                nearest = material;
+        }
+        if (nearest)
+            return (void)click_obj(desktop, nearest, update);
+        wait(20);
+    }
+
+    // The key the chest asks for; empty when it is not locked by one.
+    static std::string chest_key(const logic::Game& game)
+    {
+        const auto chest = game.find_dyn_obj("chest").lock();
+        return chest && chest->status().locked ? chest->key_name() : std::string();
     }
 
     void next_level_step(std::int32_t update)
@@ -916,9 +965,10 @@ private:
         m_level.target_left = centre;
         // The pointer rests in the scene's edge, which scrolls it, until the object nears the middle
         // or the scene goes no further.
-        if (side != 0 && m_level.still_updates < 20) {
+        if (side != 0 && m_level.still_updates < 30) {
             m_level.settle = 3;
-            if (m_level.scrolling != side) {
+            // Again when the scene stands: a lesson's bubble may have taken the pointer away.
+            if (m_level.scrolling != side || m_level.still_updates == 10) {
                 m_level.scrolling = side;
                 const int x = side < 0 ? view.left + 40 : view.right - 40;
                 const int y = (view.top + view.bottom) / 2;
