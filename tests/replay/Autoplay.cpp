@@ -863,7 +863,10 @@ private:
     static bool takeable(const logic::Game& game, const logic::MaterialObj& obj)
     {
         const auto shown = game.objs_data_manager().presentation(obj.presentation_name());
-        return shown && shown->takeable && obj.position().visible() && !game.removal_pending(&obj);
+        // A place wholly under the bottom panel hides its object from every click (the parlour's rug
+        // place): such an object is left for another of its kind.
+        const bool reachable = !obj.shape() || obj.shape()->bounds().top < panel_top;
+        return shown && shown->takeable && obj.position().visible() && !game.removal_pending(&obj) && reachable;
     }
 
     // The next object the task asks for (the second of a started pair first), or the necessary
@@ -1062,6 +1065,7 @@ private:
     }
 
     static constexpr int screen_height = 768;
+    static constexpr float panel_top = 648.0f;
     // A menu screen left on top this long (updates) has not answered the session.
     static constexpr std::int32_t screen_limit = 3600;
     // A level's step that has not moved on in this many updates.
