@@ -2,8 +2,9 @@
 // static object under everything), the parlour's sky of drifting clouds (a cyclic strip whose picture
 // tiles from left to right), and its rain: the sill the drops land on, a drop and a splash.
 //
-// data/gui/objects/parlour_backdrop.png (1400 x 768), gallery_backdrop.png (512 x 768, one per window
-// copy), clouds.png (216 x 84), rain_sill.png (240 x 10), drop.png (3 x 14), splash.png (14 x 6).
+// data/gui/objects/parlour_backdrop.png (the first screen of the 1400 x 768 room, 1024 x 768, which the
+// gallery shows as the scene's picture) and parlour_backdrop_right.png (the 376 columns past it),
+// gallery_backdrop.png (512 x 768, one per window copy), clouds.png (216 x 84), rain_sill.png (240 x 10), drop.png (3 x 14), splash.png (14 x 6).
 // The parlour's wall cabinet, shut (cabinet_closed.png) and open (cabinet_open.png), 136 x 136.
 // The walking game's garden seen from above, its hedges along the game's walls.
 #include "DemoArt.h"
@@ -244,11 +245,28 @@ Art draw_splash()
 
 } // namespace
 
+namespace {
+
+// The columns [left, right) of the art.
+Art columns(const Art& art, int left, int right)
+{
+    Art part(right - left, art.height);
+    for (int y = 0; y < art.height; ++y)
+        for (int x = left; x < right; ++x)
+            part.at(x - left, y) = art.at(x, y);
+    return part;
+}
+
+} // namespace
+
 void generate_scenery(const std::filesystem::path& demo)
 {
     const fs::path objects = demo / "data" / "gui" / "objects";
     make_folder(objects);
-    write_art(draw_parlour(), objects / "parlour_backdrop.png");
+    // Cut at the screen's width: the lowest placed object is the scene's picture in the gallery.
+    const Art parlour = draw_parlour();
+    write_art(columns(parlour, 0, 1024), objects / "parlour_backdrop.png");
+    write_art(columns(parlour, 1024, parlour.width), objects / "parlour_backdrop_right.png");
     write_art(draw_cabinet(false), objects / "cabinet_closed.png");
     write_art(draw_cabinet(true), objects / "cabinet_open.png");
     write_art(draw_gallery(), objects / "gallery_backdrop.png");
