@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "SdlInput.h"
 #include "SessionApp.h"
 #include "base/Point2.h"
 #include "campaign/CampaignPlayer.h"
@@ -82,55 +83,11 @@ namespace gui = velko::game::gui;
 namespace logic = velko::game::logic;
 namespace pipe = velko::pipe;
 
-void push(SDL_Event event)
-{
-    SDL_PushEvent(&event);
-}
-
-void push_move(int x, int y)
-{
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    push(event);
-}
-
-void push_button(bool down, int x, int y)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = x;
-    event.button.y = y;
-    push(event);
-}
-
-void push_key_state(SDL_Scancode scancode, bool down)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    push(event);
-}
-
-void push_key(SDL_Scancode scancode)
-{
-    push_key_state(scancode, true);
-    push_key_state(scancode, false);
-}
-
-void push_text(const char* utf8)
-{
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    SDL_strlcpy(event.text.text, utf8, sizeof(event.text.text));
-    push(event);
-}
+using replay::push_button;
+using replay::push_key;
+using replay::push_key_state;
+using replay::push_move;
+using replay::push_text;
 
 fenwix::IntRect rect_of(const fenwix::Control& control)
 {
@@ -431,12 +388,7 @@ private:
         case MenuVisit::done:
             // The window's close, as the window system sends it; the confirmation follows.
             m_visit = MenuVisit::done;
-            later(1, [] {
-                SDL_Event event{};
-                event.type = SDL_WINDOWEVENT;
-                event.window.event = SDL_WINDOWEVENT_CLOSE;
-                push(event);
-            });
+            later(1, [] { replay::push_window_close(); });
             return wait(60);
         }
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DemoText.h"
+#include "SdlInput.h"
 #include "SessionApp.h"
 #include "fenwix/gui/BasicScreen.h"
 #include "fenwix/gui/Buttons.h"
@@ -39,11 +40,6 @@ std::string read_text(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void push(SDL_Event event)
-{
-    SDL_PushEvent(&event);
-}
-
 // Recording: past the logos to the new player's dialog, the window's close there, then the
 // confirmation's OK. Playing: "M" (to the end at full speed). Both note the update after which the
 // confirmation first stands on top, and where the run ended.
@@ -60,16 +56,12 @@ public:
             m_confirm_seen = update;
             std::ofstream(m_out / "confirm.txt") << update << "\n";
         }
-        if (playing() && update == 1) {
-            SDL_Event event{};
-            event.type = SDL_TEXTINPUT;
-            SDL_strlcpy(event.text.text, "M", sizeof(event.text.text));
-            push(event);
-        }
+        if (playing() && update == 1)
+            replay::push_text("M");
         if (!recording() || top == nullptr || update < m_wait_until)
             return;
         if (top == gui::logo_screen()) {
-            press_space();
+            replay::push_key(SDL_SCANCODE_SPACE);
             m_wait_until = update + 40;
             return;
         }
@@ -77,11 +69,7 @@ public:
         if (screen == nullptr || screen->push_effect() != nullptr)
             return;
         if (dynamic_cast<gui::NewPlayerScreen*>(top) != nullptr && !m_close_pushed) {
-            // The window's close button: a window event of no window goes to the main window.
-            SDL_Event event{};
-            event.type = SDL_WINDOWEVENT;
-            event.window.event = SDL_WINDOWEVENT_CLOSE;
-            push(event);
+            replay::push_window_close();
             m_close_pushed = true;
             m_wait_until = update + 20;
             return;
@@ -90,43 +78,15 @@ public:
             if (auto* ok = confirm->button("/ok")) {
                 const auto at = ok->absolute_position();
                 const auto size = ok->dimensions();
-                click(at.x + size.width / 2, at.y + size.height / 2);
+                replay::push_move(at.x + size.width / 2, at.y + size.height / 2);
+                replay::push_button(true, at.x + size.width / 2, at.y + size.height / 2);
+                replay::push_button(false, at.x + size.width / 2, at.y + size.height / 2);
                 m_ok_pushed = true;
             }
         }
     }
 
 private:
-    static void press_space()
-    {
-        for (const bool down : {true, false}) {
-            SDL_Event event{};
-            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.scancode = SDL_SCANCODE_SPACE;
-            event.key.keysym.sym = SDLK_SPACE;
-            push(event);
-        }
-    }
-    static void click(int x, int y)
-    {
-        SDL_Event move{};
-        move.type = SDL_MOUSEMOTION;
-        move.motion.x = x;
-        move.motion.y = y;
-        push(move);
-        for (const bool down : {true, false}) {
-            SDL_Event event{};
-            event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-            event.button.clicks = 1;
-            event.button.x = x;
-            event.button.y = y;
-            push(event);
-        }
-    }
-
     fs::path m_out;
     std::int32_t m_wait_until = 0;
     std::int32_t m_confirm_seen = -1;
