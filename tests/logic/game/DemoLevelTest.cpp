@@ -30,6 +30,7 @@
 #include "logic/objects/CompoundObj.h"
 #include "logic/objects/DynamicObj.h"
 #include "logic/catalogue/DynamicObjData.h"
+#include "logic/game/DemoLevelPlay.h"
 #include "logic/game/Game.h"
 #include "logic/game/GameAction.h"
 #include "logic/GameTestWorld.h"
@@ -97,26 +98,7 @@ struct KeysGroup {
 const std::vector<KeysGroup> keys_groups{
     {"kitchen", "kitchen", 3}, {"clothes", "clothes", 3}, {"paper", "paper", 3}};
 
-constexpr float frame = 0.02f;
-constexpr float screen_width = 1024.0f;
-
 using Types = std::vector<std::int32_t>;
-
-// The test creator, with the readers of the level's object descriptions going to the objects data
-// reader, as the game screen's do: the chest's data and pictures are filed in the catalogue.
-class DemoCreator : public test_world::TestGameCreator {
-public:
-    DemoCreator(logic::GamePacketSender& sender, velko::game::core::ObjsDataReader& reader, std::string level)
-        : TestGameCreator(sender, reader.data(), std::move(level)), m_reader(reader)
-    {
-    }
-
-    ReadPresentationFunc read_presentation_func() override { return m_reader.presentation_reader_func(); }
-    ReadObjDataFunc read_dyn_obj_data_func() override { return m_reader.dyn_obj_data_reader_func(); }
-
-private:
-    velko::game::core::ObjsDataReader& m_reader;
-};
 
 // A skin over the game's folder: a picture is there when the image files can load it, the path
 // without extension finding any of their kinds.
@@ -131,22 +113,18 @@ public:
     }
 };
 
-class DemoLevelTest : public test_support::FreshLogTest {
+class DemoLevelTest : public demo_play::DemoLevelPlay {
 protected:
     void SetUp() override
     {
         FreshLogTest::SetUp();
         ASSERT_TRUE(std::filesystem::exists(SEEKSCAPE_DEMO_DIR "/" + level_name + ".dat"))
             << "the build writes the demo's markings (target demo_assets)";
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        velko::app_config().clear();
-        velko::app_config().load_values();  // the objects' default folders
+        enter_demo_folder();
 
-        m_reader = std::make_unique<velko::game::core::ObjsDataReader>();
-        m_reader->read_all();
+        read_catalogue();
         m_data = std::make_unique<logic::ObjsDataManager>(m_reader->data());
-        m_creator = std::make_unique<DemoCreator>(m_sender, *m_reader, level_name);
-        m_creator->set_campaign_data(&m_campaign);
+        make_creator(level_name);
         restart(1);
     }
 
@@ -157,8 +135,7 @@ protected:
         m_data.reset();
         m_reader.reset();
         logic::uninstall_skins();
-        velko::app_config().clear();
-        FreshLogTest::TearDown();
+        DemoLevelPlay::TearDown();
     }
 
     // A new game of the level, its draws made under the seed; played by title unless a test asked
@@ -168,9 +145,7 @@ protected:
         if (!velko::app_config().exists("debug/@play_mode_prefer"))
             velko::app_config().set("debug/@play_mode_prefer", std::string("by_title"));
         m_game.reset();
-        m_game = std::make_unique<logic::Game>();
-        platform::crt_srand(seed);
-        m_game->init(*m_creator);
+        new_game(seed);
     }
 
     // A new game of the level in the mode (as the "debug/@play_mode_prefer" setting picks it), its
@@ -179,27 +154,6 @@ protected:
     {
         velko::app_config().set("debug/@play_mode_prefer", mode);
         restart(seed);
-    }
-
-    // A screen point where the object is the first the game finds; none when others cover all of it.
-    std::optional<velko::math::Vector2> point_on(const logic::MaterialObj& obj) const
-    {
-        if (!obj.shape())
-            return std::nullopt;
-        const logic::BoxF box = obj.shape()->bounds();
-        for (float y = box.top + 1.0f; y < box.bottom; y += 4.0f) {
-            for (float x = box.left + 1.0f; x < box.right; x += 4.0f) {
-                for (const auto& hit : m_game->hash_ranger().objs_at(*m_game, {x, y})) {
-                    const auto live = hit.lock();
-                    if (!live)
-                        continue;
-                    if (live.get() == &obj)
-                        return velko::math::Vector2{x, y};
-                    break;
-                }
-            }
-        }
-        return std::nullopt;
     }
 
     // The live object of the level with the name; null when there is none.
@@ -223,27 +177,17 @@ protected:
             objs.begin(), objs.end(), [](const auto& obj) { return std::dynamic_pointer_cast<T>(obj) != nullptr; }));
     }
 
+    // A screen point where the object is the first the game finds; none when others cover all of it.
+    std::optional<velko::math::Vector2> point_on(const logic::MaterialObj& obj) const
+    {
+        return DemoLevelPlay::point_on(obj, 4.0f);
+    }
+
     // Clicks on the object, scrolling the view as the player does when the object stands past the
     // screen's edge (and back afterwards); the action types the click sent.
     Types click_on(const logic::MaterialObj& obj)
     {
-        float scrolled = 0.0f;
-        if (obj.shape()) {
-            const logic::BoxF box = obj.shape()->bounds();
-            if (box.right > screen_width)
-                scrolled = box.right - screen_width;
-            else if (box.left < 0.0f)
-                scrolled = box.left;
-            m_game->scroll(scrolled);
-        }
-        const std::optional<velko::math::Vector2> point = point_on(obj);
-        Types sent;
-        if (point)
-            sent = click_at(*point);
-        else
-            ADD_FAILURE() << "something covers the whole of " << obj.name();
-        m_game->scroll(-scrolled);
-        return sent;
+        return click_on_way(obj, {.step = 4.0f, .scroll = true, .clear_actions = true});
     }
 
     // One click of a play and the update after it.
@@ -285,14 +229,7 @@ protected:
                 break;
             }
             const std::uint32_t item = group.empty() ? *shown.begin() : *group.begin();
-            std::shared_ptr<logic::MaterialObj> obj;
-            for (const logic::ObjPtr& each : m_game->objs()) {
-                auto material = std::dynamic_pointer_cast<logic::MaterialObj>(each);
-                if (material && list->item_for_obj(*material) == static_cast<std::int32_t>(item)) {
-                    obj = std::move(material);
-                    break;
-                }
-            }
+            const std::shared_ptr<logic::MaterialObj> obj = obj_for_item(*list, item);
             if (!obj) {
                 ADD_FAILURE() << "no object completes item " << item;
                 break;
@@ -386,73 +323,36 @@ protected:
     }
 
     // Clicks at the point; the action types the click sent.
-    std::vector<std::int32_t> click_at(velko::math::Vector2 point)
+    Types click_at(velko::math::Vector2 point) { return DemoLevelPlay::click_at(point, true); }
+
+    // One frame of the game and the list's part of it; the action types it sent.
+    Types update()
     {
         m_creator->clear_actions();
-        m_creator->set_cursor_pos(point);
-        m_game->on_click();
+        play_frame();
         return m_creator->action_types();
     }
 
-    // One frame of the game, then the in-level interface's part of it: with nothing animating in the
-    // on-screen list, the list shows what is left to find.
-    std::vector<std::int32_t> update()
-    {
-        m_creator->clear_actions();
-        m_game->update(frame);
-        if (const std::shared_ptr<logic::TasksList>& list = m_game->tasks_list()) {
-            list->mark_changed();
-            list->visible_items();
-        }
-        return m_creator->action_types();
-    }
-
-    const logic::LevelMarking& marking() const { return m_game->level_marking(); }
-
-    // Saves the running level and goes on in a new game restored from the record.
-    void save_and_restore()
-    {
-        logic_bytes::Output output;
-        m_game->save(output.out);
-        ASSERT_TRUE(output.out.usable());
-        m_saved = std::make_unique<logic_bytes::Input>(output.bytes());
-        m_game = std::make_unique<logic::Game>();
-        m_game->init(*m_creator, &m_saved->in);
-        ASSERT_TRUE(m_saved->in.usable());
-        EXPECT_EQ(update(), Types{});
-    }
+    // A restored game's first frame sends nothing.
+    void on_restored() override { EXPECT_EQ(update(), Types{}); }
 
     // The object of the current game with the name at the point of the window; null when none.
     std::shared_ptr<logic::MaterialObj> obj_at(const std::string& name, const logic::Position& at) const
     {
-        for (const logic::ObjPtr& obj : m_game->objs()) {
-            auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
-            if (material && material->name() == name && material->position().window() == at.window() &&
-                material->position().pos().x == at.pos().x && material->position().pos().y == at.pos().y)
-                return material;
-        }
-        return nullptr;
+        return DemoLevelPlay::obj_at(name, at, true);
     }
 
     // Two distinct objects the pairs list would take as a pair; nulls when there are none.
     std::pair<std::shared_ptr<logic::MaterialObj>, std::shared_ptr<logic::MaterialObj>> find_pair() const
     {
         const auto* list = dynamic_cast<const logic::TasksListPairs*>(m_game->tasks_list().get());
+        if (!list)
+            return {};
         std::vector<std::shared_ptr<logic::MaterialObj>> candidates;
-        for (const logic::ObjPtr& obj : m_game->objs()) {
-            auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
-            if (list && material && !list->candidate_items(*material).empty())
+        for (auto& material : materials())
+            if (!list->candidate_items(*material).empty())
                 candidates.push_back(std::move(material));
-        }
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const logic::PresentationDataPtr first = m_data->presentation(candidates[i]->presentation_name());
-            for (std::size_t j = i + 1; j < candidates.size() && first; ++j) {
-                const logic::PresentationDataPtr second = m_data->presentation(candidates[j]->presentation_name());
-                if (second && list->is_pair(*first, *second))
-                    return {candidates[i], candidates[j]};
-            }
-        }
-        return {};
+        return pair_among(candidates, *list, *m_data);
     }
 
     // Finds the pairs by clicks, two objects each, until none is left; the game is saved and
@@ -511,13 +411,7 @@ protected:
         return shown ? shown->title_key : std::string();
     }
 
-    logic::GamePacketSender m_sender;
-    test_world::TestCampaignData m_campaign;
-    std::unique_ptr<velko::game::core::ObjsDataReader> m_reader;
     std::unique_ptr<logic::ObjsDataManager> m_data;
-    std::unique_ptr<DemoCreator> m_creator;
-    std::unique_ptr<logic::Game> m_game;
-    std::unique_ptr<logic_bytes::Input> m_saved;  // the record a restored game was read from
 };
 
 TEST_F(DemoLevelTest, PlaysByTitleWithItsBonusesOrByKeys)
@@ -1207,8 +1101,7 @@ TEST_F(DemoLevelTest, PlaysByPairsOfTitlesAndByPairsOfEqualObjectsToItsEnd)
 TEST_F(DemoLevelTest, PlaysTheGalleryByDifferencesToItsEnd)
 {
     m_game.reset();
-    m_creator = std::make_unique<DemoCreator>(m_sender, *m_reader, gallery_name);
-    m_creator->set_campaign_data(&m_campaign);
+    make_creator(gallery_name);
     restart(1);
     EXPECT_EQ(level_files::expectation_lines(log_text()), "");
 

@@ -23,6 +23,7 @@
 #include "logic/StreamBytes.h"
 #include "logic/catalogue/ObjData.h"
 #include "logic/catalogue/PresentationData.h"
+#include "logic/game/DemoLevelPlay.h"
 #include "logic/game/Game.h"
 #include "logic/game/Mission.h"
 #include "logic/level/DynObjDesc.h"
@@ -34,15 +35,11 @@
 #include "logic/tasks/NecessaryObjectsPairs.h"
 #include "logic/tasks/TasksListImages.h"
 #include "logic/tasks/TasksListPairs.h"
-#include "platform/CrtRandom.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 namespace fs = std::filesystem;
-
-constexpr float frame = 0.02f;
-constexpr float screen_width = 1024.0f;
 
 // A room: its name, the key its places ask for, how it is played, how many items its task holds,
 // and the dynamic object locked by a mini-game ("" for none).
@@ -62,21 +59,7 @@ const Room rooms[] = {
     {"pantry", logic::PlayMode::search_pairs, static_cast<std::int32_t>(logic::SearchPairsTaskMode::num), 4, "", ""},
 };
 
-class TestCreator : public test_world::TestGameCreator {
-public:
-    TestCreator(logic::GamePacketSender& sender, velko::game::core::ObjsDataReader& reader, std::string level)
-        : TestGameCreator(sender, reader.data(), std::move(level)), m_reader(reader)
-    {
-    }
-
-    ReadPresentationFunc read_presentation_func() override { return m_reader.presentation_reader_func(); }
-    ReadObjDataFunc read_dyn_obj_data_func() override { return m_reader.dyn_obj_data_reader_func(); }
-
-private:
-    velko::game::core::ObjsDataReader& m_reader;
-};
-
-class DemoRoomsTest : public test_support::FreshLogTest, public ::testing::WithParamInterface<Room> {
+class DemoRoomsTest : public demo_play::DemoLevelPlay, public ::testing::WithParamInterface<Room> {
 protected:
     void SetUp() override
     {
@@ -85,35 +68,16 @@ protected:
         m_level = std::string("data/logic/levels/") + room.name;
         ASSERT_TRUE(fs::exists(SEEKSCAPE_DEMO_DIR "/" + m_level + ".dat"))
             << "the build writes the demo's markings (target demo_assets)";
-        fs::current_path(SEEKSCAPE_DEMO_DIR);
-        velko::app_config().clear();
-        velko::app_config().load_values();
-        m_reader = std::make_unique<velko::game::core::ObjsDataReader>();
-        m_reader->read_all();
+        enter_demo_folder();
+        read_catalogue();
         // As the game screen prepares a level: the room's own objects join the catalogue.
         m_reader->read_level_objs(m_level);
-        m_creator = std::make_unique<TestCreator>(m_sender, *m_reader, m_level);
-        m_creator->set_campaign_data(&m_campaign);
+        make_creator(m_level);
         restart(1);
     }
 
-    void TearDown() override
-    {
-        m_game.reset();
-        m_creator.reset();
-        m_reader.reset();
-        velko::app_config().clear();
-        FreshLogTest::TearDown();
-    }
+    void restart(unsigned seed) { new_game(seed); }
 
-    void restart(unsigned seed)
-    {
-        m_game = std::make_unique<logic::Game>();
-        platform::crt_srand(seed);
-        m_game->init(*m_creator);
-    }
-
-    const logic::LevelMarking& marking() const { return m_game->level_marking(); }
     logic::ObjsDataManager data() const { return m_reader->data(); }
 
     // The keys of the object's presentation; empty when the catalogue lacks it.
@@ -137,67 +101,13 @@ protected:
         return found;
     }
 
-    // A screen point where the object is the first the game finds; none when others cover it.
-    std::optional<velko::math::Vector2> point_on(const logic::MaterialObj& obj) const
-    {
-        if (!obj.shape())
-            return std::nullopt;
-        const logic::BoxF box = obj.shape()->bounds();
-        for (float y = box.top + 1.0f; y < box.bottom; y += 4.0f)
-            for (float x = box.left + 1.0f; x < box.right; x += 4.0f)
-                for (const auto& hit : m_game->hash_ranger().objs_at(*m_game, {x, y})) {
-                    const auto live = hit.lock();
-                    if (!live)
-                        continue;
-                    if (live.get() == &obj)
-                        return velko::math::Vector2{x, y};
-                    break;
-                }
-        return std::nullopt;
-    }
-
     // Clicks on the object as a player does, scrolling to it first and back afterwards.
     void click_on(const logic::MaterialObj& obj)
     {
-        float scrolled = 0.0f;
-        if (obj.shape()) {
-            const logic::BoxF box = obj.shape()->bounds();
-            if (box.right > screen_width)
-                scrolled = box.right - screen_width;
-            else if (box.left < 0.0f)
-                scrolled = box.left;
-            m_game->scroll(scrolled);
-        }
-        const std::optional<velko::math::Vector2> point = point_on(obj);
-        if (point) {
-            m_creator->set_cursor_pos(*point);
-            m_game->on_click();
-        } else {
-            ADD_FAILURE() << "something covers the whole of " << obj.name();
-        }
-        m_game->scroll(-scrolled);
+        click_on_way(obj, {.step = 4.0f, .scroll = true, .clear_actions = false});
     }
 
-    void update()
-    {
-        m_game->update(frame);
-        if (const std::shared_ptr<logic::TasksList>& list = m_game->tasks_list()) {
-            list->mark_changed();
-            list->visible_items();
-        }
-    }
-
-    void save_and_restore()
-    {
-        logic_bytes::Output output;
-        m_game->save(output.out);
-        ASSERT_TRUE(output.out.usable());
-        m_saved = std::make_unique<logic_bytes::Input>(output.bytes());
-        m_game = std::make_unique<logic::Game>();
-        m_game->init(*m_creator, &m_saved->in);
-        ASSERT_TRUE(m_saved->in.usable());
-        update();
-    }
+    void update() { play_frame(); }
 
     // By image: the object of the first item shown, clicked, until none is left; the game is saved
     // and restored after the second take. The number of takes.
@@ -208,17 +118,15 @@ protected:
             if (takes == 2)
                 save_and_restore();
             const std::shared_ptr<logic::TasksList> list = m_game->tasks_list();
-            const logic::TasksList::Items& shown = list->visible_items();
-            if (shown.empty()) {
-                ADD_FAILURE() << "items are left, none is shown";
+            const std::optional<std::uint32_t> item = first_shown(*list);
+            if (!item)
                 break;
-            }
             std::shared_ptr<logic::MaterialObj> found;
             for (const auto& obj : takeable_objs())
-                if (list->item_for_obj(*obj) == static_cast<std::int32_t>(*shown.begin()))
+                if (list->item_for_obj(*obj) == static_cast<std::int32_t>(*item))
                     found = obj;
             if (!found) {
-                ADD_FAILURE() << "no object completes item " << *shown.begin();
+                ADD_FAILURE() << "no object completes item " << *item;
                 break;
             }
             click_on(*found);
@@ -285,12 +193,6 @@ protected:
     }
 
     std::string m_level;
-    logic::GamePacketSender m_sender;
-    test_world::TestCampaignData m_campaign;
-    std::unique_ptr<velko::game::core::ObjsDataReader> m_reader;
-    std::unique_ptr<TestCreator> m_creator;
-    std::unique_ptr<logic::Game> m_game;
-    std::unique_ptr<logic_bytes::Input> m_saved;
 };
 
 TEST_P(DemoRoomsTest, TheRoomHoldsOnlyItsOwnObjectsOverItsBackdrop)

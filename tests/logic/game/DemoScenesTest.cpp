@@ -26,6 +26,7 @@
 #include "logic/StreamBytes.h"
 #include "logic/catalogue/ObjData.h"
 #include "logic/catalogue/PresentationData.h"
+#include "logic/game/DemoLevelPlay.h"
 #include "logic/game/Game.h"
 #include "logic/game/Mission.h"
 #include "logic/level/LevelMarking.h"
@@ -37,14 +38,11 @@
 #include "logic/tasks/TasksListGroups.h"
 #include "logic/tasks/TasksListImages.h"
 #include "logic/tasks/TasksListPairs.h"
-#include "platform/CrtRandom.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
 using Points = std::map<std::string, std::pair<float, float>>;
-
-constexpr float frame = 0.02f;
 
 // A scene of the demo: its level, how it is played, and the objects its marking fixes by the anchor
 // point of their place.
@@ -88,39 +86,12 @@ const Scene garden{"garden",
 
 const std::vector<Scene> scenes{attic, kitchen, garden};
 
-// The test creator, with the readers of the level's object descriptions going to the objects data
-// reader, as the game screen's do.
-class SceneCreator : public test_world::TestGameCreator {
-public:
-    SceneCreator(logic::GamePacketSender& sender, velko::game::core::ObjsDataReader& reader, std::string level)
-        : TestGameCreator(sender, reader.data(), std::move(level)), m_reader(reader)
-    {
-    }
-
-    ReadPresentationFunc read_presentation_func() override { return m_reader.presentation_reader_func(); }
-    ReadObjDataFunc read_dyn_obj_data_func() override { return m_reader.dyn_obj_data_reader_func(); }
-
-private:
-    velko::game::core::ObjsDataReader& m_reader;
-};
-
-class DemoScenesTest : public test_support::FreshLogTest {
+class DemoScenesTest : public demo_play::DemoLevelPlay {
 protected:
     void SetUp() override
     {
         FreshLogTest::SetUp();
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        velko::app_config().clear();
-        velko::app_config().load_values();  // the objects' default folders
-    }
-
-    void TearDown() override
-    {
-        m_game.reset();
-        m_creator.reset();
-        m_reader.reset();
-        velko::app_config().clear();
-        FreshLogTest::TearDown();
+        enter_demo_folder();
     }
 
     // The scene's level with the catalogue and the level's own objects, as the game screen reads them.
@@ -129,86 +100,22 @@ protected:
         const std::string level = "data/logic/levels/" + scene.name;
         ASSERT_TRUE(std::filesystem::exists(level + ".dat")) << "the build writes the demo's markings (demo_assets)";
         m_game.reset();
-        m_reader = std::make_unique<velko::game::core::ObjsDataReader>();
-        m_reader->read_all();
+        read_catalogue();
         m_reader->read_level_objs(level);
-        m_creator = std::make_unique<SceneCreator>(m_sender, *m_reader, level);
-        m_creator->set_campaign_data(&m_campaign);
+        make_creator(level);
         restart(1);
     }
 
-    void restart(unsigned seed)
-    {
-        m_game = std::make_unique<logic::Game>();
-        platform::crt_srand(seed);
-        m_game->init(*m_creator);
-    }
+    void restart(unsigned seed) { new_game(seed); }
 
-    const logic::LevelMarking& marking() const { return m_game->level_marking(); }
     const logic::ObjsDataManager& data() const { return m_game->objs_data_manager(); }
-
-    // A point where the object is the first the game finds; none when others cover all of it.
-    std::optional<velko::math::Vector2> point_on(const logic::MaterialObj& obj) const
-    {
-        if (!obj.shape())
-            return std::nullopt;
-        const logic::BoxF box = obj.shape()->bounds();
-        for (float y = box.top + 1.0f; y < box.bottom; y += 3.0f) {
-            for (float x = box.left + 1.0f; x < box.right; x += 3.0f) {
-                for (const auto& hit : m_game->hash_ranger().objs_at(*m_game, {x, y})) {
-                    const auto live = hit.lock();
-                    if (!live)
-                        continue;
-                    if (live.get() == &obj)
-                        return velko::math::Vector2{x, y};
-                    break;
-                }
-            }
-        }
-        return std::nullopt;
-    }
 
     void click_on(const logic::MaterialObj& obj)
     {
-        const std::optional<velko::math::Vector2> point = point_on(obj);
-        if (!point) {
-            ADD_FAILURE() << "something covers the whole of " << obj.name();
-            return;
-        }
-        m_creator->clear_actions();
-        m_creator->set_cursor_pos(*point);
-        m_game->on_click();
+        click_on_way(obj, {.step = 3.0f, .scroll = false, .clear_actions = true});
     }
 
-    void update()
-    {
-        m_game->update(frame);
-        if (const std::shared_ptr<logic::TasksList>& list = m_game->tasks_list()) {
-            list->mark_changed();
-            list->visible_items();
-        }
-    }
-
-    void save_and_restore()
-    {
-        logic_bytes::Output output;
-        m_game->save(output.out);
-        ASSERT_TRUE(output.out.usable());
-        m_saved = std::make_unique<logic_bytes::Input>(output.bytes());
-        m_game = std::make_unique<logic::Game>();
-        m_game->init(*m_creator, &m_saved->in);
-        ASSERT_TRUE(m_saved->in.usable());
-        update();
-    }
-
-    std::vector<std::shared_ptr<logic::MaterialObj>> materials() const
-    {
-        std::vector<std::shared_ptr<logic::MaterialObj>> found;
-        for (const logic::ObjPtr& obj : m_game->objs())
-            if (auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj))
-                found.push_back(std::move(material));
-        return found;
-    }
+    void update() { play_frame(); }
 
     std::shared_ptr<logic::MaterialObj> obj_named(const std::string& name) const
     {
@@ -227,20 +134,12 @@ protected:
             if (taken.size() == restore_after)
                 save_and_restore();
             const std::shared_ptr<logic::TasksList> list = m_game->tasks_list();
-            const logic::TasksList::Items& shown = list->visible_items();
-            if (shown.empty()) {
-                ADD_FAILURE() << "items are left, none is shown";
+            const std::optional<std::uint32_t> item = first_shown(*list);
+            if (!item)
                 break;
-            }
-            const std::uint32_t item = *shown.begin();
-            std::shared_ptr<logic::MaterialObj> obj;
-            for (auto& each : materials())
-                if (list->item_for_obj(*each) == static_cast<std::int32_t>(item)) {
-                    obj = each;
-                    break;
-                }
+            const std::shared_ptr<logic::MaterialObj> obj = obj_for_item(*list, *item);
             if (!obj) {
-                ADD_FAILURE() << "no object completes item " << item;
+                ADD_FAILURE() << "no object completes item " << *item;
                 break;
             }
             const std::int32_t left = list->num_left();
@@ -275,23 +174,14 @@ protected:
             if (list && presentation && shown.contains(presentation->title_key) && !list->candidate_items(*obj).empty())
                 candidates.push_back(obj);
         }
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const logic::PresentationDataPtr first = data().presentation(candidates[i]->presentation_name());
-            for (std::size_t j = i + 1; j < candidates.size() && first; ++j) {
-                const logic::PresentationDataPtr second = data().presentation(candidates[j]->presentation_name());
-                if (second && list->is_pair(*first, *second))
-                    return {candidates[i], candidates[j]};
-            }
-        }
-        return {};
+        if (!list)
+            return {};
+        return pair_among(candidates, *list, data());
     }
 
     std::shared_ptr<logic::MaterialObj> obj_at(const std::string& name, const logic::Position& at) const
     {
-        for (auto& obj : materials())
-            if (obj->name() == name && obj->position().pos().x == at.pos().x && obj->position().pos().y == at.pos().y)
-                return obj;
-        return nullptr;
+        return DemoLevelPlay::obj_at(name, at, false);
     }
 
     // Finds the pairs by clicks until none is left, the game saved and restored between the two
@@ -339,13 +229,6 @@ protected:
         update();
         EXPECT_EQ(m_game->mission()->state(), logic::Mission::state_completed);
     }
-
-    logic::GamePacketSender m_sender;
-    test_world::TestCampaignData m_campaign;
-    std::unique_ptr<velko::game::core::ObjsDataReader> m_reader;
-    std::unique_ptr<SceneCreator> m_creator;
-    std::unique_ptr<logic::Game> m_game;
-    std::unique_ptr<logic_bytes::Input> m_saved;
 };
 
 TEST_F(DemoScenesTest, EachMarkingHoldsItsFixedObjectsAndPassesTheLevelsCheck)
