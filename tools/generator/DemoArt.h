@@ -194,6 +194,17 @@ inline float fractal(float x, float y, std::uint32_t seed, int period = 0)
     return sum / 0.9375f;
 }
 
+// Light falling off from (cx, cy) over the ellipse of radii (rx, ry): the brightness is centre there
+// and centre - depth from the ellipse outwards.
+inline void light_falloff(Art& art, float cx, float cy, float rx, float ry, float centre, float depth)
+{
+    for (int y = 0; y < art.height; ++y)
+        for (int x = 0; x < art.width; ++x) {
+            const float dx = (float(x) - cx) / rx, dy = (float(y) - cy) / ry;
+            art.at(x, y) = scaled(art.at(x, y), centre - depth * std::min(1.0f, dx * dx + dy * dy));
+        }
+}
+
 // Wallpaper with damask stripes over the wall, a dado rail, wainscot and skirting, then floorboards.
 inline void draw_room(Art& art, const Colour& paper, float floor_top)
 {

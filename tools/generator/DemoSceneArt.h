@@ -12,6 +12,7 @@ namespace seekscape::demo::scene {
 using art::Art;
 using art::Colour;
 using art::fractal;
+using art::light_falloff;
 using art::mix;
 using art::noise;
 using art::scaled;

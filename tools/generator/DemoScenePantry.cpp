@@ -132,11 +132,7 @@ Art draw_pantry()
     draw_sack(art, 470.0f, 640.0f);
     draw_sack(art, 930.0f, 650.0f);
     // A cool light from the window.
-    for (int y = 0; y < art.height; ++y)
-        for (int x = 0; x < art.width; ++x) {
-            const float dx = (float(x) - 700.0f) / 800.0f, dy = (float(y) - 200.0f) / 700.0f;
-            art.at(x, y) = scaled(art.at(x, y), 1.05f - 0.35f * std::min(1.0f, dx * dx + dy * dy));
-        }
+    scene::light_falloff(art, 700.0f, 200.0f, 800.0f, 700.0f, 1.05f, 0.35f);
     return art;
 }
 

@@ -229,11 +229,7 @@ Art draw_study()
     art.ellipse(700.0f, 660.0f, 430.0f, 58.0f, Colour{0.62f, 0.45f, 0.20f});
     art.ellipse(700.0f, 660.0f, 414.0f, 52.0f, Colour{0.36f, 0.10f, 0.12f});
     // The room darkens towards its corners: a lamp-lit night.
-    for (int y = 0; y < art.height; ++y)
-        for (int x = 0; x < art.width; ++x) {
-            const float dx = (float(x) - 700.0f) / 760.0f, dy = (float(y) - 420.0f) / 560.0f;
-            art.at(x, y) = scaled(art.at(x, y), 1.0f - 0.45f * std::min(1.0f, dx * dx + dy * dy));
-        }
+    scene::light_falloff(art, 700.0f, 420.0f, 760.0f, 560.0f, 1.0f, 0.45f);
     return art;
 }
 
