@@ -1,6 +1,7 @@
 // The comics on a headless game: the fragments' pages from the pictures folder and the skin, the
 // fade-in and the accelerating fly-in, the next button's three meanings, the finished page drawn
 // without the veil, and comics that end at their push (no first picture, "debug/@skip_comics").
+#include "support/PixelNear.h"
 #include "shell/ComicsScreen.h"
 
 #include <gtest/gtest.h>
@@ -120,13 +121,7 @@ protected:
     // Within one step a channel: colourised and stretched drawing may lose the last one.
     static bool Near(std::uint32_t pixel, std::uint32_t colour)
     {
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int a = static_cast<int>((pixel >> shift) & 0xffu);
-            const int b = static_cast<int>((colour >> shift) & 0xffu);
-            if (a - b > 1 || b - a > 1)
-                return false;
-        }
-        return true;
+        return test_support::channels_near(pixel, colour, 1);
     }
 
     static std::uint32_t Pixel(Zest::MemoryImage& image, int x, int y) { return image.GetBits()[y * image.GetWidth() + x]; }

@@ -2,6 +2,7 @@
 // completed screen-sized scenes in completion order with the lowest object's picture and the scene's
 // caption; prev and next are enabled by the pages around, and off during a turn; odd pages mirror the
 // background; a click in the box zooms, and a click during a zoom ends it with its sound.
+#include "support/PixelNear.h"
 #include "shell/GalleryScreen.h"
 
 #include <gtest/gtest.h>
@@ -237,13 +238,7 @@ protected:
     // Within one step a channel: stretched drawing may lose the last one.
     static bool Near(std::uint32_t pixel, std::uint32_t colour)
     {
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int a = static_cast<int>((pixel >> shift) & 0xffu);
-            const int b = static_cast<int>((colour >> shift) & 0xffu);
-            if (a - b > 2 || b - a > 2)
-                return false;
-        }
-        return true;
+        return test_support::channels_near(pixel, colour, 2);
     }
 
     static std::uint32_t Pixel(Zest::MemoryImage& image, int x, int y) { return image.GetBits()[y * 1024 + x]; }

@@ -1,6 +1,7 @@
 // The board-recovery game's rules on a small board: a horizontal line and a vertical one, each with
 // two 8 x 8 ends, traced with a brush of 6 pixels. Presses on and off the ends, releases and slips off
 // the line, reaching the far end, the ends' pictures by state, and the settings read from a file.
+#include "support/PixelNear.h"
 #include "minigames/board_recovery/BoardRecovery.h"
 
 #include <gtest/gtest.h>
@@ -112,12 +113,7 @@ protected:
     // Drawing may move a channel by one.
     static bool Near(std::uint32_t a, std::uint32_t b)
     {
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int difference = static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu);
-            if (difference > 1 || difference < -1)
-                return false;
-        }
-        return true;
+        return test_support::channels_near(a, b, 1);
     }
 
     // Which of the pictures' colours the pixel shows.
