@@ -10,7 +10,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   # libraries
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libvorbisidec-dev libopenjp2-7-dev libmpg123-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev libdw-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev libdw-dev libopenmpt-dev
   # encoders of the sound generator only (test fixtures and demo sounds; nothing in src/ links them)
   libvorbis-dev libmp3lame-dev
   # tests and benchmarks

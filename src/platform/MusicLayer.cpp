@@ -4,10 +4,12 @@
 #include "platform/Mp3Decoding.h"
 #include "platform/WavFormat.h"
 
+#include <libopenmpt/libopenmpt.h>
 #include <mpg123.h>
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -443,6 +445,99 @@ private:
     bool m_ended = false;
 };
 
+// A tracker module rendered by libopenmpt at the output rate, stereo. The module is parsed whole when
+// opened, so the file need not be kept. It renders its order list once, or over and over while
+// looping (from its own restart entry, as trackers play it).
+class ModuleDecoder : public Decoder {
+public:
+    ~ModuleDecoder() override
+    {
+        if (m_module != nullptr)
+            openmpt_module_destroy(m_module);
+    }
+
+    bool open(const std::vector<std::uint8_t>& file, std::string& problem)
+    {
+        int error = 0;
+        const char* message = nullptr;
+        // Nothing is written to the standard error: the reason comes back in problem.
+        m_module = openmpt_module_create_from_memory2(file.data(), file.size(), &openmpt_log_func_silent, nullptr,
+                                                      &openmpt_error_func_store, nullptr, &error, &message, nullptr);
+        if (m_module == nullptr) {
+            problem = "not a module";
+            if (message != nullptr && *message != '\0')
+                problem += std::string(" (") + message + ")";
+            openmpt_free_string(message);
+            return false;
+        }
+        openmpt_free_string(message);
+        m_orders = openmpt_module_get_num_orders(m_module);
+        if (m_orders <= 0) {
+            problem = "no order list";
+            return false;
+        }
+        format = {2, mixer_output_rate, 16};
+        set_looping(false);
+        set_amplification(music_amplification_default);
+        return true;
+    }
+
+    std::size_t read(std::int16_t* out, std::size_t frames) override
+    {
+        std::size_t made = 0;
+        while (made < frames) {
+            const std::size_t got =
+                openmpt_module_read_interleaved_stereo(m_module, mixer_output_rate, frames - made, out + 2 * made);
+            if (got == 0)
+                break;
+            made += got;
+        }
+        return made;
+    }
+
+    // Frames from the start of the song, as far as the song lasts when played once.
+    bool seek(std::uint64_t frame) override
+    {
+        const double seconds = static_cast<double>(frame) / mixer_output_rate;
+        if (frame > 0 && seconds > openmpt_module_get_duration_seconds(m_module))
+            return false;
+        openmpt_module_set_position_seconds(m_module, seconds);
+        return true;
+    }
+
+    // frame: where the song stands then, in frames from its start.
+    bool seek_order(int order, std::uint64_t& frame)
+    {
+        if (order < 0 || order >= m_orders)
+            return false;
+        const double seconds = openmpt_module_set_position_order_row(m_module, order, 0);
+        frame = seconds > 0.0 ? static_cast<std::uint64_t>(std::llround(seconds * mixer_output_rate)) : 0;
+        return true;
+    }
+
+    void set_looping(bool looping) { openmpt_module_set_repeat_count(m_module, looping ? -1 : 0); }
+
+    // The gain in millibels: 0 at the default, +602 at the top; silence at 0.
+    void set_amplification(int amplification)
+    {
+        m_amplification = std::clamp(amplification, 0, music_amplification_max);
+        const double millibels =
+            m_amplification == 0
+                ? -100000.0
+                : 2000.0 * std::log10(static_cast<double>(m_amplification) / music_amplification_default);
+        openmpt_module_set_render_param(m_module, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL,
+                                        static_cast<std::int32_t>(std::lround(millibels)));
+    }
+
+    int amplification() const { return m_amplification; }
+    int orders() const { return m_orders; }
+
+private:
+    openmpt_module* m_module = nullptr;
+    int m_orders = 0;
+    int m_amplification = music_amplification_default;
+};
+
 std::unique_ptr<Decoder> open_decoder(const std::vector<std::uint8_t>& file, MusicType type, std::string& problem)
 {
     problem.clear();
@@ -457,6 +552,10 @@ std::unique_ptr<Decoder> open_decoder(const std::vector<std::uint8_t>& file, Mus
     }
     case MusicType::mp3: {
         auto decoder = std::make_unique<Mp3Decoder>();
+        return decoder->open(file, problem) ? std::move(decoder) : nullptr;
+    }
+    case MusicType::module: {
+        auto decoder = std::make_unique<ModuleDecoder>();
         return decoder->open(file, problem) ? std::move(decoder) : nullptr;
     }
     }
@@ -495,6 +594,8 @@ struct Stream {
     int volume = music_volume_max;
 
     std::size_t frame_samples() const { return static_cast<std::size_t>(decoder->format.channels); }
+    // Null for a stream that is no module.
+    ModuleDecoder* module() const { return dynamic_cast<ModuleDecoder*>(decoder.get()); }
 
     std::uint64_t file_frame() const
     {
@@ -505,6 +606,22 @@ struct Stream {
     bool rewind(std::uint64_t frame)
     {
         if (!decoder->seek(frame))
+            return false;
+        ahead_count = 0;
+        position = 0;
+        first_frame = frame;
+        decoded_all = false;
+        ended = false;
+        return true;
+    }
+
+    // A module from the first row of an entry of its order list; positions count on from the time
+    // the song takes to reach it.
+    bool rewind_to_order(int order)
+    {
+        ModuleDecoder* song = module();
+        std::uint64_t frame = 0;
+        if (song == nullptr || !song->seek_order(order, frame))
             return false;
         ahead_count = 0;
         position = 0;
@@ -687,6 +804,9 @@ MusicHandle MusicLayer::create_stream(std::vector<std::uint8_t> file, MusicType 
     stream->decoder = open_decoder(stream->file, type, problem);
     if (!stream->decoder)
         return 0;
+    // A module is parsed whole: its file is not needed any more.
+    if (type == MusicType::module)
+        std::vector<std::uint8_t>().swap(stream->file);
     stream->step = step_of(stream->decoder->format.rate);
     stream->ahead.resize((ahead_frames + 1) * stream->frame_samples());
     AudioDeviceLock lock(&m_device);
@@ -747,6 +867,12 @@ bool MusicLayer::pause(MusicHandle handle)
 bool MusicLayer::set_looping(MusicHandle handle, bool looping)
 {
     return with_stream(handle, false, [looping](Stream& stream) {
+        if (ModuleDecoder* song = stream.module()) {
+            // The module loops itself; what was decoded ahead goes on as it was.
+            stream.looping = looping;
+            song->set_looping(looping);
+            return true;
+        }
         if (stream.looping == looping || stream.ended) {
             stream.looping = looping;
             return true;
@@ -795,6 +921,38 @@ int MusicLayer::channels(MusicHandle handle) const
 int MusicLayer::rate(MusicHandle handle) const
 {
     return with_stream(handle, 0, [](Stream& stream) { return stream.decoder->format.rate; });
+}
+
+bool MusicLayer::set_order(MusicHandle handle, int order)
+{
+    return with_stream(handle, false, [order](Stream& stream) { return stream.rewind_to_order(order); });
+}
+
+int MusicLayer::order_count(MusicHandle handle) const
+{
+    return with_stream(handle, 0, [](Stream& stream) {
+        const ModuleDecoder* song = stream.module();
+        return song == nullptr ? 0 : song->orders();
+    });
+}
+
+bool MusicLayer::set_amplification(MusicHandle handle, int amplification)
+{
+    return with_stream(handle, false, [amplification](Stream& stream) {
+        ModuleDecoder* song = stream.module();
+        if (song == nullptr)
+            return false;
+        song->set_amplification(amplification);
+        return true;
+    });
+}
+
+int MusicLayer::amplification(MusicHandle handle) const
+{
+    return with_stream(handle, 0, [](Stream& stream) {
+        const ModuleDecoder* song = stream.module();
+        return song == nullptr ? 0 : song->amplification();
+    });
 }
 
 void MusicLayer::set_global_volume(int volume)

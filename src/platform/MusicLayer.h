@@ -1,7 +1,8 @@
 #pragma once
 // Music on the mixer's second bus: streams decoded a little ahead of the device from a file held in
-// memory (WAV, Ogg Vorbis, MP3), and sample songs decoded whole, played on channels numbered by the
-// caller. Everything is resampled to the output rate.
+// memory (WAV, Ogg Vorbis, MP3) or rendered from a module (ProTracker, XM, S3M, IT and the other
+// tracker formats), and sample songs decoded whole, played on channels numbered by the caller.
+// Everything is resampled to the output rate.
 //
 // Every operation takes the device's lock. Handles are never 0; an unknown handle or channel makes an
 // operation do nothing (false, 0).
@@ -17,7 +18,9 @@ namespace platform {
 
 class AudioDevice;
 
-enum class MusicType { wav, ogg, mp3 };
+// module: any tracker format; it renders at the output rate in stereo, and its positions in bytes count
+// frames of that from the start of the song.
+enum class MusicType { wav, ogg, mp3, module };
 
 using MusicHandle = std::uint32_t;
 
@@ -27,6 +30,10 @@ inline constexpr int music_playing = 1;
 inline constexpr int music_paused = 3;
 
 inline constexpr int music_volume_max = 100;
+
+// A module's amplification: hundredths, where the middle is the module's own level and the top twice it.
+inline constexpr int music_amplification_max = 100;
+inline constexpr int music_amplification_default = 50;
 
 // The whole file decoded to 16-bit samples; null with the reason in problem.
 std::shared_ptr<const SampleBuffer> decode_music(const std::vector<std::uint8_t>& file, MusicType type,
@@ -49,6 +56,7 @@ public:
     bool stop(MusicHandle stream);
     // Only a playing stream pauses.
     bool pause(MusicHandle stream);
+    // A looping module plays its order list again from the module's own restart entry.
     bool set_looping(MusicHandle stream, bool looping);
     // In bytes of the decoded 16-bit samples at the file's own rate and channels; beyond the end, false.
     bool set_position(MusicHandle stream, std::uint64_t bytes);
@@ -62,6 +70,18 @@ public:
     // streams, an MP3): what follows plays at that rate. 0 for an unknown stream.
     int channels(MusicHandle stream) const;
     int rate(MusicHandle stream) const;
+
+    // --- Modules (streams of MusicType::module) -------------------------------------------------
+    // The song goes on from the first row of that entry of its order list, whatever it played;
+    // false for a stream that is no module or an order outside the list.
+    bool set_order(MusicHandle module, int order);
+    // Entries of the order list; 0 for a stream that is no module.
+    int order_count(MusicHandle module) const;
+    // 0..music_amplification_max, clamped; music_amplification_default at start. What is rendered
+    // from then on is louder or softer (the frames decoded ahead keep theirs). False for a stream
+    // that is no module.
+    bool set_amplification(MusicHandle module, int amplification);
+    int amplification(MusicHandle module) const;
 
     // Over every stream and channel: 0..100, clamped; 100 at start.
     void set_global_volume(int volume);

@@ -1,4 +1,5 @@
-// The sound generator: synthesises sounds and writes them as WAV, Ogg Vorbis or MP3.
+// The sound generator: synthesises sounds and writes them as WAV, Ogg Vorbis or MP3, and writes
+// tracker modules (.mod) of samples it makes.
 //   sound_generator fixtures <folder> <name>...  the test fixtures, with fixtures.txt listing them;
 //                                                the names are the build's list of them, checked here
 //   sound_generator demo <list file> <demo folder>   the demo's sounds, as the list describes them
@@ -7,6 +8,7 @@
 #include "DemoFiles.h"
 #include "SoundEncoders.h"
 #include "SoundSynthesis.h"
+#include "TrackerModules.h"
 
 #include <cmath>
 #include <cstdio>
@@ -68,12 +70,25 @@ const Fixture fixtures[] = {
     {"format_change.mp3", {Waveform::tone, 22050, 440.0, 2, 44100}, {Waveform::tone, 11025, 660.0, 1, 22050}},
 };
 
+// Modules of the music tests: listed with their length when played once, at 44100 Hz stereo.
+struct ModuleFixture {
+    const char* name;
+    Module (*make)();
+    std::size_t frames;
+};
+
+const ModuleFixture module_fixtures[] = {
+    {"order_levels.mod", &order_levels_module, order_levels_frames},
+};
+
 // The build names every file it expects, so that one deleted is made again: a name it lacks or has
 // in excess would go unnoticed there.
 void check_fixture_names(const std::vector<std::string>& names)
 {
     std::set<std::string> made, named(names.begin(), names.end());
     for (const Fixture& fixture : fixtures)
+        made.insert(fixture.name);
+    for (const ModuleFixture& fixture : module_fixtures)
         made.insert(fixture.name);
     if (named != made || named.size() != names.size()) {
         std::string text;
@@ -104,10 +119,15 @@ void write_fixtures(const fs::path& folder, const std::vector<std::string>& name
         }
         list << fixture.name << ' ' << fixture.recipe.channels << ' ' << fixture.recipe.rate << ' ' << frames << '\n';
     }
+    for (const ModuleFixture& fixture : module_fixtures) {
+        seekscape::demo::write_bytes(folder / fixture.name, write_module(fixture.make()));
+        list << fixture.name << " 2 44100 " << fixture.frames << '\n';
+    }
     seekscape::demo::write_bytes(folder / "fixtures.txt", list.str());
 }
 
-// Lines "path waveform seconds frequency channels rate"; "#" starts a comment.
+// Lines "path waveform seconds frequency channels rate", or "path module" for the demo's module (a
+// .mod file); "#" starts a comment.
 void write_demo_sounds(const fs::path& list_file, const fs::path& demo)
 {
     std::ifstream in(list_file);
@@ -123,14 +143,21 @@ void write_demo_sounds(const fs::path& list_file, const fs::path& demo)
         if (!(fields >> path))
             continue;
         const auto where = [&] { return list_file.string() + ":" + std::to_string(number) + ": "; };
+        if (fs::path(path).is_absolute() || path.find("..") != std::string::npos)
+            throw std::runtime_error(where() + "the path must stay inside the demo folder");
         std::string rest;
+        if (fs::path(path).extension() == ".mod") {
+            if (!(fields >> waveform) || waveform != "module" || (fields >> rest))
+                throw std::runtime_error(where() + "expected: path module");
+            seekscape::demo::make_folder((demo / path).parent_path());
+            seekscape::demo::write_bytes(demo / path, write_module(demo_module()));
+            continue;
+        }
         if (!(fields >> waveform >> seconds >> recipe.frequency >> recipe.channels >> recipe.rate) || (fields >> rest))
             throw std::runtime_error(where() + "expected: path waveform seconds frequency channels rate");
         if (seconds <= 0.0 || seconds > 60.0 || recipe.channels < 1 || recipe.channels > 2 || recipe.rate < 8000 ||
             recipe.rate > 48000)
             throw std::runtime_error(where() + "out of range: up to 60 s, 1 or 2 channels, 8000 to 48000 Hz");
-        if (fs::path(path).is_absolute() || path.find("..") != std::string::npos)
-            throw std::runtime_error(where() + "the path must stay inside the demo folder");
         try {
             recipe.waveform = waveform_named(waveform);
         } catch (const std::exception& error) {

@@ -12,20 +12,35 @@ namespace Zest {
 
 namespace {
 
-// The file's type by the text after the last "."; false for anything else, letter case included.
-bool StreamTypeOf(const std::string& file, platform::MusicType& type)
+// The file's type by the text after the last "."; a module for anything else, letter case included.
+platform::MusicType MusicTypeOf(const std::string& file)
 {
     const std::size_t dot = file.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot + 1);
     if (extension == "wav")
-        type = platform::MusicType::wav;
-    else if (extension == "ogg")
-        type = platform::MusicType::ogg;
-    else if (extension == "mp3")
-        type = platform::MusicType::mp3;
-    else
-        return false;
-    return true;
+        return platform::MusicType::wav;
+    if (extension == "ogg")
+        return platform::MusicType::ogg;
+    if (extension == "mp3")
+        return platform::MusicType::mp3;
+    return platform::MusicType::module;
+}
+
+// A module song plays through its first handle, a stream through its second.
+platform::MusicHandle HandleOf(const SongRecord& song)
+{
+    return song.mFirstHandle != 0 ? song.mFirstHandle : song.mSecondHandle;
+}
+
+bool IsModule(const SongRecord& song)
+{
+    return song.mFirstHandle != 0;
+}
+
+// The order a module starts from: the low 16 bits of the offset (so -1 names no order).
+int OrderOf(int offset)
+{
+    return offset & 0xFFFF;
 }
 
 } // namespace
@@ -50,43 +65,49 @@ const SongRecord* BassMusicInterface::FindSong(int songId) const
 
 void BassMusicInterface::ApplyVolume(const SongRecord& song)
 {
-    mLayer->set_volume(song.mSecondHandle, LayerVolume(song.mVolume));
+    mLayer->set_volume(HandleOf(song), LayerVolume(song.mVolume));
 }
 
 void BassMusicInterface::StopSong(SongRecord& song)
 {
     song.mVolume = 0.0;
-    mLayer->stop(song.mSecondHandle);
+    mLayer->stop(HandleOf(song));
 }
 
-// offset -1 goes on from where the song stands; 0 and more start there, in bytes.
+// A stream: offset -1 goes on from where the song stands; 0 and more start there, in bytes. A module
+// starts at the order the offset names, or, when it names none, goes on from where it stands.
 void BassMusicInterface::StartSong(const SongRecord& song, int offset, bool noLoop)
 {
-    mLayer->set_looping(song.mSecondHandle, !noLoop);
-    mLayer->play(song.mSecondHandle, offset != -1);
+    const platform::MusicHandle handle = HandleOf(song);
+    if (IsModule(song)) {
+        mLayer->set_order(handle, OrderOf(offset));
+        mLayer->set_looping(handle, !noLoop);
+        mLayer->play(handle, false);
+        return;
+    }
+    mLayer->set_looping(handle, !noLoop);
+    mLayer->play(handle, offset != -1);
     if (offset >= 1)
-        mLayer->set_position(song.mSecondHandle, static_cast<std::uint64_t>(offset));
+        mLayer->set_position(handle, static_cast<std::uint64_t>(offset));
 }
 
 bool BassMusicInterface::LoadMusic(int songId, const std::string& fileName)
 {
     if (!mLayer)
         return false;
-    platform::MusicType type;
-    if (!StreamTypeOf(fileName, type))
-        return MusicLoadFailed(fileName, "modules are not played");
+    const platform::MusicType type = MusicTypeOf(fileName);
     std::vector<std::uint8_t> bytes;
     if (!ReadMusicFile(fileName, bytes))
         return MusicLoadFailed(fileName, "cannot be read");
     std::string problem;
-    const platform::MusicHandle stream = mLayer->create_stream(std::move(bytes), type, problem);
-    if (stream == 0)
+    const platform::MusicHandle handle = mLayer->create_stream(std::move(bytes), type, problem);
+    if (handle == 0)
         return MusicLoadFailed(fileName, problem);
     SongRecord song;
-    song.mSecondHandle = stream;
-    // An id already holding a song keeps it; the new stream is not needed.
+    (type == platform::MusicType::module ? song.mFirstHandle : song.mSecondHandle) = handle;
+    // An id already holding a song keeps it; the new one is not needed.
     if (!mSongs.emplace(songId, song).second)
-        mLayer->free_stream(stream);
+        mLayer->free_stream(handle);
     return true;
 }
 
@@ -98,7 +119,7 @@ void BassMusicInterface::PlayMusic(int songId, int offset, bool noLoop)
     song->mVolume = song->mMaxVolume;
     song->mFadeStep = 0.0;
     ApplyVolume(*song);
-    mLayer->stop(song->mSecondHandle);
+    mLayer->stop(HandleOf(*song));
     StartSong(*song, offset, noLoop);
 }
 
@@ -111,13 +132,13 @@ void BassMusicInterface::StopMusic(int songId)
 void BassMusicInterface::PauseMusic(int songId)
 {
     if (SongRecord* song = Find(songId))
-        mLayer->pause(song->mSecondHandle);
+        mLayer->pause(HandleOf(*song));
 }
 
 void BassMusicInterface::ResumeMusic(int songId)
 {
     if (SongRecord* song = Find(songId))
-        mLayer->play(song->mSecondHandle, false);
+        mLayer->play(HandleOf(*song), false);
 }
 
 void BassMusicInterface::StopAllMusic()
@@ -132,7 +153,7 @@ void BassMusicInterface::UnloadMusic(int songId)
     if (song == nullptr)
         return;
     StopSong(*song);
-    mLayer->free_stream(song->mSecondHandle);
+    mLayer->free_stream(HandleOf(*song));
     mSongs.erase(songId);
 }
 
@@ -140,22 +161,22 @@ void BassMusicInterface::UnloadAllMusic()
 {
     StopAllMusic();
     for (auto& [id, song] : mSongs)
-        mLayer->free_stream(song.mSecondHandle);
+        mLayer->free_stream(HandleOf(song));
     mSongs.clear();
 }
 
 void BassMusicInterface::PauseAllMusic()
 {
     for (auto& [id, song] : mSongs)
-        if (mLayer->state(song.mSecondHandle) == platform::music_playing)
-            mLayer->pause(song.mSecondHandle);
+        if (mLayer->state(HandleOf(song)) == platform::music_playing)
+            mLayer->pause(HandleOf(song));
 }
 
 void BassMusicInterface::ResumeAllMusic()
 {
     for (auto& [id, song] : mSongs)
-        if (mLayer->state(song.mSecondHandle) == platform::music_paused)
-            mLayer->play(song.mSecondHandle, false);
+        if (mLayer->state(HandleOf(song)) == platform::music_paused)
+            mLayer->play(HandleOf(song), false);
 }
 
 void BassMusicInterface::FadeInMusic(int songId, int offset, double speed, bool noLoop)
@@ -164,10 +185,14 @@ void BassMusicInterface::FadeInMusic(int songId, int offset, double speed, bool 
     if (song == nullptr)
         return;
     song->mFadeStep = speed;
-    mLayer->stop(song->mSecondHandle);
+    mLayer->stop(HandleOf(*song));
     // From the volume it has: 0 after loading or stopping.
     ApplyVolume(*song);
-    StartSong(*song, offset, noLoop);
+    // A module without an offset starts again from its beginning, as it was last set to loop.
+    if (IsModule(*song) && offset == -1)
+        mLayer->play(HandleOf(*song), true);
+    else
+        StartSong(*song, offset, noLoop);
 }
 
 void BassMusicInterface::FadeOutMusic(int songId, bool stopSong, double speed)
@@ -210,7 +235,7 @@ void BassMusicInterface::SetSongMaxVolume(int songId, double volume)
 bool BassMusicInterface::IsMusicPlaying(int songId)
 {
     const SongRecord* song = Find(songId);
-    return song != nullptr && mLayer->state(song->mSecondHandle) == platform::music_playing;
+    return song != nullptr && mLayer->state(HandleOf(*song)) == platform::music_playing;
 }
 
 void BassMusicInterface::SetMusicVolume(double volume)
@@ -219,12 +244,17 @@ void BassMusicInterface::SetMusicVolume(double volume)
         mLayer->set_global_volume(LayerVolume(volume));
 }
 
-void BassMusicInterface::SetSongAmplification(int, double) {}
+void BassMusicInterface::SetSongAmplification(int songId, double amplification)
+{
+    const SongRecord* song = Find(songId);
+    if (song != nullptr && IsModule(*song))
+        mLayer->set_amplification(song->mFirstHandle, LayerVolume(amplification));
+}
 
 void BassMusicInterface::UpdateFades()
 {
     UpdateSongFades(
-        mSongs, [this](int, SongRecord& song) { mLayer->stop(song.mSecondHandle); },
+        mSongs, [this](int, SongRecord& song) { mLayer->stop(HandleOf(song)); },
         [this](int, const SongRecord& song) { ApplyVolume(song); });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The default music: songs streamed from WAV, Ogg Vorbis and MP3 files by the music layer, on the
-// process's audio device. Without a device every load fails and every operation is harmless.
+// The default music: songs streamed from WAV, Ogg Vorbis and MP3 files and rendered from tracker
+// modules by the music layer, on the process's audio device. Without a device every load fails and every operation is harmless.
 #include <map>
 #include <memory>
 
@@ -19,8 +19,10 @@ public:
     ~BassMusicInterface() override;
 
     // The type comes from the text after the last "." ("wav", "ogg" or "mp3", letter case kept); any
-    // other name is taken for a module, which is not played. The file is read from the archive, else
-    // from the disk, and held in memory while the song exists.
+    // other name is taken for a module. The file is read from the archive, else from the disk; a
+    // stream's is held in memory while the song exists, a module's is parsed whole and let go.
+    // offset in PlayMusic and FadeInMusic: for a module the entry of its order list to start from
+    // (its low 16 bits; -1 names none).
     bool LoadMusic(int songId, const std::string& fileName) override;
     void PlayMusic(int songId, int offset, bool noLoop) override;
     void StopMusic(int songId) override;
@@ -39,7 +41,7 @@ public:
     void SetSongMaxVolume(int songId, double volume) override;
     bool IsMusicPlaying(int songId) override;
     void SetMusicVolume(double volume) override;
-    // Modules only: streams have no amplification.
+    // Modules only (streams have no amplification): 0.5 is the module's own level, 1.0 twice it.
     void SetSongAmplification(int songId, double amplification) override;
     void UpdateFades() override;
 

@@ -59,22 +59,39 @@ const SongRecord* FModMusicInterface::FindSong(int songId) const
 
 void FModMusicInterface::ApplyVolume(int songId, const SongRecord& song)
 {
-    if (song.mFirstHandle != 0)
+    if (song.mSecondHandle != 0)
+        mLayer->set_volume(song.mSecondHandle, LayerVolume(song.mVolume * mModuleVolumeScale * mMusicVolume / 100.0));
+    else if (song.mFirstHandle != 0)
         mLayer->set_channel_volume(songId, LayerVolume(mMusicVolume * song.mVolume * mSampleVolumeScale / 100.0));
 }
 
 void FModMusicInterface::StopSong(int songId, SongRecord& song)
 {
     song.mVolume = 0.0;
-    if (song.mFirstHandle != 0)
+    if (song.mSecondHandle != 0)
+        mLayer->stop(song.mSecondHandle);
+    else if (song.mFirstHandle != 0)
         mLayer->stop_channel(songId);
 }
 
-bool FModMusicInterface::LoadMusic(int, const std::string& fileName)
+// Modules are opened from the disk, whatever their name: never from the archive.
+bool FModMusicInterface::LoadMusic(int songId, const std::string& fileName)
 {
     if (!mLayer)
         return false;
-    return MusicLoadFailed(fileName, "modules are not played");
+    std::vector<std::uint8_t> bytes;
+    if (!ReadDiskFile(fileName, bytes))
+        return MusicLoadFailed(fileName, "cannot be read");
+    std::string problem;
+    const platform::MusicHandle module = mLayer->create_stream(std::move(bytes), platform::MusicType::module, problem);
+    if (module == 0)
+        return MusicLoadFailed(fileName, problem);
+    SongRecord song;
+    song.mSecondHandle = module;
+    // An id already holding a song keeps it.
+    if (!mSongs.emplace(songId, song).second)
+        mLayer->free_stream(module);
+    return true;
 }
 
 std::uint32_t FModMusicInterface::LoadCachedSample(const std::string& name)
@@ -154,13 +171,21 @@ bool FModMusicInterface::LoadLoopedSampleSong(int songId, const std::string& int
     return AddSampleSong(songId, whole, loop);
 }
 
-void FModMusicInterface::PlayMusic(int songId, int, bool)
+void FModMusicInterface::PlayMusic(int songId, int offset, bool noLoop)
 {
     SongRecord* song = Find(songId);
     if (song == nullptr)
         return;
     song->mVolume = song->mMaxVolume;
     song->mFadeStep = 0.0;
+    if (song->mSecondHandle != 0) {
+        // From the start, then at the order asked for (none for an offset outside the list).
+        ApplyVolume(songId, *song);
+        mLayer->set_looping(song->mSecondHandle, !noLoop);
+        mLayer->play(song->mSecondHandle, true);
+        mLayer->set_order(song->mSecondHandle, offset);
+        return;
+    }
     mLayer->play_sample(songId, song->mFirstHandle);
     mLayer->set_channel_looping(songId, song->mLoop);
     ApplyVolume(songId, *song);
@@ -174,14 +199,27 @@ void FModMusicInterface::StopMusic(int songId)
 
 void FModMusicInterface::PauseMusic(int songId)
 {
-    if (Find(songId) != nullptr)
+    const SongRecord* song = Find(songId);
+    if (song == nullptr)
+        return;
+    if (song->mSecondHandle != 0)
+        mLayer->pause(song->mSecondHandle);
+    else
         mLayer->set_channel_paused(songId, true);
 }
 
 void FModMusicInterface::ResumeMusic(int songId)
 {
-    if (Find(songId) != nullptr)
+    const SongRecord* song = Find(songId);
+    if (song == nullptr)
+        return;
+    // Only a paused module goes on: a stopped one stays stopped.
+    if (song->mSecondHandle != 0) {
+        if (mLayer->state(song->mSecondHandle) == platform::music_paused)
+            mLayer->play(song->mSecondHandle, false);
+    } else {
         mLayer->set_channel_paused(songId, false);
+    }
 }
 
 void FModMusicInterface::StopAllMusic()
@@ -190,12 +228,21 @@ void FModMusicInterface::StopAllMusic()
         StopSong(id, song);
 }
 
-void FModMusicInterface::FadeInMusic(int songId, int, double speed, bool)
+void FModMusicInterface::FadeInMusic(int songId, int offset, double speed, bool noLoop)
 {
     SongRecord* song = Find(songId);
     if (song == nullptr)
         return;
     song->mFadeStep = speed;
+    if (song->mSecondHandle != 0) {
+        ApplyVolume(songId, *song);
+        mLayer->set_looping(song->mSecondHandle, !noLoop);
+        if (mLayer->state(song->mSecondHandle) != platform::music_playing)
+            mLayer->play(song->mSecondHandle, true);
+        if (offset != -1)
+            mLayer->set_order(song->mSecondHandle, offset);
+        return;
+    }
     if (mLayer->channel_state(songId) == platform::music_stopped) {
         mLayer->play_sample(songId, song->mFirstHandle);
         mLayer->set_channel_looping(songId, song->mLoop);
@@ -227,10 +274,11 @@ void FModMusicInterface::SetSongVolume(int songId, double volume)
     ApplyVolume(songId, *song);
 }
 
-bool FModMusicInterface::IsMusicPlaying(int)
+bool FModMusicInterface::IsMusicPlaying(int songId)
 {
-    // Only modules answer, and none is played.
-    return false;
+    // Only modules answer.
+    const SongRecord* song = Find(songId);
+    return song != nullptr && song->mSecondHandle != 0 && mLayer->state(song->mSecondHandle) == platform::music_playing;
 }
 
 void FModMusicInterface::SetMusicVolume(double volume)
@@ -243,7 +291,13 @@ void FModMusicInterface::SetMusicVolume(double volume)
 void FModMusicInterface::UpdateFades()
 {
     UpdateSongFades(
-        mSongs, [this](int id, SongRecord&) { mLayer->stop_channel(id); },
+        mSongs,
+        [this](int id, SongRecord& song) {
+            if (song.mSecondHandle != 0)
+                mLayer->stop(song.mSecondHandle);
+            else
+                mLayer->stop_channel(id);
+        },
         [this](int id, const SongRecord& song) { ApplyVolume(id, song); });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The alternative music: sample songs decoded whole by the music layer, each playing on the layer's
-// channel numbered by its song id, with a looped form made of an intro and a loop part. Decoded
-// samples are kept as plain WAVE files under the data folder's "cached\". Module songs are not played.
+// The alternative music: tracker modules rendered by the music layer, and sample songs decoded whole
+// by it, each playing on the layer's channel numbered by its song id, with a looped form made of an
+// intro and a loop part. Decoded samples are kept as plain WAVE files under the data folder's
+// "cached\".
 // Without a device every load fails and every operation is harmless.
 #include <cstdint>
 #include <map>
@@ -21,7 +22,9 @@ public:
     explicit FModMusicInterface(void* window);
     ~FModMusicInterface() override;
 
-    // Modules: always false, with a log line naming the file.
+    // A module, read from the disk (never from the archive) whatever its name; false, with a log line
+    // naming the file, when it is none. offset in PlayMusic and FadeInMusic: the entry of its order
+    // list to start from.
     bool LoadMusic(int songId, const std::string& fileName) override;
     void PlayMusic(int songId, int offset, bool noLoop) override;
     void StopMusic(int songId) override;
@@ -64,6 +67,7 @@ private:
     std::map<int, SongRecord> mSongs;
     std::unique_ptr<platform::MusicLayer> mLayer;
     double mMusicVolume = 1.0;
+    int mModuleVolumeScale = 100;
     int mSampleVolumeScale = 100;
 };
 

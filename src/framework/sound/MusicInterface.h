@@ -1,7 +1,7 @@
 #pragma once
 // Music as songs under integer ids. This class's own bodies are the silent music of a program without
-// sound: every operation does nothing, nothing loads and nothing plays. BassMusicInterface (streams)
-// and FModMusicInterface (sample songs) play through the music layer. Main thread.
+// sound: every operation does nothing, nothing loads and nothing plays. BassMusicInterface (streams
+// and modules) and FModMusicInterface (sample songs and modules) play through the music layer. Main thread.
 //
 // Volumes and fade speeds are fractions: a fade of speed s changes a song's volume by s at every
 // UpdateFades, which the application calls once per 10 ms update step.
@@ -19,7 +19,8 @@ public:
 
     // False when the file cannot be loaded; an id already holding a song keeps it.
     virtual bool LoadMusic(int songId, const std::string& fileName);
-    // offset: a byte position in the decoded samples; -1 continues where the song stands.
+    // offset: a byte position in the decoded samples, or for a module an entry of its order list; -1
+    // continues where the song stands.
     virtual void PlayMusic(int songId, int offset, bool noLoop);
     virtual void StopMusic(int songId);
     virtual void PauseMusic(int songId);
@@ -43,7 +44,8 @@ public:
 
 // One loaded song of a playing interface.
 struct SongRecord {
-    // Handles of the music layer, 0 for none. Streams: the second; sample songs: the first.
+    // Handles of the music layer, 0 for none. Streams: the second; sample songs and modules: the first
+    // (with FModMusicInterface, a module's is the second).
     std::uint32_t mFirstHandle = 0;
     std::uint32_t mSecondHandle = 0;
     double mVolume = 0.0;
