@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,6 +43,16 @@ protected:
             out.insert(out.end(), piece.begin(), piece.end());
         }
         return out;
+    }
+
+    // The mean size of the left side of the next frames, after skipping some (past a note's start).
+    double LeftLevel(std::size_t skip = 2000, std::size_t frames = 4096)
+    {
+        const Frames out = Pull(skip + frames);
+        double sum = 0.0;
+        for (std::size_t i = skip; i < skip + frames; ++i)
+            sum += std::abs(out[2 * i]);
+        return sum / static_cast<double>(frames);
     }
 
     // The sound manager's whole decode of a file (by its extension) played from a frame by a plain

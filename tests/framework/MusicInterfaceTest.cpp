@@ -20,6 +20,10 @@ using music_test::MusicTest;
 
 constexpr int kLevel = 10000;
 
+// The sound generator's order_levels.mod: order k plays a steady tone at k + 1 times the first
+// order's level, for this many frames each.
+constexpr std::size_t kOrderFrames = 21168;
+
 class DefaultMusicTest : public MusicTest {
 protected:
     void SetUp() override
@@ -233,6 +237,78 @@ TEST_F(DefaultMusicTest, AnIdWithoutASongIsHarmless)
     EXPECT_EQ(Heard(), 0);
 }
 
+// A module plays from the order its offset names (its low 16 bits), on play and on fade-in; -1 names
+// none, and the song goes on where it stands.
+TEST_F(DefaultMusicTest, ModuleStartsAtTheOrderOfItsOffset)
+{
+    CopyFixture("order_levels.mod", "music/levels.mod");
+    ASSERT_TRUE(mMusic->LoadMusic(5, "music/levels.mod"));
+    const Zest::SongRecord& song = *mMusic->FindSong(5);
+    EXPECT_NE(song.mFirstHandle, 0u);
+    EXPECT_EQ(song.mSecondHandle, 0u);
+    mMusic->PlayMusic(5, 0, true);
+    const double first = LeftLevel();
+    ASSERT_GT(first, 500.0);
+    mMusic->PlayMusic(5, 2, true);
+    EXPECT_NEAR(LeftLevel(), 3 * first, first * 0.1);
+    mMusic->PlayMusic(5, 0x10001, true);
+    EXPECT_NEAR(LeftLevel(), 2 * first, first * 0.1);
+
+    mMusic->StopMusic(5);
+    mMusic->FadeInMusic(5, 2, 0.5, true);
+    EXPECT_EQ(LeftLevel(0, 100), 0.0);
+    mMusic->UpdateFades();
+    mMusic->UpdateFades();
+    EXPECT_EQ(Volume(5), 1.0);
+    EXPECT_NEAR(LeftLevel(), 3 * first, first * 0.1);
+
+    mMusic->FadeInMusic(5, 1, 0.5, true);
+    EXPECT_NEAR(LeftLevel(), 2 * first, first * 0.1);
+    mMusic->PlayMusic(5, -1, true);
+    EXPECT_NEAR(LeftLevel(0), 2 * first, first * 0.1);
+    // A fade-in without an offset starts the song over.
+    mMusic->FadeInMusic(5, -1, 0.5, true);
+    EXPECT_NEAR(LeftLevel(), first, first * 0.1);
+}
+
+// Played once, a module ends and is no longer playing; looping, it plays on past its end.
+TEST_F(DefaultMusicTest, ModulePlayedOnceEndsAndLoopingPlaysOn)
+{
+    CopyFixture("order_levels.mod", "music/levels.mod");
+    ASSERT_TRUE(mMusic->LoadMusic(5, "music/levels.mod"));
+    for (const bool noLoop : {true, false}) {
+        SCOPED_TRACE(noLoop);
+        mMusic->PlayMusic(5, 2, noLoop);
+        Pull(kOrderFrames - 2000);
+        EXPECT_TRUE(mMusic->IsMusicPlaying(5));
+        Pull(12000);
+        EXPECT_EQ(mMusic->IsMusicPlaying(5), !noLoop);
+        EXPECT_EQ(LeftLevel(0, 500) > 0.0, !noLoop);
+    }
+}
+
+// Amplification is the module's: 0.5 its own level, 1.0 twice it. Streams have none.
+TEST_F(DefaultMusicTest, AmplificationRaisesAModuleOnly)
+{
+    CopyFixture("order_levels.mod", "music/levels.mod");
+    ASSERT_TRUE(mMusic->LoadMusic(5, "music/levels.mod"));
+    const platform::MusicHandle module = mMusic->FindSong(5)->mFirstHandle;
+    mMusic->PlayMusic(5, 0, true);
+    const double first = LeftLevel();
+    mMusic->SetSongAmplification(5, 1.0);
+    EXPECT_EQ(Layer().amplification(module), 100);
+    mMusic->PlayMusic(5, 0, true);
+    EXPECT_NEAR(LeftLevel(), 2 * first, first * 0.1);
+    mMusic->SetSongAmplification(5, 0.25);
+    mMusic->PlayMusic(5, 0, true);
+    EXPECT_NEAR(LeftLevel(), first / 2, first * 0.05);
+    mMusic->StopMusic(5);
+
+    mMusic->SetSongAmplification(1, 1.0);
+    mMusic->PlayMusic(1, 0, false);
+    EXPECT_EQ(Heard(), kLevel);
+}
+
 class NoDeviceMusicTest : public MusicTest {
 protected:
     // What the process's log holds so far, read through the file layer with logging off meanwhile.
@@ -285,6 +361,29 @@ TEST_F(NoDeviceMusicTest, WithoutADeviceEverythingIsHarmless)
     const std::string log = LogText();
     velko::detail::reset_logging_for_tests();
     EXPECT_EQ(Count(log, "music is off"), 1) << log;
+}
+
+// A module that cannot be read is refused, and the log names its file.
+TEST_F(NoDeviceMusicTest, DamagedModuleIsRefusedNamingItsFile)
+{
+    velko::detail::reset_logging_for_tests();
+    const std::string whole = sound_test::ReadBytes(sound_test::FixturePath("order_levels.mod"));
+    Put("music/cut.mod", whole.substr(0, 600));
+    Put("music/noise.xm", std::string(3000, 'x'));
+    {
+        Zest::BassMusicInterface music(&mWindow);
+        Zest::FModMusicInterface alternative(&mWindow);
+        for (const char* file : {"music/cut.mod", "music/noise.xm"}) {
+            EXPECT_FALSE(music.LoadMusic(1, file)) << file;
+            EXPECT_FALSE(alternative.LoadMusic(1, file)) << file;
+        }
+        EXPECT_EQ(music.FindSong(1), nullptr);
+        EXPECT_EQ(alternative.FindSong(1), nullptr);
+    }
+    const std::string log = LogText();
+    velko::detail::reset_logging_for_tests();
+    EXPECT_EQ(Count(log, "music/cut.mod: not a module"), 2) << log;
+    EXPECT_EQ(Count(log, "music/noise.xm: not a module"), 2) << log;
 }
 
 TEST_F(NoDeviceMusicTest, WithoutAWindowNoDeviceIsAskedFor)
@@ -428,12 +527,46 @@ TEST_F(AlternativeMusicTest, DecodedSamplesAreCachedUnderTheBareName)
     EXPECT_TRUE(mMusic->LoadSampleSong(2, "music/tone", false));
 }
 
-TEST_F(AlternativeMusicTest, ModulesLoadNothing)
+// LoadMusic takes modules only, whatever the name; they play from an order, at the song's volume times
+// the music volume, and answer whether they play.
+TEST_F(AlternativeMusicTest, ModulesPlayFromTheirOrder)
 {
     CopyFixture("chime_stereo.ogg", "music/song.ogg");
+    CopyFixture("order_levels.mod", "music/levels.mod");
     EXPECT_FALSE(mMusic->LoadMusic(1, "music/song.ogg"));
     EXPECT_FALSE(mMusic->LoadMusic(1, "music/song.mod"));
     EXPECT_EQ(mMusic->FindSong(1), nullptr);
+    ASSERT_TRUE(mMusic->LoadMusic(1, "music/levels.mod"));
+    const platform::MusicHandle module = mMusic->FindSong(1)->mSecondHandle;
+    ASSERT_NE(module, 0u);
+    EXPECT_FALSE(mMusic->IsMusicPlaying(1));
+
+    mMusic->PlayMusic(1, 0, true);
+    const double first = LeftLevel();
+    ASSERT_GT(first, 500.0);
+    mMusic->PlayMusic(1, 1, true);
+    EXPECT_NEAR(LeftLevel(), 2 * first, first * 0.1);
+    EXPECT_TRUE(mMusic->IsMusicPlaying(1));
+    mMusic->SetMusicVolume(0.5);
+    EXPECT_EQ(mMusic->GetLayer()->volume(module), 50);
+
+    mMusic->PauseMusic(1);
+    EXPECT_FALSE(mMusic->IsMusicPlaying(1));
+    mMusic->ResumeMusic(1);
+    EXPECT_TRUE(mMusic->IsMusicPlaying(1));
+    mMusic->StopMusic(1);
+    mMusic->ResumeMusic(1);
+    EXPECT_FALSE(mMusic->IsMusicPlaying(1));
+
+    // Faded in from order 2 to full volume, under the music volume.
+    mMusic->FadeInMusic(1, 2, 0.5, true);
+    mMusic->UpdateFades();
+    mMusic->UpdateFades();
+    EXPECT_TRUE(mMusic->IsMusicPlaying(1));
+    EXPECT_NEAR(LeftLevel(), 1.5 * first, first * 0.1);
+    // Played once, it ends.
+    Pull(kOrderFrames);
+    EXPECT_FALSE(mMusic->IsMusicPlaying(1));
 }
 
 // The silent interface: nothing loads, nothing plays.
