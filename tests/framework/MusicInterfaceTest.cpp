@@ -309,6 +309,31 @@ TEST_F(DefaultMusicTest, AmplificationRaisesAModuleOnly)
     EXPECT_EQ(Heard(), kLevel);
 }
 
+// Every track the demo's playlists name loads through the default music, the gallery's module too,
+// and the module is heard.
+TEST_F(DefaultMusicTest, DemoPlaylistTracksLoad)
+{
+    const std::filesystem::path demo(SEEKSCAPE_DEMO_DIR);
+    int id = 100;
+    int modules = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(demo / "data" / "music")) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        std::ifstream list(entry.path());
+        for (std::string track; std::getline(list, track);) {
+            SCOPED_TRACE(entry.path().filename().string() + ": " + track);
+            ASSERT_TRUE(mMusic->LoadMusic(++id, (demo / track).string()));
+            if (mMusic->FindSong(id)->mFirstHandle == 0)
+                continue;
+            ++modules;
+            mMusic->PlayMusic(id, 0, true);
+            EXPECT_GT(LeftLevel(), 100.0);
+            mMusic->StopMusic(id);
+        }
+    }
+    EXPECT_GE(modules, 1);
+}
+
 class NoDeviceMusicTest : public MusicTest {
 protected:
     // What the process's log holds so far, read through the file layer with logging off meanwhile.
