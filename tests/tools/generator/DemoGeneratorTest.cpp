@@ -24,6 +24,7 @@
 #include "logic/level/LevelMarking.h"
 #include "minigames/walk/Collisions.h"
 #include "minigames/walk/WalkEnemyPath.h"
+#include "platform/MusicLayer.h"
 #include "support/TempFolders.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
@@ -256,13 +257,21 @@ void DemoGeneratorRuns::ReadBack(const sfs::path& folder, const std::map<std::st
             ASSERT_NE(mManager->GetSoundBuffer(0), nullptr);
             EXPECT_GT(mManager->GetSoundBuffer(0)->frames(), 0u);
             ++kinds["sound"];
+        } else if (extension == ".mod") {
+            const std::string bytes = read_bytes(file);
+            std::string problem;
+            const auto song = platform::decode_music({bytes.begin(), bytes.end()}, platform::MusicType::module, problem);
+            ASSERT_NE(song, nullptr) << problem;
+            EXPECT_GT(song->frames(), 0u);
+            ++kinds["module"];
         } else {
             ADD_FAILURE() << "no reader of the game's is known for this file";
         }
     }
     EXPECT_TRUE(app.mErrors.empty()) << app.mErrors.front();
     // Every kind is met, so that a folder moved away cannot leave its files unread.
-    for (const char* kind : {"picture", "frame table", "brush stroke", "font", "marking", "walls", "patrols", "sound"})
+    for (const char* kind :
+         {"picture", "frame table", "brush stroke", "font", "marking", "walls", "patrols", "sound", "module"})
         EXPECT_GT(kinds[kind], 0) << kind;
 }
 
