@@ -397,12 +397,9 @@ void write_call_stack(int log, const platform::FaultInfo& fault, const DumpPlace
 }
 
 // The describing program's work, in place of the program's own: 0 when the text was written.
-int describe_for_crashed_process(const char* dump_path)
+int describe_for_crashed_process(const char* dump_path, const char* output)
 {
-    const char* output = std::getenv(k_stack_output_variable);
     const char* process = std::getenv(k_stack_process_variable);
-    if (!output)
-        return 2;
     CrashDump dump;
     std::string error;
     if (!read_dump_file(dump_path, dump, error))
@@ -442,8 +439,10 @@ struct Installation {
     Installation()
     {
         // Started again by a crash of this program: only the call stack is wanted of it.
-        if (const char* dump = std::getenv(k_stack_dump_variable))
-            std::_Exit(describe_for_crashed_process(dump));
+        const char* dump = std::getenv(k_stack_dump_variable);
+        const char* output = std::getenv(k_stack_output_variable);
+        if (dump && output)
+            std::_Exit(describe_for_crashed_process(dump, output));
         install_crash_handler();
     }
 };
