@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -39,6 +40,49 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+// A crashed thread as its dump keeps it.
+struct CrashedThread {
+    std::uint64_t thread_id = 0;
+    // The general registers, in the machine context's order (see FaultInfo in Signals.h).
+    std::vector<std::uint64_t> registers;
+    // The frames' addresses: the faulting instruction, then return addresses.
+    std::vector<std::uint64_t> frames;
+    // Memory kept with the dump (the thread's stack from the stack pointer up).
+    struct Memory {
+        std::uint64_t address = 0;
+        std::string bytes;
+    };
+    std::vector<Memory> memory;
+    // The process's memory map (the text of /proc/<pid>/maps), naming the modules and their places.
+    std::string maps;
+    // The crashed process while it still lives, waiting: memory the dump does not keep is read from
+    // it. 0: the dump's memory alone.
+    int process_id = 0;
+};
+
+// One parameter of a frame's function.
+struct ParameterDescription {
+    // The type's name, one "*" per pointer or reference level, a blank and the parameter's name:
+    // "int count", "char* label".
+    std::string text;
+    // The outermost value first (the parameter's own), then the values reached through its
+    // pointers; none where the parameter's place cannot be worked out at the frame's address.
+    std::vector<std::string> values;
+};
+
+struct FrameDescription {
+    // The function's qualified name, without its parameters' list ("crash_test::read_through");
+    // empty when nothing covers the address.
+    std::string function;
+    std::vector<ParameterDescription> parameters;
+};
+
+// Describes every frame of the thread, one entry per address of thread.frames, through the
+// debugging information of the modules its memory map names (the files must still be there).
+// Parameter values are read where their place is a register, or memory at a register's or the
+// frame's base's distance, and that memory is kept (or readable in the living process).
+std::vector<FrameDescription> describe_crashed_frames(const CrashedThread& thread);
 
 // The running system as one line's text: kernel name, release, version and machine, separated by
 // blanks ("Linux 6.1.0-18-amd64 #1 SMP ... x86_64"); empty when unknown.

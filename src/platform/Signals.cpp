@@ -131,6 +131,7 @@ void on_fault(int signal, siginfo_t* info, void* context)
     fault.address = info && info->si_code > 0 ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
     fault.thread_id = thread_id();
     fault.instruction = ip;
+    fault.stack_pointer = sp;
     fault.registers = registers;
     fault.register_count = register_count;
     fault.frames = frames + first;
@@ -431,6 +432,11 @@ void close(int fd)
         ::close(fd);
 }
 
+int duplicate_for_child(int fd)
+{
+    return fd >= 0 ? ::dup(fd) : -1;
+}
+
 bool make_folders(const char* folder)
 {
     char path[PATH_MAX];
@@ -531,6 +537,16 @@ int run_and_wait(const char* path, const char* const argv[], const char* const a
         }
         pause_briefly();
     }
+}
+
+bool ended_well(int status)
+{
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool was_killed(int status)
+{
+    return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 } // namespace signal_safe

@@ -21,6 +21,7 @@ struct FaultInfo {
     std::uint64_t address = 0;       // the faulting address (si_addr); 0 for a sent signal
     std::uint64_t thread_id = 0;     // the system's id of the faulting thread
     std::uint64_t instruction = 0;   // the faulting instruction, 0 when the machine is not known
+    std::uint64_t stack_pointer = 0; // the faulting thread's stack pointer, 0 when not known
     // The general registers of the machine context, in the machine's own order: on x86-64 the 23
     // of the kernel's gregset (r8..r15, rdi, rsi, rbp, rbx, rdx, rax, rcx, rsp, rip, eflags,
     // csgsfs, err, trapno, oldmask, cr2); on AArch64 x0..x30, sp, pc, pstate (34).
@@ -109,6 +110,9 @@ bool write_all(int fd, const void* data, std::size_t size);
 // Replaces an existing `to`.
 bool rename(const char* from, const char* to);
 void close(int fd);
+// A second descriptor of the same open file, which a program started by run_and_wait inherits
+// (the originals are closed on exec); -1 on failure.
+int duplicate_for_child(int fd);
 // Creates the folder and its missing parents (owner only). False when one cannot be made or the
 // path is longer than a system path may be.
 bool make_folders(const char* folder);
@@ -123,9 +127,15 @@ int process_id();
 // running the program's fork handlers (which may take locks), so a crashed program can start one.
 // Not for two threads at once: the environment is put together in one static table.
 int run_and_wait(const char* path, const char* const argv[], const char* const added[], int timeout_ms);
+// What a status of run_and_wait says: the program ran and ended with exit code 0; it was killed
+// (as at the timeout).
+bool ended_well(int status);
+bool was_killed(int status);
 } // namespace signal_safe
 
 // The text naming every mapping of the process's memory, for the addresses of a dump.
 constexpr const char* memory_map_path = "/proc/self/maps";
+// The running program's own file, whatever path it was started by.
+constexpr const char* self_program_path = "/proc/self/exe";
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "base/CrashHandler.h"
 
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "CrashFrames.h"
 #include "FreshLogTest.h"
 #include "base/Log.h"
 #include "platform/Folders.h"
@@ -65,6 +67,12 @@ CRASH_TEST_OPAQUE void trap_here()
     __builtin_trap();
 }
 
+// Its line in the call stack, the addresses left open.
+const char* const k_read_through_line =
+    R"(crash_test::read_through\(int count = 42, int\* valid = 0x[0-9A-F]{16}\(7\), )"
+    R"(int\* bad = 0x00000000000042A8\(<bad ptr>\), char\* label = 0x[0-9A-F]{16}\("pantry key"\), )"
+    R"(crash_test::Box\* box = 0x[0-9A-F]{16}\);)";
+
 } // namespace crash_test
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
@@ -84,69 +92,12 @@ void announce()
     velko::error_log() << "before the crash in thread " << platform::thread_id() << std::endl;
 }
 
-struct Dump {
-    std::string signature;
-    std::uint32_t version = 0;
-    std::int32_t signal = 0;
-    std::int32_t code = 0;
-    std::uint64_t address = 0;
-    std::uint64_t thread = 0;
-    std::vector<std::uint64_t> registers;
-    std::vector<std::uint64_t> frames;
-    std::string maps;
-};
-
-class Reader {
-public:
-    explicit Reader(const std::string& bytes) : m_bytes(bytes) {}
-
-    bool take(std::size_t n, std::string& out)
-    {
-        if (m_bytes.size() - m_pos < n)
-            return false;
-        out = m_bytes.substr(m_pos, n);
-        m_pos += n;
-        return true;
-    }
-    template <class T>
-    bool number(T& out)
-    {
-        std::string raw;
-        if (!take(sizeof(T), raw))
-            return false;
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            value |= static_cast<std::uint64_t>(static_cast<unsigned char>(raw[i])) << (8 * i);
-        out = static_cast<T>(value);
-        return true;
-    }
-    bool list(std::vector<std::uint64_t>& out)
-    {
-        std::uint32_t count = 0;
-        if (!number(count) || count > 100000)
-            return false;
-        out.resize(count);
-        for (auto& value : out)
-            if (!number(value))
-                return false;
-        return true;
-    }
-    std::string rest() const { return m_bytes.substr(m_pos); }
-
-private:
-    const std::string& m_bytes;
-    std::size_t m_pos = 0;
-};
-
-std::optional<Dump> parse_dump(const std::string& bytes)
+std::optional<velko::CrashDump> parse_dump(const std::string& bytes)
 {
-    Dump dump;
-    Reader in(bytes);
-    if (!in.take(8, dump.signature) || !in.number(dump.version) || !in.number(dump.signal) ||
-        !in.number(dump.code) || !in.number(dump.address) || !in.number(dump.thread) ||
-        !in.list(dump.registers) || !in.list(dump.frames))
+    velko::CrashDump dump;
+    std::string error;
+    if (!velko::read_dump(bytes, dump, error))
         return std::nullopt;
-    dump.maps = in.rest();
     return dump;
 }
 
@@ -162,6 +113,18 @@ std::optional<std::vector<std::string>> call_stack_lines(const std::string& log)
     for (std::string line; std::getline(in, line) && !line.empty();)
         lines.push_back(line);
     return lines;
+}
+
+// The qualified name of a function from its symbol: "crash_test::write_to".
+std::string function_name(const char* symbol)
+{
+    int status = 0;
+    char* text = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+    if (status != 0 || !text)
+        return symbol;
+    std::string name = text;
+    std::free(text);
+    return name.substr(0, name.find('('));
 }
 
 std::uint64_t logged_thread(const std::string& log)
@@ -281,7 +244,7 @@ TEST_F(CrashHandlerTest, DumpFieldsAreLittleEndianInOrder)
     ASSERT_TRUE(velko::write_minidump(fault));
     const std::string bytes = read_file(dump_path());
     const std::string expected_head = std::string("SEEKDUMP", 8) +
-        std::string("\x01\x00\x00\x00", 4) +                          // version
+        std::string("\x02\x00\x00\x00", 4) +                          // version
         std::string("\x07\x00\x00\x00", 4) +                          // signal
         std::string("\xFA\xFF\xFF\xFF", 4) +                          // si_code -6
         std::string("\x88\x77\x66\x55\x44\x33\x22\x11", 8) +          // fault address
@@ -289,7 +252,8 @@ TEST_F(CrashHandlerTest, DumpFieldsAreLittleEndianInOrder)
         std::string("\x02\x00\x00\x00", 4) +                          // registers
         std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8) + std::string("\x07\x00\x00\x00\x00\x00\x00\x00", 8) +
         std::string("\x02\x00\x00\x00", 4) +                          // frames
-        std::string("\xA1\x00\x00\x00\x00\x00\x00\x00", 8) + std::string("\xB2\x00\x00\x00\x00\x00\x00\x00", 8);
+        std::string("\xA1\x00\x00\x00\x00\x00\x00\x00", 8) + std::string("\xB2\x00\x00\x00\x00\x00\x00\x00", 8) +
+        std::string("\x00\x00\x00\x00", 4);                           // memory blocks: no stack pointer
     ASSERT_GT(bytes.size(), expected_head.size());
     EXPECT_EQ(bytes.substr(0, expected_head.size()), expected_head);
     // Then this process's memory map, whole: it ends with a line end.
@@ -363,7 +327,7 @@ std::vector<CrashCase> crash_cases()
 TEST_F(CrashHandlerTest, FaultLeavesCallStackInLogAndDump)
 {
     SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
-    const std::regex frame_line(R"(([^\s();]+|0x[0-9A-F]{16})\(\);)");
+    const std::regex frame_line(R"(.+\(.*\);)");
     for (const CrashCase& c : crash_cases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(c.crash(), testing::KilledBySignal(c.signal), "");
@@ -379,13 +343,12 @@ TEST_F(CrashHandlerTest, FaultLeavesCallStackInLogAndDump)
 
         const auto dump = parse_dump(read_file(dump_path()));
         ASSERT_TRUE(dump);
-        EXPECT_EQ(dump->signature, "SEEKDUMP");
-        EXPECT_EQ(dump->version, 1u);
+        EXPECT_EQ(dump->version, 2u);
         EXPECT_EQ(dump->signal, c.signal);
         if (c.fault_address) {
             EXPECT_EQ(dump->address, *c.fault_address);
         }
-        EXPECT_EQ(dump->thread, thread);
+        EXPECT_EQ(dump->thread_id, thread);
         // A processor fault has its reason; a sent signal says who sent it.
         EXPECT_EQ(dump->code <= 0, c.sent) << dump->code;
         EXPECT_EQ(dump->frames.size(), lines->size());
@@ -400,12 +363,106 @@ TEST_F(CrashHandlerTest, FaultLeavesCallStackInLogAndDump)
         if (c.faulting_function) {
             EXPECT_GE(dump->frames[0], c.faulting_function);
             EXPECT_LT(dump->frames[0], c.faulting_function + 256);
+            // Named as the debugging information names it: qualified, without the parameters' types.
             const char* name = platform::symbol_name(reinterpret_cast<void*>(c.faulting_function));
             ASSERT_NE(name, nullptr);
-            EXPECT_EQ(lines->front(), std::string(name) + "();");
+            const std::string function = function_name(name);
+            EXPECT_EQ(lines->front().substr(0, function.size() + 1), function + "(") << lines->front();
         }
         EXPECT_NE(dump->maps.find(executable()), std::string::npos);
     }
+}
+
+TEST_F(CrashHandlerTest, FaultShowsFrameParametersWithTheirValues)
+{
+    SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS();
+    const auto crash = [] {
+        announce();
+        const int valid = 7;
+        char label[] = "pantry key";
+        const crash_test::Box box{3, 4};
+        crash_test::read_through(42, &valid, reinterpret_cast<const int*>(crash_test::k_bad_address), label, &box);
+    };
+    EXPECT_EXIT(crash(), testing::KilledBySignal(SIGSEGV), "");
+    const std::regex expected(crash_test::k_read_through_line);
+
+    const std::string log = log_file();
+    const auto lines = call_stack_lines(log);
+    ASSERT_TRUE(lines) << log;
+    ASSERT_FALSE(lines->empty());
+    EXPECT_TRUE(std::regex_match(lines->front(), expected)) << lines->front();
+
+    // The dump alone, once the process is gone, holds all of it: its registers and stack.
+    velko::CrashDump dump;
+    std::string error;
+    ASSERT_TRUE(velko::read_dump_file(dump_path(), dump, error)) << error;
+    ASSERT_EQ(dump.memory.size(), 1u);
+    const auto offline = call_stack_lines(velko::call_stack_text(dump));
+    ASSERT_TRUE(offline);
+    ASSERT_FALSE(offline->empty());
+    EXPECT_TRUE(std::regex_match(offline->front(), expected)) << offline->front();
+    EXPECT_EQ(offline->size(), dump.frames.size());
+}
+
+TEST_F(CrashHandlerTest, DumpOfTheFirstVersionStillGivesItsCallStack)
+{
+    // Without registers and memory: the frames' functions with their parameters' types and names.
+    const std::uint64_t inside = address_of(&crash_test::read_through) + 1;
+    std::string bytes = std::string("SEEKDUMP", 8) + std::string("\x01\x00\x00\x00", 4) +
+                        std::string("\x0B\x00\x00\x00", 4) + std::string("\x01\x00\x00\x00", 4) +
+                        std::string(8, '\0') + std::string(8, '\0') + std::string(4, '\0');
+    bytes += std::string("\x01\x00\x00\x00", 4);
+    for (int i = 0; i < 8; ++i)
+        bytes += static_cast<char>((inside >> (8 * i)) & 0xFF);
+    bytes += read_file("/proc/self/maps");
+
+    velko::CrashDump dump;
+    std::string error;
+    ASSERT_TRUE(velko::read_dump(bytes, dump, error)) << error;
+    EXPECT_EQ(dump.version, 1u);
+    EXPECT_EQ(dump.signal, 11);
+    EXPECT_TRUE(dump.memory.empty());
+    ASSERT_EQ(dump.frames, std::vector<std::uint64_t>{inside});
+    EXPECT_EQ(velko::call_stack_text(dump),
+              "\nCallStack:\n\ncrash_test::read_through(int count, int* valid, int* bad, char* label, "
+              "crash_test::Box* box);\n\n");
+}
+
+TEST_F(CrashHandlerTest, WhatIsNoDumpIsToldApart)
+{
+    const std::string head = std::string("SEEKDUMP", 8);
+    const std::string version2 = head + std::string("\x02\x00\x00\x00", 4);
+    const std::string fields = std::string(24, '\0');  // signal, code, address, thread
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"empty", "", "not a crash dump (no SEEKDUMP signature)"},
+        {"another file", "<save version=\"3\"/>", "not a crash dump (no SEEKDUMP signature)"},
+        {"a later version", head + std::string("\x03\x00\x00\x00", 4), "unknown crash dump version 3"},
+        {"cut in the fields", version2 + std::string(10, '\0'), "crash dump cut short"},
+        {"more registers than bytes", version2 + fields + std::string("\xFF\x00\x00\x00", 4),
+         "crash dump cut short"},
+        {"no memory count", version2 + fields + std::string(8, '\0'), "crash dump cut short"},
+        {"memory cut short",
+         version2 + fields + std::string(8, '\0') + std::string("\x01\x00\x00\x00", 4) + std::string(8, '\0') +
+             std::string("\x10\x00\x00\x00", 4) + "short",
+         "crash dump cut short"},
+    };
+    for (const auto& c : cases) {
+        velko::CrashDump dump;
+        std::string error;
+        EXPECT_FALSE(velko::read_dump(c.bytes, dump, error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+
+    const std::string path = work_path("broken.dmp");
+    write_file(path, "SEEK");
+    velko::CrashDump dump;
+    std::string error;
+    EXPECT_FALSE(velko::read_dump_file(path, dump, error));
+    EXPECT_EQ(error, path + ": not a crash dump (no SEEKDUMP signature)");
 }
 
 TEST_F(CrashHandlerTest, SecondCrashKeepsFirstDumpAsPrevious)
