@@ -92,6 +92,18 @@ void read_file_entries(const XmlTree& tree, const std::string& path, const char*
     }
 }
 
+// Reads one entry of a file; a failure is logged with the file and the entry before it goes on.
+template <class Read>
+std::string logged_with_file(const std::string& path, const std::string& entry, Read read)
+{
+    try {
+        return read();
+    } catch (const std::exception& failure) {
+        error_log() << path << ": entry " << entry << ": " << failure.what() << std::endl;
+        throw;
+    }
+}
+
 // The key every object entry is tested for.
 constexpr const char* k_name_key = "/name/@value";
 
@@ -221,20 +233,26 @@ std::string ObjsDataReader::read_presentation_of(const std::string& name, const 
 std::string ObjsDataReader::read_static_obj_file(const std::string& xml_file, const std::string& entry)
 {
     XmlTree tree;
-    return tree.load(xml_file.c_str()) ? read_static_obj(tree, entry) : std::string();
+    return tree.load(xml_file.c_str())
+               ? logged_with_file(xml_file, entry, [&] { return read_static_obj(tree, entry); })
+               : std::string();
 }
 
 std::string ObjsDataReader::read_dynamic_obj_file(const std::string& xml_file, const std::string& entry)
 {
     XmlTree tree;
-    return tree.load(xml_file.c_str()) ? read_dynamic_obj(tree, entry) : std::string();
+    return tree.load(xml_file.c_str())
+               ? logged_with_file(xml_file, entry, [&] { return read_dynamic_obj(tree, entry); })
+               : std::string();
 }
 
 std::string ObjsDataReader::read_presentation_of_file(const std::string& name, const std::string& xml_file,
                                                       const std::string& node)
 {
     XmlTree tree;
-    return tree.load(xml_file.c_str()) ? read_presentation_of(name, tree, node) : std::string();
+    return tree.load(xml_file.c_str())
+               ? logged_with_file(xml_file, node, [&] { return read_presentation_of(name, tree, node); })
+               : std::string();
 }
 
 GameCreator::ReadPresentationFunc ObjsDataReader::presentation_reader_func()

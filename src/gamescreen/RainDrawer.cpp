@@ -149,7 +149,13 @@ void RainDrawer::update(float dt)
             m_emission = 0.0f;
         const float owed = std::trunc(m_emission);
         if (owed != 0.0f) {
-            for (float i = 0.0f; i < owed; i += 1.0f)
+            // Counted whole: a float count stops growing past 2^24. What one update owes beyond
+            // its cap, or beyond the drops a rain may hold at once, is not made up later.
+            const std::size_t room =
+                m_drops.size() < max_drops ? std::min(max_drops - m_drops.size(), max_drops_per_update) : 0;
+            const std::size_t count =
+                owed > 0.0f ? (owed < static_cast<float>(room) ? static_cast<std::size_t>(owed) : room) : 0;
+            for (std::size_t i = 0; i < count; ++i)
                 spawn();
             m_emission = m_emission - std::floor(m_emission);
         }

@@ -10,6 +10,7 @@
 // drop_landing_animation_center (the splash picture's point that sits on the landing point).
 //
 // Random numbers come from the process's C runtime generator, as the level seeds it. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -57,6 +58,11 @@ public:
     // its own weight (its alpha).
     using LandingPoints = std::map<std::uint64_t, Point>;
 
+    // The most drops one update makes, and the most a rain holds at once (falling and splashing):
+    // a rate the reader lets pass cannot owe more in a frame, but a long pause can.
+    static constexpr std::size_t max_drops_per_update = 10000;
+    static constexpr std::size_t max_drops = 20000;
+
     // The largest random number a pick draws: 32767 x 32767 + 32767.
     static constexpr std::uint64_t rand_32_max = 1073709055u;
 
@@ -68,7 +74,8 @@ public:
     RainDrawer(const RainDrawer&) = delete;
     RainDrawer& operator=(const RainDrawer&) = delete;
 
-    // Spawns the drops owed, then moves every drop; a drop whose splash ended is removed.
+    // Spawns the drops owed (within the caps above), then moves every drop; a drop whose splash
+    // ended is removed.
     void update(float dt);
     // Falling drops hang from their top centre along their slant; landed ones show their splash.
     void draw(Zest::Graphics& g);

@@ -295,6 +295,27 @@ TEST_F(ObjsDataReaderTest, ReadsByFilePathLoadTheFileAndAnswerEmptyWhenItDoesNot
     EXPECT_EQ(bound.data().contents().objs.size(), 2u);
 }
 
+TEST_F(ObjsDataReaderTest, AnAbsurdRainRateIsRefusedNamingTheFileAndTheValue)
+{
+    const std::string rain = R"(<presentation file_name="rain.png" out_type="rain"><rain_data num_per_sec="3e7"/></presentation>)";
+    write_objects("Static.xml", "<obj0><name value=\"rain\"/>" + rain + "</obj0>\n");
+    ObjsDataReader reader;
+    try {
+        reader.read_all();
+        ADD_FAILURE() << "read without an error";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_NE(std::string(failure.what()).find("rain_data/@num_per_sec = 3e+07"), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_NE(log_text().find(objects_folder() + "/Static.xml: entry obj0: "), std::string::npos) << log_text();
+
+    // The same in a level's own file, read by path.
+    const std::string level = work_path("level.xml");
+    write_file(level, xml("<door><name value=\"door\"/>" + rain + "</door>"));
+    EXPECT_THROW(reader.read_presentation_of_file("door", level, "door/presentation"), std::runtime_error);
+    EXPECT_NE(log_text().find(level + ": entry door/presentation: "), std::string::npos) << log_text();
+}
+
 TEST_F(ObjsDataReaderTest, DynamicObjectsCollectThePresentationsReadForThem)
 {
     const std::string level = work_path("level.xml");

@@ -2,13 +2,23 @@
 // "mini_games/gears_demo"), with its points and ends, which the points editor writes as a fragment of
 // the node. What reads has its ends on a point and a kind, and its kinds' radii are numbers. The
 // points file written from it, pasted into a node of as many kinds, reads back: written again it is
-// the same text, and the ends are the same.
+// the same text, and the ends are the same. Then the game is built from what was read (its gears,
+// their shadows drawn for want of pictures, the axis pictures in the demo's folder), a loose gear is picked
+// up and carried a few steps, and the board is drawn.
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "MiniGameTargets.h"
 #include "base/StringUtils.h"
+#include "fenwix/gui/Skin.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/imagelib/ImageLib.h"
+#include "minigames/gears/Gear.h"
+#include "minigames/gears/Gears.h"
 #include "minigames/gears/GearsSettings.h"
 
 namespace {
@@ -16,6 +26,8 @@ namespace {
 namespace gears = velko::gears;
 
 const char* const node_path = "mini_games/gears_demo";
+// The demo's folder of the game's pictures, where the target writes the axis pictures.
+const char* const images_dir = "data/gui/minigames/gears";
 
 // Whether the pair of the key holds numbers that an int holds, so that its corner is the file's.
 bool whole_pair(const velko::XmlTree& tree, const std::string& key)
@@ -36,6 +48,67 @@ std::string node_with_points(std::size_t kinds, const std::string& points)
     for (std::size_t i = 0; i < kinds; ++i)
         node += "<gear" + std::to_string(i) + " image=\"k\" n=\"1\" num=\"0\"/>\n";
     return node + "</gears>\n" + points + "</gears_demo>\n";
+}
+
+// A one-colour picture below the program's folder.
+void write_picture(const std::string& name)
+{
+    Zest::ImageLib::Image picture;
+    if (!picture.Create(9, 9))
+        return;
+    for (int i = 0; i < 9 * 9; ++i)
+        picture.GetBits()[i] = 0xff404040u;
+    (void)Zest::ImageLib::WritePNGImage(fuzz::write_program_file(name, ""), &picture);
+}
+
+// The resources skin of no values, for the game's pictures; gone with the value.
+struct EmptySkin {
+    EmptySkin()
+    {
+        velko::fenwix::set_skin_file(fuzz::write_program_file("skin.xml", "<root/>").c_str());
+        velko::fenwix::set_resources_file("");
+        velko::fenwix::create_skin(nullptr);
+    }
+    ~EmptySkin() { velko::fenwix::destroy_skin(); }
+    EmptySkin(const EmptySkin&) = delete;
+    EmptySkin& operator=(const EmptySkin&) = delete;
+};
+
+// The game built from the settings file, a loose gear carried to the first point, the board drawn.
+void play(const std::string& path)
+{
+    write_picture(std::string(images_dir) + "/axis.png");
+    write_picture(std::string(images_dir) + "/axis_busy.png");
+    const EmptySkin skin;
+    velko::math::Point2<std::int32_t> cursor;
+    auto settings = std::make_shared<gears::GearsSettings>(path, node_path, [&cursor] { return cursor; }, [] {});
+    gears::Gears game;
+    try {
+        game.create(settings);
+    } catch (const std::runtime_error& failure) {
+        // Without an application the pictures may not load: the gears and their shadows are made
+        // before the axis pictures are asked for.
+        if (std::string(failure.what()).starts_with("Could not load image: "))
+            return;
+        throw;
+    }
+    const auto at = [](velko::math::Vector2 point) {
+        return velko::math::Point2<std::int32_t>{static_cast<std::int32_t>(point.x), static_cast<std::int32_t>(point.y)};
+    };
+    if (game.gears().size() > 2 && !settings->points().empty()) {
+        cursor = at(game.gears().back()->position());
+        game.on_select_press();
+        cursor = at(settings->points().front());
+        for (int step = 0; step < 4; ++step)
+            game.update(0.1f);
+        game.on_select_release();
+    }
+    for (int step = 0; step < 4; ++step)
+        game.update(0.1f);
+    Zest::MemoryImage screen(nullptr);
+    screen.Create(64, 64);
+    Zest::Graphics g(&screen);
+    game.draw(&g);
 }
 
 fuzz::Outcome read_gears(fuzz::Input input)
@@ -67,6 +140,10 @@ fuzz::Outcome read_gears(fuzz::Input input)
                     again.finish_point() == settings.finish_point() &&
                     again.finish_gear() == settings.finish_gear(),
                 "the gears ends read back otherwise");
+
+    // The game's pictures are no part of the input: a board that cannot find them stops there.
+    if (settings.gears_images_dir() == images_dir)
+        play(path);
     return fuzz::Outcome::read;
 }
 

@@ -2,7 +2,8 @@
 //   "L" the level description (with no marking): the cellar started from it, stepped, and opened in
 //       the editor;
 //   "O" an objects file, as the level's own "_objs.xml" and as the catalogue's static, animated and
-//       compound files, read through the objects data reader;
+//       compound files, read through the objects data reader; every rain read falls for a few
+//       updates on a small mask;
 //   "S" the catalogue's "scalings.dat";
 //   "M" the mask cache "mask_data.dat", its masks built over 32 x 32 pictures; what was read is
 //       written, read and written again, and the two writings must be the same bytes.
@@ -10,11 +11,42 @@
 #include "base/Stream.h"
 #include "campaign/MaskData.h"
 #include "campaign/ObjsDataReader.h"
+#include "framework/display/MemoryImage.h"
+#include "gamescreen/RainDrawer.h"
 #include "platform/CrtRandom.h"
+#include "shell/ImagesCache.h"
 
 namespace {
 
 namespace core = velko::game::core;
+namespace gui = velko::game::gui;
+
+// A 4 x 4 picture for every name the rain asks for.
+class RainPictures : public gui::ImagesCache {
+protected:
+    ImagePtr load_file(const std::string&) override
+    {
+        auto picture = std::make_shared<Zest::MemoryImage>(nullptr);
+        picture->Create(4, 4);
+        picture->Clear();
+        ImagePtr handle;
+        handle.SetKeptImage(std::move(picture));
+        return handle;
+    }
+};
+
+// The rain of the presentation, at its rate, over an opaque mask.
+void rain_on(const velko::game::logic::PresentationDataPtr& presentation)
+{
+    auto mask = std::make_shared<Zest::MemoryImage>(nullptr);
+    mask->Create(4, 4);
+    for (int i = 0; i < 16; ++i)
+        mask->GetBits()[i] = 0xFF000000u;
+    gui::RainDrawer rain(nullptr, mask, {10.0f, 20.0f}, presentation, std::make_unique<RainPictures>());
+    for (int step = 0; step < 3; ++step)
+        rain.update(0.1f);
+    fuzz::check(rain.drops().size() <= 3 * gui::RainDrawer::max_drops_per_update, "a rain made more drops than its caps");
+}
 
 fuzz::Outcome read_description(std::string_view file)
 {
@@ -41,6 +73,11 @@ fuzz::Outcome read_objects(std::string_view file)
     for (const auto& [name, record] : reader.data().contents().objs) {
         if (record)
             (void)reader.load_image(record->presentation_name(), true);
+    }
+    platform::crt_srand(1);
+    for (const auto& [name, presentation] : reader.data().contents().presentations) {
+        if (presentation && presentation->out_type == velko::game::logic::PresentationData::out_rain)
+            rain_on(presentation);
     }
     return fuzz::Outcome::read;
 }

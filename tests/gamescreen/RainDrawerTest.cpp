@@ -116,6 +116,34 @@ TEST_F(RainDrawerTest, DropsComeAtTheRateAsked)
     EXPECT_EQ(spawned_at, (std::vector<int>{4, 8, 12}));
 }
 
+TEST_F(RainDrawerTest, AnAbsurdRateEndsAndMakesNoMoreThanTheCaps)
+{
+    // Drops that never land: every one made stays. Past 2^24 owed, a count kept in a float would
+    // never reach the end.
+    const struct {
+        float rate;
+        std::vector<std::size_t> after_each;
+    } cases[] = {
+        {50000.0f, {gui::RainDrawer::max_drops_per_update, gui::RainDrawer::max_drops, gui::RainDrawer::max_drops}},
+        {3.0e7f, {gui::RainDrawer::max_drops_per_update, gui::RainDrawer::max_drops}},
+        {1.0e30f, {gui::RainDrawer::max_drops_per_update}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        m_rain->rain.num_per_sec = c.rate;
+        m_rain->rain.speed_interval = {0.0f, 0.0f};
+        auto rain = Rain(filled(4, 4, 0xFF000000u), {0.0f, 400.0f});
+        std::vector<std::size_t> counts;
+        for (std::size_t step = 0; step < c.after_each.size(); ++step) {
+            rain->update(1.0f);
+            counts.push_back(rain->drops().size());
+        }
+        EXPECT_EQ(counts, c.after_each);
+        // What was owed beyond the caps is not kept.
+        EXPECT_LT(rain->emission(), 1.0f);
+    }
+}
+
 TEST_F(RainDrawerTest, AStraightDropFallsFromAboveTheTopAndHangsFromItsTopCentre)
 {
     auto rain = Rain(painted(4, 4, [](int x, int y) { return x == 1 && y == 2 ? 0xFF000000u : 0u; }), {30, 40});

@@ -60,6 +60,9 @@ struct PresentationData {
         bool turn_off_available = false;
     };
 
+    // The most rain drops a second a file may ask for.
+    static constexpr float max_rain_per_sec = 10000.0f;
+
     // The out type texts, by value.
     static constexpr std::string_view out_type_names[3] = {"usual", "cyclic", "rain"};
 
@@ -83,7 +86,9 @@ struct PresentationData {
     math::Vector2 lighting_center;
 
     // Fills this fresh record from the node at path ("obj0/presentation"). False, with nothing
-    // else read, when the node has no file name (or one that would leave the data folder).
+    // else read, when the node has no file name (or one that would leave the data folder). Raises a
+    // runtime error naming the key and the value for a rain rate below 0 or above max_rain_per_sec
+    // (the readers of the objects files add the file).
     bool load(const XmlTree& tree, const std::string& path);
 };
 

@@ -129,6 +129,8 @@ void read_marking_file(const std::string& path, Read read)
     } catch (const io::Failure&) {
         const TextualErrorInfo detail("i/o error", path.c_str());
         raise(VELKO_HERE, io::Failure(detail));
+    } catch (const std::runtime_error& failure) {
+        throw_runtime_error(VELKO_HERE, path + ": " + failure.what());
     }
 }
 
@@ -234,9 +236,28 @@ void LevelMarking::read_marking(io::IStream& in)
         if (source != m_dyn_objs_xml)
             m_dyn_objs = m_dyn_objs_xml;
     }
-    if (stored_version > 3)
+    if (stored_version > 3) {
         in.read(m_next_place_id);
+        if (m_next_place_id < 0)
+            throw_runtime_error(VELKO_HERE, "Bad marking: the next place id " + std::to_string(m_next_place_id) +
+                                                " is negative");
+    }
     correct_place_ids_();
+}
+
+std::int32_t LevelMarking::new_place_id()
+{
+    if (m_next_place_id >= place_id_end)
+        throw_runtime_error(VELKO_HERE, "No place id is left to hand out in " + m_fname);
+    return m_next_place_id++;
+}
+
+void LevelMarking::pass_place_id_()
+{
+    if (m_next_place_id >= place_id_end - 1)
+        throw_runtime_error(VELKO_HERE, "Bad marking: the place id " + std::to_string(m_next_place_id) +
+                                            " leaves no id to hand out");
+    ++m_next_place_id;
 }
 
 void LevelMarking::write_marking(io::OStream& out) const
@@ -303,6 +324,13 @@ const PlayParams& LevelMarking::play_params_rand() const
     return choose_play_params(m_play_params, app_config().get<std::string>("debug/@play_mode_prefer", std::string()));
 }
 
+void LevelMarking::check_next_place_id_() const
+{
+    if (m_next_place_id >= place_id_end)
+        throw_runtime_error(VELKO_HERE, "Bad marking: the next place id " + std::to_string(m_next_place_id) +
+                                            " leaves no id to hand out");
+}
+
 void LevelMarking::correct_place_ids_()
 {
     // Clashes are rare: without one, only the next id has to pass the ids in use.
@@ -314,7 +342,8 @@ void LevelMarking::correct_place_ids_()
     if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
         for (auto it = std::lower_bound(sorted.begin(), sorted.end(), m_next_place_id);
              it != sorted.end() && *it == m_next_place_id; ++it)
-            ++m_next_place_id;
+            pass_place_id_();
+        check_next_place_id_();
         return;
     }
 
@@ -324,14 +353,16 @@ void LevelMarking::correct_place_ids_()
     for (Place& place : m_places) {
         if (ids.contains(place.id())) {
             while (ids.contains(m_next_place_id))
-                ++m_next_place_id;
-            place.set_id(m_next_place_id++);
+                pass_place_id_();
+            place.set_id(m_next_place_id);
+            pass_place_id_();
             corrected = true;
         }
         ids.insert(place.id());
     }
     while (ids.contains(m_next_place_id))
-        ++m_next_place_id;
+        pass_place_id_();
+    check_next_place_id_();
     if (corrected) {
         static const std::string text = utf8_to_cp1251("Есть точки разметки с одинаковым ID. ID скорректированы");
         expect_failed(text.c_str());

@@ -4,6 +4,7 @@
 // the places where hidden objects may stand, kept by the level editor). The game owns one and
 // loads it when a level starts; the editor changes the places and saves the marking.
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <string>
 #include <vector>
@@ -59,7 +60,9 @@ public:
     // play parameters, prize and default results stay.
     void clear();
 
-    // The marking file's body after the header, any version; repairs clashing place ids.
+    // The marking file's body after the header, any version; repairs clashing place ids. Raises a
+    // runtime error naming the value for a next place id that is negative or leaves no id to hand
+    // out (place_id_end); loading adds the file.
     void read_marking(io::IStream& in);
     // The body in the newest version.
     void write_marking(io::OStream& out) const;
@@ -85,8 +88,11 @@ public:
     const DynObjDesc* find_dyn_obj(const std::string& id) const;
     DynObjDesc* find_dyn_obj(const std::string& id);
 
-    // The next free place id, then raised by one.
-    std::int32_t new_place_id() { return m_next_place_id++; }
+    // Place ids run from 0 up to below this; -1 means no id.
+    static constexpr std::int32_t place_id_end = std::numeric_limits<std::int32_t>::max();
+
+    // The next free place id, then raised by one; raises a runtime error when none is left.
+    std::int32_t new_place_id();
 
     // The play parameters for a new game: the first of the preferred mode ("debug/@play_mode_prefer",
     // read from the configuration at each call) when set and present, otherwise one drawn from the
@@ -112,7 +118,10 @@ public:
     std::int32_t next_place_id() const { return m_next_place_id; }
 
 private:
+    // Place ids handed out stay below place_id_end: a marking that would pass it is refused.
     void correct_place_ids_();
+    void pass_place_id_();
+    void check_next_place_id_() const;
     void correct_levels_();
     void forget_unknown_obj_names_(const Game& game);
 

@@ -93,6 +93,18 @@ bool EntryMatcher::exchange_(std::size_t entry)
 bool keys_feasibility(const ObjsDataManager& data, const std::vector<GroupNeed>& needs, const std::vector<Place>& places)
 {
     const std::vector<const Place*> open = free_places(places);
+    // Every object placed takes a place of its own: a count past the places a group could use (or
+    // past the free places of all groups together) cannot be held, and its split would make one
+    // entry per object asked for.
+    std::uint64_t asked = 0;
+    for (const GroupNeed& need : needs) {
+        if (need.candidates.empty() || need.remaining <= 0)
+            continue;
+        const auto remaining = static_cast<std::uint64_t>(need.remaining);
+        asked += remaining;
+        if (asked > open.size() || remaining > fitting_places(data, need.candidates, open).size())
+            return false;
+    }
     std::vector<PlaceIndexes> entries;
     std::vector<std::size_t> entry_group;
     std::vector<EntryMatcher::Group> groups;

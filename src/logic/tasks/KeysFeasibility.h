@@ -58,7 +58,9 @@ private:
     std::vector<Group> m_groups;
 };
 
-// The check over the free places (places with an object already fixed take no part).
+// The check over the free places (places with an object already fixed take no part). A group that
+// asks for more objects than the free places its candidates fit, or groups that ask for more than
+// the free places in all, cannot be held: answered before any group is split.
 bool keys_feasibility(const ObjsDataManager& data, const std::vector<GroupNeed>& needs,
                       const std::vector<Place>& places);
 

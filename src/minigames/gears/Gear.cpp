@@ -150,7 +150,8 @@ Gear::Gear(Gears& game, std::int32_t kind) : m_game(game), m_kind(kind)
         for (std::int32_t x = 0; x < side; ++x) {
             const float dx = half_width - static_cast<float>(x);
             const float dy = half_height - static_cast<float>(y);
-            bits[y * side + x] = dx * dx + dy * dy <= radius * radius ? kShadowPixel : 0u;
+            bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)] =
+                dx * dx + dy * dy <= radius * radius ? kShadowPixel : 0u;
         }
     }
     shadow->BitsChanged();
@@ -413,7 +414,9 @@ bool Gear::hit(math::Vector2 point) const
         return false;
     auto* pixels = dynamic_cast<Zest::MemoryImage*>(picture);
     const std::uint32_t* bits = pixels != nullptr ? pixels->GetBits() : nullptr;
-    return bits != nullptr && (bits[y * width + x] >> 24) >= 250u;
+    return bits != nullptr &&
+           (bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] >> 24) >=
+               250u;
 }
 
 math::Vector2 Gear::shadow_position() const

@@ -93,11 +93,20 @@ void GearsSettings::reread()
     if (!(m_d + m_l0 > 0.0f))
         keys.fail("gears/tooth/@l0", "the tooth's foot and gap, " + number_text(m_l0) + " + " + number_text(m_d) +
                                          ", are not above 0");
+    // A tooth's lengths reach the gear's pictures, which are as wide as the gear.
+    for (const auto& [relative, value] : {std::pair{"gears/tooth/@h", m_h}, std::pair{"gears/tooth/@l0", m_l0},
+                                          std::pair{"gears/tooth/@l1", m_l1}, std::pair{"gears/tooth/@d", m_d}}) {
+        if (!(value >= 0.0f && value <= max_radius))
+            keys.fail(relative, number_text(value) + " is not a length from 0 to " + number_text(max_radius));
+    }
 
     m_kinds.clear();
     m_nums.clear();
     m_kinds.reserve(16);
     m_nums.reserve(16);
+    // The game makes a gear of every loose one, and a picture of its side for a gear without its own
+    // shadow: counts and sizes past these are no file's.
+    std::uint64_t loose = 0;
     for (std::size_t i = 0;; ++i) {
         const std::string gear = "gears/gear" + std::to_string(i);
         if (!keys.exists(gear + "/@image") || !keys.exists(gear + "/@n") || !keys.exists(gear + "/@num"))
@@ -108,9 +117,20 @@ void GearsSettings::reread()
         // The teeth ratio divides by n.
         if (kind.n == 0)
             keys.fail(gear + "/@n", "a gear needs at least one tooth");
+        if (kind.n > max_teeth)
+            keys.fail(gear + "/@n", std::to_string(kind.n) + " teeth: a gear has at most " +
+                                        std::to_string(max_teeth));
         const std::uint32_t num = keys.uint_value(gear + "/@num");
+        loose += num;
+        if (loose > max_loose_gears)
+            keys.fail(gear + "/@num", std::to_string(num) + " loose gears make " + std::to_string(loose) +
+                                          ": a game has at most " + std::to_string(max_loose_gears));
         m_kinds.push_back(std::move(kind));
         m_nums.push_back(num);
+        const float radius = outer_radius(m_kinds.size() - 1);
+        if (!(radius <= max_radius))
+            keys.fail(gear + "/@n", std::to_string(m_kinds.back().n) + " teeth make a gear of radius " +
+                                        number_text(radius) + ": at most " + number_text(max_radius));
     }
 
     m_points.clear();
@@ -119,6 +139,9 @@ void GearsSettings::reread()
         const std::string point = "points/@point" + std::to_string(i);
         if (!keys.exists(point))
             break;
+        // Every update pairs the points up.
+        if (i == max_points)
+            keys.fail(point, "a game has at most " + std::to_string(max_points) + " points");
         m_points.push_back(keys.float_pair(point));
     }
 

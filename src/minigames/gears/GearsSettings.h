@@ -18,7 +18,10 @@
 //
 // Values the game could not work with raise "Bad mini-game setting: <key> in <file>: <what>": ends
 // that name no point or no kind, a kind without teeth or teeth of no width (the pitch radius would be
-// 0), and flight values that are not above 0 (a flight would never end).
+// 0), and flight values that are not above 0 (a flight would never end). So do sizes and counts past
+// the bounds of the class (a tooth length outside 0 to max_radius, more than max_teeth teeth, a gear
+// whose tips' circle passes max_radius, more than max_loose_gears loose gears in all, more than
+// max_points points).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,6 +42,12 @@ struct GearKind {
 
 class GearsSettings : public fenwix::MiniGameSettingsBase {
 public:
+    static constexpr std::uint32_t max_teeth = 1000;
+    // Pixels: a gear's tips' circle, and each tooth length.
+    static constexpr float max_radius = 1024.0f;
+    static constexpr std::uint64_t max_loose_gears = 100;
+    static constexpr std::size_t max_points = 256;
+
     // Reads the file at once (reread). The game event is called when a gear is sent to an axis point.
     GearsSettings(std::string file_path, std::string node_path, MousePositionFunction mouse_position,
                   GameEventFunction game_event);

@@ -210,6 +210,35 @@ TEST_P(Presentations, LoadWithTheirDefaults)
 INSTANTIATE_TEST_SUITE_P(Cases, Presentations, ::testing::ValuesIn(presentation_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RecordsTest, ARainRateNoRainHasIsRefusedNamingItsKeyAndValue)
+{
+    const struct {
+        const char* rate;
+        const char* named;
+    } cases[] = {{"10001", "= 10001:"}, {"1e30", "= 1e+30:"}, {"-1", "= -1:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const XmlTree tree =
+            tree_of(std::string(R"(<obj0><p file_name="r.png" out_type="rain"><rain_data num_per_sec=")") + c.rate +
+                    R"("/></p></obj0>)");
+        PresentationData record;
+        try {
+            record.load(tree, "obj0/p");
+            ADD_FAILURE() << "read without an error";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("obj0/p/rain_data/@num_per_sec " + std::string(c.named)), std::string::npos)
+                << message;
+        }
+    }
+    // The bound itself passes.
+    const XmlTree tree =
+        tree_of(R"(<obj0><p file_name="r.png" out_type="rain"><rain_data num_per_sec="10000"/></p></obj0>)");
+    PresentationData record;
+    EXPECT_TRUE(record.load(tree, "obj0/p"));
+    EXPECT_EQ(record.rain.num_per_sec, PresentationData::max_rain_per_sec);
+}
+
 TEST(PresentationCopies, CopyTheKeysAndShareTheLightSource)
 {
     PresentationData a;

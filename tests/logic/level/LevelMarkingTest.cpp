@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <list>
 #include <memory>
 #include <stdexcept>
@@ -299,6 +300,45 @@ TEST_F(MarkingIdsTest, RepeatedPlaceIdsAreCorrectedInEveryVersion)
         EXPECT_EQ(expectations(), c.logged ? repeated : "");
         expect_sentinel_next(input.in);
     }
+}
+
+TEST(LevelMarkingBody, AMarkingThatWouldHandOutNoIdOrANegativeOneIsRefused)
+{
+    constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* what;
+        Ids ids;
+        std::int32_t next;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the next id at the end", {1}, last, "the next place id 2147483647 leaves no id to hand out"},
+        {"a negative next id", {1}, -1, "the next place id -1 is negative"},
+        {"ids in use up to the end", {last - 1, last}, last - 1, "the place id 2147483646 leaves no id to hand out"},
+        {"a clash with the next id at the end", {3, 3}, last, "the place id 2147483647 leaves no id to hand out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::list<Place> places;
+        for (std::int32_t id : c.ids)
+            places.push_back(place_at(id, 0, 0));
+        Input input(u8(4) + places_bytes(places) + i32(0) + i32(0) + i32(c.next));
+        LevelMarking marking;
+        try {
+            marking.read_marking(input.in);
+            ADD_FAILURE() << "read without an error; next id " << marking.next_place_id();
+        } catch (const std::runtime_error& failure) {
+            EXPECT_NE(std::string(failure.what()).find(c.error), std::string::npos) << failure.what();
+        }
+    }
+
+    // The last id there is can still be handed out once.
+    Input input(u8(4) + places_bytes({}) + i32(0) + i32(0) + i32(last - 1));
+    LevelMarking marking;
+    marking.read_marking(input.in);
+    EXPECT_EQ(marking.new_place_id(), last - 1);
+    EXPECT_THROW(marking.new_place_id(), std::runtime_error);
+    EXPECT_EQ(marking.next_place_id(), last);
 }
 
 // ---- Loading a level -------------------------------------------------------------------------------
@@ -764,6 +804,28 @@ TEST_F(LevelMarkingTest, TheMarkingIsSavedBesideTheLevelItReadNotInTheOverlay)
         }
         EXPECT_EQ(ids_of(loaded(at("prog/data/levels/room")).places()), Ids{7});
         EXPECT_EQ(ids_of(loaded("data/levels/room").places()), Ids{7});
+    }
+}
+
+TEST_F(LevelMarkingTest, AMarkingWithoutAnIdToHandOutFailsNamingTheFileAndTheId)
+{
+    const std::string path = door_level("level");
+    LevelMarking source;
+    source.set_places({place_at(1, 0, 0)});
+    while (source.next_place_id() < 2)
+        source.new_place_id();
+    write_marking_of(path, source);
+    std::string bytes = read_file(path + ".dat");
+    // The next place id is the body's last field.
+    bytes.replace(bytes.size() - 4, 4, i32(std::numeric_limits<std::int32_t>::max()));
+    write_text(path + ".dat", bytes);
+    try {
+        loaded(path);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& failure) {
+        const std::string message = failure.what();
+        EXPECT_NE(message.find(path + ".dat"), std::string::npos) << message;
+        EXPECT_NE(message.find("2147483647"), std::string::npos) << message;
     }
 }
 

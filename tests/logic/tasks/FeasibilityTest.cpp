@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,30 @@ TEST_F(FeasibilityTest, KeysCheckPacksEarlierGroupsIntoEachEntry)
         {"a choice among alternatives that fit", {{objs({"x", "y"}), {0, 0}, 1}, {objs({"xy"}), {0}, 1}},
          {place("X"), place("Y")}, true},
         {"a choice with no place", {{objs({"z", "z"}), {0, 0}, 1}}, {place("X")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keys_feasibility(m_data, c.needs, c.places), c.expected);
+    }
+}
+
+TEST_F(FeasibilityTest, KeysCheckAnswersAtOnceForMoreObjectsThanPlaces)
+{
+    // Split whole, the largest count would be one entry per object: gigabytes before any answer.
+    constexpr std::int32_t huge = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* what;
+        std::vector<GroupNeed> needs;
+        std::vector<Place> places;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a count past every place", {{objs({"x", "x2"}), {0, 0}, huge}}, {place("X"), place("X")}, false},
+        {"a count past the places the group fits", {{objs({"x"}), {0}, 2}}, {place("X"), place("Y"), place("Y")},
+         false},
+        {"two groups past the free places together", {{objs({"x"}), {0}, 1}, {objs({"y"}), {0}, huge}},
+         {place("X"), place("Y")}, false},
+        {"a count that fits", {{objs({"x", "xy"}), {0, 0}, 2}}, {place("X"), place("Y")}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

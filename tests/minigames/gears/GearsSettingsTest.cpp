@@ -158,6 +158,30 @@ TEST_F(GearsSettingsTest, ValuesTheGameCannotUseAreErrorsNamingTheirKey)
          "game_field/@max", "nan is out of the range of whole numbers"},
         {"a point without ;", [](Node& node) { node.points = R"(point0="100;100" point1="148")"; }, "points/@point1",
          R"("148" is not a pair of numbers separated by ";")"},
+        // Counts and sizes the game would make as many gears, points or pixels of.
+        {"loose gears past every file's", [](Node& node) { node.kinds[1] = R"(image="big" n="20" num="4294967295")"; },
+         "gears/gear1/@num", "4294967295 loose gears make 4294967297: a game has at most 100"},
+        {"loose gears past the bound in all", [](Node& node) {
+             node.kinds[0] = R"(image="small" n="10" num="60")";
+             node.kinds[1] = R"(image="big" n="20" num="41")";
+         },
+         "gears/gear1/@num", "41 loose gears make 101: a game has at most 100"},
+        {"teeth past the bound", [](Node& node) { node.kinds[1] = R"(image="big" n="4000000000" num="1")"; },
+         "gears/gear1/@n", "4000000000 teeth: a gear has at most 1000"},
+        {"teeth that make a gear past the bound", [](Node& node) { node.kinds[0] = R"(image="small" n="600" num="1")"; },
+         "gears/gear0/@n", "600 teeth make a gear of radius 1206: at most 1024"},
+        {"a tooth past the bound", [](Node& node) { node.tooth = R"(h="1e30" l0="6" l1="3" d="6.566371")"; },
+         "gears/tooth/@h", "1e+30 is not a length from 0 to 1024"},
+        {"a tooth past the bound across", [](Node& node) { node.tooth = R"(h="6" l0="6" l1="3e38" d="6.566371")"; },
+         "gears/tooth/@l1", "3e+38 is not a length from 0 to 1024"},
+        {"a tooth below 0", [](Node& node) { node.tooth = R"(h="6" l0="7" l1="3" d="-1")"; }, "gears/tooth/@d",
+         "-1 is not a length from 0 to 1024"},
+        {"points past the bound", [](Node& node) {
+             node.points.clear();
+             for (int i = 0; i <= 256; ++i)
+                 node.points += "point" + std::to_string(i) + "=\"" + std::to_string(i) + ";0\" ";
+         },
+         "points/@point256", "a game has at most 256 points"},
     };
     for (const ErrorCase& test : cases) {
         SCOPED_TRACE(test.name);
