@@ -38,6 +38,8 @@ const char* const kMusic = "data/music/campaign.txt";
 
 fenwix::ConfigValueReadOnly<bool> s_draw_control_rect("debug/@draw_control_rect", false);
 fenwix::ConfigValueReadOnly<int> s_screen_height("screen/@ly", 768);
+// A developer switch kept with the application's settings; the map itself does not read it.
+[[maybe_unused]] fenwix::ConfigValueReadOnly<bool> s_open_all_levels("debug/@open_all_levels", false);
 
 // The profiler's report, once per run, at the first drawing of a map.
 bool s_profile_written = false;
