@@ -12,9 +12,12 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Graphics.h"
+#include "gamescreen/EditorInterface.h"
 #include "gamescreen/GameDesktopImpl.h"
+#include "gamescreen/PlaceRenderer.h"
 #include "logic/catalogue/PresentationData.h"
 #include "logic/hit/Shape.h"
+#include "logic/level/Place.h"
 #include "logic/objects/DynamicObj.h"
 #include "logic/objects/MaterialObj.h"
 #include "shell/CursorManager.h"
@@ -124,14 +127,23 @@ void GameDesktop::Impl_::draw_shapes(Zest::Graphics& g, bool pixels, bool rects)
     g.SetColor(Zest::Color(0, 0, 0));
     const logic::ObjsDataManager& data = game.objs_data_manager();
     for (const std::shared_ptr<BasicGameRenderer>& renderer : renderers) {
-        // The places of the editor bring their own shapes with the editor.
-        const auto obj = std::dynamic_pointer_cast<logic::MaterialObj>(renderer->get_obj().lock());
-        if (!obj || !obj->shape())
+        // A level object's hit shape, or the shape of what an editor's place shows.
+        std::shared_ptr<logic::Shape> held;
+        std::string name;
+        if (const auto obj = std::dynamic_pointer_cast<logic::MaterialObj>(renderer->get_obj().lock())) {
+            held = obj->shape();
+            name = obj->presentation_name();
+        } else if (auto* place_renderer = dynamic_cast<PlaceRenderer*>(renderer.get());
+                   place_renderer != nullptr && place_renderer->place() != nullptr &&
+                   data.exist(place_renderer->place()->obj_name())) {
+            held = place_renderer->drawer().create_shape();
+            name = object_presentation(game, place_renderer->place()->obj_name());
+        }
+        if (!held)
             continue;
-        const logic::Shape& shape = *obj->shape();
+        const logic::Shape& shape = *held;
         const logic::BoxF box = shape.bounds();
         if (pixels) {
-            const std::string name = obj->presentation_name();
             if (data.presentation_exists(name) && data.presentation(name)->takeable) {
                 const auto left = static_cast<int>(std::trunc(box.left));
                 const auto right = static_cast<int>(std::trunc(box.right));

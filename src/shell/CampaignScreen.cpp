@@ -20,9 +20,9 @@
 #include "shell/Dialogs.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
-#include "shell/GuiDrawing.h"
 #include "shell/LevelButton.h"
 #include "shell/OptionsScreen.h"
+#include "shell/PictureFrame.h"
 #include "shell/ResultsScreens.h"
 #include "shell/SessionController.h"
 
@@ -38,13 +38,16 @@ const char* const kMusic = "data/music/campaign.txt";
 
 fenwix::ConfigValueReadOnly<bool> s_draw_control_rect("debug/@draw_control_rect", false);
 fenwix::ConfigValueReadOnly<int> s_screen_height("screen/@ly", 768);
+// A developer switch kept with the application's settings; the map itself does not read it.
+[[maybe_unused]] fenwix::ConfigValueReadOnly<bool> s_open_all_levels("debug/@open_all_levels", false);
 
 // The profiler's report, once per run, at the first drawing of a map.
 bool s_profile_written = false;
 
-Zest::Image* cached_picture(const char* name)
+// Through the skin's image cache, taken by its first frame.
+PictureFrame cached_picture(const char* name)
 {
-    return fenwix::existing_skin().animation(name, false).GetImage();
+    return PictureFrame(fenwix::existing_skin().animation(name, false).GetImage(), false);
 }
 
 } // namespace
@@ -228,9 +231,10 @@ void CampaignScreen::on_screen_control_draw(Zest::Graphics* g)
         g->DrawImage(background, 0, 0);
     for (const std::shared_ptr<LevelButton>& button : m_buttons)
         button->draw_button(*g);
-    if (Zest::Image* foreground = cached_picture(kForeground); foreground != nullptr && m_foreground_alpha != 0.0f)
-        draw_image_modulated(*g, foreground, 0, s_screen_height.value() - foreground->GetHeight(),
-                             static_cast<int>(m_foreground_alpha));
+    if (const PictureFrame foreground = cached_picture(kForeground);
+        foreground.image() != nullptr && m_foreground_alpha != 0.0f)
+        foreground.draw_modulated(*g, 0, s_screen_height.value() - foreground.size().height,
+                                  static_cast<int>(m_foreground_alpha));
     m_choose_level->draw_visible(g);
     m_chosen_level->draw_visible(g);
     draw_brackets(g);
@@ -246,15 +250,15 @@ void CampaignScreen::draw_brackets(Zest::Graphics* g)
 {
     if (!m_back->is_active())
         return;
-    Zest::Image* left = cached_picture(kLeftBracket);
-    Zest::Image* right = cached_picture(kRightBracket);
-    if (left == nullptr || right == nullptr)
+    const PictureFrame left = cached_picture(kLeftBracket);
+    const PictureFrame right = cached_picture(kRightBracket);
+    if (left.image() == nullptr || right.image() == nullptr)
         return;
     const math::Point2<int> at = m_back->position();
     const math::Dimensions2<int> size = m_back->dimensions();
-    const int y = at.y - (left->GetHeight() - size.height) / 2;
-    g->DrawImage(left, at.x - left->GetWidth(), y);
-    g->DrawImage(right, at.x + size.width, y);
+    const int y = at.y - (left.size().height - size.height) / 2;
+    left.draw(*g, at.x - left.size().width, y);
+    right.draw(*g, at.x + size.width, y);
 }
 
 std::unique_ptr<CampaignScreen> create_campaign_screen(ScreenSystem* system, bool start_on_activation,

@@ -7,7 +7,7 @@
 #include "fenwix/gui/Skin.h"
 #include "framework/display/Image.h"
 #include "framework/graphics/Graphics.h"
-#include "shell/GuiDrawing.h"
+#include "shell/PictureFrame.h"
 
 namespace velko::game::gui {
 
@@ -38,6 +38,8 @@ LevelButton::LevelButton(fenwix::Control* parent, const std::string& skin_path, 
         const std::string base = kPictures + skin.string(skin_path, "image");
         m_normal = load(skin, base, "-normal");
         m_active = load(skin, base, "-normal-active");
+        m_normal_frame = PictureFrame(m_normal.GetImage(), true);
+        m_active_frame = PictureFrame(m_active.GetImage(), true);
     } else {
         expect_failed("skin().value_exist(skin_path, \"image\")");
     }
@@ -70,13 +72,11 @@ void LevelButton::draw_button(Zest::Graphics& g)
         g.SetColor(Zest::Color(255, 255, 255));
         g.DrawRect(at.x, at.y, size.width, size.height);
     }
-    Zest::Image* image = is_active() ? m_active.GetImage() : m_normal.GetImage();
-    if (m_alpha != 0.0f && image != nullptr) {
-        set_dimensions({image->GetWidth(), image->GetHeight()});
-        const Zest::Rect kept_clip = g.mClipRect;
-        g.ClipRect(at.x, at.y, image->GetWidth(), image->GetHeight());
-        draw_image_modulated(g, image, at.x, at.y, static_cast<int>(m_alpha));
-        g.mClipRect = kept_clip;
+    // A picture of several frames is measured, hit and drawn by its first.
+    const PictureFrame& picture = is_active() ? m_active_frame : m_normal_frame;
+    if (m_alpha != 0.0f && picture.image() != nullptr) {
+        set_dimensions(picture.size());
+        picture.draw_modulated(g, at.x, at.y, static_cast<int>(m_alpha));
         return;
     }
     if (!m_shown)

@@ -3,14 +3,16 @@
 // out, with state sounds of its own. The map draws it (the widget tree does not) and sets its click.
 //
 // Skin: "<skin path>/@image" names the pictures "data/Gui/Buttons/Levels/<image>-normal" and
-// "...-normal-active" (loaded uncached); the button's size becomes the picture's. Without the
-// attribute or the pictures (logged) the button is a 50 x 50 outline, green, red under the cursor.
+// "...-normal-active" (loaded uncached); the button's size becomes the picture's frame size, and a
+// picture of several frames shows its first only. Without the attribute or the pictures (logged)
+// the button is a 50 x 50 outline, green, red under the cursor.
 // Its sounds are "data/gui/sound/level_button_<state>.ogg"; hovering and pressing sound only once it
 // is shown and fully opaque.
 #include <string>
 
 #include "fenwix/gui/Buttons.h"
 #include "framework/display/SharedImage.h"
+#include "shell/PictureFrame.h"
 
 namespace Zest {
 class Graphics;
@@ -50,6 +52,8 @@ private:
     std::string m_button_id;
     Zest::SharedImageHandle m_normal;
     Zest::SharedImageHandle m_active;
+    PictureFrame m_normal_frame;
+    PictureFrame m_active_frame;
     bool m_shown = false;
     float m_alpha = 0.0f;
 };

@@ -54,6 +54,11 @@ const char* const k_custom_cursors = "screen/@custom_cursors";
 const char* const k_sound = "sound/@volume";
 const char* const k_music = "music/@volume";
 
+// The volumes a user store without its own receives; written to the application store with the
+// others at start-up.
+fenwix::ConfigValueReadOnly<int> s_sound_volume_default("sound/@volume_default", 50);
+fenwix::ConfigValueReadOnly<int> s_music_volume_default("music/@volume_default", 50);
+
 bool load_flag(const char* key, bool default_value)
 {
     ConfigStore& store = user_config();
@@ -62,12 +67,12 @@ bool load_flag(const char* key, bool default_value)
     return store.get<bool>(key, false);
 }
 
-int load_volume(const char* key, const char* default_key)
+int load_volume(const char* key, const fenwix::ConfigValueReadOnly<int>& default_volume)
 {
     ConfigStore& store = user_config();
-    // A malformed default raises the store's conversion error.
+    // The application store's text as it stands now; a malformed one raises the conversion error.
     if (!store.exists(key))
-        store.insert(key, std::to_string(app_config().get<int>(default_key, 50)));
+        store.insert(key, std::to_string(app_config().get<int>(default_volume.key(), default_volume.default_value())));
     return store.get<int>(key, 0);
 }
 
@@ -107,8 +112,8 @@ OptionsSettings::OptionsSettings(OptionsScreen* screen) : m_impl(std::make_uniqu
     m_impl->full_screen = load_flag(k_full_screen, false);
     m_impl->acceleration_3d = load_flag(k_acceleration, true);
     m_impl->custom_cursors = load_flag(k_custom_cursors, true);
-    m_impl->sound_volume = load_volume(k_sound, "sound/@volume_default");
-    m_impl->music_volume = load_volume(k_music, "music/@volume_default");
+    m_impl->sound_volume = load_volume(k_sound, s_sound_volume_default);
+    m_impl->music_volume = load_volume(k_music, s_music_volume_default);
     options_application().set_sound_volume(m_impl->sound_volume);
     options_application().set_music_volume(m_impl->music_volume);
 }

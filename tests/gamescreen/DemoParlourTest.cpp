@@ -5,8 +5,9 @@
 // The won combination lock opens the wall cabinet, and the key inside, hidden until then, is drawn.
 // The panel along the bottom with its buttons matches its reviewed picture. A new player meets the
 // tasks list's lesson, whose bubble over the parlour matches its reviewed picture. The gallery: its
-// wall stands in both copies of the picture. With "debug/@cheating", F4 turns the parlour into its
-// places and the editor's panel, against a reviewed picture.
+// wall stands in both copies of the picture, the cursor has a twin at the same place of the other
+// copy, and the editor's right-click shuts what it hits in both copies. With "debug/@cheating", F4
+// turns the parlour into its places and the editor's panel, against a reviewed picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "DemoLevelWorld.h"
 #include "GoldenPng.h"
+#include "RecordingImage.h"
 #include "base/FreshLogTest.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/Buttons.h"
@@ -39,7 +41,9 @@
 #include "logic/game/Game.h"
 #include "logic/objects/DynamicObj.h"
 #include "logic/objects/MaterialObj.h"
+#include "logic/GameTestWorld.h"
 #include "platform/Folders.h"
+#include "shell/CursorManager.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -61,6 +65,33 @@ protected:
         platform::set_program_path("");
         velko::app_config().reset_for_tests();
         FreshLogTest::TearDown();
+    }
+
+    // The application's settings as the game reads them at its start: from the user's copy of the
+    // program folder.
+    void WriteSettings(const std::string& xml)
+    {
+        std::filesystem::create_directories(at("config/seekscape/config"));
+        std::ofstream(at("config/seekscape/config/config.cfg.xml")) << xml;
+    }
+
+    // The objects data reader writes the editor's mask cache into the demo as it ends under
+    // "debug/@cheating": the built demo is left as it was.
+    struct KeepMasks {
+        std::filesystem::path path = std::filesystem::path(SEEKSCAPE_DEMO_DIR) / "data/logic/objects/mask_data.dat";
+        bool had = std::filesystem::exists(path);
+        ~KeepMasks()
+        {
+            if (!had)
+                std::filesystem::remove(path);
+        }
+    };
+
+    static void MoveMouse(demo_level::DemoLevelWorld& world, int x, int y)
+    {
+        world.app().screen_system()->input().set_position(x, y);
+        velko::fenwix::PositionEvent move(&world.app().screen_system()->input(), {0, 0});
+        world.app().screen_system()->dispatch_event(&move);
     }
 };
 
@@ -197,21 +228,10 @@ TEST_F(DemoParlour, ThePanelWithItsButtonsMatchesItsPicture)
 
 TEST_F(DemoParlour, F4ShowsTheParloursPlacesAndTheEditorsPanel)
 {
-    // The objects data reader writes the editor's mask cache into the demo as it ends: the built demo
-    // is left as it was.
-    struct KeepMasks {
-        std::filesystem::path path = std::filesystem::path(SEEKSCAPE_DEMO_DIR) / "data/logic/objects/mask_data.dat";
-        bool had = std::filesystem::exists(path);
-        ~KeepMasks()
-        {
-            if (!had)
-                std::filesystem::remove(path);
-        }
-    } keep_masks;
+    KeepMasks keep_masks;
     // As a developer turns it on: in the application's configuration, which the game reads at its
     // start from the user's copy of the program folder.
-    std::filesystem::create_directories(at("config/seekscape/config"));
-    std::ofstream(at("config/seekscape/config/config.cfg.xml")) << R"(<root><debug cheating="true"/></root>)";
+    WriteSettings(R"(<root><debug cheating="true"/></root>)");
     {
         demo_level::DemoLevelWorld world("0;0", "parlour");
         gui::GameDesktop& desktop = world.desktop();
@@ -349,6 +369,93 @@ TEST_F(DemoParlour, TheGalleryDrawsItsWallInBothCopies)
     }
     EXPECT_EQ(backdrops, 2);
     EXPECT_EQ(log_text().find("Could not load image"), std::string::npos);
+}
+
+
+TEST_F(DemoParlour, TheGallerysCursorHasATwinAtTheSamePlaceOfTheOtherCopy)
+{
+    demo_level::DemoLevelWorld world("1;1", "gallery");
+    gui::GameDesktop& desktop = world.desktop();
+    ASSERT_EQ(desktop.game().play_params().play_mode(), logic::PlayMode::search_differences);
+    world.Play(2);
+    gui::CursorManager& cursors = world.app().screen_system()->cursor_manager();
+    ASSERT_TRUE(cursors.is_visible());
+    ASSERT_NE(cursors.current_data(), nullptr);
+    Zest::Image* cursor = cursors.current_data()->image.GetImage();
+    ASSERT_NE(cursor, nullptr);
+    const velko::math::Point2<std::int32_t> hot_spot = cursors.current_offset();
+
+    // Where the desktop's frame draws the cursor's picture (the twin: the cursor itself is drawn by the
+    // screen system over everything).
+    const auto twins = [&] {
+        Zest::test::RecordingImage image(1024, 768);
+        Zest::Graphics g(&image);
+        desktop.draw(&g);
+        std::vector<std::pair<int, int>> at;
+        for (const Zest::test::ImageCall& call : image.CallsOf(Zest::test::ImageOp::BlitImage))
+            if (call.source == cursor)
+                at.emplace_back(static_cast<int>(call.x1), static_cast<int>(call.y1));
+        return at;
+    };
+    struct Case {
+        int x, y;          // the mouse
+        int twin_x, twin_y;  // the same place of the other copy (the windows: x 0-511 and 512-1023)
+    };
+    // The edge the copies share belongs to the first: there the twin stands just past the screen.
+    for (const Case& c : {Case{300, 400, 812, 400}, Case{800, 120, 288, 120}, Case{511, 300, 1023, 300},
+                          Case{513, 300, 1, 300}, Case{512, 300, 1024, 300}}) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        MoveMouse(world, c.x, c.y);
+        EXPECT_EQ(twins(), (std::vector<std::pair<int, int>>{{c.twin_x - hot_spot.x, c.twin_y - hot_spot.y}}));
+    }
+}
+
+TEST_F(DemoParlour, TheEditorsRightClickInTheGalleryShutsWhatItHitsInBothCopies)
+{
+    KeepMasks keep_masks;
+    WriteSettings(R"(<root><debug cheating="true"/></root>)");
+    demo_level::DemoLevelWorld world("1;1", "gallery");
+    gui::GameDesktop& desktop = world.desktop();
+    logic::Game& game = desktop.game();
+    ASSERT_NE(desktop.editor(), nullptr);
+    std::string wall;
+    for (const auto& obj : game.objs())
+        if (const auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
+            material && material->name() == "gallery_backdrop")
+            wall = material->presentation_name();
+    ASSERT_FALSE(wall.empty());
+    velko::fenwix::KeyPressEvent f4(&world.app().screen_system()->input(), platform::VK_F4, false);
+    world.app().screen_system()->dispatch_event(&f4);
+    ASSERT_EQ(game.editor_mode(), 1);
+
+    // Two doors of two states in the same place of each copy, showing the wall's picture (the gallery
+    // has no door of its own).
+    std::shared_ptr<test_world::TestDynamicObj> doors[2];
+    for (int window = 0; window < 2; ++window) {
+        doors[window] = std::make_shared<test_world::TestDynamicObj>("door" + std::to_string(window), "door", wall);
+        logic::DynObjState shut;
+        shut.position = logic::Position(window, 0, {0.0f, 0.0f}, 40, true);
+        doors[window]->set_states({shut, shut});
+        game.append_obj(doors[window]);
+    }
+    world.Play(2);
+    // The middle of the door of the second copy, clear of the editor's panel; the other door lies
+    // under the same point of the first copy.
+    ASSERT_TRUE(doors[0]->shape() && doors[1]->shape());
+    const logic::BoxF box = doors[1]->shape()->bounds();
+    const int x = static_cast<int>((box.left + box.right) / 2);
+    const int y = static_cast<int>((box.top + box.bottom) / 2);
+    ASSERT_FALSE(desktop.editor()->is_visible() && desktop.editor()->contains({x, y}));
+    ASSERT_TRUE(doors[1]->shape()->contains({static_cast<float>(x), static_cast<float>(y)}));
+    ASSERT_TRUE(doors[0]->shape()->contains({static_cast<float>(x - 512), static_cast<float>(y)}));
+
+    MoveMouse(world, x, y);
+    velko::fenwix::ContextPressEvent press(&world.app().screen_system()->input());
+    world.app().screen_system()->dispatch_event(&press);
+    velko::fenwix::ContextReleaseEvent release(&world.app().screen_system()->input());
+    world.app().screen_system()->dispatch_event(&release);
+    EXPECT_EQ(doors[1]->status().index, 1);  // under the cursor
+    EXPECT_EQ(doors[0]->status().index, 1);  // under its twin
 }
 
 } } // namespace

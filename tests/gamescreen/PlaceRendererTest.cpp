@@ -1,7 +1,8 @@
 // The place renderers of the places editor on the headless hall: finished as the editor mode ends or
 // the editor lets go of the place, a place of an unknown object drawing nothing and keeping its
 // frame, a frame of another size refitted about the picture's junction point, the shadow drawn under
-// the picture, and the selected place outlined unless the developer switch turns it off.
+// the picture, the selected place outlined unless the developer switch turns it off, and the places
+// in the developer's shapes overlay.
 #include "gamescreen/PlaceRenderer.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,44 @@ TEST_F(PlaceRendererTest, TheSelectedPlaceIsOutlinedUnlessTheSwitchSaysNo)
         Screens().pop_screen();
         Step();
     }
+}
+
+TEST_F(PlaceRendererTest, TheShapesOverlayShowsThePlacesOfTheEditor)
+{
+    velko::app_config().set("debug/@draw_shapes", "true");
+    velko::app_config().set("debug/@draw_shapes_rects", "true");
+    velko::app_config().load_values();
+    Show();
+    // A cup that can be taken (its pixels are marked) and a bell that cannot (its box only).
+    File("cup", "cup.png", 20, 10).takeable = true;
+    File("bell", "bell.png", 12, 16).takeable = false;
+    SetPlaces({MakePlace(1, "cup", 150, 40, 1), MakePlace(2, "bell", 250, 40, 1)});
+    Enter();
+    DrawFrame();
+    Zest::test::RecordingImage image(400, 300);
+    Zest::Graphics g(&image);
+    Desktop().draw(&g);
+
+    const auto boxes_at = [&](int x, int y, int width, int height) {
+        int count = 0;
+        for (const Zest::test::ImageCall& call : image.CallsOf(ImageOp::DrawRect))
+            count += call.rect == Zest::Rect(x, y, width, height) && call.color == Zest::Color(0, 0, 0) ? 1 : 0;
+        return count;
+    };
+    const auto points_in = [&](int left, int top, int right, int bottom) {
+        int count = 0;
+        for (const Zest::test::ImageCall& call : image.CallsOf(ImageOp::DrawLine))
+            count += call.x1 == call.x2 && call.y1 == call.y2 && call.x1 >= left && call.x1 < right &&
+                             call.y1 >= top && call.y1 < bottom && call.color == Zest::Color(0, 0, 0)
+                         ? 1
+                         : 0;
+        return count;
+    };
+    // Each place's picture around its point: the cup's 20 x 10 every pixel of it, the bell's box alone.
+    EXPECT_EQ(boxes_at(140, 35, 20, 10), 1);
+    EXPECT_EQ(points_in(140, 35, 160, 45), 200);
+    EXPECT_EQ(boxes_at(244, 32, 12, 16), 1);
+    EXPECT_EQ(points_in(244, 32, 256, 48), 0);
 }
 
 } } // namespace

@@ -2,7 +2,7 @@
 // game loads it, its marking can hold the tasks of every play mode, and it draws; every node of mini_games.xml is played by a
 // level or an object and builds its game through the host, which draws; every screen of the session
 // controller, the credits and the trophy room are built and drawn. Nothing on the way logs an error
-// or a failed expectation.
+// or a failed expectation. A level holding the light source has the texts of its hints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
 #include "campaign/Session.h"
+#include "fenwix/gui/Skin.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
@@ -28,6 +29,8 @@
 #include "logic/game/Game.h"
 #include "logic/level/LevelMarking.h"
 #include "logic/level/PlayParams.h"
+#include "logic/objects/MaterialObj.h"
+#include "logic/tasks/KeysHolder.h"
 #include "logic/tasks/NecessaryObjects.h"
 #include "minigames/MiniGameScreen.h"
 #include "shell/CampaignScreen.h"
@@ -116,6 +119,31 @@ TEST_P(DemoDataLevel, LoadsHoldsTheTasksOfEveryPlayModeAndDraws)
         world.app().DrawFrame();
     }
     EXPECT_EQ(problems(log_text()), "");
+}
+
+// The hints a player may read in a level that holds the light source: over it while it lacks its
+// candle, and over it while the candle in it is not lit. Each needs its text, or the hint shows its
+// bare key.
+TEST_P(DemoDataLevel, TheHintsOfItsLightSourceHaveTheirTexts)
+{
+    const std::string level = GetParam();
+    demo_level::DemoLevelWorld world(campaign_id_of(level), level);
+    const velko::game::logic::Game& game = world.desktop().game();
+    const velko::game::logic::LightObjsTable& lights = velko::game::logic::LightObjsTable::get(game.objs_data_manager());
+    bool light_source = false;
+    for (const auto& obj : game.objs()) {
+        const auto material = std::dynamic_pointer_cast<velko::game::logic::MaterialObj>(obj);
+        const std::string presentation = material ? material->presentation_name() : std::string();
+        light_source = light_source || (!presentation.empty() && (presentation == lights.main_presentation ||
+                                                                  presentation == lights.lit_presentation));
+    }
+    // The parlour's candlestick.
+    if (level == "parlour")
+        EXPECT_TRUE(light_source);
+    if (!light_source)
+        return;
+    for (const char* key : {"menu/tips/need_candle", "menu/tips/need_match"})
+        EXPECT_TRUE(fenwix::existing_skin().has_text(key)) << key << " in " << level;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, DemoDataLevel, ::testing::ValuesIn(demo_levels()),

@@ -19,11 +19,13 @@
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
 #include "campaign/Session.h"
+#include "fenwix/AnimationData.h"
 #include "fenwix/MusicPlaylist.h"
 #include "fenwix/SoundPlayer.h"
 #include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Events.h"
 #include "fenwix/gui/TextSpots.h"
+#include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/imagelib/ImageLib.h"
 #include "framework/sound/DSoundManager.h"
@@ -35,6 +37,7 @@
 #include "shell/QuestDialogScreen.h"
 #include "shell/ResultsScreens.h"
 #include "shell/SessionController.h"
+#include "support/PixelNear.h"
 #include "FixedWidthFont.h"
 #include "HeadlessGame.h"
 #include "RecordingImage.h"
@@ -75,6 +78,7 @@ const char* const skin_xml = R"(<menu>
       <b0 image="b0" position="50;100" dimensions="60;40"/>
       <b1 image="b1" position="150;100" dimensions="60;40"/>
       <b2 position="250;100"/>
+      <b3 image="strip" position="50;200"/>
     </level-button>
   </campaign>
   <continue-saved-game type="plain">
@@ -224,6 +228,32 @@ protected:
         for (int i = 0; i < width * height; ++i)
             picture.GetBits()[i] = 0xff806040u;
         ASSERT_TRUE(Zest::ImageLib::WritePNGImage(path.string(), &picture));
+    }
+
+    // A picture of several frames of one colour each, in a row (or a column), listed in the frame file
+    // beside it: "<stem>.png" and "<stem>_anim.dat".
+    void WriteFrames(const std::string& stem, int frame_width, int frame_height,
+                     const std::vector<std::uint32_t>& colours, bool in_a_row = true)
+    {
+        const int count = static_cast<int>(colours.size());
+        const int width = in_a_row ? frame_width * count : frame_width;
+        const int height = in_a_row ? frame_height : frame_height * count;
+        const fs::path path = work_path(stem + ".png");
+        fs::create_directories(path.parent_path());
+        Zest::ImageLib::Image picture;
+        ASSERT_TRUE(picture.Create(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.GetBits()[y * width + x] = colours[in_a_row ? x / frame_width : y / frame_height];
+        ASSERT_TRUE(Zest::ImageLib::WritePNGImage(path.string(), &picture));
+        std::vector<fenwix::AnimationFrame> frames;
+        for (int i = 0; i < count; ++i) {
+            const int left = in_a_row ? i * frame_width : 0;
+            const int top = in_a_row ? 0 : i * frame_height;
+            frames.push_back({0, 0, left, top, left + frame_width, top + frame_height});
+        }
+        std::ofstream(work_path(stem + "_anim.dat"), std::ios::binary)
+            << fenwix::anim_file_bytes(frames, {frame_width, frame_height});
     }
 
     FixedWidthFont* AddFont(const std::string& id)
@@ -564,6 +594,45 @@ TEST_F(CampaignScreenTest, TheDevelopersStartOpensTheMapOnceWithTheConfiguredLev
     EXPECT_EQ(m_system->top(), menu);
 }
 
+TEST_F(CampaignScreenTest, TheForegroundAndTheBracketsOfSeveralFramesArePlacedAndDrawnByTheirFirst)
+{
+    // Frames of red first, then green: the foreground's two 200 x 60 one above the other, the
+    // brackets' two 8 x 40 (left) and 9 x 40 (right) side by side.
+    const std::uint32_t red = 0xffc00000u;
+    const std::uint32_t green = 0xff00c000u;
+    WriteFrames("data/gui/backgrounds/campaign-first-plane", 200, 60, {red, green}, false);
+    WriteFrames("data/gui/buttons/campaign-bracket-left", 8, 40, {red, green});
+    WriteFrames("data/gui/buttons/campaign-bracket-right", 9, 40, {red, green});
+    LogIn();
+    gui::CampaignScreen& map = ShowMap();
+    // The back button (100 x 20 at 10, 270) under the cursor: bracketed.
+    Hover(60, 280);
+    ASSERT_TRUE(map.back_button().is_active());
+
+    Zest::MemoryImage target;
+    target.Create(1024, 768);
+    Zest::Graphics g(&target);
+    map.on_screen_control_draw(&g);
+    const auto pixel = [&](int x, int y) { return target.GetBits()[y * 1024 + x]; };
+    const std::uint32_t background = 0xff806040u;
+    struct Point {
+        int x;
+        int y;
+        std::uint32_t colour;
+    };
+    const Point points[] = {
+        // The foreground's first frame along the bottom of the 768 rows; the second nowhere.
+        {100, 708, red}, {199, 767, red}, {100, 707, 0u}, {100, 640, 0u}, {200, 740, 0u},
+        // The left bracket ends at the button's left edge, the right one starts at its right edge; both
+        // 10 rows above the button, whose own pictures the map does not draw.
+        {2, 260, red}, {9, 299, red}, {1, 280, background}, {5, 259, background},
+        {110, 260, red}, {118, 299, red}, {119, 280, background}, {127, 280, background},
+    };
+    for (const Point& point : points)
+        EXPECT_TRUE(test_support::channels_near(pixel(point.x, point.y), point.colour, 1))
+            << std::hex << pixel(point.x, point.y) << std::dec << " at " << point.x << ", " << point.y;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The level buttons
 
@@ -671,6 +740,38 @@ TEST_F(LevelButtonTest, AFadingButtonDrawsItsPictureWithItsAlphaHoveredOrNot)
     button.draw_button(g);
     ASSERT_EQ(target.Calls().size(), 1u);
     EXPECT_EQ(target.Calls()[0].source, button.active_image());
+}
+
+TEST_F(LevelButtonTest, ABadgeOfSeveralFramesIsMeasuredHitAndDrawnByItsFirstFrame)
+{
+    // Three 60 x 40 frames side by side, red, green and blue, listed in the frame file beside it.
+    const std::vector<std::uint32_t> colours = {0xffc00000u, 0xff00c000u, 0xff0000c0u};
+    for (const char* name : {"strip-normal", "strip-normal-active"})
+        WriteFrames(std::string("data/gui/buttons/levels/") + name, 60, 40, colours);
+    LogIn();
+    gui::CampaignScreen& map = ShowMap();
+    gui::LevelButton button(map.control(), "menu/campaign/level-button/b3", "b3");
+    button.set_shown(true);
+    button.update_fade(1.0f);
+
+    Zest::MemoryImage target;
+    target.Create(400, 300);
+    Zest::Graphics g(&target);
+    button.draw_button(g);
+    EXPECT_EQ(button.dimensions(), (velko::math::Dimensions2<int>{60, 40}));
+    // The first frame at the button's place, and nothing of the other two beside it.
+    const auto pixel = [&](int x, int y) { return target.GetBits()[y * 400 + x]; };
+    for (const auto& [x, y] : {std::pair{50, 200}, std::pair{109, 239}, std::pair{80, 220}})
+        EXPECT_TRUE(test_support::channels_near(pixel(x, y), colours[0], 1))
+            << std::hex << pixel(x, y) << std::dec << " at " << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{110, 200}, std::pair{170, 220}, std::pair{229, 239}, std::pair{80, 240}})
+        EXPECT_EQ(pixel(x, y), 0u) << x << ", " << y;
+
+    // The cursor over the first frame is over the button; past it, over the rest of the strip, not.
+    Hover(100, 220);
+    EXPECT_TRUE(button.is_active());
+    Hover(150, 220);
+    EXPECT_FALSE(button.is_active());
 }
 
 } } // namespace

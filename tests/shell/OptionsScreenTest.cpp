@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "base/ConfigStore.h"
+#include "base/FreshLogTest.h"
+#include "fenwix/AppConfig.h"
+#include "fenwix/PathManager.h"
 #include "fenwix/gui/Boxes.h"
 #include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Events.h"
@@ -192,6 +195,80 @@ TEST_F(OptionsTest, VolumesApplyAtOnceAndReachTheStoreOnlyThroughApply)
     settings.apply();
     EXPECT_EQ(Store().get<int>("sound/@volume", 0), 20);
     EXPECT_EQ(Store().get<int>("music/@volume", 0), 90);
+}
+
+// The game's start as a fresh program makes it: the application's settings file read (or written)
+// with every value the game declares, then the settings model over the user store.
+class OptionsFirstStartTest : public test_support::FreshLogTest {
+protected:
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        FreshStart();
+        m_application = std::make_shared<RecordingApplication>();
+        m_previous = gui::set_options_application(m_application);
+    }
+    void TearDown() override
+    {
+        gui::set_options_application(m_previous);
+        FreshStart();
+        FreshLogTest::TearDown();
+    }
+
+    static void FreshStart()
+    {
+        fenwix::detail::reset_paths_for_tests();
+        velko::app_config().reset_for_tests();
+        velko::user_config().reset_for_tests();
+    }
+
+    std::shared_ptr<RecordingApplication> m_application;
+    std::shared_ptr<gui::OptionsApplication> m_previous;
+};
+
+TEST_F(OptionsFirstStartTest, TheFirstStartWritesTheVolumeDefaultsAndAValueOfTheFileIsTheOneUsed)
+{
+    struct Setting {
+        const char* key;
+        const char* written;  // by the first start
+        const char* attribute;
+        const char* chosen;   // by the developer in the file
+    };
+    const Setting settings[] = {
+        {"sound/@volume_default", "50", "sound volume_default", "70"},
+        {"music/@volume_default", "50", "music volume_default", "20"},
+        {"debug/@open_all_levels", "false", "debug open_all_levels", "true"},
+    };
+
+    fenwix::AppConfig first;
+    first.load_configuration();
+    velko::ConfigStore written;
+    ASSERT_TRUE(written.load(first.app_config_path()));
+    for (const Setting& setting : settings)
+        EXPECT_EQ(written.get(setting.key, "<missing>"), setting.written) << setting.key;
+
+    // The developer's file in the program's folder: its values are kept and used.
+    std::string file = "<root>";
+    for (const Setting& setting : settings) {
+        const std::string attribute = setting.attribute;
+        const auto blank = attribute.find(' ');
+        file += "<" + attribute.substr(0, blank) + " " + attribute.substr(blank + 1) + "=\"" + setting.chosen + "\"/>";
+    }
+    file += "</root>";
+    std::filesystem::remove_all(at("config/seekscape"));
+    std::filesystem::create_directories(at("prog/config"));
+    write_file(at("prog/config/config.cfg.xml"), file);
+    FreshStart();
+    fenwix::AppConfig second;
+    second.load_configuration();
+    for (const Setting& setting : settings)
+        EXPECT_EQ(velko::app_config().get(setting.key, "<missing>"), setting.chosen) << setting.key;
+    // A user store without volumes of its own receives the file's.
+    velko::user_config().clear();
+    gui::OptionsSettings model(nullptr);
+    EXPECT_EQ(model.sound_volume(), 70);
+    EXPECT_EQ(model.music_volume(), 20);
+    EXPECT_EQ(m_application->calls, (Calls{"sound 70", "music 20"}));
 }
 
 // ---------------------------------------------------------------------------------------------
