@@ -1,10 +1,14 @@
 // The pictures of the demo's dialogs and menus' boxes: the dialog frames, the button states of the
 // shared button style, the edit and list frames of the player screens, the best-results backdrop
-// and the talks' box with its paging buttons, all in data/gui/dialogs/ and loaded with the group
-// "Common". Drawn procedurally: a
-// rounded panel with a lit border, its colours per use.
+// and the level records' box (both with their titles drawn in, since those screens show no title
+// of their own) and the talks' box with its paging buttons, all in data/gui/dialogs/ and loaded
+// with the group "Common". Drawn procedurally: a rounded panel with a lit border, its colours per
+// use.
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +79,61 @@ std::vector<std::uint32_t> draw_panel(int width, int height, const Panel& panel)
     return pixels;
 }
 
+// A title in the dialogs' title face and colour, centred on cx with its baseline at y, over a soft
+// shadow; blended over the pixels, which keep their own opacity where it is higher.
+void draw_title(std::vector<std::uint32_t>& pixels, int width, const std::string& text, int cx, int y, int size)
+{
+    const fs::path face_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        throw std::runtime_error("the font rasterizer did not start");
+    if (FT_New_Face(library, face_file.c_str(), 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)) != 0) {
+        FT_Done_FreeType(library);
+        throw std::runtime_error(face_file.string() + " is missing (the DejaVu core fonts are needed)");
+    }
+    const auto release = [&] {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    };
+    const int height = int(pixels.size() / std::size_t(width));
+    const auto blend = [&](int x, int y, Rgb colour, float alpha) {
+        if (x < 0 || y < 0 || x >= width || y >= height || alpha <= 0.0f)
+            return;
+        std::uint32_t& dest = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+        const float a = alpha / 255.0f;
+        const Rgb under{float((dest >> 16) & 0xffu), float((dest >> 8) & 0xffu), float(dest & 0xffu)};
+        const float under_alpha = float(dest >> 24);
+        dest = pixel(std::max(under_alpha, alpha), mix(under, colour, under_alpha > 0.0f ? a : 1.0f));
+    };
+    int text_width = 0;
+    for (const char c : text)
+        if (FT_Load_Char(face, FT_ULong(static_cast<unsigned char>(c)), FT_LOAD_DEFAULT) == 0)
+            text_width += int(face->glyph->advance.x >> 6);
+    const struct {
+        int dx, dy;
+        Rgb colour;
+        float alpha;
+    } layers[] = {{2, 2, {20, 12, 6}, 140.0f}, {0, 0, {250, 225, 160}, 255.0f}};
+    for (const auto& layer : layers) {
+        int x = cx - text_width / 2 + layer.dx;
+        for (const char c : text) {
+            if (FT_Load_Char(face, FT_ULong(static_cast<unsigned char>(c)), FT_LOAD_RENDER) != 0) {
+                release();
+                throw std::runtime_error(face_file.string() + ": a letter of \"" + text + "\" cannot be drawn");
+            }
+            const FT_GlyphSlot glyph = face->glyph;
+            const FT_Bitmap& bitmap = glyph->bitmap;
+            for (unsigned row = 0; row < bitmap.rows; ++row)
+                for (unsigned col = 0; col < bitmap.width; ++col)
+                    blend(x + glyph->bitmap_left + int(col), y + layer.dy - glyph->bitmap_top + int(row), layer.colour,
+                          layer.alpha * float(bitmap.buffer[std::ptrdiff_t(row) * bitmap.pitch + col]) / 255.0f);
+            x += int(glyph->advance.x >> 6);
+        }
+    }
+    release();
+}
+
 void write_png(const std::vector<std::uint32_t>& pixels, int width, int height, const fs::path& target)
 {
     Zest::ImageLib::Image image;
@@ -118,6 +177,16 @@ void write_results_backdrop(const fs::path& target)
             dest = 0xff000000u | blend(16) | blend(8) | blend(0);
         }
     }
+    draw_title(pixels, width, "Best results", width / 2, 76, 40);
+    write_png(pixels, width, height, target);
+}
+
+// A level's records: the tall dialog box with its title along the top.
+void write_records_box(const Panel& panel, const fs::path& target)
+{
+    constexpr int width = 480, height = 360;
+    std::vector<std::uint32_t> pixels = draw_panel(width, height, panel);
+    draw_title(pixels, width, "Records of the room", width / 2, 44, 26);
     write_png(pixels, width, height, target);
 }
 
@@ -160,6 +229,7 @@ void generate_dialog_images(const std::filesystem::path& demo)
     const Panel dialog{{78, 54, 34}, {44, 30, 19}, {200, 160, 90}, 16.0f, 4.0f, 255.0f};
     write_panel(480, 280, dialog, out / "frame.png");
     write_panel(480, 360, dialog, out / "frame_tall.png");
+    write_records_box(dialog, out / "records.png");
 
     // The button style's four states: normal, hovered, pressed, disabled.
     write_panel(140, 40, Panel{{170, 125, 65}, {120, 85, 42}, {225, 190, 120}, 12.0f, 2.0f, 255.0f},
