@@ -109,7 +109,7 @@ TEST_F(ScreenTest, PresentsTheSourceOfAFrameInEitherFormatAsItIs)
 {
     // The frame is wider than the screen (a widened buffer): its source rectangle is what shows.
     constexpr std::int32_t kMargin = 8;
-    const PixelFormat formats[] = {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()};
+    const PixelFormat formats[] = {PixelFormat::Xrgb8888(), PixelFormat::Rgb565(), PixelFormat::Rgb555()};
     for (const PixelFormat& format : formats) {
         SCOPED_TRACE(format.mBitCount);
         std::unique_ptr<Screen> screen = open(format);
@@ -342,7 +342,7 @@ TEST_F(ScreenTest, IsLostOnARenderResetOrWhenItsWindowGoes)
 {
     std::string error;
     Result result = kResultOk;
-    EXPECT_EQ(Screen::open(m_window, kWidth, kHeight, PixelFormat::Rgb555(), false, error, result), nullptr);
+    EXPECT_EQ(Screen::open(m_window, kWidth, kHeight, PixelFormat::Rgb888(), false, error, result), nullptr);
     EXPECT_EQ(result, kErrInvalidPixelFormat);
 
     std::unique_ptr<Screen> screen = open(PixelFormat::Rgb565());
