@@ -37,6 +37,9 @@ ConfigValueReadOnly<bool> s_debug_keys("debug/@debug_keys", false);
 // Bits per pixel of the screen: 16 (RGB565), 15 (16-bit pixels in RGB555) or 32.
 ConfigValueReadOnly<int> s_color_depth("screen/@color_depth", 16);
 
+// The channel of the queued window messages.
+[[maybe_unused]] const Logger s_message_log_info("FenwixWrapper.MessageEntry", Logger::info_flag);
+
 // Catch-up after a stall is limited to this many steps per tick; the rest of the time is dropped.
 constexpr std::uint64_t kMaxStepsPerTick = 5;
 // Once the window has been inactive this long, every pass gives the processor away for a while.
