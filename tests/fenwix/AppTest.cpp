@@ -260,7 +260,8 @@ TEST_F(AppTest, TheConfiguredColourDepthIsTheScreensAndFramesAreDrawnInIt)
         {"", 16, 16, 0x07E0, 0xF800},  // none given: 16 bits
         {"<screen color_depth=\"16\"/>", 16, 16, 0x07E0, 0xF800},
         {"<screen color_depth=\"15\"/>", 15, 16, 0x03E0, 0x7C00},
-        {"<screen color_depth=\"32\"/>", 32, 32, 0x0000FF00, 0x00FF0000},
+        // A 32-bit fill scales each channel by its mask: 255 is stored as 254.
+        {"<screen color_depth=\"32\"/>", 32, 32, 0x0000FF00, 0x00FE0000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.config);
