@@ -16,6 +16,10 @@ namespace velko::game::core {
 
 namespace {
 
+// The players' profiles' channel: their file's failures go to its error lines.
+[[maybe_unused]] const Logger s_log_info("Core.Profiles", Logger::info_flag);
+Logger s_log_error("Core.Profiles", Logger::error_flag);
+
 constexpr std::uint32_t version = 0;
 
 // How a file read: for a damaged one, the index of the profile that failed and why.
@@ -78,7 +82,7 @@ ProfilesList::~ProfilesList()
     try {
         save();
     } catch (const std::exception& failure) {
-        error_log() << "The profiles cannot be saved to '" << m_path << "': " << failure.what() << std::endl;
+        s_log_error << "The profiles cannot be saved to '" << m_path << "': " << failure.what() << std::endl;
     }
 }
 
@@ -98,9 +102,9 @@ void ProfilesList::load(const std::string& path)
     // A file that is there but cannot be opened may still hold every profile: it is kept aside as a
     // damaged one is, never replaced by the next save.
     if (outcome.kind == FileRead::not_open)
-        error_log() << "The profiles file '" << path << "' is not read: " << outcome.problem << std::endl;
+        s_log_error << "The profiles file '" << path << "' is not read: " << outcome.problem << std::endl;
     else
-        error_log() << "The profiles file '" << path << "' is damaged at profile " << outcome.failed_at << " ("
+        s_log_error << "The profiles file '" << path << "' is damaged at profile " << outcome.failed_at << " ("
                     << outcome.problem << ")" << std::endl;
     keep_damaged_copy(path, "profiles");
 
@@ -111,14 +115,14 @@ void ProfilesList::load(const std::string& path)
         const FileRead backup_outcome = read_file(backup, kept);
         if (backup_outcome.kind == FileRead::whole) {
             m_profiles = std::move(kept);
-            error_log() << "The profiles are read from '" << backup << "'" << std::endl;
+            s_log_error << "The profiles are read from '" << backup << "'" << std::endl;
             return;
         }
-        error_log() << "The profiles backup '" << backup << "' cannot be read either (" << backup_outcome.problem
+        s_log_error << "The profiles backup '" << backup << "' cannot be read either (" << backup_outcome.problem
                     << ")" << std::endl;
     }
     m_profiles = std::move(read);
-    error_log() << "The " << m_profiles.size() << " profiles read before the damage are kept" << std::endl;
+    s_log_error << "The " << m_profiles.size() << " profiles read before the damage are kept" << std::endl;
 }
 
 void ProfilesList::save()

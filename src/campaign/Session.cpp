@@ -27,6 +27,9 @@ namespace velko::game::core {
 
 namespace {
 
+// The session's channel; the session writes nothing to it.
+[[maybe_unused]] const Logger s_log_info("Core.Session_Impl_", Logger::info_flag);
+
 fenwix::UserConfigValue<std::string> s_last_logged("profiles/@last_logged", "");
 
 constexpr std::uint32_t best_results_rows = 10;

@@ -34,6 +34,11 @@ namespace {
 ConfigValueReadOnly<float> s_dt("app/@dt", 0.032f);
 ConfigValueReadOnly<bool> s_use_visual_property_holders("app/@use_visual_property_holders", false);
 ConfigValueReadOnly<bool> s_debug_keys("debug/@debug_keys", false);
+// Bits per pixel of the screen: 16 (RGB565), 15 (16-bit pixels in RGB555) or 32.
+ConfigValueReadOnly<int> s_color_depth("screen/@color_depth", 16);
+
+// The channel of the queued window messages.
+[[maybe_unused]] const Logger s_message_log_info("FenwixWrapper.MessageEntry", Logger::info_flag);
 
 // Catch-up after a stall is limited to this many steps per tick; the rest of the time is dropped.
 constexpr std::uint64_t kMaxStepsPerTick = 5;
@@ -327,6 +332,12 @@ void App::Init()
         throw std::domain_error(impl.m_config.app_config_path() +
                                 ": app/@dt is not a step length in seconds (0 to 3600)");
     impl.m_step = static_cast<std::uint64_t>(std::trunc(product)) + 1;
+
+    const int depth = s_color_depth.value();
+    if (depth != 16 && depth != 15 && depth != 32)
+        throw std::domain_error(impl.m_config.app_config_path() + ": screen/@color_depth is " +
+                                std::to_string(depth) + ", not a colour depth (16, 15 or 32)");
+    mColorDepth = depth;
 
     mDebugKeysEnabled = s_debug_keys.value();
     ZestAppBase::Init();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Error.h"
+#include "base/Log.h"
 #include "framework/display/Image.h"
 #include "gamescreen/GameDesktop.h"
 #include "logic/game/Game.h"
@@ -10,6 +11,13 @@
 #include "shell/ImagesCache.h"
 
 namespace velko::game::gui {
+
+namespace {
+
+// The animation renderer's channel.
+[[maybe_unused]] const Logger s_log_info("Tolvar.AnimationRenderer", Logger::info_flag);
+
+} // namespace
 
 AnimationRenderer::AnimationRenderer(GameDesktop* control, const std::string& presentation_name,
                                      const logic::Position& params, float duration)

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "base/Error.h"
+#include "base/Log.h"
 #include "campaign/ObjsDataReader.h"
 #include "campaign/Session.h"
 #include "fenwix/AnimationData.h"
@@ -28,6 +29,9 @@
 namespace velko::game::gui {
 
 namespace {
+
+// The object drawer's channel.
+[[maybe_unused]] const Logger s_log_info("Tolvar.ObjDrawer", Logger::info_flag);
 
 using logic::Point2;
 

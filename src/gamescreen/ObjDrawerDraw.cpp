@@ -23,6 +23,8 @@ namespace velko::game::gui {
 
 namespace {
 
+Logger s_log_error("Tolvar.ObjDrawer", Logger::error_flag);
+
 fenwix::ConfigValueReadOnly<bool> s_draw_image_visible_box("debug/@draw_image_visible_box", false);
 
 // A float truncated toward zero, held to the int range (a scene position far off is no crash).
@@ -233,7 +235,7 @@ void ObjDrawer::update(float dt)
         } else if (!m_cycle_time_reported) {
             // The strip stands still rather than cycling without end.
             m_cycle_time_reported = true;
-            error_log() << "ObjDrawer: the cyclic presentation " << m_presentation_last->name.str()
+            s_log_error << "ObjDrawer: the cyclic presentation " << m_presentation_last->name.str()
                         << " has no cycle time above 0; it does not move" << std::endl;
         }
     }

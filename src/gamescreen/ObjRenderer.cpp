@@ -28,6 +28,10 @@ namespace velko::game::gui {
 
 namespace {
 
+// The object renderer's channel.
+[[maybe_unused]] const Logger s_log_info("Tolvar.ObjRenderer", Logger::info_flag);
+Logger s_log_error("Tolvar.ObjRenderer", Logger::error_flag);
+
 fenwix::ConfigValueReadOnly<unsigned int> s_tips_lights_num("game-tips_lights/@tips_lights_num", 3u);
 fenwix::ConfigValueReadOnly<float> s_tips_lights_dtime("game-tips_lights/@tips_lights_dtime", 1.0f);
 fenwix::ConfigValueReadOnly<bool> s_draw_contours("debug/@draw_contours", false);
@@ -130,7 +134,7 @@ void ObjRenderer::set_up_fire(const logic::MaterialObj& obj)
         return;
     const std::string& fire_name = presentation->light_source->fire_presentation;
     if (!data.presentation_exists(fire_name)) {
-        error_log() << "ObjRenderer: the fire presentation " << fire_name << " of " << m_presentation_name
+        s_log_error << "ObjRenderer: the fire presentation " << fire_name << " of " << m_presentation_name
                     << " is not in the objects data" << std::endl;
         return;
     }
@@ -247,10 +251,10 @@ void ObjRenderer::draw_under(Zest::Graphics& g)
 void ObjRenderer::create_images_cache()
 {
     if (is_finished())
-        error_log() << "ObjRenderer::create_images_cache(): expired()" << std::endl;
+        s_log_error << "ObjRenderer::create_images_cache(): expired()" << std::endl;
     const std::shared_ptr<logic::MaterialObj> obj = m_obj.lock();
     if (!obj) {
-        error_log() << "ObjRenderer::create_images_cache(): m_obj.expired()" << std::endl;
+        s_log_error << "ObjRenderer::create_images_cache(): m_obj.expired()" << std::endl;
         return;
     }
     const std::shared_ptr<const logic::ObjData> data = obj->obj_data();

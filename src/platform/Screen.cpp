@@ -30,6 +30,8 @@ Uint32 frame_format_of(const PixelFormat& format)
         return SDL_PIXELFORMAT_RGB888;
     if (format == PixelFormat::Rgb565())
         return SDL_PIXELFORMAT_RGB565;
+    if (format == PixelFormat::Rgb555())
+        return SDL_PIXELFORMAT_RGB555;
     return 0;
 }
 

@@ -19,7 +19,7 @@ struct ScreenAccess;
 struct RenderTexture;
 
 // Why open failed: no renderer (nor a software one), the logical size refused, or the frame's
-// texture not made. A frame format other than XRGB8888 and RGB565 gives kErrInvalidPixelFormat.
+// texture not made. A frame format other than XRGB8888, RGB565 and RGB555 gives kErrInvalidPixelFormat.
 inline constexpr Result kErrNoRenderer = DisplayError(1001);
 inline constexpr Result kErrLogicalSize = DisplayError(1002);
 inline constexpr Result kErrNoTexture = DisplayError(1003);
@@ -38,7 +38,7 @@ struct CursorPicture {
 class Screen {
 public:
     // Makes the renderer for the window (accelerated when there is one, else software) with the
-    // logical size for frames of the frame format (XRGB8888 or RGB565), with vertical sync as asked.
+    // logical size for frames of the frame format (XRGB8888, RGB565 or RGB555), with vertical sync as asked.
     // On failure: null, result the reason and error SDL's text. A window has one screen at a time:
     // the old one goes before a new one opens. Destroying the window releases its screen, which is
     // then lost.

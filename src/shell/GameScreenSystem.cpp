@@ -21,7 +21,9 @@ namespace {
 // The wrapper's step before its configuration is read ("app/@dt" 0.033).
 constexpr std::int64_t k_default_step_ms = 33;
 
-Logger s_log_error("game.screens", Logger::error_flag, 0);
+// The game screen system's channel.
+Logger s_log_error("Kavik.ScreenSystem", Logger::error_flag, 0);
+[[maybe_unused]] const Logger s_log_info("Kavik.ScreenSystem", Logger::info_flag);
 
 } // namespace
 

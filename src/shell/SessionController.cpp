@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/Log.h"
 #include "campaign/ProfilesList.h"
 #include "campaign/Session.h"
 #include "fenwix/gui/BasicScreen.h"
@@ -16,6 +17,10 @@
 namespace velko::game::gui {
 
 namespace {
+
+// The channels of the session controllers (the base and the single-player one).
+[[maybe_unused]] const Logger s_log_info("Kavik.SessionController", Logger::info_flag);
+[[maybe_unused]] const Logger s_single_log_info("Kavik.SingleSessionController", Logger::info_flag);
 
 struct KeptScreen {
     SessionControllerBase::ScreenPtr screen;

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,6 +33,10 @@
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Tooltip.h"
 #include "framework/app/PerfTimer.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
+#include "framework/graphics/Color.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/SoundInstance.h"
 #include "framework/widgets/Widget.h"
@@ -234,6 +240,75 @@ TEST_F(AppTest, AStepLengthThatIsNoLengthStopsTheStartNamingTheFile)
             EXPECT_NE(text.find("app/@dt"), std::string::npos) << text;
         }
         EXPECT_EQ(m_app->mHWnd, 0u) << dt;
+        m_app.reset();
+    }
+}
+
+// ---- The colour depth ----------------------------------------------------------------------
+
+// The application file's colour depth is the display's: its mode bits, its surfaces' format, and
+// the pixels of a frame drawn on the screen image and presented.
+TEST_F(AppTest, TheConfiguredColourDepthIsTheScreensAndFramesAreDrawnInIt)
+{
+    const struct {
+        const char* config;
+        std::int32_t modeBits;
+        std::int32_t bitCount;
+        std::uint32_t greenMask;
+        std::uint32_t red;  // an opaque red pixel as stored
+    } cases[] = {
+        {"", 16, 16, 0x07E0, 0xF800},  // none given: 16 bits
+        {"<screen color_depth=\"16\"/>", 16, 16, 0x07E0, 0xF800},
+        {"<screen color_depth=\"15\"/>", 15, 16, 0x03E0, 0x7C00},
+        // A 32-bit fill scales each channel by its mask: 255 is stored as 254.
+        {"<screen color_depth=\"32\"/>", 32, 32, 0x0000FF00, 0x00FE0000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        fresh_stores();
+        ship_config(c.config);
+        TestApp& app = start();
+        ASSERT_NE(app.mDDInterface, nullptr);
+        Zest::DDInterface& display = *app.mDDInterface;
+        EXPECT_EQ(app.mColorDepth, c.modeBits);
+        EXPECT_EQ(display.mModeBits, c.modeBits);
+        EXPECT_EQ(display.mBitCount, c.bitCount);
+        EXPECT_EQ(display.mGMask, c.greenMask);
+
+        Zest::DDImage* screen = display.GetScreenImage();
+        ASSERT_NE(screen, nullptr);
+        {
+            Zest::Graphics g(screen);
+            g.SetColor(Zest::Color(255, 0, 0));
+            g.FillRect(2, 3, 4, 4);
+        }
+        ASSERT_TRUE(display.Redraw()) << display.mLastError;
+        const platform::SurfacePtr& surface = screen->mSurface;
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->GetFormat().mBitCount, c.bitCount);
+        const std::uint8_t* at = surface->Pixels() + 3 * surface->GetPitch() + 2 * (c.bitCount / 8);
+        std::uint32_t stored = 0;
+        std::memcpy(&stored, at, static_cast<std::size_t>(c.bitCount / 8));
+        EXPECT_EQ(stored & (c.bitCount == 16 ? 0xFFFFu : 0x00FFFFFFu), c.red);
+        m_app.reset();
+    }
+}
+
+TEST_F(AppTest, AColourDepthTheScreenCannotHaveStopsTheStartNamingTheFile)
+{
+    for (const char* depth : {"24", "8", "0"}) {
+        fresh_stores();
+        ship_config(std::string("<screen color_depth=\"") + depth + "\"/>");
+        m_app = std::make_unique<TestApp>();
+        try {
+            m_app->Init();
+            ADD_FAILURE() << depth << ": started";
+        } catch (const std::domain_error& failure) {
+            const std::string text = failure.what();
+            EXPECT_NE(text.find(m_app->app_config_path()), std::string::npos) << text;
+            EXPECT_NE(text.find("screen/@color_depth"), std::string::npos) << text;
+        }
+        EXPECT_EQ(m_app->mHWnd, 0u) << depth;
         m_app.reset();
     }
 }

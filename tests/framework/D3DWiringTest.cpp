@@ -22,6 +22,7 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Graphics.h"
+#include "platform/MessageBox.h"
 #include "platform/RenderDevice.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
@@ -342,6 +343,68 @@ TEST_F(Wiring, BlitReachingOutsideTheSourceDrawsNothingOnTheThreeDScreen)
     ASSERT_TRUE(Display().mScreen->read_pixels(presented, width, height));
     for (std::uint32_t pixel : presented)
         ASSERT_EQ(pixel & 0xFFFFFFu, 0u);
+}
+
+// At exit, after the program switched 3D on: the choice is kept without a question only when a
+// stored choice says 3D or the video-card test recommends it (no failure and no warning); a card
+// that passed with a warning leaves the question to the player, whose No is written nowhere.
+// Fresh settings, and the application made and destroyed by the test itself.
+class ExitQuestion : public test_support::TempFolderTest {
+protected:
+    ExitQuestion() : TempFolderTest("", UserFolders::made) {}
+};
+
+TEST_F(ExitQuestion, AsksToKeepThreeDUnlessTheTestRecommendsIt)
+{
+    const struct {
+        const char* name;
+        const char* warning;
+        bool storedOn;
+        platform::MessageAnswer answer;
+        bool asked;
+        const char* stored;  // "Is3D" afterwards: "1", "0" or "" for none
+    } cases[] = {
+        {"recommended", "", false, platform::MessageAnswer::No, false, "1"},
+        {"passed with a warning, kept", "Clip problem detected.", false, platform::MessageAnswer::Yes, true, "1"},
+        {"passed with a warning, dropped", "Clip problem detected.", false, platform::MessageAnswer::No, true, ""},
+        {"stored choice of 3D", "Clip problem detected.", true, platform::MessageAnswer::No, false, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsStore(kKey).Erase("Is3D");
+        if (c.storedOn) {
+            SettingsValue on;
+            on.mType = kSettingsDword;
+            on.mData = {1, 0, 0, 0};
+            ASSERT_TRUE(SettingsStore(kKey).Write("Is3D", on));
+        }
+        std::vector<std::string> questions;
+        const platform::MessageBoxHandler previous =
+            platform::set_message_box_handler([&](const platform::MessageBoxRequest& request) {
+                questions.push_back(request.text);
+                return c.answer;
+            });
+        {
+            auto exiting = std::make_unique<WiringApp>();
+            exiting->mDDInterface = new DDInterface(exiting.get());
+            exiting->mDDInterface->mTester = new D3DTester(exiting.get());
+            exiting->mDDInterface->mTester->mWarning = c.warning;
+            exiting->mDDInterface->mUse3D = true;
+            exiting->mUserChanged3DSetting = true;
+            ASSERT_TRUE(exiting->Passed3DTest());
+        }
+        platform::set_message_box_handler(previous);
+
+        ASSERT_EQ(questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_NE(questions[0].find("Hardware Acceleration was switched on during this session."),
+                      std::string::npos)
+                << questions[0];
+        }
+        SettingsValue value;
+        const bool stored = SettingsStore(kKey).Read("Is3D", value);
+        EXPECT_EQ(stored ? std::to_string(value.mData.empty() ? -1 : value.mData[0]) : std::string(), c.stored);
+    }
 }
 
 } } // namespace

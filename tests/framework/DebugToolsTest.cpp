@@ -303,6 +303,9 @@ protected:
         app = std::make_unique<KeysApp>();
         app->mWidth = 320;
         app->mHeight = 240;
+        // 32 bits: the presented frame is then the screen's pixels exactly (the renderer widens
+        // 16-bit pixels with its own rounding, the screenshot with zero low bits).
+        app->mColorDepth = 32;
         app->mProductName = "DebugToolsTest";
         app->Init();
         ASSERT_NE(app->mDDInterface, nullptr);

@@ -88,8 +88,23 @@ bool shows(const Surface& frame, std::int32_t x, std::int32_t y, std::uint32_t s
     }
     std::uint16_t pixel = 0;
     std::memcpy(&pixel, row + x * 2, 2);
-    const std::uint32_t narrowed = ((shown >> 19) & 0x1F) << 11 | ((shown >> 10) & 0x3F) << 5 | ((shown >> 3) & 0x1F);
-    return narrowed == pixel;
+    // Each shown 8-bit channel narrowed to its field of the frame's format (565 or 555); a bit
+    // outside the fields is not shown.
+    const PixelFormat& format = frame.GetFormat();
+    std::uint32_t narrowed = 0;
+    const std::uint32_t masks[] = {format.mRMask, format.mGMask, format.mBMask};
+    for (int c = 0; c < 3; ++c) {
+        const std::uint32_t mask = masks[c];
+        int shift = 0;
+        while (((mask >> shift) & 1u) == 0)
+            ++shift;
+        int width = 0;
+        while (((mask >> (shift + width)) & 1u) != 0)
+            ++width;
+        const std::uint32_t channel = (shown >> (16 - 8 * c)) & 0xFFu;
+        narrowed |= (channel >> (8 - width)) << shift;
+    }
+    return narrowed == (pixel & (format.mRMask | format.mGMask | format.mBMask));
 }
 
 // How many shown pixels differ from the frame's from column left on (the first few are reported).
@@ -109,7 +124,7 @@ TEST_F(ScreenTest, PresentsTheSourceOfAFrameInEitherFormatAsItIs)
 {
     // The frame is wider than the screen (a widened buffer): its source rectangle is what shows.
     constexpr std::int32_t kMargin = 8;
-    const PixelFormat formats[] = {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()};
+    const PixelFormat formats[] = {PixelFormat::Xrgb8888(), PixelFormat::Rgb565(), PixelFormat::Rgb555()};
     for (const PixelFormat& format : formats) {
         SCOPED_TRACE(format.mBitCount);
         std::unique_ptr<Screen> screen = open(format);
@@ -342,7 +357,7 @@ TEST_F(ScreenTest, IsLostOnARenderResetOrWhenItsWindowGoes)
 {
     std::string error;
     Result result = kResultOk;
-    EXPECT_EQ(Screen::open(m_window, kWidth, kHeight, PixelFormat::Rgb555(), false, error, result), nullptr);
+    EXPECT_EQ(Screen::open(m_window, kWidth, kHeight, PixelFormat::Rgb888(), false, error, result), nullptr);
     EXPECT_EQ(result, kErrInvalidPixelFormat);
 
     std::unique_ptr<Screen> screen = open(PixelFormat::Rgb565());

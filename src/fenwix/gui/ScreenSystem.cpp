@@ -17,6 +17,9 @@ namespace velko::fenwix {
 
 namespace {
 
+// The screen system's channel: where each tooltip was placed.
+Logger s_log_info("ScreenSystem", Logger::info_flag);
+
 bool repeat_bit(std::uint32_t lparam)
 {
     return ((lparam >> 30) & 1) != 0;
@@ -319,7 +322,7 @@ void ScreenSystem::show_tooltip(const std::shared_ptr<Tooltip>& tooltip, int x, 
         top = 0;
     tooltip->set_position({left, top});
     if (const auto* text = dynamic_cast<const TextTooltip*>(tooltip.get()))
-        info_log() << "Place " << narrow_string(text->text()) << " , x = " << x << ", y = " << y << std::endl;
+        s_log_info << "Place " << narrow_string(text->text()) << " , x = " << x << ", y = " << y << std::endl;
 }
 
 } // namespace velko::fenwix

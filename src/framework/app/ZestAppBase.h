@@ -590,8 +590,9 @@ public:
     // The logical screen size (640 x 480 until the application sets its own).
     std::int32_t mWidth = 640;
     std::int32_t mHeight = 480;
-    // 32 -> XRGB8888, 16 -> RGB565; another depth fails to initialise.
-    std::int32_t mColorDepth = 32;
+    // Bits per pixel of the screen: 32 -> XRGB8888, 16 -> RGB565, 15 -> 16-bit pixels in RGB555;
+    // another depth fails to initialise.
+    std::int32_t mColorDepth = 16;
     // The mode the user wants.
     bool mWantWindowed = true;
     // What the window really is.

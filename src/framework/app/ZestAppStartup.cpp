@@ -298,7 +298,9 @@ void ZestAppBase::ConfirmHardwareAcceleration()
     if (mUserChanged3DSetting) {
         bool stored = false;
         const bool found = RegistryReadBoolean("Is3D", stored);
-        if ((found && stored) || Passed3DTest()) {
+        // A card that passed with a warning does not count: the player is asked.
+        const bool recommended = mDDInterface != nullptr && mDDInterface->Recommends3D();
+        if ((found && stored) || recommended) {
             writeIs3D(Is3DAccelerated());
             return;
         }

@@ -137,7 +137,7 @@ public:
     int ReadPixelFormat();
 
     // Makes the display for the window at the application's size and colour depth: the surfaces
-    // in the depth's format (32 bits XRGB8888, 16 bits RGB565), the presenter with the display
+    // in the depth's format (32 bits XRGB8888, 16 bits RGB565, 15 RGB555), the presenter with the display
     // size as its logical size, the refresh rate and the screen image. One of the RESULT_ codes;
     // every failure but a wrong colour depth leaves its text in mLastError.
     int Init(platform::WindowHandle window, bool windowed);
@@ -152,6 +152,8 @@ public:
     bool RunVideoCardTest(platform::WindowHandle window);
     // Whether a video-card test ran and found no failure.
     bool Passed3DTest() const;
+    // Whether the video-card test recommends 3D: it ran, and found neither a failure nor a warning.
+    bool Recommends3D() const;
     // True when a:b is narrower than c:d (integer arithmetic); no ratio is narrower than itself.
     static bool AspectIsNarrower(const Ratio& a, const Ratio& b);
 

@@ -39,6 +39,7 @@ platform::PixelFormat DepthFormat(std::int32_t depth)
     switch (depth) {
     case 32: return platform::PixelFormat::Xrgb8888();
     case 16: return platform::PixelFormat::Rgb565();
+    case 15: return platform::PixelFormat::Rgb555();
     case 24: return platform::PixelFormat::Rgb888();
     default: return platform::PixelFormat{depth, 0, 0, 0};
     }
@@ -122,6 +123,11 @@ bool DDInterface::RunVideoCardTest(platform::WindowHandle window)
 bool DDInterface::Passed3DTest() const
 {
     return mTester != nullptr && mTester->mFailureReason.empty();
+}
+
+bool DDInterface::Recommends3D() const
+{
+    return Passed3DTest() && mTester->mWarning.empty();
 }
 
 int DDInterface::Init3D()
