@@ -69,7 +69,9 @@ echo "shuffled: $passed passed, $failed failed"
 "$root/tools/start-check.sh"
 
 # The readers of outside data under libFuzzer and the sanitizers (build-fuzz/): every seed and
-# regression input, then a short run of every target (tools/fuzz). The CI has 2 cores and 30 minutes
-# for all of this script, most of which the build and tests above take: 5 s per target keeps the
-# step to about 4 minutes with the compiler cache (the targets' build about 2 of them).
+# regression input, then a short run of every target (tools/fuzz). The same clang tree compiles the
+# rest of the sources too (not the tests and benchmarks), so that the tree keeps building with
+# clang 14 without a second build of it. The CI has 2 cores and 30 minutes for all of this script,
+# most of which the build and tests above take: 5 s per target keeps the step to about 4 minutes
+# with the compiler cache (the targets' build about 2 of them, the other sources a few seconds).
 "$root/tools/fuzz" --ci 5

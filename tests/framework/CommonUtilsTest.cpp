@@ -129,13 +129,66 @@ TEST(CommonUtilsText, DecodesEntitiesInOnePass)
         {u"&amp;lt;", u"&lt;"},
         {u"a & b", u"a & b"},
         {u"&quot;&apos;&gt;&nbsp;&cr;", u"\"'> \n"},
-        {u"&#65;", u"&"},
+        {u"&#65;", u"A"},
+        {u"&amp;#65;", u"&#65;"},
+        {u"&#1055;&#x440;&#X438;", u"\u041F\u0440\u0438"},
+        {u"&#x1F600;!", u"\U0001F600!"},
         {u"&;", u"&"},
         {u"tail&", u"tail&"},
         {u"\u0416&lt;", u"\u0416<"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        std::u16string bad;
+        EXPECT_EQ(DecodeXmlEntities(c.text, &bad), std::u16string(c.decoded)) << velko::utf16_to_utf8(c.text);
+        EXPECT_EQ(bad, u"") << velko::utf16_to_utf8(c.text);
+    }
+}
+
+// A reference that names no character stays as written, and the first one is reported.
+TEST(CommonUtilsText, KeepsAndReportsABadCharacterReference)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* decoded;
+        const char16_t* bad;
+    } cases[] = {
+        {u"a&#;b", u"a&#;b", u"&#;"},
+        {u"&#x;&#0;", u"&#x;&#0;", u"&#x;"},
+        {u"&#65&lt;", u"&#65<", u"&#65"},
+        {u"&#65 and; x", u"&#65 and; x", u"&#65"},
+        {u"&#65", u"&#65", u"&#65"},
+        {u"&#xDFFF;&#65;", u"&#xDFFF;A", u"&#xDFFF;"},
+        {u"&#1114112;", u"&#1114112;", u"&#1114112;"},
+        {u"&#xFFFFFFFF41;", u"&#xFFFFFFFF41;", u"&#xFFFFFFFF41;"},
+        {u"&# 65;", u"&# 65;", u"&#"},
+    };
+    for (const auto& c : cases) {
+        std::u16string bad;
+        EXPECT_EQ(DecodeXmlEntities(c.text, &bad), std::u16string(c.decoded)) << velko::utf16_to_utf8(c.text);
+        EXPECT_EQ(bad, std::u16string(c.bad)) << velko::utf16_to_utf8(c.text);
         EXPECT_EQ(DecodeXmlEntities(c.text), std::u16string(c.decoded)) << velko::utf16_to_utf8(c.text);
+    }
+}
+
+TEST(CommonUtilsText, ReadsTheDigitsOfACharacterReference)
+{
+    const struct {
+        const char16_t* digits;
+        bool ok;
+        char32_t code;
+    } cases[] = {
+        {u"65", true, 0x41},     {u"x41", true, 0x41},      {u"X4a", true, 0x4A},
+        {u"1055", true, 0x41F},  {u"x10FFFF", true, 0x10FFFF}, {u"0000065", true, 0x41},
+        {u"", false, 0},         {u"x", false, 0},          {u"0", false, 0},
+        {u"xD800", false, 0},    {u"57343", false, 0},      {u"xFFFE", false, 0},
+        {u"1114112", false, 0},  {u"4294967361", false, 0}, {u"6a", false, 0},
+        {u"-1", false, 0},       {u"+1", false, 0},         {u"x 1", false, 0},
+    };
+    for (const auto& c : cases) {
+        char32_t code = 77;
+        EXPECT_EQ(DecodeCharacterReference(c.digits, code), c.ok) << velko::utf16_to_utf8(c.digits);
+        EXPECT_EQ(code, c.code) << velko::utf16_to_utf8(c.digits);
+    }
 }
 
 // ---- Formatting -------------------------------------------------------------------------------

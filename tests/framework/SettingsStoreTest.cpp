@@ -330,6 +330,17 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFile{"Windows1251Bytes",
                     "<settings><value name=\"Good\" type=\"REG_DWORD\" value=\"1\"/>\n"
                     "<value name=\"Bad\" type=\"REG_SZ\" zero=\"no\" text=\"\xCF\xF0\xE8\"/></settings>",
+                    false},
+        // A character reference outside Windows-1251 is that character: the value is refused as
+        // one with the character written out would be.
+        DamagedFile{"ReferenceOutsideWindows1251",
+                    "<settings><value name=\"Good\" type=\"REG_DWORD\" value=\"1\"/>\n"
+                    "<value name=\"Bad\" type=\"REG_SZ\" zero=\"no\" text=\"&#x4E2D;\"/></settings>",
+                    true},
+        // One that names no character is an error of the file at its line.
+        DamagedFile{"ReferenceToNoCharacter",
+                    "<settings><value name=\"Good\" type=\"REG_DWORD\" value=\"1\"/>\n"
+                    "<value name=\"Bad\" type=\"REG_SZ\" zero=\"no\" text=\"&#xD800;\"/></settings>",
                     false}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -366,6 +377,27 @@ TEST_F(Settings, AHandEditedFileWithoutTheByteOrderMarkIsReadAsUtf8)
     ASSERT_TRUE(app.Read(player, type, data));
     EXPECT_EQ(data, greeting);
     EXPECT_EQ(stored_number(key + "\\N"), 42);
+}
+
+TEST_F(Settings, CharacterReferencesInAHandEditedValueReadAsTheirLetters)
+{
+    sfs::create_directories(at("config/Tests/Settings"));
+    // "Привет" with its first letters as decimal and hexadecimal references, the rest written out.
+    write_file(settings_file(), "<settings>\n"
+                                "  <value name=\"&#71;reeting\" type=\"REG_SZ\" zero=\"no\" "
+                                "text=\"&#1055;&#x440;\u0438\u0432\u0435\u0442\"/>\n"
+                                "</settings>\n");
+    SettingsApp app;
+    std::uint32_t type = 0;
+    Bytes data;
+    ASSERT_TRUE(app.Read("Greeting", type, data));
+    EXPECT_EQ(type, Zest::kSettingsString);
+    EXPECT_EQ(data, (Bytes{0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2}));
+    // Read whole: a write replaces the file without keeping it aside, and the value stays.
+    ASSERT_TRUE(app.WriteNumber("New", 1));
+    EXPECT_FALSE(sfs::exists(settings_file() + ".bad"));
+    ASSERT_TRUE(app.Read("Greeting", type, data));
+    EXPECT_EQ(data, (Bytes{0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2}));
 }
 
 TEST_F(Settings, APlayedRunAfterItsCloseLeavesTheStoreAlone)

@@ -139,8 +139,17 @@ TEST_F(XMLParserTest, ReadsEveryCaseOfTheTable)
         {"trailing text ends badly", "<a></a>tail", {"<a>", "a:</a>"}, "Unexpected End of File", 1},
 
         // Entities: one pass.
-        {"entities decode once", R"(<a b="&amp;lt;" c="&#65;">&lt;&gt;&quot;&apos;&nbsp;&cr;&x</a>)",
-         {"<a [b=&lt;] [c=&]>", "a:'<>\"' \n&x'", "a:</a>"}, "", 1},
+        {"entities decode once", R"(<a b="&amp;lt;" c="&#65;" d="&amp;#65;">&lt;&gt;&quot;&apos;&nbsp;&cr;&x</a>)",
+         {"<a [b=&lt;] [c=A] [d=&#65;]>", "a:'<>\"' \n&x'", "a:</a>"}, "", 1},
+
+        // Character references give their character whatever the file's encoding; one outside
+        // Windows-1251 is kept as the character itself, as it would be written out in UTF-8.
+        {"decimal and hexadecimal references", bom + "<a t=\"&#1055;&#x440;&#X438;\xD0\xB2&#x0435;&#1090;\"/>",
+         {"<a [t=\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82]>", "a:</a>"}, "", 1},
+        {"references in an 8-bit file", R"(<a>&#1046;&#xE9;</a>)", {"<a>", "a:'\xD0\x96\xC3\xA9'", "a:</a>"}, "", 1},
+        {"references outside Windows-1251", R"(<a>&#x4E2D;&#128512;&#x10FFFF;</a>)",
+         {"<a>", "a:'\xE4\xB8\xAD\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF'", "a:</a>"}, "", 1},
+        {"reference in a name", R"(<a &#x62;=1 c="&#x22;"/>)", {"<a [b=1] [c=\"]>", "a:</a>"}, "", 1},
 
         // Errors with their lines.
         {"less-than inside a tag", "<a>\n<b\n<c>", {"<a>"}, "Unexpected '<'", 3},
@@ -153,6 +162,20 @@ TEST_F(XMLParserTest, ReadsEveryCaseOfTheTable)
         {"unfinished tag", "<a b=\"1\"\n", {}, "Unexpected End of File", 2},
         {"unfinished comment", "<!-- x", {}, "Unexpected End of File", 1},
         {"unfinished instruction", "<?xml x", {}, "Unexpected End of File", 1},
+        {"reference without digits", "<a>\n<b c=\"&#;\"/></a>", {"<a>"}, "Bad Character Reference '&#;'", 2},
+        {"hexadecimal reference without digits", "<a>\n<b c=\"&#x;\"/></a>", {"<a>"},
+         "Bad Character Reference '&#x;'", 2},
+        {"reference without its semicolon", "<a>\n<b c=\"&#65\"/></a>", {"<a>"}, "Bad Character Reference '&#65'", 2},
+        {"reference with a stray character", "<a>\n<b c=\"&#6a; x\" d=1/></a>", {"<a>"},
+         "Bad Character Reference '&#6a;'", 2},
+        {"reference to character zero", "<a>\n<b c=\"&#0;\"/></a>", {"<a>"}, "Bad Character Reference '&#0;'", 2},
+        {"reference to a surrogate", "<a>\n<b c=\"&#xD800;\"/></a>", {"<a>"}, "Bad Character Reference '&#xD800;'", 2},
+        {"reference to FFFF", "<a>\n<b c=\"&#65535;\"/></a>", {"<a>"}, "Bad Character Reference '&#65535;'", 2},
+        {"reference beyond 10FFFF", "<a>\n<b c=\"&#x110000;\"/></a>", {"<a>"},
+         "Bad Character Reference '&#x110000;'", 2},
+        {"reference that would wrap 32 bits", "<a>\n<b c=\"&#x100000041;\"/></a>", {"<a>"},
+         "Bad Character Reference '&#x100000041;'", 2},
+        {"bad reference in text", "<a>\nx &#-1; y</a>", {"<a>"}, "Bad Character Reference '&#-1;'", 2},
 
         // Encodings.
         {"8-bit byte widens without a code page", "<a>\xE9</a>", {"<a>", "a:'\xC3\xA9'", "a:</a>"}, "", 1},

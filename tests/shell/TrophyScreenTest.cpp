@@ -265,15 +265,18 @@ protected:
     }
 
     // The room made as the main menu makes it, kept and pushed; one step puts it on top.
-    gui::TrophyScreen& ShowRoom(bool hub, bool resume = false)
+    // The room shown, with a reference of the test's own: it outlives the room's leaving the screens.
+    std::shared_ptr<gui::TrophyScreen> ShowKeptRoom(bool hub, bool resume = false)
     {
         std::shared_ptr<gui::TrophyScreen> room =
             hub ? gui::create_trophy_hub_screen(*m_system, resume) : gui::create_trophy_screen(*m_system, resume);
         Controller().push_screen(room);
         Step();
         EXPECT_EQ(m_system->top(), room.get());
-        return *room;
+        return room;
     }
+    // The room shown, alive while the screens hold it.
+    gui::TrophyScreen& ShowRoom(bool hub, bool resume = false) { return *ShowKeptRoom(hub, resume); }
 
     void Key(int code)
     {
@@ -405,14 +408,15 @@ TEST_F(TrophyScreenTest, TheRoomShowsTheOwnedTrophiesOrUnderTheDeveloperSwitchAl
         SCOPED_TRACE(all);
         velko::app_config().set("debug/@show_all_trophys", all);
         velko::app_config().load_values();
-        gui::TrophyScreen& room = ShowRoom(false);
-        std::vector<std::string> shown = Shown(room);
+        // Kept past its removal, so that what it holds afterwards can be looked at.
+        const std::shared_ptr<gui::TrophyScreen> room = ShowKeptRoom(false);
+        std::vector<std::string> shown = Shown(*room);
         std::sort(shown.begin(), shown.end());
         EXPECT_EQ(shown, all ? (std::vector<std::string>{"clock", "cup", "plant", "vase"})
                              : (std::vector<std::string>{"clock", "cup"}));
         m_system->pop_screen();
         Step();
-        EXPECT_TRUE(room.renderers().empty());  // dropped with the room's disabling
+        EXPECT_TRUE(room->renderers().empty());  // dropped with the room's disabling
     }
 }
 

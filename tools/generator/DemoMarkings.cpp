@@ -370,7 +370,10 @@ void apply_values(const fs::path& file, const PlaceLine& line, logic::Place& pla
     };
     static const char* const known[] = {"shadow", "offset", "size",    "pivot", "scale", "angle",  "brightness",
                                         "contrast", "saturation", "hue", "alpha", "tint",  "flip",   "quad"};
-    for (const auto& [key, value] : line.values) {
+    for (const auto& entry : line.values) {
+        // A name of its own, not a structured binding: lambdas capture those only from C++20 on,
+        // which clang takes only from version 16.
+        const std::string& key = entry.first;
         if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return key == k; }) == std::end(known) &&
             !is_place_value(key))
             fail_at(file, line.line, "unknown drawing value \"" + key + "\"");

@@ -200,7 +200,34 @@ int HexDigitValue(char16_t c)
     return digit_value(c, true);
 }
 
-std::u16string DecodeXmlEntities(const std::u16string& text)
+bool DecodeCharacterReference(std::u16string_view digits, char32_t& code)
+{
+    code = 0;
+    bool hex = false;
+    if (!digits.empty() && (digits[0] == u'x' || digits[0] == u'X')) {
+        hex = true;
+        digits.remove_prefix(1);
+    }
+    if (digits.empty())
+        return false;
+    std::uint32_t value = 0;
+    for (const char16_t c : digits) {
+        const int digit = digit_value(c, hex);
+        if (digit < 0)
+            return false;
+        value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+        if (value > 0x10FFFF)
+            return false;  // stops before the value can wrap
+    }
+    // No character zero, no half of a surrogate pair, and not the two values the UTF-8 reader
+    // refuses as characters either.
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF)
+        return false;
+    code = value;
+    return true;
+}
+
+std::u16string DecodeXmlEntities(const std::u16string& text, std::u16string* badReference)
 {
     std::u16string result;
     result.reserve(text.size());
@@ -210,6 +237,34 @@ std::u16string DecodeXmlEntities(const std::u16string& text)
         if (c != u'&') {
             result += c;
             ++i;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == u'#') {
+            // A character reference: its character, or itself as written when it names none. It
+            // reaches to its ";", or short of one to the next white space or character of markup.
+            std::size_t stop = i + 2;
+            while (stop < text.size() && std::u16string_view(u";&/\"<>").find(text[stop]) == std::u16string_view::npos &&
+                   !is_trim_space(text[stop]))
+                ++stop;
+            const bool closed = stop < text.size() && text[stop] == u';';
+            const std::u16string_view digits(text.data() + i + 2, stop - i - 2);
+            if (closed)
+                ++stop;
+            char32_t code = 0;
+            if (closed && DecodeCharacterReference(digits, code)) {
+                if (code > 0xFFFF) {
+                    code -= 0x10000;
+                    result += static_cast<char16_t>(0xD800 + (code >> 10));
+                    result += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+                } else {
+                    result += static_cast<char16_t>(code);
+                }
+            } else {
+                if (badReference != nullptr && badReference->empty())
+                    *badReference = text.substr(i, stop - i);
+                result.append(text, i, stop - i);
+            }
+            i = stop;
             continue;
         }
         const std::size_t end = text.find(u';', i + 1);

@@ -3,6 +3,7 @@
 // reading numbers and decoding XML entities. Narrow strings are Windows-1251 texts; wide strings are
 // UTF-16. Failures are results (false with the output zeroed, empty strings).
 #include <string>
+#include <string_view>
 
 namespace Zest {
 
@@ -40,8 +41,16 @@ bool HexStringToInt(const std::string& text, int& out);
 // The value of one hexadecimal digit (either case), or -1.
 int HexDigitValue(char16_t c);
 
-// One pass: &lt; &amp; &gt; &quot; &apos; &nbsp; (a space) &cr; (a line feed); any other name up
-// to the next ";" gives a single "&"; an "&" with no later ";" is kept.
-std::u16string DecodeXmlEntities(const std::u16string& text);
+// The digits of a character reference between "&#" and ";": decimal, or hexadecimal after "x" or
+// "X". False (code 0) without digits, with any other character, and for a value that is no
+// character: 0, a surrogate, FFFE, FFFF or beyond 10FFFF.
+bool DecodeCharacterReference(std::u16string_view digits, char32_t& code);
+
+// One pass: &lt; &amp; &gt; &quot; &apos; &nbsp; (a space) &cr; (a line feed); character
+// references (&#1055; &#x41F;) as their character, in two units beyond FFFF; any other name up to
+// the next ";" gives a single "&"; an "&" with no later ";" is kept. A character reference that
+// names no character or lacks its ";" is kept as written (up to its ";", or short of one up to the
+// next white space or & / " < >), and the first such is put in badReference.
+std::u16string DecodeXmlEntities(const std::u16string& text, std::u16string* badReference = nullptr);
 
 } // namespace Zest

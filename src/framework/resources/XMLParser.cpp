@@ -19,12 +19,13 @@ bool IsSpace(char16_t c)
 bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// Most names and values hold no entity; skip the copy for them.
-std::u16string Decode(const std::u16string& text)
+// Most names and values hold no entity; skip the copy for them. A character reference that names
+// no character is kept as written and put in badReference (the first one only).
+std::u16string Decode(const std::u16string& text, std::u16string& badReference)
 {
     if (text.find(u'&') == std::u16string::npos)
         return text;
-    return DecodeXmlEntities(text);
+    return DecodeXmlEntities(text, &badReference);
 }
 
 bool EndsWith(const std::u16string& text, std::u16string_view tail)
@@ -289,13 +290,22 @@ bool XMLParser::NextItem(XMLItem* item)
         bool inAttributes = false;
         bool afterEquals = false;
         bool finished = false;
+        std::u16string badReference;
 
+        // False, with the error recorded, when a character reference named no character.
+        const auto decodedWell = [&] {
+            if (badReference.empty())
+                return true;
+            RecordError(u"Bad Character Reference '" + badReference + u"'");
+            return false;
+        };
         auto commitAttribute = [&] {
-            item->mAttributes[Decode(attrName)] = Decode(attrValue);
+            item->mAttributes[Decode(attrName, badReference)] = Decode(attrValue, badReference);
             attrName.clear();
             attrValue.clear();
             lastAttrName.clear();
             afterEquals = false;
+            return decodedWell();
         };
 
         while (!finished) {
@@ -360,8 +370,10 @@ bool XMLParser::NextItem(XMLItem* item)
                         closesItself = true;
                     } else {
                         if (!attrName.empty()) {
-                            const std::u16string name = Decode(attrName);
-                            item->mAttributes[name] = Decode(attrValue);
+                            const std::u16string name = Decode(attrName, badReference);
+                            item->mAttributes[name] = Decode(attrValue, badReference);
+                            if (!decodedWell())
+                                return false;
                             lastAttrName = name;
                             attrName.clear();
                             attrValue.clear();
@@ -432,7 +444,8 @@ bool XMLParser::NextItem(XMLItem* item)
                         inAttributes = true;
                         afterEquals = false;
                     } else if ((!afterEquals && !equals) || (afterEquals && (!attrValue.empty() || quoteClosed))) {
-                        commitAttribute();
+                        if (!commitAttribute())
+                            return false;
                     }
                     pendingSpace = false;
                 }
@@ -455,8 +468,10 @@ bool XMLParser::NextItem(XMLItem* item)
         }
 
         if (!attrName.empty())
-            item->mAttributes[Decode(attrName)] = Decode(attrValue);
-        item->mValue = Decode(item->mValue);
+            item->mAttributes[Decode(attrName, badReference)] = Decode(attrValue, badReference);
+        item->mValue = Decode(item->mValue, badReference);
+        if (!decodedWell())
+            return false;
         if (item->mKind != XMLItem::Comment)
             return true;
     }
