@@ -16,6 +16,8 @@
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
+#include "framework/graphics/Matrix.h"
+#include "framework/raster/Raster.h"
 #include "platform/Surfaces.h"
 
 namespace Zest {
@@ -308,6 +310,52 @@ TEST(DDImageRouting, CoverageSpansDrawInMemoryWhereTheFillsDo)
         EXPECT_EQ(std::vector<std::uint32_t>(image->mBits.get(), image->mBits.get() + 6),
                   testing::MemoryPixels(*reference));
         EXPECT_NE(testing::MemoryPixels(*reference), c.mPixels) << "the spans change the picture";
+    }
+}
+
+// The blits without a memory case of their own draw a picture with partial alpha (which never gets
+// a surface) as a memory image does.
+TEST(DDImageRouting, PartialAlphaTakesNearestStretchesAndTransformedDrawsInMemory)
+{
+    const std::vector<std::uint32_t> pixels = {0xFF102030, 0x80FFFFFF, 0xFF000000, 0x40204080,
+                                               0xFF000000, 0xFFFFFFFF, 0xFF808080, 0xFF000000,
+                                               0xFF123456, 0xFF654321, 0x20FFFFFF, 0xFF0000FF};
+    InitTriangleRasterizers(); // the transformed draws' fills
+    auto source = testing::MakeMemoryImage({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00}, 2, 2);
+    const Rect clip(0, 0, 4, 3);
+    Matrix3 matrix;
+    matrix.Rotate(0.3f);
+    matrix.Translate(2.0f, 1.5f);
+    TriVertex triangle[3];
+    for (TriVertex& v : triangle)
+        v.mColor = 0xFFFFFFFF;
+    triangle[0].mX = 0.0f, triangle[0].mY = 0.0f;
+    triangle[1].mX = 4.0f, triangle[1].mY = 0.0f, triangle[1].mU = 1.0f;
+    triangle[2].mX = 0.0f, triangle[2].mY = 3.0f, triangle[2].mV = 1.0f;
+    struct Case {
+        const char* mName;
+        std::function<void(Image&)> mDraw;
+    };
+    const Case cases[] = {
+        {"nearest stretch",
+         [&](Image& i) { i.BlitImageStretched(source.get(), Rect(0, 0, 4, 3), Rect(0, 0, 2, 2), clip, Color::White, 0, true); }},
+        {"matrix",
+         [&](Image& i) { i.BlitImageMatrix(source.get(), 0.0f, 0.0f, matrix, clip, Color::White, 0, Rect(0, 0, 2, 2), false); }},
+        {"triangles",
+         [&](Image& i) { i.BlitTrianglesTextured(source.get(), triangle, 1, clip, Color::White, 0, 0.0f, 0.0f, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        DisplayTestWorld world(kLayout565.mFormat);
+        auto image = world.MakeImage(pixels, 4, 3);
+        auto reference = testing::MakeMemoryImage(pixels, 4, 3);
+        c.mDraw(*image);
+        c.mDraw(*reference);
+        EXPECT_EQ(image->mSurface, nullptr);
+        ASSERT_NE(image->mBits, nullptr);
+        EXPECT_NE(testing::MemoryPixels(*reference), pixels) << "the draw changes the picture";
+        EXPECT_EQ(std::vector<std::uint32_t>(image->mBits.get(), image->mBits.get() + 12),
+                  testing::MemoryPixels(*reference));
     }
 }
 
