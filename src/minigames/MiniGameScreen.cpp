@@ -143,6 +143,9 @@ struct MiniGameScreen::Impl_ {
     AcceleratedMotion progress_motion;
     math::Point2<std::int32_t> progress_base;
     std::string completion_key;
+    // Set by the first completion: the game is reported and its dialog pushed once, also when a
+    // second completion comes before that dialog is on top.
+    bool completed = false;
     std::unique_ptr<fenwix::ImageCheckButton> test_check;
     std::shared_ptr<fenwix::MiniGameSettingsBase> settings;
     std::unique_ptr<fenwix::MiniGameBase> game;
@@ -479,6 +482,9 @@ fenwix::MiniGameBase& MiniGameScreen::mini_game()
 void MiniGameScreen::complete_game()
 {
     Impl_& impl = *m_impl;
+    if (impl.completed)
+        return;
+    impl.completed = true;
     impl.send(logic::action_mini_game_complete);
     std::shared_ptr<MiniGameCompleteScreen> dialog =
         create_mini_game_complete_screen(&screen_system(), [&impl] { impl.on_complete_continue(); });

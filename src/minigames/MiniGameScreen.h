@@ -92,7 +92,8 @@ public:
     const std::string& mini_game_kind() const override { return type(); }
 
     // ---- What the host does ----
-    // Sends action_mini_game_complete, pushes the completion dialog and plays the completion sound.
+    // Sends action_mini_game_complete, pushes the completion dialog and plays the completion sound;
+    // only the first call does anything.
     void complete_game();
     // The pause dialog, pushed modally; it resumes the game when it closes.
     void show_pause_screen();

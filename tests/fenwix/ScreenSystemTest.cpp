@@ -31,13 +31,15 @@ using test_support::point_lparam;
 using test_support::ProbeControl;
 using Log = std::vector<std::string>;
 
-constexpr std::uint32_t wm_keydown = 256, wm_keyup = 257, wm_char = 258, wm_syskeydown = 260, wm_syschar = 262;
+constexpr std::uint32_t wm_keydown = 256, wm_keyup = 257, wm_char = 258, wm_syskeydown = 260, wm_syskeyup = 261,
+                        wm_syschar = 262;
 constexpr std::uint32_t wm_mousemove = 512, wm_lbuttondown = 513, wm_lbuttonup = 514, wm_lbuttondblclk = 515,
                         wm_rbuttondown = 516, wm_rbuttonup = 517, wm_rbuttondblclk = 518, wm_mbuttondown = 519,
                         wm_mbuttonup = 520, wm_mbuttondblclk = 521, wm_mousewheel = 522, wm_ncmousemove = 160,
                         wm_mousehover = 673;
 constexpr std::uint32_t repeat_flag = 1u << 30;
 constexpr int vk_a = 65;
+constexpr int vk_left = 37;
 
 std::string pos(const Point& p)
 {
@@ -338,6 +340,34 @@ TEST(ScreenSystemDispatchTest, EverythingIsDroppedWhileAScreenChangeIsPending)
     EXPECT_EQ(system.input().position(), (Point{0, 0}));
     EXPECT_FALSE(system.input().is_key_down(vk_a));
     EXPECT_EQ(system.tooltip(), nullptr);
+}
+
+TEST(ScreenSystemDispatchTest, AKeyReleasedWhileAScreenChangeIsPendingIsUpInTheTable)
+{
+    for (const std::uint32_t up : {wm_keyup, wm_syskeyup}) {
+        SCOPED_TRACE(up);
+        Scene scene;
+        ProbeControl probe(0, 0, 800, 600);
+        scene.world.put(probe);
+        scene.record(probe, "probe", true, true);
+        fenwix::ScreenSystem& system = scene.world.system;
+        system.handle_message(wm_keydown, vk_a, 0);
+        system.handle_message(wm_keydown, vk_left, 0);
+        ASSERT_TRUE(system.input().is_key_down(vk_a));
+        scene.log.clear();
+
+        velko::screens::Screen screen(&system);
+        system.push_screen(&screen);
+        ASSERT_FALSE(system.is_idle());
+        system.handle_message(up, vk_a, 0xC0000001u);
+        // The event itself is dropped; the table no longer holds the key; others stay as they were.
+        EXPECT_TRUE(scene.log.empty());
+        EXPECT_FALSE(system.input().is_key_down(vk_a));
+        EXPECT_TRUE(system.input().is_key_down(vk_left));
+        // A code outside the table changes nothing.
+        system.handle_message(up, 300, 0);
+        EXPECT_TRUE(system.input().is_key_down(vk_left));
+    }
 }
 
 // ---- Cursor kinds ----

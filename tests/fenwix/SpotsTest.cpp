@@ -19,6 +19,8 @@
 #include "fenwix/AnimationData.h"
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Spots.h"
+#include "framework/app/ZestAppBase.h"
+#include "framework/display/DDInterface.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "support/TempFolders.h"
@@ -409,6 +411,52 @@ TEST_F(AnimationSpotTest, TheSoftwarePathDrawsUnrotatedFramesAtWholePixelsScaled
         spot.draw(&g);
         EXPECT_EQ(blits_of(target), c.want) << c.what;
         EXPECT_EQ(g.GetDrawMode(), 0) << c.what;
+    }
+}
+
+// With 3D on, a spot at a fractional position is drawn through the transform: the frame's centre
+// lands on the exact position, the fraction counted once.
+TEST_F(AnimationSpotTest, WithThreeDTheFractionMovesTheFrameOnce)
+{
+    using Zest::test::ImageOp;
+    Zest::ZestAppBase app;
+    app.CreateMainWindow();
+    ASSERT_NE(app.mDDInterface, nullptr);
+    app.mDDInterface->mUse3D = true;
+    ASSERT_TRUE(app.Is3DAccelerated());
+
+    struct Case {
+        const char* what;
+        Point2<float> position;
+        float rotation;
+        float scale;
+    };
+    // Frames are 100 x 60: the centre is 50, 30 from the position.
+    const Case cases[] = {
+        {"moved only", {10.75f, 3.5f}, 0.0f, 1.0f},
+        {"rotated", {10.75f, 3.5f}, 0.5f, 1.0f},
+        {"scaled and rotated", {10.25f, 7.75f}, 0.5f, 2.0f},
+        {"negative fractions", {-4.5f, -0.25f}, 0.0f, 1.0f},
+    };
+    const auto picture = strip(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Zest::test::RecordingImage target(800, 600);
+        Zest::Graphics g(&target);
+        fenwix::AnimationSpot spot;
+        spot.set_animation(picture.get());
+        spot.set_rotation(c.rotation);
+        spot.set_scale(c.scale);
+        spot.set_duration(0.3f);
+        spot.play();
+        spot.set_position_f(c.position.x, c.position.y);
+        spot.draw(&g);
+        ASSERT_EQ(target.Calls().size(), 1u) << target.Log();
+        const Zest::test::ImageCall& call = target.Calls()[0];
+        ASSERT_EQ(call.op, ImageOp::BlitImageMatrix) << target.Log();
+        // The matrix's translation plus the offset handed with it.
+        EXPECT_FLOAT_EQ(float(call.x1) + call.matrix.m[0][2], c.position.x + 50.0f);
+        EXPECT_FLOAT_EQ(float(call.y1) + call.matrix.m[1][2], c.position.y + 30.0f);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -421,6 +422,80 @@ TEST_F(D3DDevice, AnImageFreedGivesBackItsTexturesWhateverApplicationItWasMadeFo
         gImageApp = live;
         EXPECT_TRUE(d3d->mImageSet.empty());
         EXPECT_EQ(device->live_textures(), 1u) << "only the drawing target is left";
+        d3d->Cleanup();
+    }
+}
+
+// Notes, for every texture destroyed, whether the destroying thread held the lock then (another
+// thread cannot take it).
+class LockWatchingDevice : public test_support::RecordingRenderDevice {
+public:
+    explicit LockWatchingDevice(LockSection& lock) : mLock(lock) {}
+    void destroy_texture(platform::RenderTexture* handle) override
+    {
+        bool free = false;
+        std::thread probe([&] {
+            free = mLock.try_lock();
+            if (free)
+                mLock.unlock();
+        });
+        probe.join();
+        mHeld.push_back(!free);
+        RecordingRenderDevice::destroy_texture(handle);
+    }
+    LockSection& mLock;
+    std::vector<bool> mHeld;
+};
+
+TEST_F(D3DDevice, ADyingImageGivesBackItsTexturesUnderTheLockTheCleanupTakes)
+{
+    auto watching = std::make_unique<LockWatchingDevice>(display().mDisplayLock);
+    LockWatchingDevice& watcher = *watching;
+    device = std::move(watching);
+    AttachDevice();
+    ASSERT_TRUE(d3d->Init(&display()));
+    auto image = std::make_unique<MemoryImage>(&app);
+    const std::vector<std::uint32_t> pixels(300 * 10, 0xFF445566u);
+    image->SetBits(pixels.data(), 300, 10);
+    ASSERT_TRUE(d3d->CreateImageTexture(image.get()));
+
+    image.reset();
+    EXPECT_EQ(watcher.mHeld, (std::vector<bool>{true, true})) << "both pieces, under the lock";
+    EXPECT_TRUE(d3d->mImageSet.empty());
+}
+
+// Images dying on a worker while the main thread cleans the back-end up: each one's textures are
+// given back once, by one of the two, and nothing freed is read (a sanitizer build sees any such
+// read).
+TEST_F(D3DDevice, ImagesDyingOnAWorkerDuringCleanupsAreFreedOnce)
+{
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(d3d->Init(&display()));
+        auto image = std::make_unique<MemoryImage>(&app);
+        const std::vector<std::uint32_t> pixels(300 * 10, 0xFF445566u);
+        image->SetBits(pixels.data(), 300, 10);
+        ASSERT_TRUE(d3d->CreateImageTexture(image.get()));
+        const auto textures = Textures(*image);
+        ASSERT_EQ(textures.size(), 2u);
+        device->forget_calls();
+
+        std::latch start(2);
+        std::thread worker([&] {
+            start.arrive_and_wait();
+            image.reset();
+        });
+        start.arrive_and_wait();
+        d3d->Cleanup();
+        worker.join();
+        EXPECT_TRUE(d3d->mImageSet.empty());
+        // Either the cleanup destroyed them, or the worker queued them for the main thread.
+        ASSERT_TRUE(d3d->Init(&display()));
+        d3d->DestroyQueuedTextures();
+        const auto destroyed = device->calls_of(Kind::DestroyTexture);
+        ASSERT_EQ(destroyed.size(), 2u) << "round " << round;
+        for (const auto& call : destroyed)
+            EXPECT_FALSE(call.failed) << "round " << round;
         d3d->Cleanup();
     }
 }

@@ -16,6 +16,8 @@
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
+#include "framework/graphics/Matrix.h"
+#include "framework/raster/Raster.h"
 #include "platform/Surfaces.h"
 
 namespace Zest {
@@ -233,16 +235,12 @@ TEST(DDImageUploadKey, PartialAlphaNeverGetsASurface)
     DisplayTestWorld world(kLayout565.mFormat);
     auto image = world.MakeImage({0xFF102030, 0x80FFFFFF, 0xFF000000, 0xFF000000}, 2, 2);
     const std::vector<std::uint32_t> before(image->mBits.get(), image->mBits.get() + 4);
-    const std::uint8_t coverage[2] = {255, 255};
-    const Span span{0, 0, 2};
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_FALSE(image->EnsureSurface());
         EXPECT_FALSE(image->LockSurface());
         EXPECT_EQ(image->mLockCount, 0);
     }
-    // The coverage fill draws only into a surface: onto this picture it draws nothing.
-    image->FillSpansCoverage(&span, 1, Color(255, 0, 0), 0, coverage, 0, 0, 2, 0);
     image->Reinit();
     EXPECT_EQ(image->mSurface, nullptr);
     EXPECT_FALSE(image->mWantSurface);
@@ -279,6 +277,86 @@ TEST(DDImageReadBack, SkippingImagesAndOtherBitCounts)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(bits[i], 0u);
     EXPECT_EQ(bits[6], kMemoryImageGuardWord);
+}
+
+// Coverage spans (the system font's glyphs) onto an image the fills draw in memory: the same
+// pixels as a memory image gets, and no surface is made for it.
+TEST(DDImageRouting, CoverageSpansDrawInMemoryWhereTheFillsDo)
+{
+    struct Case {
+        const char* mName;
+        std::vector<std::uint32_t> mPixels; // 3 x 2
+        bool mThreeD;
+    };
+    const Case cases[] = {
+        {"partial alpha", {0xFF102030, 0x80FFFFFF, 0xFF000000, 0x40204080, 0xFF000000, 0xFFFFFFFF}, false},
+        {"transparency", {0xFF102030, 0x00000000, 0xFF000000, 0xFF204080, 0x00000000, 0xFFFFFFFF}, false},
+        {"a display running 3D", {0xFF102030, 0xFF808080, 0xFF000000, 0xFF204080, 0xFF000000, 0xFFFFFFFF},
+         true},
+    };
+    const std::uint8_t coverage[2 * 4] = {255, 128, 0, 9, 200, 255, 60, 7};
+    const Span spans[] = {{0, 0, 3}, {1, 1, 2}};
+    const Color color(255, 40, 0, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        DisplayTestWorld world(kLayout565.mFormat);
+        world.Display().mUse3D = c.mThreeD;
+        auto image = world.MakeImage(c.mPixels, 3, 2);
+        auto reference = testing::MakeMemoryImage(c.mPixels, 3, 2);
+        image->FillSpansCoverage(spans, 2, color, 0, coverage, 0, 0, 4, 0);
+        reference->FillSpansCoverage(spans, 2, color, 0, coverage, 0, 0, 4, 0);
+        EXPECT_EQ(image->mSurface, nullptr);
+        ASSERT_NE(image->mBits, nullptr);
+        EXPECT_EQ(std::vector<std::uint32_t>(image->mBits.get(), image->mBits.get() + 6),
+                  testing::MemoryPixels(*reference));
+        EXPECT_NE(testing::MemoryPixels(*reference), c.mPixels) << "the spans change the picture";
+    }
+}
+
+// The blits without a memory case of their own draw a picture with partial alpha (which never gets
+// a surface) as a memory image does.
+TEST(DDImageRouting, PartialAlphaTakesNearestStretchesAndTransformedDrawsInMemory)
+{
+    const std::vector<std::uint32_t> pixels = {0xFF102030, 0x80FFFFFF, 0xFF000000, 0x40204080,
+                                               0xFF000000, 0xFFFFFFFF, 0xFF808080, 0xFF000000,
+                                               0xFF123456, 0xFF654321, 0x20FFFFFF, 0xFF0000FF};
+    InitTriangleRasterizers(); // the transformed draws' fills
+    auto source = testing::MakeMemoryImage({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00}, 2, 2);
+    const Rect clip(0, 0, 4, 3);
+    Matrix3 matrix;
+    matrix.Rotate(0.3f);
+    matrix.Translate(2.0f, 1.5f);
+    TriVertex triangle[3];
+    for (TriVertex& v : triangle)
+        v.mColor = 0xFFFFFFFF;
+    triangle[0].mX = 0.0f, triangle[0].mY = 0.0f;
+    triangle[1].mX = 4.0f, triangle[1].mY = 0.0f, triangle[1].mU = 1.0f;
+    triangle[2].mX = 0.0f, triangle[2].mY = 3.0f, triangle[2].mV = 1.0f;
+    struct Case {
+        const char* mName;
+        std::function<void(Image&)> mDraw;
+    };
+    const Case cases[] = {
+        {"nearest stretch",
+         [&](Image& i) { i.BlitImageStretched(source.get(), Rect(0, 0, 4, 3), Rect(0, 0, 2, 2), clip, Color::White, 0, true); }},
+        {"matrix",
+         [&](Image& i) { i.BlitImageMatrix(source.get(), 0.0f, 0.0f, matrix, clip, Color::White, 0, Rect(0, 0, 2, 2), false); }},
+        {"triangles",
+         [&](Image& i) { i.BlitTrianglesTextured(source.get(), triangle, 1, clip, Color::White, 0, 0.0f, 0.0f, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        DisplayTestWorld world(kLayout565.mFormat);
+        auto image = world.MakeImage(pixels, 4, 3);
+        auto reference = testing::MakeMemoryImage(pixels, 4, 3);
+        c.mDraw(*image);
+        c.mDraw(*reference);
+        EXPECT_EQ(image->mSurface, nullptr);
+        ASSERT_NE(image->mBits, nullptr);
+        EXPECT_NE(testing::MemoryPixels(*reference), pixels) << "the draw changes the picture";
+        EXPECT_EQ(std::vector<std::uint32_t>(image->mBits.get(), image->mBits.get() + 12),
+                  testing::MemoryPixels(*reference));
+    }
 }
 
 // ---- Locks ----------------------------------------------------------------------------------
@@ -641,6 +719,51 @@ TEST(DDImageStores, AdoptedSurfacesAreLeftAlone)
     screen.DropNativeData();
     EXPECT_EQ(screen.mSurface, surface);
     EXPECT_FALSE(screen.mWantPurge);
+}
+
+// Memory writes to an image whose surface the display handed in (the 2D screen image): the surface
+// stays the one the display presents, and it holds what was written.
+TEST(DDImageStores, MemoryWritesGoIntoAnAdoptedSurfaceAndKeepIt)
+{
+    struct Case {
+        const char* mName;
+        const SurfaceLayout* mLayout;
+        std::function<void(DDImage&)> mWrite;
+        // The six raw surface pixels afterwards (3 x 2; the surface starts as kBefore).
+        std::vector<std::uint32_t> mAfter;
+    };
+    constexpr std::uint32_t kBefore = 0x123456;
+    constexpr std::uint32_t kBefore565 = 0x1234;
+    const std::vector<std::uint32_t> picture = {0xFFF80000, 0xFF00FC00, 0xFF0000F8,
+                                                0xFFFFFFFF, 0xFF000000, 0xFF808080};
+    const Case cases[] = {
+        {"ClearRect", &kLayoutXrgb8888, [](DDImage& i) { i.ClearRect(Rect(1, 0, 2, 1)); },
+         {kBefore, 0, 0, kBefore, kBefore, kBefore}},
+        {"ClearRect on 16 bits", &kLayout565, [](DDImage& i) { i.ClearRect(Rect(0, 1, 1, 1)); },
+         {kBefore565, kBefore565, kBefore565, 0, kBefore565, kBefore565}},
+        {"Clear", &kLayoutXrgb8888, [](DDImage& i) { i.Clear(); }, {0, 0, 0, 0, 0, 0}},
+        {"SetBits", &kLayoutXrgb8888, [&](DDImage& i) { i.SetBits(picture.data(), 3, 2); },
+         {0xF80000, 0x00FC00, 0x0000F8, 0xFFFFFF, 0, 0x808080}},
+        {"SetBits on 16 bits", &kLayout565, [&](DDImage& i) { i.SetBits(picture.data(), 3, 2); },
+         {0xF800, 0x07E0, 0x001F, 0xFFFF, 0, 0x8410}},
+        {"Create", &kLayoutXrgb8888, [](DDImage& i) { i.Create(3, 2); }, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        DisplayTestWorld world(c.mLayout->mFormat);
+        platform::SurfacePtr surface;
+        ASSERT_EQ(world.Display().CreateSurface(SizedRequest(3, 2), surface), platform::kResultOk);
+        DDImage screen(&world.Display());
+        screen.SetSurface(surface);
+        const bool sixteen = c.mLayout->mFormat.mBitCount == 16;
+        testing::FillSurface(screen, sixteen ? kBefore565 : kBefore);
+
+        c.mWrite(screen);
+        ASSERT_EQ(screen.mSurface, surface);
+        EXPECT_TRUE(screen.mSurfaceAdopted);
+        EXPECT_EQ(screen.mLockCount, 0);
+        EXPECT_EQ(testing::SurfaceWords(screen), c.mAfter);
+    }
 }
 
 TEST(DDImageStores, PalettiseAndVideoMemoryReleaseTheSurfaceKeepingThePicture)

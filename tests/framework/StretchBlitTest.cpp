@@ -803,7 +803,7 @@ TEST(StretchRouting, APlainDisplaySourceIsStretchedByTheSurfaces)
                 << x << ", " << y;
 }
 
-TEST(StretchRouting, ADestinationThatCannotHaveASurfaceDrawsNothingNearest)
+TEST(StretchRouting, ADestinationThatCannotHaveASurfaceDrawsNearestInMemoryAndNothingMirrored)
 {
     DisplayTestWorld world(Zest::testing::kLayoutXrgb8888.mFormat);
     auto surfaceSource = world.MakeFilledImage(0xFF405060u, 4, 4);
@@ -811,17 +811,28 @@ TEST(StretchRouting, ADestinationThatCannotHaveASurfaceDrawsNothingNearest)
     auto memorySource = MakeMemoryImage(Pixels(16, 17), 4, 4);
     std::vector<u32> before = Pixels(kDestW * kDestH, 18);
     before[0] = Argb(128, 1, 2, 3); // partial alpha: no surface
-    auto dest = world.MakeImage(before, kDestW, kDestH);
     for (Zest::Image* source : {static_cast<Zest::Image*>(surfaceSource.get()),
                                 static_cast<Zest::Image*>(memorySource.get())}) {
+        // The nearest stretch draws into the pixels, as onto a memory image.
+        auto dest = world.MakeImage(before, kDestW, kDestH);
+        auto reference = MakeMemoryImage(before, kDestW, kDestH);
         dest->BlitImageStretched(source, {0, 0, 10, 10}, {0, 0, 4, 4}, {0, 0, kDestW, kDestH},
                                  Color::White, 0, true);
-        dest->BlitImageStretchedMirrored(source, {0, 0, 10, 10}, {0, 0, 4, 4},
-                                         {0, 0, kDestW, kDestH}, Color::White, 0, true);
+        reference->BlitImageStretched(source, {0, 0, 10, 10}, {0, 0, 4, 4}, {0, 0, kDestW, kDestH},
+                                      Color::White, 0, true);
+        EXPECT_EQ(dest->mSurface, nullptr);
+        ASSERT_NE(dest->mBits, nullptr);
+        EXPECT_NE(MemoryPixels(*reference), before);
+        EXPECT_EQ(MemoryPixels(*dest), MemoryPixels(*reference));
+
+        // The mirrored one has no memory form: nothing is drawn and the pixels stay.
+        auto mirrored = world.MakeImage(before, kDestW, kDestH);
+        mirrored->BlitImageStretchedMirrored(source, {0, 0, 10, 10}, {0, 0, 4, 4},
+                                             {0, 0, kDestW, kDestH}, Color::White, 0, true);
+        EXPECT_EQ(mirrored->mSurface, nullptr);
+        ASSERT_NE(mirrored->mBits, nullptr) << "nothing was drawn: the pixels must stay";
+        EXPECT_EQ(MemoryPixels(*mirrored), before);
     }
-    EXPECT_EQ(dest->mSurface, nullptr);
-    ASSERT_NE(dest->mBits, nullptr) << "nothing was drawn: the pixels must stay";
-    EXPECT_EQ(MemoryPixels(*dest), before);
 }
 
 TEST(StretchRouting, FilteredOntoADisplayImageWithTransparencyDrawsIntoItsPixels)

@@ -388,7 +388,8 @@ TEST(TransformedDraw, ThreeDimensionalScreenImageIsLeftToTheDevice)
     EXPECT_EQ(dest->mLockCount, 0);
 }
 
-TEST(TransformedDraw, DisplayImageWithPartialAlphaDrawsNothing)
+// Partial alpha never gets a surface: the quad is rasterized into the image's ARGB pixels.
+TEST(TransformedDraw, DisplayImageWithPartialAlphaIsDrawnInItsPixels)
 {
     DisplayTestWorld world(kLayout565.mFormat);
     auto source = MakeFilledMemoryImage(0xFFFFFFFFu, 4, 4);
@@ -396,9 +397,13 @@ TEST(TransformedDraw, DisplayImageWithPartialAlphaDrawsNothing)
     RecordingTriangleFills fills;
     dest->BlitImageMatrix(source.get(), 8.0f, 8.0f, Matrix3(), Rect(0, 0, 16, 16), Color::White,
                           0, Rect(0, 0, 4, 4), false);
-    EXPECT_TRUE(fills.Calls().empty());
+    EXPECT_EQ(dest->mSurface, nullptr);
     ASSERT_NE(dest->mBits, nullptr);
-    EXPECT_EQ(dest->mBits[0], 0x80000000u);
+    ASSERT_EQ(fills.Calls().size(), 2u);
+    for (const RecordedFill& call : fills.Calls()) {
+        EXPECT_EQ(call.mBits, dest->mBits.get());
+        EXPECT_EQ(call.mPitch, 16 * 4);
+    }
 }
 
 } } // namespace

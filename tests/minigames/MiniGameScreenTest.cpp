@@ -191,6 +191,29 @@ TEST_F(MiniGameScreenTest, AWonGameReportsOnceAndTheContinueEndsInOnCompleteThen
     }
 }
 
+TEST_F(MiniGameScreenTest, ASecondCompletionInTheSameStepDoesNothing)
+{
+    Configure("debug/@cheating", "true");
+    gui::MiniGameScreen& screen = Show("double");
+    // The developer's key completes at once; the won game would complete again in the same step,
+    // before the dialog is on top.
+    Key('C');
+    Game().complete = true;
+    screen.on_calculate();
+    screen.complete_game();
+    EXPECT_EQ(Actions(logic::action_mini_game_complete), 1);
+    EXPECT_EQ(m_sounds->count("mini_game_complete"), 1);
+    Step();
+    auto* dialog = dynamic_cast<gui::MiniGameCompleteScreen*>(m_system->top());
+    ASSERT_NE(dialog, nullptr);
+    // One dialog: its continue leaves the stack at the start screen.
+    ASSERT_NE(dialog->button("/continue"), nullptr);
+    Click(*dialog->button("/continue"));
+    Step();
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"complete", "cancel"}));
+    EXPECT_EQ(m_system->top(), m_start);
+}
+
 TEST_F(MiniGameScreenTest, TheCloseButtonGivesOnCloseThenOnCancel)
 {
     gui::MiniGameScreen& screen = Show("double");

@@ -102,9 +102,14 @@ ScreenSystem::~ScreenSystem()
 void ScreenSystem::handle_message(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam,
                                   bool used_by_widget)
 {
-    // Input that arrives while the stack changes is lost, not delayed.
-    if (!is_idle())
+    // Input that arrives while the stack changes is lost, not delayed. A release still reaches the
+    // key table: otherwise the key would stay down there until its next release, and whoever polls
+    // the table (a game walking on its arrow keys) would go on as if it were held.
+    if (!is_idle()) {
+        if (message == platform::WM_KEYUP || message == platform::WM_SYSKEYUP)
+            m_input.set_key(int(wparam), false);
         return;
+    }
     switch (message) {
     case platform::WM_MOUSEMOVE: {
         const math::Point2<int> point = message_point(m_root, lparam);

@@ -320,9 +320,11 @@ void AnimationSpot::draw(Zest::Graphics* g)
     const bool transformed =
         m_rotation != 0.0f || m_scale != 1.0f || m_fraction_x != 0.0f || m_fraction_y != 0.0f;
     if (transformed && accelerated()) {
-        const math::Point2<float> at = position_f();
-        const float x = at.x + static_cast<float>(frame.offset_x);
-        const float y = at.y + static_cast<float>(frame.offset_y);
+        // The transform places the frame at the whole pixel; the fraction is handed to the draw,
+        // which adds it once.
+        const math::Point2<int> at = position();
+        const float x = static_cast<float>(at.x) + static_cast<float>(frame.offset_x);
+        const float y = static_cast<float>(at.y) + static_cast<float>(frame.offset_y);
         Zest::Transform2D transform;
         transform.Scale(m_scale, m_scale);
         transform.Rotate(m_rotation);

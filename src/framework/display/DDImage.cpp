@@ -429,7 +429,55 @@ void DDImage::BitsChanged()
 {
     MemoryImage::BitsChanged();
     // The pixels in memory are newer than the surface.
-    DropSurface();
+    if (!mSurfaceAdopted) {
+        DropSurface();
+        return;
+    }
+    // A surface the display handed in (the screen, the cursor areas) is the one it presents and
+    // reads: it stays, and the newer pixels go into it.
+    StoreBitsInAdoptedSurface();
+}
+
+void DDImage::StoreBitsInAdoptedSurface()
+{
+    const std::uint32_t* bits = mBits.get();
+    if (mSurface == nullptr || bits == nullptr || mDisplay == nullptr)
+        return;
+    // Not a draw of a surface routine: the lock is the upload's kind.
+    struct UploadScope {
+        bool& mFlag;
+        explicit UploadScope(bool& flag) : mFlag(flag) { mFlag = true; }
+        ~UploadScope() { mFlag = false; }
+    } upload(mUploading);
+    {
+        // The 3D screen image is never locked: its pixels stay in memory.
+        const HeldLock held(*this);
+        if (!held.Held())
+            return;
+        const std::int32_t bitCount = mLockDesc.mFormat.mBitCount;
+        if (bitCount != 16 && bitCount != 32)
+            return;
+        const PixelConverter convert(mLockDesc.mFormat, *mDisplay);
+        const std::size_t width = std::size_t(std::max(mWidth, 0));
+        // Only what both have: the image may have been given another size than its surface.
+        const std::size_t rows = std::min<std::size_t>(std::size_t(std::max(mHeight, 0)),
+                                                       std::size_t(std::max(mLockDesc.mHeight, 0)));
+        const std::size_t columns =
+            std::min<std::size_t>(width, std::size_t(std::max(mLockDesc.mWidth, 0)));
+        auto* const pixels = static_cast<std::uint8_t*>(mLockDesc.mPixels);
+        for (std::size_t y = 0; y < rows; ++y) {
+            std::uint8_t* row = pixels + std::ptrdiff_t(y) * mLockDesc.mPitch;
+            const std::uint32_t* from = bits + y * width;
+            for (std::size_t x = 0; x < columns; ++x) {
+                if (bitCount == 16)
+                    reinterpret_cast<std::uint16_t*>(row)[x] = std::uint16_t(convert(from[x]));
+                else
+                    reinterpret_cast<std::uint32_t*>(row)[x] = convert(from[x]);
+            }
+        }
+    }
+    // As after a draw into the surface: it holds the picture now.
+    DiscardPixelCopies();
 }
 
 void DDImage::AnalyseBits()
@@ -451,6 +499,9 @@ void DDImage::Create(std::int32_t width, std::int32_t height)
     mPaletteIndices.reset();
     mWidth = width;
     mHeight = height;
+    // A surface handed in by the display stays: it takes the new, empty picture.
+    if (mSurfaceAdopted && mSurface != nullptr)
+        MemoryImage::GetBits();
     BitsChanged();
 }
 

@@ -31,7 +31,8 @@ public:
                              int drawMode) override;
     // On the 3D screen image the rectangle of the drawing target becomes 0.
     void ClearRect(const Rect& rect) override;
-    // Into the surface (DDImageSurfaceDraw.cpp).
+    // Into the surface (DDImageSurfaceDraw.cpp); in memory when the fills are (transparency, partial
+    // alpha, a display running 3D).
     void FillSpansCoverage(const Span* spans, int count, const Color& color, int drawMode,
                            const std::uint8_t* coverage, int coverX, int coverY, int coverStride,
                            int callerData) override;
@@ -95,12 +96,14 @@ public:
     void PurgeBits() override;
     void DropAllCopies() override;
     void Reinit() override;
-    // As for a memory image, then the surface is released without reading it back.
+    // As for a memory image, then the surface is released without reading it back. A surface the
+    // display handed in is kept instead, and the pixels are written into it.
     void BitsChanged() override;
     // Nothing while a surface exists.
     void AnalyseBits() override;
     void DropNativeData() override;
-    // New size, no pixels; unlike a memory image it keeps the transparency flags.
+    // New size, no pixels; unlike a memory image it keeps the transparency flags. A surface the
+    // display handed in stays and is cleared.
     void Create(std::int32_t width, std::int32_t height) override;
     // With a surface and no bits: reads the surface back (pixels equal to its colour key come back
     // as transparent black, 0). Null for an image that skips software drawing or when the lock
@@ -177,6 +180,9 @@ private:
     bool Runs3D() const;
     // Lets go of the surface (unlocking it first) without reading it back.
     void DropSurface();
+    // The ARGB bits into the adopted surface in its format (what both sizes share); the memory
+    // stores go once written. Nothing when the surface cannot be locked (the 3D screen image).
+    void StoreBitsInAdoptedSurface();
     // After a surface routine, given mRoutineLocks from before it: drops the memory stores only
     // when the routine locked a surface of a layout the routines draw.
     void DiscardIfDrawn(std::uint32_t locksBefore);

@@ -545,6 +545,14 @@ void DDImage::FillSpansCoverage(const Span* spans, int count, const Color& color
         return;
 
     if (!Is3DScreenImage()) {
+        // As the fills: an image with transparency (one with partial alpha never has a surface)
+        // or any image while the display runs 3D is drawn in memory.
+        AnalyseBits();
+        if (DrawsInSoftware()) {
+            MemoryImage::FillSpansCoverage(spans, count, color, drawMode, coverage, coverX, coverY,
+                                           coverStride, callerData);
+            return;
+        }
         const std::uint32_t before = mRoutineLocks;
         SurfaceFillSpansCoverage(spans, count, color, coverage, coverX, coverY, coverStride);
         DiscardIfDrawn(before);

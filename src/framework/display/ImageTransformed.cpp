@@ -152,6 +152,12 @@ void DDImage::BlitImageMatrix(Image* source, float x, float y, const Matrix3& ma
             d3d->BltTransformed(image, &clip, color, drawMode, sourceRect, matrix, linearFilter, x, y, true);
         return;
     }
+    // Partial alpha never gets a surface: such a picture is drawn in memory.
+    AnalyseBits();
+    if (mHasAlpha) {
+        MemoryImage::BlitImageMatrix(source, x, y, matrix, clip, color, drawMode, sourceRect, linearFilter);
+        return;
+    }
     const std::uint32_t before = mRoutineLocks;
     const bool drawn = DrawIntoSurface(*this, [&](void* bits, std::int32_t pitch, int code,
                                                   const Rect& area) {
@@ -173,6 +179,12 @@ void DDImage::BlitTrianglesTextured(Image* source, const TriVertex* triangles, i
         D3DInterface* d3d = Target3D();
         if (auto* image = dynamic_cast<MemoryImage*>(source); d3d != nullptr && image != nullptr)
             d3d->DrawTrianglesTex(triangles, count, color, drawMode, image, offsetX, offsetY, linearFilter);
+        return;
+    }
+    AnalyseBits();
+    if (mHasAlpha) {
+        MemoryImage::BlitTrianglesTextured(source, triangles, count, clip, color, drawMode, offsetX, offsetY,
+                                           linearFilter);
         return;
     }
     const std::uint32_t before = mRoutineLocks;

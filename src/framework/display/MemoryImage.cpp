@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,7 +103,15 @@ MemoryImage::MemoryImage(const MemoryImage& other)
 
 MemoryImage::~MemoryImage()
 {
-    if (ZestAppBase* live = LiveApp())
+    // An image may die on the loading worker while the main thread re-initialises the display,
+    // whose 3D back-end frees every image's texture data under the display lock: the data and its
+    // owner are read under that lock too.
+    ZestAppBase* live = LiveApp();
+    ZestAppBase* app = live != nullptr ? live : gImageApp;
+    std::optional<CriticalSectionLock> lock;
+    if (app != nullptr)
+        lock.emplace(app->GetDisplayLock());
+    if (live != nullptr)
         live->UnregisterMemoryImage(this);
     // An image drawn in 3D without the live application (made without one, or the application
     // changed since) is still listed by the back-end that made its textures.

@@ -1639,6 +1639,11 @@ void DDImage::BlitImageStretched(Image* source, const Rect& destRect, const Rect
 
     auto* memorySource = dynamic_cast<MemoryImage*>(source);
     const std::uint32_t before = mRoutineLocks;
+    // Partial alpha never gets a surface: such a picture is drawn in memory.
+    if (nearest && mHasAlpha) {
+        MemoryImage::BlitImageStretched(source, destRect, sourceRect, clip, color, drawMode, true);
+        return;
+    }
     if (nearest) {
         auto* displaySource = dynamic_cast<DDImage*>(source);
         if (displaySource != nullptr && color == Color::White && drawMode == 0 &&
