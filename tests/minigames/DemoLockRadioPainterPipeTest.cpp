@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -219,5 +222,42 @@ TEST_F(DemoLockRadioPainterPipe, TheParloursCabinetOpensOnceItsLockIsWonAndGives
     EXPECT_TRUE(game.keys_holder().has_key("key"));
 }
 
-} } // namespace
 
+// The parlour's letter lock has its code told in the room's own story: a phrase of the dialog that
+// opens the first level speaks of the wall cabinet and names the lock's word, as the skin holds it.
+TEST(DemoLockClue, TheFirstLevelsDialogNamesTheCabinetsCode)
+{
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::filesystem::path data = std::filesystem::path(SEEKSCAPE_DEMO_DIR) / "data";
+    std::smatch found;
+    const std::string texts = read(data / "en.xml");
+    ASSERT_TRUE(std::regex_search(texts, found, std::regex("<lock_demo>([^<]+)<rollers>")));
+    const std::string code = found[1];
+    ASSERT_EQ(code.size(), 3u);
+    // The lock is the cabinet's.
+    EXPECT_NE(read(data / "logic/levels/parlour.xml")
+                  .find("<mini_game type=\"combination_lock\" id=\"mini_games/lock_demo\"/>"),
+              std::string::npos);
+
+    const std::string dialogs = read(data / "logic/levels/dialogs.xml");
+    const std::size_t intro = dialogs.find("<intro ");
+    const std::size_t intro_end = dialogs.find("</intro>");
+    ASSERT_NE(intro, std::string::npos);
+    ASSERT_NE(intro_end, std::string::npos);
+    const std::string opening = dialogs.substr(intro, intro_end - intro);
+    const std::regex phrase("<phrase talker=\"[a-z]+\" text=\"([^\"]*)\"");
+    int clues = 0;
+    for (std::sregex_iterator at(opening.begin(), opening.end(), phrase), end; at != end; ++at) {
+        const std::string text = (*at)[1];
+        if (text.find("cabinet") != std::string::npos && text.find(code) != std::string::npos)
+            ++clues;
+    }
+    EXPECT_EQ(clues, 1) << opening;
+}
+
+} } // namespace

@@ -22,6 +22,10 @@
 #include "minigames/MiniGameScreen.h"
 #include "minigames/puzzle/Piece.h"
 #include "minigames/puzzle/Puzzle.h"
+#include "minigames/puzzle/PuzzleSettings.h"
+#include "minigames/puzzle/Zone.h"
+#include "fenwix/gui/Buttons.h"
+#include "platform/CrtRandom.h"
 #include "minigames/wobblix/Wobblix.h"
 #include "minigames/wobblix/WobblixElement.h"
 #include "platform/Folders.h"
@@ -142,6 +146,53 @@ TEST_F(DemoMiniGames, TheSlidingRowsAndTheJigsawOpenFromTheDemoData)
     EXPECT_EQ(added.find("EXPECT"), std::string::npos) << added;
     EXPECT_EQ(added.find("not found"), std::string::npos) << added;
     EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
+}
+
+// Wherever the draw sends them, the jigsaw's loose pieces lie wholly on the screen, inside its frame's
+// bottom edge, and clear of the host's close button at the top right, so the button stays in reach.
+TEST_F(DemoMiniGames, TheJigsawScattersEveryPieceOnTheScreenAndClearOfTheCloseButton)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    LogInAPlayer(system.session_controller()->session());
+
+    const std::shared_ptr<gui::MiniGameScreen> screen = Open(system, "puzzle", "mini_games/puzzle_demo");
+    auto& jigsaw = dynamic_cast<velko::puzzle::Puzzle&>(screen->mini_game());
+    const velko::puzzle::PuzzleSettings& settings = jigsaw.settings();
+    const Point2<std::int32_t> button_at = screen->close_button().absolute_position();
+    const auto button_size = screen->close_button().dimensions();
+    ASSERT_GT(button_size.width, 0);
+    ASSERT_GT(button_at.x, 900);
+    // The frame picture's border along the bottom edge.
+    constexpr int screen_width = 1024;
+    constexpr int bottom_edge = 768 - 8;
+
+    const velko::puzzle::ZoneCompound zones =
+        velko::puzzle::strips_around(static_cast<float>(settings.image_pos.x), static_cast<float>(settings.image_pos.y),
+                                     480.0f, 360.0f, static_cast<float>(settings.screen_size.x),
+                                     static_cast<float>(settings.screen_size.y));
+    platform::crt_srand(1);
+    int overlaps = 0;
+    int outside = 0;
+    for (int round = 0; round < 50; ++round) {
+        for (const auto& piece : jigsaw.pieces()) {
+            const int width = piece->image()->GetWidth();
+            const int height = piece->image()->GetHeight();
+            const Point2<std::int32_t> at = velko::puzzle::scatter_position(
+                zones, static_cast<float>(width), static_cast<float>(height));
+            if (at.x < 0 || at.y < 0 || at.x + width > screen_width || at.y + height > bottom_edge)
+                ++outside;
+            if (at.x < button_at.x + button_size.width && button_at.x < at.x + width &&
+                at.y < button_at.y + button_size.height && button_at.y < at.y + height)
+                ++overlaps;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(overlaps, 0);
+    system.pop_screen();
+    system.calculate();
 }
 
 } } // namespace

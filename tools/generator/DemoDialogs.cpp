@@ -230,6 +230,15 @@ void generate_dialog_images(const std::filesystem::path& demo)
     write_panel(480, 280, dialog, out / "frame.png");
     write_panel(480, 360, dialog, out / "frame_tall.png");
     write_records_box(dialog, out / "records.png");
+    // The low dialog: the plain panel's look, 170 rows high, from row 430 of a clear picture of 740
+    // rows, so that a dialog centred on the screen leaves the screen's upper part in view.
+    {
+        constexpr int width = 480, height = 740, box_top = 430, box = 170;
+        const std::vector<std::uint32_t> panel = draw_panel(width, box, dialog);
+        std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height), 0u);
+        std::copy(panel.begin(), panel.end(), pixels.begin() + std::ptrdiff_t(width) * box_top);
+        write_png(pixels, width, height, out / "frame_low.png");
+    }
 
     // The button style's four states: normal, hovered, pressed, disabled.
     write_panel(140, 40, Panel{{170, 125, 65}, {120, 85, 42}, {225, 190, 120}, 12.0f, 2.0f, 255.0f},

@@ -190,7 +190,8 @@ Canvas draw_lock_drum(int width, int frame, int frames)
 // ---- The radio ----
 
 // A wooden cabinet with a speaker cloth, two knobs and the two screens the waves run on:
-// (262, 224)-(762, 344) for the station and (262, 384)-(762, 504) for the player's.
+// (262, 224)-(762, 344) for the station and (262, 384)-(762, 504) for the player's; beside the
+// knobs, inlaid, which mouse button lengthens the player's wave and which shortens it.
 Canvas draw_radio_panel()
 {
     Canvas panel(1024, 768);
@@ -234,6 +235,39 @@ Canvas draw_radio_panel()
                 const float light = 0.8f - 0.012f * (y - ky) + ridge;
                 return Colour{0.30f * light, 0.22f * light, 0.16f * light, 1.0f};
             });
+    }
+    // What the buttons do, in ivory inlay: beside the left knob a mouse with its left button lit and
+    // a long wave (a click lengthens the player's wave), beside the right knob a mouse with its right
+    // button lit and a short wave (a click shortens it).
+    const Colour inlay{0.93f, 0.86f, 0.66f, 1.0f};
+    const Colour lit{0.98f, 0.80f, 0.30f, 1.0f};
+    for (const bool right_button : {false, true}) {
+        const float mx = right_button ? 774.0f : 228.0f;  // the mouse's left edge
+        const float my = 540.0f;
+        paint(
+            panel, int(mx) - 2, int(my) - 2, int(mx) + 25, int(my) + 35,
+            [=](float x, float y) {
+                const bool body = in_rounded(x, y, mx, my, mx + 22, my + 32, 10);
+                const bool hollow = in_rounded(x, y, mx + 2, my + 2, mx + 20, my + 30, 8);
+                const bool button = y < my + 13 && (right_button ? x >= mx + 12 : x < mx + 10);
+                return body && (!hollow || (hollow && button) || (y >= my + 12 && y < my + 14) ||
+                                (y < my + 13 && x >= mx + 10 && x < mx + 12));
+            },
+            [=](float x, float y) {
+                const bool hollow = in_rounded(x, y, mx + 2, my + 2, mx + 20, my + 30, 8);
+                const bool button = hollow && y < my + 12 && (right_button ? x >= mx + 12 : x < mx + 10);
+                return button ? lit : inlay;
+            });
+        // The wave between the knob and the speaker cloth: one period when long, three when short.
+        const float wx = right_button ? 650.0f : 332.0f;
+        const float periods = right_button ? 3.0f : 1.0f;
+        paint(
+            panel, int(wx), 540, int(wx) + 44, 574,
+            [=](float x, float y) {
+                const float wave = 556.0f - 9.0f * std::sin((x - wx) / 44.0f * periods * 6.2831855f);
+                return std::fabs(y - wave) <= 1.6f;
+            },
+            [=](float, float) { return inlay; });
     }
     return panel;
 }
