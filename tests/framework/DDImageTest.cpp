@@ -359,6 +359,49 @@ TEST(DDImageRouting, PartialAlphaTakesNearestStretchesAndTransformedDrawsInMemor
     }
 }
 
+TEST(DDImageRouting, PartialAlphaTakesMirroredBlitsInMemory)
+{
+    const std::vector<std::uint32_t> pixels = {0xFF102030, 0x80FFFFFF, 0xFF000000, 0x40204080,
+                                               0xFF000000, 0xFFFFFFFF, 0xFF808080, 0xFF000000,
+                                               0xFF123456, 0xFF654321, 0x20FFFFFF, 0xFF0000FF};
+    // Three columns of a 4 x 2 source; the mirrored draws must equal plain draws of these
+    // columns flipped left to right.
+    auto source = testing::MakeMemoryImage({0xFFFF0000, 0x8000FF00, 0xFF0000FF, 0xFF777777,
+                                            0xFFFFFF00, 0xFF00FFFF, 0x40FF00FF, 0xFF777777}, 4, 2);
+    auto flipped = testing::MakeMemoryImage({0xFF0000FF, 0x8000FF00, 0xFFFF0000,
+                                             0x40FF00FF, 0xFF00FFFF, 0xFFFFFF00}, 3, 2);
+    const Rect clip(0, 0, 4, 3);
+    struct Case {
+        const char* mName;
+        std::function<void(Image&)> mMirrored;
+        std::function<void(Image&)> mPlain;
+    };
+    const Case cases[] = {
+        {"mirrored",
+         [&](Image& i) { i.BlitImageMirrored(source.get(), 1, 1, Rect(0, 0, 3, 2), Color::White, 0); },
+         [&](Image& i) { i.BlitImage(flipped.get(), 1, 1, Rect(0, 0, 3, 2), Color::White, 0); }},
+        {"mirrored additive",
+         [&](Image& i) { i.BlitImageMirrored(source.get(), 0, 0, Rect(0, 0, 3, 2), Color(200, 100, 50), 1); },
+         [&](Image& i) { i.BlitImage(flipped.get(), 0, 0, Rect(0, 0, 3, 2), Color(200, 100, 50), 1); }},
+        {"mirrored stretch",
+         [&](Image& i) { i.BlitImageStretchedMirrored(source.get(), Rect(0, 0, 4, 3), Rect(0, 0, 3, 2), clip, Color::White, 0, true); },
+         [&](Image& i) { i.BlitImageStretched(flipped.get(), Rect(0, 0, 4, 3), Rect(0, 0, 3, 2), clip, Color::White, 0, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        DisplayTestWorld world(kLayout565.mFormat);
+        auto image = world.MakeImage(pixels, 4, 3);
+        auto reference = testing::MakeMemoryImage(pixels, 4, 3);
+        c.mMirrored(*image);
+        c.mPlain(*reference);
+        EXPECT_EQ(image->mSurface, nullptr);
+        ASSERT_NE(image->mBits, nullptr);
+        EXPECT_NE(testing::MemoryPixels(*reference), pixels) << "the draw changes the picture";
+        EXPECT_EQ(std::vector<std::uint32_t>(image->mBits.get(), image->mBits.get() + 12),
+                  testing::MemoryPixels(*reference));
+    }
+}
+
 // ---- Locks ----------------------------------------------------------------------------------
 
 TEST(DDImageLock, NestedLocksLockOnceAndStrayUnlocksAreRefused)

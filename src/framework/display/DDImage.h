@@ -53,10 +53,12 @@ public:
     // Sub-pixel positions are sampled by the rotated blit at angle 0.
     void BlitImageF(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip,
                     const Color& color, int drawMode) override;
-    // Flipped left to right, always into the surface (an image that cannot have one is not
-    // drawn). What reaches past the surface is cut off.
+    // Flipped left to right into the surface; a picture with partial alpha (which never has a
+    // surface) takes a mirrored copy of the source in memory. What reaches past it is cut off.
     void BlitImageMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color,
                            int drawMode) override;
+    // The source rectangle's pixels, mirrored left to right, as a picture of its own.
+    MemoryImage MirroredCopy(MemoryImage& source, const Rect& sourceRect);
     // The run walk of the normal surface blit and the additive surface blit, with the leftmost
     // source column on the rightmost destination column.
     void SurfaceBlitMirroredNormal(Image* source, int x, int y, const Rect& sourceRect,

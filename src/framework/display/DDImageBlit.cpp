@@ -234,6 +234,26 @@ void DDImage::BlitImageF(Image* source, float x, float y, const Rect& sourceRect
     BlitImageRotated(source, x, y, sourceRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
 }
 
+MemoryImage DDImage::MirroredCopy(MemoryImage& source, const Rect& sourceRect)
+{
+    MemoryImage flipped(LiveApp());
+    flipped.Create(sourceRect.mWidth, sourceRect.mHeight);
+    const std::uint32_t* from = source.GetBits();
+    std::uint32_t* to = flipped.GetBits();
+    if (from == nullptr || to == nullptr)
+        return flipped;
+    const std::size_t width = std::size_t(sourceRect.mWidth);
+    for (int row = 0; row < sourceRect.mHeight; ++row) {
+        const std::uint32_t* in = from + std::size_t(sourceRect.mY + row) * std::size_t(source.mWidth) +
+                                  std::size_t(sourceRect.mX);
+        std::uint32_t* out = to + std::size_t(row) * width;
+        for (std::size_t i = 0; i < width; ++i)
+            out[i] = in[width - 1 - i];
+    }
+    flipped.BitsChanged();
+    return flipped;
+}
+
 void DDImage::BlitImageMirrored(Image* source, int x, int y, const Rect& sourceRect,
                                 const Color& color, int drawMode)
 {
@@ -245,6 +265,16 @@ void DDImage::BlitImageMirrored(Image* source, int x, int y, const Rect& sourceR
             image->mUsedAsSource = true;
             d3d->BltMirror(image, float(x), float(y), sourceRect, color, drawMode, false);
         }
+        return;
+    }
+    // Partial alpha never gets a surface: such a picture takes the mirrored source in memory.
+    if (mHasAlpha) {
+        auto* memorySource = dynamic_cast<MemoryImage*>(source);
+        if (memorySource == nullptr || !SourceInside(*memorySource, sourceRect))
+            return;
+        MemoryImage flipped = MirroredCopy(*memorySource, sourceRect);
+        MemoryImage::BlitImage(&flipped, x, y, Rect(0, 0, sourceRect.mWidth, sourceRect.mHeight),
+                               color, drawMode);
         return;
     }
     const std::uint32_t before = mRoutineLocks;

@@ -1697,6 +1697,14 @@ void DDImage::BlitImageStretchedMirrored(Image* source, const Rect& destRect,
     auto* memorySource = dynamic_cast<MemoryImage*>(source);
     if (memorySource == nullptr)
         return; // nothing drawn: the stores stay the picture's copy
+    // Partial alpha never gets a surface: such a picture stretches the mirrored source in memory.
+    if (mHasAlpha) {
+        MemoryImage flipped = MirroredCopy(*memorySource, sourceRect);
+        MemoryImage::BlitImageStretched(&flipped, destRect,
+                                        Rect(0, 0, sourceRect.mWidth, sourceRect.mHeight), clip,
+                                        color, drawMode, nearest);
+        return;
+    }
     const std::uint32_t before = mRoutineLocks;
     SurfaceStretch(*memorySource, dc, sd, color, drawMode, true);
     DiscardIfDrawn(before);
