@@ -10,7 +10,7 @@
 
 #include "TempFolder.h"
 #include "framework/resources/ResourceManager.h"
-#include "framework/resources/XMLParser.h"
+#include "base/XMLParser.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "base/PropertyManager.h"
 #include "fenwix/gui/Skin.h"
-#include "framework/resources/XMLParser.h"
+#include "base/XMLParser.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 
 #include "base/ConfigStore.h"
 #include "base/XmlTree.h"
-#include "fenwix/XmlNodeReader.h"
-#include "framework/app/PakInterface.h"
-#include "framework/resources/XMLParser.h"
+#include "base/XmlNodeReader.h"
+#include "base/PakInterface.h"
+#include "base/XMLParser.h"
 
 namespace {
 

@@ -5,6 +5,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+# No file under src/ includes a layer above its own.
+"$root/tools/check-layers.sh"
+
 # A build writes nothing into the source tree: under these folders git sees no untracked or ignored
 # file after it that it did not see before (files left by older builds do not count).
 leftovers() {

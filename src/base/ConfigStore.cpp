@@ -6,7 +6,7 @@
 #include "base/Log.h"
 #include "base/SafeSave.h"
 #include "base/StringUtils.h"
-#include "framework/resources/XMLParser.h"
+#include "base/XMLParser.h"
 
 namespace velko {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "fenwix/ConfigAttribute.h"
+#include "base/ConfigAttribute.h"
 
 namespace velko {
 

@@ -15,7 +15,7 @@
 #include "base/SkinLanguage.h"
 #include "base/Stream.h"
 #include "base/StringUtils.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "platform/FileSystem.h"
 
 namespace velko::properties {

@@ -6,8 +6,8 @@
 
 #include "base/Log.h"
 #include "base/StringUtils.h"
-#include "fenwix/ConfigAttribute.h"
-#include "framework/resources/XMLParser.h"
+#include "base/ConfigAttribute.h"
+#include "base/XMLParser.h"
 
 namespace velko {
 

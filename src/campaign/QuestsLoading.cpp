@@ -7,7 +7,7 @@
 #include "base/Log.h"
 #include "base/Profiler.h"
 #include "base/StringUtils.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 
 namespace velko::fenwix::quests {
 

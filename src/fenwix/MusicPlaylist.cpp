@@ -1,6 +1,6 @@
 #include "fenwix/MusicPlaylist.h"
 
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"

@@ -17,7 +17,7 @@
 #include "campaign/ObjsDataReader.h"
 #include "campaign/Session.h"
 #include "fenwix/gui/Skin.h"
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/Widget.h"

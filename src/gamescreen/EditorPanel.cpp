@@ -14,7 +14,7 @@
 #include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Control.h"
 #include "fenwix/gui/Skin.h"
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/text/Font.h"

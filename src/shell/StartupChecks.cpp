@@ -13,7 +13,7 @@
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "base/XmlTree.h"
-#include "framework/resources/XMLParser.h"
+#include "base/XMLParser.h"
 
 namespace velko::game {
 

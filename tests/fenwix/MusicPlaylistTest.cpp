@@ -14,7 +14,7 @@
 
 #include "PakWriter.h"
 #include "fenwix/MusicPlaylist.h"
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/sound/BassMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "platform/CrtRandom.h"

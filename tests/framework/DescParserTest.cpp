@@ -8,7 +8,7 @@
 
 #include "PakWriter.h"
 #include "framework/app/CommonUtils.h"
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "support/TempFolders.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {

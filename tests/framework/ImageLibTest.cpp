@@ -13,7 +13,7 @@
 
 #include "ImageFixtures.h"
 #include "PakWriter.h"
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/imagelib/ImageLib.h"
 #include "platform/FileSystem.h"
 #include "support/ChildProcess.h"

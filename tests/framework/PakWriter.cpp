@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 
 namespace pak_test {
 

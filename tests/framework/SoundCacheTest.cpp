@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 
 using namespace sound_test;
 

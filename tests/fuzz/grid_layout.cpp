@@ -7,7 +7,7 @@
 
 #include "FuzzTarget.h"
 #include "base/Encoding.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "fenwix/gui/GridLayout.h"
 #include "fenwix/gui/Spots.h"
 

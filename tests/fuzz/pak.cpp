@@ -6,7 +6,7 @@
 
 #include "FuzzTarget.h"
 #include "framework/PakWriter.h"
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 
 namespace {
 

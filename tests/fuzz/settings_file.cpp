@@ -10,7 +10,7 @@
 #include "base/Encoding.h"
 #include "framework/app/SettingsStore.h"
 #include "framework/app/ZestAppBase.h"
-#include "framework/resources/XMLParser.h"
+#include "base/XMLParser.h"
 
 namespace {
 

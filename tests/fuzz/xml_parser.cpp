@@ -1,7 +1,7 @@
 // The XML parser over one file, read as the data files are (unmarked text byte by byte) and as the
 // UTF-8 files are; every item is taken until the end or the first error.
 #include "FuzzTarget.h"
-#include "framework/resources/XMLParser.h"
+#include "base/XMLParser.h"
 
 namespace {
 

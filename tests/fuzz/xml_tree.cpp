@@ -2,7 +2,7 @@
 // tree with its path lookups.
 #include "FuzzTarget.h"
 #include "base/XmlTree.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "base/Error.h"
 #include "base/StringUtils.h"
-#include "fenwix/ConfigAttribute.h"
+#include "base/ConfigAttribute.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/display/SharedImage.h"
 #include "logic/game/SkinServices.h"

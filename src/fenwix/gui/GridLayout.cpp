@@ -8,7 +8,7 @@
 
 #include "base/Encoding.h"
 #include "fenwix/IntList.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "fenwix/gui/Spots.h"
 
 namespace velko::fenwix {

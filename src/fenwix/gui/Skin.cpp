@@ -12,13 +12,13 @@
 #include "base/PropertyManager.h"
 #include "base/StringUtils.h"
 #include "fenwix/AnimationData.h"
-#include "fenwix/ConfigAttribute.h"
+#include "base/ConfigAttribute.h"
 #include "fenwix/IntList.h"
 #include "fenwix/PropertyHolders.h"
 #include "fenwix/ResourceManager.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
-#include "framework/resources/XMLParser.h"
+#include "base/XMLParser.h"
 
 namespace velko::fenwix {
 

@@ -7,5 +7,5 @@
 #include "framework/app/PathUtils.h"
 #include "framework/app/Ratio.h"
 #include "framework/app/SystemQueries.h"
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "framework/app/TextFormat.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <system_error>
 
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "framework/app/ZestAppBase.h"
 #include "platform/Net.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/Encoding.h"
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "framework/app/ZestAppBase.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"

@@ -11,8 +11,8 @@
 #include "base/Paths.h"
 #include "base/SafeSave.h"
 #include "base/StringUtils.h"
-#include "framework/app/TextConversion.h"
-#include "framework/resources/XMLParser.h"
+#include "base/TextConversion.h"
+#include "base/XMLParser.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 

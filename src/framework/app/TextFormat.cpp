@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/Encoding.h"
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "platform/Debugger.h"
 
 namespace Zest {

@@ -1,7 +1,7 @@
 #include "framework/app/ZestAppBase.h"
 
 #include "framework/app/CrashReporter.h"
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/Image.h"

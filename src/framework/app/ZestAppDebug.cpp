@@ -16,7 +16,7 @@
 #include "framework/app/PathUtils.h"
 #include "framework/app/PerfProfiler.h"
 #include "framework/app/PerfTimer.h"
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "framework/app/TextFormat.h"
 #include "framework/display/D3DTextures.h"
 #include "framework/display/DDImage.h"

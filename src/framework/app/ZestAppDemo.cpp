@@ -9,7 +9,7 @@
 #include "base/Log.h"
 #include "framework/app/DemoFile.h"
 #include "framework/app/MersenneTwister.h"
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/WindowMessages.h"

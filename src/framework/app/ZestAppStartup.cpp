@@ -5,7 +5,7 @@
 #include "framework/app/CrashReporter.h"
 #include "framework/app/CursorPictures.h"
 #include "framework/app/MersenneTwister.h"
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/imagelib/ImageLib.h"
 #include "framework/sound/DSoundManager.h"

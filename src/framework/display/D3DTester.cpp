@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "framework/app/TextFormat.h"
 #include "framework/app/ZestAppBase.h"
 #include "platform/FileSystem.h"

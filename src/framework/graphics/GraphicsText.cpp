@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/text/Font.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/imagelib/ImageLib.h"
 
 namespace Zest::ImageLib {

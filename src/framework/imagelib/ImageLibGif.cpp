@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/imagelib/ImageFileAccess.h"
 #include "framework/imagelib/ImageLib.h"
 

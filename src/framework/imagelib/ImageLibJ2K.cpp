@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/Log.h"
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/imagelib/ImageFileAccess.h"
 #include "framework/imagelib/ImageLib.h"
 

@@ -16,7 +16,7 @@
 #include <csetjmp>
 
 #include "base/Log.h"
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/imagelib/ImageFileAccess.h"
 #include "framework/imagelib/ImageLib.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/Log.h"
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/imagelib/ImageFileAccess.h"
 #include "framework/imagelib/ImageLib.h"
 

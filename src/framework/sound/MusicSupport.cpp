@@ -1,6 +1,6 @@
 #include "framework/sound/MusicSupport.h"
 
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/sound/AudioDeviceBinding.h"
 
 #include "base/Log.h"

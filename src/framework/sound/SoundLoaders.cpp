@@ -12,7 +12,7 @@
 #include "framework/sound/DSoundManager.h"
 
 #include "framework/app/AppDataFolders.h"
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 #include "framework/app/PathUtils.h"
 
 #include "base/Encoding.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "framework/app/CommonUtils.h"
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 
 namespace Zest {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/Encoding.h"
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"

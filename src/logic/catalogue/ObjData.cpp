@@ -3,7 +3,7 @@
 #include "base/Encoding.h"
 #include "base/Error.h"
 #include "base/XmlTree.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 
 namespace velko::game::logic {
 

@@ -2,7 +2,7 @@
 
 #include "base/Encoding.h"
 #include "base/XmlTree.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/catalogue/KeysSet.h"
 #include "logic/catalogue/ObjsDataManager.h"
 

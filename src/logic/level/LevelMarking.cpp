@@ -20,7 +20,7 @@
 #include "base/SafeSave.h"
 #include "base/Stream.h"
 #include "base/StringUtils.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/game/Game.h"
 #include "logic/tasks/NecessaryObjects.h"
 #include "logic/tasks/TasksList.h"

@@ -11,7 +11,7 @@
 #include "base/Error.h"
 #include "base/StringUtils.h"
 #include "base/XmlTree.h"
-#include "fenwix/ConfigAttribute.h"
+#include "base/ConfigAttribute.h"
 #include "logic/game/Game.h"
 #include "logic/level/LevelMarking.h"
 

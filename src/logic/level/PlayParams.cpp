@@ -7,7 +7,7 @@
 #include "base/SharedRefs.h"
 #include "base/Stream.h"
 #include "base/XmlTree.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/tasks/NecessaryObjects.h"
 #include "logic/tasks/NecessaryObjectsDifferences.h"
 #include "logic/tasks/NecessaryObjectsImages.h"

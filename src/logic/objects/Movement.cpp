@@ -8,7 +8,7 @@
 #include "base/Stream.h"
 #include "base/StringUtils.h"
 #include "base/XmlTree.h"
-#include "fenwix/ConfigAttribute.h"
+#include "base/ConfigAttribute.h"
 #include "logic/game/RecordStreams.h"
 
 namespace velko::game::logic {

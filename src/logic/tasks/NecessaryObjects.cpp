@@ -7,7 +7,7 @@
 #include "base/Profiler.h"
 #include "base/Stream.h"
 #include "base/StringUtils.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/catalogue/KeysSet.h"
 #include "logic/catalogue/ObjData.h"
 #include "logic/catalogue/ObjsDataManager.h"

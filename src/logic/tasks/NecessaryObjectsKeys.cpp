@@ -13,7 +13,7 @@
 #include "base/Profiler.h"
 #include "base/Stream.h"
 #include "base/StringUtils.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/game/Game.h"
 #include "logic/tasks/KeysFeasibility.h"
 #include "logic/catalogue/ObjData.h"

@@ -11,7 +11,7 @@
 #include "base/Log.h"
 #include "base/Profiler.h"
 #include "base/Stream.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/game/Game.h"
 #include "logic/catalogue/ObjData.h"
 #include "logic/catalogue/ObjsDataManager.h"

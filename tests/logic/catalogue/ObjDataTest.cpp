@@ -14,7 +14,7 @@
 #include "base/FreshLogTest.h"
 #include "base/Stream.h"
 #include "base/XmlTree.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/catalogue/AnimatedObjData.h"
 #include "logic/catalogue/CompoundObjData.h"
 #include "logic/catalogue/DynamicObjData.h"

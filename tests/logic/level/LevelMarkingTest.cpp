@@ -14,7 +14,7 @@
 #include "base/Encoding.h"
 #include "base/SafeSave.h"
 #include "base/Stream.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/LevelFixture.h"
 #include "logic/level/LevelMarking.h"
 #include "logic/tasks/NecessaryObjects.h"

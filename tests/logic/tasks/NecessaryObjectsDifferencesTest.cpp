@@ -13,7 +13,7 @@
 
 #include "base/Error.h"
 #include "base/Stream.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/catalogue/ObjsDataManager.h"
 #include "logic/PlacementFixture.h"
 #include "logic/StreamBytes.h"

@@ -13,7 +13,7 @@
 
 #include "base/Error.h"
 #include "base/Stream.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/GameTestWorld.h"
 #include "logic/tasks/NecessaryObjectsPairs.h"
 #include "logic/catalogue/ObjData.h"

@@ -14,7 +14,7 @@
 #include "base/Error.h"
 #include "base/FreshLogTest.h"
 #include "base/Stream.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/GameTestWorld.h"
 #include "logic/catalogue/KeysSet.h"
 #include "logic/catalogue/ObjData.h"

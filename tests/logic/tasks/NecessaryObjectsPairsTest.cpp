@@ -17,7 +17,7 @@
 
 #include "base/Error.h"
 #include "base/Stream.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/GameTestWorld.h"
 #include "logic/tasks/NecessaryObjectsImages.h"
 #include "logic/catalogue/ObjsDataManager.h"

@@ -16,7 +16,7 @@
 #include "base/FreshLogTest.h"
 #include "base/Stream.h"
 #include "base/StringUtils.h"
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 #include "logic/GameTestWorld.h"
 #include "logic/catalogue/KeysSet.h"
 #include "logic/catalogue/ObjData.h"

@@ -1,5 +1,5 @@
 #pragma once
-// An in-memory XML tree read through the framework's XML parser, with lookups by element paths
+// An in-memory XML tree read through the XML parser, with lookups by element paths
 // ("root/child/leaf", "\" counting as "/"). Names are narrow (Windows-1251); attribute values and
 // element text stay wide, as the parser delivers them.
 #include <map>

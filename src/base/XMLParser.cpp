@@ -1,8 +1,8 @@
-#include "framework/resources/XMLParser.h"
+#include "base/XMLParser.h"
 
 #include "base/StringUtils.h"
-#include "framework/app/CommonUtils.h"
-#include "framework/app/PakInterface.h"
+#include "base/TextConversion.h"
+#include "base/PakInterface.h"
 
 namespace Zest {
 

@@ -1,4 +1,4 @@
-#include "fenwix/ConfigAttribute.h"
+#include "base/ConfigAttribute.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/app/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The conversions of ConfigAttribute are inline (see the header). What stays here is the wrapper's
 // one configuration value of this module.
-#include "fenwix/ConfigAttribute.h"
+#include "base/ConfigAttribute.h"
 
 #include "base/ConfigStore.h"
 

@@ -1,4 +1,4 @@
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PakWriter.h"
+#include "framework/PakWriter.h"
 #include "base/Encoding.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"

@@ -1,4 +1,4 @@
-#include "framework/resources/XMLParser.h"
+#include "base/XMLParser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "base/Encoding.h"
 #include "base/StringUtils.h"
-#include "framework/app/PakInterface.h"
-#include "PakWriter.h"
+#include "base/PakInterface.h"
+#include "framework/PakWriter.h"
 #include "support/TempFolders.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {

@@ -1,5 +1,5 @@
 #pragma once
-// The framework's one reader of XML text: it streams a file (from the archive or the disk) as items
+// The program's one reader of XML text: it streams a file (from the archive or the disk) as items
 // (start tags with their attributes, end tags, text runs, processing instructions). No tree is built.
 #include <cstddef>
 #include <cstdint>

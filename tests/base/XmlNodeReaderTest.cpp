@@ -1,4 +1,4 @@
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fenwix/XmlNodeReader.h"
+#include "base/XmlNodeReader.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,7 +7,7 @@
 
 #include "base/Log.h"
 #include "base/StringUtils.h"
-#include "framework/resources/XMLParser.h"
+#include "base/XMLParser.h"
 
 namespace velko::fenwix::xml {
 

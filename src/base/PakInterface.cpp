@@ -1,4 +1,4 @@
-#include "framework/app/PakInterface.h"
+#include "base/PakInterface.h"
 
 #include <algorithm>
 #include <cerrno>
