@@ -312,8 +312,7 @@ App::~App()
     // application deletes its own widget once, not a freed one.
     detach_control_widgets(mWidgetManager);
     mWidgetManager->RemoveAllWidgets(true, true);
-    if (m_impl->m_config_loaded && !m_impl->m_config.save_user_configuration())
-        error_log() << "Cannot save user configuration file " << m_impl->m_config.user_config_path() << std::endl;
+    save_user_configuration();
     m_impl.reset();
 }
 
@@ -481,6 +480,16 @@ const std::string& App::local_user_config_path()
 const std::string& App::user_config_path()
 {
     return m_impl->m_config.user_config_path();
+}
+
+bool App::save_user_configuration()
+{
+    if (!m_impl->m_config_loaded)
+        return false;
+    if (m_impl->m_config.save_user_configuration())
+        return true;
+    error_log() << "Cannot save user configuration file " << m_impl->m_config.user_config_path() << std::endl;
+    return false;
 }
 
 FenwixVisualHoldersManager& App::visual_holders()

@@ -97,6 +97,9 @@ public:
     const std::string& app_config_path();
     const std::string& local_user_config_path();
     const std::string& user_config_path();
+    // Writes the user configuration to its file now, through the safe save, as the exit does; a
+    // failure is logged with the path. False then, and before the configuration is loaded.
+    bool save_user_configuration();
 
     FenwixVisualHoldersManager& visual_holders();
     PropertyWindow& property_window();

@@ -70,11 +70,6 @@ struct GameScreen::Impl_ {
         desktop.pause_game();
         GameBreakScreen* menu = controller.game_break_screen();
         menu->set_notify([this](GameBreakScreen::ButtonId button) { on_break_button(button); });
-        // Without an options screen there is nothing to open.
-        if (options_screen() == nullptr) {
-            if (fenwix::ImageTextPushButton* options = menu->button("/options"))
-                options->disable();
-        }
         system().push_modal_screen(menu);
     }
 
@@ -100,20 +95,13 @@ struct GameScreen::Impl_ {
         }
     }
 
-    fenwix::BasicScreen* options_screen() const { return controller.slot(ScreenSlot::options); }
-
-    // The game stays paused until the options screen has left the stack. Without one (the menu's
-    // button is disabled then) the game goes on at once rather than stay paused with nothing shown.
+    // A fresh options screen from the controller, as the map's break menu opens it. The game stays
+    // paused until the options screen has left the stack.
     void show_options()
     {
-        fenwix::BasicScreen* options = options_screen();
-        if (options == nullptr) {
-            desktop.resume_game();
-            return;
-        }
+        OptionsScreen* options = controller.options_screen();
         // The dialog never pops itself.
-        if (auto* settings = dynamic_cast<OptionsScreen*>(options))
-            settings->set_on_close([this](OptionsScreen::ButtonId) { system().pop_screen(); });
+        options->set_on_close([this](OptionsScreen::ButtonId) { system().pop_screen(); });
         options_shown = options;
         system().push_modal_screen(options);
     }

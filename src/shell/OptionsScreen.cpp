@@ -126,6 +126,9 @@ void OptionsScreen::on_enabled()
 
 void OptionsScreen::close(ButtonId id)
 {
+    // Every change is in the store already; the file holds them from here on, not only from the
+    // exit, which a crash would never reach.
+    options_application().save_settings();
     if (m_on_close)
         m_on_close(id);
 }

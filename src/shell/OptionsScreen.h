@@ -1,6 +1,7 @@
 #pragma once
 // "menu/options-screen": the settings dialog. Every control applies and stores its change at once
-// (OptionsSettings), so "/ok" and Esc only tell the owner the dialog is done; the owner pops it.
+// (OptionsSettings), so "/ok" and Esc write the user configuration file and tell the owner the
+// dialog is done; the owner pops it.
 // "/credits" opens the credits over it. Without a passed 3D test the acceleration box is unchecked
 // and disabled, and a stored true is switched off.
 #include <cstdint>

@@ -40,6 +40,12 @@ void OptionsApplication::set_music_volume(int percent)
     fenwix::set_music_volume(percent);
 }
 
+void OptionsApplication::save_settings()
+{
+    if (GameApp* app = game_app())
+        app->save_user_configuration();
+}
+
 namespace {
 
 std::shared_ptr<OptionsApplication>& installed_application()

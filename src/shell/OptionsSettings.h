@@ -20,6 +20,8 @@ public:
     virtual bool passed_3d_test();
     virtual void set_sound_volume(int percent);
     virtual void set_music_volume(int percent);
+    // Writes the user configuration to its file, so that the settings outlive a crash.
+    virtual void save_settings();
 };
 
 // The one in use; never null (the default when none is set). Returns the previous one.

@@ -40,12 +40,14 @@ NewPlayerScreen::NewPlayerScreen(ScreenSystem* owner, bool cancel_allowed)
     m_ok = std::make_unique<fenwix::ImageTextPushButton>(control(), key + "/ok");
     m_cancel = std::make_unique<fenwix::ImageTextPushButton>(control(), key + "/cancel");
     m_prompt = std::make_unique<fenwix::TextSpot>();
+    m_limit_note = std::make_unique<fenwix::TextSpot>();
     m_effect = create_push_screen_effect(this, key);
 
     m_ok->set_on_click([this] { on_forward(); });
     m_cancel->set_on_click([this] { on_back(); });
     m_edit->set_handler([this] { check_name(); });
     m_edit->set_max_width(s_name_max_width.value());
+    m_edit->set_limit_handler([this] { on_limit(); });
 
     const math::Dimensions2<int> root = control()->dimensions();
     if (!m_cancel_allowed) {
@@ -62,6 +64,17 @@ NewPlayerScreen::NewPlayerScreen(ScreenSystem* owner, bool cancel_allowed)
     m_prompt->set_dimensions(1024, 768);
     m_prompt->fit();
     m_prompt->set_position((root.width - m_prompt->dimensions().width) / 2, skin.int_value(text_path, "position_y"));
+
+    const std::string note_path = key + "/too-long";
+    if (skin.has_text(note_path)) {
+        m_limit_note->set_font(skin.font_by_id(text_path));
+        m_limit_note->set_color(skin.color(note_path));
+        m_limit_note->set_text(skin.text(note_path));
+        m_limit_note->set_dimensions(1024, 768);
+        m_limit_note->fit();
+        m_limit_note->set_position((root.width - m_limit_note->dimensions().width) / 2,
+                                   skin.int_value(note_path, "position_y"));
+    }
 }
 
 // The widgets leave the root control before the base screen goes.
@@ -77,8 +90,17 @@ std::string NewPlayerScreen::entered_name() const
     return narrow_string(m_edit->text());
 }
 
+void NewPlayerScreen::on_limit()
+{
+    // Said, not only felt: the name can be no longer.
+    m_note_shown = !m_limit_note->text().empty();
+    m_note_text = m_edit->text();
+}
+
 void NewPlayerScreen::check_name()
 {
+    if (m_note_shown && m_edit->text() != m_note_text)
+        m_note_shown = false;
     const std::string name = entered_name();
     m_ok->set_enabled(!name.empty() && !session_controller().profiles().exists(name));
 }
@@ -113,6 +135,8 @@ void NewPlayerScreen::on_screen_control_draw(Zest::Graphics* g)
 {
     BasicModalScreen::on_screen_control_draw(g);
     m_prompt->draw_visible(g);
+    if (m_note_shown)
+        m_limit_note->draw_visible(g);
 }
 
 fenwix::PushScreenEffect* NewPlayerScreen::get_push_effect()

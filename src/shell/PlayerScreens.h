@@ -9,7 +9,9 @@
 // pixels (application store, default 100) in its font. The screen never pops itself: its owner pops
 // it from the close callback, which receives the narrowed name (empty for Cancel and Esc). Without
 // cancel the "/cancel" button is hidden, "/ok" is centred, Esc does nothing and Enter on an empty
-// name does nothing either.
+// name does nothing either. A typed character that the width keeps out shows the note "/too-long"
+// (the skin text "menu/new-player/too-long", in the prompt's font, the colour of "/too-long", centred
+// at its integer "position_y") until the text next changes; without that text nothing shows.
 //
 // SelectPlayerScreen ("menu/select-player") lists the profiles in the list's order ("/list-box"),
 // selects the last logged-in one (else the first), logs the chosen one in ("/ok", Enter or a double
@@ -47,6 +49,9 @@ public:
     fenwix::ImageTextPushButton& ok_button() const { return *m_ok; }
     fenwix::ImageTextPushButton& cancel_button() const { return *m_cancel; }
     fenwix::TextSpot& prompt() const { return *m_prompt; }
+    // The note that the name can be no longer; shown while note_shown.
+    fenwix::TextSpot& limit_note() const { return *m_limit_note; }
+    bool note_shown() const { return m_note_shown; }
     // The edit text narrowed to the game's code page.
     std::string entered_name() const;
 
@@ -61,13 +66,17 @@ public:
 
 private:
     void check_name();
+    void on_limit();
 
     bool m_cancel_allowed;
+    bool m_note_shown = false;
+    std::u16string m_note_text;  // the edit text when the limit was met
     CloseCallback m_on_close;
     std::unique_ptr<fenwix::EditBox> m_edit;
     std::unique_ptr<fenwix::ImageTextPushButton> m_ok;
     std::unique_ptr<fenwix::ImageTextPushButton> m_cancel;
     std::unique_ptr<fenwix::TextSpot> m_prompt;
+    std::unique_ptr<fenwix::TextSpot> m_limit_note;
     std::unique_ptr<fenwix::PushScreenEffect> m_effect;
 };
 

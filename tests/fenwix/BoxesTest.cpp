@@ -356,6 +356,50 @@ TEST_F(BoxesTest, ATypedCharacterCallsTheHandlerOnceOnTheNextUpdate)
     EXPECT_EQ(edit.text(), u"wxy");
 }
 
+TEST_F(BoxesTest, ATypedCharacterThatMeetsTheWidthLimitCallsTheLimitHandler)
+{
+    UseBoxSkin("<menu><edit dimensions=\"100;20\"/></menu>");
+    AddFont("menu/edit/font");
+    fenwix::EditBox edit(&manager(), "menu/edit");
+    int limits = 0;
+    edit.set_limit_handler([&] { ++limits; });
+    edit.focus();
+    // 10 pixels a character: three fit.
+    edit.set_max_width(30);
+    struct Case {
+        const char* what;
+        std::u16string start;
+        int cursor;   // after the start text is set (it is all selected then); -1 keeps the selection
+        char16_t typed;
+        std::u16string after;
+        int limits;
+    };
+    const Case cases[] = {
+        {"a letter that fits", u"ab", 2, u'c', u"abc", 0},
+        {"a letter past the end", u"abc", 3, u'd', u"abc", 1},
+        {"a letter in the middle pushes the last out", u"abc", 1, u'x', u"axb", 1},
+        {"a letter over the selection", u"abc", -1, u'x', u"x", 0},
+        {"a backspace (a key, no character)", u"abc", 3, 0, u"ab", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        limits = 0;
+        edit.set_text(c.start);
+        if (c.cursor >= 0) {
+            edit.mCursorPos = c.cursor;
+            edit.mHilitePos = -1;
+        }
+        if (c.typed != 0) {
+            manager().OnKeyChar(c.typed);
+        } else {
+            manager().OnKeyDown(8);
+            manager().OnKeyUp(8);
+        }
+        EXPECT_EQ(edit.text(), c.after);
+        EXPECT_EQ(limits, c.limits);
+    }
+}
+
 TEST_F(BoxesTest, EditAndListColoursComeOnlyWhereTheSkinHasThemAndNotUnderABackground)
 {
     const std::string colours = "<background color=\"1;2;3\"/><border color=\"4;5;6\"/><text color=\"7;8;9\"/>"

@@ -14,6 +14,7 @@
 #include "ScreenWorld.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/BasicScreen.h"
+#include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/ControlHolders.h"
 #include "fenwix/gui/Events.h"
 #include "fenwix/gui/ScreenSystem.h"
@@ -530,6 +531,36 @@ TEST_F(ScreensAndControlsTest, AModalScreenStopsTheTooltipSearch)
     EXPECT_EQ(m_system->tooltip(), nullptr);
     hover(80, 45);  // on the dialog
     EXPECT_EQ(m_system->tooltip(), inside.tooltip);
+}
+
+TEST_F(ScreensAndControlsTest, AScreenPushedOverAButtonTakesItsHoverAtOnce)
+{
+    struct Case {
+        const char* what;
+        bool modal;
+    };
+    // A screen once pushed modally stays modal: the full screen goes first.
+    const Case cases[] = {{"a full screen", false}, {"a modal dialog", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fenwix::BasicButton below(lower->control(), "menu/start/back");
+        below.set_position({140, 70});
+        below.set_dimensions({50, 20});
+        m_system->handle_message(wm_mousemove, 0, point_lparam(150, 80));
+        ASSERT_TRUE(below.is_active());
+
+        // The cursor stays where it is: the button below learns at the push that it is covered.
+        if (c.modal)
+            m_system->push_modal_screen(dialog.get());
+        else
+            m_system->push_screen(dialog.get());
+        m_system->calculate();
+        EXPECT_FALSE(below.is_active());
+
+        m_system->pop_screen();
+        m_system->calculate();
+        ASSERT_EQ(m_system->top(), lower.get());
+    }
 }
 
 // Visually editable, to tell the holder's answer apart.

@@ -773,4 +773,53 @@ INSTANTIATE_TEST_SUITE_P(Modes, PointerAtStart,
                                            StartPointer{"FullScreen", true, 160, 80, 100, 50}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A mode switch changes the window under a pointer that stays where it is: the pointer is taken
+// anew, so it is not drawn at its old place until the mouse moves.
+class PointerAfterModeSwitch : public test_support::TempFolderTest {
+protected:
+    PointerAfterModeSwitch() : TempFolderTest("", test_support::TempFolders::UserFolders::made) {}
+
+    ScriptedClock clock;
+    Zest::testing::ProcessRandomGuard random;
+};
+
+TEST_F(PointerAfterModeSwitch, ThePointerIsTakenWhereTheMouseIsAfterTheSwitch)
+{
+    PointerApp app;
+    app.mWantWindowed = true;
+    app.Init();
+    ASSERT_NE(app.mHWnd, 0u);
+    SDL_Window* sdl = platform::detail::sdl_window(app.mHWnd);
+    ASSERT_NE(sdl, nullptr);
+    SDL_Event enter{};
+    enter.type = SDL_WINDOWEVENT;
+    enter.window.event = SDL_WINDOWEVENT_ENTER;
+    enter.window.windowID = SDL_GetWindowID(sdl);
+    ASSERT_EQ(SDL_PushEvent(&enter), 1) << SDL_GetError();
+    // The last move the pump heard of, in the window.
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = SDL_GetWindowID(sdl);
+    move.motion.x = 160;
+    move.motion.y = 80;
+    ASSERT_EQ(SDL_PushEvent(&move), 1) << SDL_GetError();
+    platform::pump_messages();
+    SDL_WarpMouseInWindow(sdl, 160, 80);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    platform::mouse_position(x, y);
+    ASSERT_EQ(x, 160);
+    ASSERT_EQ(y, 80);
+
+    // Full screen shows the 640 x 480 screen 1.6 times larger: the same place of the window's
+    // pixels is (100, 50) on the screen.
+    app.SwitchScreenMode(false);
+    ASSERT_FALSE(app.mIsWindowed);
+    platform::mouse_position(x, y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 50);
+}
+
 } } // namespace

@@ -14,6 +14,9 @@
 #include "shell/Dialogs.h"
 #include "shell/GameApp.h"
 #include "shell/LevelLoadingScreen.h"
+#include "shell/OptionsScreen.h"
+#include "shell/OptionsSettings.h"
+#include "shell/SessionController.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -22,6 +25,23 @@ namespace gui = game_world::gui;
 
 class GameScreenTest : public game_world::GameWorld {
 protected:
+    // The options dialog the break menu opens: its buttons, sliders and check boxes.
+    GameScreenTest()
+    {
+        m_skin = game_world::skin_xml();
+        m_skin.insert(m_skin.rfind("</menu>"), R"(<options-screen dimensions="300;290">
+  <ok position="10;250" dimensions="80;30"/><cancel position="100;250" dimensions="80;30"/>
+  <credits position="200;250" dimensions="80;30"/>
+  <music position="20;40" dimensions="200;20"/><sound position="20;80" dimensions="200;20"/>
+  <full-screen position="20;120" dimensions="20;20"/><acceleration position="20;150" dimensions="20;20"/>
+  <custom-cursors position="20;180" dimensions="20;20"/>
+</options-screen>
+)");
+        m_manifest_extra = R"(<Image id="menu/options-screen/music/thumb" path="data/panel.png"/>
+    <Image id="menu/options-screen/sound/thumb" path="data/panel.png"/>
+)";
+    }
+
     // The break menu asked for by the interface's menu button, shown.
     gui::GameBreakScreen& OpenBreak()
     {
@@ -141,32 +161,49 @@ TEST_F(GameScreenTest, TheBreakMenusButtons)
     }
 }
 
-TEST_F(GameScreenTest, WithoutAnOptionsScreenTheMenusOptionsAreDisabled)
-{
-    Show();
-    gui::GameBreakScreen& menu = OpenBreak();
-    ASSERT_NE(menu.button("/options"), nullptr);
-    EXPECT_FALSE(menu.button("/options")->is_enabled());
-}
-
 TEST_F(GameScreenTest, OptionsFromTheBreakMenuKeepTheGamePausedUntilTheyClose)
 {
-    Show();
-    gui::BasicScreen* options = Controller().replace_slot<gui::BasicModalScreen>(
-        gui::ScreenSlot::options, [this] { return std::make_unique<gui::BasicModalScreen>(&Screens(), "menu/start"); });
-    gui::GameBreakScreen& menu = OpenBreak();
-    ASSERT_TRUE(menu.button("/options")->is_enabled());
-    Click(*menu.button("/options"));
-    Step();
-    EXPECT_EQ(Screens().top(), options);
-    for (int i = 0; i < 3; ++i) {
+    struct Case {
+        const char* what;
+        bool ok;  // closed with OK, else with Esc
+    };
+    const Case cases[] = {{"closed with OK", true}, {"closed with Esc", false}};
+    // No display switch nor volume change reaches the headless application.
+    struct Quiet : gui::OptionsApplication {
+        void switch_screen_mode(bool, bool, bool) override {}
+        void enable_custom_cursors(bool) override {}
+        bool passed_3d_test() override { return true; }
+        void set_sound_volume(int) override {}
+        void set_music_volume(int) override {}
+    };
+    const std::shared_ptr<gui::OptionsApplication> previous = gui::set_options_application(std::make_shared<Quiet>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show();
+        gui::GameBreakScreen& menu = OpenBreak();
+        ASSERT_TRUE(menu.button("/options")->is_enabled());
+        Click(*menu.button("/options"));
         Step();
-        EXPECT_TRUE(Desktop().is_paused());
+        auto* options = dynamic_cast<gui::OptionsScreen*>(Screens().top());
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(options, Controller().slot(gui::ScreenSlot::options));
+        for (int i = 0; i < 3; ++i) {
+            Step();
+            EXPECT_TRUE(Desktop().is_paused());
+        }
+        if (c.ok)
+            Click(options->button("/ok"));
+        else
+            options->on_back();
+        Step();
+        EXPECT_EQ(Screens().top(), m_screen.get());
+        EXPECT_FALSE(Desktop().is_paused());
+        Screens().pop_screen();
+        Step();
+        m_screen.reset();
+        Session().remove_level_save(velko::PooledString("0;0"));
     }
-    Screens().pop_screen();
-    Step();
-    EXPECT_EQ(Screens().top(), m_screen.get());
-    EXPECT_FALSE(Desktop().is_paused());
+    gui::set_options_application(previous);
 }
 
 TEST_F(GameScreenTest, ARepeatedBreakRequestIsIgnored)

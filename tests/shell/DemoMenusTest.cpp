@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DemoGameTest.h"
+#include "framework/GoldenPng.h"
 #include "base/PropertyManager.h"
 #include "base/Properties.h"
 #include "campaign/CampaignPlayer.h"
@@ -24,6 +25,7 @@
 #include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Events.h"
 #include "fenwix/gui/Skin.h"
+#include "fenwix/gui/TextSpots.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/widgets/WidgetManager.h"
 #include "gamescreen/EffectRenderers.h"
@@ -233,6 +235,121 @@ TEST_F(DemoMenus, TheOptionsOpenFromTheMainMenuAndTheCreditsFromThem)
     system.calculate();
     EXPECT_EQ(system.top(), &menu);
     ExpectNothingMissing(AddedLog(mark));
+}
+
+TEST_F(DemoMenus, ClosingTheOptionsWritesTheUserConfigurationFile)
+{
+    struct Case {
+        const char* what;
+        bool ok;  // closed with OK, else with Esc
+    };
+    const Case cases[] = {{"OK", true}, {"Esc", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoApp app;
+        gui::MainMenuScreen& menu = StartOnTheMenu(app);
+        gui::ScreenSystem& system = *app.screen_system();
+        const std::string path = app.user_config_path();
+        Click(system, menu.button(gui::MainMenuScreen::options));
+        system.calculate();
+        auto* options = dynamic_cast<gui::OptionsScreen*>(system.top());
+        ASSERT_NE(options, nullptr);
+        FadeIn(app, *options);
+        const bool cursors = options->check("/custom-cursors").is_checked();
+        Click(system, options->check("/custom-cursors"));
+        ASSERT_NE(options->check("/custom-cursors").is_checked(), cursors);
+        if (c.ok)
+            Click(system, options->button("/ok"));
+        else
+            options->on_back();
+        system.calculate();
+        EXPECT_EQ(system.top(), &menu);
+
+        // The file on disk, read afresh, holds the change and the player logged in.
+        velko::ConfigStore written;
+        ASSERT_TRUE(written.load(path)) << path;
+        EXPECT_EQ(written.get<bool>("screen/@custom_cursors", cursors), !cursors);
+        EXPECT_EQ(written.get<std::string>("profiles/@last_logged", std::string()), "Demo");
+    }
+}
+
+// The name box takes a name as wide as the box leaves room for, then says that the name can be no
+// longer, until the name is shortened.
+TEST_F(DemoMenus, ANameFillsItsBoxAndTheLimitIsSaid)
+{
+    DemoApp app;
+    StartOnTheMenu(app);
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::NewPlayerScreen* asking = system.session_controller()->new_player_screen(true);
+    system.push_modal_screen(asking);
+    system.calculate();
+    ASSERT_EQ(system.top(), asking);
+    FadeIn(app, *asking);
+    const auto type = [&](const std::u16string& text) {
+        for (char16_t c : text)
+            app.mWidgetManager->OnKeyChar(c);
+        app.mWidgetManager->RunUpdate();
+        system.calculate();
+    };
+
+    // Eleven letters, more than the program's own 100 pixels hold in this font: no note yet.
+    type(u"Bartholomew");
+    EXPECT_EQ(asking->entered_name(), "Bartholomew");
+    EXPECT_FALSE(asking->note_shown());
+
+    // Typed on to the end of the box: the name stops inside its frame, shown from its first letter,
+    // and the note says why.
+    type(u" Quincey Featherstonehaugh");
+    const std::string kept = asking->entered_name();
+    EXPECT_LT(kept.size(), std::string("Bartholomew Quincey Featherstonehaugh").size());
+    EXPECT_EQ(kept.rfind("Bartholomew Qui", 0), 0u) << kept;
+    EXPECT_EQ(asking->edit_box().mLeftPos, 0);
+    EXPECT_TRUE(asking->note_shown());
+    EXPECT_FALSE(asking->limit_note().text().empty());
+    const std::unique_ptr<Zest::MemoryImage> shot = DrawScreen(app);
+    std::vector<std::uint32_t> xrgb(shot->GetBits(), shot->GetBits() + 1024 * 768);
+    std::vector<std::uint32_t> argb(xrgb);
+    for (std::uint32_t& pixel : argb)
+        pixel |= 0xFF000000u;
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_long_name.txt",
+                                             xrgb, argb, 1024, 768, "demo_long_name.png"));
+
+    // One letter less: the note goes.
+    app.mWidgetManager->OnKeyDown(8);
+    app.mWidgetManager->OnKeyUp(8);
+    app.mWidgetManager->RunUpdate();
+    system.calculate();
+    EXPECT_EQ(asking->entered_name(), kept.substr(0, kept.size() - 1));
+    EXPECT_FALSE(asking->note_shown());
+    system.pop_screen();
+    system.calculate();
+}
+
+// The change-player list offers no Cancel: Esc closes it, the player logged in staying so.
+TEST_F(DemoMenus, EscClosesTheChangePlayerListWithoutAChange)
+{
+    DemoApp app;
+    gui::MainMenuScreen& menu = StartOnTheMenu(app);
+    gui::ScreenSystem& system = *app.screen_system();
+    core::Session& session = system.session_controller()->session();
+    session.profiles().add(std::make_shared<core::Profile>("Other"));
+    const core::ProfilePtr logged = session.current_profile();
+    ASSERT_NE(logged, nullptr);
+
+    Click(system, menu.button(gui::MainMenuScreen::logoff));
+    system.calculate();
+    auto* list = dynamic_cast<gui::SelectPlayerScreen*>(system.top());
+    ASSERT_NE(list, nullptr);
+    FadeIn(app, *list);
+    // Another line chosen, then Esc as the window gives it: the widgets first, then the screens.
+    list->list_box().select(1);
+    const bool used = app.mWidgetManager->OnKeyDown(0x1B);
+    system.handle_message(platform::WM_KEYDOWN, 0x1B, 0, used);
+    app.mWidgetManager->OnKeyUp(0x1B);
+    system.handle_message(platform::WM_KEYUP, 0x1B, 0);
+    system.calculate();
+    EXPECT_EQ(system.top(), &menu);
+    EXPECT_EQ(session.current_profile(), logged);
 }
 
 TEST_F(DemoMenus, WithoutTheCampaignMapTheFirstPlayLeadsToTheTrophyHubAndItsShop)

@@ -328,6 +328,7 @@ void ScreenSystem::on_screen_pushed(screens::Screen* screen)
     auto* basic = dynamic_cast<BasicScreen*>(screen);
     if (!basic)
         return;
+    release_hover_below(basic);
     put_on_root(basic, m_root);
     basic->start_push_effect();
 }
@@ -337,6 +338,7 @@ void ScreenSystem::on_modal_screen_pushed(screens::Screen* screen)
     auto* basic = dynamic_cast<BasicScreen*>(screen);
     if (!basic)
         return;
+    release_hover_below(basic);
     put_on_root(basic, m_root);
     // A screen already counted (pushed modally again while listed) is counted once.
     if (!basic->m_record->counted_modal) {

@@ -1,5 +1,7 @@
 #include "fenwix/gui/Boxes.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <initializer_list>
 #include <map>
@@ -234,6 +236,46 @@ void EditBox::set_max_width(int pixels)
 void EditBox::set_handler(std::function<void()> handler)
 {
     m_handler = std::move(handler);
+}
+
+void EditBox::set_limit_handler(std::function<void()> handler)
+{
+    m_limit_handler = std::move(handler);
+}
+
+void EditBox::HandleKey(int key, char16_t c)
+{
+    const std::u16string before = mString;
+    const int cursor = mCursorPos;
+    const int other_end = mHilitePos;
+    EditWidget::HandleKey(key, c);
+    // Only a typed, printable character can meet the limit.
+    if (c < 0x20 || c == 0x7f || mMaxPixels < 1)
+        return;
+    // The text the character would have made: the selection replaced, else inserted at the cursor.
+    const int length = int(before.size());
+    int lo = std::clamp(cursor, 0, length);
+    int hi = lo;
+    if (other_end >= 0 && other_end != cursor) {
+        lo = std::clamp(std::min(cursor, other_end), 0, length);
+        hi = std::clamp(std::max(cursor, other_end), 0, length);
+    }
+    std::u16string wanted = before;
+    wanted.erase(std::size_t(lo), std::size_t(hi - lo));
+    wanted.insert(std::size_t(lo), 1, c);
+    if (mString == wanted)
+        return;
+    Zest::Font* font = GetFont();
+    if (font == nullptr || font->GetStringWidth(wanted) <= mMaxPixels)
+        return;
+    // The refused character scrolled the view before it was dropped: a text that fits the box is
+    // shown from its start again.
+    if (mLeftPos > 0 && font->GetStringWidth(mString) < mWidth - 8) {
+        mLeftPos = 0;
+        MarkDirty();
+    }
+    if (m_limit_handler)
+        m_limit_handler();
 }
 
 void EditBox::focus()

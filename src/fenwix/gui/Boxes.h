@@ -69,6 +69,9 @@ public:
 
     void Update() override;
     void Draw(Zest::Graphics* g) override;
+    // The framework's editing; a typed character that the width limit keeps out (or that pushes
+    // the text's end out) is told to the limit handler.
+    void HandleKey(int key, char16_t c) override;
 
     // Asked before a key, a character and a changed text are taken; all true here.
     virtual bool accepts_key(int key);
@@ -81,6 +84,8 @@ public:
     // The text's limit in pixels of the edit font; 0 or less: none.
     void set_max_width(int pixels);
     void set_handler(std::function<void()> handler);
+    // Called when a typed character met the width limit.
+    void set_limit_handler(std::function<void()> handler);
     // Gives the box the keyboard focus of its widget manager (nothing while it has none).
     void focus();
 
@@ -88,6 +93,7 @@ private:
     std::string m_path;
     Zest::Image* m_background = nullptr;  // not owned
     std::function<void()> m_handler;
+    std::function<void()> m_limit_handler;
     std::u16string m_last_text;
 };
 

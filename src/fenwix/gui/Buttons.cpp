@@ -99,6 +99,14 @@ bool BasicButton::hit_test(const math::Point2<int>& point)
     return bits != nullptr && bits[index] > 0xFFFFFFu;
 }
 
+void BasicButton::leave()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    on_deactivated();
+}
+
 std::shared_ptr<Tooltip> BasicButton::get_tooltip()
 {
     return m_active ? Control::get_tooltip() : nullptr;

@@ -47,6 +47,9 @@ public:
     ~BasicButton() override;
 
     bool is_active() const { return m_active; }
+    // The cursor no longer counts as over the button (a screen came over it): an active button
+    // deactivates at once, without waiting for the cursor to move.
+    void leave();
     bool is_pressed() const { return m_pressed; }
     // A ButtonState: disabled, else active (also while pressed), else selected, else normal.
     std::int32_t state() const;

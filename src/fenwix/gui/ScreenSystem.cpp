@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/BasicScreen.h"
+#include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Control.h"
 #include "fenwix/gui/Tooltip.h"
 #include "framework/app/ZestAppBase.h"
@@ -215,6 +216,29 @@ void ScreenSystem::collect(Control* control)
     }
     if (control->accept_event(m_current_event))
         m_handlers.emplace_back(control, control->vitality_record());
+}
+
+namespace {
+
+void release_hover(Control* control)
+{
+    for (Zest::Widget* child : front_to_back(control->widget())) {
+        if (Control* inner = Control::from_widget(child))
+            release_hover(inner);
+    }
+    if (auto* button = dynamic_cast<BasicButton*>(control))
+        button->leave();
+}
+
+} // namespace
+
+void ScreenSystem::release_hover_below(screens::Screen* top)
+{
+    for (screens::Screen* screen : stack()) {
+        auto* basic = dynamic_cast<BasicScreen*>(screen);
+        if (basic != nullptr && screen != top && basic->control() != nullptr)
+            release_hover(basic->control());
+    }
 }
 
 // ---- Cursor ----

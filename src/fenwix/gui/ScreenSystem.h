@@ -70,6 +70,9 @@ private:
     void hide_tooltip_outside(const math::Point2<int>& point);
     void forget_tooltip();
     void handle_hover(std::uint32_t lparam);
+    // Every button of the screens under the new top loses its hover: the new screen covers them,
+    // and the cursor need not move for them to learn it.
+    void release_hover_below(screens::Screen* top);
 
     Zest::WidgetManager* m_root;
     ResourceManager* m_resources;

@@ -704,6 +704,9 @@ void ZestAppBase::SwitchScreenMode(bool wantWindowed, bool is3D, bool force)
         platform::show_window(mHWnd, ShowCommand::Show);
         platform::bring_to_foreground(mHWnd);
     }
+    // The window changed under a pointer that did not move: the pointer is drawn where the mouse
+    // is now, not where the old window's coordinates put it, before the mouse first moves.
+    platform::take_mouse_position(mHWnd);
     if (mSoundManager != nullptr)
         mSoundManager->SetCooperativeWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(mHWnd)),
                                             mIsWindowed);
