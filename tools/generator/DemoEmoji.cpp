@@ -372,7 +372,9 @@ Canvas draw_menu_title(const EmojiFace& face, int width, int height)
         const char32_t code = things[next() % (sizeof(things) / sizeof(things[0]))];
         const int size = 26 + int(next() % 22);
         // Spread along the band in even slots with a random shift, upper two thirds.
-        const int cx = (i * width) / count + width / (2 * count) + int(next() % 21) - 10;
+        // Inside the menu backdrop's gilt frame, which runs some 12 pixels in from the edges.
+        const int slot_x = (i * width) / count + width / (2 * count) + int(next() % 21) - 10;
+        const int cx = std::clamp(slot_x, 20 + size / 2, width - 20 - size / 2);
         const int cy = 14 + size / 2 + int(next() % std::uint32_t(std::max(1, height * 2 / 3 - size)));
         const float opacity = 0.45f + float(next() % 40) / 100.0f;
         place(band, fit(face.glyph(code), size), cx, cy, opacity);
