@@ -190,8 +190,20 @@ void ObjDrawer::draw_rain(Zest::Graphics& g, PresentationCache& cache)
         if (!m_rain_drawer)
             expect_failed("m_rain_drawer");
     }
-    if (m_rain_drawer)
+    if (!m_rain_drawer)
+        return;
+    // The drops live where the object was when the rain began; a scene scrolled since (or an
+    // object moved) carries them along, so they keep landing on the object's picture.
+    const math::Vector2 origin = m_rain_drawer->origin();
+    const std::int32_t dx = truncated(m_position.x) - truncated(origin.x);
+    const std::int32_t dy = truncated(m_position.y) - truncated(origin.y);
+    if (dx == 0 && dy == 0) {
         m_rain_drawer->draw(g);
+        return;
+    }
+    Zest::Graphics moved(g);
+    moved.Translate(dx, dy);
+    m_rain_drawer->draw(moved);
 }
 
 void ObjDrawer::draw_outline(Zest::Graphics& g, PresentationCache& cache)

@@ -1,6 +1,7 @@
 #pragma once
 // Rain for a presentation of output type rain: drops fall at random slants and land on the visible
-// pixels of the object's own picture (the landing mask, placed where the object was first drawn),
+// pixels of the object's own picture (the landing mask, placed where the object was first drawn; the
+// object drawer carries the drops along when the object is drawn elsewhere later, as a scene scrolls),
 // each pixel taken with a chance that follows its alpha; a splash animation plays where a drop lands.
 // The picture itself is not drawn.
 //
@@ -84,6 +85,8 @@ public:
     Zest::SharedImageHandle drop_image();
     Zest::SharedImageHandle landing_image();
 
+    // Where the landing mask was placed: the drops' coordinates are those of that moment.
+    math::Vector2 origin() const { return m_origin; }
     const std::list<DropPtr>& drops() const { return m_drops; }
     const LandingPoints& landing_points() const { return m_landing_points; }
     float emission() const { return m_emission; }

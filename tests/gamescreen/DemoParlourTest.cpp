@@ -137,6 +137,16 @@ TEST_F(DemoParlour, EveryObjectIsDrawnAndTheSceneMatchesItsPicture)
     // Every picture was found.
     EXPECT_EQ(log_text().find("Could not load image"), std::string::npos);
     EXPECT_EQ(log_text().find("EXPECT: image"), std::string::npos);
+    // The rain's drop and splash are named as the cache looks for them: the name, then ".png".
+    const std::string text = log_text();
+    int looked_for = 0;
+    for (std::size_t at = text.find("File::exists("); at != std::string::npos;
+         at = text.find("File::exists(", at + 1)) {
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(line.find(") = 1"), std::string::npos) << line;
+        looked_for += line.find("/drop.png)") != std::string::npos || line.find("/splash.png)") != std::string::npos;
+    }
+    EXPECT_EQ(looked_for, 2);
 
     const std::vector<std::uint32_t> pixels(scene->GetBits(), scene->GetBits() + scene->PixelCount());
     EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_parlour.txt", pixels,

@@ -213,6 +213,44 @@ TEST_F(RainDrawerTest, AMaskTooLargeForThePickIsReported)
     EXPECT_EQ(rain->pick_landing_point(123456789u), (gui::RainDrawer::Point{7, 5}));
 }
 
+TEST_F(RainDrawerTest, TheSplashesFollowTheObjectWhenTheSceneScrolls)
+{
+    // A sill 10 x 2 whose rain falls straight down and lands at once; its splashes (8 x 8 white,
+    // centre (4, 6)) play for 0.2 s. The sill's own picture is not drawn.
+    TestDrawer drawer;
+    logic::PresentationData& sill = drawer.add("sill", filled(10, 2, 0xFF000000u));
+    sill.out_type = logic::PresentationData::out_rain;
+    sill.rain = m_rain->rain;
+    sill.rain.speed_interval = {100000.0f, 100000.0f};
+    sill.rain.angle_interval = {1.5707964f, 1.5707964f};
+    sill.rain.num_per_sec = 100.0f;
+    drawer.make_rain = [](const gui::MemoryImagePtr& mask, velko::math::Vector2 origin,
+                          const logic::PresentationDataPtr& presentation) {
+        return std::make_shared<gui::RainDrawer>(nullptr, mask, origin, presentation, std::make_unique<RainPictures>());
+    };
+    Zest::MemoryImage screen(nullptr);
+    screen.Create(200, 100);
+    screen.Clear();
+    Zest::Graphics g(&screen);
+    drawer.draw(g, "sill", {100.0f, 80.0f}, rect_params(10.0f, 2.0f), false);
+    ASSERT_NE(drawer.rain_drawer(), nullptr);
+    drawer.update(0.1f);
+    ASSERT_FALSE(drawer.rain_drawer()->drops().empty());
+
+    // The scene scrolled 60 pixels: the sill is drawn further left, and so are the splashes.
+    screen.Clear();
+    drawer.draw(g, "sill", {40.0f, 80.0f}, rect_params(10.0f, 2.0f), false);
+    int splash_pixels = 0;
+    for (int y = 0; y < screen.GetHeight(); ++y)
+        for (int x = 0; x < screen.GetWidth(); ++x) {
+            if (screen.GetBits()[y * screen.GetWidth() + x] == 0u)
+                continue;
+            ++splash_pixels;
+            EXPECT_TRUE(x >= 40 - 4 && x < 40 + 10 + 4 && y >= 80 - 6 && y < 80 + 2 + 2) << x << ";" << y;
+        }
+    EXPECT_GT(splash_pixels, 0);
+}
+
 TEST_F(RainDrawerTest, TheRandomNumberTakesItsHighPartFirst)
 {
     ::platform::crt_srand(11);

@@ -4,6 +4,7 @@
 // dummy desktop's size, so full screen). Time is a scripted counter: each read moves it on a little, as loading takes time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -86,6 +87,8 @@ protected:
             if (top == name)
                 break;
             app.DrawFrame();
+            if (top == "logo" && m_logo_frames == 29)
+                app.mDDInterface->mScreen->read_pixels(m_logo_shot, m_logo_width, m_logo_height);
             if (top == "logo" && ++m_logo_frames == 30)
                 app.screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
             m_now += 50;
@@ -95,7 +98,38 @@ protected:
 
     std::int64_t m_now = 0;
     int m_logo_frames = 0;
+    // The presented screen of the last logo frame before the key.
+    std::vector<std::uint32_t> m_logo_shot;
+    std::int32_t m_logo_width = 0;
+    std::int32_t m_logo_height = 0;
 };
+
+TEST_F(FirstWindow, TheLogoShowsInTheMiddleOfTheScreen)
+{
+    FirstWindowApp app;
+    app.Init();
+    ASSERT_EQ(run_until(app, "menu/loading").back(), "menu/loading");
+    ASSERT_EQ(m_logo_width, 1024);
+    ASSERT_EQ(m_logo_height, 768);
+    ASSERT_EQ(m_logo_shot.size(), std::size_t{1024} * 768u);
+    // The box round everything lit on the black.
+    int left = m_logo_width, top = m_logo_height, right = -1, bottom = -1;
+    for (int y = 0; y < m_logo_height; ++y)
+        for (int x = 0; x < m_logo_width; ++x) {
+            const std::uint32_t pixel = m_logo_shot[std::size_t(y) * std::size_t(m_logo_width) + std::size_t(x)];
+            // The pointer stands at the top-left corner.
+            if ((pixel & 0x00FFFFFFu) == 0 || (x < 40 && y < 40))
+                continue;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left) << "no logo drawn";
+    EXPECT_GT(right - left, 100);
+    EXPECT_NEAR((left + right) / 2, m_logo_width / 2, 4);
+    EXPECT_NEAR((top + bottom) / 2, m_logo_height / 2, 4);
+}
 
 TEST_F(FirstWindow, ShowsTheLogosThenTheLoadingThenTheMainMenuAskingForAName)
 {

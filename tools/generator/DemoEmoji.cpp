@@ -5,7 +5,8 @@
 // procedural gradient.
 //
 // data/gui/cursors/<name>.png: pointer, candle, match, lock_open, lock, magnify, attach, turn_on,
-// turn_off, ghost_inside, ghost_outside, hand, dragging. data/logo/publisher.png, developer.png.
+// turn_off, ghost_inside, ghost_outside, hand, dragging. data/logo/publisher.png, developer.png (screen-sized)
+// and publisher_card.png, developer_card.png.
 // data/gui/screens/loading/animation1.png (a magnifier sweeping, frames in rows) and animation2.png
 // (a drawn scene band). data/gui/backgrounds/menu-title.png (the main menu's title band) and
 // data/gui/buttons/main-menu-bracket-left.png, -right.png. The mini-games' pictures under
@@ -371,7 +372,9 @@ Canvas draw_menu_title(const EmojiFace& face, int width, int height)
         const char32_t code = things[next() % (sizeof(things) / sizeof(things[0]))];
         const int size = 26 + int(next() % 22);
         // Spread along the band in even slots with a random shift, upper two thirds.
-        const int cx = (i * width) / count + width / (2 * count) + int(next() % 21) - 10;
+        // Inside the menu backdrop's gilt frame, which runs some 12 pixels in from the edges.
+        const int slot_x = (i * width) / count + width / (2 * count) + int(next() % 21) - 10;
+        const int cx = std::clamp(slot_x, 20 + size / 2, width - 20 - size / 2);
         const int cy = 14 + size / 2 + int(next() % std::uint32_t(std::max(1, height * 2 / 3 - size)));
         const float opacity = 0.45f + float(next() % 40) / 100.0f;
         place(band, fit(face.glyph(code), size), cx, cy, opacity);
@@ -1531,11 +1534,21 @@ void generate_emoji_images(const std::filesystem::path&, const std::filesystem::
 
     const fs::path logos = demo / "data" / "logo";
     make_folder(logos);
-    // The publisher: a fox on amber; the developer: an old key on deep blue.
-    write_png(draw_logo(face, U'\U0001F98A', {{0.98f, 0.80f, 0.42f, 1.0f}, {0.62f, 0.25f, 0.08f, 1.0f}}),
-              logos / "publisher.png");
-    write_png(draw_logo(face, U'\U0001F5DD', {{0.36f, 0.55f, 0.86f, 1.0f}, {0.06f, 0.10f, 0.30f, 1.0f}}),
-              logos / "developer.png");
+    // The publisher: a fox on amber; the developer: an old key on deep blue. The main menu shows the
+    // cards themselves (publisher_card.png, developer_card.png); the logo screen blits a logo at the
+    // screen's top-left corner, so there each card sits in the middle of a clear picture of the
+    // screen's size (1024 x 768).
+    const Canvas publisher = draw_logo(face, U'\U0001F98A', {{0.98f, 0.80f, 0.42f, 1.0f}, {0.62f, 0.25f, 0.08f, 1.0f}});
+    const Canvas developer = draw_logo(face, U'\U0001F5DD', {{0.36f, 0.55f, 0.86f, 1.0f}, {0.06f, 0.10f, 0.30f, 1.0f}});
+    const auto on_screen = [](const Canvas& card) {
+        Canvas screen(1024, 768);
+        place(screen, card, screen.width / 2, screen.height / 2);
+        return screen;
+    };
+    write_png(publisher, logos / "publisher_card.png");
+    write_png(developer, logos / "developer_card.png");
+    write_png(on_screen(publisher), logos / "publisher.png");
+    write_png(on_screen(developer), logos / "developer.png");
 
     // The main menu: its title band and the brackets beside a hovered button.
     const fs::path backgrounds = demo / "data" / "gui" / "backgrounds";

@@ -568,7 +568,7 @@ std::string task_refusal(const logic::Game& game, const logic::NecessaryObjects&
 }
 
 // Every picture the level's objects data names is drawn: a presentation's picture (and a rain's drop
-// and splash) in the objects folder, a shadow's in its shadows folder.
+// and splash, named without ".png") in the objects folder, a shadow's in its shadows folder.
 void check_pictures(const fs::path& demo, const logic::ObjsDataManager& data, const fs::path& level_file)
 {
     const fs::path objects = demo / "data" / "gui" / "objects";
@@ -579,8 +579,10 @@ void check_pictures(const fs::path& demo, const logic::ObjsDataManager& data, co
     for (const auto& [name, presentation] : data.contents().presentations) {
         require(objects / presentation->file_name, "the presentation " + name);
         if (presentation->out_type == logic::PresentationData::out_rain) {
-            require(objects / presentation->rain.drop_image_path, "the rain " + name);
-            require(objects / presentation->rain.drop_landing_image_path, "the rain " + name);
+            // The rain's pictures are named without extension: the images cache loads the name as it
+            // is and looks for it with ".png" added.
+            require(objects / (presentation->rain.drop_image_path + ".png"), "the rain " + name);
+            require(objects / (presentation->rain.drop_landing_image_path + ".png"), "the rain " + name);
         }
     }
     for (const auto& [name, shadow] : data.contents().shadows)

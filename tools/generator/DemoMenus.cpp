@@ -331,10 +331,16 @@ void draw_room(const fs::path& demo)
     fill_rounded(room, 296, 304, 700, 20, 4, kWoodFrame, 0.3f);
     for (const float bx : {330.0f, 630.0f, 950.0f})
         fill_polygon(room, {{bx, 324}, {bx + 14, 324}, {bx + 14, 372}}, {86, 50, 26}, 255.0f);
-    // A rug before the floor's trophies.
-    fill_rounded(room, 300, 600, 680, 96, 46, {{130, 40, 40}, {96, 26, 30}, {230, 180, 90}, 4.0f, 255.0f, 0.1f}, 0.3f);
+    // A rug under the floor's trophies, lying in the floor's perspective (narrower at the back) with
+    // a border and fringes, so that it reads as a rug and not as an empty banner.
+    fill_polygon(room, {{350, 606}, {950, 606}, {994, 700}, {306, 700}}, {150, 112, 60}, 255.0f);
+    fill_polygon(room, {{362, 612}, {938, 612}, {978, 694}, {322, 694}}, {112, 34, 34}, 255.0f);
+    fill_polygon(room, {{400, 624}, {900, 624}, {928, 682}, {372, 682}}, {88, 26, 30}, 255.0f);
+    for (int x = 312; x < 990; x += 6)
+        for (int y = 700; y < 708; ++y)
+            room.blend(x, y, {200, 170, 120}, 200.0f);
     const Heading heading(36);
-    heading.draw(room, "Trophy room", 420, 52, kGold, {30, 10, 6});
+    heading.draw(room, "Trophy room", 512, 52, kGold, {30, 10, 6});
     write_png(room, backgrounds / "trophy-room.png");
 
     const fs::path folder = demo / "data" / "gui" / "trophy";
