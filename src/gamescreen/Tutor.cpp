@@ -113,8 +113,10 @@ void Tutor::update()
     for (const std::shared_ptr<TutorTooltip>& tooltip : tooltips)
         screen->add_control(tooltip);
     m_controller.push_modal_screen(screen);
+    // The owner is paused when the screen comes up (lesson_screen_up): until then the player still
+    // sees and plays the owner, and a click made meanwhile is the owner's.
     m_shown = true;
-    pause_owner();
+    m_pause_pending = true;
     fenwix::play_sound("data//sound//game//lesson", false);
 }
 
@@ -122,15 +124,28 @@ bool Tutor::can_teach() const
 {
     const fenwix::BasicScreen* owner = owner_screen();
     const ScreenSystem& system = m_controller.screen_system();
-    return owner != nullptr && system.top() == owner && system.is_idle() && !m_shown &&
-           time() - m_last_lesson_time >= s_teach_time_interval_min.value();
+    // Not in the middle of a click or a drag: its release is the scene's.
+    return owner != nullptr && system.top() == owner && system.is_idle() && !system.input().any_button_down() &&
+           !m_shown && time() - m_last_lesson_time >= s_teach_time_interval_min.value();
+}
+
+void Tutor::lesson_screen_up()
+{
+    if (!m_pause_pending)
+        return;
+    m_pause_pending = false;
+    pause_owner();
 }
 
 void Tutor::finish()
 {
     m_shown = false;
     m_last_lesson_time = time();
-    resume_owner();
+    // A screen that went before it came up paused nothing.
+    if (m_pause_pending)
+        m_pause_pending = false;
+    else
+        resume_owner();
 }
 
 fenwix::BasicScreen* Tutor::owner_screen() const

@@ -92,12 +92,17 @@ public:
     Tutor& operator=(const Tutor&) = delete;
 
     // One teaching step: the first lesson that may teach and has tooltips is shown on a new empty
-    // screen pushed modally over the owner, which is paused until the screen goes.
+    // screen pushed modally over the owner, which is paused from when the screen comes up until it
+    // goes.
     void update();
-    // The owner's screen is on top, no screen request is queued, no lesson is up and the interval
-    // since the last lesson screen closed has passed.
+    // The owner's screen is on top, no screen request is queued, no pointer button is down (a click
+    // or a drag under way is the scene's), no lesson is up and the interval since the last lesson
+    // screen closed has passed.
     bool can_teach() const;
-    // The lesson screen went: no lesson up, the interval starts now and the owner runs again.
+    // The lesson screen came up: the owner pauses, once per lesson that update showed.
+    void lesson_screen_up();
+    // The lesson screen went: no lesson up, the interval starts now and the owner runs again (its
+    // pause is released once, unless the screen went before it came up and paused nothing).
     void finish();
 
     // The screen that must be on top: the game screen of the keep list that shows the desktop, the
@@ -137,6 +142,8 @@ private:
     BasicScreen* m_screen = nullptr;
     Lessons m_lessons;
     bool m_shown = false;
+    // update showed a lesson whose screen has not come up to pause the owner yet.
+    bool m_pause_pending = false;
     float m_last_lesson_time;
     // Owns nothing: it only hands out weak links that expire with the tutor.
     std::shared_ptr<Tutor> m_self;

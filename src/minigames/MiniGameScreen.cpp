@@ -124,6 +124,12 @@ struct MiniGameScreen::Impl_ {
     void shuffle_and_resume();
     void step_sliding_rows(float dt);
     void update_cursor();
+    // The game's press of the button ends: its release reached some screen, or was lost while the
+    // screens changed and the button is up. Nothing when the game holds no press of it.
+    void end_select();
+    void end_context();
+    // Ends the presses whose button is up again.
+    void end_released_presses();
     bool is_sliding_rows() const { return type == kSlidingRows; }
 
     MiniGameScreen& screen;
@@ -154,6 +160,9 @@ struct MiniGameScreen::Impl_ {
     std::function<void()> on_cancel;
     std::unique_ptr<InputControl> input;
     std::int32_t last_cursor = -1;
+    // The game took a press of the button and has not had its release yet.
+    bool select_held = false;
+    bool context_held = false;
     std::unique_ptr<Tutor> tutor;
     std::unique_ptr<MiniGamePanel> panel;
 };
@@ -182,7 +191,18 @@ public:
     {
         using namespace fenwix;
         fenwix::MiniGameBase* game = m_impl.game.get();
-        if (event->handled_by() != nullptr || game == nullptr)
+        if (game == nullptr)
+            return {};
+        // A release ends the game's drag whichever screen took it (a lesson that came up meanwhile).
+        if (dynamic_cast<SelectReleaseEvent*>(event) && m_impl.select_held) {
+            m_impl.end_select();
+            return {};
+        }
+        if (dynamic_cast<ContextReleaseEvent*>(event) && m_impl.context_held) {
+            m_impl.end_context();
+            return {};
+        }
+        if (event->handled_by() != nullptr)
             return {};
         if (auto* key = dynamic_cast<KeyPressEvent*>(event)) {
             m_impl.on_key(key->key());
@@ -190,14 +210,17 @@ public:
         }
         if (game->is_complete())
             return {};
-        if (dynamic_cast<SelectPressEvent*>(event))
+        if (dynamic_cast<SelectPressEvent*>(event)) {
+            m_impl.select_held = true;
             game->on_select_press();
-        else if (dynamic_cast<SelectReleaseEvent*>(event))
+        } else if (dynamic_cast<SelectReleaseEvent*>(event)) {
             game->on_select_release();
-        else if (dynamic_cast<ContextPressEvent*>(event))
+        } else if (dynamic_cast<ContextPressEvent*>(event)) {
+            m_impl.context_held = true;
             game->on_context_press();
-        else if (dynamic_cast<ContextReleaseEvent*>(event))
+        } else if (dynamic_cast<ContextReleaseEvent*>(event)) {
             game->on_context_release();
+        }
         return {};
     }
 
@@ -379,9 +402,37 @@ void MiniGameScreen::Impl_::step_sliding_rows(float dt)
                                 progress_base.y);
 }
 
+void MiniGameScreen::Impl_::end_select()
+{
+    if (!select_held)
+        return;
+    select_held = false;
+    if (!game->is_complete())
+        game->on_select_release();
+}
+
+void MiniGameScreen::Impl_::end_context()
+{
+    if (!context_held)
+        return;
+    context_held = false;
+    if (!game->is_complete())
+        game->on_context_release();
+}
+
+void MiniGameScreen::Impl_::end_released_presses()
+{
+    const fenwix::Input& input = system().input();
+    if (select_held && !input.is_button_down(fenwix::Input::select_button))
+        end_select();
+    if (context_held && !input.is_button_down(fenwix::Input::context_button))
+        end_context();
+}
+
 void MiniGameScreen::Impl_::update_cursor()
 {
-    const std::int32_t requested = game->cursor();
+    // A won game asks for nothing more: the pointer is the plain one again.
+    const std::int32_t requested = game->is_complete() ? 0 : game->cursor();
     if (requested == last_cursor)
         return;
     last_cursor = requested;
@@ -520,6 +571,7 @@ void MiniGameScreen::on_calculate()
         }
     }
 
+    impl.end_released_presses();
     const float dt = static_cast<float>(screen_system().time_ms()) * 0.001f;
     game.update(dt);
     // The player's campaign time runs on while the game is paused.
@@ -533,8 +585,7 @@ void MiniGameScreen::on_calculate()
     if (impl.is_sliding_rows())
         impl.step_sliding_rows(dt);
 
-    if (!game.is_complete())
-        impl.update_cursor();
+    impl.update_cursor();
     if (!game.is_complete() && !game.is_paused())
         impl.tutor->update();
     if (impl.panel)

@@ -100,6 +100,13 @@ void EmptyScreen::on_screen_control_draw(Zest::Graphics* g)
     g->DrawImage(m_dark_layer.get(), 0, 0);
 }
 
+void EmptyScreen::on_activated()
+{
+    BasicScreen::on_activated();
+    if (const std::shared_ptr<Tutor> tutor = m_tutor.lock())
+        tutor->lesson_screen_up();
+}
+
 void EmptyScreen::on_calculate()
 {
     BasicScreen::on_calculate();

@@ -41,9 +41,13 @@ public:
     void add_control(std::shared_ptr<fenwix::Control> control);
     const std::vector<std::shared_ptr<fenwix::Control>>& controls() const { return m_controls; }
 
+    // On top: the tutor's owner pauses under the lesson (Tutor::lesson_screen_up).
+    void on_activated() override;
     // The push effect; then, once no control is enabled (also with none), the pop is queued and the
     // tutor told, once.
     void on_calculate() override;
+    // A lesson comes up unasked: a click made on the scene before the screen is there is the scene's.
+    bool lets_input_pass_until_shown() const override { return true; }
     // The pop was queued.
     bool finished() const { return m_finished; }
     // The dark layer at (0, 0), under the controls.

@@ -369,6 +369,111 @@ TEST(ScreenSystemDispatchTest, AKeyReleasedWhileAScreenChangeIsPendingIsUpInTheT
         system.handle_message(up, 300, 0);
         EXPECT_TRUE(system.input().is_key_down(vk_left));
     }
+
+// A screen that comes up unasked, over a scene the player acts on.
+class UnaskedScreen : public velko::screens::Screen {
+public:
+    using Screen::Screen;
+    bool lets_input_pass_until_shown() const override { return true; }
+};
+
+TEST(ScreenSystemDispatchTest, AQueuedModalScreenThatLetsInputPassLeavesItToTheShownScreens)
+{
+    Scene scene;
+    ProbeControl probe(0, 0, 800, 600);
+    scene.world.put(probe);
+    scene.record(probe, "probe", true, true);
+    fenwix::ScreenSystem& system = scene.world.system;
+    UnaskedScreen lesson(&system);
+    system.push_modal_screen(&lesson);
+    ASSERT_FALSE(system.is_idle());
+    EXPECT_FALSE(system.holds_input());
+
+    system.handle_message(wm_lbuttondown, 1, 0);
+    EXPECT_EQ(scene.dispatch_press(), &probe);
+    EXPECT_EQ(scene.log, (Log{"probe", "probe"}));
+
+    // Any other request queued with it holds input back again.
+    velko::screens::Screen other(&system);
+    system.push_screen(&other);
+    EXPECT_TRUE(system.holds_input());
+    scene.log.clear();
+    system.handle_message(wm_lbuttondown, 1, 0);
+    EXPECT_EQ(scene.dispatch_press(), nullptr);
+    EXPECT_TRUE(scene.log.empty());
+}
+
+TEST(ScreenSystemDispatchTest, AScreenThatLetsInputPassHoldsItWhenPushedAsAPlainScreen)
+{
+    Scene scene;
+    ProbeControl probe(0, 0, 800, 600);
+    scene.world.put(probe);
+    scene.record(probe, "probe", true, true);
+    UnaskedScreen lesson(&scene.world.system);
+    scene.world.system.push_screen(&lesson);
+    EXPECT_TRUE(scene.world.system.holds_input());
+    EXPECT_EQ(scene.dispatch_press(), nullptr);
+    EXPECT_TRUE(scene.log.empty());
+}
+
+struct ButtonCase {
+    const char* name;
+    std::uint32_t down;
+    std::uint32_t up;
+    fenwix::Input::PointerButton button;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ButtonStateTest : public ::testing::TestWithParam<ButtonCase> {};
+
+TEST_P(ButtonStateTest, TheButtonStateFollowsPressesAndReleasesAlsoThoseThatAreLost)
+{
+    GuiWorld world;
+    fenwix::ScreenSystem& system = world.system;
+    const ButtonCase& c = GetParam();
+    const fenwix::Input& input = system.input();
+    system.handle_message(c.down, 1, 0);
+    EXPECT_TRUE(input.is_button_down(c.button));
+    EXPECT_TRUE(input.any_button_down());
+
+    // Released while a screen change holds input back: no control hears it, but the button is up.
+    velko::screens::Screen screen(&system);
+    system.push_screen(&screen);
+    ASSERT_TRUE(system.holds_input());
+    system.handle_message(c.up, 0, 0);
+    EXPECT_FALSE(input.is_button_down(c.button));
+    EXPECT_FALSE(input.any_button_down());
+
+    // Pressed while held back: down all the same.
+    system.handle_message(c.down, 1, 0);
+    EXPECT_TRUE(input.is_button_down(c.button));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ButtonStateTest,
+    ::testing::Values(ButtonCase{"Select", wm_lbuttondown, wm_lbuttonup, fenwix::Input::select_button},
+                      ButtonCase{"SelectDoubleClick", wm_lbuttondblclk, wm_lbuttonup, fenwix::Input::select_button},
+                      ButtonCase{"Context", wm_rbuttondown, wm_rbuttonup, fenwix::Input::context_button},
+                      ButtonCase{"ContextDoubleClick", wm_rbuttondblclk, wm_rbuttonup, fenwix::Input::context_button},
+                      ButtonCase{"Middle", wm_mbuttondown, wm_mbuttonup, fenwix::Input::middle_button}),
+    [](const ::testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.name); });
+
+TEST(ScreenSystemInputTest, DispatchedButtonEventsSetTheButtonStateEvenWhenHeldBack)
+{
+    GuiWorld world;
+    fenwix::ScreenSystem& system = world.system;
+    fenwix::SelectPressEvent press(&system.input());
+    system.dispatch_event(&press);
+    EXPECT_TRUE(system.input().is_button_down(fenwix::Input::select_button));
+    velko::screens::Screen screen(&system);
+    system.push_screen(&screen);
+    fenwix::SelectReleaseEvent release(&system.input());
+    system.dispatch_event(&release);
+    EXPECT_FALSE(system.input().is_button_down(fenwix::Input::select_button));
 }
 
 // ---- Cursor kinds ----

@@ -8,6 +8,7 @@
 // wall stands in both copies of the picture, the cursor has a twin at the same place of the other
 // copy, and the editor's right-click shuts what it hits in both copies. With "debug/@cheating", F4
 // turns the parlour into its places and the editor's panel, against a reviewed picture.
+// A click on the lamp made while the tip's lesson is only asked for uses the tip, and the lesson goes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "logic/game/Game.h"
 #include "logic/level/LevelMarking.h"
 #include "platform/WindowMessages.h"
+#include "gamescreen/Tutor.h"
 #include "gamescreen/TutorTooltip.h"
 #include "shell/EmptyScreen.h"
 #include "gamescreen/ObjRenderer.h"
@@ -466,6 +468,54 @@ TEST_F(DemoParlour, TheEditorsRightClickInTheGalleryShutsWhatItHitsInBothCopies)
     world.app().screen_system()->dispatch_event(&release);
     EXPECT_EQ(doors[1]->status().index, 1);  // under the cursor
     EXPECT_EQ(doors[0]->status().index, 1);  // under its twin
+}
+
+} } // namespace
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+TEST_F(DemoParlour, AClickOnTheLampMadeAsTheTipsLessonComesUpUsesTheTipAndTheLessonGoes)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour", true, "by_title");
+    gui::GameDesktop& desktop = world.desktop();
+    gui::Tutor& tutor = desktop.tutor();
+    const auto tip_lesson = [&tutor]() -> const gui::TutorLesson* {
+        for (const auto& lesson : tutor.lessons())
+            if (lesson->id() == 11)
+                return lesson.get();
+        return nullptr;
+    };
+    ASSERT_NE(tip_lesson(), nullptr);
+    // The player knows everything else; the tip's lesson is caught while its screen is only asked for.
+    for (const auto& lesson : tutor.lessons())
+        if (lesson->id() != 11)
+            lesson->mark_taught();
+    bool queued = false;
+    for (int i = 0; i < 1000 && !queued; ++i) {
+        world.Play(1);
+        ASSERT_EQ(dynamic_cast<gui::EmptyScreen*>(world.top()), nullptr);
+        queued = tutor.shown();
+    }
+    ASSERT_TRUE(queued);
+    ASSERT_FALSE(tip_lesson()->shown_tooltips().empty());
+    ASSERT_FLOAT_EQ(desktop.game().tip_progress(), 1.0f);
+
+    // The player, who does not see the lesson yet, clicks on the lamp.
+    const velko::fenwix::IntRect lamp = desktop.interface().tip_button_rect();
+    const std::uint32_t at = static_cast<std::uint32_t>((lamp.left + lamp.right) / 2) |
+                             (static_cast<std::uint32_t>((lamp.top + lamp.bottom) / 2) << 16);
+    velko::game::gui::ScreenSystem& system = *world.app().screen_system();
+    system.handle_message(platform::WM_MOUSEMOVE, 0, at);
+    system.handle_message(platform::WM_LBUTTONDOWN, 1, at);
+    system.handle_message(platform::WM_LBUTTONUP, 0, at);
+    EXPECT_LT(desktop.game().tip_progress(), 1.0f);
+    // The used tip closed the lesson: its screen goes at once and the level runs.
+    world.Step();
+    world.Step();
+    EXPECT_EQ(world.top(), &world.screen());
+    EXPECT_FALSE(tutor.shown());
+    EXPECT_FALSE(desktop.game().is_paused());
+    EXPECT_FALSE(tip_lesson()->tooltip_visible());
 }
 
 } } // namespace

@@ -1,6 +1,7 @@
 // The tutor's step with lessons that record being asked: one lesson per step (the first ready one),
 // the interval after a lesson screen closes, the first lesson on the first step, no lesson while the
-// owner is covered or a screen request waits, the desktop's own gate (an open close-up) and the
+// owner is covered or a screen request waits, nor while a pointer button is down (a click made before
+// the lesson's screen is there still reaches the level), the desktop's own gate (an open close-up) and the
 // lessons that bypass it, the screen tutor that teaches once, and lessons without a player, which
 // record nothing. Then the owners of other kinds: a mini-game's clock and pause.
 #include "gamescreen/Tutor.h"
@@ -18,6 +19,11 @@
 #include "gamescreen/TutorLessons.h"
 #include "logic/GameTestWorld.h"
 #include "logic/game/Game.h"
+#include "fenwix/gui/Control.h"
+#include "fenwix/gui/Events.h"
+#include "gamescreen/GameScreen.h"
+#include "shell/EmptyScreen.h"
+#include <utility>
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -86,12 +92,14 @@ TEST_F(TutorTest, OnlyTheFirstReadyLessonShowsAndTheNextWaitsForTheIntervalAfter
     tutor.update();
     EXPECT_EQ(m_asked, (std::vector<std::int32_t>{kFirstId, kFirstId + 1}));
     EXPECT_TRUE(tutor.shown());
-    EXPECT_TRUE(Game().is_paused());
+    // The level runs until the lesson's screen is there.
+    EXPECT_FALSE(Game().is_paused());
     EXPECT_EQ(m_sounds->count("lesson"), 1);
     EXPECT_EQ(Player()->lesson_shown_count(kFirstId + 1), 1);
     EXPECT_EQ(second->shown_tooltips().size(), 1u);
     Step();
     EXPECT_EQ(ShownTexts(), std::vector<std::u16string>{u"lesson 1"});
+    EXPECT_TRUE(Game().is_paused());
 
     // While it is up nothing else is asked.
     m_asked.clear();
@@ -158,6 +166,72 @@ TEST_F(TutorTest, NoLessonWhileTheOwnerIsCoveredOrAScreenRequestWaits)
     tutor.update();
     EXPECT_EQ(m_asked, std::vector<std::int32_t>{kFirstId});
     EXPECT_TRUE(tutor.shown());
+}
+
+// Counts the select presses that reach it.
+class ClickProbe : public velko::fenwix::Control {
+public:
+    velko::fenwix::EventResult accept_event(velko::events::Event* event) override
+    {
+        return velko::fenwix::EventResult(dynamic_cast<velko::fenwix::SelectPressEvent*>(event) != nullptr);
+    }
+    velko::fenwix::EventResult handle_event(velko::events::Event* event) override
+    {
+        if (event->handled_by() != nullptr)
+            return {};
+        ++presses;
+        return velko::fenwix::EventResult(true);
+    }
+    int presses = 0;
+};
+
+constexpr std::uint32_t kLeftDown = 0x0201, kLeftUp = 0x0202, kRightDown = 0x0204, kRightUp = 0x0205;
+
+TEST_F(TutorTest, NoLessonWhileAPointerButtonIsDown)
+{
+    Show();
+    gui::Tutor tutor(Controller(), Desktop(), {Lesson(0, true)});
+    for (const auto& [down, up] : {std::pair{kLeftDown, kLeftUp}, std::pair{kRightDown, kRightUp}}) {
+        SCOPED_TRACE(down);
+        Screens().handle_message(down, 1, 0);
+        EXPECT_FALSE(tutor.can_teach());
+        tutor.update();
+        EXPECT_FALSE(tutor.shown());
+        Step();
+        EXPECT_EQ(LessonScreen(), nullptr);
+        Screens().handle_message(up, 0, 0);
+    }
+    // The click is over: the lesson comes.
+    EXPECT_TRUE(tutor.can_teach());
+    tutor.update();
+    EXPECT_TRUE(tutor.shown());
+}
+
+TEST_F(TutorTest, AClickMadeBeforeTheLessonsScreenIsThereReachesTheLevel)
+{
+    Show();
+    ClickProbe probe;
+    probe.attach_to(m_screen->control());
+    gui::Tutor tutor(Controller(), Desktop(), {Lesson(0, true)});
+    tutor.update();
+    ASSERT_TRUE(tutor.shown());
+    ASSERT_FALSE(Screens().is_idle());
+
+    // The step's input comes before the lesson's screen: it was meant for the level the player sees,
+    // which still runs.
+    EXPECT_FALSE(Game().is_paused());
+    Screens().handle_message(kLeftDown, 1, 0);
+    EXPECT_EQ(probe.presses, 1);
+    Screens().handle_message(kLeftUp, 0, 0);
+    Step();
+    ASSERT_NE(LessonScreen(), nullptr);
+    EXPECT_TRUE(Game().is_paused());
+
+    // Once the lesson is up, a click is the lesson's.
+    Screens().handle_message(kLeftDown, 1, 0);
+    Screens().handle_message(kLeftUp, 0, 0);
+    EXPECT_EQ(probe.presses, 1);
+    probe.detach();
 }
 
 TEST_F(TutorTest, AnOpenCloseUpHoldsTheDesktopsLessonsButNotThoseThatBypassTheGate)
@@ -242,9 +316,10 @@ TEST_F(TutorTest, AMiniGameTutorRunsOnTheGamesClockAndPausesIt)
     EXPECT_EQ(tutor.time(), 0.75f);
 
     tutor.update();
-    EXPECT_TRUE(owner->game().is_paused());
+    EXPECT_FALSE(owner->game().is_paused());
     Step();
     ASSERT_NE(LessonScreen(), nullptr);
+    EXPECT_TRUE(owner->game().is_paused());
     CloseLesson();
     EXPECT_FALSE(owner->game().is_paused());
     EXPECT_EQ(tutor.last_lesson_time(), 0.75f);

@@ -1,5 +1,6 @@
 // The mini-game host over a table of game doubles: how it makes its game (the type key, the settings
-// file, the reader's errors), completion and the caller's callbacks, the pause rule, input, cursors,
+// file, the reader's errors), completion and the caller's callbacks, the pause rule, input (a press the
+// game took ends at its button's release, whichever screen took that), cursors (the plain one after a win),
 // play time, the sliding-rows progress bar, the test-check button, the developer keys, the functions
 // handed to the settings and its drawing.
 #include "minigames/MiniGameScreen.h"
@@ -379,6 +380,64 @@ TEST_F(MiniGameScreenTest, ButtonsReachARunningGameOnlyAndNeverWhenAnotherContro
     press(fenwix::SelectPressEvent(input));
     press(fenwix::ContextPressEvent(input));
     EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(MiniGameScreenTest, AReleaseThatAScreenInFrontTookStillEndsTheGamesPress)
+{
+    Show("double");
+    const auto press = [&](auto event) { m_system->dispatch_event(&event); };
+    fenwix::Input* input = &m_system->input();
+    input->set_position(200, 150);
+    m_log.clear();
+    press(fenwix::SelectPressEvent(input));
+    press(fenwix::ContextPressEvent(input));
+    // A screen comes up during the drag and takes the releases.
+    const std::unique_ptr<gui::BasicModalScreen> cover = Cover();
+    press(fenwix::SelectReleaseEvent(input));
+    press(fenwix::ContextReleaseEvent(input));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"select press", "context press", "select release", "context release"}));
+    // Each press ends once; a press the game did not take is not the game's to end.
+    press(fenwix::SelectReleaseEvent(input));
+    press(fenwix::ContextReleaseEvent(input));
+    EXPECT_EQ(m_log.size(), 4u);
+    m_system->pop_screen();
+    Step();
+}
+
+TEST_F(MiniGameScreenTest, AReleaseLostWhileTheScreensChangeEndsTheGamesPressAtTheNextStep)
+{
+    constexpr std::uint32_t left_down = 0x0201, left_up = 0x0202;
+    Show("double");
+    m_system->input().set_position(200, 150);
+    m_log.clear();
+    m_system->handle_message(left_down, 1, 0);
+    ASSERT_EQ(m_log, std::vector<std::string>{"select press"});
+    // A screen is asked for: the release comes while the stack changes and reaches no control.
+    auto cover = std::make_unique<gui::BasicModalScreen>(m_system.get(), "menu/cover");
+    m_system->push_modal_screen(cover.get());
+    m_system->handle_message(left_up, 0, 0);
+    EXPECT_EQ(m_log, std::vector<std::string>{"select press"});
+    Step();
+    EXPECT_EQ(m_log, (std::vector<std::string>{"select press", "select release"}));
+    Step();
+    EXPECT_EQ(m_log.size(), 2u);
+    m_system->pop_screen();
+    Step();
+}
+
+TEST_F(MiniGameScreenTest, AWonGameGivesThePlainPointerBack)
+{
+    velko::user_config().set("screen/@custom_cursors", true);
+    gui::CursorManager& cursors = m_system->cursor_manager();
+    gui::MiniGameScreen& screen = Show("double");
+    // The last step of the game: a gear held in the fist goes down and wins.
+    Game().requested_cursor = 2;
+    Step();
+    ASSERT_EQ(cursors.kind(), gui::kCursorDragging);
+    Game().complete = true;
+    Step();
+    EXPECT_EQ(screen.last_cursor_kind(), 0);
+    EXPECT_EQ(cursors.kind(), gui::kCursorPointer);
 }
 
 TEST_F(MiniGameScreenTest, TheGamesCursorKindsReachTheCursorManagerOnChange)

@@ -56,10 +56,17 @@ public:
     // A key outside 0..255 leaves the table unchanged.
     void set_key(int key, bool down);
     bool is_key_down(int key) const;
+    // The pointer's buttons as the last press or release of each left them, also one that reached
+    // no control (ScreenSystem keeps them).
+    enum PointerButton { select_button = 0, context_button = 1, middle_button = 2 };
+    void set_button_down(PointerButton button, bool down);
+    bool is_button_down(PointerButton button) const;
+    bool any_button_down() const;
 
 private:
     math::Point2<int> m_position;
     std::array<std::uint8_t, 256> m_keys{};
+    std::array<bool, 3> m_buttons{};
 };
 
 class BasicEvent {

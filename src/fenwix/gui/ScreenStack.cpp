@@ -79,6 +79,16 @@ void ScreenSystem::pop_screen()
     request({pop_screen_action, nullptr});
 }
 
+bool ScreenSystem::holds_input() const
+{
+    for (const ScreenAction& action : m_actions) {
+        if (action.type != push_modal_screen_action || action.screen == nullptr ||
+            !action.screen->lets_input_pass_until_shown())
+            return true;
+    }
+    return false;
+}
+
 void ScreenSystem::request(ScreenAction action)
 {
     m_actions.push_back(action);

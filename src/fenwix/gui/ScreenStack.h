@@ -46,6 +46,10 @@ public:
     // Once per calculate while listed and enabled.
     virtual void on_calculate() {}
     virtual void reserved() {}
+    // While this screen's modal push is still queued, input goes on reaching the screens already
+    // shown (see ScreenSystem::holds_input). For screens that come up unasked, over a scene the
+    // player is acting on.
+    virtual bool lets_input_pass_until_shown() const { return false; }
 
 private:
     ScreenSystem* m_system;  // never changes; outlives the screen
@@ -81,6 +85,9 @@ public:
     bool is_empty() const { return m_stack.empty(); }
     // No action is queued: input is dispatched only then.
     bool is_idle() const { return m_actions.empty(); }
+    // Input must wait: some queued action is other than a modal push of a screen that lets input
+    // pass until it is shown. False when idle.
+    bool holds_input() const;
     bool is_pending() const { return m_pending; }
     bool contains(const Screen* screen) const;
     // A queued pop of any kind.

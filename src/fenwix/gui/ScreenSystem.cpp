@@ -56,6 +56,66 @@ std::shared_ptr<Tooltip> control_tooltip_at(Control* control, const math::Point2
     return control->get_tooltip();
 }
 
+// The pointer button a message presses (down) or releases, if it is one.
+bool button_of_message(std::uint32_t message, Input::PointerButton& button, bool& down)
+{
+    switch (message) {
+    case platform::WM_LBUTTONDOWN:
+    case platform::WM_LBUTTONDBLCLK:
+        button = Input::select_button;
+        down = true;
+        return true;
+    case platform::WM_LBUTTONUP:
+        button = Input::select_button;
+        down = false;
+        return true;
+    case platform::WM_RBUTTONDOWN:
+    case platform::WM_RBUTTONDBLCLK:
+        button = Input::context_button;
+        down = true;
+        return true;
+    case platform::WM_RBUTTONUP:
+        button = Input::context_button;
+        down = false;
+        return true;
+    case platform::WM_MBUTTONDOWN:
+        button = Input::middle_button;
+        down = true;
+        return true;
+    case platform::WM_MBUTTONUP:
+        button = Input::middle_button;
+        down = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The same for an event.
+bool button_of_event(const events::Event* event, Input::PointerButton& button, bool& down)
+{
+    const struct {
+        bool matches;
+        Input::PointerButton button;
+        bool down;
+    } kinds[] = {
+        {dynamic_cast<const SelectPressEvent*>(event) != nullptr, Input::select_button, true},
+        {dynamic_cast<const SelectReleaseEvent*>(event) != nullptr, Input::select_button, false},
+        {dynamic_cast<const ContextPressEvent*>(event) != nullptr, Input::context_button, true},
+        {dynamic_cast<const ContextReleaseEvent*>(event) != nullptr, Input::context_button, false},
+        {dynamic_cast<const MiddlePressEvent*>(event) != nullptr, Input::middle_button, true},
+        {dynamic_cast<const MiddleReleaseEvent*>(event) != nullptr, Input::middle_button, false},
+    };
+    for (const auto& kind : kinds) {
+        if (kind.matches) {
+            button = kind.button;
+            down = kind.down;
+            return true;
+        }
+    }
+    return false;
+}
+
 // One event of the kind, made from the system's input, offered to its controls.
 template <class Kind, class... Data>
 void offer(ScreenSystem& system, Data... data)
@@ -103,10 +163,17 @@ ScreenSystem::~ScreenSystem()
 void ScreenSystem::handle_message(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam,
                                   bool used_by_widget)
 {
-    // Input that arrives while the stack changes is lost, not delayed. A release still reaches the
-    // key table: otherwise the key would stay down there until its next release, and whoever polls
-    // the table (a game walking on its arrow keys) would go on as if it were held.
-    if (!is_idle()) {
+    // The buttons' state follows every press and release, also one that is lost below: a screen
+    // can still tell that a button it saw go down has come up.
+    Input::PointerButton button = Input::select_button;
+    bool down = false;
+    if (button_of_message(message, button, down))
+        m_input.set_button_down(button, down);
+    // Input that arrives while the stack changes is lost, not delayed; only a screen that comes up
+    // unasked lets it reach the screens shown until it is there. A release still reaches the key
+    // table: otherwise the key would stay down there until its next release, and whoever polls the
+    // table (a game walking on its arrow keys) would go on as if it were held.
+    if (holds_input()) {
         if (message == platform::WM_KEYUP || message == platform::WM_SYSKEYUP)
             m_input.set_key(int(wparam), false);
         return;
@@ -182,7 +249,13 @@ void ScreenSystem::handle_message(std::uint32_t message, std::uint32_t wparam, s
 
 void ScreenSystem::dispatch_event(events::Event* event)
 {
-    if (!is_idle() || event == nullptr)
+    if (event == nullptr)
+        return;
+    Input::PointerButton button = Input::select_button;
+    bool down = false;
+    if (button_of_event(event, button, down))
+        m_input.set_button_down(button, down);
+    if (holds_input())
         return;
     DispatchScope scope(m_handlers, m_current_event, event);
     if (m_root != nullptr) {

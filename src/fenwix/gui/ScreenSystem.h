@@ -28,15 +28,18 @@ public:
     // Lets go of the tooltip without touching the widget manager's popup.
     ~ScreenSystem() override;
 
-    // One window message (Win32 numbers); dropped while screen actions are pending. A key press or a
+    // One window message (Win32 numbers); dropped while screen actions hold input back (holds_input),
+    // though a press or release still sets the input's button state. A key press or a
     // character that a framework widget used (a focused edit box) is offered to no control; the key
     // table still follows it.
     void handle_message(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam,
                         bool used_by_widget = false);
-    // Offers the event to the controls; nothing while screen actions are pending.
+    // Offers the event to the controls; nothing while screen actions hold input back. A press or
+    // release sets the input's button state first.
     void dispatch_event(events::Event* event);
 
     Input& input() { return m_input; }
+    const Input& input() const { return m_input; }
     Zest::WidgetManager* root() const { return m_root; }
     ResourceManager* resource_manager() const { return m_resources; }
 
