@@ -31,6 +31,7 @@
 #include "logic/game/Mission.h"
 #include "logic/hit/ObjsHashRanger.h"
 #include "logic/objects/DynamicObj.h"
+#include "logic/hit/Shape.h"
 #include "logic/objects/MaterialObj.h"
 #include "logic/tasks/KeysHolder.h"
 #include "shell/CursorManager.h"
@@ -754,6 +755,25 @@ fenwix::IntRect GameDesktop::view_rect() const
     const fenwix::IntRect panel = m_impl->interface.rect();
     view.exclude({0, 0, panel.right - panel.left, panel.bottom - panel.top});
     return view;
+}
+
+bool GameDesktop::within_reach(const logic::Obj& obj) const
+{
+    const auto* material = dynamic_cast<const logic::MaterialObj*>(&obj);
+    if (material == nullptr || !material->shape())
+        return true;
+    const logic::BoxF box = material->shape()->bounds();
+    const fenwix::IntRect panel = m_impl->interface.rect();
+    if (panel.right <= panel.left || panel.bottom <= panel.top)
+        return true;
+    const auto inside = [](float low, float high, int from, int to) {
+        return low >= static_cast<float>(from) && high <= static_cast<float>(to);
+    };
+    // A panel as wide as the desktop covers its band whatever the scrolling; a narrower one only the
+    // objects lying wholly within it.
+    const bool across = panel.left <= 0 && panel.right >= dimensions().width;
+    return !(inside(box.top, box.bottom, panel.top, panel.bottom) &&
+             (across || inside(box.left, box.right, panel.left, panel.right)));
 }
 
 void GameDesktop::set_scroll_left_key(bool held)

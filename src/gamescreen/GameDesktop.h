@@ -210,6 +210,9 @@ public:
     // ---- Scrolling ----
     // The part of the desktop that is not covered by the interface's panel.
     fenwix::IntRect view_rect() const;
+    // Some part of the object's hit shape lies outside the interface's panel, so a click may reach
+    // it (after scrolling it into view); an object without a shape counts as within reach.
+    bool within_reach(const logic::Obj& obj) const;
     // Held arrow keys scroll every step.
     void set_scroll_left_key(bool held);
     void set_scroll_right_key(bool held);

@@ -200,7 +200,9 @@ struct Interface::Impl_ {
     void on_tip()
     {
         std::vector<logic::MaterialObj*> objs;
-        for (const logic::ObjPtr& obj : game().use_tip()) {
+        // An object the panel hides is pointed at only when the task has nothing else left.
+        const auto reachable = [this](const logic::Obj& obj) { return desktop.within_reach(obj); };
+        for (const logic::ObjPtr& obj : game().use_tip(reachable)) {
             if (auto* material = dynamic_cast<logic::MaterialObj*>(obj.get()))
                 objs.push_back(material);
         }

@@ -5,6 +5,7 @@
 #include "framework/display/Image.h"
 #include "framework/graphics/Graphics.h"
 #include "gamescreen/GameDesktop.h"
+#include "gamescreen/Interface.h"
 #include "logic/game/Game.h"
 #include "logic/level/Windows.h"
 #include "shell/CursorManager.h"
@@ -59,7 +60,13 @@ void MirrorPointer::draw(Zest::Graphics& g)
     Zest::Image* image = cursor ? cursor->image.GetImage() : nullptr;
     if (image == nullptr)
         return;
+    // Over the panel the pointer works the panel, and the other half's same place under the panel
+    // takes no click: no second pointer then.
     const math::Vector2 point = mirrored_point();
+    const Interface& panel = m_desktop.interface();
+    if (panel.covers(static_cast<int>(mouse.x), static_cast<int>(mouse.y)) ||
+        panel.covers(static_cast<int>(point.x), static_cast<int>(point.y)))
+        return;
     const math::Point2<std::int32_t> offset = cursors.current_offset();
     g.DrawImage(image, static_cast<int>(point.x) - offset.x, static_cast<int>(point.y) - offset.y);
 }

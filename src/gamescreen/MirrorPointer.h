@@ -23,7 +23,8 @@ public:
     // The mouse point carried into the other window; (0, 0) when the mouse is in no window.
     math::Vector2 mirrored_point() const;
     // The cursor's picture at the mirrored point, in the differences mode while the desktop shows
-    // its normal cursor on the top screen.
+    // its normal cursor on the top screen; not while the mouse or the mirrored point lies on the
+    // interface's panel.
     void draw(Zest::Graphics& g);
 
 private:

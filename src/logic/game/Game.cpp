@@ -300,14 +300,24 @@ ObjPtr Game::obj_shared_ptr(const Obj* obj) const
     return {};
 }
 
-TasksList::TipObjs Game::use_tip()
+TasksList::TipObjs Game::use_tip(const std::function<bool(const Obj&)>& reachable)
 {
     if (m_tip_progress != 1.0f)
         return {};
     remove_pending_objs();
     if (!m_tasks_list)
         return {};
-    TasksList::TipObjs objs = m_tasks_list->tip_objs(m_objs);
+    TasksList::TipObjs objs;
+    if (reachable) {
+        ObjList within_reach;
+        for (const ObjPtr& obj : m_objs)
+            if (obj && reachable(*obj))
+                within_reach.push_back(obj);
+        // The same list when every object is within reach, so the tip draws as it always did.
+        objs = m_tasks_list->tip_objs(within_reach);
+    }
+    if (objs.empty())
+        objs = m_tasks_list->tip_objs(m_objs);
     if (objs.empty())
         return {};
     ++m_tips_used;

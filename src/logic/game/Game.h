@@ -3,6 +3,7 @@
 // creator in init, and never calls a screen: everything it has to tell goes out as a game action
 // through the creator's action callback.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -174,7 +175,9 @@ public:
     std::int32_t tip_cost() const;
     // With a tip ready and something to show: counts the tip, empties the progress (unless
     // "debug/@tips_infinity"), sends action_tip_used and answers the objects to show; otherwise nothing.
-    TasksList::TipObjs use_tip();
+    // Given reachable, the tip points at objects it accepts (those a click can reach) while the task
+    // has any, and only then at the others.
+    TasksList::TipObjs use_tip(const std::function<bool(const Obj&)>& reachable = {});
     float click_error() const { return m_click_error.value(); }
     ClickError& click_error_level() { return m_click_error; }
 

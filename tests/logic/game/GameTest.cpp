@@ -1000,6 +1000,40 @@ TEST_F(LevelPlayTest, UseTipRemovesThePendingObjectsFirst)
     EXPECT_FALSE(obj_named("book"));
 }
 
+// The tip points at what the given reach accepts while the task has any of it, else at the rest.
+TEST_F(LevelPlayTest, UseTipPrefersTheObjectsWithinReach)
+{
+    start();
+    struct Case {
+        const char* reach;
+        std::function<bool(const logic::Obj&)> reachable;
+        std::set<std::string> shown;
+    };
+    const auto named = [](const char* name) {
+        return [name](const logic::Obj& obj) {
+            const auto* material = dynamic_cast<const logic::MaterialObj*>(&obj);
+            return material != nullptr && material->name() == name;
+        };
+    };
+    const Case cases[] = {
+        {"the apple only", named("apple"), {"apple"}},
+        {"the book only", named("book"), {"book"}},
+        {"nothing", [](const logic::Obj&) { return false; }, {"apple", "book"}},
+        {"everything", [](const logic::Obj&) { return true; }, {"apple", "book"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reach);
+        std::set<std::string> shown;
+        for (int i = 0; i < 40; ++i) {
+            game().add_tip_progress(1.0f);
+            const logic::TasksList::TipObjs tip = game().use_tip(c.reachable);
+            ASSERT_EQ(tip.size(), 1u);
+            shown.insert(std::dynamic_pointer_cast<logic::MaterialObj>(tip.front())->name());
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 TEST_F(LevelPlayTest, WithTipsInfinityAUsedTipKeepsTheProgress)
 {
     configure_settings({{"debug/@tips_infinity", "true"}});

@@ -1,0 +1,228 @@
+// The in-level interface's panel covers the bottom of the screen, and a click there works the panel,
+// never the scene. On the built demo: no place a task or a difference can use keeps its object under
+// the panel (the panel's rectangle is the interface's own, read from the skin); the tip points at an
+// object a click can reach while the task has one; the differences mode's second pointer is not
+// drawn on the panel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DemoLevelWorld.h"
+#include "RecordingImage.h"
+#include "base/FreshLogTest.h"
+#include "framework/graphics/Graphics.h"
+#include "gamescreen/Interface.h"
+#include "gamescreen/MirrorPointer.h"
+#include "logic/catalogue/ObjsDataManager.h"
+#include "logic/catalogue/PresentationData.h"
+#include "logic/game/Game.h"
+#include "logic/hit/Shape.h"
+#include "logic/level/LevelMarking.h"
+#include "logic/objects/MaterialObj.h"
+#include "platform/Folders.h"
+#include "shell/CursorManager.h"
+#include "shell/GameScreenSystem.h"
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+namespace gui = velko::game::gui;
+namespace logic = velko::game::logic;
+
+struct DemoLevel {
+    const char* name;
+    const char* id;  // "<chapter>;<level>" of the campaign's level that plays it
+};
+
+void PrintTo(const DemoLevel& level, std::ostream* out)
+{
+    *out << level.name;
+}
+
+const DemoLevel demo_levels[] = {
+    {"parlour", "0;0"}, {"attic", "0;1"}, {"kitchen", "0;2"}, {"garden", "1;0"},
+    {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;2"},   {"pantry", "1;2"},
+};
+
+class DemoPanelReach : public test_support::FreshLogTest {
+protected:
+    DemoPanelReach() : FreshLogTest("", test_support::TempFolders::UserFolders::made) {}
+
+    void SetUp() override
+    {
+        FreshLogTest::SetUp();
+        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
+        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
+    }
+    void TearDown() override
+    {
+        platform::set_program_path("");
+        velko::app_config().reset_for_tests();
+        FreshLogTest::TearDown();
+    }
+};
+
+// A task or a difference may use the place: it has no object of its own, or its own object can be
+// taken (a fixed piece of scenery cannot).
+bool usable(const logic::Place& place, const logic::Game& game)
+{
+    if (place.obj_name().empty())
+        return true;
+    const logic::ObjsDataManager& data = game.objs_data_manager();
+    const logic::PresentationDataPtr shown = data.presentation(data.presentation_name(place.obj_name()));
+    return shown && shown->takeable;
+}
+
+// The places of the level whose object the panel would mostly hide: the middle of the picture drawn
+// at the place (its size, pivot and scale about the point, carried from its window onto the screen)
+// lies under the panel. A plane wider than its window scrolls, so then only the height counts.
+std::string places_under_the_panel(const std::string& level, const logic::Game& game,
+                                   const velko::fenwix::IntRect& panel)
+{
+    std::ostringstream found;
+    for (const logic::Place& place : game.level_marking().places()) {
+        if (!usable(place, game))
+            continue;
+        for (const logic::Position& position : place.positions()) {
+            if (position.window() < 0 || static_cast<std::size_t>(position.window()) >= game.windows().size()) {
+                found << level << ": place " << place.id() << " names no window of the level\n";
+                continue;
+            }
+            const auto& window = game.windows().at(static_cast<std::size_t>(position.window()));
+            const logic::ObjDrawingParams& params = position.draw_params(0);
+            const float width = params.size.x * params.scale;
+            const float height = params.size.y * params.scale;
+            const logic::Position::Point left_top{position.pos().x - params.pivot.x * width,
+                                        position.pos().y - params.pivot.y * height};
+            const logic::Position::Point middle = window.to_screen({left_top.x + width / 2, left_top.y + height / 2});
+            const auto& planes = game.level_marking().planes();
+            const bool scrolls = position.plane() >= 0 && static_cast<std::size_t>(position.plane()) < planes.size() &&
+                                 static_cast<float>(planes[static_cast<std::size_t>(position.plane())].width) >
+                                     window.dims.x;
+            const bool across = scrolls || (middle.x >= static_cast<float>(panel.left) &&
+                                            middle.x < static_cast<float>(panel.right));
+            if (across && middle.y >= static_cast<float>(panel.top) && middle.y < static_cast<float>(panel.bottom))
+                found << level << ": place " << place.id() << " (window " << position.window()
+                      << ") has its object's middle at y " << middle.y << ", under the panel from y " << panel.top
+                      << "\n";
+        }
+    }
+    return found.str();
+}
+
+class DemoPlacesAbovePanel : public DemoPanelReach, public ::testing::WithParamInterface<DemoLevel> {};
+
+TEST_P(DemoPlacesAbovePanel, NoUsablePlaceKeepsItsObjectUnderThePanel)
+{
+    const DemoLevel& level = GetParam();
+    demo_level::DemoLevelWorld world(level.id, level.name);
+    const logic::Game& game = world.desktop().game();
+    const velko::fenwix::IntRect panel = world.desktop().interface().rect();
+    // The skin's panel: somewhere along the screen's bottom, not empty.
+    ASSERT_LT(panel.top, panel.bottom);
+    ASSERT_LT(panel.left, panel.right);
+    ASSERT_FALSE(game.level_marking().places().empty());
+    EXPECT_EQ(places_under_the_panel(level.name, game, panel), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, DemoPlacesAbovePanel, ::testing::ValuesIn(demo_levels),
+                         [](const ::testing::TestParamInfo<DemoLevel>& info) { return std::string(info.param.name); });
+
+// The differences the tip may point at: every difference it names over many tips with any reach.
+std::vector<std::shared_ptr<logic::MaterialObj>> differences_of(logic::Game& game)
+{
+    std::vector<std::shared_ptr<logic::MaterialObj>> found;
+    for (int i = 0; i < 200; ++i) {
+        game.add_tip_progress(1.0f);
+        for (const logic::ObjPtr& obj : game.use_tip()) {
+            const auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
+            if (material && std::find(found.begin(), found.end(), material) == found.end())
+                found.push_back(material);
+        }
+    }
+    return found;
+}
+
+TEST_F(DemoPanelReach, TheTipPrefersADifferenceAClickCanReach)
+{
+    demo_level::DemoLevelWorld world("1;1", "gallery");
+    gui::GameDesktop& desktop = world.desktop();
+    logic::Game& game = desktop.game();
+    world.Play(3);
+    const std::vector<std::shared_ptr<logic::MaterialObj>> differences = differences_of(game);
+    ASSERT_GE(differences.size(), 2u);
+    for (const auto& difference : differences)
+        EXPECT_TRUE(desktop.within_reach(*difference)) << difference->name();
+
+    // One difference carried under the panel: once drawn there, no click reaches it.
+    const std::shared_ptr<logic::MaterialObj> hidden = differences.front();
+    const velko::fenwix::IntRect panel = desktop.interface().rect();
+    logic::Position::Point at = hidden->position().pos();
+    at.y = static_cast<float>(panel.top + (panel.bottom - panel.top) / 2);
+    hidden->position().set_pos(at);
+    world.Play(2);
+    ASSERT_TRUE(hidden->shape());
+    EXPECT_GE(hidden->shape()->bounds().top, static_cast<float>(panel.top));
+    EXPECT_FALSE(desktop.within_reach(*hidden));
+    EXPECT_TRUE(desktop.within_reach(*differences.back()));
+
+    const auto reachable = [&desktop](const logic::Obj& obj) { return desktop.within_reach(obj); };
+    for (int i = 0; i < 60; ++i) {
+        game.add_tip_progress(1.0f);
+        const logic::TasksList::TipObjs tip = game.use_tip(reachable);
+        ASSERT_EQ(tip.size(), 1u);
+        EXPECT_NE(tip.front(), hidden) << "tip " << i;
+    }
+    // With nothing else within reach, the tip still shows what is left.
+    game.add_tip_progress(1.0f);
+    const logic::TasksList::TipObjs last = game.use_tip([&](const logic::Obj& obj) { return &obj == hidden.get(); });
+    EXPECT_EQ(last, logic::TasksList::TipObjs{hidden});
+    game.add_tip_progress(1.0f);
+    EXPECT_EQ(game.use_tip([](const logic::Obj&) { return false; }).size(), 1u);
+}
+
+TEST_F(DemoPanelReach, TheSecondPointerIsNotDrawnOnThePanel)
+{
+    demo_level::DemoLevelWorld world("1;1", "gallery");
+    gui::GameDesktop& desktop = world.desktop();
+    ASSERT_EQ(desktop.game().play_params().play_mode(), logic::PlayMode::search_differences);
+    ASSERT_EQ(desktop.game().windows().size(), 2u);
+    const velko::fenwix::IntRect panel = desktop.interface().rect();
+    const auto& left = desktop.game().windows().at(0);
+    const auto& right = desktop.game().windows().at(1);
+    // The left half reaches under the panel.
+    ASSERT_GT(left.pos.y + left.dims.y, static_cast<float>(panel.top + 10));
+
+    gui::MirrorPointer mirror(desktop);
+    struct Case {
+        const char* what;
+        int y;
+        bool drawn;
+    };
+    const int x = static_cast<int>(left.pos.x + left.dims.x / 4);
+    for (const Case& c : {Case{"above the panel", panel.top - 100, true}, Case{"on the panel", panel.top + 10, false},
+                          Case{"deep in the panel", (panel.top + panel.bottom) / 2, false}}) {
+        SCOPED_TRACE(c.what);
+        world.app().screen_system()->input().set_position(x, c.y);
+        world.Play(2);
+        ASSERT_TRUE(mirror.over_window());
+        Zest::test::RecordingImage image(1024, 768);
+        Zest::Graphics g(&image);
+        mirror.draw(g);
+        const auto offset = desktop.screen_system().cursor_manager().current_offset();
+        const int mirrored_x = x + static_cast<int>(right.pos.x - left.pos.x) - offset.x;
+        std::size_t at_mirror = 0;
+        for (const auto& call : image.Calls())
+            at_mirror += call.x1 == mirrored_x && call.y1 == c.y - offset.y ? 1 : 0;
+        EXPECT_EQ(at_mirror, c.drawn ? 1u : 0u);
+        EXPECT_EQ(image.Calls().size(), c.drawn ? 1u : 0u);
+    }
+}
+
+} } // namespace
