@@ -369,6 +369,7 @@ TEST(ScreenSystemDispatchTest, AKeyReleasedWhileAScreenChangeIsPendingIsUpInTheT
         system.handle_message(up, 300, 0);
         EXPECT_TRUE(system.input().is_key_down(vk_left));
     }
+}
 
 // A screen that comes up unasked, over a scene the player acts on.
 class UnaskedScreen : public velko::screens::Screen {

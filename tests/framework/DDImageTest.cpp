@@ -313,6 +313,25 @@ TEST(DDImageRouting, CoverageSpansDrawInMemoryWhereTheFillsDo)
     }
 }
 
+// Draws on a 565 display picture with partial alpha and on a memory image of the same pixels;
+// the display picture must get no surface and end as the memory image does, which the draw changes.
+void ExpectDrawnAsInMemory(const std::vector<std::uint32_t>& pixels, int width, int height,
+                           const std::function<void(Image&)>& onDisplay,
+                           const std::function<void(Image&)>& onMemory)
+{
+    DisplayTestWorld world(kLayout565.mFormat);
+    auto image = world.MakeImage(pixels, width, height);
+    auto reference = testing::MakeMemoryImage(pixels, width, height);
+    onDisplay(*image);
+    onMemory(*reference);
+    EXPECT_EQ(image->mSurface, nullptr);
+    ASSERT_NE(image->mBits, nullptr);
+    EXPECT_NE(testing::MemoryPixels(*reference), pixels) << "the draw changes the picture";
+    EXPECT_EQ(std::vector<std::uint32_t>(image->mBits.get(),
+                                         image->mBits.get() + std::size_t(width) * std::size_t(height)),
+              testing::MemoryPixels(*reference));
+}
+
 // The blits without a memory case of their own draw a picture with partial alpha (which never gets
 // a surface) as a memory image does.
 TEST(DDImageRouting, PartialAlphaTakesNearestStretchesAndTransformedDrawsInMemory)
@@ -346,16 +365,7 @@ TEST(DDImageRouting, PartialAlphaTakesNearestStretchesAndTransformedDrawsInMemor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        DisplayTestWorld world(kLayout565.mFormat);
-        auto image = world.MakeImage(pixels, 4, 3);
-        auto reference = testing::MakeMemoryImage(pixels, 4, 3);
-        c.mDraw(*image);
-        c.mDraw(*reference);
-        EXPECT_EQ(image->mSurface, nullptr);
-        ASSERT_NE(image->mBits, nullptr);
-        EXPECT_NE(testing::MemoryPixels(*reference), pixels) << "the draw changes the picture";
-        EXPECT_EQ(std::vector<std::uint32_t>(image->mBits.get(), image->mBits.get() + 12),
-                  testing::MemoryPixels(*reference));
+        ExpectDrawnAsInMemory(pixels, 4, 3, c.mDraw, c.mDraw);
     }
 }
 
@@ -389,16 +399,7 @@ TEST(DDImageRouting, PartialAlphaTakesMirroredBlitsInMemory)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        DisplayTestWorld world(kLayout565.mFormat);
-        auto image = world.MakeImage(pixels, 4, 3);
-        auto reference = testing::MakeMemoryImage(pixels, 4, 3);
-        c.mMirrored(*image);
-        c.mPlain(*reference);
-        EXPECT_EQ(image->mSurface, nullptr);
-        ASSERT_NE(image->mBits, nullptr);
-        EXPECT_NE(testing::MemoryPixels(*reference), pixels) << "the draw changes the picture";
-        EXPECT_EQ(std::vector<std::uint32_t>(image->mBits.get(), image->mBits.get() + 12),
-                  testing::MemoryPixels(*reference));
+        ExpectDrawnAsInMemory(pixels, 4, 3, c.mMirrored, c.mPlain);
     }
 }
 

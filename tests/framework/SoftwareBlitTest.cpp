@@ -1155,16 +1155,25 @@ TEST(MirroredBlit, RoutingOfBlitImageMirrored)
         EXPECT_EQ(dest->mBits, nullptr);
     }
     {
-        SCOPED_TRACE("partial alpha gets no surface: nothing drawn, stores kept");
+        SCOPED_TRACE("partial alpha gets no surface: the mirrored source is drawn in memory");
         DisplayTestWorld world(Zest::testing::kLayout565.mFormat);
         const std::vector<u32> pixels = DestPixels(DestKind::Alpha, kDestWidth, kDestHeight);
         auto dest = world.MakeImage(pixels, kDestWidth, kDestHeight);
         auto source = MakeMemoryImage(sprite, kSpriteWidth, kSpriteHeight);
+        std::vector<u32> flippedPixels;
+        for (int y = kRect.mY; y < kRect.mY + kRect.mHeight; ++y)
+            for (int x = kRect.mX + kRect.mWidth - 1; x >= kRect.mX; --x)
+                flippedPixels.push_back(sprite[std::size_t(y * kSpriteWidth + x)]);
+        auto flipped = MakeMemoryImage(flippedPixels, kRect.mWidth, kRect.mHeight);
+        auto reference = MakeMemoryImage(pixels, kDestWidth, kDestHeight);
         dest->BlitImageMirrored(source.get(), kAtX, kAtY, kRect, Color::White, 0);
+        reference->BlitImage(flipped.get(), kAtX, kAtY, Rect(0, 0, kRect.mWidth, kRect.mHeight),
+                             Color::White, 0);
         EXPECT_TRUE(source->mUsedAsSource);
         EXPECT_EQ(dest->mSurface, nullptr);
         ASSERT_NE(dest->mBits, nullptr);
-        EXPECT_EQ(Bits(*dest), pixels);
+        EXPECT_NE(Bits(*reference), pixels);
+        EXPECT_EQ(Bits(*dest), Bits(*reference));
         EXPECT_EQ(dest->mLockCount, 0);
     }
     {

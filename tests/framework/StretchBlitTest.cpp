@@ -803,7 +803,7 @@ TEST(StretchRouting, APlainDisplaySourceIsStretchedByTheSurfaces)
                 << x << ", " << y;
 }
 
-TEST(StretchRouting, ADestinationThatCannotHaveASurfaceDrawsNearestInMemoryAndNothingMirrored)
+TEST(StretchRouting, ADestinationThatCannotHaveASurfaceDrawsNearestAndMirroredInMemory)
 {
     DisplayTestWorld world(Zest::testing::kLayoutXrgb8888.mFormat);
     auto surfaceSource = world.MakeFilledImage(0xFF405060u, 4, 4);
@@ -825,13 +825,22 @@ TEST(StretchRouting, ADestinationThatCannotHaveASurfaceDrawsNearestInMemoryAndNo
         EXPECT_NE(MemoryPixels(*reference), before);
         EXPECT_EQ(MemoryPixels(*dest), MemoryPixels(*reference));
 
-        // The mirrored one has no memory form: nothing is drawn and the pixels stay.
+        // The mirrored one stretches the mirrored source in memory.
         auto mirrored = world.MakeImage(before, kDestW, kDestH);
         mirrored->BlitImageStretchedMirrored(source, {0, 0, 10, 10}, {0, 0, 4, 4},
                                              {0, 0, kDestW, kDestH}, Color::White, 0, true);
+        const u32* bits = dynamic_cast<Zest::MemoryImage*>(source)->GetBits();
+        std::vector<u32> flippedPixels(16);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                flippedPixels[std::size_t(y * 4 + x)] = bits[y * 4 + 3 - x];
+        auto flipped = MakeMemoryImage(flippedPixels, 4, 4);
+        auto mirroredReference = MakeMemoryImage(before, kDestW, kDestH);
+        mirroredReference->BlitImageStretched(flipped.get(), {0, 0, 10, 10}, {0, 0, 4, 4},
+                                              {0, 0, kDestW, kDestH}, Color::White, 0, true);
         EXPECT_EQ(mirrored->mSurface, nullptr);
-        ASSERT_NE(mirrored->mBits, nullptr) << "nothing was drawn: the pixels must stay";
-        EXPECT_EQ(MemoryPixels(*mirrored), before);
+        ASSERT_NE(mirrored->mBits, nullptr);
+        EXPECT_EQ(MemoryPixels(*mirrored), MemoryPixels(*mirroredReference));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "DemoLevelWorld.h"
 #include "GoldenPng.h"
 #include "base/FreshLogTest.h"
+#include "DemoFolderTest.h"
 #include "gamescreen/CoinRenderer.h"
 #include "gamescreen/FairyRenderer.h"
 #include "gamescreen/Ghost.h"
@@ -30,23 +31,8 @@ namespace { namespace SEEKSCAPE_UNITY_ID {
 namespace gui = velko::game::gui;
 namespace logic = velko::game::logic;
 
-class DemoEffects : public test_support::FreshLogTest {
+class DemoEffects : public test_support::DemoFolderTest {
 protected:
-    DemoEffects() : FreshLogTest("", test_support::TempFolders::UserFolders::made) {}
-
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
-    }
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        velko::app_config().reset_for_tests();
-        FreshLogTest::TearDown();
-    }
-
     static ::testing::AssertionResult MatchesPicture(const Zest::MemoryImage& scene, const char* golden,
                                                      const char* png)
     {

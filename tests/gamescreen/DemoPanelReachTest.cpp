@@ -16,6 +16,7 @@
 
 #include "DemoLevelWorld.h"
 #include "RecordingImage.h"
+#include "DemoFolderTest.h"
 #include "base/FreshLogTest.h"
 #include "framework/graphics/Graphics.h"
 #include "gamescreen/Interface.h"
@@ -50,23 +51,7 @@ const DemoLevel demo_levels[] = {
     {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;2"},   {"pantry", "1;2"},
 };
 
-class DemoPanelReach : public test_support::FreshLogTest {
-protected:
-    DemoPanelReach() : FreshLogTest("", test_support::TempFolders::UserFolders::made) {}
-
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
-    }
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        velko::app_config().reset_for_tests();
-        FreshLogTest::TearDown();
-    }
-};
+class DemoPanelReach : public test_support::DemoFolderTest {};
 
 // A task or a difference may use the place: it has no object of its own, or its own object can be
 // taken (a fixed piece of scenery cannot).

@@ -22,6 +22,7 @@
 #include "GoldenPng.h"
 #include "RecordingImage.h"
 #include "base/FreshLogTest.h"
+#include "DemoFolderTest.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/Buttons.h"
 #include "gamescreen/EditorDialogLibrary.h"
@@ -52,23 +53,8 @@ namespace { namespace SEEKSCAPE_UNITY_ID {
 namespace gui = velko::game::gui;
 namespace logic = velko::game::logic;
 
-class DemoParlour : public test_support::FreshLogTest {
+class DemoParlour : public test_support::DemoFolderTest {
 protected:
-    DemoParlour() : FreshLogTest("", test_support::TempFolders::UserFolders::made) {}
-
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
-    }
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        velko::app_config().reset_for_tests();
-        FreshLogTest::TearDown();
-    }
-
     // The application's settings as the game reads them at its start: from the user's copy of the
     // program folder.
     void WriteSettings(const std::string& xml)

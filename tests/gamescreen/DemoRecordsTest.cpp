@@ -15,6 +15,7 @@
 #include "DemoLevelWorld.h"
 #include "GoldenPng.h"
 #include "base/FreshLogTest.h"
+#include "DemoFolderTest.h"
 #include "base/StringUtils.h"
 #include "base/XmlTree.h"
 #include "campaign/LevelResult.h"
@@ -35,7 +36,7 @@ namespace { namespace SEEKSCAPE_UNITY_ID {
 namespace gui = velko::game::gui;
 namespace core = velko::game::core;
 
-class DemoRecords : public test_support::FreshLogTest {
+class DemoRecords : public test_support::DemoFolderTest {
 protected:
     // Runs the top screen's transition to its end (it moves on once per drawn frame), draws a frame
     // and compares the window's pixels with the golden picture.
@@ -57,20 +58,6 @@ protected:
                                                  argb, width, height, name + ".png"));
     }
 
-    DemoRecords() : FreshLogTest("", test_support::TempFolders::UserFolders::made) {}
-
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
-    }
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        velko::app_config().reset_for_tests();
-        FreshLogTest::TearDown();
-    }
 };
 
 // The ten default results a room gets are result_default + i * delta (i = 0 to 9); a won room scores

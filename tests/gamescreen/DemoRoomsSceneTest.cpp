@@ -11,6 +11,7 @@
 
 #include "DemoLevelWorld.h"
 #include "base/FreshLogTest.h"
+#include "DemoFolderTest.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/Skin.h"
 #include "framework/text/Font.h"
@@ -39,23 +40,7 @@ const Room rooms[] = {
     {"pantry", logic::PlayMode::search_pairs, 0},
 };
 
-class DemoRoomsScene : public test_support::FreshLogTest, public ::testing::WithParamInterface<Room> {
-protected:
-    DemoRoomsScene() : FreshLogTest("", test_support::TempFolders::UserFolders::made) {}
-
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
-    }
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        velko::app_config().reset_for_tests();
-        FreshLogTest::TearDown();
-    }
-};
+class DemoRoomsScene : public test_support::DemoFolderTest, public ::testing::WithParamInterface<Room> {};
 
 TEST_P(DemoRoomsScene, EveryObjectIsDrawnAndTheTasksListShowsWhatToFind)
 {

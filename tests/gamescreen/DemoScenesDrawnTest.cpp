@@ -13,6 +13,7 @@
 #include "DemoLevelWorld.h"
 #include "GoldenPng.h"
 #include "base/FreshLogTest.h"
+#include "DemoFolderTest.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "gamescreen/Lighting.h"
@@ -42,23 +43,7 @@ const DrawnScene drawn_scenes[] = {
     {"1;0", "garden", nullptr, {"garden_backdrop", "bucket", "basket", "snail", "tulip"}, 512, 300},
 };
 
-class DemoScenesDrawn : public test_support::FreshLogTest {
-protected:
-    DemoScenesDrawn() : FreshLogTest("", test_support::TempFolders::UserFolders::made) {}
-
-    void SetUp() override
-    {
-        FreshLogTest::SetUp();
-        std::filesystem::current_path(SEEKSCAPE_DEMO_DIR);
-        platform::set_program_path(std::string(SEEKSCAPE_DEMO_DIR) + "/seekscape");
-    }
-    void TearDown() override
-    {
-        platform::set_program_path("");
-        velko::app_config().reset_for_tests();
-        FreshLogTest::TearDown();
-    }
-};
+class DemoScenesDrawn : public test_support::DemoFolderTest {};
 
 TEST_F(DemoScenesDrawn, EachSceneIsDrawnWithItsPicturesAndMatchesItsReviewedPicture)
 {

@@ -95,6 +95,15 @@ std::unique_ptr<std::uint32_t[]> AllocateBits(std::size_t pixels)
     return bits;
 }
 
+// Marks the surface lock it spans as an upload's, which is no draw of a surface routine.
+struct UploadScope {
+    bool& mFlag;
+    explicit UploadScope(bool& flag) : mFlag(flag) { mFlag = true; }
+    ~UploadScope() { mFlag = false; }
+    UploadScope(const UploadScope&) = delete;
+    UploadScope& operator=(const UploadScope&) = delete;
+};
+
 } // namespace
 
 DDImage::DDImage(DDInterface* display)
@@ -271,11 +280,7 @@ bool DDImage::EnsureSurface()
     mSurface = std::move(created);
 
     // The upload's own lock is not a draw.
-    struct UploadScope {
-        bool& mFlag;
-        explicit UploadScope(bool& flag) : mFlag(flag) { mFlag = true; }
-        ~UploadScope() { mFlag = false; }
-    } upload(mUploading);
+    const UploadScope upload(mUploading);
 
     const HeldLock held(*this);
     if (!held.Held())
@@ -444,11 +449,7 @@ void DDImage::StoreBitsInAdoptedSurface()
     if (mSurface == nullptr || bits == nullptr || mDisplay == nullptr)
         return;
     // Not a draw of a surface routine: the lock is the upload's kind.
-    struct UploadScope {
-        bool& mFlag;
-        explicit UploadScope(bool& flag) : mFlag(flag) { mFlag = true; }
-        ~UploadScope() { mFlag = false; }
-    } upload(mUploading);
+    const UploadScope upload(mUploading);
     {
         // The 3D screen image is never locked: its pixels stay in memory.
         const HeldLock held(*this);

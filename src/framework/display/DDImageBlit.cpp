@@ -272,6 +272,7 @@ void DDImage::BlitImageMirrored(Image* source, int x, int y, const Rect& sourceR
         auto* memorySource = dynamic_cast<MemoryImage*>(source);
         if (memorySource == nullptr || !SourceInside(*memorySource, sourceRect))
             return;
+        memorySource->mUsedAsSource = true;
         MemoryImage flipped = MirroredCopy(*memorySource, sourceRect);
         MemoryImage::BlitImage(&flipped, x, y, Rect(0, 0, sourceRect.mWidth, sourceRect.mHeight),
                                color, drawMode);
