@@ -442,11 +442,6 @@ void describe_base_type(Dwarf_Die* type, TypeDescription& out)
     out.size = size > 0 ? size : 0;
     const std::string name = dwarf_diename(type) ? dwarf_diename(type) : "";
     const bool plain_long = name.find("long") != std::string::npos && name.find("long long") == std::string::npos;
-    if (name == "wchar_t" || name == "char16_t" || name == "char32_t") {
-        out.name = "WCHAR";
-        out.kind = ValueKind::wide_character;
-        return;
-    }
     switch (encoding) {
     case DW_ATE_boolean: out.name = "bool"; out.kind = ValueKind::boolean; break;
     case DW_ATE_float: out.name = "float"; out.kind = ValueKind::floating; break;

@@ -743,6 +743,16 @@ protected:
     Zest::testing::ProcessRandomGuard random;
 };
 
+// The pointer comes over the window, as SDL tells of it.
+void PushPointerEnter(SDL_Window* sdl)
+{
+    SDL_Event enter{};
+    enter.type = SDL_WINDOWEVENT;
+    enter.window.event = SDL_WINDOWEVENT_ENTER;
+    enter.window.windowID = SDL_GetWindowID(sdl);
+    ASSERT_EQ(SDL_PushEvent(&enter), 1) << SDL_GetError();
+}
+
 TEST_P(PointerAtStart, ThePointerStartsWhereTheMouseIs)
 {
     const StartPointer& c = GetParam();
@@ -753,11 +763,7 @@ TEST_P(PointerAtStart, ThePointerStartsWhereTheMouseIs)
     SDL_Window* sdl = platform::detail::sdl_window(app.mHWnd);
     ASSERT_NE(sdl, nullptr);
     // The pointer comes over the window: the pump hears of it, but of no move; SDL knows where it is.
-    SDL_Event enter{};
-    enter.type = SDL_WINDOWEVENT;
-    enter.window.event = SDL_WINDOWEVENT_ENTER;
-    enter.window.windowID = SDL_GetWindowID(sdl);
-    ASSERT_EQ(SDL_PushEvent(&enter), 1) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(PushPointerEnter(sdl));
     platform::pump_messages();
     SDL_WarpMouseInWindow(sdl, c.windowX, c.windowY);
     SDL_PumpEvents();
@@ -791,11 +797,7 @@ TEST_F(PointerAfterModeSwitch, ThePointerIsTakenWhereTheMouseIsAfterTheSwitch)
     ASSERT_NE(app.mHWnd, 0u);
     SDL_Window* sdl = platform::detail::sdl_window(app.mHWnd);
     ASSERT_NE(sdl, nullptr);
-    SDL_Event enter{};
-    enter.type = SDL_WINDOWEVENT;
-    enter.window.event = SDL_WINDOWEVENT_ENTER;
-    enter.window.windowID = SDL_GetWindowID(sdl);
-    ASSERT_EQ(SDL_PushEvent(&enter), 1) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(PushPointerEnter(sdl));
     // The last move the pump heard of, in the window.
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
