@@ -771,6 +771,73 @@ TEST_P(StretchSurface, MirroredOneToOneWritesTheRowBackwards)
     EXPECT_EQ(SurfacePixel(*dest, 12, 0), layout.Stored(layout.Native(a)));
 }
 
+// At its own size a picture is drawn by the plain blit where that gives the same pixels: every such
+// draw must still give what the stretch's formulas give, cut by the clip and the destination's edges,
+// over every alpha class, palettised or volatile, mirrored, and in a colour.
+TEST_P(StretchSurface, OneToOneDrawsWhatTheStretchFormulasDraw)
+{
+    struct Place {
+        const char* mName;
+        Rect mSrc, mDest, mClip;
+    };
+    const Place places[] = {
+        {"inside", {0, 0, 9, 7}, {3, 4, 9, 7}, {0, 0, kDestW, kDestH}},
+        {"part of the source", {2, 1, 5, 4}, {6, 6, 5, 4}, {0, 0, kDestW, kDestH}},
+        {"cut by the clip on the left and top", {0, 0, 9, 7}, {1, 2, 9, 7}, {4, 5, 20, 13}},
+        {"cut by the clip on the right and bottom", {1, 0, 8, 7}, {10, 8, 8, 7}, {0, 0, 14, 11}},
+        {"reaching past the destination's edges", {0, 0, 9, 7}, {19, 14, 9, 7}, {0, 0, 40, 40}},
+        {"starting left of and above the destination", {0, 0, 9, 7}, {-4, -3, 9, 7}, {-10, -10, 40, 40}},
+    };
+    enum Kind { kMixed, kOpaque, kHoles, kPalettised, kVolatile };
+    struct Draw {
+        const char* mName;
+        Color mColour;
+        bool mMirrored;
+    };
+    const Draw draws[] = {
+        {"white", Color::White, false},
+        {"white, mirrored", Color::White, true},
+        {"in a colour", Color(200, 90, 30, 180), false},
+    };
+    for (const Place& place : places)
+        for (Kind kind : {kMixed, kOpaque, kHoles, kPalettised, kVolatile})
+            for (const Draw& draw : draws) {
+                SCOPED_TRACE(::testing::Message() << place.mName << ", source kind " << kind << ", " << draw.mName);
+                DisplayTestWorld world(GetParam().mFormat);
+                const Zest::testing::ChannelLayout layout(world.Display());
+                std::vector<u32> pixels = Pixels(9 * 7, 31);
+                for (u32& p : pixels) {
+                    if (kind == kOpaque)
+                        p |= 0xFF000000u;
+                    else if (kind == kHoles)
+                        p = (p >> 24) == 0 ? p : p | 0xFF000000u;
+                    else if (kind == kPalettised)
+                        p &= 0xC0C0C0C0u;
+                }
+                auto source = MakeMemoryImage(pixels, 9, 7);
+                if (kind == kPalettised) {
+                    ASSERT_TRUE(source->Palettize());
+                }
+                source->mVolatile = kind == kVolatile;
+                auto dest = MakeSurfaceDest(world);
+                const std::vector<u32> before = SurfaceWords(*dest);
+                if (draw.mMirrored)
+                    dest->BlitImageStretchedMirrored(source.get(), place.mDest, place.mSrc, place.mClip, draw.mColour,
+                                                     0, true);
+                else
+                    dest->BlitImageStretched(source.get(), place.mDest, place.mSrc, place.mClip, draw.mColour, 0,
+                                             true);
+                const Rect clip = place.mClip.Intersection(Rect(0, 0, kDestW, kDestH));
+                const Visible v = ModelRects(place.mSrc, clip, place.mDest, draw.mMirrored);
+                ASSERT_TRUE(v.mAny);
+                const std::vector<u32> expected = SurfaceStretchModel(layout, before, pixels, 9, v.mDc, v.mSd, 0,
+                                                                      draw.mColour, draw.mMirrored);
+                EXPECT_NE(expected, before) << "the case draws nothing";
+                EXPECT_PIXELS(SurfaceWords(*dest), expected, kDestW);
+                EXPECT_EQ(dest->mLockCount, 0);
+            }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, StretchSurface,
                          ::testing::ValuesIn(Zest::testing::kAllLayouts),
                          [](const ::testing::TestParamInfo<SurfaceLayout>& info) {

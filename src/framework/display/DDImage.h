@@ -81,6 +81,10 @@ public:
     // but 0 adds.
     void SurfaceStretch(MemoryImage& source, const Rect& dc, const RectD& sd, const Color& color,
                         int drawMode, bool mirrored);
+    // Whether the nearest stretch of sd onto dc is the plain normal blit of the same pixels, which
+    // then draws it.
+    bool IsPlainBlit(const MemoryImage& source, const Rect& dc, const RectD& sd, const Color& color,
+                     int drawMode) const;
     // ---- end of stretched blits ----
 
     // ---- Transformed and triangle draws (ImageTransformed.cpp) ----

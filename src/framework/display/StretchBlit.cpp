@@ -1654,6 +1654,11 @@ void DDImage::BlitImageStretched(Image* source, const Rect& destRect, const Rect
                 TruncToInt(sd.mX), TruncToInt(sd.mY), TruncToInt(sd.mX + sd.mWidth),
                 TruncToInt(sd.mY + sd.mHeight)};
             CopySurfaceFrom(*displaySource, to, from);
+        } else if (memorySource != nullptr && IsPlainBlit(*memorySource, dc, sd, color, drawMode)) {
+            // Drawn at its own size (a button's picture): the plain blit's run walk gives the
+            // same pixels as the stretch's pixel loop, many times faster.
+            SurfaceBlitNormal(memorySource, dc.mX, dc.mY,
+                              Rect(TruncToInt(sd.mX), TruncToInt(sd.mY), dc.mWidth, dc.mHeight), color);
         } else if (memorySource != nullptr) {
             SurfaceStretch(*memorySource, dc, sd, color, drawMode, false);
         }
@@ -1708,6 +1713,24 @@ void DDImage::BlitImageStretchedMirrored(Image* source, const Rect& destRect,
     const std::uint32_t before = mRoutineLocks;
     SurfaceStretch(*memorySource, dc, sd, color, drawMode, true);
     DiscardIfDrawn(before);
+}
+
+bool DDImage::IsPlainBlit(const MemoryImage& source, const Rect& dc, const RectD& sd, const Color& color,
+                          int drawMode) const
+{
+    // White over a surface of 8-bit fields, whole source pixels one to one: there the run walk's
+    // blend is the stretch's formula. (On 16 bits it weights the fields by 5 bits, the stretch by 8.)
+    // The plain blit of a volatile picture blends its straight pixels by another formula, and one of
+    // the image itself reads what it writes; the plain blit draws nothing while the software drawing
+    // is skipped.
+    const bool eightBitFields = mDisplay != nullptr && mDisplay->mBitCount == 32 && mDisplay->mGMask == 0x0000FF00u &&
+                                (mDisplay->mRMask | mDisplay->mBMask) == 0x00FF00FFu &&
+                                mDisplay->mRMask != mDisplay->mBMask;
+    return eightBitFields && drawMode == 0 && color == Color::White && !source.mVolatile && &source != this &&
+           !mSkipSoftware &&
+           sd.mWidth == double(dc.mWidth) && sd.mHeight == double(dc.mHeight) && sd.mX == std::floor(sd.mX) &&
+           sd.mY == std::floor(sd.mY) && sd.mX >= 0.0 && sd.mY >= 0.0 &&
+           sd.mX + sd.mWidth <= double(source.mWidth) && sd.mY + sd.mHeight <= double(source.mHeight);
 }
 
 void DDImage::SurfaceStretch(MemoryImage& source, const Rect& dc, const RectD& sd,
