@@ -1016,6 +1016,51 @@ TEST_P(RotatedSurface, TurnsInEveryQuadrantMatchTheModel)
     }
 }
 
+// Without a turn the fractions stay the same along a row (a picture at a sub-pixel position, drawn
+// several pixels a step where the layout allows): wide rows at fractions of every kind, cut by the
+// clip and by the destination's edges, match the model pixel for pixel.
+TEST_P(RotatedSurface, SubPixelPlacesWithoutATurnMatchTheModel)
+{
+    constexpr int kSrcW = 41, kSrcH = 9, kDestW = 48, kDestH = 14;
+    const std::vector<u32> all = SourcePixels(kSrcW, kSrcH);
+    const ChannelLayout layout(world->Display(), GetParam().mLayout.mFormat);
+    struct Place {
+        float mX, mY;
+        Rect mSource, mClip;
+    };
+    const Place places[] = {
+        {3.25f, 2.75f, {0, 0, 41, 9}, kWholeClip},
+        {0.1f, 1.9f, {2, 1, 37, 7}, kWholeClip},
+        {5.0f, 3.5f, {1, 0, 38, 8}, kWholeClip},
+        {4.5f, 2.0f, {0, 1, 40, 8}, kWholeClip},
+        {-6.6f, -2.3f, {0, 0, 41, 9}, kWholeClip},
+        {11.83f, 7.41f, {0, 0, 41, 9}, kWholeClip},
+        {2.37f, 1.62f, {0, 0, 41, 9}, Rect(9, 3, 23, 5)},
+        {1.01f, 0.99f, {3, 2, 6, 5}, kWholeClip},
+    };
+    for (Mode mode : {Mode::NormalWhite, Mode::NormalColour, Mode::AddWhite}) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(ModeName(mode)) + " at " + std::to_string(place.mX) + ", " +
+                         std::to_string(place.mY));
+            const auto source = MakeSourceImage(all, kSrcW, kSrcH, GetParam().mKind);
+            const auto dest = world->MakeScrambledImage(kDestW, kDestH);
+            ASSERT_NE(dest->mSurface, nullptr);
+            const std::vector<u32> before = SurfaceWords(*dest, kDestW, kDestH);
+            dest->BlitImageRotated(source.get(), place.mX, place.mY, place.mSource, place.mClip, ColourOf(mode),
+                                   DrawModeOf(mode), 0.0, 0.0f, 0.0f);
+            std::vector<u32> expected = before;
+            ForEachTurned(place.mX, place.mY, place.mSource,
+                          place.mClip.Intersection(Rect(0, 0, kDestW, kDestH)), 0.0, 0.0f, 0.0f, all, kSrcW,
+                          ScalesCoverage(mode), u32(ColourOf(mode).mAlpha), [&](int x, int y, const Sample& s) {
+                              u32& d = expected[std::size_t(y * kDestW + x)];
+                              d = SurfaceStore(d, s, mode, layout, RuleFor(mode));
+                          });
+            EXPECT_NE(expected, before) << "the case draws nothing";
+            EXPECT_EQ(SurfaceWords(*dest, kDestW, kDestH), expected);
+        }
+    }
+}
+
 TEST_P(RotatedSurface, RefusedCallsKeepTheMemoryStores)
 {
     const auto source = MakeSourceImage(SourcePixels(8, 6), 8, 6, GetParam().mKind);

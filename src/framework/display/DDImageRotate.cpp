@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "framework/display/D3DInterface.h"
@@ -117,6 +118,92 @@ struct Additive {
     }
 };
 
+#if defined(__SSE2__)
+// A draw without a turn onto XRGB8888 in white (a picture at a sub-pixel position): u steps by one
+// whole pixel and v stays, so the fractions, and with them the four bilinear weights, are the same
+// along a span. Its inner pixels go four a step, each in a 32-bit lane, through the same integers as
+// RotatedBilinear and Xrgb8888White: every product and sum fits the 16 bits it is taken in (a
+// channel times a coverage, the coverages' sum at most 255), and the final word is added up as
+// there, carries and all.
+void RunTranslatedXrgb8888(const RotatedRows& rows, const RotatedArgbFetch& fetch, std::uint8_t* destBase,
+                           std::ptrdiff_t destPitch)
+{
+    const std::int32_t lastColumn = rows.SourceWidth() - 1;
+    const std::int32_t lastRow = rows.SourceHeight() - 1;
+    const Xrgb8888White store{};
+    const __m128i bytes = _mm_set1_epi32(0xFF);
+    const __m128i full = _mm_set1_epi32(256);
+    RotatedSpan span;
+    for (std::int32_t i = 0; i < rows.RowCount(); ++i) {
+        if (!rows.Span(i, span))
+            continue;
+        uint32_t* out = reinterpret_cast<uint32_t*>(destBase + std::ptrdiff_t(span.mRow) * destPitch) + span.mColumn;
+        std::int32_t u = span.mU;
+        const std::int32_t v = span.mV;
+        const std::int32_t inner = span.mCount - span.mEdgeTail;
+        std::int32_t n = 0;
+        for (; n < span.mEdgeHead; ++n, u += 0x10000) {
+            uint32_t p[4];
+            fetch.Edge(u, v, lastColumn, lastRow, p);
+            store(out[n], RotatedBilinear<false>(p, u, v, 255));
+        }
+        if (inner - n >= 4) {
+            const uint32_t fx = (uint32_t(u) & 0xFFFEu) | 1u;
+            const uint32_t fy = (uint32_t(v) & 0xFFFEu) | 1u;
+            const uint32_t gx = 0x10000u - fx;
+            const uint32_t gy = 0x10000u - fy;
+            const __m128i w00 = _mm_set1_epi32(int((gx * gy) >> 16));
+            const __m128i w01 = _mm_set1_epi32(int((fx * gy) >> 16));
+            const __m128i w10 = _mm_set1_epi32(int((gx * fy) >> 16));
+            const __m128i w11 = _mm_set1_epi32(int((fx * fy) >> 16));
+            const uint32_t* top = fetch.mBase + std::ptrdiff_t(v >> 16) * fetch.mStride + (u >> 16) - n;
+            const uint32_t* bottom = top + fetch.mStride;
+            const auto channel = [&](const __m128i& x, int shift) {
+                return _mm_and_si128(_mm_srli_epi32(x, shift), bytes);
+            };
+            for (; n + 4 <= inner; n += 4, u += 4 * 0x10000) {
+                const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + n));
+                const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + n + 1));
+                const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + n));
+                const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + n + 1));
+                const __m128i a0 = _mm_mulhi_epu16(_mm_srli_epi32(p0, 24), w00);
+                const __m128i a1 = _mm_mulhi_epu16(_mm_srli_epi32(p1, 24), w01);
+                const __m128i a2 = _mm_mulhi_epu16(_mm_srli_epi32(p2, 24), w10);
+                const __m128i a3 = _mm_mulhi_epu16(_mm_srli_epi32(p3, 24), w11);
+                const auto sum = [&](int shift) {
+                    return _mm_add_epi32(
+                        _mm_add_epi32(_mm_mullo_epi16(channel(p0, shift), a0), _mm_mullo_epi16(channel(p1, shift), a1)),
+                        _mm_add_epi32(_mm_mullo_epi16(channel(p2, shift), a2), _mm_mullo_epi16(channel(p3, shift), a3)));
+                };
+                const __m128i coverage = _mm_add_epi32(_mm_add_epi32(a0, a1), _mm_add_epi32(a2, a3));
+                const __m128i keep = _mm_sub_epi32(full, coverage);
+                const __m128i value = _mm_or_si128(
+                    _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(sum(16), 8), 16), _mm_slli_epi32(_mm_srli_epi32(sum(8), 8), 8)),
+                    _mm_srli_epi32(sum(0), 8));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + n));
+                // keep is at most 256 and a field at most 255: each product fits 16 bits.
+                const __m128i red = _mm_srli_epi32(_mm_mullo_epi16(channel(d, 16), keep), 8);
+                const __m128i green = _mm_srli_epi32(_mm_mullo_epi16(channel(d, 8), keep), 8);
+                const __m128i blue = _mm_srli_epi32(_mm_mullo_epi16(channel(d, 0), keep), 8);
+                const __m128i kept =
+                    _mm_add_epi32(_mm_or_si128(_mm_slli_epi32(red, 16), blue), _mm_slli_epi32(green, 8));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_add_epi32(value, kept));
+            }
+        }
+        for (; n < inner; ++n, u += 0x10000) {
+            uint32_t p[4];
+            fetch(u, v, p);
+            store(out[n], RotatedBilinear<false>(p, u, v, 255));
+        }
+        for (; n < span.mCount; ++n, u += 0x10000) {
+            uint32_t p[4];
+            fetch.Edge(u, v, lastColumn, lastRow, p);
+            store(out[n], RotatedBilinear<false>(p, u, v, 255));
+        }
+    }
+}
+#endif
+
 struct SurfaceTarget {
     std::uint8_t* mPixels;
     std::ptrdiff_t mPitch;
@@ -166,6 +253,14 @@ void DrawInto(const SurfaceTarget& target, const RotatedRows& rows, const Fetch&
             }
         } else {
             if (target.mRgbOrder && target.mXrgb8888) {
+#if defined(__SSE2__)
+                if constexpr (std::is_same_v<Fetch, RotatedArgbFetch>) {
+                    if (rows.StepU() == 0x10000 && rows.StepV() == 0) {
+                        RunTranslatedXrgb8888(rows, fetch, target.mPixels, target.mPitch);
+                        return;
+                    }
+                }
+#endif
                 RunRotatedRows<false, PixelT>(rows, fetch, 255, target.mPixels, target.mPitch,
                                               Xrgb8888White{});
                 return;
