@@ -773,7 +773,7 @@ TEST_P(StretchSurface, MirroredOneToOneWritesTheRowBackwards)
 
 // At its own size a picture is drawn by the plain blit where that gives the same pixels: every such
 // draw must still give what the stretch's formulas give, cut by the clip and the destination's edges,
-// over every alpha class, palettised or volatile, mirrored, and in a colour.
+// over every alpha class, palettised, volatile or told to be opaque, mirrored, and in a colour.
 TEST_P(StretchSurface, OneToOneDrawsWhatTheStretchFormulasDraw)
 {
     struct Place {
@@ -788,7 +788,7 @@ TEST_P(StretchSurface, OneToOneDrawsWhatTheStretchFormulasDraw)
         {"reaching past the destination's edges", {0, 0, 9, 7}, {19, 14, 9, 7}, {0, 0, 40, 40}},
         {"starting left of and above the destination", {0, 0, 9, 7}, {-4, -3, 9, 7}, {-10, -10, 40, 40}},
     };
-    enum Kind { kMixed, kOpaque, kHoles, kPalettised, kVolatile };
+    enum Kind { kMixed, kOpaque, kHoles, kPalettised, kVolatile, kForcedOpaque };
     struct Draw {
         const char* mName;
         Color mColour;
@@ -800,7 +800,7 @@ TEST_P(StretchSurface, OneToOneDrawsWhatTheStretchFormulasDraw)
         {"in a colour", Color(200, 90, 30, 180), false},
     };
     for (const Place& place : places)
-        for (Kind kind : {kMixed, kOpaque, kHoles, kPalettised, kVolatile})
+        for (Kind kind : {kMixed, kOpaque, kHoles, kPalettised, kVolatile, kForcedOpaque})
             for (const Draw& draw : draws) {
                 SCOPED_TRACE(::testing::Message() << place.mName << ", source kind " << kind << ", " << draw.mName);
                 DisplayTestWorld world(GetParam().mFormat);
@@ -819,6 +819,8 @@ TEST_P(StretchSurface, OneToOneDrawsWhatTheStretchFormulasDraw)
                     ASSERT_TRUE(source->Palettize());
                 }
                 source->mVolatile = kind == kVolatile;
+                if (kind == kForcedOpaque)
+                    source->SetImageMode(false, false); // told to have no alpha, which its pixels have
                 auto dest = MakeSurfaceDest(world);
                 const std::vector<u32> before = SurfaceWords(*dest);
                 if (draw.mMirrored)

@@ -1720,14 +1720,14 @@ bool DDImage::IsPlainBlit(const MemoryImage& source, const Rect& dc, const RectD
 {
     // White over a surface of 8-bit fields, whole source pixels one to one: there the run walk's
     // blend is the stretch's formula. (On 16 bits it weights the fields by 5 bits, the stretch by 8.)
-    // The plain blit of a volatile picture blends its straight pixels by another formula, and one of
-    // the image itself reads what it writes; the plain blit draws nothing while the software drawing
-    // is skipped.
+    // The plain blit of a volatile picture blends its straight pixels by another formula, that of a
+    // picture told to have no alpha copies what the stretch blends, and one of the image itself reads
+    // what it writes; the plain blit draws nothing while the software drawing is skipped.
     const bool eightBitFields = mDisplay != nullptr && mDisplay->mBitCount == 32 && mDisplay->mGMask == 0x0000FF00u &&
                                 (mDisplay->mRMask | mDisplay->mBMask) == 0x00FF00FFu &&
                                 mDisplay->mRMask != mDisplay->mBMask;
-    return eightBitFields && drawMode == 0 && color == Color::White && !source.mVolatile && &source != this &&
-           !mSkipSoftware &&
+    return eightBitFields && drawMode == 0 && color == Color::White && !source.mVolatile && !source.mForced &&
+           &source != this && !mSkipSoftware &&
            sd.mWidth == double(dc.mWidth) && sd.mHeight == double(dc.mHeight) && sd.mX == std::floor(sd.mX) &&
            sd.mY == std::floor(sd.mY) && sd.mX >= 0.0 && sd.mY >= 0.0 &&
            sd.mX + sd.mWidth <= double(source.mWidth) && sd.mY + sd.mHeight <= double(source.mHeight);
