@@ -227,28 +227,29 @@ public:
     {
         Zest::ZestAppBase& app = mScreen.App();
         for (const Picture& p : list.mPictures) {
-            const std::string path = p.mName[0] == '@'
-                                         ? (fs::path(SEEKSCAPE_BENCH_FRAMES_DIR) / "parlour" / p.mName.substr(1)).string()
-                                         : p.mName;
+            const std::string path =
+                p.mName[0] == '@' ? (fs::path(SEEKSCAPE_BENCH_FRAMES_DIR) / "parlour" / p.mName.substr(1)).string()
+                                  : p.mName;
             std::unique_ptr<Zest::DDImage> loaded(app.LoadDDImage(path, false));
             if (loaded == nullptr || loaded->GetBits() == nullptr)
                 throw std::runtime_error(path + ": cannot be loaded");
+            const std::uint32_t* bits = loaded->GetBits();
+            const std::size_t count = std::size_t(loaded->mWidth) * std::size_t(loaded->mHeight);
+            if (Checksum(bits, count) != p.mChecksum)
+                throw std::runtime_error(path + ": not the picture the game drew");
             std::unique_ptr<Zest::MemoryImage> image;
             if (p.mKind == "memory") {
                 image = std::make_unique<Zest::MemoryImage>(&app);
-                image->SetBits(loaded->GetBits(), loaded->mWidth, loaded->mHeight, false);
+                image->SetBits(bits, loaded->mWidth, loaded->mHeight, false);
                 image->mFilePath = loaded->mFilePath;
             } else {
-                auto copy = std::unique_ptr<Zest::DDImage>(app.LoadDDImage(path, false));
-                image = std::move(copy);
+                image.reset(app.LoadDDImage(path, false));
             }
             image->mVolatile = p.mVolatile;
-            if (p.mPalettised)
-                image->Palettize();
-            const std::uint64_t sum = Checksum(image->GetBits(), std::size_t(image->mWidth) * std::size_t(image->mHeight));
-            if (sum != p.mChecksum)
-                throw std::runtime_error(path + ": not the picture the game drew");
-            mPixels.emplace_back(loaded->GetBits(), loaded->GetBits() + std::size_t(loaded->mWidth) * std::size_t(loaded->mHeight));
+            // (Read no pixels of it after this: that would undo the palette.)
+            if (p.mPalettised && !image->Palettize())
+                throw std::runtime_error(path + ": cannot be palettised");
+            mPixels.emplace_back(bits, bits + count);
             mSizes.emplace_back(loaded->mWidth, loaded->mHeight);
             mPictures.push_back(std::move(image));
         }

@@ -2,9 +2,12 @@
 //   record_frame <demo folder> <run folder> <session text> <marker> <list file>
 // Replays the recorded session (tests/replay/chapter0.txt) on the software path at full speed up to
 // the marked update, then draws the next frame whole (every widget marked dirty) through an image
-// that notes each draw and passes it on to the screen image unchanged. The list names each picture
-// by its path in the demo folder, with the checksum of its pixels; the last line holds the checksum of the frame that the screen
-// image then shows, so that a replay of the list can tell that it drew the same pixels.
+// that notes each draw and passes it on to the screen image unchanged. The list first names each
+// picture by its path in the demo folder, with how the game holds it and the checksum of its pixels
+// (a picture the game made, or changed after loading, is written as a PNG file into a folder beside
+// the list, named after the list, and named "@n.png" in it), then the draws; the last line holds the
+// checksum of the frame that the screen image then shows, so that a replay of the list can tell that
+// it drew the same pixels.
 // Exit codes: 0 written; 1 the frame was not recorded or holds a draw the list cannot name;
 // 2 bad arguments.
 #include <SDL.h>
@@ -59,7 +62,8 @@ std::uint64_t checksum(const std::vector<std::uint32_t>& words)
 // Notes every draw in the list's words and passes it on to the screen image.
 class RecordingImage : public Zest::MemoryImage {
 public:
-    RecordingImage(Zest::DDImage& screen, std::string demo) : MemoryImage(nullptr), m_screen(screen), m_demo(std::move(demo))
+    RecordingImage(Zest::DDImage& screen, std::string demo)
+        : MemoryImage(nullptr), m_screen(screen), m_demo(std::move(demo))
     {
         mWidth = screen.mWidth;
         mHeight = screen.mHeight;

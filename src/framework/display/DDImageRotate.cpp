@@ -137,7 +137,8 @@ void RunTranslatedXrgb8888(const RotatedRows& rows, const RotatedArgbFetch& fetc
     for (std::int32_t i = 0; i < rows.RowCount(); ++i) {
         if (!rows.Span(i, span))
             continue;
-        uint32_t* out = reinterpret_cast<uint32_t*>(destBase + std::ptrdiff_t(span.mRow) * destPitch) + span.mColumn;
+        uint32_t* out =
+            reinterpret_cast<uint32_t*>(destBase + std::ptrdiff_t(span.mRow) * destPitch) + span.mColumn;
         std::int32_t u = span.mU;
         const std::int32_t v = span.mV;
         const std::int32_t inner = span.mCount - span.mEdgeTail;
@@ -171,15 +172,17 @@ void RunTranslatedXrgb8888(const RotatedRows& rows, const RotatedArgbFetch& fetc
                 const __m128i a2 = _mm_mulhi_epu16(_mm_srli_epi32(p2, 24), w10);
                 const __m128i a3 = _mm_mulhi_epu16(_mm_srli_epi32(p3, 24), w11);
                 const auto sum = [&](int shift) {
-                    return _mm_add_epi32(
-                        _mm_add_epi32(_mm_mullo_epi16(channel(p0, shift), a0), _mm_mullo_epi16(channel(p1, shift), a1)),
-                        _mm_add_epi32(_mm_mullo_epi16(channel(p2, shift), a2), _mm_mullo_epi16(channel(p3, shift), a3)));
+                    const __m128i top2 = _mm_add_epi32(_mm_mullo_epi16(channel(p0, shift), a0),
+                                                       _mm_mullo_epi16(channel(p1, shift), a1));
+                    const __m128i bottom2 = _mm_add_epi32(_mm_mullo_epi16(channel(p2, shift), a2),
+                                                          _mm_mullo_epi16(channel(p3, shift), a3));
+                    return _mm_add_epi32(top2, bottom2);
                 };
                 const __m128i coverage = _mm_add_epi32(_mm_add_epi32(a0, a1), _mm_add_epi32(a2, a3));
                 const __m128i keep = _mm_sub_epi32(full, coverage);
-                const __m128i value = _mm_or_si128(
-                    _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(sum(16), 8), 16), _mm_slli_epi32(_mm_srli_epi32(sum(8), 8), 8)),
-                    _mm_srli_epi32(sum(0), 8));
+                const __m128i value = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(sum(16), 8), 16),
+                                                                _mm_slli_epi32(_mm_srli_epi32(sum(8), 8), 8)),
+                                                   _mm_srli_epi32(sum(0), 8));
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + n));
                 // keep is at most 256 and a field at most 255: each product fits 16 bits.
                 const __m128i red = _mm_srli_epi32(_mm_mullo_epi16(channel(d, 16), keep), 8);

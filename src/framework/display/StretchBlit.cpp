@@ -1723,9 +1723,10 @@ bool DDImage::IsPlainBlit(const MemoryImage& source, const Rect& dc, const RectD
     // The plain blit of a volatile picture blends its straight pixels by another formula, that of a
     // picture told to have no alpha copies what the stretch blends, and one of the image itself reads
     // what it writes; the plain blit draws nothing while the software drawing is skipped.
-    const bool eightBitFields = mDisplay != nullptr && mDisplay->mBitCount == 32 && mDisplay->mGMask == 0x0000FF00u &&
-                                (mDisplay->mRMask | mDisplay->mBMask) == 0x00FF00FFu &&
-                                mDisplay->mRMask != mDisplay->mBMask;
+    const bool eightBitFields =
+        mDisplay != nullptr && mDisplay->mBitCount == 32 && mDisplay->mGMask == 0x0000FF00u &&
+        ((mDisplay->mRMask == 0x00FF0000u && mDisplay->mBMask == 0x000000FFu) ||
+         (mDisplay->mRMask == 0x000000FFu && mDisplay->mBMask == 0x00FF0000u));
     return eightBitFields && drawMode == 0 && color == Color::White && !source.mVolatile && !source.mForced &&
            &source != this && !mSkipSoftware &&
            sd.mWidth == double(dc.mWidth) && sd.mHeight == double(dc.mHeight) && sd.mX == std::floor(sd.mX) &&
