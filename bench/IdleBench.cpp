@@ -1,9 +1,11 @@
-// The idle main menu: the built demo started headless on SDL's dummy video driver (software
-// renderer), a player logged in, the menu shown with nothing moving; then a fixed number of its
-// updates, each followed by the frame the loop draws and presents, against the same updates with
-// nothing drawn. The process's CPU time per update and its share of one core at 60 updates a
+// Still screens: the built demo started headless on SDL's dummy video driver (software renderer), a
+// player logged in, and a screen shown with nothing moving: the main menu, the name dialog over it
+// (its caret blinking), the map, and the parlour paused. Then a fixed number of the screen's
+// updates, each followed by the frame the loop draws and presents, against the menu's same updates
+// with nothing drawn. The process's CPU time per update and its share of one core at 60 updates a
 // second are reported (counters "ms_per_update", "core_share"), with the frames drawn and those that
-// reached the window ("drawn", "presented", per 600 updates). Target: drawn updates at most 10% of a core.
+// reached the window ("drawn", "presented", per 600 updates). Target: a still screen at most 5% of a
+// core.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,12 +13,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "DemoFolders.h"
+#include "DemoLevelWorld.h"
 #include "TempFolder.h"
 #include "base/ConfigStore.h"
 #include "campaign/Profile.h"
@@ -28,15 +32,20 @@
 #include "platform/Folders.h"
 #include "platform/Screen.h"
 #include "platform/WindowMessages.h"
+#include "shell/CampaignScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/PlayerScreens.h"
+#include "shell/SessionController.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kUpdates = 600; // ten seconds of the menu
+constexpr int kUpdates = 600; // ten seconds of a screen
 constexpr double kUpdatesPerSecond = 60.0;
+// Updates for whatever moves as a screen comes on to come to rest.
+constexpr int kSettle = 300;
 
 // Stays in the working folder chosen here.
 class BenchApp : public velko::game::GameApp {
@@ -44,12 +53,27 @@ public:
     bool ChangeDirHook(const std::string&) override { return true; }
 };
 
-// The game on the demo's data, in folders of its own, on a scripted clock, up to its main menu.
-class MenuWorld {
+// A world the benchmarks step: one update of the game as the loop runs it, then its frame when asked.
+class IdleWorld {
 public:
-    MenuWorld() : m_folder("seekscape-idle")
+    virtual ~IdleWorld() = default;
+    virtual velko::game::GameApp& App() = 0;
+    virtual void Update(bool draw) = 0;
+
+    std::uint64_t Presented() { return App().mDDInterface->mScreen->presented(); }
+    std::int64_t Drawn() { return App().mDrawCount; }
+    void Settle()
     {
-        bench::run_demo_in(m_folder.path(), SEEKSCAPE_DEMO_DIR);
+        for (int step = 0; step < kSettle; ++step)
+            Update(true);
+    }
+};
+
+// The game on the demo's data, on a scripted clock, up to its main menu.
+class MenuWorld : public IdleWorld {
+public:
+    MenuWorld()
+    {
         Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
 
         m_app = std::make_unique<BenchApp>();
@@ -67,20 +91,18 @@ public:
         }
         if (top_name() != "menu/main")
             throw std::runtime_error("the main menu did not come: " + top_name());
-        // Whatever moves as the menu comes on comes to rest.
-        for (int step = 0; step < 300; ++step)
-            Update(true);
+        Settle();
     }
 
-    ~MenuWorld()
+    ~MenuWorld() override
     {
         m_app.reset();
         Zest::SetPerformanceCounter({});
-        platform::set_program_path("");
     }
 
-    // One update of the game's step as the loop runs it, then its frame when asked.
-    void Update(bool draw)
+    velko::game::GameApp& App() override { return *m_app; }
+
+    void Update(bool draw) override
     {
         m_app->UpdateWidgets();
         m_app->screen_system()->calculate();
@@ -89,8 +111,26 @@ public:
         m_now += 1000 / 60;
     }
 
-    std::uint64_t Presented() const { return m_app->mDDInterface->mScreen->presented(); }
-    std::int64_t Drawn() const { return m_app->mDrawCount; }
+    // The screen on top of the menu (modal or not), until Back.
+    void Show(velko::screens::Screen* screen, bool modal)
+    {
+        if (modal)
+            m_app->screen_system()->push_modal_screen(screen);
+        else
+            m_app->screen_system()->push_screen(screen);
+        Settle();
+        if (m_app->screen_system()->top() != screen)
+            throw std::runtime_error("the screen did not come over the menu: " + top_name());
+    }
+    void Back()
+    {
+        m_app->screen_system()->pop_screen();
+        Settle();
+        if (top_name() != "menu/main")
+            throw std::runtime_error("the menu did not come back: " + top_name());
+    }
+
+    velko::game::gui::SessionControllerBase& Controller() { return *m_app->screen_system()->session_controller(); }
 
 private:
     std::string top_name() const
@@ -102,17 +142,63 @@ private:
         return screen != nullptr ? screen->name() : "logo";
     }
 
-    bench::TempFolder m_folder;
     std::int64_t m_now = 0;
     int m_logo_frames = 0;
     std::unique_ptr<BenchApp> m_app;
 };
 
-MenuWorld* g_world = nullptr;
+// The demo's parlour, loaded and paused.
+class PausedLevelWorld : public IdleWorld {
+public:
+    PausedLevelWorld() : m_level("0;0", "parlour")
+    {
+        m_level.desktop().pause_game();
+        Settle();
+        if (!m_level.desktop().is_paused())
+            throw std::runtime_error("the parlour did not stay paused");
+    }
 
-void BM_IdleMenu(benchmark::State& state, bool draw)
+    velko::game::GameApp& App() override { return m_level.app(); }
+
+    void Update(bool draw) override
+    {
+        m_level.app().UpdateWidgets();
+        m_level.Step();
+        if (draw)
+            m_level.app().DrawFrame();
+    }
+
+private:
+    demo_level::DemoLevelWorld m_level;
+};
+
+// The world of the benchmark running: made by the first benchmark that asks for its kind.
+std::unique_ptr<IdleWorld> g_world;
+MenuWorld* g_menu = nullptr;
+
+MenuWorld& Menu()
 {
-    MenuWorld& world = *g_world;
+    if (g_menu == nullptr) {
+        g_world.reset();
+        auto menu = std::make_unique<MenuWorld>();
+        g_menu = menu.get();
+        g_world = std::move(menu);
+    }
+    return *g_menu;
+}
+
+IdleWorld& PausedLevel()
+{
+    if (g_menu != nullptr || g_world == nullptr) {
+        g_world.reset();
+        g_menu = nullptr;
+        g_world = std::make_unique<PausedLevelWorld>();
+    }
+    return *g_world;
+}
+
+void Measure(benchmark::State& state, IdleWorld& world, bool draw)
+{
     const std::uint64_t presentedBefore = world.Presented();
     const std::int64_t drawnBefore = world.Drawn();
     double cpu = 0;
@@ -129,11 +215,42 @@ void BM_IdleMenu(benchmark::State& state, bool draw)
     state.counters["presented"] = double(world.Presented() - presentedBefore) / double(state.iterations());
 }
 
+void BM_IdleMenu(benchmark::State& state, bool draw)
+{
+    Measure(state, Menu(), draw);
+}
+
+void BM_IdleNameDialog(benchmark::State& state)
+{
+    MenuWorld& menu = Menu();
+    velko::game::gui::NewPlayerScreen* dialog = menu.Controller().new_player_screen(false);
+    menu.Show(dialog, true);
+    Measure(state, menu, true);
+    menu.Back();
+}
+
+void BM_IdleMap(benchmark::State& state)
+{
+    MenuWorld& menu = Menu();
+    menu.Show(menu.Controller().campaign_screen(false, false), false);
+    Measure(state, menu, true);
+    menu.Back();
+}
+
+void BM_IdleParlourPaused(benchmark::State& state)
+{
+    Measure(state, PausedLevel(), true);
+}
+
 BENCHMARK_CAPTURE(BM_IdleMenu, drawn, true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_IdleMenu, nothing_drawn, false)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(3);
+BENCHMARK(BM_IdleNameDialog)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_IdleMap)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+// Last: the level needs a game of its own, made after the menu's is gone.
+BENCHMARK(BM_IdleParlourPaused)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 } // namespace
 
@@ -143,10 +260,12 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     try {
-        MenuWorld world;
-        g_world = &world;
+        bench::TempFolder folder("seekscape-idle");
+        bench::run_demo_in(folder.path(), SEEKSCAPE_DEMO_DIR);
         benchmark::RunSpecifiedBenchmarks();
-        g_world = nullptr;
+        g_world.reset();
+        g_menu = nullptr;
+        platform::set_program_path("");
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "idle_bench: %s\n", failure.what());
         return 1;

@@ -21,6 +21,7 @@
 #include "fenwix/VisualHoldersManager.h"
 #include "fenwix/gui/Control.h"
 #include "fenwix/gui/ScreenSystem.h"
+#include "framework/app/PerfProfiler.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Clock.h"
@@ -170,6 +171,8 @@ public:
 void App_Impl_::tick()
 {
     ProfileScope scope("App_Impl_::tick()");
+    // The game's steps are the update the developer's profiler shows.
+    Zest::PerfScope update("Update");
     m_frame_statistics.on_frame();
     m_frame_statistics.restart_frame();
 

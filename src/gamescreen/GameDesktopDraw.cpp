@@ -9,6 +9,7 @@
 #include "base/Profiler.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/Skin.h"
+#include "framework/app/PerfProfiler.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Graphics.h"
@@ -62,6 +63,7 @@ void GameDesktop::Impl_::draw(Zest::Graphics& g)
 
 void GameDesktop::Impl_::draw_scene(Zest::Graphics& g, bool with_interface)
 {
+    Zest::ProfiledScope scope("Scene");
     scene_dt = game.level_time() - last_draw_time;
     scene_step = static_cast<float>(screen_system.time_ms()) * 0.001f;
 
@@ -91,6 +93,7 @@ void GameDesktop::Impl_::draw_veil(Zest::Graphics& g)
 
 void GameDesktop::Impl_::draw_interface(Zest::Graphics& g)
 {
+    Zest::ProfiledScope scope("Interface");
     interface.draw(g, scene_dt, scene_step);
 }
 

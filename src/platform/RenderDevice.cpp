@@ -5,7 +5,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +21,61 @@ struct RenderTexture {
     TextureFormat format = TextureFormat::ARGB8888;
     bool target = false;
     bool linear = false;
+    // Texels drawn into the target since the screen last took them: [x0, x1) x [y0, y1).
+    std::int32_t drawn_x0 = 0;
+    std::int32_t drawn_y0 = 0;
+    std::int32_t drawn_x1 = 0;
+    std::int32_t drawn_y1 = 0;
+
+    void mark_all() { mark(0, 0, width, height); }
+    // Adds the box (clipped to the texture) to what was drawn.
+    void mark(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
+    {
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, width);
+        y1 = std::min(y1, height);
+        if (x0 >= x1 || y0 >= y1)
+            return;
+        if (drawn_x0 >= drawn_x1 || drawn_y0 >= drawn_y1) {
+            drawn_x0 = x0;
+            drawn_y0 = y0;
+            drawn_x1 = x1;
+            drawn_y1 = y1;
+            return;
+        }
+        drawn_x0 = std::min(drawn_x0, x0);
+        drawn_y0 = std::min(drawn_y0, y0);
+        drawn_x1 = std::max(drawn_x1, x1);
+        drawn_y1 = std::max(drawn_y1, y1);
+    }
+    // The box round points (x, y of each), a texel wider on every side than their bounds so that
+    // no rounding of the rasteriser reaches past it.
+    template <class Point, class XY>
+    void mark_points(const Point* points, std::int32_t count, XY xy)
+    {
+        if (count <= 0)
+            return;
+        float min_x = xy(points[0]).first;
+        float min_y = xy(points[0]).second;
+        float max_x = min_x;
+        float max_y = min_y;
+        for (std::int32_t i = 1; i < count; ++i) {
+            const auto [x, y] = xy(points[i]);
+            min_x = std::min(min_x, x);
+            max_x = std::max(max_x, x);
+            min_y = std::min(min_y, y);
+            max_y = std::max(max_y, y);
+        }
+        // Not a number anywhere, or beyond any texture: the whole target.
+        const auto finite = [](float v) { return v > -1e7f && v < 1e7f; };
+        if (!finite(min_x) || !finite(max_x) || !finite(min_y) || !finite(max_y)) {
+            mark_all();
+            return;
+        }
+        mark(static_cast<std::int32_t>(std::floor(min_x)) - 1, static_cast<std::int32_t>(std::floor(min_y)) - 1,
+             static_cast<std::int32_t>(std::ceil(max_x)) + 1, static_cast<std::int32_t>(std::ceil(max_y)) + 1);
+    }
 };
 
 namespace {
@@ -121,6 +179,8 @@ public:
             return nullptr;
         }
         auto* texture = new RenderTexture{made, width, height, format, target, false};
+        // What a new target holds is not known.
+        texture->mark_all();
         m_textures.insert(texture);
         return texture;
     }
@@ -147,6 +207,7 @@ public:
         const std::int64_t row = std::int64_t(texture->width) * (texture->format == TextureFormat::ARGB8888 ? 4 : 2);
         if (pixels == nullptr || pitch < row)
             return fail_with("SDL_UpdateTexture", "no pixels, or a pitch shorter than a row");
+        texture->mark_all();
         return check(SDL_UpdateTexture(texture->texture, nullptr, pixels, pitch), "SDL_UpdateTexture");
     }
 
@@ -189,6 +250,8 @@ public:
         if (!usable("SDL_RenderClear"))
             return false;
         const SDL_Color colour = sdl_colour(argb);
+        if (m_target != nullptr)
+            m_target->mark_all();
         return check(
                    SDL_SetRenderDrawColor(m_renderer, colour.r, colour.g, colour.b, colour.a), "SDL_SetRenderDrawColor")
                && check(SDL_RenderClear(m_renderer), "SDL_RenderClear");
@@ -210,6 +273,9 @@ public:
             const RenderVertex& from = vertices[i];
             m_vertices[static_cast<std::size_t>(i)] = {{from.x, from.y}, sdl_colour(from.argb), {from.u, from.v}};
         }
+        if (m_target != nullptr && vertexCount > 0)
+            m_target->mark_points(vertices, vertexCount,
+                                  [](const RenderVertex& v) { return std::pair<float, float>{v.x, v.y}; });
         return check(SDL_RenderGeometry(m_renderer, texture != nullptr ? texture->texture : nullptr, m_vertices.data(),
                          vertexCount, indexCount > 0 ? indices : nullptr, indexCount),
             "SDL_RenderGeometry");
@@ -225,6 +291,9 @@ public:
         m_points.resize(static_cast<std::size_t>(pointCount));
         for (std::int32_t i = 0; i < pointCount; ++i)
             m_points[static_cast<std::size_t>(i)] = {points[2 * i], points[2 * i + 1]};
+        if (m_target != nullptr)
+            m_target->mark_points(m_points.data(), pointCount,
+                                  [](const SDL_FPoint& p) { return std::pair<float, float>{p.x, p.y}; });
         return check(SDL_SetRenderDrawBlendMode(m_renderer, sdl_blend(blend)), "SDL_SetRenderDrawBlendMode")
                && check(
                    SDL_SetRenderDrawColor(m_renderer, colour.r, colour.g, colour.b, colour.a), "SDL_SetRenderDrawColor")
@@ -316,6 +385,17 @@ private:
 SDL_Texture* detail::sdl_texture(const RenderTexture* texture)
 {
     return texture != nullptr ? texture->texture : nullptr;
+}
+
+detail::DrawnArea detail::take_drawn_area(RenderTexture* texture)
+{
+    if (texture == nullptr)
+        return {};
+    DrawnArea area{texture->drawn_x0, texture->drawn_y0, texture->drawn_x1, texture->drawn_y1};
+    if (area.empty())
+        area = {};
+    texture->drawn_x0 = texture->drawn_y0 = texture->drawn_x1 = texture->drawn_y1 = 0;
+    return area;
 }
 
 std::unique_ptr<RenderDevice> screen_render_device(Screen& screen)

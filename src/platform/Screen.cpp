@@ -72,8 +72,9 @@ struct Screen::Impl final : detail::WindowResource {
     // The next frame is presented whatever it shows: the last one answered the window.
     bool follow_up = false;
     std::uint64_t presents = 0;
-    // The 3D path's frame read back for the comparison.
+    // The 3D path's frame read back for the comparison, and how many rows of it were (tests).
     std::vector<std::uint32_t> read_back;
+    std::uint64_t rows_read_back = 0;
 
     SDL_Texture* cursor = nullptr;
     const std::uint32_t* cursor_pixels = nullptr;
@@ -163,6 +164,26 @@ struct Screen::Impl final : detail::WindowResource {
         return picture->argb == cursor_pixels && picture->version == cursor_version &&
                picture->width == cursor_width && picture->height == cursor_height &&
                same_rect(to_sdl(picture->source), cursor_source) && same_rect(to_sdl(picture->target), cursor_target);
+    }
+
+    // Compares count rows (of row_bytes each, pitch apart) with those presented last from row
+    // offset on, and keeps them as presented; what was kept must be valid and hold that many rows.
+    // The band of rows that differ, [first, last) from the top; none when all are the same.
+    std::pair<int, int> take_band(const std::uint8_t* rows, std::ptrdiff_t pitch, std::size_t row_bytes, int offset,
+                                  int count)
+    {
+        int first = offset + count;
+        int last = 0;
+        for (int y = 0; y < count; ++y) {
+            const std::uint8_t* row = rows + y * pitch;
+            std::uint8_t* kept = shown_rows.data() + static_cast<std::size_t>(offset + y) * row_bytes;
+            if (std::memcmp(row, kept, row_bytes) == 0)
+                continue;
+            std::memcpy(kept, row, row_bytes);
+            first = std::min(first, offset + y);
+            last = offset + y + 1;
+        }
+        return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
     }
 
     // Compares the rows (of row_bytes each, pitch apart) with those presented last and keeps them as
@@ -521,27 +542,46 @@ bool Screen::present_texture(RenderTexture* frame, const SurfaceRect& source, co
         SDL_SetError("the source rectangle lies outside the frame");
         return false;
     }
-    // The device's frame is read back to tell whether it changed since it was presented.
+    // Whether the device's frame changed since it was presented: of the rows the device drew into
+    // since, those of the source are read back and compared; nothing drawn, nothing read.
     const bool same_texture = impl.frame_target == frame && impl.has_frame && same_rect(from, impl.source);
+    const detail::DrawnArea drawn = detail::take_drawn_area(frame);
     impl.frame_target = frame;
     if (!same_texture)
         impl.shown_valid = false;
     impl.shown_from_frame_surface = false;
-    impl.read_back.resize(static_cast<std::size_t>(from.w) * static_cast<std::size_t>(from.h));
-    SDL_Texture* const previous = SDL_GetRenderTarget(impl.renderer);
-    const bool read = (previous == texture || SDL_SetRenderTarget(impl.renderer, texture) == 0) &&
-                      SDL_RenderReadPixels(impl.renderer, &from, SDL_PIXELFORMAT_ARGB8888, impl.read_back.data(),
-                                           from.w * 4) == 0;
-    if (previous != texture)
-        SDL_SetRenderTarget(impl.renderer, previous);
-    bool changed = true;
-    if (read) {
-        const auto [changed_from, changed_to] =
-            impl.take_rows(reinterpret_cast<const std::uint8_t*>(impl.read_back.data()), from.w * 4,
-                           static_cast<std::size_t>(from.w) * 4, from.h);
-        changed = changed_to > changed_from;
-    } else {
-        impl.shown_valid = false;
+    const std::size_t row_bytes = static_cast<std::size_t>(from.w) * 4;
+    const bool whole = !impl.shown_valid || impl.shown_rows.size() != row_bytes * static_cast<std::size_t>(from.h);
+    // The band of the source's rows to read: all of them, or those the drawing reached.
+    int band_top = 0;
+    int band_rows = from.h;
+    if (!whole) {
+        band_top = std::clamp(drawn.y0 - from.y, 0, from.h);
+        band_rows = std::clamp(drawn.y1 - from.y, 0, from.h) - band_top;
+        if (drawn.empty() || drawn.x0 >= from.x + from.w || drawn.x1 <= from.x)
+            band_rows = 0;
+    }
+    bool changed = false;
+    if (band_rows > 0) {
+        impl.read_back.resize(static_cast<std::size_t>(from.w) * static_cast<std::size_t>(band_rows));
+        const SDL_Rect band{from.x, from.y + band_top, from.w, band_rows};
+        SDL_Texture* const previous = SDL_GetRenderTarget(impl.renderer);
+        const bool read = (previous == texture || SDL_SetRenderTarget(impl.renderer, texture) == 0) &&
+                          SDL_RenderReadPixels(impl.renderer, &band, SDL_PIXELFORMAT_ARGB8888, impl.read_back.data(),
+                                               from.w * 4) == 0;
+        if (previous != texture)
+            SDL_SetRenderTarget(impl.renderer, previous);
+        impl.rows_read_back += static_cast<std::uint64_t>(band_rows);
+        changed = true;
+        if (read) {
+            const auto* rows = reinterpret_cast<const std::uint8_t*>(impl.read_back.data());
+            const auto [changed_from, changed_to] =
+                whole ? impl.take_rows(rows, from.w * 4, row_bytes, from.h)
+                      : impl.take_band(rows, from.w * 4, row_bytes, band_top, band_rows);
+            changed = changed_to > changed_from;
+        } else {
+            impl.shown_valid = false;
+        }
     }
     return impl.show(from, target, cursor, changed);
 }
@@ -564,6 +604,11 @@ bool Screen::lost() const
 std::uint64_t Screen::presented() const
 {
     return m_impl->presents;
+}
+
+std::uint64_t Screen::rows_read_back() const
+{
+    return m_impl->rows_read_back;
 }
 
 bool Screen::read_pixels(std::vector<std::uint32_t>& xrgb, std::int32_t& width, std::int32_t& height)

@@ -74,8 +74,10 @@ public:
     bool present(Surface& frame, const SurfaceRect& source, const SurfaceRect& target, const CursorPicture* cursor);
     // As present, the frame being a texture of a render device on this screen's renderer (the 3D
     // path's drawing target): copied unblended from the source rectangle, drawn on the window
-    // whatever the renderer's target, which is put back afterwards. The texture is read back to
-    // tell an unchanged frame. It must outlive its presentation or the next present.
+    // whatever the renderer's target, which is put back afterwards. To tell an unchanged frame,
+    // the rows the device drew into since the last presentation are read back and compared (the
+    // whole source the first time); a frame nothing was drawn into reads nothing. It must outlive
+    // its presentation or the next present.
     bool present_texture(RenderTexture* frame, const SurfaceRect& source, const SurfaceRect& target,
                          const CursorPicture* cursor);
     // Presents the last uploaded frame again with the cursor elsewhere (or none). False before the
@@ -88,6 +90,8 @@ public:
 
     // How many frames reached the window (tests and benchmarks).
     std::uint64_t presented() const;
+    // How many rows of device frames were read back to compare them (tests and benchmarks).
+    std::uint64_t rows_read_back() const;
 
     // The presented picture of the logical area in XRGB8888, in output pixels (the logical size while
     // the window has that size), drawn again as last presented (tests and screenshots).

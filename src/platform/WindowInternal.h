@@ -52,6 +52,18 @@ struct ScreenAccess {
 
 // The SDL texture of a render device's texture; null for none or once its renderer is gone.
 SDL_Texture* sdl_texture(const RenderTexture* texture);
+// Texels [x0, x1) x [y0, y1).
+struct DrawnArea {
+    std::int32_t x0 = 0;
+    std::int32_t y0 = 0;
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+// The box of texels that may have changed in the render target since the last call (all of it
+// after it was made or uploaded, nothing when nothing was drawn into it), and forgets it. Empty
+// for none.
+DrawnArea take_drawn_area(RenderTexture* texture);
 
 // The pump reads datagrams from the socket and posts message (parameters 0) to window for each.
 // A socket of -1 stops it.

@@ -23,6 +23,7 @@
 #include "fenwix/gui/Skin.h"
 #include "gamescreen/EditorPanel.h"
 #include "framework/app/AppDataFolders.h"
+#include "framework/display/DDInterface.h"
 #include "framework/raster/Raster.h"
 #include "shell/CursorManager.h"
 #include "logic/game/GameAction.h"
@@ -228,7 +229,10 @@ void GameApp::Init()
     if (mShutdown)
         return;
 
-    if (!Passed3DTest())
+    const bool stored_3d = user_config().get<bool>("screen/@acceleration_3d", false);
+    const bool recommended = mDDInterface != nullptr && mDDInterface->Recommends3D();
+    const bool keep_3d = acceleration_after_3d_test(stored_3d, Passed3DTest(), recommended, m_fresh_3d_verdict);
+    if (!Passed3DTest() || (stored_3d && !keep_3d))
         user_config().set<bool>("screen/@acceleration_3d", false);
     SwitchScreenMode(!s_full_screen.value(), user_config().get<bool>("screen/@acceleration_3d", false), false);
 
@@ -324,6 +328,21 @@ bool GameApp::draw_frame(const Zest::Rect* rect)
 bool GameApp::Redraw(const Zest::Rect* rect)
 {
     return draw_frame(rect);
+}
+
+void GameApp::On3DTestCompleted()
+{
+    App::On3DTestCompleted();
+    m_fresh_3d_verdict = true;
+}
+
+bool acceleration_after_3d_test(bool stored, bool passed, bool recommended, bool fresh_verdict)
+{
+    if (!passed)
+        return false;
+    if (fresh_verdict && !recommended)
+        return false;
+    return stored;
 }
 
 bool GameApp::may_close()

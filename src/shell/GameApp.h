@@ -98,6 +98,8 @@ public:
     void GotFocus() override;
     void LostFocus() override;
     bool Redraw(const Zest::Rect* rect) override;
+    // The video-card test gave a fresh verdict (a first test, or one of another card).
+    void On3DTestCompleted() override;
 
 private:
     bool m_exit = false;
@@ -109,7 +111,14 @@ private:
     bool m_skins_created = false;
     // The statistics file read whole (or was missing), so that it may become the backup.
     bool m_stats_whole = true;
+    bool m_fresh_3d_verdict = false;
 };
+
+// The "screen/@acceleration_3d" setting after the video-card test at start-up: off when the display
+// failed the test, and off on a fresh verdict that does not recommend 3D (a software renderer, a
+// doubtful card), so that such a machine starts on the software path; otherwise the stored setting,
+// so that a player who switched 3D on where it passed keeps it.
+bool acceleration_after_3d_test(bool stored, bool passed, bool recommended, bool fresh_verdict);
 
 // The user's application-data folder + "saves\stats.dat".
 std::string stats_file_path();

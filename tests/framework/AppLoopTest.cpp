@@ -16,6 +16,7 @@
 
 #include "LoopSteps.h"
 #include "ProcessRandomGuard.h"
+#include "framework/app/PerfProfiler.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
@@ -709,6 +710,20 @@ TEST_F(LoopOnAWindow, TheCursorMovesAtOnceLongAfterAFrameAndWithTheNextFrameNear
     app->mCursorImageChanged = true;
     ASSERT_TRUE(app->DrawFrame());
     EXPECT_EQ(display.mCursorAreaX, 200);
+}
+
+TEST_F(LoopOnAWindow, TheDevelopersProfilerShowsTheUpdateTheDrawingAndThePresent)
+{
+    Zest::PerfSetFrequency(1000);
+    Zest::PerfStart();
+    app->UpdateWidgets();
+    app->mCursorImageChanged = true;
+    ASSERT_TRUE(app->DrawFrame());
+    Zest::PerfStop();
+    const std::string results = Zest::PerfGetResults();
+    Zest::PerfSetFrequency(0);
+    for (const char* part : {"\nUpdate (1 calls", "\nDraw (1 calls", "\nPresent (1 calls"})
+        EXPECT_NE(results.find(part), std::string::npos) << part << " in " << results;
 }
 
 // The pointer before the mouse first moves: SDL knows where the mouse is, the pump saw no move.

@@ -502,6 +502,68 @@ TEST_F(Tester, ABlockedCardWarnsWithItsNameAndStillPasses)
     EXPECT_EQ(tester->mWarning, "Unsupported video card: NVIDIA quad device");
 }
 
+// ---- Software renderers -----------------------------------------------------------------------
+
+TEST(TesterSoftwareRendererNames, TellTheRenderersThatDrawOnTheProcessor)
+{
+    const struct {
+        const char* name;
+        bool software;
+    } cases[] = {
+        {"Mesa llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"Mesa/X.org llvmpipe (LLVM 17.0.6, 256 bits)", true},
+        {"Mesa softpipe", true},
+        {"Mesa DRI swrast", true},
+        {"Mesa Project Software Rasterizer", true},
+        {"Microsoft Corporation GDI Generic", true},
+        {"Google Inc. Google SwiftShader", true},
+        {"software", true},   // SDL's own renderer
+        {" Software ", true},
+        {"NVIDIA Corporation NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"AMD AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"Intel Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"Mesa Mesa Intel(R) Xe Graphics (TGL GT2)", false},
+        {"opengl", false},
+        {"software-ish accelerator", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(D3DTester::IsSoftwareRenderer(c.name), c.software) << c.name;
+}
+
+TEST_F(Tester, ASoftwareRendererPassesWithAWarningSoThreeDIsNotRecommended)
+{
+    QuadDevice device("Mesa llvmpipe (LLVM 15.0.6, 256 bits)");
+    auto tester = run(&device, app);
+    EXPECT_EQ(device.reads, 5);
+    EXPECT_EQ(tester->mFailureReason, "");
+    EXPECT_EQ(tester->mWarning, "Software renderer: Mesa llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_TRUE(tester->mNewResult);
+    EXPECT_EQ(stored_text("Test3D\\Warning"), WithZero(tester->mWarning));
+
+    // The next start takes the record as it stands.
+    QuadDevice again("Mesa llvmpipe (LLVM 15.0.6, 256 bits)");
+    auto next = run(&again, app);
+    EXPECT_EQ(again.draws, 0);
+    EXPECT_EQ(next->mWarning, tester->mWarning);
+    EXPECT_FALSE(next->mNewResult);
+}
+
+TEST_F(Tester, ASoftwareRenderersPassRecordedWithoutItsWarningIsTestedAgainFresh)
+{
+    QuadDevice first("Mesa llvmpipe (LLVM 15.0.6, 256 bits)");
+    run(&first, app);
+    // As a record from before software renderers were told apart: a plain pass.
+    store_text("Test3D\\Warning", "");
+
+    QuadDevice device("Mesa llvmpipe (LLVM 15.0.6, 256 bits)");
+    auto tester = run(&device, app);
+    EXPECT_EQ(device.reads, 5);
+    EXPECT_TRUE(tester->mNewResult);
+    EXPECT_EQ(tester->mFailureReason, "");
+    EXPECT_EQ(tester->mWarning, "Software renderer: Mesa llvmpipe (LLVM 15.0.6, 256 bits)");
+}
+
 TEST(TesterDemoFolder, ListsTheSoftwareRasterisersAsUnsupported)
 {
     std::ifstream in(std::string(SEEKSCAPE_DEMO_DIR) + "/vhwb.dat");

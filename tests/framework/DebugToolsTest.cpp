@@ -18,6 +18,7 @@
 #include "framework/app/PerfTimer.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
+#include "framework/display/D3DTester.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/imagelib/ImageLib.h"
@@ -241,6 +242,32 @@ TEST_F(DebugKeys, CtrlF10TogglesQuarterSpeed)
     app->mUpdateMultiplier = 1.5;
     app->Press(VK_F10, {VK_CONTROL});
     EXPECT_EQ(app->mUpdateMultiplier, 0.25);
+}
+
+TEST_F(DebugKeys, F8NamesTheVideoCardVerdictRecommendedSupportedOrUnsupported)
+{
+    const struct {
+        const char* failure;
+        const char* warning;
+        const char* shown;
+    } cases[] = {
+        {"", "", "3D is Recommended on this system"},
+        {"", "Software renderer: Mesa llvmpipe (LLVM 15.0.6, 256 bits)", "3D is Supported on this system"},
+        {"No DirectDrawCreateEx", "", "3D is Unsupported on this system"},
+    };
+    // The display object without a window, as the first window's start makes it.
+    if (app->mDDInterface == nullptr)
+        app->mDDInterface = new Zest::DDInterface(app.get());
+    for (const auto& c : cases) {
+        delete app->mDDInterface->mTester;
+        app->mDDInterface->mTester = new Zest::D3DTester(nullptr);
+        app->mDDInterface->mTester->mFailureReason = c.failure;
+        app->mDDInterface->mTester->mWarning = c.warning;
+        capture.boxes.clear();
+        app->Press(VK_F8);
+        ASSERT_EQ(capture.boxes.size(), 1u);
+        EXPECT_NE(capture.boxes[0].text.find(c.shown), std::string::npos) << capture.boxes[0].text;
+    }
 }
 
 TEST_F(DebugKeys, F8ShowsTheVideoStatisticsWithTheRegisteredImages)

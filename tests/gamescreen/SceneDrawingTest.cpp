@@ -13,6 +13,7 @@
 
 #include "GameWorld.h"
 #include "RecordingImage.h"
+#include "framework/app/PerfProfiler.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Graphics.h"
@@ -136,6 +137,20 @@ TEST_F(SceneDrawingTest, TheSceneAsAPictureHasNoInterfaceAndLeavesTheLastDrawTim
     const std::vector<std::string> frame = Frame();
     EXPECT_EQ(std::count(frame.begin(), frame.end(), "blit"), 2);
     EXPECT_EQ(Desktop().last_draw_time(), now);
+}
+
+TEST_F(SceneDrawingTest, TheDevelopersProfilerShowsTheSceneAndTheInterfaceOfAFrame)
+{
+    Show();
+    Zest::PerfSetFrequency(1000);
+    Zest::PerfStart();
+    Frame();
+    Frame();
+    Zest::PerfStop();
+    const std::string results = Zest::PerfGetResults();
+    Zest::PerfSetFrequency(0);
+    EXPECT_NE(results.find("\nScene (2 calls"), std::string::npos) << results;
+    EXPECT_NE(results.find("\nInterface (2 calls"), std::string::npos) << results;
 }
 
 } } // namespace

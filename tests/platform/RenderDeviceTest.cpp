@@ -419,6 +419,52 @@ TEST_F(ScreenRenderDevice, PresentsADeviceFrameOnlyWhenItsPixelsChanged)
     device->destroy_texture(target);
 }
 
+// Of a device frame presented before, only the rows drawn into since are read back to compare
+// them: none when nothing was drawn, the drawing's rows (and a row round them) otherwise.
+TEST_F(ScreenRenderDevice, ReadsBackOnlyTheRowsDrawnIntoSinceTheLastPresentation)
+{
+    std::unique_ptr<RenderDevice> device = platform::screen_render_device(*m_screen);
+    ASSERT_NE(device, nullptr);
+    RenderTexture* target = device->create_texture(kSize, kSize, TextureFormat::ARGB8888, true);
+    ASSERT_NE(target, nullptr) << device->error();
+    const platform::SurfaceRect whole{0, 0, kSize, kSize};
+    ASSERT_TRUE(device->set_target(target)) << device->error();
+    ASSERT_TRUE(device->clear(0xFF102030)) << device->error();
+
+    struct Step {
+        const char* what;
+        float top; // a red band from this row to 2 rows below; < 0: nothing drawn
+        std::uint64_t rows;
+        bool presents;
+    };
+    const Step steps[] = {
+        {"the first frame, read whole", -1, kSize, true},
+        {"nothing drawn, nothing read (the window's follow-up presents)", -1, 0, true},
+        {"nothing drawn again", -1, 0, false},
+        {"a band drawn", 4, 4, true},
+        {"the same band drawn the same", 4, 4, false},
+        {"a band at the bottom", 14, 3, true},
+    };
+    for (const Step& step : steps) {
+        if (step.top >= 0)
+            quad(*device, nullptr, BlendMode::None, 2, step.top, 10, step.top + 2, 0xFFFF0000);
+        const std::uint64_t presented = m_screen->presented();
+        const std::uint64_t rows = m_screen->rows_read_back();
+        ASSERT_TRUE(m_screen->present_texture(target, whole, whole, nullptr)) << platform::error_text();
+        EXPECT_EQ(m_screen->rows_read_back() - rows, step.rows) << step.what;
+        EXPECT_EQ(m_screen->presented() - presented, step.presents ? 1u : 0u) << step.what;
+    }
+    std::vector<std::uint32_t> shown;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ASSERT_TRUE(m_screen->read_pixels(shown, width, height)) << platform::error_text();
+    ASSERT_EQ(width, kSize);
+    EXPECT_EQ(shown[5 * kSize + 5] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(shown[15 * kSize + 5] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(shown[9 * kSize + 5] & 0xFFFFFFu, 0x102030u);
+    device->destroy_texture(target);
+}
+
 // The modules loaded into the process, by path.
 std::set<std::string> loaded_modules()
 {

@@ -281,6 +281,27 @@ TEST_F(GameRun, AFailed3DTestLeavesAccelerationOffInTheUserConfiguration)
     EXPECT_EQ(read_file(facts), "00");
 }
 
+TEST(GameAppAcceleration, AFreshVerdictThatDoesNotRecommend3DStartsOnTheSoftwarePath)
+{
+    using velko::game::acceleration_after_3d_test;
+    const struct {
+        const char* label;
+        bool stored, passed, recommended, fresh;
+        bool expected;
+    } cases[] = {
+        {"failed", true, false, false, true, false},
+        {"failed, not fresh", true, false, false, false, false},
+        {"software renderer, first start", true, true, false, true, false},
+        {"software renderer, 3D switched on by the player since", true, true, false, false, true},
+        {"recommended card, first start", true, true, true, true, true},
+        {"recommended card, 3D switched off by the player", false, true, true, true, false},
+        {"recommended card, later start", true, true, true, false, true},
+        {"switched off stays off", false, true, false, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(acceleration_after_3d_test(c.stored, c.passed, c.recommended, c.fresh), c.expected) << c.label;
+}
+
 TEST_F(GameRun, AMissingCampaignIsReportedAndEndsWith255WithoutAProfilingReport)
 {
     make_program({"logic/levels/campaign.xml"});

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Profiler.h"
+
 namespace Zest {
 
 // Samples queued before they are processed on the way.
@@ -56,6 +58,20 @@ public:
 
 private:
     const char* mName;
+};
+
+// A scope both profilers see: the sampling profiler of the developer key (F2) and the scope tree
+// written to "profile.log". The frame's parts open one each: "Update", "Draw", "Scene",
+// "Interface" and "Present".
+class ProfiledScope {
+public:
+    explicit ProfiledScope(const char* name) : mTree(name), mPerf(name) {}
+    ProfiledScope(const ProfiledScope&) = delete;
+    ProfiledScope& operator=(const ProfiledScope&) = delete;
+
+private:
+    velko::ProfileScope mTree;
+    PerfScope mPerf;
 };
 
 } // namespace Zest

@@ -412,7 +412,9 @@ void ZestAppBase::DrawOverlaysOnScreen()
 
 void ZestAppBase::ShowVideoStats()
 {
-    const char* verdict = Passed3DTest() ? "Recommended" : "Unsupported";
+    // A card that passed with a warning (a software renderer among them) is supported, not recommended.
+    const bool recommended = mDDInterface != nullptr && mDDInterface->Recommends3D();
+    const char* verdict = recommended ? "Recommended" : Passed3DTest() ? "Supported" : "Unsupported";
     std::int64_t textureBytes = 0;
     std::int64_t formatBytes[kTextureFormatCount] = {};
     int formatCount[kTextureFormatCount] = {};

@@ -2,6 +2,7 @@
 #include "framework/app/ZestAppBase.h"
 
 #include "framework/app/CrashReporter.h"
+#include "framework/app/PerfProfiler.h"
 #include "framework/app/TextFormat.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
@@ -382,6 +383,7 @@ bool ZestAppBase::DoUpdate()
 
 void ZestAppBase::UpdateWidgets()
 {
+    ProfiledScope scope("Update");
     ++mUpdateCount;
     if (!mMinimized && mWidgetManager->RunUpdate())
         ++mChangedUpdateCount;
@@ -423,6 +425,7 @@ bool ZestAppBase::DrawFrame()
     if (!mScreensaverMayBeRunning) {
         bool drew = false;
         if (mWidgetManager->mImage != nullptr) {
+            ProfiledScope scope("Draw");
             mDrawing = true;
             drew = mWidgetManager->DrawDirtyWidgets();
             mDrawing = false;

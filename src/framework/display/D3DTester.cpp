@@ -351,6 +351,8 @@ bool D3DTester::Init(RenderDevice* device)
         }
         if (!IsSupportedCard(mCardName))
             mWarning = StrFormat("Unsupported video card: %s", mCardName.c_str());
+        if (IsSoftwareRenderer(mCardName))
+            mWarning = SoftwareRendererWarning(mCardName);
 
         mPreviousTarget = device->target();
         mTestPrimary = device->create_texture(kTargetSize, kTargetSize, TextureFormat::ARGB8888, true);
@@ -501,6 +503,10 @@ bool D3DTester::ReadResults()
         return false;
     if (!ReadText(*mResultsKey, "FailureReason", mFailureReason) || !ReadText(*mResultsKey, "Warning", mWarning))
         return false;
+    // A software renderer's pass recorded without its warning (before such renderers were told
+    // apart) would recommend 3D: the renderer is tested again, with a fresh verdict.
+    if (IsSoftwareRenderer(mCardName) && mWarning.empty())
+        return false;
     mNewResult = false;
     // A stored failure is never trusted: the card is tested again.
     return mFailureReason.empty();
@@ -554,6 +560,25 @@ bool D3DTester::MatchCardList(const std::string& listText, const std::string& ca
         at = pieceEnd;
     }
     return false;
+}
+
+bool D3DTester::IsSoftwareRenderer(const std::string& rendererName)
+{
+    // Names as the renderers give them (GL_VENDOR and GL_RENDERER, or SDL's renderer name), e.g.
+    // "Mesa llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa/X.org softpipe", "Mesa DRI swrast",
+    // "Mesa Software Rasterizer", "Microsoft Corporation GDI Generic", "Google SwiftShader".
+    static const char* const kSoftwareNames[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer",
+                                                 "gdi generic", "swiftshader"};
+    for (const char* name : kSoftwareNames)
+        if (StrFindNoCase(rendererName, name) >= 0)
+            return true;
+    // SDL's own software renderer is named just that.
+    return StringToLower(Trim(rendererName)) == "software";
+}
+
+std::string D3DTester::SoftwareRendererWarning(const std::string& rendererName)
+{
+    return StrFormat("Software renderer: %s", rendererName.c_str());
 }
 
 bool D3DTester::IsSupportedCard(const std::string& cardName) const

@@ -97,6 +97,12 @@ public:
     bool IsSupportedCard(const std::string& cardName) const;
     // Whether a line of the list text occurs in the card's name (letter case aside).
     static bool MatchCardList(const std::string& listText, const std::string& cardName);
+    // Whether the renderer draws on the processor (Mesa's llvmpipe, softpipe or swrast, SDL's
+    // "software" renderer, and the like): it passes at best with a warning, so that 3D is never
+    // recommended on it, as the software path costs a fraction of what it spends.
+    static bool IsSoftwareRenderer(const std::string& rendererName);
+    // The warning a software renderer passes with.
+    static std::string SoftwareRendererWarning(const std::string& rendererName);
 
     // The target into mTestPicture.
     void CopyPrimary();

@@ -4,6 +4,7 @@
 #include "framework/display/DDInterface.h"
 
 #include "base/Log.h"
+#include "framework/app/PerfProfiler.h"
 #include "framework/display/CursorLayerImage.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/display/D3DTextures.h"
@@ -164,6 +165,7 @@ bool DDInterface::CursorLayerPicture(platform::CursorPicture& out) const
 
 bool DDInterface::Redraw(const Rect* rect)
 {
+    ProfiledScope scope("Present");
     CriticalSectionLock lock(mDisplayLock);
     if (!mReady || mScreen == nullptr)
         return false;
