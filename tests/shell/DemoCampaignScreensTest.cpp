@@ -30,6 +30,7 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "shell/CampaignScreen.h"
+#include "shell/ComicsScreen.h"
 #include "shell/Dialogs.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
@@ -188,6 +189,51 @@ TEST_F(DemoCampaignScreens, TheMapTheTalksAndTheLevelsDialogsBuildFromTheDemoDat
     EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
     system.pop_screen();
     system.calculate();
+}
+
+// A comic ends on the map: a click too many on the comic's next button, once the map has come, must
+// not land on the map's back button (which opens the break menu). Both comics of the demo.
+TEST_F(DemoCampaignScreens, TheComicsNextButtonStandsApartFromTheMapsBackButton)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    LogInAPlayer(controller.session());
+    const auto rect = [](const fenwix::Control& control) {
+        const auto at = control.absolute_position();
+        const auto size = control.dimensions();
+        return fenwix::IntRect{at.x, at.y, at.x + size.width, at.y + size.height};
+    };
+
+    gui::CampaignScreen* map = controller.campaign_screen(false, false);
+    system.push_screen(map);
+    system.calculate();
+    ASSERT_EQ(system.top(), map);
+    const fenwix::IntRect back = rect(map->back_button());
+    ASSERT_LT(back.left, back.right);
+    ASSERT_LT(back.top, back.bottom);
+    system.pop_screen();
+    system.calculate();
+
+    for (const char* folder : {"start", "c1"}) {
+        SCOPED_TRACE(folder);
+        auto comics = gui::create_comics_screen(&system, std::string("data/gui/comics/") + folder,
+                                                std::string("menu/comics/") + folder, [] {});
+        controller.push_screen(comics);
+        system.calculate();
+        ASSERT_EQ(system.top(), comics.get());
+        const fenwix::IntRect next = rect(comics->next_button());
+        ASSERT_LT(next.left, next.right);
+        const bool apart = next.right <= back.left || back.right <= next.left || next.bottom <= back.top ||
+                           back.bottom <= next.top;
+        EXPECT_TRUE(apart) << "next " << next.left << ", " << next.top << " - " << next.right << ", " << next.bottom
+                           << " over back " << back.left << ", " << back.top << " - " << back.right << ", "
+                           << back.bottom;
+        system.pop_screen();
+        system.calculate();
+    }
 }
 
 // Each chapter's map: a player offered a level sees that chapter's own map with the level's badge,
