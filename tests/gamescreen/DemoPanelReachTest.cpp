@@ -18,7 +18,9 @@
 #include "RecordingImage.h"
 #include "DemoFolderTest.h"
 #include "base/FreshLogTest.h"
+#include "fenwix/gui/Skin.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/text/Font.h"
 #include "gamescreen/Interface.h"
 #include "gamescreen/MirrorPointer.h"
 #include "gamescreen/TasksListView.h"
@@ -305,6 +307,54 @@ TEST_F(DemoPanelReach, TheSecondPointerIsNotDrawnOnThePanel)
         EXPECT_EQ(at_mirror, c.drawn ? 1u : 0u);
         EXPECT_EQ(image.Calls().size(), c.drawn ? 1u : 0u);
     }
+}
+
+// Won coins land in the panel's coins area, where their share of the score pops up and rises for its
+// three seconds of life (15 pixels a second). Wherever a coin lands, the amount (up to "+999!") stays
+// clear of the score's line, even of a five-digit score.
+TEST_F(DemoPanelReach, ScorePopUpsRiseBesideTheScore)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    world.Play(3);
+    const gui::Interface& panel = world.desktop().interface();
+    ASSERT_FALSE(panel.score_text().empty());
+    Zest::Font* score_font = velko::fenwix::skin()->font_by_id("menu/game/interface/score/font");
+    Zest::Font* pop_up_font = velko::fenwix::common_skin()->find_font("pop_up_score");
+    ASSERT_NE(score_font, nullptr);
+    ASSERT_NE(pop_up_font, nullptr);
+
+    // The score's line, centred on its place, as wide as a five-digit score makes it.
+    const velko::fenwix::IntRect shown = panel.score_rect();
+    ASSERT_LT(shown.top, shown.bottom);
+    std::u16string longest = panel.score_text();
+    ASSERT_EQ(longest.back(), u'0');
+    longest.replace(longest.size() - 1, 1, u"99999");
+    const int half = (score_font->GetStringWidth(longest) + 20) / 2;
+    const int middle = velko::fenwix::skin()->position("menu/game/interface/score").x;
+    const velko::fenwix::IntRect score{middle - half, shown.top, middle + half, shown.bottom};
+
+    // Where the amounts can be seen: about every corner of the coins area, from landing to fading.
+    const logic::Parallelogram& area = panel.coins_area();
+    float left = area.point(0).x, right = left, top = area.point(0).y, bottom = top;
+    for (int i = 1; i < 4; ++i) {
+        left = std::min(left, area.point(i).x);
+        right = std::max(right, area.point(i).x);
+        top = std::min(top, area.point(i).y);
+        bottom = std::max(bottom, area.point(i).y);
+    }
+    const int amount = pop_up_font->GetStringWidth(u"+999!");
+    const int ascent = pop_up_font->GetAscent();
+    const velko::fenwix::IntRect pop_ups{static_cast<int>(left) - amount / 2, static_cast<int>(top) - 45 - ascent,
+                                         static_cast<int>(right) + amount / 2 + 1,
+                                         static_cast<int>(bottom) - ascent + pop_up_font->GetHeight()};
+    const bool apart = pop_ups.right <= score.left || score.right <= pop_ups.left || pop_ups.bottom <= score.top ||
+                       score.bottom <= pop_ups.top;
+    EXPECT_TRUE(apart) << "the amounts " << pop_ups.left << ", " << pop_ups.top << " - " << pop_ups.right << ", "
+                       << pop_ups.bottom << " over the score " << score.left << ", " << score.top << " - "
+                       << score.right << ", " << score.bottom;
+    // And on the screen.
+    EXPECT_GE(pop_ups.left, 0);
+    EXPECT_LE(pop_ups.right, 1024);
 }
 
 } } // namespace
