@@ -18,9 +18,12 @@
 #include "RecordingImage.h"
 #include "DemoFolderTest.h"
 #include "base/FreshLogTest.h"
+#include "fenwix/gui/Skin.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/text/Font.h"
 #include "gamescreen/Interface.h"
 #include "gamescreen/MirrorPointer.h"
+#include "gamescreen/TasksListView.h"
 #include "logic/catalogue/ObjsDataManager.h"
 #include "logic/catalogue/PresentationData.h"
 #include "logic/game/Game.h"
@@ -119,6 +122,102 @@ TEST_P(DemoPlacesAbovePanel, NoUsablePlaceKeepsItsObjectUnderThePanel)
 INSTANTIATE_TEST_SUITE_P(EveryLevel, DemoPlacesAbovePanel, ::testing::ValuesIn(demo_levels),
                          [](const ::testing::TestParamInfo<DemoLevel>& info) { return std::string(info.param.name); });
 
+// The tasks list's words and pictures are drawn over the scene down the right edge. Where they stand:
+// across the list's column, from the top of its title (or of the necessary action's row, which takes
+// the title's place) to the bottom of its lowest element, once the level's first elements are shown.
+velko::fenwix::IntRect tasks_list_text(const gui::TasksListView& view)
+{
+    const velko::fenwix::IntRect area = view.area();
+    const int title = view.title_picture() ? static_cast<int>(view.title_picture()->GetHeight()) : 0;
+    velko::fenwix::IntRect text{area.left, area.top - title, area.right, area.top};
+    for (const gui::TasksListView::Element& element : view.elements()) {
+        const float top = view.box_position(element).y;
+        text.bottom = std::max(text.bottom, static_cast<int>(top) + view.element_size(element).height);
+    }
+    return text;
+}
+
+// The places whose object's picture would lie under the text: the picture's rectangle (its size,
+// pivot and scale about the point, carried from its window onto the screen) overlaps the text's. A
+// plane wider than its window is looked at in both of its resting views, scrolled to either end. The
+// scenery as tall as the window (a backdrop) is the room itself, not a place's object.
+std::string places_under_the_list(const std::string& level, const logic::Game& game,
+                                  const velko::fenwix::IntRect& text)
+{
+    std::ostringstream found;
+    const auto& planes = game.level_marking().planes();
+    for (const logic::Place& place : game.level_marking().places()) {
+        for (const logic::Position& position : place.positions()) {
+            if (position.window() < 0 || static_cast<std::size_t>(position.window()) >= game.windows().size())
+                continue;
+            const auto& window = game.windows().at(static_cast<std::size_t>(position.window()));
+            const logic::ObjDrawingParams& params = position.draw_params(0);
+            const float width = params.size.x * params.scale;
+            const float height = params.size.y * params.scale;
+            if (height >= window.dims.y)
+                continue;
+            const float left = position.pos().x - params.pivot.x * width;
+            const float top = position.pos().y - params.pivot.y * height;
+            float scroll_end = 0.0f;
+            if (position.plane() >= 0 && static_cast<std::size_t>(position.plane()) < planes.size())
+                scroll_end = std::max(
+                    0.0f, static_cast<float>(planes[static_cast<std::size_t>(position.plane())].width) - window.dims.x);
+            for (const float scroll : {0.0f, scroll_end}) {
+                const logic::Position::Point at = window.to_screen({left - scroll, top});
+                const bool across = at.x < static_cast<float>(text.right) && at.x + width > static_cast<float>(text.left);
+                const bool down = at.y < static_cast<float>(text.bottom) && at.y + height > static_cast<float>(text.top);
+                const bool seen = at.x + width > window.pos.x && at.x < window.pos.x + window.dims.x;
+                if (across && down && seen) {
+                    found << level << ": place " << place.id() << " (window " << position.window() << ", scrolled "
+                          << scroll << ") has its picture at " << at.x << ", " << at.y << " - " << at.x + width << ", "
+                          << at.y + height << ", under the tasks list's text " << text.left << ", " << text.top
+                          << " - " << text.right << ", " << text.bottom << "\n";
+                    break;
+                }
+            }
+        }
+    }
+    return found.str();
+}
+
+struct DemoListCase {
+    const char* name;
+    const char* id;
+    const char* level;
+    const char* mode;  // the play mode preferred, or "" for the level's own
+};
+
+void PrintTo(const DemoListCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const DemoListCase demo_list_cases[] = {
+    {"parlour_by_title", "0;0", "parlour", "by_title"},   {"parlour_by_keys", "0;0", "parlour", "by_keys"},
+    {"parlour_by_image", "0;0", "parlour", "by_image"},   {"parlour_by_pairs", "0;0", "parlour", "search_pairs"},
+    {"attic", "0;1", "attic", ""},     {"kitchen", "0;2", "kitchen", ""}, {"garden", "1;0", "garden", ""},
+    {"gallery", "1;1", "gallery", ""}, {"study", "1;2", "study", ""},     {"shed", "1;2", "shed", ""},
+    {"pantry", "1;2", "pantry", ""},
+};
+
+class DemoPlacesBesideTheTasksList : public DemoPanelReach, public ::testing::WithParamInterface<DemoListCase> {};
+
+TEST_P(DemoPlacesBesideTheTasksList, NoPlaceKeepsItsObjectUnderTheListsText)
+{
+    const DemoListCase& c = GetParam();
+    demo_level::DemoLevelWorld world(c.id, c.level, false, c.mode);
+    world.Play(120);
+    const gui::TasksListView& view = world.desktop().interface().tasks_list_view();
+    ASSERT_FALSE(view.elements().empty());
+    const velko::fenwix::IntRect text = tasks_list_text(view);
+    ASSERT_LT(text.left, text.right);
+    ASSERT_LT(text.top, text.bottom);
+    EXPECT_EQ(places_under_the_list(c.level, world.desktop().game(), text), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, DemoPlacesBesideTheTasksList, ::testing::ValuesIn(demo_list_cases),
+                         [](const ::testing::TestParamInfo<DemoListCase>& info) { return std::string(info.param.name); });
+
 // The differences the tip may point at: every difference it names over many tips with any reach.
 std::vector<std::shared_ptr<logic::MaterialObj>> differences_of(logic::Game& game)
 {
@@ -208,6 +307,54 @@ TEST_F(DemoPanelReach, TheSecondPointerIsNotDrawnOnThePanel)
         EXPECT_EQ(at_mirror, c.drawn ? 1u : 0u);
         EXPECT_EQ(image.Calls().size(), c.drawn ? 1u : 0u);
     }
+}
+
+// Won coins land in the panel's coins area, where their share of the score pops up and rises for its
+// three seconds of life (15 pixels a second). Wherever a coin lands, the amount (up to "+999!") stays
+// clear of the score's line, even of a five-digit score.
+TEST_F(DemoPanelReach, ScorePopUpsRiseBesideTheScore)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    world.Play(3);
+    const gui::Interface& panel = world.desktop().interface();
+    ASSERT_FALSE(panel.score_text().empty());
+    Zest::Font* score_font = velko::fenwix::skin()->font_by_id("menu/game/interface/score/font");
+    Zest::Font* pop_up_font = velko::fenwix::common_skin()->find_font("pop_up_score");
+    ASSERT_NE(score_font, nullptr);
+    ASSERT_NE(pop_up_font, nullptr);
+
+    // The score's line, centred on its place, as wide as a five-digit score makes it.
+    const velko::fenwix::IntRect shown = panel.score_rect();
+    ASSERT_LT(shown.top, shown.bottom);
+    std::u16string longest = panel.score_text();
+    ASSERT_EQ(longest.back(), u'0');
+    longest.replace(longest.size() - 1, 1, u"99999");
+    const int half = (score_font->GetStringWidth(longest) + 20) / 2;
+    const int middle = velko::fenwix::skin()->position("menu/game/interface/score").x;
+    const velko::fenwix::IntRect score{middle - half, shown.top, middle + half, shown.bottom};
+
+    // Where the amounts can be seen: about every corner of the coins area, from landing to fading.
+    const logic::Parallelogram& area = panel.coins_area();
+    float left = area.point(0).x, right = left, top = area.point(0).y, bottom = top;
+    for (int i = 1; i < 4; ++i) {
+        left = std::min(left, area.point(i).x);
+        right = std::max(right, area.point(i).x);
+        top = std::min(top, area.point(i).y);
+        bottom = std::max(bottom, area.point(i).y);
+    }
+    const int amount = pop_up_font->GetStringWidth(u"+999!");
+    const int ascent = pop_up_font->GetAscent();
+    const velko::fenwix::IntRect pop_ups{static_cast<int>(left) - amount / 2, static_cast<int>(top) - 45 - ascent,
+                                         static_cast<int>(right) + amount / 2 + 1,
+                                         static_cast<int>(bottom) - ascent + pop_up_font->GetHeight()};
+    const bool apart = pop_ups.right <= score.left || score.right <= pop_ups.left || pop_ups.bottom <= score.top ||
+                       score.bottom <= pop_ups.top;
+    EXPECT_TRUE(apart) << "the amounts " << pop_ups.left << ", " << pop_ups.top << " - " << pop_ups.right << ", "
+                       << pop_ups.bottom << " over the score " << score.left << ", " << score.top << " - "
+                       << score.right << ", " << score.bottom;
+    // And on the screen.
+    EXPECT_GE(pop_ups.left, 0);
+    EXPECT_LE(pop_ups.right, 1024);
 }
 
 } } // namespace

@@ -831,7 +831,7 @@ private:
             return fail(update, "the level " + m_level.name + " has no tasks list");
         std::shared_ptr<logic::MaterialObj> wanted;
         if (list->num_left() > 0) {
-            if (const auto* pairs = dynamic_cast<const logic::TasksListPairs*>(list.get()))
+            if (auto* pairs = dynamic_cast<logic::TasksListPairs*>(list.get()))
                 wanted = find_pair(game, *pairs);
             else
                 wanted = find_wanted(game, *list);
@@ -861,14 +861,22 @@ private:
         return nullptr;
     }
 
-    // The partner of the object the game holds selected, else the first object of a pair.
-    std::shared_ptr<logic::MaterialObj> find_pair(logic::Game& game, const logic::TasksListPairs& list)
+    // The partner of the object the game holds selected, else the first object of a pair whose item
+    // the list shows (a pair not on show yet is not taken). Nothing while the list waits to refill:
+    // asking it what it shows would refill it now, earlier than the game would.
+    std::shared_ptr<logic::MaterialObj> find_pair(logic::Game& game, logic::TasksListPairs& list)
     {
+        if (list.refill_pending())
+            return nullptr;
         std::vector<std::shared_ptr<logic::MaterialObj>> candidates;
         for (const logic::ObjPtr& obj : game.objs()) {
             auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
-            if (material && !std::dynamic_pointer_cast<logic::DynamicObj>(obj) && takeable(game, *material) &&
-                !list.candidate_items(*material).empty())
+            if (!material || std::dynamic_pointer_cast<logic::DynamicObj>(obj) || !takeable(game, *material))
+                continue;
+            bool shown = false;
+            for (const std::uint32_t item : list.candidate_items(*material))
+                shown = shown || list.is_shown(item);
+            if (shown)
                 candidates.push_back(std::move(material));
         }
         const auto pair = [&](const logic::MaterialObj& a, const logic::MaterialObj& b) {

@@ -4,6 +4,7 @@
 // missing on the way.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "shell/CampaignScreen.h"
+#include "shell/ComicsScreen.h"
 #include "shell/Dialogs.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
@@ -188,6 +190,101 @@ TEST_F(DemoCampaignScreens, TheMapTheTalksAndTheLevelsDialogsBuildFromTheDemoDat
     EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
     system.pop_screen();
     system.calculate();
+}
+
+// The won level's dialog: its labels (the score before the bonuses, the bonuses' title, a bonus row's
+// name, the total) and their values are drawn in the colour the drawing leaves them; each stands out
+// from the box's picture under it.
+TEST_F(DemoCampaignScreens, TheWonLevelsLabelsStandOutFromTheirGround)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    LogInAPlayer(system.session_controller()->session());
+    fenwix::Skin& skin = *fenwix::skin();
+    gui::LevelCompleteScreen won(&system, velko::PooledString("0;0"), [] {});
+    won.set_level_score(420);
+    won.set_bonus_rows({{skin.text("menu/LevelCompleteScreen/table_bonuses/level_complete"), 30}});
+    won.set_total_score(450, 11);
+    Zest::Image* box = won.control()->background();
+    ASSERT_NE(box, nullptr);
+    const int width = box->GetWidth(), height = box->GetHeight();
+    Zest::MemoryImage target;
+    target.Create(width, height);
+    target.Clear();
+    Zest::Graphics g(&target);
+    g.DrawImage(box, 0, 0);
+    won.on_screen_control_draw(&g);
+    const std::vector<std::uint32_t> pixels(target.GetBits(), target.GetBits() + target.PixelCount());
+
+    // Along each label's line (the y of its place is the text's baseline), the pixels far from the
+    // ground between the label and the values' column.
+    const auto brightness = [](std::uint32_t p) { return int(p >> 16 & 0xff) + int(p >> 8 & 0xff) + int(p & 0xff); };
+    const int values = skin.position("menu/LevelCompleteScreen/level_score/value").x;
+    struct Label {
+        const char* what;
+        const char* path;
+    };
+    for (const Label& label : {Label{"the score before the bonuses", "menu/LevelCompleteScreen/level_score"},
+                               Label{"the bonuses' title", "menu/LevelCompleteScreen/table_bonuses/title"},
+                               Label{"a bonus row", "menu/LevelCompleteScreen/table_bonuses/column0"},
+                               Label{"the total", "menu/LevelCompleteScreen/result"}}) {
+        SCOPED_TRACE(label.what);
+        const velko::math::Point2<std::int32_t> at = skin.position(label.path);
+        ASSERT_TRUE(at.y >= 14 && at.y + 2 <= height && values < width);
+        const int ground = brightness(pixels[size_t(at.y - 6) * size_t(width) + size_t(values - 12)]);
+        int standing_out = 0;
+        for (int y = at.y - 14; y < at.y + 2; ++y)
+            for (int x = at.x; x < values - 20; ++x)
+                standing_out += std::abs(brightness(pixels[size_t(y) * size_t(width) + size_t(x)]) - ground) > 300;
+        EXPECT_GT(standing_out, 40) << "ground " << ground;
+    }
+}
+
+// A comic ends on the map: a click too many on the comic's next button, once the map has come, must
+// not land on the map's back button (which opens the break menu). Both comics of the demo.
+TEST_F(DemoCampaignScreens, TheComicsNextButtonStandsApartFromTheMapsBackButton)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    LogInAPlayer(controller.session());
+    const auto rect = [](const fenwix::Control& control) {
+        const auto at = control.absolute_position();
+        const auto size = control.dimensions();
+        return fenwix::IntRect{at.x, at.y, at.x + size.width, at.y + size.height};
+    };
+
+    gui::CampaignScreen* map = controller.campaign_screen(false, false);
+    system.push_screen(map);
+    system.calculate();
+    ASSERT_EQ(system.top(), map);
+    const fenwix::IntRect back = rect(map->back_button());
+    ASSERT_LT(back.left, back.right);
+    ASSERT_LT(back.top, back.bottom);
+    system.pop_screen();
+    system.calculate();
+
+    for (const char* folder : {"start", "c1"}) {
+        SCOPED_TRACE(folder);
+        auto comics = gui::create_comics_screen(&system, std::string("data/gui/comics/") + folder,
+                                                std::string("menu/comics/") + folder, [] {});
+        controller.push_screen(comics);
+        system.calculate();
+        ASSERT_EQ(system.top(), comics.get());
+        const fenwix::IntRect next = rect(comics->next_button());
+        ASSERT_LT(next.left, next.right);
+        const bool apart = next.right <= back.left || back.right <= next.left || next.bottom <= back.top ||
+                           back.bottom <= next.top;
+        EXPECT_TRUE(apart) << "next " << next.left << ", " << next.top << " - " << next.right << ", " << next.bottom
+                           << " over back " << back.left << ", " << back.top << " - " << back.right << ", "
+                           << back.bottom;
+        system.pop_screen();
+        system.calculate();
+    }
 }
 
 // Each chapter's map: a player offered a level sees that chapter's own map with the level's badge,

@@ -27,6 +27,7 @@
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/TextSpots.h"
 #include "framework/display/MemoryImage.h"
+#include "framework/text/Font.h"
 #include "framework/widgets/WidgetManager.h"
 #include "gamescreen/EffectRenderers.h"
 #include "logic/game/CampaignProgressData.h"
@@ -270,6 +271,41 @@ TEST_F(DemoMenus, ClosingTheOptionsWritesTheUserConfigurationFile)
         ASSERT_TRUE(written.load(path)) << path;
         EXPECT_EQ(written.get<bool>("screen/@custom_cursors", cursors), !cursors);
         EXPECT_EQ(written.get<std::string>("profiles/@last_logged", std::string()), "Demo");
+    }
+}
+
+// The main menu's captions on the sky (the game's title and the slanting line at the right) are
+// drawn in black: the backdrop under each is light, so that they read. The middle of each caption's
+// box is judged by the fifth of its pixels that are lightest: the ground between the letters.
+TEST_F(DemoMenus, TheCaptionsOnTheSkyStandOnALightGround)
+{
+    DemoApp app;
+    StartOnTheMenu(app);
+    const std::unique_ptr<Zest::MemoryImage> shot = DrawScreen(app);
+    fenwix::Skin& skin = *fenwix::skin();
+    for (const char* caption : {"menu/main/strings/string0", "menu/main/strings/string1"}) {
+        SCOPED_TRACE(caption);
+        Zest::Font* font = skin.font_by_id(caption);
+        ASSERT_NE(font, nullptr);
+        const std::u16string text = skin.text(caption);
+        ASSERT_FALSE(text.empty());
+        const int width = font->GetStringWidth(text) + 20, height = font->GetHeight();
+        velko::math::Point2<int> at = skin.position(caption);
+        if (skin.value_exist_at(caption, "centering") && skin.boolean(caption, "centering"))
+            at.x -= width / 2;
+        // The middle third of the box: a turned caption stays on it.
+        const int left = at.x + width / 3, right = at.x + 2 * width / 3;
+        const int top = at.y + height / 4, bottom = at.y + 3 * height / 4;
+        ASSERT_TRUE(left >= 0 && right <= 1024 && top >= 0 && bottom <= 768);
+        std::vector<int> brightness;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const std::uint32_t p = shot->GetBits()[y * 1024 + x];
+                brightness.push_back(int(p >> 16 & 0xff) + int(p >> 8 & 0xff) + int(p & 0xff));
+            }
+        const std::size_t ground = brightness.size() * 4 / 5;
+        std::nth_element(brightness.begin(), brightness.begin() + std::ptrdiff_t(ground), brightness.end());
+        EXPECT_GT(brightness[ground], 450);
     }
 }
 

@@ -190,6 +190,31 @@ void write_records_box(const Panel& panel, const fs::path& target)
     write_png(pixels, width, height, target);
 }
 
+// A won level's dialog: the tall dialog box with a parchment sheet inset where the score, the bonus
+// rows and the total are written. Those texts are drawn in the colour the drawing leaves them (black
+// with the demo's fonts), so they need a light ground; the title and the line under it stay on the
+// dark box above the sheet, the line of the place among the best below it.
+void write_level_complete_box(const Panel& panel, const fs::path& target)
+{
+    constexpr int width = 480, height = 360;
+    constexpr int sheet_x = 44, sheet_y = 100, sheet_width = 392, sheet_height = 174;
+    std::vector<std::uint32_t> pixels = draw_panel(width, height, panel);
+    const std::vector<std::uint32_t> sheet = draw_panel(
+        sheet_width, sheet_height, Panel{{242, 228, 196}, {226, 206, 166}, {150, 112, 62}, 8.0f, 2.0f, 255.0f});
+    for (int y = 0; y < sheet_height; ++y)
+        for (int x = 0; x < sheet_width; ++x) {
+            const std::uint32_t source = sheet[std::size_t(y) * sheet_width + std::size_t(x)];
+            std::uint32_t& dest = pixels[std::size_t(y + sheet_y) * width + std::size_t(x + sheet_x)];
+            const float a = float(source >> 24) / 255.0f;
+            const auto blend = [&](int shift) {
+                const float s = float((source >> shift) & 0xffu), d = float((dest >> shift) & 0xffu);
+                return std::uint32_t(std::lround(d + (s - d) * a)) << shift;
+            };
+            dest = (dest & 0xff000000u) | blend(16) | blend(8) | blend(0);
+        }
+    write_png(pixels, width, height, target);
+}
+
 // A paging button of the talks: a round panel with an arrow pointing left or right.
 void write_arrow(bool right, const Panel& panel, Rgb arrow, const fs::path& target)
 {
@@ -230,6 +255,7 @@ void generate_dialog_images(const std::filesystem::path& demo)
     write_panel(480, 280, dialog, out / "frame.png");
     write_panel(480, 360, dialog, out / "frame_tall.png");
     write_records_box(dialog, out / "records.png");
+    write_level_complete_box(dialog, out / "level_complete.png");
     // The low dialog: the plain panel's look, 170 rows high, from row 430 of a clear picture of 740
     // rows, so that a dialog centred on the screen leaves the screen's upper part in view.
     {

@@ -342,7 +342,8 @@ void draw_glow(Picture& picture)
 }
 
 // The start screen's backdrop, the size of the screen: a dusk sky with drifting clouds over dark
-// rolling hills, darkened towards the corners and framed by a thin gold rule.
+// rolling hills, pale behind the menu's two captions on the sky, darkened towards the corners and
+// framed by a thin gold rule.
 void draw_start_background(Picture& picture)
 {
     const float width = float(picture.width), height = float(picture.height);
@@ -378,6 +379,26 @@ void draw_start_background(Picture& picture)
             r *= vignette;
             g *= vignette;
             b *= vignette;
+            // A pale band of moonlit cloud behind each caption the menu writes on the sky: the
+            // captions are drawn in black, and would be lost on the night blue. One under the title
+            // (centred at 512, 163) and one along the slanting line at the right (centred at 886, 249,
+            // falling 0.2 radians to the right); the welcome line below the title, in a light colour,
+            // stays on the dark sky.
+            struct Band {
+                float cx, cy, rx, ry, angle;
+            };
+            for (const Band& band : {Band{512.0f, 163.0f, 200.0f, 44.0f, 0.0f}, Band{886.0f, 249.0f, 190.0f, 44.0f, 0.2f}}) {
+                const float ux = fx - band.cx, uy = fy - band.cy;
+                const float along = ux * std::cos(band.angle) + uy * std::sin(band.angle);
+                const float across = -ux * std::sin(band.angle) + uy * std::cos(band.angle);
+                // Even in its middle, fading out softly towards the edge, a little cloudy.
+                const float d = std::sqrt((along * along) / (band.rx * band.rx) + (across * across) / (band.ry * band.ry));
+                const float t = std::clamp((1.0f - d) / 0.45f, 0.0f, 1.0f);
+                const float light = t * t * (3.0f - 2.0f * t) * (0.8f + 0.12f * fractal(fx / 90.0f, fy / 30.0f, 51));
+                r += (246.0f - r) * light;
+                g += (232.0f - g) * light;
+                b += (198.0f - b) * light;
+            }
             const float edge = std::min(std::min(fx, width - fx), std::min(fy, height - fy));
             if (edge > 10.0f && edge < 14.0f) {
                 r = 214.0f;
