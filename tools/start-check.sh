@@ -2,20 +2,32 @@
 # Builds only the program, in a fresh build folder of its own, and starts it on the demo game under a
 # virtual X server until its main menu shows: what a player's first `tools/run.sh` does, checked.
 # The player's own folders are left alone: the run gets temporary ones.
+#
+# Usage: tools/start-check.sh            in build-start-check/, made anew and removed after
+#        tools/start-check.sh <folder>   the program and demo a build folder holds, built alone
+#                                        there before (tools/test.sh: build/ of a fresh clone,
+#                                        before anything else is built in it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-folder="$root/build-start-check"
-rm -rf "$folder"
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
-cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEEKSCAPE_TESTS=OFF >/dev/null
-cmake --build "$folder" -j "$(nproc)" --target seekscape >/dev/null
+if [ $# -ge 1 ]; then
+  folder=$(cd "$1" && pwd)
+  own=false
+else
+  folder="$root/build-start-check"
+  own=true
+  rm -rf "$folder"
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+  cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEEKSCAPE_TESTS=OFF >/dev/null
+  cmake --build "$folder" -j "${SEEKSCAPE_JOBS:-$(nproc)}" --target seekscape >/dev/null
+fi
 
 home=$(mktemp -d)
 pid=""
 cleanup() {
   # The server and the program go with the group the run was started in.
   if [ -n "$pid" ]; then kill -- "-$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$home" "$folder"
+  rm -rf "$home"
+  if $own; then rm -rf "$folder"; fi
 }
 trap cleanup EXIT
 mkdir -m 700 "$home/run"

@@ -19,6 +19,11 @@ if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   checked=true
   before=$(leftovers)
 fi
+# The run command's build first: the program alone (what tools/run.sh builds) reaches its main menu.
+# On a fresh clone build/ is a fresh folder here, so the check costs no build of its own.
+SEEKSCAPE_TARGET=seekscape "$root/tools/build.sh" -DSEEKSCAPE_TESTS=ON -DSEEKSCAPE_BENCH=ON
+"$root/tools/start-check.sh" "$root/build"
+# Then the rest: tests, benchmarks and tools.
 "$root/tools/build.sh" -DSEEKSCAPE_TESTS=ON -DSEEKSCAPE_BENCH=ON
 if $checked; then
   made=$(comm -13 <(printf '%s\n' "$before" | sort) <(leftovers | sort) | grep -v '^$' || true)
@@ -68,13 +73,12 @@ done
 echo "shuffled: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
 
-# The run command's build: the program alone, in a fresh folder, reaches its main menu.
-"$root/tools/start-check.sh"
-
-# The readers of outside data under libFuzzer and the sanitizers (build-fuzz/): every seed and
-# regression input, then a short run of every target (tools/fuzz). The same clang tree compiles the
-# rest of the sources too (not the tests and benchmarks), so that the tree keeps building with
-# clang 14 without a second build of it. The CI has 2 cores and 30 minutes for all of this script,
-# most of which the build and tests above take: 5 s per target keeps the step to about 4 minutes
-# with the compiler cache (the targets' build about 2 of them, the other sources a few seconds).
+# The readers of outside data under libFuzzer and the sanitizers (build-fuzz/, clang 14): every seed
+# and regression input, then a short run of every target (tools/fuzz), whose tree builds only the
+# layers the targets read through. 5 s per target: the CI has 2 cores and 45 minutes for all of
+# this script.
 "$root/tools/fuzz" --ci 5
+
+# Every other source, tests and benchmarks included, still compiles with clang 14: syntax checks of
+# what the fuzz tree did not compile (tools/clang-check).
+"$root/tools/clang-check"

@@ -15,6 +15,7 @@
 #include "base/Stream.h"
 #include "base/StringUtils.h"
 #include "base/XmlTree.h"
+#include "framework/imagelib/ImageLib.h"
 #include "logic/catalogue/AnimatedObjData.h"
 #include "logic/catalogue/CompoundObjData.h"
 #include "logic/catalogue/DynamicObjData.h"
@@ -345,6 +346,11 @@ void ObjsDataReader::read_shadows()
         const std::string rows = entry + "/@num_rows";
         if (tree.exists(rows))
             slot->num_rows = tree.get_uint(rows.c_str(), slot->num_rows);
+        // A frame of each row, as for presentations.
+        if (slot->num_rows > static_cast<std::uint32_t>(Zest::ImageLib::kMaxImageSide))
+            throw_runtime_error(VELKO_HERE, "Bad shadow: " + rows + " = " + std::to_string(slot->num_rows) +
+                                                ": a picture has at most " +
+                                                std::to_string(Zest::ImageLib::kMaxImageSide) + " rows");
         return true;
     });
 }

@@ -316,6 +316,32 @@ TEST_F(ObjsDataReaderTest, AnAbsurdRainRateIsRefusedNamingTheFileAndTheValue)
     EXPECT_NE(log_text().find(level + ": entry door/presentation: "), std::string::npos) << log_text();
 }
 
+TEST_F(ObjsDataReaderTest, ShadowRowsPastAnyPictureAreRefusedNamingTheFileAndTheValue)
+{
+    const struct {
+        const char* rows;
+        const char* named;
+    } cases[] = {{"32768", "obj0/@num_rows = 32768:"}, {"4294967295", "obj0/@num_rows = 4294967295:"}};
+    const std::string path = images_folder() + "/shadows/shadows.xml";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        write_file(path, xml(std::string("<obj0 file_name=\"round.png\" num_rows=\"") + c.rows + "\"/>"));
+        ObjsDataReader reader;
+        try {
+            reader.read_all();
+            ADD_FAILURE() << "read without an error";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_NE(std::string(failure.what()).find(c.named), std::string::npos) << failure.what();
+        }
+        EXPECT_NE(log_text().find(path + ": entry obj0: "), std::string::npos) << log_text();
+    }
+    // The bound itself reads.
+    write_file(path, xml("<obj0 file_name=\"round.png\" num_rows=\"32767\"/>"));
+    ObjsDataReader reader;
+    reader.read_all();
+    EXPECT_EQ(reader.data().shadow("round.png")->num_rows, 32767u);
+}
+
 TEST_F(ObjsDataReaderTest, DynamicObjectsCollectThePresentationsReadForThem)
 {
     const std::string level = work_path("level.xml");

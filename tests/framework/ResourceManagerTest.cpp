@@ -387,6 +387,11 @@ TEST_F(ResourceManagerTest, ManifestFailuresRecordTheFirstErrorWithLineAndFile)
         {"SysFontOfSizeZero", "<Resources id=\"g\">\n<Font path=\"!sys:Serif\" size=\"0\"/>\n</Resources>\n",
          "SysFont needs point size", 4},
         {"ParserError", "<Resources id=\"g\">\n<Image path=\"a.png\"/>\n</Wrong>\n", "End 'Wrong' Doesn't Match Start 'Resources'", 5},
+        // A grid finer than any picture: each cel would be an animation frame.
+        {"RowsPastAnyPicture", "<Resources id=\"g\">\n<Image path=\"a.png\" rows=\"32768\" anim=\"pingpong\"/>\n</Resources>\n",
+         "Image 'a': rows \"32768\" is more than a picture's 32767 pixels.", 4},
+        {"ColsPastAnyPicture", "<Resources id=\"g\">\n<Image path=\"a.png\" rows=\"2\" cols=\"2147483647\"/>\n</Resources>\n",
+         "Image 'a': cols \"2147483647\" is more than a picture's 32767 pixels.", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

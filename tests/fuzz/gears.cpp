@@ -4,7 +4,8 @@
 // points file written from it, pasted into a node of as many kinds, reads back: written again it is
 // the same text, and the ends are the same. Then the game is built from what was read (its gears,
 // their shadows drawn for want of pictures, the axis pictures in the demo's folder), a loose gear is picked
-// up and carried a few steps, and the board is drawn.
+// up and carried a few steps, and the board is drawn, all under a headless application, which the
+// pictures load through.
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "MiniGameTargets.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/Skin.h"
+#include "framework/app/ZestAppBase.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/imagelib/ImageLib.h"
@@ -79,19 +81,13 @@ void play(const std::string& path)
 {
     write_picture(std::string(images_dir) + "/axis.png");
     write_picture(std::string(images_dir) + "/axis_busy.png");
+    // The application of the game's pictures (no window, no sound), gone with the input's game.
+    const Zest::ZestAppBase app;
     const EmptySkin skin;
     velko::math::Point2<std::int32_t> cursor;
     auto settings = std::make_shared<gears::GearsSettings>(path, node_path, [&cursor] { return cursor; }, [] {});
     gears::Gears game;
-    try {
-        game.create(settings);
-    } catch (const std::runtime_error& failure) {
-        // Without an application the pictures may not load: the gears and their shadows are made
-        // before the axis pictures are asked for.
-        if (std::string(failure.what()).starts_with("Could not load image: "))
-            return;
-        throw;
-    }
+    game.create(settings);
     const auto at = [](velko::math::Vector2 point) {
         return velko::math::Point2<std::int32_t>{static_cast<std::int32_t>(point.x), static_cast<std::int32_t>(point.y)};
     };

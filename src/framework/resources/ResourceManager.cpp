@@ -316,13 +316,19 @@ bool ResourceManager::ParseImageResource(XMLItem* item)
         velko::hex_from_str(NumberText(*color), res->mAlphaColor);
     res->mVariant = NarrowAttribute(attributes, u"variant");
 
-    // Cel sizes divide by the grid, so a grid below 1 is taken as 1.
+    // Cel sizes divide by the grid, so a grid below 1 is taken as 1. A cel is at least one pixel,
+    // so a grid finer than the largest picture is a damaged value: refused, before the animation
+    // record makes a frame (and a frame-map entry) of each cel.
     for (auto [name, field] : {std::pair{u"rows", &res->mRows}, std::pair{u"cols", &res->mCols}}) {
         *field = IntAttribute(attributes, name, 1);
         if (*field < 1) {
             s_log_warning << "resource '" << res->mId << "': " << WStringToString(name) << " \""
                           << NarrowAttribute(attributes, name) << "\" taken as 1" << std::endl;
             *field = 1;
+        } else if (*field > ImageLib::kMaxImageSide) {
+            return Fail("Image '" + res->mId + "': " + WStringToString(name) + " \"" +
+                        NarrowAttribute(attributes, name) + "\" is more than a picture's " +
+                        std::to_string(ImageLib::kMaxImageSide) + " pixels.");
         }
     }
 

@@ -122,10 +122,14 @@ void BonusGroup::update(float dt)
         expect_failed("tasks_list->output_group_1_cur().empty()");
         return;
     }
+    // A group larger than what the list has left (a group size past the task's objects, whose
+    // threshold wrapped around) is refused at every update: said once, not once a frame.
     if (list->make_output_group_1(params->group_size))
         ++m_groups_made;
-    else
-        expect_failed("ok");
+    else if (!m_group_refused_logged) {
+        m_group_refused_logged = true;
+        expect_failed(("the list has no group of " + std::to_string(params->group_size) + " objects").c_str());
+    }
 }
 
 void BonusGroup::on_attached()

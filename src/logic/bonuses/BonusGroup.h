@@ -71,6 +71,7 @@ private:
     // One entry per object, in the order of its first veto: a replay takes them in the same order.
     std::vector<Pending> m_pending;  // not saved
     bool m_no_groups_logged = false;  // groups number 0, logged once per object
+    bool m_group_refused_logged = false;  // a group the list could not make, logged once per object
 };
 
 } // namespace velko::game::logic

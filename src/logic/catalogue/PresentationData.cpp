@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "base/Log.h"
 #include "base/XmlTree.h"
+#include "framework/imagelib/ImageLib.h"
 
 namespace velko::game::logic {
 
@@ -97,6 +98,12 @@ bool PresentationData::load(const XmlTree& tree, const std::string& path)
     take_by_box = tree.value_bool(key("take_by_box").c_str(), false);
     junction_point = exists("junction_point") ? int_pair_point(text("junction_point")) : math::Vector2{};
     num_rows = tree.get_uint(key("num_rows").c_str(), num_rows);
+    // The renderers give the picture a frame of each row: more rows than any picture's pixels is the
+    // file's fault, and past 2^31 they would count backwards.
+    if (num_rows > static_cast<std::uint32_t>(Zest::ImageLib::kMaxImageSide))
+        throw_runtime_error(VELKO_HERE, "Bad presentation: " + key("num_rows") + " = " + std::to_string(num_rows) +
+                                            ": a picture has at most " +
+                                            std::to_string(Zest::ImageLib::kMaxImageSide) + " rows");
     additive = tree.value_bool(key("additive").c_str(), additive);
     if (exists("tip_progress"))
         tip_progress = tree.value_bool(key("tip_progress").c_str(), false) ? 1.0f : 0.0f;

@@ -391,6 +391,12 @@ INSTANTIATE_TEST_SUITE_P(
                       12, 4, 3, 2, std::nullopt, std::nullopt,
                       {update(0, 0), remove(4), update(0, 0), remove(4), update(0, 0), update(0, 0)},
                       true, "", {}},
+        // A group size past any list's: 10 - 4294967290 - 5 wraps to a threshold of 11, and the list
+        // refuses the group at each update after it; said once.
+        ThresholdCase{"group_larger_than_the_list",
+                      20, 5, 4294967290u, 2, std::nullopt, std::nullopt,
+                      {remove(11), update(0, 0), update(0, 0), update(0, 0)},
+                      true, "EXPECT: the list has no group of 4294967290 objects\n", {}},
         ThresholdCase{"no_groups",
                       20, 5, 3, 0, std::nullopt, std::nullopt,
                       {update(0, 0), remove(5), update(0, 0), update(0, 0)},

@@ -239,6 +239,28 @@ TEST_F(RecordsTest, ARainRateNoRainHasIsRefusedNamingItsKeyAndValue)
     EXPECT_EQ(record.rain.num_per_sec, PresentationData::max_rain_per_sec);
 }
 
+TEST_F(RecordsTest, RowsPastAnyPictureAreRefusedNamingTheirKeyAndValue)
+{
+    const struct {
+        const char* rows;
+        bool refused;
+    } cases[] = {{"32768", true}, {"2147483648", true}, {"4294967295", true}, {"32767", false}, {"1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const XmlTree tree = tree_of(std::string(R"(<obj0><p file_name="a.png" num_rows=")") + c.rows + R"("/></obj0>)");
+        PresentationData record;
+        try {
+            EXPECT_TRUE(record.load(tree, "obj0/p"));
+            EXPECT_FALSE(c.refused) << "read without an error";
+            EXPECT_EQ(std::to_string(record.num_rows), c.rows);
+        } catch (const std::runtime_error& error) {
+            EXPECT_TRUE(c.refused) << error.what();
+            EXPECT_NE(std::string(error.what()).find("obj0/p/@num_rows = " + std::string(c.rows) + ":"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 TEST(PresentationCopies, CopyTheKeysAndShareTheLightSource)
 {
     PresentationData a;
