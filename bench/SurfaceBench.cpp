@@ -7,24 +7,32 @@
 // - additive, the same sprite: pixman ADD and SDL_BLENDMODE_ADD;
 // - multiply, the same sprite: SDL_BLENDMODE_MOD.
 // - first draws (FirstBlit): a fresh 1024 x 768 picture (opaque; runs of transparent, partial and
-//   opaque pixels; random alpha) drawn once, which makes its premultiplied copy in the surface's
-//   format and, with alpha, its run map: against SDL_PremultiplyAlpha and SDL_ConvertPixels into
-//   the surface's format, and pixman SRC from a fresh a8r8g8b8 image (the conversion alone). A
-//   fresh copy lands on fresh pages, whose first touch some virtual machines make slow (some
-//   10 ms for 3 MB): GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456
-//   keeps freed memory mapped, so that the cases measure the work alone.
+//   opaque pixels; random alpha; a scene layer of soft-edged shapes with shadows on transparent
+//   ground) drawn once into XRGB8888, RGB565 and RGB555, which makes its premultiplied copy in the
+//   surface's format and, with alpha, its run map: against a memcpy of the picture into a fresh
+//   buffer (MemcpyFreshPicture, the plain reference: what any first use of picture-sized memory
+//   costs), SDL_PremultiplyAlpha and SDL_ConvertPixels into the surface's format, and pixman SRC
+//   from a fresh a8r8g8b8 image (the conversion alone). Big blocks come from fresh pages here
+//   (mmap threshold fixed at 128 KiB), as in a game that has not yet freed memory of that size,
+//   and the first touch of a fresh page is what some virtual machines make slow (10 ms and more
+//   for 3 MB). OurFirstBlit draws as the game does, its stores taken from the keep of freed
+//   blocks (PixelStore.h) that the previous picture gave back; OurFirstBlitColdKeep empties the
+//   keep first (not timed), so its stores land on fresh pages as they all did before the keep.
 // pixman gets the premultiplied source, SDL the straight one. Every case reports the destination
 // pixels (items_per_second) and bytes (bytes_per_second) it covers per second; the ratio of
 // throughputs is ours over the reference's.
 // Targets: K >= 0.67x memcpy (aim 0.9), >= 1.0x pixman SRC and SDL NONE; N >= 1.0x pixman OVER
 // and SDL BLEND; additive >= 1.0x pixman ADD and SDL ADD; multiply >= 1.0x SDL MOD; a first draw
-// at most 5 ms.
+// at most 5 ms per 1024 x 768 picture in every layout.
 #include <benchmark/benchmark.h>
 
 #include <pixman.h>
 #include <SDL.h>
 
+#include <malloc.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -38,6 +46,7 @@
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/MemoryImage.h"
+#include "framework/display/PixelStore.h"
 #include "platform/Surfaces.h"
 
 namespace {
@@ -50,7 +59,12 @@ constexpr int kSprite = 512;
 using bench::Premultiplied;
 using bench::RunsPicture;
 
-enum class Layout { Xrgb8888, Rgb565 };
+enum class Layout { Xrgb8888, Rgb565, Rgb555 };
+
+const char* LayoutName(Layout layout)
+{
+    return layout == Layout::Xrgb8888 ? "xrgb8888" : layout == Layout::Rgb565 ? "rgb565" : "rgb555";
+}
 
 int BytesPerPixel(Layout layout)
 {
@@ -110,7 +124,9 @@ public:
 private:
     static platform::PixelFormat Format(Layout layout)
     {
-        return layout == Layout::Xrgb8888 ? platform::PixelFormat::Xrgb8888() : platform::PixelFormat::Rgb565();
+        return layout == Layout::Xrgb8888 ? platform::PixelFormat::Xrgb8888()
+               : layout == Layout::Rgb565 ? platform::PixelFormat::Rgb565()
+                                          : platform::PixelFormat::Rgb555();
     }
 };
 
@@ -201,7 +217,7 @@ BENCHMARK_CAPTURE(MemcpyScreen, rgb565, Layout::Rgb565);
 
 pixman_format_code_t PixmanFormat(Layout layout)
 {
-    return layout == Layout::Xrgb8888 ? PIXMAN_x8r8g8b8 : PIXMAN_r5g6b5;
+    return layout == Layout::Xrgb8888 ? PIXMAN_x8r8g8b8 : layout == Layout::Rgb565 ? PIXMAN_r5g6b5 : PIXMAN_x1r5g5b5;
 }
 
 // A pixman destination holding the background picture our screen starts from.
@@ -259,7 +275,9 @@ void PixmanSpriteBlit(benchmark::State& state, Layout layout, const Source& pict
 
 std::uint32_t SdlFormat(Layout layout)
 {
-    return layout == Layout::Xrgb8888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
+    return layout == Layout::Xrgb8888 ? SDL_PIXELFORMAT_RGB888
+           : layout == Layout::Rgb565 ? SDL_PIXELFORMAT_RGB565
+                                      : SDL_PIXELFORMAT_RGB555;
 }
 
 void SdlBlit(benchmark::State& state, Layout layout, std::vector<std::uint32_t> pixels, int width, int height,
@@ -305,25 +323,63 @@ BENCHMARK_CAPTURE(SdlNoneScreen, rgb565, Layout::Rgb565);
 
 // ---- First draws of a fresh full-screen picture ----
 
-enum class Picture { Opaque, Runs, Random };
+enum class Picture { Opaque, Runs, Random, Scene };
 
-// A full-screen picture: opaque, the runs pattern along every row, or random alpha.
+// A layer of a room: soft-edged shapes (opaque inside, partial alpha over their two-pixel rims) and
+// their half-transparent shadows on transparent ground, as the pictures of objects and planes are.
+std::vector<std::uint32_t> ScenePicture()
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kPixels), 0u);
+    std::uint32_t seed = 2024;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int shape = 0; shape < 40; ++shape) {
+        const double cx = next() % kWidth, cy = next() % kHeight;
+        const double rx = 20 + next() % 120, ry = 20 + next() % 90;
+        const std::uint32_t colour = next() & 0xFFFFFFu;
+        for (int pass = 0; pass < 2; ++pass) { // the shadow, then the shape
+            const double sx = pass == 0 ? cx + 8 : cx, sy = pass == 0 ? cy + 10 : cy;
+            for (int y = std::max(0, int(sy - ry - 2)); y < std::min(kHeight, int(sy + ry + 3)); ++y)
+                for (int x = std::max(0, int(sx - rx - 2)); x < std::min(kWidth, int(sx + rx + 3)); ++x) {
+                    const double d = std::hypot((x - sx) / rx, (y - sy) / ry);
+                    const double edge = (1.0 - d) * std::min(rx, ry) / 2.0; // pixels inside the rim
+                    if (edge <= 0)
+                        continue;
+                    const std::uint32_t coverage = edge >= 1.0 ? 255u : std::uint32_t(edge * 255.0);
+                    std::uint32_t& p = pixels[std::size_t(y) * kWidth + std::size_t(x)];
+                    if (pass == 0)
+                        p = std::max(p >> 24, coverage / 2) << 24;
+                    else if (coverage >= (p >> 24))
+                        p = coverage << 24 | colour;
+                }
+        }
+    }
+    return pixels;
+}
+
+// A full-screen picture: opaque, the runs pattern along every row, random alpha, or a scene layer.
 std::vector<std::uint32_t> FirstPicture(Picture picture)
 {
     if (picture == Picture::Opaque)
         return ScreenPixels(true);
     if (picture == Picture::Random)
         return bench::RandomAlphaPicture(kWidth, kHeight);
+    if (picture == Picture::Scene)
+        return ScenePicture();
     const std::vector<std::uint32_t> square = RunsPicture(kWidth);
     return {square.begin(), square.begin() + std::ptrdiff_t(kPixels)};
 }
 
-void OurFirstBlit(benchmark::State& state, Layout layout, Picture picture)
+// Big blocks from fresh pages, for every case of the process (the others allocate before timing).
+const bool kFreshPages = [] { return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1; }();
+
+void OurFirstBlit(benchmark::State& state, Layout layout, Picture picture, bool coldKeep)
 {
     Screen screen(layout);
     const std::vector<std::uint32_t> pixels = FirstPicture(picture);
     for (auto _ : state) {
         auto fresh = MakeSource(pixels, kWidth, kHeight);
+        if (coldKeep)
+            Zest::pixel_store::Clear();
         const auto start = std::chrono::steady_clock::now();
         screen.Image().SurfaceBlitNormal(fresh.get(), 0, 0, Zest::Rect(0, 0, kWidth, kHeight), Zest::Color::White);
         benchmark::ClobberMemory();
@@ -332,6 +388,22 @@ void OurFirstBlit(benchmark::State& state, Layout layout, Picture picture)
     if (!screen.Changed())
         state.SkipWithError("the blit drew nothing");
     Count(state, layout);
+}
+
+// The plain reference: the picture copied into a fresh buffer of its size.
+void MemcpyFreshPicture(benchmark::State& state, Picture picture)
+{
+    const std::vector<std::uint32_t> pixels = FirstPicture(picture);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<std::uint32_t[]> copy(new std::uint32_t[pixels.size()]);
+        std::memcpy(copy.get(), pixels.data(), pixels.size() * sizeof(std::uint32_t));
+        benchmark::DoNotOptimize(copy.get());
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+    state.SetBytesProcessed(state.iterations() * kPixels * 4);
 }
 
 // The picture premultiplied by SDL into a fresh buffer, then converted into the surface's format.
@@ -369,15 +441,23 @@ void PixmanFirstConvert(benchmark::State& state, Layout layout, Picture picture)
 }
 
 const bool kFirstBlitCasesRegistered = [] {
-    const std::pair<const char*, Picture> pictures[] = {
-        {"opaque", Picture::Opaque}, {"runs", Picture::Runs}, {"random", Picture::Random}};
-    for (const auto& [pictureName, picture] : pictures)
-        for (Layout layout : {Layout::Xrgb8888, Layout::Rgb565}) {
-            const std::string suffix =
-                std::string("/") + pictureName + (layout == Layout::Xrgb8888 ? "/xrgb8888" : "/rgb565");
-            const Picture p = picture;
+    const std::pair<const char*, Picture> pictures[] = {{"opaque", Picture::Opaque},
+                                                        {"runs", Picture::Runs},
+                                                        {"random", Picture::Random},
+                                                        {"scene", Picture::Scene}};
+    for (const auto& [pictureName, picture] : pictures) {
+        const Picture p = picture;
+        benchmark::RegisterBenchmark((std::string("MemcpyFreshPicture/") + pictureName).c_str(),
+                                     [p](benchmark::State& s) { MemcpyFreshPicture(s, p); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        for (Layout layout : {Layout::Xrgb8888, Layout::Rgb565, Layout::Rgb555}) {
+            const std::string suffix = std::string("/") + pictureName + "/" + LayoutName(layout);
             benchmark::RegisterBenchmark(("OurFirstBlit" + suffix).c_str(), [p, layout](benchmark::State& s) {
-                OurFirstBlit(s, layout, p);
+                OurFirstBlit(s, layout, p, false);
+            })->UseManualTime()->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("OurFirstBlitColdKeep" + suffix).c_str(), [p, layout](benchmark::State& s) {
+                OurFirstBlit(s, layout, p, true);
             })->UseManualTime()->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("SdlFirstConvert" + suffix).c_str(), [p, layout](benchmark::State& s) {
                 SdlFirstConvert(s, layout, p);
@@ -386,7 +466,8 @@ const bool kFirstBlitCasesRegistered = [] {
                 PixmanFirstConvert(s, layout, p);
             })->Unit(benchmark::kMillisecond);
         }
-    return true;
+    }
+    return kFreshPages;
 }();
 
 // ---- The sprite cases: method N (colour white), additive and multiply ----

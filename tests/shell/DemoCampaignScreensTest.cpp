@@ -27,6 +27,8 @@
 #include "fenwix/gui/Spots.h"
 #include "fenwix/gui/TextSpots.h"
 #include "framework/app/PerfTimer.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
 #include "framework/display/Image.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
@@ -37,6 +39,7 @@
 #include "shell/GameScreenSystem.h"
 #include "shell/LevelButton.h"
 #include "shell/LevelCompleteScreen.h"
+#include "shell/LevelLoadingScreen.h"
 #include "shell/LoadingScreen.h"
 #include "shell/LogoScreen.h"
 #include "shell/QuestDialogScreen.h"
@@ -285,6 +288,46 @@ TEST_F(DemoCampaignScreens, TheComicsNextButtonStandsApartFromTheMapsBackButton)
         system.pop_screen();
         system.calculate();
     }
+}
+
+// The level loading screen of the demo covers the screen, so the loading picture it draws reaches the
+// frame: the line "Loading" and its percentage show in white on the black, where a screen of no size
+// would leave the whole frame black.
+TEST_F(DemoCampaignScreens, TheLevelLoadingScreenShowsItsLoadingPicture)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    LogInAPlayer(controller.session());
+
+    const gui::RendererList nothing_to_load;
+    auto loading = std::make_shared<gui::LevelLoadingScreen>(&system, nothing_to_load);
+    EXPECT_EQ(loading->control()->position(), (velko::math::Point2<int>{0, 0}));
+    EXPECT_EQ(loading->control()->dimensions(), (velko::math::Dimensions2<int>{1024, 768}));
+    controller.push_modal_screen(loading);
+    system.calculate();
+    ASSERT_EQ(system.top(), loading.get());
+    app.DrawFrame();
+
+    Zest::DDImage* screen = app.mDDInterface->GetScreenImage();
+    ASSERT_NE(screen, nullptr);
+    const std::uint32_t* frame = screen->GetBits();
+    ASSERT_NE(frame, nullptr);
+    // The text line of the loading picture (at 412;700 in the demo's skin) is drawn in white on the
+    // picture's black backdrop: its glyphs light up pixels there, grey at their edges.
+    int lit = 0;
+    for (int y = 660; y < 745; ++y)
+        for (int x = 380; x < 660; ++x) {
+            const std::uint32_t p = frame[std::size_t(y) * 1024 + std::size_t(x)];
+            const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r > 64 && r == g && g == b)
+                ++lit;
+        }
+    EXPECT_GT(lit, 200);
+    EXPECT_EQ(frame[0] & 0xFFFFFFu, 0u);
+    loading->terminate_loading_thread();
 }
 
 // Each chapter's map: a player offered a level sees that chapter's own map with the level's badge,

@@ -42,6 +42,16 @@ std::unique_ptr<T[]> CopyArray(const T* source, std::size_t count)
     return copy;
 }
 
+template <typename T>
+pixel_store::Buffer<T> CopyStore(const T* source, std::size_t count)
+{
+    if (source == nullptr)
+        return nullptr;
+    pixel_store::Buffer<T> copy = pixel_store::Make<T>(count);
+    std::copy(source, source + count, copy.get());
+    return copy;
+}
+
 // A negative amount shifts left: channels wider than 8 bits keep their value instead of an
 // undefined shift.
 std::uint32_t ShiftRight(std::uint32_t value, std::int32_t amount)
@@ -88,11 +98,11 @@ MemoryImage::MemoryImage(const MemoryImage& other)
         mBits = CopyArray(other.mBits.get(), pixels + 1); // the guard word comes along
     mPalette = CopyArray(other.mPalette.get(), 256);
     mPaletteIndices = CopyArray(other.mPaletteIndices.get(), pixels);
-    mNativeAlpha = CopyArray(other.mNativeAlpha.get(), other.mPalette != nullptr ? 256 : pixels);
+    mNativeAlpha = CopyStore(other.mNativeAlpha.get(), other.mPalette != nullptr ? 256 : pixels);
     if (mNativeAlpha != nullptr)
         mNativeSerial = NextNativeSerial();
-    mRLAlpha = CopyArray(other.mRLAlpha.get(), pixels);
-    mRLAdditive = CopyArray(other.mRLAdditive.get(), pixels);
+    mRLAlpha = CopyStore(other.mRLAlpha.get(), pixels);
+    mRLAdditive = CopyStore(other.mRLAdditive.get(), pixels);
 
     if (buildSourceBits)
         source.mBits.reset();
@@ -413,7 +423,7 @@ std::uint32_t* MemoryImage::GetNativeBits(NativeDisplay* display)
         mNativeFormat.mWidth[c] = widths[c];
     }
 
-    std::unique_ptr<std::uint32_t[]> native(new std::uint32_t[count]);
+    pixel_store::Buffer<std::uint32_t> native = pixel_store::Make<std::uint32_t>(count);
     native_words::Convert(source, native.get(), count, native_words::StepsFor(masks, shifts, widths));
     mNativeAlpha = std::move(native);
     mNativeSerial = NextNativeSerial();
@@ -442,7 +452,7 @@ std::uint8_t* MemoryImage::GetRunLengthAlpha()
         if (words == nullptr)
             return nullptr;
     }
-    std::unique_ptr<std::uint8_t[]> map(new std::uint8_t[pixels]);
+    pixel_store::Buffer<std::uint8_t> map = pixel_store::Make<std::uint8_t>(pixels);
     // A row at a time: its classes stay in the cache for the run lengths.
     const std::size_t width = pixels > 0 ? std::size_t(mWidth) : 0;
     std::vector<std::uint8_t> classes(width);
@@ -472,14 +482,14 @@ std::uint8_t* MemoryImage::GetRunLengthAdditive(NativeDisplay* display)
         return nullptr;
 
     const std::size_t pixels = PixelCount();
-    std::vector<std::uint8_t> classes(pixels);
+    const pixel_store::Buffer<std::uint8_t> classes = pixel_store::Make<std::uint8_t>(pixels);
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::uint32_t value = mPalette != nullptr ? native[mPaletteIndices[i]] : native[i];
         classes[i] = (value & 0xFFFFFFu) != 0 ? 1 : 0;
     }
 
-    std::unique_ptr<std::uint8_t[]> map(new std::uint8_t[pixels]);
-    BuildRunLengths(map.get(), classes.data());
+    pixel_store::Buffer<std::uint8_t> map = pixel_store::Make<std::uint8_t>(pixels);
+    BuildRunLengths(map.get(), classes.get());
     mRLAdditive = std::move(map);
     return mRLAdditive.get();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "framework/display/Image.h"
+#include "framework/display/PixelStore.h"
 
 namespace Zest {
 
@@ -180,13 +181,14 @@ public:
     bool mVolatile = false;
     bool mWantPurge = false;
     bool mWantPalette = false;
-    std::unique_ptr<std::uint32_t[]> mNativeAlpha; // 256 entries with a palette, else one per pixel
+    // The derived stores come from, and go back to, the keep of freed blocks (PixelStore.h).
+    pixel_store::Buffer<std::uint32_t> mNativeAlpha; // 256 entries with a palette, else one per pixel
     // Names the words of mNativeAlpha: a number no other copy made in this process has, so that
     // caches can know a palette by it without comparing its words. The words are not changed in
     // place once made; new words come through dropping the copy and making it again.
     std::uint64_t mNativeSerial = 0;
-    std::unique_ptr<std::uint8_t[]> mRLAlpha;
-    std::unique_ptr<std::uint8_t[]> mRLAdditive;
+    pixel_store::Buffer<std::uint8_t> mRLAlpha;
+    pixel_store::Buffer<std::uint8_t> mRLAdditive;
     bool mNeedsAnalysis = false;
     ZestAppBase* mApp = nullptr; // not owned
 
