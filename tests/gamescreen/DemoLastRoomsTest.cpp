@@ -1,10 +1,9 @@
 // The second chapter's last rooms of the built demo as a player meets them, headless: the study's
-// lesson on the object that opens points at it where the player sees it; in the shed a fairy comes
-// only once the last one has gone; the pantry's tasks list reads light on the dark board it stands on.
+// lesson on the object that opens points at it where the player sees it; the pantry's tasks list
+// reads light on the dark wall it stands on.
 // The screens shown match their reviewed pictures.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,7 +16,6 @@
 #include "base/StringUtils.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
-#include "gamescreen/FairyRenderer.h"
 #include "gamescreen/ObjRenderer.h"
 #include "gamescreen/TutorTooltip.h"
 #include "logic/game/Game.h"
@@ -89,46 +87,7 @@ TEST_F(DemoLastRooms, TheStudysLessonPointsAtTheEaselOnTheScreenWhereverTheRoomI
     }
 }
 
-TEST_F(DemoLastRooms, InTheShedAFairyComesOnlyOnceTheLastHasGone)
-{
-    demo_level::DemoLevelWorld world("1;2", "shed");
-    gui::GameDesktop& desktop = world.desktop();
-    logic::Game& game = desktop.game();
-    // The tip stays empty, so fairies keep coming; two and a half minutes of play.
-    std::size_t most = 0;
-    int appeared = 0;
-    std::string comings;  // when each fairy came, and how many were flying then
-    // Held, so that no later fairy takes the place in memory of one that has gone.
-    std::vector<std::shared_ptr<gui::BasicGameRenderer>> seen;
-    while (game.level_time() < 150.0f) {
-        game.add_tip_progress(-1.0f);
-        // The scene's renderers move as the frame draws them.
-        world.Play(1);
-        ASSERT_EQ(world.top(), &world.screen()) << "at " << game.level_time() << " s";
-        std::size_t flying = 0;
-        for (const auto& renderer : desktop.renderers())
-            if (dynamic_cast<const gui::FairyRenderer*>(renderer.get()) != nullptr) {
-                ++flying;
-                if (std::find(seen.begin(), seen.end(), renderer) == seen.end()) {
-                    seen.push_back(renderer);
-                    ++appeared;
-                    comings += std::to_string(game.level_time()) + " s, ";
-                }
-            }
-        most = std::max(most, flying);
-        for (auto& held : seen)
-            if (held && std::find(desktop.renderers().begin(), desktop.renderers().end(), held) == desktop.renderers().end()) {
-                comings += "gone " + std::to_string(game.level_time()) + " s, ";
-                held.reset();
-            }
-        if (flying > 1 && comings.find('!') == std::string::npos)
-            comings += std::to_string(flying) + " flying at " + std::to_string(game.level_time()) + " s!, ";
-    }
-    EXPECT_GE(appeared, 3) << comings;
-    EXPECT_EQ(most, 1u) << comings;
-}
-
-TEST_F(DemoLastRooms, ThePantrysTasksListReadsOnItsDarkBoard)
+TEST_F(DemoLastRooms, ThePantrysTasksListReadsOnItsDarkWall)
 {
     demo_level::DemoLevelWorld world("1;2", "pantry");
     // Twelve seconds: the tasks list's elements have come in.

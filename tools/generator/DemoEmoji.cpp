@@ -425,9 +425,9 @@ Canvas draw_talker(const EmojiFace& face, char32_t code, const Gradient& gradien
     return card;
 }
 
-// The letter on the gallery's threshold: a dark wooden floor, the sealed letter in the middle, and a
-// pale band along the bottom where the phrase is written in black.
-Canvas draw_letter_scene(const EmojiFace& face, int width, int height)
+// The letter on the gallery's threshold (or another emoji, code): a dark wooden floor, the sealed
+// letter in the middle, and a pale band along the bottom where the phrase is written in black.
+Canvas draw_letter_scene(const EmojiFace& face, int width, int height, char32_t code = U'\U0001F48C')
 {
     Canvas scene(width, height);
     for (int y = 0; y < height; ++y)
@@ -451,7 +451,7 @@ Canvas draw_letter_scene(const EmojiFace& face, int width, int height)
             const Rgba parchment{0.94f * edge, 0.88f * edge, 0.72f * edge, edge};
             scene.blend(x, y, parchment);
         }
-    Canvas letter = fit(face.glyph(U'\U0001F48C'), 360);
+    Canvas letter = fit(face.glyph(code), 360);
     Canvas shadow = letter;
     for (Rgba& p : shadow.pixels)
         p = {0.0f, 0.0f, 0.0f, p.a * 0.45f};
@@ -1586,6 +1586,9 @@ void generate_emoji_images(const std::filesystem::path&, const std::filesystem::
     const fs::path scenes = demo / "data" / "gui" / "scenes";
     make_folder(scenes);
     write_png(draw_letter_scene(face, 1024, 768), scenes / "letter.png");
+    // The scenario action that ends the campaign: the house with its garden over the whole screen, so
+    // that nothing of the last room's closing picture shows under the farewell.
+    write_png(draw_letter_scene(face, 1024, 768, U'\U0001F3E1'), scenes / "farewell.png");
 }
 
 void write_walk_figures(const std::filesystem::path& folder)
