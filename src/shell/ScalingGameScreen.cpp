@@ -93,6 +93,13 @@ void ScalingGameScreen::on_activated()
     play("interface_disappear");
 }
 
+void ScalingGameScreen::on_deactivated()
+{
+    BasicScreen::on_deactivated();
+    // Only the stack leaves a screen: another came on top, or this one goes (then nothing reads it).
+    m_covered = true;
+}
+
 ScalingGameScreen::Zoom ScalingGameScreen::zoom(float v, int width, int height, const fenwix::IntRect& box)
 {
     const float w = static_cast<float>(width);

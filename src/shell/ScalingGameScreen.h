@@ -42,6 +42,10 @@ public:
 
     // The base's, then the interface's leaving sound, each time the screen comes on top.
     void on_activated() override;
+    // Another screen came on top (or this one leaves). A screen pushed as a plain (not modal) one
+    // disables this screen, so its step no longer runs to see it covered: it is marked covered here,
+    // and pops itself once it is on top again (the campaign pushes a level's next scene that way).
+    void on_deactivated() override;
     void on_calculate() override;
     void on_back() override { complete(); }
     void on_forward() override { complete(); }

@@ -100,7 +100,7 @@ TEST_F(DemoCampaignTest, IsAGraphOfTwoChaptersWithTheirDialogsScenesAndMiniGames
                     {K::game, "pantry"},
                     {K::mini_game, "board_recovery mini_games/board_recovery_demo"},
                     {K::mini_game, "pipe_move mini_games/pipe_move_demo"},
-                    {K::dialog, "outro"}}}}));
+                    {K::scenario_action, "outro"}}}}));
 
     // Each chapter's levels open one after another; the map's buttons are numbered through the campaign.
     for (std::size_t c = 0; c < campaign.chapters().size(); ++c) {

@@ -356,9 +356,11 @@ TEST_F(QuestsTest, TheDemoDialogsReadWhole)
     EXPECT_EQ(letter->dialog()->size(), 1u);
     EXPECT_NE(letter->dialog()->phrase(0), nullptr);
 
+    // The farewell of the campaign's last scenario action: one phrase.
     const auto outro = sub_quest("q", "outro");
     ASSERT_NE(outro->dialog(), nullptr);
-    EXPECT_EQ(outro->dialog()->size(), 2u);
+    EXPECT_EQ(outro->dialog()->size(), 1u);
+    EXPECT_NE(outro->dialog()->phrase(0), nullptr);
     EXPECT_EQ(log_text().find("dialogs.xml'("), std::string::npos) << log_text();
     EXPECT_EQ(expectations(), "");
 }

@@ -7,10 +7,12 @@
 //
 //     DemoLevelWorld world("0;0", "parlour");    // after the working folder is the demo's
 //     world.desktop().render_to_image();
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/ConfigStore.h"
 #include "base/StringUtils.h"
@@ -49,10 +51,10 @@ public:
 class DemoLevelWorld {
 public:
     // The working folder must be the built demo's, and the program path set in it. The player has
-    // learnt every lesson of the tutor unless new_player; a play mode given is the one the level
-    // plays in, else one is drawn.
+    // learnt every lesson of the tutor unless new_player, but those named in untaught; a play mode
+    // given is the one the level plays in, else one is drawn.
     DemoLevelWorld(const std::string& level_id, const std::string& level_name, bool new_player = false,
-                   const std::string& play_mode = "")
+                   const std::string& play_mode = "", const std::vector<std::uint32_t>& untaught = {})
     {
         Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
         // The user folder is worked out once per subfolder: forget the one an earlier world of this
@@ -78,7 +80,8 @@ public:
         if (!new_player) {
             const auto player = controller.session().current_profile()->property<velko::game::core::CampaignPlayer>();
             for (std::uint32_t lesson = 0; lesson < 25; ++lesson)
-                player->mark_lesson_done(lesson);
+                if (std::find(untaught.begin(), untaught.end(), lesson) == untaught.end())
+                    player->mark_lesson_done(lesson);
         }
         // As the campaign starts a level: it is the progress's current one, whose score the level shows.
         const auto player = controller.session().current_profile()->property<velko::game::core::CampaignPlayer>();

@@ -1,7 +1,7 @@
 // The second chapter's rooms of the built demo played headless in the game: the study (by icons), the
 // shed (by parts) and the pantry (by pairs). The level loads with its own objects, every object on the
 // screen is drawn with its picture found, and the tasks list shows what the room asks for: the icon or
-// the part of every object of a by-image task, the count of pairs left in the pantry.
+// the part of every object of a by-image task, the pairs to find by name in the pantry.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,11 +88,16 @@ TEST_P(DemoRoomsScene, EveryObjectIsDrawnAndTheTasksListShowsWhatToFind)
             EXPECT_NE(element.picture, nullptr);
         }
     } else {
-        ASSERT_EQ(view.element_count(), 1u);
-        // The lead and the count of the four pairs, a no-break space between them (the XML reader
-        // drops a trailing plain space); it draws as wide as a space.
-        const std::u16string& text = view.elements().front().text;
-        EXPECT_EQ(text, u"Pairs left:\u00A04") << velko::narrow_string(text);
+        // The four pairs by name, all on show ("Two cheeses").
+        ASSERT_EQ(view.element_count(), 4u);
+        for (const gui::TasksListView::Element& element : view.elements()) {
+            const std::string text = velko::narrow_string(element.text);
+            EXPECT_EQ(text.rfind("Two ", 0), 0u) << text;
+            EXPECT_NE(element.picture, nullptr);
+        }
+        // The lead of a count of pairs left, as the differences use it, ends in a no-break space
+        // (the XML reader drops a trailing plain space); it draws as wide as a space.
+        EXPECT_EQ(velko::fenwix::existing_skin().text("menu/game/interface/tasks_list/pairs/left"), u"Pairs left:\u00A0");
         Zest::Font* font = velko::fenwix::existing_skin().font("menu/game/interface/tasks_list/elements_font");
         EXPECT_EQ(font->GetStringWidth(u"\u00A0"), font->GetStringWidth(u" "));
     }

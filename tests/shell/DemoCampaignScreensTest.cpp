@@ -4,6 +4,8 @@
 // missing on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "DemoGameTest.h"
+#include "GoldenPng.h"
+#include "base/StringUtils.h"
 #include "base/FreshLogTest.h"
 #include "campaign/Campaign.h"
 #include "campaign/CampaignPlayer.h"
@@ -328,6 +332,46 @@ TEST_F(DemoCampaignScreens, TheLevelLoadingScreenShowsItsLoadingPicture)
     EXPECT_GT(lit, 200);
     EXPECT_EQ(frame[0] & 0xFFFFFFu, 0u);
     loading->terminate_loading_thread();
+}
+
+// The campaign ends, after the last level's mini-games, with its farewell. Under it lies the closing
+// picture of the last room (the transition screen stays under the mini-games until it is on top
+// again), so the farewell covers the whole screen: a scenario action over its own picture, with its
+// one phrase on the picture's band. Nothing of a screen below shows through.
+TEST_F(DemoCampaignScreens, TheCampaignsFarewellCoversTheScreenBelowIt)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    core::Session& session = system.session_controller()->session();
+    LogInAPlayer(session);
+    const core::CampaignBase* campaign = session.campaign();
+    ASSERT_NE(campaign, nullptr);
+    const auto& last = campaign->level(velko::PooledString("1;2")).actions().back();
+    ASSERT_EQ(last.kind(), core::LevelActionKind::scenario_action);
+    const auto& farewell = dynamic_cast<const core::LevelActionData_ScenarioAction&>(*last.data());
+    EXPECT_EQ(farewell.id, "outro");
+
+    quests::QuestsManager dialogs;
+    dialogs.load(core::quest_dialogs_file_path());
+    const std::shared_ptr<quests::Quest> quest = dialogs.find("q");
+    ASSERT_NE(quest, nullptr);
+    ScenarioActionScreen scene(&system, quest->sub_quest(farewell.id), quests::base_quests_events(), farewell.image);
+    EXPECT_EQ(velko::narrow_string(scene.page().text().text()),
+              "You have seen every room now. The house will keep its secrets until you come back.");
+
+    // Over a screen below of one plain colour that no picture of the demo has.
+    constexpr std::uint32_t below = 0xFF00FF01u;
+    Zest::MemoryImage frame(nullptr);
+    frame.Create(1024, 768);
+    std::fill(frame.GetBits(), frame.GetBits() + frame.PixelCount(), below);
+    Zest::Graphics g(&frame);
+    scene.control()->draw_into(&g, 0, 0);
+    const std::vector<std::uint32_t> pixels(frame.GetBits(), frame.GetBits() + frame.PixelCount());
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), below), 0);
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_farewell.txt", pixels,
+                                             pixels, frame.GetWidth(), frame.GetHeight(), "demo_farewell.png"));
 }
 
 // Each chapter's map: a player offered a level sees that chapter's own map with the level's badge,

@@ -135,6 +135,30 @@ TEST_F(ScalingGameScreenTest, CoveredThenUncoveredItPopsItself)
     EXPECT_FALSE(Screens().contains(&scaling));
 }
 
+// The campaign's next scene of the same level is pushed as a plain screen, which disables this one so
+// that its step stops; once that scene has gone again, the screen pops itself all the same and does
+// not wait for a click.
+TEST_F(ScalingGameScreenTest, CoveredByAPlainScreenThenUncoveredItPopsItself)
+{
+    const auto screen = Push();
+    auto& scaling = dynamic_cast<gui::ScalingGameScreen&>(*screen);
+    Key(13);
+    ASSERT_EQ(scaling.phase(), gui::ScalingGameScreen::completed);
+    auto next = std::make_shared<gui::BasicScreen>(&Screens(), "menu/start");
+    Controller().push_screen(next);
+    Step();
+    Step();
+    ASSERT_EQ(Screens().top(), next.get());
+    EXPECT_FALSE(scaling.is_enabled());
+    EXPECT_TRUE(scaling.covered());
+    EXPECT_TRUE(Screens().contains(&scaling));
+    Screens().pop_screen();
+    for (int i = 0; i < 4 && Screens().contains(&scaling); ++i)
+        Step();
+    EXPECT_TRUE(scaling.uncovered());
+    EXPECT_FALSE(Screens().contains(&scaling));
+}
+
 // At 0 the picture is unscaled at (0, 0); at 1 it covers the box (the spot scales about its
 // centre). A box of mean ratio 1 or of no size keeps the picture unscaled, moving to the box's corner.
 TEST_F(ScalingGameScreenTest, TheZoomEndsOnTheBoxAndStaysFiniteForBoxesItCannotZoomInto)

@@ -7,6 +7,7 @@
 #include "DemoGenerator.h"
 #include "DemoInputText.h"
 #include "DemoFiles.h"
+#include "DemoCaption.h"
 
 #include <algorithm>
 #include <charconv>
@@ -469,6 +470,9 @@ void generate_board_recovery_demo(const std::filesystem::path& input, const std:
     const fs::path folder = demo / "data" / "gui" / "minigames" / "board_recovery";
     make_folder(folder);
     draw_background(folder / "background.png", traces);
+    // The game itself tells nothing: the line across the top says how to play.
+    caption_picture(folder / "background.png",
+                    "Hold the button on a pad of a broken trace and follow the trace to its other pad.", 512, 66, 17);
     for (std::size_t i = 0; i < traces.size(); ++i)
         draw_line(folder / ("line" + std::to_string(i) + ".png"), traces[i]);
     const Colour tin{0.80f, 0.66f, 0.36f, 1.0f};

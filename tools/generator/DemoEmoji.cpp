@@ -425,9 +425,9 @@ Canvas draw_talker(const EmojiFace& face, char32_t code, const Gradient& gradien
     return card;
 }
 
-// The letter on the gallery's threshold: a dark wooden floor, the sealed letter in the middle, and a
-// pale band along the bottom where the phrase is written in black.
-Canvas draw_letter_scene(const EmojiFace& face, int width, int height)
+// The letter on the gallery's threshold (or another emoji, code): a dark wooden floor, the sealed
+// letter in the middle, and a pale band along the bottom where the phrase is written in black.
+Canvas draw_letter_scene(const EmojiFace& face, int width, int height, char32_t code = U'\U0001F48C')
 {
     Canvas scene(width, height);
     for (int y = 0; y < height; ++y)
@@ -451,7 +451,7 @@ Canvas draw_letter_scene(const EmojiFace& face, int width, int height)
             const Rgba parchment{0.94f * edge, 0.88f * edge, 0.72f * edge, edge};
             scene.blend(x, y, parchment);
         }
-    Canvas letter = fit(face.glyph(U'\U0001F48C'), 360);
+    Canvas letter = fit(face.glyph(code), 360);
     Canvas shadow = letter;
     for (Rgba& p : shadow.pixels)
         p = {0.0f, 0.0f, 0.0f, p.a * 0.45f};
@@ -1338,22 +1338,30 @@ Canvas draw_progress(int width, int height)
     return bar;
 }
 
-// Over the whole screen: the plate that hides the bar's part still left of its place (left of
-// x0 on its rows), and the frame round its slot.
-Canvas draw_progress_patch(int width, int height, int x0, int y0, int bar_width, int bar_height)
+// The bar's slot on the rows' screen: a dark groove of the bar's size at (x0, y0) in a wooden frame
+// four pixels wide, there from the start so that the bar fills a slot the player already sees.
+void draw_progress_slot(Canvas& screen, int x0, int y0, int bar_width, int bar_height)
 {
-    Canvas patch(width, height);
-    const float top = float(y0 - 8), bottom = float(y0 + bar_height + 8);
-    for (int y = int(top); y < int(bottom); ++y)
-        for (int x = 0; x < x0 + bar_width + 8; ++x) {
-            const float py = float(y) + 0.5f;
-            const bool plate = x < x0;
-            const bool frame = x >= x0 - 4 && (py < float(y0) || py >= float(y0 + bar_height) || x >= x0 + bar_width);
-            if (!plate && !frame)
-                continue;
-            const float grain = 0.5f + 0.5f * std::sin(float(x) * 0.07f + std::sin(py * 0.5f));
-            const float shade = frame ? 0.75f : 0.55f + 0.1f * grain;
-            patch.at(x, y) = paint(0.52f * shade, 0.34f * shade, 0.16f * shade, 1.0f);
+    for (int y = y0 - 4; y < y0 + bar_height + 4; ++y)
+        for (int x = x0 - 4; x < x0 + bar_width + 4; ++x) {
+            const bool groove = x >= x0 && x < x0 + bar_width && y >= y0 && y < y0 + bar_height;
+            const float grain = 0.5f + 0.5f * std::sin(float(x) * 0.07f + std::sin(float(y) * 0.5f));
+            screen.at(x, y) = groove ? paint(0.04f, 0.08f, 0.06f, 1.0f)
+                                     : paint(0.39f + 0.04f * grain, 0.26f + 0.03f * grain, 0.12f, 1.0f);
+        }
+}
+
+// Over the whole screen, drawn over the bar: the rows' screen itself where the bar's part still left
+// of its slot lies (bar_width pixels left of x0 on its rows), so that part never shows, and the
+// slot's frame over the bar's edges. Transparent elsewhere, so the bar shows in its slot.
+Canvas draw_progress_patch(const Canvas& screen, int x0, int y0, int bar_width, int bar_height)
+{
+    Canvas patch(screen.width, screen.height);
+    for (int y = y0 - 4; y < y0 + bar_height + 4; ++y)
+        for (int x = std::max(0, x0 - bar_width); x < x0 + bar_width + 4; ++x) {
+            const bool slot = x >= x0 && x < x0 + bar_width && y >= y0 && y < y0 + bar_height;
+            if (!slot)
+                patch.at(x, y) = screen.at(x, y);
         }
     return patch;
 }
@@ -1483,11 +1491,13 @@ void generate_minigame_images(const std::filesystem::path& demo)
         write_png(vanish_strip(glyph, 8), rows / (id + "_disappear.png"));
         write_png(ring, rows / (id + "_hint.png"));
     }
-    write_png(draw_rows_screen(1024, 768), games / "wobblix_screen.png");
-    // The host's progress bar: it slides in from the left of its place (320, 600) as the rows are
-    // consumed, under the plate of the patch.
+    // The host's progress bar: it slides into its slot at (320, 600) from the left as the rows are
+    // consumed; the patch hides it left of the slot with the screen's own felt.
+    Canvas rows_screen = draw_rows_screen(1024, 768);
+    draw_progress_slot(rows_screen, 320, 600, 384, 20);
+    write_png(rows_screen, games / "wobblix_screen.png");
     write_png(draw_progress(384, 20), games / "progress.png");
-    write_png(draw_progress_patch(1024, 768, 320, 600, 384, 20), games / "progress_patch.png");
+    write_png(draw_progress_patch(rows_screen, 320, 600, 384, 20), games / "progress_patch.png");
 
     // The jigsaw: its picture, the mask of its pieces, the back it is laid on, and the table.
     const fs::path puzzle = games / "puzzle";
@@ -1576,6 +1586,9 @@ void generate_emoji_images(const std::filesystem::path&, const std::filesystem::
     const fs::path scenes = demo / "data" / "gui" / "scenes";
     make_folder(scenes);
     write_png(draw_letter_scene(face, 1024, 768), scenes / "letter.png");
+    // The scenario action that ends the campaign: the house with its garden over the whole screen, so
+    // that nothing of the last room's closing picture shows under the farewell.
+    write_png(draw_letter_scene(face, 1024, 768, U'\U0001F3E1'), scenes / "farewell.png");
 }
 
 void write_walk_figures(const std::filesystem::path& folder)

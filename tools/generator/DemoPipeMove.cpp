@@ -9,6 +9,7 @@
 // border, one pixel in each cell, 20 pixels long across the pipe's 28.
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
+#include "DemoCaption.h"
 
 #include <algorithm>
 #include <array>
@@ -366,6 +367,10 @@ void generate_pipe_move_images(const std::filesystem::path& demo)
     write_png(cutting, folder / "cutting_mask.png");
     write_png(marking, folder / "marking_mask.png");
     write_png(draw_background(), folder / "background.png");
+    // The game itself tells nothing: the line along the bottom, under the box of loose pipes and
+    // clear of the counts the game writes at the top left, says how to play.
+    caption_picture(folder / "background.png",
+                    "Drag the loose pipes onto the board to join both ends, then turn the water on.", 512, 741, 17);
     write_strip(draw_spark(48, 8), folder, "spark");
     write_strip(draw_drop(16, 6), folder, "drop");
     write_png(draw_switch(false, false), folder / "water_off.png");

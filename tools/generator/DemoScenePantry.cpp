@@ -1,4 +1,4 @@
-// The pantry, a level of the second chapter played by pairs: a cool larder, 1400 x 768. Limewashed
+// The pantry, a level of the second chapter played by pairs: a cool larder, 1400 x 768. Dark
 // stone walls, three shelving units with rows of preserving jars, a high barred window, strings of
 // onions hung from hooks, sacks on a terracotta floor. Its objects are food from colour emoji.
 // data/gui/objects/pantry_backdrop.png and the pictures its catalogue
@@ -22,8 +22,9 @@ using scene::scaled;
 
 const Colour shelf_wood{0.58f, 0.42f, 0.26f};
 
-// Old limewash, grey in the shade, over rough stone courses (dark enough for the tasks list's light
-// text), a tiled floor of terracotta squares.
+// Old stone courses darkened by the cellar's damp, dark enough for the tasks list's light text over
+// the whole width (the list stays where it is on the screen as the room scrolls under it), a tiled
+// floor of terracotta squares.
 void draw_walls(Art& art, float floor_top)
 {
     for (int y = 0; y < art.height; ++y)
@@ -36,7 +37,7 @@ void draw_walls(Art& art, float floor_top)
                 const float bx = std::fmod(fx + shift, 90.0f), by = std::fmod(fy, 54.0f);
                 const bool joint = bx < 3.0f || by < 3.0f;
                 const float stone = fractal(fx / 25.0f, fy / 25.0f, 501u);
-                c = scaled(Colour{0.50f, 0.46f, 0.40f}, (joint ? 0.72f : 1.0f) * (0.9f + 0.15f * stone));
+                c = scaled(Colour{0.29f, 0.27f, 0.25f}, (joint ? 0.62f : 1.0f) * (0.9f + 0.15f * stone));
                 // Damp, darker low on the wall.
                 c = scaled(c, 1.0f - 0.18f * std::clamp((fy - floor_top + 160.0f) / 160.0f, 0.0f, 1.0f));
             } else {

@@ -6,6 +6,7 @@
 #include "DemoGenerator.h"
 #include "DemoInputText.h"
 #include "DemoFiles.h"
+#include "DemoCaption.h"
 
 #include <charconv>
 #include <cmath>
@@ -123,6 +124,9 @@ void generate_walk_demo(const std::filesystem::path& input, const std::filesyste
     for (const walk::WallSegment& wall : layout.walls)
         hedges.push_back({wall.a.x, wall.a.y, wall.b.x, wall.b.y});
     write_walk_garden(folder / "background.png", hedges, finish);
+    // The game itself tells nothing: the line along the bottom says how to play.
+    caption_picture(folder / "background.png",
+                    "Hold the button: the hedgehog walks to the pointer. Lead it to the stone circle.", 512, 738, 16);
     write_walk_figures(folder);
 }
 

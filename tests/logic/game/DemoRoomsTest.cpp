@@ -56,7 +56,7 @@ struct Room {
 const Room rooms[] = {
     {"study", logic::PlayMode::by_image, static_cast<std::int32_t>(logic::ImageType::icon), 6, "easel", "painter"},
     {"shed", logic::PlayMode::by_image, static_cast<std::int32_t>(logic::ImageType::part), 6, "", ""},
-    {"pantry", logic::PlayMode::search_pairs, static_cast<std::int32_t>(logic::SearchPairsTaskMode::num), 4, "", ""},
+    {"pantry", logic::PlayMode::search_pairs, static_cast<std::int32_t>(logic::SearchPairsTaskMode::titles), 4, "", ""},
 };
 
 class DemoRoomsTest : public demo_play::DemoLevelPlay, public ::testing::WithParamInterface<Room> {
@@ -289,6 +289,39 @@ TEST_P(DemoRoomsTest, PlaysToItsEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, DemoRoomsTest, ::testing::ValuesIn(rooms),
+                         [](const ::testing::TestParamInfo<Room>& info) { return std::string(info.param.name); });
+
+// The pantry played by pairs: whatever the draw, each object in the room pairs with one other at
+// most, so no three alike stand where only two count, and every pair the room shows is one the
+// tasks list takes.
+class DemoPantryTest : public DemoRoomsTest {};
+
+TEST_P(DemoPantryTest, EachObjectPairsWithOneOtherAtMostAndEveryPairCounts)
+{
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        restart(seed);
+        auto* list = dynamic_cast<logic::TasksListPairs*>(m_game->tasks_list().get());
+        ASSERT_NE(list, nullptr);
+        const auto shown = takeable_objs();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const auto a = data().presentation(shown[i]->presentation_name());
+            ASSERT_NE(a, nullptr) << shown[i]->name();
+            std::vector<std::string> partners;
+            for (std::size_t j = 0; j < shown.size(); ++j) {
+                const auto b = data().presentation(shown[j]->presentation_name());
+                if (j != i && b && list->is_pair(*a, *b))
+                    partners.push_back(shown[j]->name());
+            }
+            EXPECT_LE(partners.size(), 1u) << shown[i]->name() << " pairs with " << partners.size() << " others";
+            if (!partners.empty())
+                EXPECT_TRUE(list->contains(*shown[i])) << shown[i]->name() << " and " << partners.front()
+                                                       << " make a pair the list does not take";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pantry, DemoPantryTest, ::testing::Values(rooms[2]),
                          [](const ::testing::TestParamInfo<Room>& info) { return std::string(info.param.name); });
 
 class DemoCatalogueTest : public test_support::FreshLogTest {
