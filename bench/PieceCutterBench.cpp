@@ -2,7 +2,9 @@
 // scattered points, each of its own colour, with ragged borders), against one plain pass that copies
 // the picture's pixels. Target: at most 10 times the copy, since the cut runs while the puzzle's
 // screen opens. Reported apart, the worst case a damaged or lossy mask gives: a 256 x 256
-// checkerboard, one piece per pixel.
+// checkerboard, one piece per pixel. Its cost is that of the 65,536 pieces it hands out (a piece, its
+// picture and its shadow each), not of its pixels: its reference is making as many one-pixel pieces
+// straight away, and its target at most 3 times that.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/display/MemoryImage.h"
 #include "minigames/puzzle/Piece.h"
 #include "minigames/puzzle/PieceCutter.h"
 #include "platform/CrtRandom.h"
@@ -121,5 +124,36 @@ void BM_CutCheckerboard(benchmark::State& state)
     state.counters["pieces"] = double(pieces);
 }
 BENCHMARK(BM_CutCheckerboard)->Unit(benchmark::kMillisecond);
+
+// The checkerboard's reference: a one-pixel piece, with its picture and shadow, for every pixel.
+void BM_MakeOnePixelPieces(benchmark::State& state)
+{
+    constexpr int size = 256;
+    const std::vector<std::uint32_t> source = picture(size, size);
+    std::size_t pieces = 0;
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<velko::puzzle::Piece>> made;
+        made.reserve(source.size());
+        for (int x = 0; x < size; ++x) {
+            for (int y = 0; y < size; ++y) {
+                auto image = std::make_shared<Zest::MemoryImage>();
+                auto shadow = std::make_shared<Zest::MemoryImage>();
+                image->Create(1, 1);
+                shadow->Create(1, 1);
+                const std::uint32_t pixel = source[std::size_t(y) * size + std::size_t(x)];
+                image->GetBits()[0] = pixel;
+                shadow->GetBits()[0] = (((pixel >> 24) * 128) >> 8) << 24;
+                image->BitsChanged();
+                shadow->BitsChanged();
+                made.push_back(std::make_shared<velko::puzzle::Piece>(nullptr, velko::math::Point2<std::int32_t>{x, y},
+                                                                      std::move(image), std::move(shadow), false));
+            }
+        }
+        pieces = made.size();
+        benchmark::DoNotOptimize(made.data());
+    }
+    state.counters["pieces"] = double(pieces);
+}
+BENCHMARK(BM_MakeOnePixelPieces)->Unit(benchmark::kMillisecond);
 
 } // namespace

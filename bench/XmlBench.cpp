@@ -5,7 +5,9 @@
 // Deep nesting: files 10,000 elements deep (the most the keyed tree reads), bare down to one
 // attributed leaf and with an attribute on every (numbered) element; the keyed tree against the
 // parser's own pass over the same file. Target: the bare file's tree within 3x the parser's items.
-// The other file's keys spell their whole paths, some 400 MB together: writing them is its measure.
+// The other file's keys spell their whole paths, some 400 MB together: writing them is its measure,
+// and its reference (BM_ReferenceKeys) writes the same keys and values, each into a string of its own,
+// with nothing parsed, looked up or sorted. Target: that file's tree within 3x its reference.
 // The configuration store on both deep files against the node tree of the same file: its nodes
 // share their names' beginnings, so the keyed file is read in time growing with its length. Target:
 // within 3x the node tree.
@@ -19,7 +21,9 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/ConfigStore.h"
 #include "base/XmlTree.h"
@@ -195,6 +199,33 @@ void BM_ReferenceBytes(benchmark::State& state, Source source)
     finish(state, source);
 }
 
+// The keyed deep file's keys and values as its tree holds them ("a.00001/.../@i"), each written into a
+// string of its own and kept until the pass ends, as the tree keeps them.
+void BM_ReferenceKeys(benchmark::State& state, Source source)
+{
+    for (auto _ : state) {
+        std::vector<std::pair<std::string, std::string>> keys;
+        keys.reserve(k_deep);
+        std::string path;  // down to the current level
+        for (int level = 2; level <= k_deep; ++level) {
+            const bool leaf = level == k_deep;
+            const std::string_view tail = leaf ? "leaf/@k" : "a.00001/@i";
+            std::string key;
+            key.reserve(path.size() + tail.size());
+            key += path;
+            key += tail;
+            keys.emplace_back(std::move(key), leaf ? std::string("bottom") : std::to_string(level));
+            path += "a.00001/";
+        }
+        if (keys.size() < files().entries(source)) {
+            state.SkipWithError("not all written");
+            return;
+        }
+        benchmark::DoNotOptimize(keys.data());
+    }
+    finish(state, source);
+}
+
 void BM_ParserItems(benchmark::State& state, Source source)
 {
     const std::string& path = files().path(source);
@@ -274,6 +305,7 @@ BENCHMARK_CAPTURE(BM_XmlNodeReaderLoad, archive, Archive)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_ParserItems, deep_bare, DeepBare)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XmlTreeLoad, deep_bare, DeepBare)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConfigStoreLoad, deep_bare, DeepBare)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReferenceKeys, deep_keyed, DeepKeyed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParserItems, deep_keyed, DeepKeyed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XmlTreeLoad, deep_keyed, DeepKeyed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConfigStoreLoad, deep_keyed, DeepKeyed)->Unit(benchmark::kMillisecond);

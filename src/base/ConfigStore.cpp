@@ -155,9 +155,12 @@ bool ConfigStore::load(const std::string& path)
     // name or cuts at the last "/". The root element's name is dropped: its children give their own
     // names, nested elements their names below the root joined by "/", the root's own attributes
     // the root's name.
+    // Each level also tells whether the section up to it can be kept: its names are checked once,
+    // as they are joined, never again for each element below them.
     struct Level {
         std::size_t section_length;
         std::size_t entry;
+        bool keeps;
     };
     std::vector<Level> levels;
     const auto follow = [&](std::u16string_view section) {
@@ -168,36 +171,41 @@ bool ConfigStore::load(const std::string& path)
             levels.clear();  // not a join after all: start from the root
         if (section.size() > (levels.empty() ? 0 : levels.back().section_length)) {
             std::size_t entry = top;
+            bool keeps = true;
             if (levels.empty()) {
                 const std::string names = narrow_string(section);
+                keeps = keeps_names(names, false);
                 const auto slash = names.find('/');
                 if (slash != std::string::npos)
                     entry = descend(top, std::string_view(names).substr(slash + 1), true);
             } else {
                 const std::string names = narrow_string(section.substr(levels.back().section_length + 1));
+                keeps = levels.back().keeps && keeps_names(names, false);
                 entry = descend(levels.back().entry, names, true);
             }
-            levels.push_back({section.size(), entry});
+            levels.push_back({section.size(), entry, keeps});
         }
-        return levels.empty() ? top : levels.back().entry;
     };
+    // After follow: whether the section's names can all be kept (an empty section can).
+    const auto section_keeps = [&] { return levels.empty() || levels.back().keeps; };
+    const auto section_entry = [&] { return levels.empty() ? top : levels.back().entry; };
 
     Zest::XMLItem item;  // the parser resets it for every item
     for (;;) {
         if (!parser.NextItem(&item))
             break;
-        const std::size_t section = follow(item.mSection);
+        follow(item.mSection);
         if (item.mKind != Zest::XMLItem::Start || item.mAttributes.empty())
             continue;
         // A damaged file may hold names that would be saved as something else: their values are
         // left out, so that what is saved reads back as it was read.
         const std::string element = narrow_string(item.mValue);
-        if (!keeps_names(element, true) || (!item.mSection.empty() && !keeps_names(narrow_string(item.mSection), false))) {
+        if (!keeps_names(element, true) || !section_keeps()) {
             error_log() << path << "(" << parser.GetCurrentLineNum() << "): the element name \"" << element
                         << "\" cannot be kept in a configuration file; its values are skipped" << std::endl;
             continue;
         }
-        const std::size_t entry = descend(section, element, true);
+        const std::size_t entry = descend(section_entry(), element, true);
         for (const auto& [name, value] : item.mAttributes) {
             std::string attribute = narrow_string(name);
             if (!xml_attribute_name_keeps(attribute)) {

@@ -121,7 +121,6 @@ bool XmlTree::load(const char* path)
     Paths paths;
     KeyedSection section;
     std::string number;  // the suffix the last start tag was given, if any
-    std::string key;
     Zest::XMLItem item;  // the parser resets it for every item
     for (;;) {
         if (!parser.NextItem(&item))
@@ -140,25 +139,37 @@ bool XmlTree::load(const char* path)
 
         // The path from the root down is the ancestors as read and the element's own name decoded;
         // the key leaves out the root's name and its "/", so only the root's own attributes keep it.
+        // A deep file's keys are long: each is written once, straight into the string the tree
+        // keeps, and put in after the last key when it sorts there (as a deep file's keys do).
         const std::string tag = narrow_string(item.mValue);
         const std::string& ancestors = section.path();
         const std::size_t root_end = ancestors.find('/');
-        key.clear();
-        if (root_end != std::string::npos) {
-            key.append(ancestors, root_end + 1);
-            key += '/';
-        }
-        key += tag;
-        if (!tag.empty() && tag.back() == '.') {
+        const std::string_view below_root = root_end != std::string::npos
+                                                ? std::string_view(ancestors).substr(root_end + 1)
+                                                : std::string_view();
+        if (!tag.empty() && tag.back() == '.')
             append_number(number, paths.next_number(paths.child(section.path_id(), tag)));
-            key += number;
-        }
-        key += "/@";
-        const std::size_t prefix = key.size();
+        const std::size_t prefix = below_root.size() + (root_end != std::string::npos ? 1 : 0) + tag.size() +
+                                   number.size() + 2;
+        std::string_view first_key;
         for (const auto& [name, value] : item.mAttributes) {
-            key.resize(prefix);
-            key += narrow_string(name);
-            m_values.insert_or_assign(key, narrow_string(value));
+            const std::string attribute = narrow_string(name);
+            std::string key;
+            key.reserve(prefix + attribute.size());
+            if (first_key.empty()) {
+                if (root_end != std::string::npos) {
+                    key += below_root;
+                    key += '/';
+                }
+                key += tag;
+                key += number;
+                key += "/@";
+            } else {
+                key += first_key.substr(0, prefix);
+            }
+            key += attribute;
+            const auto at = m_values.insert_or_assign(m_values.end(), std::move(key), narrow_string(value));
+            first_key = at->first;
         }
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <ostream>
@@ -178,6 +179,10 @@ struct BrushEffect::Impl_ {
     BrushParams disc_params;
     bool disc_ready = false;
     std::vector<std::uint8_t> band_alpha;
+    // The longest start of each table holding one value (the brush's solid core): -1 for an empty
+    // table. Runs of pixels inside it are stamped with that value without a lookup.
+    std::int64_t disc_solid = -1;
+    std::int64_t band_solid = -1;
     BrushParams band_params;
     std::int64_t band_vv = 0;
     bool band_ready = false;
@@ -203,6 +208,7 @@ struct BrushEffect::Impl_ {
         disc_ready = true;
         disc_params = params;
         disc_alpha.clear();
+        disc_solid = -1;
         const float r = radius();
         if (!(r >= 0.0f) || r > table_radius_limit)
             return;
@@ -211,6 +217,7 @@ struct BrushEffect::Impl_ {
         for (std::size_t d2 = 0; d2 <= last; ++d2)
             disc_alpha[d2] = static_cast<std::uint8_t>(
                 stamp_alpha(std::sqrt(static_cast<float>(d2)), params, out_of_range));
+        disc_solid = solid_length(disc_alpha);
     }
 
     // The alpha at a squared distance from an end of the segment.
@@ -231,6 +238,7 @@ struct BrushEffect::Impl_ {
         band_vv = vv;
         band_params = params;
         band_alpha.clear();
+        band_solid = -1;
         const double last = static_cast<double>(radius()) * static_cast<double>(length) + 2.0;
         if (vv == 0 || !(last <= band_table_limit))
             return;
@@ -238,6 +246,16 @@ struct BrushEffect::Impl_ {
         for (std::size_t c = 0; c < band_alpha.size(); ++c)
             band_alpha[c] = static_cast<std::uint8_t>(
                 stamp_alpha(static_cast<float>(c) / length, params, out_of_range));
+        band_solid = solid_length(band_alpha);
+    }
+
+    // The last index up to which the table holds its first value.
+    static std::int64_t solid_length(const std::vector<std::uint8_t>& table)
+    {
+        std::size_t end = 0;
+        while (end + 1 < table.size() && table[end + 1] == table[0])
+            ++end;
+        return static_cast<std::int64_t>(end);
     }
 
     int alpha_at_cross(std::int64_t cross, float length, bool& out_of_range) const
@@ -270,6 +288,59 @@ struct BrushEffect::Impl_ {
         pixel = (pixel & 0x00FFFFFFu) | (next << 24);
     }
 
+    // The pixels x0..x1 of row all stamped with one alpha.
+    // Four pixels at a time (the alphas compared as signed lanes, all of them 0..255), the rest one
+    // by one: the same as apply for each pixel.
+    template <int Mode>
+    static void stamp_solid_run(std::int64_t x0, std::int64_t x1, std::uint32_t* __restrict row_bits,
+                                const std::uint32_t* __restrict row_orig, std::uint32_t alpha)
+    {
+        using Words = std::uint32_t __attribute__((vector_size(16)));
+        using Lanes = std::int32_t __attribute__((vector_size(16)));
+        const auto stamp = static_cast<std::int32_t>(alpha);
+        std::int64_t x = x0;
+        for (; x + 3 <= x1; x += 4) {
+            Words pixels;
+            std::memcpy(&pixels, row_bits + x, sizeof pixels);
+            const Lanes now = reinterpret_cast<Lanes>(pixels >> 24);
+            Lanes next;
+            if constexpr (Mode == reveal) {
+                Words picture;
+                std::memcpy(&picture, row_orig + x, sizeof picture);
+                const Lanes limit = reinterpret_cast<Lanes>(picture >> 24);
+                const Lanes capped = limit < stamp ? limit : Lanes{} + stamp;
+                next = now > capped ? now : capped;
+            } else {
+                const Lanes floor = Lanes{} + (255 - stamp);
+                next = now < floor ? now : floor;
+            }
+            pixels = (pixels & 0x00FFFFFFu) | (reinterpret_cast<Words>(next) << 24);
+            std::memcpy(row_bits + x, &pixels, sizeof pixels);
+        }
+        for (; x <= x1; ++x)
+            apply<Mode>(row_bits[x], row_orig[x], alpha);
+    }
+
+    // Cuts x0..x1 where a run is inside the solid core (first to last, empty when first > last):
+    // the parts before and after go through `table_run`, the core through stamp_solid_run.
+    template <int Mode, class TableRun>
+    static void split_solid(std::int64_t x0, std::int64_t x1, std::int64_t first, std::int64_t last,
+                            std::uint32_t* row_bits, const std::uint32_t* row_orig, std::uint32_t alpha,
+                            const TableRun& table_run)
+    {
+        first = std::max(first, x0);
+        last = std::min(last, x1);
+        if (first > last) {
+            table_run(x0, x1);
+            return;
+        }
+        if (x0 < first)
+            table_run(x0, first - 1);
+        stamp_solid_run<Mode>(first, last, row_bits, row_orig, alpha);
+        if (last < x1)
+            table_run(last + 1, x1);
+    }
+
     // The pixels x0..x1 of row y by their squared distance to the centre, from the table.
     template <int Mode>
     void stamp_disc_run(std::int64_t x0, std::int64_t x1, std::int64_t y, Pixel centre, std::uint32_t* row_bits,
@@ -277,11 +348,25 @@ struct BrushEffect::Impl_ {
     {
         const std::uint8_t* table = disc_alpha.data();
         const auto last = static_cast<std::int64_t>(disc_alpha.size() - 1);
-        std::int64_t dx = x0 - centre.x;
         const std::int64_t dy = y - centre.y;
-        std::int64_t d2 = dx * dx + dy * dy;
-        for (std::int64_t x = x0; x <= x1; ++x, d2 += 2 * dx + 1, ++dx)
-            apply<Mode>(row_bits[x], row_orig[x], table[std::min(d2, last)]);
+        const auto table_run = [&](std::int64_t from, std::int64_t to) {
+            std::int64_t dx = from - centre.x;
+            std::int64_t d2 = dx * dx + dy * dy;
+            for (std::int64_t x = from; x <= to; ++x, d2 += 2 * dx + 1, ++dx)
+                apply<Mode>(row_bits[x], row_orig[x], table[std::min(d2, last)]);
+        };
+        // The core: dx * dx <= disc_solid - dy * dy.
+        const std::int64_t room = disc_solid - dy * dy;
+        if (room < 0) {
+            table_run(x0, x1);
+            return;
+        }
+        std::int64_t h = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room)));
+        while (h * h > room)
+            --h;
+        while ((h + 1) * (h + 1) <= room)
+            ++h;
+        split_solid<Mode>(x0, x1, centre.x - h, centre.x + h, row_bits, row_orig, table[0], table_run);
     }
 
     // The pixels x0..x1 of row y beside the segment, by their distance to its line, from the table.
@@ -291,9 +376,31 @@ struct BrushEffect::Impl_ {
     {
         const std::uint8_t* table = band_alpha.data();
         const auto last = static_cast<std::int64_t>(band_alpha.size() - 1);
-        std::int64_t cross = s.vx * (y - s.a.y) - s.vy * (x0 - s.a.x);
-        for (std::int64_t x = x0; x <= x1; ++x, cross -= s.vy)
-            apply<Mode>(row_bits[x], row_orig[x], table[std::min(cross < 0 ? -cross : cross, last)]);
+        const std::int64_t cross0 = s.vx * (y - s.a.y) - s.vy * (x0 - s.a.x);
+        const auto table_run = [&](std::int64_t from, std::int64_t to) {
+            std::int64_t cross = cross0 - s.vy * (from - x0);
+            for (std::int64_t x = from; x <= to; ++x, cross -= s.vy)
+                apply<Mode>(row_bits[x], row_orig[x], table[std::min(cross < 0 ? -cross : cross, last)]);
+        };
+        // The core: -band_solid <= cross0 - vy k <= band_solid for x = x0 + k.
+        const std::int64_t solid = band_solid;
+        std::int64_t first = 1;
+        std::int64_t end = 0;  // empty
+        if (solid >= 0) {
+            if (s.vy == 0) {
+                if (cross0 >= -solid && cross0 <= solid) {
+                    first = x0;
+                    end = x1;
+                }
+            } else if (s.vy > 0) {
+                first = x0 + ceil_div(cross0 - solid, s.vy);
+                end = x0 + floor_div(cross0 + solid, s.vy);
+            } else {
+                first = x0 + ceil_div(-solid - cross0, -s.vy);
+                end = x0 + floor_div(solid - cross0, -s.vy);
+            }
+        }
+        split_solid<Mode>(x0, x1, first, end, row_bits, row_orig, table[0], table_run);
     }
 
     // The row's pixels x_from..x_to cut where the nearest point of the segment changes from its

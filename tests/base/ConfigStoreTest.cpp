@@ -443,6 +443,49 @@ TEST_F(ConfigStoreTest, EveryValueOfADeeplyNestedFileIsRead)
             ASSERT_EQ(store.get(node + "/@" + attribute), value) << node << "/@" << attribute;
 }
 
+// The names of the open elements are checked as they open: a name that cannot be kept, however deep,
+// leaves out its own values and all below it, and nothing above it or after it closes.
+TEST_F(ConfigStoreTest, ANameThatCannotBeKeptLeavesOutWhatIsBelowItAtAnyDepthAndNothingElse)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        Nodes nodes;
+    };
+    std::vector<Case> cases = {
+        {"a part of a name holding a slash, a few levels down",
+         "<root><a v=\"1\"><b/!x v=\"2\"><c v=\"3\"><d v=\"4\"/></c></!x></b><e v=\"5\"/></a><f v=\"6\"/></root>",
+         {{"a", {{"v", "1"}}}, {"a/e", {{"v", "5"}}}, {"f", {{"v", "6"}}}}},
+    };
+    // The same 99 levels down, with 100 more below the name and a sibling after it.
+    Case deep{"a part of a name holding a slash, 100 levels down", "<root>", {}};
+    std::string name;
+    for (int level = 1; level < 100; ++level) {
+        deep.text += "<n v=\"" + std::to_string(level) + "\">";
+        name += level > 1 ? "/n" : "n";
+        deep.nodes[name] = {{"v", std::to_string(level)}};
+    }
+    deep.text += "<n/?x v=\"bad\">";
+    for (int level = 101; level <= 200; ++level)
+        deep.text += "<n v=\"" + std::to_string(level) + "\">";
+    for (int level = 101; level <= 200; ++level)
+        deep.text += "</n>";
+    deep.text += "</?x></n><t v=\"after\"/>";
+    deep.nodes[name + "/t"] = {{"v", "after"}};
+    for (int level = 1; level < 100; ++level)
+        deep.text += "</n>";
+    deep.text += "</root>";
+    cases.push_back(std::move(deep));
+
+    for (const Case& c : cases) {
+        ConfigStore store;
+        const std::size_t logged_before = log_text().size();
+        ASSERT_TRUE(load_text(store, c.text)) << c.what;
+        EXPECT_EQ(store.nodes(), c.nodes) << c.what;
+        EXPECT_NE(log_text().find("cannot be kept", logged_before), std::string::npos) << c.what;
+    }
+}
+
 TEST_F(ConfigStoreTest, ANestedStoreSavesBackTheSame)
 {
     // Each node is written with all its ancestors, so this stays shallow.

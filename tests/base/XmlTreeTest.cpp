@@ -152,6 +152,40 @@ TEST_F(XmlTreeTest, DeepFilesLoadUpToTheDepthLimit)
         << log_text();
 }
 
+// Deep keys are each written once and put in after the last one when they sort there: a deep file
+// whose attributes come in every order (keys before and after the last one put in, and a key given
+// again) holds the same entries as its keys spelled out plainly.
+TEST_F(XmlTreeTest, DeepNumberedFilesWithAttributesInAnyOrderHoldEveryKey)
+{
+    constexpr int depth = 300;
+    std::string text = "<root>";
+    Values expected;
+    std::string path;  // down to the current level, the root's name left out
+    for (int level = 1; level <= depth; ++level) {
+        const std::string n = std::to_string(level);
+        // An unnumbered sibling before the numbered element, holding a key given twice.
+        text += "<s z=\"" + n + "\" z=\"again" + n + "\"/>";
+        expected[path + "s/@z"] = "again" + n;
+        text += "<e. z=\"" + n + "\" a=\"" + n + "\" m=\"" + n + "\">";
+        path += "e.00001/";
+        for (const char* attribute : {"z", "a", "m"})
+            expected[path.substr(0, path.size() - 1) + "/@" + attribute] = n;
+    }
+    for (int level = depth; level >= 1; --level) {
+        text += "</e.>";
+        // A second numbered element after each closes: numbered 2 on its level.
+        path.resize(path.size() - std::string("e.00001/").size());
+        text += "<e. b=\"x\"/>";
+        expected[path + "e.00002/@b"] = "x";
+    }
+    text += "</root>";
+
+    XmlTree tree;
+    ASSERT_TRUE(load_text(tree, text, "deep-any-order.xml"));
+    EXPECT_EQ(tree.values().size(), expected.size());
+    EXPECT_TRUE(tree.values() == expected);
+}
+
 // A UTF-8 character beyond what UTF-16 holds (five bytes, or four above U+10FFFF) is read like any
 // other and narrows to "?", as characters without a Windows-1251 byte do; the rest of the file loads.
 TEST_F(XmlTreeTest, CharactersBeyondUtf16LoadAsOthersDo)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -147,6 +148,43 @@ TEST_F(BrushEffectTest, AnEraseStampLowersTheAlphaToWhatTheBrushLeaves)
     EXPECT_EQ(alpha_at(effect, 6, 4), 255);       // outside the brush
 }
 
+// Over a picture whose alpha changes from pixel to pixel, a brush with a wide solid core leaves each
+// pixel what one stamp at its distance leaves: recording a stroke reveals the cleared copy up to the
+// brush's alpha, never above the picture's; a still brush played back to erase lowers the picture's
+// alpha to 255 less the brush's.
+TEST_F(BrushEffectTest, EachModeStampsEachPixelOfAVariedPictureByItsDistance)
+{
+    auto image = picture(40, 30);
+    std::uint32_t* bits = image->GetBits();
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            bits[y * 40 + x] = static_cast<std::uint32_t>((x * 37 + y * 91) & 0xFF) << 24 | 0x336699u;
+    image->BitsChanged();
+    const gui::BrushParams params = brush(23, 240, 2);
+    for (const int mode : {gui::BrushEffect::reveal, gui::BrushEffect::erase}) {
+        SCOPED_TRACE(mode);
+        const bool reveal = mode == gui::BrushEffect::reveal;
+        const Vector2 a = reveal ? Vector2{17, 12} : Vector2{20, 15};
+        const Vector2 b = reveal ? Vector2{24, 17} : a;
+        gui::BrushEffect effect;
+        effect.set_image(image);
+        record(effect, a, {b}, params);
+        if (!reveal) {
+            effect.start_play(mode, 1.0f);
+            effect.update_play(0.5f);
+        }
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const float d = segment_distance(static_cast<float>(x), static_cast<float>(y), a.x, a.y, b.x, b.y);
+                const int stamp = static_cast<int>(gui::brush_alpha(d, params));
+                const int original = static_cast<int>(bits[y * 40 + x] >> 24);
+                const int expected = reveal ? std::min(stamp, original) : std::min(original, 255 - stamp);
+                ASSERT_EQ(alpha_at(effect, x, y), expected) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST_F(BrushEffectTest, TwoStampsGiveTheSameResultInEitherOrder)
 {
     // A picture of varying alpha, and a soft brush.
@@ -181,6 +219,10 @@ TEST_F(BrushEffectTest, ASegmentStampsEveryPixelWithinTheRadiusByItsDistance)
         {"shallow, upwards", {2, 20}, {37, 14}, brush(6, 255, 3)},
         {"crossing the edges", {-5, -3}, {44, 35}, brush(15, 255, 6)},
         {"wider than the picture", {20, 15}, {21, 15}, brush(90, 255, 30)},
+        // A solid core much wider than the soft band: most pixels lie inside the core.
+        {"a wide core, up and to the left", {35, 26}, {8, 5}, brush(21, 255, 2)},
+        {"a wide core, shallow, down and to the left", {37, 6}, {3, 14}, brush(19, 230, 1)},
+        {"a wide core, one pixel on", {12, 12}, {13, 13}, brush(25, 255, 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -184,7 +184,8 @@ void LevelMarking::load(Game& game, const std::string& fname, bool check)
 {
     clear();
     m_fname = fname;
-    load_level_xml(game, m_fname + ".xml");
+    std::optional<fenwix::xml::XmlNodeReader> description;
+    load_level_xml(game, m_fname + ".xml", description);
 
     const std::string marking_path = m_fname + ".dat";
     if (File::exists(marking_path.c_str())) {
@@ -210,7 +211,7 @@ void LevelMarking::load(Game& game, const std::string& fname, bool check)
         m_dyn_objs = m_dyn_objs_xml;
     }
 
-    assign_score_groups(game.objs_data_manager());
+    assign_score_groups(game.objs_data_manager(), *description);
 }
 
 void LevelMarking::read_marking(io::IStream& in)
@@ -414,7 +415,13 @@ void LevelMarking::assign_score_groups(const ObjsDataManager& data)
 {
     if (m_play_params.empty())
         return;
-    const fenwix::xml::XmlNodeReader document(m_fname + ".xml");
+    assign_score_groups(data, fenwix::xml::XmlNodeReader(m_fname + ".xml"));
+}
+
+void LevelMarking::assign_score_groups(const ObjsDataManager& data, const fenwix::xml::XmlNodeReader& document)
+{
+    if (m_play_params.empty())
+        return;
     // An unnumbered element serves the first generator; numbered ones serve theirs.
     generator_of(m_play_params.front(), m_fname)
         .load_score_groups(data, document, "root/level/play_params/necessary_objects", m_places);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "logic/level/Place.h"
 #include "logic/level/PlayParams.h"
 #include "logic/level/Windows.h"
+
+namespace velko::fenwix::xml {
+class XmlNodeReader;
+}
 
 namespace velko::io {
 class IStream;
@@ -55,6 +60,9 @@ public:
     // Reads the description file at the path (".xml" included) into the play parameters (appended),
     // windows, planes, the description's dynamic objects, music, ambience, prize and default results.
     void load_level_xml(Game& game, const std::string& path);
+    // The same, leaving the file read into a document (emplaced once the file has opened), which
+    // every play parameters set reads its generator from and the score groups can be read from.
+    void load_level_xml(Game& game, const std::string& path, std::optional<fenwix::xml::XmlNodeReader>& document);
 
     // Empties windows, planes, places, dynamic objects, music and ambience, and the next place id;
     // play parameters, prize and default results stay.
@@ -77,6 +85,8 @@ public:
     // The last step of load: the generators set the places' score groups from the description,
     // the first one from the unnumbered play parameters element, each from its numbered one.
     void assign_score_groups(const ObjsDataManager& data);
+    // The same from the description already read into a document.
+    void assign_score_groups(const ObjsDataManager& data, const fenwix::xml::XmlNodeReader& document);
 
     // True when every play parameters' generator can fill the places (all are asked).
     bool check_marking(const Game& game) const;

@@ -10,6 +10,7 @@
 
 #include "base/Error.h"
 #include "base/StringUtils.h"
+#include "base/XmlNodeReader.h"
 #include "base/XmlTree.h"
 #include "base/ConfigAttribute.h"
 #include "logic/game/Game.h"
@@ -94,15 +95,23 @@ std::string base_name(const std::string& path)
 
 void LevelMarking::load_level_xml(Game& game, const std::string& path)
 {
+    std::optional<fenwix::xml::XmlNodeReader> document;
+    load_level_xml(game, path, document);
+}
+
+void LevelMarking::load_level_xml(Game& game, const std::string& path, std::optional<fenwix::xml::XmlNodeReader>& document)
+{
     XmlTree level_reader;
     if (!level_reader.load(path.c_str()))
         throw_runtime_error(VELKO_HERE, "Could not open: " + path);
+    // The generators' settings come from the file itself, read once for all the sets.
+    document.emplace(path);
 
     // The unnumbered element may stand before the numbered family, which ends at its first gap.
     for (int index = -1;; ++index) {
         const std::string element = index < 0 ? std::string("level/play_params") : numbered("level/play_params", index);
         m_play_params.emplace_back();
-        if (m_play_params.back().load_xml(game.objs_data_manager(), path, level_reader, element))
+        if (m_play_params.back().load_xml(game.objs_data_manager(), *document, level_reader, element))
             continue;
         m_play_params.pop_back();
         if (index >= 0)

@@ -178,6 +178,12 @@ bool PlayParams::load_xml(const ObjsDataManager& objs_data, const std::string& l
 {
     // The generator's settings come from the file itself, opened before anything is read.
     const fenwix::xml::XmlNodeReader document(level_path);
+    return load_xml(objs_data, document, xml_reader, path);
+}
+
+bool PlayParams::load_xml(const ObjsDataManager& objs_data, const fenwix::xml::XmlNodeReader& document,
+                          const XmlTree& xml_reader, const std::string& path)
+{
     const std::string mode_key = path + "/@play_mode";
     if (!xml_reader.exists(mode_key))
         return false;

@@ -16,6 +16,10 @@ namespace velko {
 class XmlTree;
 }
 
+namespace velko::fenwix::xml {
+class XmlNodeReader;
+}
+
 namespace velko::io {
 class IStream;
 class OStream;
@@ -115,6 +119,9 @@ public:
     // objects data cannot supply; the fields read before the error keep their new values.
     bool load_xml(const ObjsDataManager& objs_data, const std::string& level_path, const XmlTree& xml_reader,
                   const std::string& path);
+    // The same with the file already read into a document, which sets of one file share.
+    bool load_xml(const ObjsDataManager& objs_data, const fenwix::xml::XmlNodeReader& document,
+                  const XmlTree& xml_reader, const std::string& path);
 
     // Version byte, play_mode, random_filling_percentage, not_everpresent_objects_percentage, the
     // generator as a shared object reference, necessary_action, tasks_list_title_key, the three

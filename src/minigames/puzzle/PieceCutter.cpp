@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "framework/display/MemoryImage.h"
 #include "minigames/puzzle/Piece.h"
@@ -29,6 +30,25 @@ void copy_row(const std::uint32_t* __restrict source, std::uint32_t* __restrict 
         image[i] = pixel;
         shadow[i] = (((pixel >> 24) * shadow_alpha) >> 8) << 24;
     }
+}
+
+// The indices of `items` sorted by key (0 .. keys - 1), ties in the order of `within` (all indices in
+// order when empty).
+template <class Item, class Key>
+std::vector<std::uint32_t> counting_order(const std::vector<Item>& items, std::size_t keys, Key key,
+                                          const std::vector<std::uint32_t>& within)
+{
+    std::vector<std::uint32_t> starts(keys + 1, 0);
+    for (const Item& item : items)
+        ++starts[static_cast<std::size_t>(key(item)) + 1];
+    for (std::size_t k = 1; k <= keys; ++k)
+        starts[k] += starts[k - 1];
+    std::vector<std::uint32_t> order(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::uint32_t index = within.empty() ? static_cast<std::uint32_t>(i) : within[i];
+        order[starts[static_cast<std::size_t>(key(items[index]))]++] = index;
+    }
+    return order;
 }
 
 } // namespace
@@ -84,11 +104,16 @@ std::vector<std::shared_ptr<Piece>> PieceCutter::cut()
         area.piece = cut_piece(run, area.x, area.y);
         found.push_back(std::move(area));
     }
-    std::sort(found.begin(), found.end(),
-              [](const Found& a, const Found& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    // First pixels are distinct and lie inside the mask: two counting passes, by row and then
+    // (keeping that order) by column, sort them without moving a piece. A mask of many small areas
+    // has tens of thousands.
+    const auto by_row = counting_order(found, static_cast<std::size_t>(m_mask.height),
+                                       [](const Found& area) { return area.y; }, {});
+    const auto order = counting_order(found, static_cast<std::size_t>(m_mask.width),
+                                      [](const Found& area) { return area.x; }, by_row);
     pieces.reserve(found.size());
-    for (Found& area : found)
-        pieces.push_back(std::move(area.piece));
+    for (const std::uint32_t index : order)
+        pieces.push_back(std::move(found[index].piece));
     return pieces;
 }
 

@@ -18,6 +18,7 @@
 #include "logic/LevelFixture.h"
 #include "logic/level/LevelMarking.h"
 #include "logic/tasks/NecessaryObjects.h"
+#include "logic/tasks/NecessaryObjectsTitles.h"
 #include "logic/StreamBytes.h"
 #include "logic/tasks/TasksListTitles.h"
 #include "platform/CrtRandom.h"
@@ -593,6 +594,35 @@ TEST_F(LevelMarkingTest, LoadingGivesThePlacesTheirScoreGroups)
     for (const Place& place : marking.places())
         groups.push_back(place.index());
     EXPECT_EQ(groups, (Ids{4, 3, 0}));
+}
+
+// The sets share one reading of the description: each generator still takes its own element's
+// objects, and the places their groups from the sets' own elements.
+TEST_F(LevelMarkingTest, EachPlayParametersSetReadsItsOwnObjectsFromTheOneReadingOfTheDescription)
+{
+    const std::string path = write_level(
+        "level", level_xml(play_params_xml("play_params", 0, "<obj title_key=\"menu/objs/apple\" score_group=\"3\"/>") +
+                           play_params_xml("play_params0", 1, "<obj title_key=\"menu/objs/book\"/>") +
+                           play_params_xml("play_params1", 2,
+                                           "<obj title_key=\"menu/objs/book\"/><obj title_key=\"menu/objs/apple\"/>") +
+                           window_xml(0, "0;0", "1024;768")));
+    LevelMarking source;
+    source.set_places({place_at(0, -1, 0, "book"), place_at(1, -1, 0, "apple")});
+    write_marking_of(path, source);
+    const LevelMarking marking = loaded(path);
+    ASSERT_EQ(marking.play_params().size(), 3u);
+    const std::vector<std::vector<std::string>> expected = {
+        {"menu/objs/apple"}, {"menu/objs/book"}, {"menu/objs/book", "menu/objs/apple"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto* titles =
+            dynamic_cast<const NecessaryObjectsTitles*>(marking.play_params()[i].necessary_objects().get());
+        ASSERT_NE(titles, nullptr) << i;
+        EXPECT_EQ(titles->titles(), expected[i]) << i;
+    }
+    Ids groups;
+    for (const Place& place : marking.places())
+        groups.push_back(place.index());
+    EXPECT_EQ(groups, (Ids{0, 3}));
 }
 
 TEST_F(LevelMarkingTest, EveryGeneratorChecksTheMarking)
