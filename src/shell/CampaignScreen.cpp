@@ -44,10 +44,12 @@ fenwix::ConfigValueReadOnly<int> s_screen_height("screen/@ly", 768);
 // The profiler's report, once per run, at the first drawing of a map.
 bool s_profile_written = false;
 
-// Through the skin's image cache, taken by its first frame.
-PictureFrame cached_picture(const char* name)
+// Through the skin's image cache, taken by its first frame; held by the screen from its first use.
+PictureFrame cached_picture(Zest::SharedImageHandle& held, const char* name)
 {
-    return PictureFrame(fenwix::existing_skin().animation(name, false).GetImage(), false);
+    if (held.GetImage() == nullptr)
+        held = fenwix::existing_skin().animation(name, false);
+    return PictureFrame(held.GetImage(), false);
 }
 
 } // namespace
@@ -231,7 +233,7 @@ void CampaignScreen::on_screen_control_draw(Zest::Graphics* g)
         g->DrawImage(background, 0, 0);
     for (const std::shared_ptr<LevelButton>& button : m_buttons)
         button->draw_button(*g);
-    if (const PictureFrame foreground = cached_picture(kForeground);
+    if (const PictureFrame foreground = cached_picture(m_foreground, kForeground);
         foreground.image() != nullptr && m_foreground_alpha != 0.0f)
         foreground.draw_modulated(*g, 0, s_screen_height.value() - foreground.size().height,
                                   static_cast<int>(m_foreground_alpha));
@@ -250,8 +252,8 @@ void CampaignScreen::draw_brackets(Zest::Graphics* g)
 {
     if (!m_back->is_active())
         return;
-    const PictureFrame left = cached_picture(kLeftBracket);
-    const PictureFrame right = cached_picture(kRightBracket);
+    const PictureFrame left = cached_picture(m_left_bracket, kLeftBracket);
+    const PictureFrame right = cached_picture(m_right_bracket, kRightBracket);
     if (left.image() == nullptr || right.image() == nullptr)
         return;
     const math::Point2<int> at = m_back->position();

@@ -84,6 +84,11 @@ private:
     std::unique_ptr<fenwix::TextSpot> m_choose_level;
     std::unique_ptr<fenwix::TextSpot> m_chosen_level;
     Zest::SharedImageHandle m_background;
+    // The foreground and the back button's brackets, held from their first drawing: the skin's cache
+    // lets go of pictures nobody holds when a screen closes.
+    Zest::SharedImageHandle m_foreground;
+    Zest::SharedImageHandle m_left_bracket;
+    Zest::SharedImageHandle m_right_bracket;
     std::vector<std::shared_ptr<LevelButton>> m_buttons;
     bool m_rebuild = true;
     bool m_start_next = false;

@@ -6,6 +6,7 @@
 #include "campaign/ProfilesList.h"
 #include "campaign/Session.h"
 #include "fenwix/gui/BasicScreen.h"
+#include "fenwix/gui/Skin.h"
 #include "shell/BasicScreen.h"
 #include "shell/Dialogs.h"
 #include "shell/GameScreenSystem.h"
@@ -96,6 +97,9 @@ void SessionControllerBase::calculate(std::int64_t step)
             ++entry;
         }
     }
+    // A closed level, mini-game or dialog leaves in the skin's cache the pictures it loaded through
+    // it; those no other screen holds go once it is destroyed (here or by its last other holder).
+    fenwix::release_pictures_left_behind();
 }
 
 void SessionControllerBase::clear_kept_screens()

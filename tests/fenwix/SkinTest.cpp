@@ -447,6 +447,39 @@ TEST_F(SkinPictureTest, AHandleOutlivesTheCacheAndTheSkin)
     EXPECT_EQ(assigned.GetImage()->mWidth, 4);  // still alive
 }
 
+TEST_F(SkinPictureTest, ReleasingUnheldPicturesDropsOnlyThoseNoHandleHolds)
+{
+    WritePng(work_path("held.png"));
+    WritePng(work_path("let_go.png"));
+    Skin skin(false, "en", nullptr);
+    Zest::SharedImageHandle held = skin.animation("held.png", false);
+    Zest::SharedImageHandle copy = held;
+    ASSERT_NE(held.GetImage(), nullptr);
+    ASSERT_NE(skin.animation("let_go.png", false).GetImage(), nullptr);  // the handle goes at once
+    EXPECT_EQ(skin.animation("data/none.png", false).GetImage(), nullptr);
+    const int loads = m_app->loads;
+
+    skin.release_unheld_images();
+    EXPECT_TRUE(skin.image_cached("held.png"));
+    EXPECT_FALSE(skin.image_cached("let_go.png"));
+    EXPECT_TRUE(skin.image_cached("data/none.png"));  // a failure is still not tried again
+    EXPECT_EQ(skin.animation("held.png", false).GetImage(), held.GetImage());
+    EXPECT_EQ(skin.animation("data/none.png", false).GetImage(), nullptr);
+    EXPECT_EQ(m_app->loads, loads);
+
+    // Held by one handle of two, the picture stays; once no handle holds it, it goes.
+    copy.Release();
+    skin.release_unheld_images();
+    EXPECT_TRUE(skin.image_cached("held.png"));
+    held.Release();
+    skin.release_unheld_images();
+    EXPECT_FALSE(skin.image_cached("held.png"));
+
+    // Asked for again, a released picture loads anew.
+    ASSERT_NE(skin.animation("let_go.png", false).GetImage(), nullptr);
+    EXPECT_EQ(m_app->loads, loads + 1);
+}
+
 TEST_F(SkinPictureTest, ImageFileNeverThrowsAndWorkersLoadAPathOnce)
 {
     Skin skin(false, "en", nullptr);

@@ -16,6 +16,7 @@
 
 #include "RecordingImage.h"
 #include "fenwix/gui/Buttons.h"
+#include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Spots.h"
 #include "fenwix/gui/TextSpots.h"
 #include "framework/display/MemoryImage.h"
@@ -226,6 +227,31 @@ TEST_F(MiniGameScreenTest, TheCloseButtonGivesOnCloseThenOnCancel)
     EXPECT_EQ(m_calls, (std::vector<std::string>{"close", "cancel"}));
     EXPECT_EQ(m_system->top(), m_start);
     EXPECT_EQ(Actions(logic::action_mini_game_complete), 0);
+}
+
+TEST_F(MiniGameScreenTest, AClosedHostLeavesNoneOfItsPicturesInTheSkinsCache)
+{
+    const fenwix::Skin& skin = fenwix::existing_skin();
+    // A picture of the host that another holder keeps stays cached.
+    const Zest::SharedImageHandle kept = skin.animation("data\\Gui\\MiniGames\\progress", false);
+    ASSERT_NE(kept.GetImage(), nullptr);
+    gui::MiniGameScreen& screen = Show("double");
+    for (const char* picture : {"data/board", "data\\Gui\\MiniGames\\progress_patch",
+                                "data//gui//backgrounds//dyn_obj_frame"})
+        EXPECT_TRUE(skin.image_cached(picture)) << picture;
+    Click(screen.close_button());
+    Step();
+    ASSERT_EQ(m_system->top(), m_start);
+    m_screen.reset();  // the keep list let its share go at the pop
+    for (const char* picture : {"data/board", "data\\Gui\\MiniGames\\progress_patch",
+                                "data//gui//backgrounds//dyn_obj_frame"})
+        EXPECT_TRUE(skin.image_cached(picture)) << picture;  // until the next step
+    Step();
+    for (const char* picture : {"data/board", "data\\Gui\\MiniGames\\progress_patch",
+                                "data//gui//backgrounds//dyn_obj_frame"})
+        EXPECT_FALSE(skin.image_cached(picture)) << picture;
+    EXPECT_TRUE(skin.image_cached("data\\Gui\\MiniGames\\progress"));
+    EXPECT_EQ(skin.animation("data\\Gui\\MiniGames\\progress", false).GetImage(), kept.GetImage());
 }
 
 TEST_F(MiniGameScreenTest, WithoutAutoCompletionOnlyTheDevelopersKeyCompletes)

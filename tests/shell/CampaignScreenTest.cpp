@@ -24,6 +24,7 @@
 #include "fenwix/SoundPlayer.h"
 #include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Events.h"
+#include "fenwix/gui/Skin.h"
 #include "fenwix/gui/TextSpots.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
@@ -631,6 +632,29 @@ TEST_F(CampaignScreenTest, TheForegroundAndTheBracketsOfSeveralFramesArePlacedAn
     for (const Point& point : points)
         EXPECT_TRUE(test_support::channels_near(pixel(point.x, point.y), point.colour, 1))
             << std::hex << pixel(point.x, point.y) << std::dec << " at " << point.x << ", " << point.y;
+}
+
+TEST_F(CampaignScreenTest, TheForegroundAndTheBracketsStayCachedWhenAClosedScreensPicturesGo)
+{
+    WriteFrames("data/gui/backgrounds/campaign-first-plane", 200, 60, {0xffc00000u}, false);
+    WriteFrames("data/gui/buttons/campaign-bracket-left", 8, 40, {0xffc00000u});
+    WriteFrames("data/gui/buttons/campaign-bracket-right", 9, 40, {0xffc00000u});
+    LogIn();
+    gui::CampaignScreen& map = ShowMap();
+    Hover(60, 280);
+    ASSERT_TRUE(map.back_button().is_active());
+    Zest::MemoryImage target;
+    target.Create(1024, 768);
+    Zest::Graphics g(&target);
+    map.on_screen_control_draw(&g);
+
+    // Another screen goes: the skin's cache lets go of what nobody holds, the map's pictures stay.
+    fenwix::note_screen_gone();
+    fenwix::release_pictures_left_behind();
+    for (const char* picture : {"data\\Gui\\Backgrounds\\campaign-first-plane",
+                                "data\\Gui\\Buttons\\campaign-bracket-left",
+                                "data\\Gui\\Buttons\\campaign-bracket-right"})
+        EXPECT_TRUE(fenwix::existing_skin().image_cached(picture)) << picture;
 }
 
 // ---------------------------------------------------------------------------------------------

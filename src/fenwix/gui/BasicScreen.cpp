@@ -59,6 +59,8 @@ BasicScreen::~BasicScreen()
     m_record->effect_control.reset();
     m_record->shade_control.reset();
     m_record.reset();
+    // Its pictures, and those of the screen built on it, are let go now.
+    note_screen_gone();
 }
 
 ScreenControl* BasicScreen::control() const

@@ -1,6 +1,7 @@
 #include "fenwix/gui/Skin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <ostream>
@@ -34,6 +35,8 @@ struct SkinModule {
     std::string resources_file = "properties/resources.xml";
     std::string data_folder = "data/";
     math::Dimensions2<std::int32_t> screen_size;
+    // A screen went since the cache last let go of what nobody holds.
+    std::atomic<bool> screen_gone{false};
 };
 
 SkinModule& module()
@@ -547,6 +550,30 @@ void Skin::clear_image_cache() const
     m_image_cache.clear();
 }
 
+bool Skin::release_unheld_images(bool wait_for_loads) const
+{
+    std::unique_lock<std::mutex> guard(m_cache_lock, std::defer_lock);
+    if (wait_for_loads)
+        guard.lock();
+    else if (!guard.try_lock())
+        return false;
+    // Handles take their share of the picture from the cache's entry under this lock, so a count of
+    // one cannot grow meanwhile.
+    for (auto entry = m_image_cache.begin(); entry != m_image_cache.end();) {
+        if (entry->second != nullptr && entry->second.use_count() == 1)
+            entry = m_image_cache.erase(entry);
+        else
+            ++entry;
+    }
+    return true;
+}
+
+bool Skin::image_cached(const std::string& path) const
+{
+    const std::lock_guard<std::mutex> guard(m_cache_lock);
+    return m_image_cache.find(path) != m_image_cache.end();
+}
+
 void Skin::clear_animation_data_cache() const
 {
     const std::lock_guard<std::mutex> guard(m_cache_lock);
@@ -595,6 +622,20 @@ void create_common_skin(ResourceManager* resources)
     created->read_values(state.common_skin_file);
     state.common_skin = created;
     game::logic::install_common_skin(std::move(created));
+}
+
+void note_screen_gone()
+{
+    module().screen_gone.store(true);
+}
+
+void release_pictures_left_behind()
+{
+    SkinModule& state = module();
+    if (!state.screen_gone.exchange(false))
+        return;
+    if (state.resources_skin && !state.resources_skin->release_unheld_images(false))
+        state.screen_gone.store(true);
 }
 
 void destroy_skin()

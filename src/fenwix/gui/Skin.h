@@ -137,6 +137,13 @@ public:
     std::shared_ptr<AnimationData> animation_data_cached(const std::string& name, bool uncached) const;
     // Forgets the cached pictures; handles given out keep theirs.
     void clear_image_cache() const;
+    // Forgets the cached pictures that no handle holds any more (what a closed screen left behind),
+    // so that their memory goes; a picture still held stays cached, so an ask for it finds the same
+    // one, and a failed path stays remembered. Unless wait_for_loads, a cache busy with a load (the
+    // level-loading worker's) is left as it is and false comes back.
+    bool release_unheld_images(bool wait_for_loads = true) const;
+    // Whether the image cache has an entry under the path (a failed path included).
+    bool image_cached(const std::string& path) const;
     // Forgets the cached frame tables (the places editor reads the objects' pictures anew).
     void clear_animation_data_cache() const;
 
@@ -183,6 +190,14 @@ void create_common_skin(ResourceManager* resources);
 void destroy_skin();
 // Destroys the common skin, for the end of the program (before its application goes).
 void destroy_common_skin();
+
+// A screen went (its destructor says so): the pictures it alone held wait in the resources skin's
+// cache until release_pictures_left_behind.
+void note_screen_gone();
+// When a screen went since the last call, the resources skin's cache lets go of the pictures no
+// handle holds (Skin::release_unheld_images); a cache busy with a load is tried again at the next
+// call. The session controller calls it at every step.
+void release_pictures_left_behind();
 
 // Null counts as empty. The language and the texts file: base/SkinLanguage.h.
 void set_skin_file(const char* path);

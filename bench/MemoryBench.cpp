@@ -1,0 +1,365 @@
+// Resident memory per room: the built demo started headless (SDL's dummy drivers, software path, a
+// scripted clock) up to its main menu with a player logged in; then every hidden-object room of the
+// campaign and every mini-game is opened over the menu, played for a few seconds with its frames drawn
+// and presented, and closed, in campaign order, twice over. Each update runs as the main loop's pass
+// does (the framework's update, the game's step, the music playlist, the frame). After each room
+// closes the game steps a second more, the allocator gives its free pages back (malloc_trim), and the
+// process's resident memory is read from /proc/self/status.
+//
+// One benchmark per visit, in order, with one iteration each; counters:
+//   rss_mb    resident memory after the room closed
+//   kept_mb   what the rooms left behind: resident memory over that at the first menu
+//   grown_mb  resident memory over that once every room was visited (later passes only)
+//   images, image_mb        the pictures alive and the megabytes of their pixel stores
+//   sounds, sound_mb, songs the sound effects loaded, their samples' megabytes, the music tracks held
+// The goal: the later passes keep no more than the first, so an hour of play costs no more than a
+// tour of every room.
+// MEMORY_BENCH_PASSES=n tours the rooms n times; MEMORY_BENCH_IMAGES=1 lists the pictures alive after
+// each room, by file, on the error output.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "DemoFolders.h"
+#include "TempFolder.h"
+#include "base/ConfigStore.h"
+#include "base/StringUtils.h"
+#include "campaign/CampaignPlayer.h"
+#include "campaign/CampaignProgress.h"
+#include "campaign/LevelInfo.h"
+#include "campaign/Profile.h"
+#include "campaign/ProfilesList.h"
+#include "campaign/Session.h"
+#include "fenwix/MusicPlaylist.h"
+#include "fenwix/SoundPlayer.h"
+#include "fenwix/gui/BasicScreen.h"
+#include "fenwix/gui/ScreenSystem.h"
+#include "framework/app/PerfTimer.h"
+#include "framework/app/ZestAppBase.h"
+#include "framework/display/DDInterface.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/sound/BassMusicInterface.h"
+#include "framework/sound/DSoundManager.h"
+#include "platform/AudioMixer.h"
+#include "gamescreen/GameDesktop.h"
+#include "gamescreen/GameScreen.h"
+#include "platform/CrtRandom.h"
+#include "platform/Folders.h"
+#include "platform/WindowMessages.h"
+#include "shell/EmptyScreen.h"
+#include "shell/GameApp.h"
+#include "shell/GameScreenSystem.h"
+#include "shell/LogoScreen.h"
+#include "shell/MiniGameScreenCreator.h"
+#include "shell/SessionController.h"
+
+namespace {
+
+namespace gui = velko::game::gui;
+
+// Resident memory in megabytes once the allocator has given back what is free.
+double resident_mb()
+{
+    ::malloc_trim(0);
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+// The pictures alive in the application and the bytes of their pixel stores (ARGB, palette indices,
+// the display-format copy).
+struct ImageCensus {
+    std::size_t count = 0;
+    double mb = 0;
+    std::map<std::string, double> by_file; // megabytes per file path ("" for pictures made in memory)
+};
+
+ImageCensus image_census(const Zest::ZestAppBase& app)
+{
+    ImageCensus census;
+    for (const Zest::MemoryImage* image : app.mMemoryImageSet) {
+        const double pixels = double(image->PixelCount());
+        double bytes = 0;
+        if (image->mBits)
+            bytes += pixels * 4;
+        if (image->mPaletteIndices)
+            bytes += pixels;
+        if (image->mNativeAlpha)
+            bytes += image->mPaletteIndices ? 1024 : pixels * 4;
+        ++census.count;
+        census.mb += bytes / (1024.0 * 1024.0);
+        census.by_file[image->mFilePath] += bytes / (1024.0 * 1024.0);
+    }
+    return census;
+}
+
+// Stays in the working folder chosen here.
+class BenchApp : public velko::game::GameApp {
+public:
+    bool ChangeDirHook(const std::string&) override { return true; }
+};
+
+struct Room {
+    std::string name;     // the room's name in the report
+    std::string level_id; // a hidden-object room: its level's id; empty for a mini-game
+    std::string level;    // the level's file name, or the mini-game's type
+    std::string node;     // the mini-game's node in the settings
+};
+
+// The campaign's rooms in the order a player meets them.
+const std::vector<Room>& rooms()
+{
+    static const std::vector<Room> list = {
+        {"parlour", "0;0", "parlour", ""},
+        {"lock", "", "combination_lock", "mini_games/lock_demo"},
+        {"radio", "", "radio", "mini_games/radio_demo"},
+        {"attic", "0;1", "attic", ""},
+        {"kitchen", "0;2", "kitchen", ""},
+        {"pipes", "", "pipe", "mini_games/pipe_demo"},
+        {"garden", "1;0", "garden", ""},
+        {"gears", "", "gears", "mini_games/gears_demo"},
+        {"walk", "", "walk", "mini_games/walk_demo"},
+        {"gallery", "1;1", "gallery", ""},
+        {"jigsaw", "", "puzzle", "mini_games/puzzle_demo"},
+        {"sliding_rows", "", "wobblix", "mini_games/wobblix_demo"},
+        {"study", "1;2", "study", ""},
+        {"shed", "1;2", "shed", ""},
+        {"pantry", "1;2", "pantry", ""},
+        {"board", "", "board_recovery", "mini_games/board_recovery_demo"},
+        {"moving_pipes", "", "pipe_move", "mini_games/pipe_move_demo"},
+    };
+    return list;
+}
+
+// The game on the demo's data, in folders of its own, up to its main menu.
+class RoomsWorld {
+public:
+    RoomsWorld() : m_folder("seekscape-memory")
+    {
+        bench::run_demo_in(m_folder.path(), SEEKSCAPE_DEMO_DIR);
+        Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
+        ::platform::set_seed_source([] { return 20240611u; });
+        velko::app_config().set("debug/@fast_level_loading", "true");
+        velko::app_config().load_values();
+
+        m_app = std::make_unique<BenchApp>();
+        m_app->Init();
+        if (m_app->mDDInterface == nullptr || m_app->mDDInterface->mScreen == nullptr)
+            throw std::runtime_error("no display");
+        gui::SessionControllerBase& controller = *m_app->screen_system()->session_controller();
+        // A player who played before and learnt every lesson: the menu asks nothing and no lesson
+        // covers a room.
+        controller.profiles().add(std::make_shared<velko::game::core::Profile>("Bench"));
+        controller.session().set_current_profile(controller.profiles().find("Bench"));
+        velko::user_config().set("profiles/@last_logged", std::string("Bench"));
+        if (const auto player = controller.session().current_profile()->property<velko::game::core::CampaignPlayer>()) {
+            for (std::uint32_t lesson = 0; lesson < 25; ++lesson)
+                player->mark_lesson_done(lesson);
+        }
+
+        int logo_frames = 0;
+        for (int step = 0; step < 3000 && top_name() != "menu/main"; ++step) {
+            Update();
+            if (top_name() == "logo" && ++logo_frames == 30)
+                m_app->screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
+        }
+        if (top_name() != "menu/main")
+            throw std::runtime_error("the main menu did not come: " + top_name());
+        for (int step = 0; step < 120; ++step)
+            Update();
+        m_menu_mb = resident_mb();
+    }
+
+    ~RoomsWorld()
+    {
+        m_app->screen_system()->session_controller()->clear_kept_screens();
+        velko::fenwix::release_sound_handles();
+        m_app.reset();
+        ::platform::set_seed_source({});
+        Zest::SetPerformanceCounter({});
+        platform::set_program_path("");
+    }
+
+    double menu_mb() const { return m_menu_mb; }
+    ImageCensus images() const { return image_census(*m_app); }
+
+    // Sound effects loaded, songs held by the music interface and the megabytes of their samples
+    // and files.
+    void sound_census(double& sounds, double& sound_mb, double& songs) const
+    {
+        sounds = sound_mb = songs = 0;
+        if (auto* manager = dynamic_cast<Zest::DSoundManager*>(m_app->mSoundManager)) {
+            for (int id = 0; id < Zest::SoundIdCount; ++id) {
+                if (const auto buffer = manager->GetSoundBuffer(id)) {
+                    ++sounds;
+                    sound_mb += double(buffer->bytes().size()) / (1024.0 * 1024.0);
+                }
+            }
+        }
+        if (auto* music = dynamic_cast<Zest::BassMusicInterface*>(m_app->mMusicInterface)) {
+            for (int id = 0; id < 100000; ++id)
+                songs += music->FindSong(id) != nullptr ? 1 : 0;
+        }
+    }
+
+    // Opens the room over the menu, plays it, closes it and lets the game settle.
+    void Visit(const Room& room)
+    {
+        gui::SessionControllerBase& controller = *m_app->screen_system()->session_controller();
+        std::shared_ptr<velko::fenwix::BasicScreen> screen;
+        if (!room.level_id.empty()) {
+            if (const auto player =
+                    controller.session().current_profile()->property<velko::game::core::CampaignPlayer>();
+                player && player->progress())
+                player->progress()->set_level_id_curr(velko::PooledString(room.level_id));
+            m_app->screen_system()->input().set_position(512, 300);
+            auto game = std::make_shared<gui::GameScreen>(
+                m_app->screen_system(), std::make_shared<gui::LevelInfo>(velko::PooledString(room.level_id), room.level));
+            controller.push_screen(game);
+            for (int step = 0; step < 2000 && !(game->desktop().is_enabled() && on_top(game.get())); ++step)
+                Update();
+            if (!game->desktop().is_enabled())
+                throw std::runtime_error("the room " + room.name + " did not load");
+            screen = game;
+        } else {
+            screen = gui::create_minigame_screen(m_app->screen_system(), room.level, room.node, {});
+            if (!screen)
+                throw std::runtime_error("no mini-game " + room.name);
+            controller.push_modal_screen(screen);
+        }
+        // A few seconds of play, every frame drawn.
+        for (int step = 0; step < 300; ++step)
+            Update();
+        // Closed as the player leaves it: off the stack with whatever it opened over itself (a
+        // dialog the room raised); the session controller's keep list lets it go.
+        const velko::screens::Screen* shown = screen.get();
+        screen.reset();
+        for (int step = 0; step < 50 && m_app->screen_system()->contains(shown); ++step) {
+            m_app->screen_system()->pop_screen();
+            Update();
+        }
+        if (m_app->screen_system()->contains(shown))
+            throw std::runtime_error("the room " + room.name + " did not close (on top: " + top_name() + ")");
+        velko::fenwix::release_sound_handles();
+        for (int step = 0; step < 60; ++step)
+            Update();
+    }
+
+private:
+    // One pass of the main loop: the framework's update, the game's step, the playlist, the frame.
+    void Update()
+    {
+        m_app->UpdateWidgets();
+        m_app->screen_system()->calculate();
+        m_app->music_playlist().update();
+        m_app->DrawFrame();
+        m_now += 1000 / 60;
+    }
+
+    bool on_top(const velko::screens::Screen* screen) const
+    {
+        const velko::screens::Screen* top = m_app->screen_system()->top();
+        return top == screen || dynamic_cast<const gui::EmptyScreen*>(top) != nullptr;
+    }
+
+    std::string top_name() const
+    {
+        velko::screens::Screen* top = m_app->screen_system()->top();
+        if (top == nullptr)
+            return "none";
+        if (top == gui::logo_screen())
+            return "logo";
+        auto* screen = dynamic_cast<velko::fenwix::BasicScreen*>(top);
+        return screen != nullptr ? screen->name() : "?";
+    }
+
+    bench::TempFolder m_folder;
+    std::int64_t m_now = 0;
+    std::unique_ptr<BenchApp> m_app;
+    double m_menu_mb = 0;
+};
+
+RoomsWorld* g_world = nullptr;
+double g_first_tour_mb = 0; // resident memory once every room was visited
+
+void BM_Room(benchmark::State& state, const Room& room, int pass)
+{
+    double rss = 0;
+    for (auto _ : state) {
+        g_world->Visit(room);
+        rss = resident_mb();
+    }
+    state.counters["rss_mb"] = rss;
+    const ImageCensus census = g_world->images();
+    state.counters["images"] = double(census.count);
+    state.counters["image_mb"] = census.mb;
+    double sounds = 0, sound_mb = 0, songs = 0;
+    g_world->sound_census(sounds, sound_mb, songs);
+    state.counters["sounds"] = sounds;
+    state.counters["sound_mb"] = sound_mb;
+    state.counters["songs"] = songs;
+    // MEMORY_BENCH_IMAGES=1 lists the pictures alive after each room on the error output.
+    if (const char* list = std::getenv("MEMORY_BENCH_IMAGES"); list != nullptr && *list == '1') {
+        std::fprintf(stderr, "after %s (pass %d):\n", room.name.c_str(), pass);
+        for (const auto& [file, mb] : census.by_file)
+            std::fprintf(stderr, "  %8.3f MB %s\n", mb, file.c_str());
+    }
+    state.counters["kept_mb"] = rss - g_world->menu_mb();
+    if (pass == 1)
+        g_first_tour_mb = rss;
+    else
+        state.counters["grown_mb"] = rss - g_first_tour_mb;
+}
+
+void BM_FirstMenu(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    state.counters["rss_mb"] = g_world->menu_mb();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    try {
+        RoomsWorld world;
+        g_world = &world;
+        benchmark::RegisterBenchmark("memory/first_menu", BM_FirstMenu)->Iterations(1);
+        // MEMORY_BENCH_PASSES tours every room that many times (two by default).
+        const char* passes_text = std::getenv("MEMORY_BENCH_PASSES");
+        const int passes = passes_text != nullptr && std::atoi(passes_text) > 0 ? std::atoi(passes_text) : 2;
+        for (int pass = 1; pass <= passes; ++pass) {
+            for (const Room& room : rooms()) {
+                benchmark::RegisterBenchmark(("memory/pass" + std::to_string(pass) + "/" + room.name).c_str(),
+                                             [&room, pass](benchmark::State& state) { BM_Room(state, room, pass); })
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        g_world = nullptr;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "memory_bench: %s\n", failure.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
