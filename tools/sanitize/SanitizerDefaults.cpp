@@ -25,3 +25,12 @@ SEEKSCAPE_SANITIZER_HOOK __ubsan_default_options()
 {
     return "print_stacktrace=1";
 }
+
+// Libraries opened at run time (D-Bus's client and the GL drivers, which SDL opens on an X display)
+// are never unloaded in this build: unloaded at quit, they would leave the blocks they keep without
+// names in the leak report, where the suppressions beside this file cannot match them. This build's
+// own dlclose takes the place of the system's for every caller in the program.
+extern "C" __attribute__((visibility("default"), used)) int dlclose(void*)
+{
+    return 0;
+}
