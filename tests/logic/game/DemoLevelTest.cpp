@@ -80,7 +80,7 @@ const std::pair<float, float> key_point{630.0f, 270.0f};
 // The objects the marking fixes, by the anchor point of their place.
 const std::map<std::string, std::pair<float, float>> fixed_objs{
     {"candlestick", {660.0f, 160.0f}}, {"candle", {260.0f, 330.0f}}, {"matches", {500.0f, 620.0f}},
-    {"clock", {880.0f, 300.0f}},       {"teapot", {440.0f, 450.0f}}, {"bell", {1100.0f, 560.0f}},
+    {"clock", {880.0f, 350.0f}},       {"teapot", {440.0f, 450.0f}}, {"bell", {1100.0f, 560.0f}},
     {"parlour_backdrop", {0.0f, 0.0f}}, {"clouds", {312.0f, 48.0f}}, {"rain", {300.0f, 226.0f}}};
 
 // The pictures the play by image asks for, besides one drawn from the decoration.
