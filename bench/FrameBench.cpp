@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "BenchImages.h"
+#include "BenchMain.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/MemoryImage.h"
 
@@ -527,10 +528,7 @@ const bool kRegistered = [] {
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    try {
+    return bench::run_main(argc, argv, "frame_bench", [&] {
         World world;
         world.mList = ReadList(fs::path(SEEKSCAPE_BENCH_FRAMES_DIR) / "parlour.txt");
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -545,10 +543,5 @@ int main(int argc, char** argv)
         g_world = &world;
         benchmark::RunSpecifiedBenchmarks();
         g_world = nullptr;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "frame_bench: %s\n", failure.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

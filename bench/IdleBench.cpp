@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "BenchMain.h"
 #include "DemoFolders.h"
 #include "DemoLevelWorld.h"
 #include "TempFolder.h"
@@ -256,20 +257,12 @@ BENCHMARK(BM_IdleParlourPaused)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    try {
+    return bench::run_main(argc, argv, "idle_bench", [&] {
         bench::TempFolder folder("seekscape-idle");
         bench::run_demo_in(folder.path(), SEEKSCAPE_DEMO_DIR);
         benchmark::RunSpecifiedBenchmarks();
         g_world.reset();
         g_menu = nullptr;
         platform::set_program_path("");
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "idle_bench: %s\n", failure.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

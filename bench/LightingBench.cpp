@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "BenchMain.h"
 #include "DemoLevelWorld.h"
 #include "DemoFolders.h"
 #include "TempFolder.h"
@@ -93,10 +94,7 @@ BENCHMARK(BM_DarkeningBlit)->Arg(uniform)->Arg(random_alpha)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    try {
+    return bench::run_main(argc, argv, "lighting_bench", [&] {
         // The game in folders of its own, on the built demo.
         bench::TempFolder folder("seekscape-lighting");
         bench::run_demo_in(folder.path(), SEEKSCAPE_DEMO_DIR);
@@ -105,10 +103,5 @@ int main(int argc, char** argv)
         g_world = &world;
         benchmark::RunSpecifiedBenchmarks();
         g_world = nullptr;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "lighting_bench: %s\n", failure.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "DemoFolders.h"
 #include "TempFolder.h"
 #include "base/ConfigStore.h"
@@ -336,10 +337,7 @@ void BM_FirstMenu(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    try {
+    return bench::run_main(argc, argv, "memory_bench", [&] {
         RoomsWorld world;
         g_world = &world;
         benchmark::RegisterBenchmark("memory/first_menu", BM_FirstMenu)->Iterations(1);
@@ -356,10 +354,5 @@ int main(int argc, char** argv)
         }
         benchmark::RunSpecifiedBenchmarks();
         g_world = nullptr;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "memory_bench: %s\n", failure.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

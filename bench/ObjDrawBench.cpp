@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "DemoLevelWorld.h"
 #include "DemoFolders.h"
 #include "TempFolder.h"
@@ -302,10 +303,7 @@ BENCHMARK(BM_SceneBlits)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    try {
+    return bench::run_main(argc, argv, "obj_draw_bench", [&] {
         // The game in folders of its own, on the built demo.
         bench::TempFolder folder("seekscape-objdraw");
         bench::run_demo_in(folder.path(), SEEKSCAPE_DEMO_DIR);
@@ -314,10 +312,5 @@ int main(int argc, char** argv)
         fill_scene();
         benchmark::RunSpecifiedBenchmarks();
         g_world = nullptr;
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "obj_draw_bench: %s\n", failure.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }
