@@ -80,7 +80,8 @@ TEST(RefPtr, GivenBlockIsDisposedAndFreedAtTheLastReset)
         // Assigning the object already held changes nothing.
         a.assign(object, &block);
         b = a;
-        a = a;
+        const auto& same = a;
+        a = same;
         EXPECT_EQ(block.use_count, 2);
         EXPECT_EQ(block.weak_count, 2);
 

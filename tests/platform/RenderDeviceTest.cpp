@@ -403,8 +403,9 @@ TEST_F(ScreenRenderDevice, PresentsADeviceFrameOnlyWhenItsPixelsChanged)
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(device->set_target(target)) << device->error();
-        if (step.clear != 0)
+        if (step.clear != 0) {
             ASSERT_TRUE(device->clear(step.clear));
+        }
         const std::uint64_t before = m_screen->presented();
         ASSERT_TRUE(m_screen->present_texture(target, whole, whole, nullptr)) << platform::error_text();
         EXPECT_EQ(m_screen->presented() - before, step.presents ? 1u : 0u) << step.what;

@@ -150,7 +150,8 @@ TEST_F(ShellCampaignHostTest, TalksScenarioActionsAndMiniGamesArePushedModallyAn
         Step();
         ASSERT_NE(Screens().top(), below);
         EXPECT_TRUE(Screens().top()->is_modal());
-        const std::string type = velko::type_name(typeid(*Screens().top()));
+        const auto& top = *Screens().top();
+        const std::string type = velko::type_name(typeid(top));
         EXPECT_NE(type.find(c.screen_type), std::string::npos) << type;
         if (std::string(c.what) == "mini-game") {
             EXPECT_EQ(asked, (std::vector<std::string>{"gears mini_games/g1"}));
