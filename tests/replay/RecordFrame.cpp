@@ -20,7 +20,6 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -384,12 +383,7 @@ int main(int argc, char** argv)
     // The demo file of the session, made with this build's version.
     fs::current_path(request.demo);
     velko::game::detail::reset_startup_caches_for_tests();
-    std::uint32_t seed = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("# seed: ", 0) == 0)
-            seed = static_cast<std::uint32_t>(std::stoul(line.substr(8)));
-    }
+    const std::uint32_t seed = demotext::DumpedSeed(text);
     std::vector<std::uint8_t> file;
     std::string error;
     fs::create_directories(root);

@@ -116,12 +116,7 @@ protected:
         m_version = velko::game::product_version();
         const std::string text = read_text(fs::path(SEEKSCAPE_REPLAY_DIR) / "chapter0.txt");
         ASSERT_FALSE(text.empty()) << "no session in " << SEEKSCAPE_REPLAY_DIR;
-        std::uint32_t seed = 0;
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("# seed: ", 0) == 0)
-                seed = static_cast<std::uint32_t>(std::stoul(line.substr(8)));
-        }
+        const std::uint32_t seed = demotext::DumpedSeed(text);
         std::vector<std::uint8_t> file;
         std::string error;
         ASSERT_TRUE(demotext::Build(text, m_version, seed, file, error)) << error;

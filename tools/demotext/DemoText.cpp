@@ -556,4 +556,15 @@ bool Build(const std::string& text, const std::string& productVersion, std::uint
     return true;
 }
 
+std::uint32_t DumpedSeed(const std::string& text)
+{
+    std::uint32_t seed = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("# seed: ", 0) == 0)
+            seed = static_cast<std::uint32_t>(std::stoul(line.substr(8)));
+    }
+    return seed;
+}
+
 } // namespace demotext

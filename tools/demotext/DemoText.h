@@ -28,5 +28,7 @@ bool Dump(const std::vector<std::uint8_t>& file, std::string& text, std::string&
 // reads no demo file without them).
 bool Build(const std::string& text, const std::string& productVersion, std::uint32_t seed,
            std::vector<std::uint8_t>& file, std::string& error);
+// The seed a dump's comment names ("# seed: N"), 0 where the text names none.
+std::uint32_t DumpedSeed(const std::string& text);
 
 } // namespace demotext
