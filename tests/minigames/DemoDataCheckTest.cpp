@@ -2,7 +2,8 @@
 // game loads it, its marking can hold the tasks of every play mode, and it draws; every node of mini_games.xml is played by a
 // level or an object and builds its game through the host, which draws; every screen of the session
 // controller, the credits and the trophy room are built and drawn. Nothing on the way logs an error
-// or a failed expectation. A level holding the light source has the texts of its hints.
+// or a failed expectation. A level holding the light source has the texts of its hints, and every
+// place of a level draws its picture into a rectangle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
 #include "gamescreen/DemoLevelWorld.h"
+#include "gamescreen/ObjRenderer.h"
 #include "logic/game/Game.h"
 #include "logic/level/LevelMarking.h"
 #include "logic/level/PlayParams.h"
@@ -117,6 +119,45 @@ TEST_P(DemoDataLevel, LoadsHoldsTheTasksOfEveryPlayModeAndDraws)
         EXPECT_FALSE(game.level_marking().places().empty());
         world.Play(3);
         world.app().DrawFrame();
+    }
+    EXPECT_EQ(problems(log_text()), "");
+}
+
+// The game hit-tests, outlines and flies a single picture from its drawn image as one rectangle of
+// frame and reports a failed expectation when the picture's four corners make any other shape, so a
+// level draws every picture into a rectangle (turned or squeezed as it may be, not sheared into a
+// perspective). Every place of the marking, each of its positions: the places the generators left
+// empty this time too. And the pointer over each object the room shows, as a player moves it about
+// the room in any play mode, logs nothing.
+TEST_P(DemoDataLevel, EveryPlaceDrawsItsPictureInARectangleAndThePointerOverEachObjectLogsNothing)
+{
+    namespace logic = velko::game::logic;
+    const std::string level = GetParam();
+    {
+        demo_level::DemoLevelWorld world(campaign_id_of(level), level);
+        std::string skewed;
+        for (const logic::Place& place : world.desktop().game().level_marking().places()) {
+            for (std::size_t i = 0; i < place.positions().size(); ++i) {
+                if (!place.positions()[i].draw_params(0).is_rectangle())
+                    skewed += level + ": place " + std::to_string(place.id()) + ", position " + std::to_string(i) +
+                              ", draws into corners that make no rectangle\n";
+            }
+        }
+        EXPECT_EQ(skewed, "");
+
+        world.Play(3);
+        std::size_t asked = 0;
+        for (const auto& renderer : world.desktop().renderers()) {
+            const auto obj_renderer = std::dynamic_pointer_cast<gui::ObjRenderer>(renderer);
+            const auto obj = obj_renderer ? std::dynamic_pointer_cast<logic::MaterialObj>(obj_renderer->get_obj().lock())
+                                          : nullptr;
+            if (!obj || !obj->position().visible() || !obj_renderer->drawer().is_ready())
+                continue;
+            const logic::BoxF box = obj_renderer->drawer().bounds();
+            obj_renderer->drawer().is_visible_at({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+            ++asked;
+        }
+        EXPECT_GE(asked, 5u);
     }
     EXPECT_EQ(problems(log_text()), "");
 }

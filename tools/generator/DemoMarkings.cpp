@@ -8,7 +8,9 @@
 // (the picture's size and the fractions of it at the point: 72;72 and 0.5;0.5 when not given);
 // scale=, angle= (radians), brightness=, contrast=, saturation=, hue=, alpha= (the colour pass, 0 for
 // none), tint=<r>;<g>;<b>, flip=h|v|hv, and quad=<x0>;<y0>;...;<y3> (the four corners from the point,
-// top-left first, clockwise: the picture mapped into that quad). The shadow's own drawing record keeps
+// top-left first, clockwise: the picture mapped into that quad; the game hit-tests and outlines a
+// picture in a rectangle only, so the levels give a turned or squeezed rectangle, never a perspective
+// quad, which the demo's data test checks). The shadow's own drawing record keeps
 // its defaults, unless shadow_alpha=, shadow_scale= or shadow_angle= change it; light_on=, flag1=,
 // flag2= (0 or 1), index= and presentation= set the rest of what the places editor keeps of a place.
 // owner=<id> puts the place in or on the level's dynamic object of that id: the place then has one
