@@ -74,11 +74,14 @@ fenwix::IntRect control_rect(const fenwix::Control& control)
     return {at.x, at.y, at.x + size.width, at.y + size.height};
 }
 
-fenwix::IntRect spot_rect(const fenwix::BasicSpot& spot)
+// Where a text spot of the panel shows its line: centred on the spot's place (load_text), as wide and
+// high as its last drawn line; the spot's own rectangle starts at the place, half a line to the right.
+fenwix::IntRect text_rect(const fenwix::StringSpot& spot)
 {
     const math::Point2<int> at = spot.position();
     const math::Dimensions2<int> size = spot.dimensions();
-    return {at.x, at.y, at.x + size.width, at.y + size.height};
+    const int left = at.x - size.width / 2;
+    return {left, at.y, left + size.width, at.y + size.height};
 }
 
 // The text spot's font, colour and place from the skin node; centred on its place.
@@ -574,12 +577,12 @@ fenwix::IntRect Interface::tip_button_rect() const
 
 fenwix::IntRect Interface::time_rect() const
 {
-    return spot_rect(m_impl->time_text);
+    return text_rect(m_impl->time_text);
 }
 
 fenwix::IntRect Interface::score_rect() const
 {
-    return spot_rect(m_impl->score_text);
+    return text_rect(m_impl->score_text);
 }
 
 const logic::Parallelogram& Interface::coins_area() const

@@ -110,6 +110,8 @@ public:
     // The background's rectangle at the panel's position.
     fenwix::IntRect rect() const;
     fenwix::IntRect tip_button_rect() const;
+    // Where the clock's and the score's lines are drawn, centred on their places; of no size before
+    // their first draw.
     fenwix::IntRect time_rect() const;
     fenwix::IntRect score_rect() const;
     // The parallelogram into which won coins fly.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -306,6 +307,40 @@ TEST_F(DemoPanelReach, TheSecondPointerIsNotDrawnOnThePanel)
             at_mirror += call.x1 == mirrored_x && call.y1 == c.y - offset.y ? 1 : 0;
         EXPECT_EQ(at_mirror, c.drawn ? 1u : 0u);
         EXPECT_EQ(image.Calls().size(), c.drawn ? 1u : 0u);
+    }
+}
+
+// The clock's and the score's lines are drawn centred on their places. The rectangles the panel gives
+// for them, at whose middles the Time and the Score lessons point, are where the lines are drawn.
+TEST_F(DemoPanelReach, TheClockAndTheScoreLieWhereThePanelSaysTheyAre)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    world.Play(3);
+    gui::Interface& panel = world.desktop().interface();
+    Zest::test::RecordingImage image(1024, 768);
+    Zest::Graphics g(&image);
+    panel.draw(g, 0.0f, 0.01f);
+
+    const struct {
+        const char* node;
+        velko::fenwix::IntRect shown;
+    } lines[] = {{"menu/game/interface/time", panel.time_rect()}, {"menu/game/interface/score", panel.score_rect()}};
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.node);
+        const velko::fenwix::IntRect& shown = line.shown;
+        ASSERT_LT(shown.left, shown.right);
+        ASSERT_LT(shown.top, shown.bottom);
+        const int place = velko::fenwix::skin()->position(line.node).x;
+        EXPECT_LE(std::abs((shown.left + shown.right) / 2 - place), 1) << shown.left << " - " << shown.right;
+        std::size_t drawn = 0;
+        for (const Zest::test::ImageCall& call : image.Calls()) {
+            drawn += call.op == Zest::test::ImageOp::BlitImage && call.x1 == shown.left && call.y1 == shown.top &&
+                             call.sourceRect.mWidth == shown.right - shown.left &&
+                             call.sourceRect.mHeight == shown.bottom - shown.top
+                         ? 1
+                         : 0;
+        }
+        EXPECT_EQ(drawn, 1u) << "no line drawn at " << shown.left << ", " << shown.top;
     }
 }
 
