@@ -1,6 +1,7 @@
 // The gears game on the host: its row builds it from the settings file's path, a drop onto an axis
-// point sends the gears' game action, a closed chain opens the completion dialog, and the developer's
-// keys E, P, G and S reach the game only under "debug/@cheating".
+// point sends the gears' game action, a closed chain opens the completion dialog, a drag let go behind
+// the pause dialog ends with the gear in its place, and the developer's keys E, P, G and S reach the
+// game only under "debug/@cheating".
 #include "minigames/gears/GearsType.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The gears game: the mesh band, which point takes a dropped gear, completion, the chain's ends, the
-// gears' flights, lifts, shadows and fading, the hit test, the column of loose gears and the rotation
-// sound.
+// gears' flights, lifts, shadows and fading, a gear let go over the board going back to its place, the
+// hit test, the column of loose gears and the rotation sound.
 #include "minigames/gears/Gears.h"
 
 #include <gtest/gtest.h>
