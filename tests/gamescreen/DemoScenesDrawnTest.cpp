@@ -1,7 +1,7 @@
-// The demo's attic, kitchen and garden played headless on the built demo, as a player sees them: the
-// level loaded behind the loading screen with every object's pictures found and drawn, the attic dark
-// under the level's own darkening with the torch lighting the mouse, the others lit; the screen with
-// its panel and tasks list matches its reviewed picture.
+// The demo's attic, kitchen, garden and gallery played headless on the built demo, as a player sees
+// them: the level loaded behind the loading screen with every object's pictures found and drawn, the
+// attic dark under the level's own darkening with the torch lighting the mouse, the others lit; the
+// screen with its panel and tasks list matches its reviewed picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,6 +41,8 @@ const DrawnScene drawn_scenes[] = {
     {"0;1", "attic", "data/gui/images/attic_darkening", {"attic_backdrop", "teddy", "rocking_horse"}, 470, 500},
     {"0;2", "kitchen", nullptr, {"kitchen_backdrop", "teapot", "bread", "baguette", "jar", "honey"}, 512, 300},
     {"1;0", "garden", nullptr, {"garden_backdrop", "bucket", "basket", "snail", "tulip"}, 512, 300},
+    // The differences: the tasks list's count stands over the right copy of the wall.
+    {"1;1", "gallery", nullptr, {"gallery_backdrop", "teapot", "bell"}, 512, 300},
 };
 
 class DemoScenesDrawn : public test_support::DemoFolderTest {};

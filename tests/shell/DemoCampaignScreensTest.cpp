@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -247,6 +248,145 @@ TEST_F(DemoCampaignScreens, TheWonLevelsLabelsStandOutFromTheirGround)
                 standing_out += std::abs(brightness(pixels[size_t(y) * size_t(width) + size_t(x)]) - ground) > 300;
         EXPECT_GT(standing_out, 40) << "ground " << ground;
     }
+}
+
+namespace {
+
+struct Box {
+    int left, top, right, bottom;
+    bool meets(const Box& other) const
+    {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& box)
+{
+    return out << "(" << box.left << ", " << box.top << ") - (" << box.right << ", " << box.bottom << ")";
+}
+
+// The rows of the picture between top and bottom that hold a pixel differing from the row's first.
+Box inked_rows(const std::vector<std::uint32_t>& pixels, int width, int left, int right, int top, int bottom)
+{
+    Box box{right, bottom, left, top};
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if ((pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] & 0xFFFFFFu) !=
+                (pixels[std::size_t(y) * std::size_t(width) + std::size_t(left)] & 0xFFFFFFu)) {
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+            }
+    return box;
+}
+
+} // namespace
+
+// A won mini-game's box, with the words of either key: its Continue, its title and its text each have
+// their own rows (the title's and the text's inked pixels, drawn alone, lie apart from the button),
+// and the box matches its reviewed picture.
+TEST_F(DemoCampaignScreens, AMiniGamesEndBoxLaysItsContinueTitleAndTextApart)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    LogInAPlayer(system.session_controller()->session());
+    for (const char* key : {"menu/LockOpen", "menu/ObjectComplete"}) {
+        SCOPED_TRACE(key);
+        gui::MiniGameCompleteScreen done(&system, [] {});
+        done.set_text(key);
+        const velko::math::Dimensions2<int> size = done.control()->dimensions();
+        fenwix::ImageTextPushButton& button = *done.button("/continue");
+        const Box continue_box{button.position().x, button.position().y, button.position().x + button.dimensions().width,
+                               button.position().y + button.dimensions().height};
+        // The title and the text alone, over a plain ground.
+        Zest::MemoryImage words(nullptr);
+        words.Create(size.width, size.height);
+        std::fill(words.GetBits(), words.GetBits() + words.PixelCount(), 0xFF00FF01u);
+        Zest::Graphics g(&words);
+        done.on_screen_control_draw(&g);
+        const std::vector<std::uint32_t> inked(words.GetBits(), words.GetBits() + words.PixelCount());
+        const Box title = inked_rows(inked, size.width, 0, size.width, done.title().position().y,
+                                     std::min(size.height, done.text().position().y));
+        const Box text = inked_rows(inked, size.width, 0, size.width, done.text().position().y, size.height);
+        ASSERT_LT(title.top, title.bottom);
+        ASSERT_LT(text.top, text.bottom);
+        EXPECT_FALSE(continue_box.meets(title)) << continue_box << " " << title;
+        EXPECT_FALSE(continue_box.meets(text)) << continue_box << " " << text;
+        EXPECT_FALSE(title.meets(text)) << title << " " << text;
+        // The button below the words, as the player reads the box.
+        EXPECT_GE(continue_box.top, text.bottom);
+        if (std::string(key) != "menu/LockOpen")
+            continue;
+        // The whole box over a plain screen.
+        Zest::MemoryImage frame(nullptr);
+        frame.Create(1024, 768);
+        std::fill(frame.GetBits(), frame.GetBits() + frame.PixelCount(), 0xFF305040u);
+        Zest::Graphics screen(&frame);
+        done.control()->draw_into(&screen, (1024 - size.width) / 2, (768 - size.height) / 2);
+        const std::vector<std::uint32_t> pixels(frame.GetBits(), frame.GetBits() + frame.PixelCount());
+        EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_mini_game_won.txt",
+                                                 pixels, pixels, frame.GetWidth(), frame.GetHeight(),
+                                                 "demo_mini_game_won.png"));
+    }
+}
+
+// A won room's dialog as the garden's player met it: three bonus rows and a place among the best. Its
+// words fit every kind of room (the gallery's differences too), and the total stands on the sheet with
+// room below it: its letters end well above the sheet's lower border. It matches its reviewed picture.
+TEST_F(DemoCampaignScreens, AWonRoomsDialogFitsEveryRoomAndGivesItsTotalRoomOnTheSheet)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    LogInAPlayer(system.session_controller()->session());
+    fenwix::Skin& skin = *fenwix::skin();
+    gui::LevelCompleteScreen won(&system, velko::PooledString("1;0"), [] {});
+    won.set_level_score(1164);
+    won.set_bonus_rows({{skin.text("menu/LevelCompleteScreen/table_bonuses/level_complete"), 1000},
+                        {skin.text("menu/LevelCompleteScreen/table_bonuses/BonusGoodClicks"), 250},
+                        {skin.text("menu/LevelCompleteScreen/table_bonuses/BonusWithoutTips"), 300}});
+    won.set_total_score(2714, 3);
+    const std::string words = velko::narrow_string(won.text().text());
+    for (const char* kind : {"object", "difference", "pair", "picture"})
+        EXPECT_EQ(words.find(kind), std::string::npos) << words;
+
+    Zest::Image* box = won.control()->background();
+    ASSERT_NE(box, nullptr);
+    const int width = box->GetWidth(), height = box->GetHeight();
+    // The sheet's lower border: the first row under the total's line, going down from its baseline,
+    // where the sheet's light ground turns dark at the values' column.
+    Zest::MemoryImage ground;
+    ground.Create(width, height);
+    ground.Clear();
+    Zest::Graphics g(&ground);
+    g.DrawImage(box, 0, 0);
+    const auto brightness = [](std::uint32_t p) { return int(p >> 16 & 0xff) + int(p >> 8 & 0xff) + int(p & 0xff); };
+    const velko::math::Point2<std::int32_t> total = skin.position("menu/LevelCompleteScreen/result");
+    const int column = skin.position("menu/LevelCompleteScreen/result/value").x - 12;
+    int border = total.y;
+    while (border < height && brightness(ground.GetBits()[std::size_t(border) * std::size_t(width) + std::size_t(column)]) > 450)
+        ++border;
+    ASSERT_LT(border, height);
+    // The total's letters, drawn alone.
+    Zest::MemoryImage drawn(nullptr);
+    drawn.Create(width, height);
+    std::fill(drawn.GetBits(), drawn.GetBits() + drawn.PixelCount(), 0xFF00FF01u);
+    Zest::Graphics letters(&drawn);
+    won.on_screen_control_draw(&letters);
+    const std::vector<std::uint32_t> inked(drawn.GetBits(), drawn.GetBits() + drawn.PixelCount());
+    const Box line = inked_rows(inked, width, total.x, width - 40, total.y - 30, border);
+    ASSERT_LT(line.top, line.bottom);
+    EXPECT_GE(border - line.bottom, 8) << "the total's letters end at row " << line.bottom << ", the border at " << border;
+
+    Zest::MemoryImage frame(nullptr);
+    frame.Create(1024, 768);
+    std::fill(frame.GetBits(), frame.GetBits() + frame.PixelCount(), 0xFF305040u);
+    Zest::Graphics screen(&frame);
+    won.control()->draw_into(&screen, (1024 - width) / 2, (768 - height) / 2);
+    const std::vector<std::uint32_t> pixels(frame.GetBits(), frame.GetBits() + frame.PixelCount());
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_room_won.txt", pixels,
+                                             pixels, frame.GetWidth(), frame.GetHeight(), "demo_room_won.png"));
 }
 
 // A comic ends on the map: a click too many on the comic's next button, once the map has come, must

@@ -168,25 +168,32 @@ Art draw_cabinet(bool open)
 
 // ---- The gallery ----
 
-// One copy of the gallery's wall: two framed paintings over a wainscot, a bench on the floor.
+// One copy of the gallery's wall: a framed painting and a dark felt notice board in a walnut frame
+// over a wainscot, a bench on the floor. The board lies under the tasks list in the right copy
+// (its columns 316 to 496, rows from 96; the screen's frame past 498), so that the list's light text
+// reads on it.
 Art draw_gallery()
 {
     Art art(512, 768);
     draw_room(art, Colour{0.62f, 0.52f, 0.40f}, 600.0f);
     const Colour gold{0.80f, 0.64f, 0.28f};
-    const struct {
-        float left, top, right, bottom;
-        std::uint32_t seed;
-    } paintings[] = {{60.0f, 90.0f, 230.0f, 300.0f, 21u}, {290.0f, 130.0f, 450.0f, 250.0f, 22u}};
-    for (const auto& p : paintings) {
-        art.rect(p.left - 10.0f, p.top - 10.0f, p.right + 10.0f, p.bottom + 10.0f, gold);
-        for (int y = int(p.top); y < int(p.bottom); ++y)
-            for (int x = int(p.left); x < int(p.right); ++x) {
-                const float n = fractal(float(x) / 40.0f, float(y) / 40.0f, p.seed);
-                const float v = float(y - int(p.top)) / (p.bottom - p.top);
-                art.at(x, y) = mix(Colour{0.35f, 0.5f, 0.7f}, Colour{0.3f, 0.45f + 0.3f * n, 0.25f}, v > 0.55f + 0.2f * n ? 1.0f : v * 0.3f);
-            }
-    }
+    const float left = 60.0f, top = 90.0f, right = 230.0f, bottom = 300.0f;
+    art.rect(left - 10.0f, top - 10.0f, right + 10.0f, bottom + 10.0f, gold);
+    for (int y = int(top); y < int(bottom); ++y)
+        for (int x = int(left); x < int(right); ++x) {
+            const float n = fractal(float(x) / 40.0f, float(y) / 40.0f, 21u);
+            const float v = float(y - int(top)) / (bottom - top);
+            art.at(x, y) = mix(Colour{0.35f, 0.5f, 0.7f}, Colour{0.3f, 0.45f + 0.3f * n, 0.25f}, v > 0.55f + 0.2f * n ? 1.0f : v * 0.3f);
+        }
+    // The notice board: walnut frame, dark green felt with a faint nap.
+    const Colour walnut{0.30f, 0.18f, 0.09f};
+    art.rect(306.0f, 78.0f, 498.0f, 242.0f, walnut);
+    art.rect(306.0f, 78.0f, 498.0f, 82.0f, scaled(walnut, 1.3f));
+    for (int y = 86; y < 234; ++y)
+        for (int x = 314; x < 490; ++x) {
+            const float nap = fractal(float(x) / 30.0f, float(y) / 12.0f, 22u);
+            art.at(x, y) = mix(Colour{0.08f, 0.13f, 0.10f}, Colour{0.16f, 0.22f, 0.18f}, std::max(0.0f, nap - 0.5f));
+        }
     art.rect(140.0f, 640.0f, 380.0f, 660.0f, Colour{0.36f, 0.22f, 0.12f});
     for (const float leg : {150.0f, 362.0f})
         art.rect(leg, 660.0f, leg + 8.0f, 720.0f, Colour{0.26f, 0.15f, 0.08f});

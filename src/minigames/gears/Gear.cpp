@@ -167,13 +167,16 @@ void Gear::take()
         // The chain's ends stay where they are.
         const std::int32_t point = m_game.point_of(*this);
         if (point != static_cast<std::int32_t>(settings.start_point()) &&
-            point != static_cast<std::int32_t>(settings.finish_point()))
+            point != static_cast<std::int32_t>(settings.finish_point())) {
             m_game.detach(*this);
+            m_return = m_home;
+        }
         fenwix::play_sound(kSoundCatchAttached);
     }
     if (m_state == loose) {
         m_caught = true;
         m_grab_offset = m_position - m_game.cursor_position();
+        m_return = m_game.overlaps_board(*this, m_position) ? m_home : m_position;
         fenwix::play_sound(kSoundCatchFree);
     }
 }
@@ -185,7 +188,15 @@ void Gear::drop()
     m_caught = false;
     if (m_state == loose && m_game.attach_point(*this) >= 0)
         m_game.attach(*this);
+    else
+        settle();
     fenwix::play_sound(m_state == flying ? kSoundReleaseAttaching : kSoundReleaseFree);
+}
+
+void Gear::settle()
+{
+    if (m_state == loose && !m_caught && m_game.overlaps_board(*this, m_position))
+        m_position = m_return;
 }
 
 void Gear::start_flight(math::Vector2 point)
@@ -262,9 +273,13 @@ void Gear::step_flight(float dt)
     if (m_state == flying)
         land_neighbours(dt);
     if (m_t == 1.0f) {
-        if (m_state == lifting)
+        const bool lifted = m_state == lifting;
+        if (lifted)
             m_grab_offset = m_position - m_game.cursor_position();
-        m_state = m_state == flying ? attached : loose;
+        m_state = lifted ? loose : attached;
+        // A lift whose release came before its end rests where it rose, unless that is over the board.
+        if (lifted)
+            settle();
     }
 }
 

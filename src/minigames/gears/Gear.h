@@ -77,6 +77,9 @@ public:
     // caught where the cursor holds it. Flying and lifting gears are left alone.
     void take();
     // A caught loose gear flies to the point that accepts it, if any; a lifting one finishes its lift.
+    // A gear that would come to rest over a gear on the board goes back to its place instead: where
+    // it was caught, or its place in the column when it was lifted off a point. So a drag ends
+    // soundly whenever its release comes (also one that waited behind a pause).
     void drop();
 
     // ---- The game ----
@@ -86,6 +89,9 @@ public:
     // Attached at the point at once.
     void place(math::Vector2 point);
     void move_to(math::Vector2 point) { m_position = point; }
+    // Its place in the column of loose gears, where it goes back when it can rest nowhere else.
+    void set_home(math::Vector2 point) { m_home = point; }
+    math::Vector2 home() const { return m_home; }
     // One step of dt seconds: the drag, the flight or lift, the landing's turn of its neighbours, the
     // links, the cursor and the alpha.
     void update(float dt);
@@ -130,6 +136,8 @@ public:
 
 private:
     void step_flight(float dt);
+    // A loose gear at rest over a gear on the board goes back to where its drag began.
+    void settle();
     void land_neighbours(float dt);
     void update_alpha();
     void draw_turned(Zest::Graphics& g, Zest::Image* picture, math::Vector2 top_left, float alpha);
@@ -143,6 +151,10 @@ private:
     float m_angle = 0.0f;
     bool m_caught = false;
     math::Vector2 m_grab_offset;
+    math::Vector2 m_home;
+    // Where a loose gear goes back to when its drag ends over the board: where it was caught, or its
+    // home for a gear lifted off a point.
+    math::Vector2 m_return;
     State m_state = loose;
     float m_t = 0.0f;
     float m_v = 0.0f;

@@ -103,6 +103,7 @@ void Gears::create(std::shared_ptr<fenwix::MiniGameSettingsBase> settings)
             for (std::uint32_t n = 0; n < s.nums()[entry->kind]; ++n) {
                 auto gear = std::make_shared<Gear>(*this, static_cast<std::int32_t>(entry->kind));
                 gear->move_to({x, y});
+                gear->set_home({x, y});
                 m_gears.push_back(std::move(gear));
                 y += step;
             }
@@ -360,6 +361,21 @@ bool Gears::is_driven(const Gear& gear) const
 {
     return gear.is_attached() && m_settings->start_speed() != 0.0f &&
            connected(point_of(gear), static_cast<std::int32_t>(m_settings->start_point()), true);
+}
+
+bool Gears::overlaps_board(const Gear& gear, math::Vector2 position) const
+{
+    const GearsSettings& s = *m_settings;
+    const float outer = s.outer_radius(static_cast<std::size_t>(gear.kind()));
+    for (std::int32_t i = 0; i < point_count(); ++i) {
+        const std::shared_ptr<Gear> other = gear_at(i);
+        if (!other || other.get() == &gear)
+            continue;
+        const float reach = outer + s.outer_radius(static_cast<std::size_t>(other->kind()));
+        if (distance_squared(point(i).position, position) < reach * reach)
+            return true;
+    }
+    return false;
 }
 
 std::int32_t Gears::attach_point(const Gear& gear) const

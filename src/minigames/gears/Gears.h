@@ -76,6 +76,9 @@ public:
     bool connected(std::int32_t from, std::int32_t to, bool both_attached) const;
     // Attached and joined to the start point by attached gears while the start gear turns.
     bool is_driven(const Gear& gear) const;
+    // Whether the gear, at rest at the position, would lie over a gear that flies to a point or sits
+    // on one (their tips' circles overlap).
+    bool overlaps_board(const Gear& gear, math::Vector2 position) const;
     // The first point that would take the dropped gear; -1 for none.
     std::int32_t attach_point(const Gear& gear) const;
     // Sends the gear to its accepting point and tells the host.

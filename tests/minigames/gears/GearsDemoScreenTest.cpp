@@ -1,7 +1,8 @@
 // The demo's gears game on its screen, in the game built from the demo's data: the host frames it
 // with the demo's skin, scripted drops close the chain and the completion dialog follows; with
 // "debug/@cheating" the developer's keys work, and S writes the points file into the user's overlay of
-// the program's folder. Nothing is reported missing on the way.
+// the program's folder. Nothing is reported missing on the way. A drag whose button is let go behind
+// the pause dialog, over the start gear, ends with the gear back in the column (a reviewed picture).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "base/ConfigStore.h"
 #include "DemoGameTest.h"
+#include "GoldenPng.h"
 #include "base/FreshLogTest.h"
 #include "campaign/CampaignPlayer.h"
 #include "campaign/Profile.h"
@@ -126,6 +128,61 @@ TEST_F(GearsDemoScreen, ScriptedDropsCloseTheChainAndSWritesThePointsIntoTheOver
     EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
     EXPECT_EQ(added.find("Bad mini-game setting"), std::string::npos) << added;
     system.pop_screen();
+    system.pop_screen();
+    system.calculate();
+}
+
+TEST_F(GearsDemoScreen, AGearLetGoBehindThePauseDialogOverTheStartGearIsBackInTheColumn)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    LogInAPlayer(controller.session(), true);
+
+    std::shared_ptr<gui::MiniGameScreen> screen = gui::create_minigame_screen(&system, "gears", "mini_games/gears_demo");
+    controller.push_modal_screen(screen);
+    system.calculate();
+    ASSERT_EQ(system.top(), screen.get());
+    auto& game = dynamic_cast<gears::Gears&>(screen->mini_game());
+    std::shared_ptr<gears::Gear> large;
+    for (const auto& gear : game.gears()) {
+        if (gear->state() == gears::Gear::loose && gear->kind() == 2)
+            large = gear;
+    }
+    ASSERT_TRUE(large);
+    const Vector2 place = large->position();
+
+    // The large gear carried over the start gear, where no point takes it; the pause key; the button
+    // let go while the pause dialog is in front; the dialog closed.
+    Press(system, place);
+    const Vector2 over = game.point(0).position + Vector2{20.0f, 10.0f};
+    system.input().set_position(static_cast<int>(over.x), static_cast<int>(over.y));
+    system.calculate();
+    ASSERT_TRUE(large->caught());
+    ASSERT_EQ(game.attach_point(*large), -1);
+    Key(system, ' ');
+    system.calculate();
+    ASSERT_NE(dynamic_cast<gui::GamePauseScreen*>(system.top()), nullptr);
+    Release(system, over);
+    system.pop_screen();
+    for (int step = 0; step < 10; ++step)
+        system.calculate();
+    ASSERT_EQ(system.top(), screen.get());
+    EXPECT_FALSE(game.is_paused());
+    EXPECT_FALSE(large->caught());
+    EXPECT_EQ(large->position(), place);
+    EXPECT_FALSE(game.overlaps_board(*large, large->position()));
+
+    Zest::MemoryImage frame;
+    frame.Create(1024, 768);
+    Zest::Graphics g(&frame);
+    screen->on_screen_control_draw(&g);
+    const std::vector<std::uint32_t> pixels(frame.GetBits(), frame.GetBits() + frame.PixelCount());
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_gears_let_go.txt",
+                                             pixels, pixels, frame.GetWidth(), frame.GetHeight(),
+                                             "demo_gears_let_go.png"));
     system.pop_screen();
     system.calculate();
 }

@@ -1,6 +1,7 @@
 // The gears game on the host: its row builds it from the settings file's path, a drop onto an axis
-// point sends the gears' game action, a closed chain opens the completion dialog, and the developer's
-// keys E, P, G and S reach the game only under "debug/@cheating".
+// point sends the gears' game action, a closed chain opens the completion dialog, a drag let go behind
+// the pause dialog ends with the gear in its place, and the developer's keys E, P, G and S reach the
+// game only under "debug/@cheating".
 #include "minigames/gears/GearsType.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,39 @@ TEST_F(GearsHostTest, ADropSendsTheGearsActionAndTheClosedChainCompletesTheGame)
     // The dialog's push takes effect at the next step.
     Step();
     EXPECT_NE(dynamic_cast<gui::MiniGameCompleteScreen*>(m_system->top()), nullptr);
+}
+
+TEST_F(GearsHostTest, AGearLetGoBehindThePauseDialogOverTheStartGearGoesBackToItsPlace)
+{
+    Show("gears", "mini_games/gears");
+    gears::Gears& game = Gears();
+    gears::Gear& gear = *game.gears()[2];
+    const velko::math::Vector2 place = gear.position();
+    ASSERT_EQ(place, (velko::math::Vector2{340.0f, 46.0f}));
+
+    // Carried over the start gear at (100, 100), where no point takes it; the pause key, then the
+    // button let go while the pause dialog is in front.
+    Press(340, 46);
+    m_system->input().set_position(100, 130);
+    Step();
+    ASSERT_EQ(gear.position(), (velko::math::Vector2{100.0f, 130.0f}));
+    Key(' ');
+    Step();
+    ASSERT_NE(dynamic_cast<gui::GamePauseScreen*>(m_system->top()), nullptr);
+    ASSERT_TRUE(game.is_paused());
+    Release(100, 130);
+    EXPECT_FALSE(gear.caught());
+    EXPECT_EQ(gear.position(), place);
+
+    // Resumed: the gear stays in its place, over nothing.
+    m_system->pop_screen();
+    m_system->input().set_position(100, 130);
+    Step();
+    Step();
+    EXPECT_FALSE(game.is_paused());
+    EXPECT_EQ(gear.state(), gears::Gear::loose);
+    EXPECT_EQ(gear.position(), place);
+    EXPECT_FALSE(game.overlaps_board(gear, gear.position()));
 }
 
 TEST_F(GearsHostTest, ASettingTheGameCannotUseStopsTheScreenNamingIt)

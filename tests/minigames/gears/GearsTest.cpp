@@ -1,6 +1,6 @@
 // The gears game: the mesh band, which point takes a dropped gear, completion, the chain's ends, the
-// gears' flights, lifts, shadows and fading, the hit test, the column of loose gears and the rotation
-// sound.
+// gears' flights, lifts, shadows and fading, a gear let go over the board going back to its place, the
+// hit test, the column of loose gears and the rotation sound.
 #include "minigames/gears/Gears.h"
 
 #include <gtest/gtest.h>
@@ -225,31 +225,101 @@ TEST_F(GearsTest, AFlightEndsAtItsPointAttachedAndOpaqueWithoutEverTurningBack)
     }
 }
 
-TEST_F(GearsTest, AGearReleasedWhileLiftingEndsItsLiftLoose)
+TEST_F(GearsTest, AGearReleasedWhileLiftingEndsItsLiftLooseOrBackInTheColumnWhenThatIsOverTheBoard)
+{
+    // Point 3 stands apart; point 1 between the chain's ends, whose gears its gear meshes with.
+    struct Case {
+        const char* what;
+        std::int32_t point;
+        Vector2 rest;
+    };
+    const Case cases[] = {{"apart", 3, {300.0f - 6.0f, 300.0f - 8.0f}}, {"between the ends", 1, {450.0f, 210.0f}}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Node node;
+        node.points = R"(point0="100;100" point1="148;100" point2="196;100" point3="300;300")";
+        Gears& game = Create(node);
+        Drag(Small().position(), Point(test.point));
+        Land(Small());
+        ASSERT_EQ(Small().state(), Gear::attached);
+        ASSERT_EQ(game.point_of(Small()), test.point);
+        m_sounds->names.clear();
+
+        Press(Point(test.point));
+        EXPECT_EQ(Small().state(), Gear::lifting);
+        EXPECT_TRUE(Small().caught());
+        EXPECT_TRUE(game.is_free(test.point));
+        EXPECT_EQ(Sounds("element_catch_attached"), 1);
+        Release(Point(test.point));
+        EXPECT_FALSE(Small().caught());
+        EXPECT_EQ(Small().state(), Gear::lifting);
+        EXPECT_EQ(Sounds("element_release_free"), 1);
+
+        // The lift rises by the loose shadow's offset and ends there, loose; where that lies over the
+        // chain's gears the gear goes back to its place in the column.
+        Land(Small());
+        EXPECT_EQ(Small().state(), Gear::loose);
+        EXPECT_FALSE(Small().caught());
+        EXPECT_EQ(Small().position(), test.rest);
+        EXPECT_FALSE(game.overlaps_board(Small(), Small().position()));
+        EXPECT_EQ(game.point_of(Small()), -1);
+        EXPECT_FALSE(game.is_complete());
+    }
+}
+
+TEST_F(GearsTest, AGearLetGoOverTheBoardWhereNoPointTakesItGoesBackToItsPlace)
+{
+    // The start gear at (100, 100), the finish gear at (196, 100), both of outer radius 26 like the
+    // small gear: nearer than 52 their tips' circles overlap.
+    struct Case {
+        const char* what;
+        Vector2 at;
+        bool back;
+    };
+    const Case cases[] = {
+        {"over the start gear", {100.0f, 140.0f}, true},
+        {"over the finish gear", {196.0f, 60.0f}, true},
+        {"its tips over the start gear's", {100.0f, 151.0f}, true},
+        {"beside the start gear", {100.0f, 153.0f}, false},
+        {"on clear ground", {300.0f, 300.0f}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Gears& game = Create();
+        const Vector2 caught_at = Small().position();
+        ASSERT_EQ(caught_at, (Vector2{450.0f, 210.0f}));
+        Drag(caught_at, test.at);
+        ASSERT_EQ(game.attach_point(Small()), -1);
+        EXPECT_EQ(Small().state(), Gear::loose);
+        EXPECT_FALSE(Small().caught());
+        EXPECT_EQ(Small().position(), test.back ? caught_at : test.at);
+        EXPECT_FALSE(game.overlaps_board(Small(), Small().position()));
+
+        // Caught again where it lies and let go over the start gear: back there.
+        if (!test.back) {
+            Drag(test.at, {100.0f, 140.0f});
+            EXPECT_EQ(Small().position(), test.at);
+        }
+    }
+}
+
+TEST_F(GearsTest, AGearDraggedOffItsPointAndLetGoOverTheBoardGoesBackToTheColumn)
 {
     Gears& game = Create();
     Drag(Small().position(), Point(1));
     Land(Small());
     ASSERT_EQ(Small().state(), Gear::attached);
-    m_sounds->names.clear();
 
+    // Lifted, carried while the lift ends, let go over the finish gear.
     Press(Point(1));
-    EXPECT_EQ(Small().state(), Gear::lifting);
-    EXPECT_TRUE(Small().caught());
-    EXPECT_TRUE(game.is_free(1));
-    EXPECT_EQ(Sounds("element_catch_attached"), 1);
-    Release(Point(1));
-    EXPECT_FALSE(Small().caught());
-    EXPECT_EQ(Small().state(), Gear::lifting);
-    EXPECT_EQ(Sounds("element_release_free"), 1);
-
-    // The lift rises by the loose shadow's offset and ends there.
+    MoveTo({196.0f, 60.0f});
     Land(Small());
-    EXPECT_EQ(Small().state(), Gear::loose);
-    EXPECT_FALSE(Small().caught());
-    EXPECT_EQ(Small().position(), (Vector2{148.0f - 6.0f, 100.0f - 8.0f}));
-    EXPECT_EQ(game.point_of(Small()), -1);
-    EXPECT_FALSE(game.is_complete());
+    ASSERT_EQ(Small().state(), Gear::loose);
+    ASSERT_TRUE(Small().caught());
+    Release({196.0f, 60.0f});
+    EXPECT_EQ(Small().position(), (Vector2{450.0f, 210.0f}));
+    EXPECT_FALSE(game.overlaps_board(Small(), Small().position()));
+    EXPECT_TRUE(game.is_free(1));
 }
 
 TEST_F(GearsTest, TheShadowAndTheAlphaFollowTheState)
