@@ -118,7 +118,8 @@ TEST_F(BasicScreenTest, AModalPushKeepsTheLowerScreenEnabledUnderACentredScreenA
     m_system->calculate();
 
     EXPECT_TRUE(lower->is_enabled());
-    EXPECT_EQ(lower->control()->widget()->mWidgetFlagsMod.mAddFlags, 63);
+    // Every flag but the redraw on every update, which the root asks for itself while its screen wants it.
+    EXPECT_EQ(lower->control()->widget()->mWidgetFlagsMod.mAddFlags, 63 & ~Zest::WIDGETFLAGS_MARK_DIRTY);
     EXPECT_EQ(lower->control()->widget()->mWidgetFlagsMod.mRemoveFlags, 0);
     EXPECT_EQ(m_system->modal_count(), 1);
     EXPECT_TRUE(dialog->shade_control()->is_visible());
