@@ -4,8 +4,13 @@
 // updates, each followed by the frame the loop draws and presents, against the menu's same updates
 // with nothing drawn. The process's CPU time per update and its share of one core at 60 updates a
 // second are reported (counters "ms_per_update", "core_share"), with the frames drawn and those that
-// reached the window ("drawn", "presented", per 600 updates). Target: a still screen at most 5% of a
-// core.
+// reached the window ("drawn", "presented", per 600 updates), and the rows of the frame the 3D path
+// read back to compare it ("rows_read_back"). Target: a still screen at most 5% of a core.
+//
+// With SEEKSCAPE_IDLE_3D=1 in the environment the menu's worlds switch to the 3D path after start-up
+// (a display with OpenGL is needed, such as an X server with Mesa's software renderer; the dummy
+// video driver has none, and the worlds then stay on the software path: the "is_3d" counter says which
+// path ran).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -30,6 +35,7 @@
 #include "fenwix/gui/ScreenSystem.h"
 #include "framework/app/PerfTimer.h"
 #include "framework/display/DDInterface.h"
+#include "framework/widgets/WidgetManager.h"
 #include "platform/Folders.h"
 #include "platform/Screen.h"
 #include "platform/WindowMessages.h"
@@ -48,6 +54,13 @@ constexpr double kUpdatesPerSecond = 60.0;
 // Updates for whatever moves as a screen comes on to come to rest.
 constexpr int kSettle = 300;
 
+// Whether the run asks for the 3D path (SEEKSCAPE_IDLE_3D=1).
+bool Wants3D()
+{
+    const char* want = std::getenv("SEEKSCAPE_IDLE_3D");
+    return want != nullptr && std::string(want) == "1";
+}
+
 // Stays in the working folder chosen here.
 class BenchApp : public velko::game::GameApp {
 public:
@@ -62,6 +75,7 @@ public:
     virtual void Update(bool draw) = 0;
 
     std::uint64_t Presented() { return App().mDDInterface->mScreen->presented(); }
+    std::uint64_t RowsReadBack() { return App().mDDInterface->mScreen->rows_read_back(); }
     std::int64_t Drawn() { return App().mDrawCount; }
     void Settle()
     {
@@ -81,6 +95,10 @@ public:
         m_app->Init();
         if (m_app->mDDInterface == nullptr || m_app->mDDInterface->mScreen == nullptr)
             throw std::runtime_error("no display");
+        if (Wants3D())
+            m_app->SwitchScreenMode(true, true, true);
+        if (m_app->mDDInterface == nullptr || m_app->mDDInterface->mScreen == nullptr)
+            throw std::runtime_error("no display after switching to 3D");
         // A player who played before, so that the menu asks nothing.
         m_app->profiles().add(std::make_shared<velko::game::core::Profile>("Bench"));
         velko::user_config().set("profiles/@last_logged", std::string("Bench"));
@@ -201,6 +219,7 @@ IdleWorld& PausedLevel()
 void Measure(benchmark::State& state, IdleWorld& world, bool draw)
 {
     const std::uint64_t presentedBefore = world.Presented();
+    const std::uint64_t rowsBefore = world.RowsReadBack();
     const std::int64_t drawnBefore = world.Drawn();
     double cpu = 0;
     for (auto _ : state) {
@@ -214,6 +233,8 @@ void Measure(benchmark::State& state, IdleWorld& world, bool draw)
     state.counters["core_share"] = cpu / updates * kUpdatesPerSecond;
     state.counters["drawn"] = double(world.Drawn() - drawnBefore) / double(state.iterations());
     state.counters["presented"] = double(world.Presented() - presentedBefore) / double(state.iterations());
+    state.counters["rows_read_back"] = double(world.RowsReadBack() - rowsBefore) / double(state.iterations());
+    state.counters["is_3d"] = world.App().Is3DAccelerated() ? 1 : 0;
 }
 
 void BM_IdleMenu(benchmark::State& state, bool draw)
@@ -224,6 +245,8 @@ void BM_IdleMenu(benchmark::State& state, bool draw)
 void BM_IdleNameDialog(benchmark::State& state)
 {
     MenuWorld& menu = Menu();
+    // The window has the keyboard, as a player's has: the name box takes the focus and its caret blinks.
+    menu.App().mWidgetManager->OnAppFocusGained();
     velko::game::gui::NewPlayerScreen* dialog = menu.Controller().new_player_screen(false);
     menu.Show(dialog, true);
     Measure(state, menu, true);
@@ -260,6 +283,9 @@ int main(int argc, char** argv)
     return bench::run_main(argc, argv, "idle_bench", [&] {
         bench::TempFolder folder("seekscape-idle");
         bench::run_demo_in(folder.path(), SEEKSCAPE_DEMO_DIR);
+        // The 3D path needs a display with OpenGL: the X server of the environment.
+        if (Wants3D())
+            ::setenv("SDL_VIDEODRIVER", "x11", 1);
         benchmark::RunSpecifiedBenchmarks();
         g_world.reset();
         g_menu = nullptr;

@@ -165,6 +165,7 @@ void CampaignScreen::on_calculate()
         m_rebuild = false;
         rebuild_buttons(*progress);
         fetch_background(*progress);
+        control()->mark_dirty();
     }
     if (m_start_next_due) {
         m_start_next_due = false;

@@ -69,6 +69,9 @@ public:
     // Esc: the map goes at once.
     void on_back() override;
     void on_screen_control_draw(Zest::Graphics* g) override;
+    // Drawn again only when the map changes: its buttons (fading, hovered: they mark themselves),
+    // its background, the screens over it.
+    bool redraws_every_update() const override { return false; }
 
 private:
     // The logged-in player's progress; null (logged when report is set) without one.

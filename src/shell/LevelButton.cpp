@@ -58,10 +58,13 @@ void LevelButton::set_shown(bool shown)
 
 void LevelButton::update_fade(float dt)
 {
+    const float before = m_alpha;
     if (m_shown)
         m_alpha = std::min(m_alpha + dt * kOpaque, kOpaque);
     else
         m_alpha = std::max(m_alpha - dt * kOpaque, 0.0f);
+    if (m_alpha != before)
+        mark_dirty();
 }
 
 void LevelButton::draw_button(Zest::Graphics& g)

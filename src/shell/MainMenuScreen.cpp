@@ -94,10 +94,12 @@ void MenuStrings::read(const fenwix::Skin& skin, const std::string& node)
     }
 }
 
-void MenuStrings::update(float seconds)
+bool MenuStrings::update(float seconds)
 {
+    bool changed = false;
     for (const auto& caption : m_strings)
-        caption->update(seconds);
+        changed = caption->update(seconds) || changed;
+    return changed;
 }
 
 void MenuStrings::draw(Zest::Graphics* g)
@@ -206,7 +208,8 @@ void MainMenuScreen::on_calculate()
         seconds = static_cast<float>(app->step_ms()) * 0.001f;
     debug_start();
     m_painter->update();
-    m_captions.update(seconds);
+    if (m_captions.update(seconds))
+        control()->mark_dirty();
 }
 
 void MainMenuScreen::debug_start()

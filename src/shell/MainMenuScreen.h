@@ -61,7 +61,8 @@ public:
 
     // Replaces the captions with those of the node. A caption without "angle" raises the skin's error.
     void read(const fenwix::Skin& skin, const std::string& node);
-    void update(float seconds);
+    // Whether any caption changed.
+    bool update(float seconds);
     void draw(Zest::Graphics* g);
 
     const std::vector<std::shared_ptr<fenwix::OrientedString>>& strings() const { return m_strings; }
@@ -94,6 +95,9 @@ public:
     void on_forward() override;
     void on_select() override;
     void on_screen_control_draw(Zest::Graphics* g) override;
+    // The menu is drawn again only when something on it changed: the captions, the painter's board
+    // or its cursor, the buttons (which mark themselves).
+    bool redraws_every_update() const override { return false; }
 
     // ---- The buttons' callbacks ----
     // With single mode open the game-mode dialog asks first; else start_game(false, 0).

@@ -279,6 +279,9 @@ bool Painter::paintable(std::int32_t x, std::int32_t y) const
 void Painter::update()
 {
     const math::Point2<std::int32_t> now = cursor_position();
+    // The tube's cursor follows the pointer over the board; a held button paints.
+    if (now != m_last_point || m_lbutton_pushed)
+        changed();
     if (m_lbutton_pushed && m_current_tube < m_tubes.size()) {
         const math::Point2<std::int32_t> corner{m_box.left, m_box.top};
         stroke(m_last_point - corner, now - corner, m_tubes[m_current_tube]);
@@ -346,6 +349,7 @@ void Painter::stroke(math::Point2<std::int32_t> from, math::Point2<std::int32_t>
 void Painter::select_tube(std::size_t index)
 {
     m_current_tube = index;
+    changed();
     if (!m_paint_pred || !m_paint_curr)
         return;
     if (current_is_eraser())
@@ -357,6 +361,7 @@ void Painter::select_tube(std::size_t index)
 void Painter::on_select_press()
 {
     m_lbutton_pushed = true;
+    changed();
 }
 
 void Painter::on_select_release()
@@ -365,8 +370,15 @@ void Painter::on_select_release()
     commit();
 }
 
+void Painter::changed()
+{
+    if (m_screen != nullptr)
+        m_screen->control()->mark_dirty();
+}
+
 void Painter::commit()
 {
+    changed();
     if (!m_paint_pred || !m_paint_curr)
         return;
     if (current_is_eraser()) {
@@ -385,6 +397,7 @@ void Painter::commit()
 
 void Painter::clear()
 {
+    changed();
     // Before the layers are made there is nothing to clear.
     if (m_paint_pred)
         m_paint_pred->Clear();
@@ -490,6 +503,7 @@ void Painter::load_image()
     }
     std::memcpy(m_paint_pred->GetBits(), image->GetBits(), m_paint_pred->PixelCount() * sizeof(std::uint32_t));
     m_paint_pred->BitsChanged();
+    changed();
     // With the eraser selected its stroke needs the picture as it begins, or its first stroke would
     // take the whole profile's alpha wherever it goes.
     select_tube(m_current_tube);

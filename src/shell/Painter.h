@@ -138,6 +138,8 @@ private:
     void on_player_activated();
     void on_player_deactivating();
     void on_app_exiting();
+    // The board looks different: the menu's root control is drawn again.
+    void changed();
 
     BasicScreen* m_screen = nullptr;
     std::unique_ptr<fenwix::ImageTextPushButton> m_clear_button;

@@ -95,12 +95,15 @@ void NewPlayerScreen::on_limit()
     // Said, not only felt: the name can be no longer.
     m_note_shown = !m_limit_note->text().empty();
     m_note_text = m_edit->text();
+    control()->mark_dirty();
 }
 
 void NewPlayerScreen::check_name()
 {
-    if (m_note_shown && m_edit->text() != m_note_text)
+    if (m_note_shown && m_edit->text() != m_note_text) {
         m_note_shown = false;
+        control()->mark_dirty();
+    }
     const std::string name = entered_name();
     m_ok->set_enabled(!name.empty() && !session_controller().profiles().exists(name));
 }

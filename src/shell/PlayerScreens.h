@@ -63,6 +63,9 @@ public:
     void on_forward() override;
     void on_screen_control_draw(Zest::Graphics* g) override;
     fenwix::PushScreenEffect* get_push_effect() override;
+    // Drawn again only when the name, the note or a button changes (the edit box and the buttons
+    // mark themselves; the caret's blink is the edit box's).
+    bool redraws_every_update() const override { return false; }
 
 private:
     void check_name();

@@ -52,8 +52,11 @@ public:
     void on_removed() override { m_log->push_back(m_tag + ":removed"); }
     void on_push_effect_finished() override { m_log->push_back(m_tag + ":finished"); }
     fenwix::PushScreenEffect* get_push_effect() override { return effect.get(); }
+    bool redraws_every_update() const override { return moving; }
 
     std::unique_ptr<CountingEffect> effect;
+    // Whether the screen's picture may change without a control marking itself.
+    bool moving = true;
 
 private:
     std::vector<std::string>* m_log;
@@ -104,6 +107,25 @@ protected:
 
     bool OnRoot(fenwix::Control* control) const { return m_app->mWidgetManager->HasWidget(control->widget()); }
 
+    // One update of the widgets and the screens, then the frame into the image: whether anything was drawn.
+    bool UpdateAndDraw(Zest::MemoryImage& image)
+    {
+        Zest::WidgetManager* manager = m_app->mWidgetManager;
+        manager->RunUpdate();
+        m_system->calculate();
+        manager->mImage = &image;
+        const bool drew = manager->DrawDirtyWidgets();
+        manager->mImage = nullptr;
+        return drew;
+    }
+
+    // Past the updates that follow input (the start counts as input).
+    void Settle(Zest::MemoryImage& image)
+    {
+        for (int i = 0; i < 20; ++i)
+            UpdateAndDraw(image);
+    }
+
     std::vector<std::string> log;
 };
 
@@ -118,7 +140,8 @@ TEST_F(BasicScreenTest, AModalPushKeepsTheLowerScreenEnabledUnderACentredScreenA
     m_system->calculate();
 
     EXPECT_TRUE(lower->is_enabled());
-    EXPECT_EQ(lower->control()->widget()->mWidgetFlagsMod.mAddFlags, 63);
+    // Every flag but the redraw on every update, which the root asks for itself while its screen wants it.
+    EXPECT_EQ(lower->control()->widget()->mWidgetFlagsMod.mAddFlags, 63 & ~Zest::WIDGETFLAGS_MARK_DIRTY);
     EXPECT_EQ(lower->control()->widget()->mWidgetFlagsMod.mRemoveFlags, 0);
     EXPECT_EQ(m_system->modal_count(), 1);
     EXPECT_TRUE(dialog->shade_control()->is_visible());
@@ -371,6 +394,70 @@ TEST_F(BasicScreenTest, CapturingAHiddenRootDrawsTheWholeTreeAndLeavesItHidden)
     EXPECT_TRUE(test_support::Shows(Pixel(*image, 6, 2), red));
     EXPECT_TRUE(test_support::Shows(Pixel(*image, 7, 3), green));
     EXPECT_FALSE(shot->control()->is_visible());
+}
+
+TEST_F(BasicScreenTest, AStillScreenIsDrawnOnlyWhenAControlOnItChangesOrInputCame)
+{
+    auto lower = Make("menu/start", "lower");
+    lower->moving = false;
+    PaintedControl child(lower->control(), red);
+    child.set_dimensions({10, 10});
+    m_system->push_screen(lower.get());
+    m_system->calculate();
+    auto image = Blank(screen_width, screen_height);
+    EXPECT_TRUE(UpdateAndDraw(*image));
+    Settle(*image);
+
+    // Nothing changes: nothing is drawn, update after update.
+    EXPECT_FALSE(UpdateAndDraw(*image));
+    EXPECT_FALSE(UpdateAndDraw(*image));
+    EXPECT_TRUE(test_support::Shows(Pixel(*image, 5, 5), red));
+
+    // A control marks itself: one frame.
+    child.mark_dirty();
+    EXPECT_TRUE(UpdateAndDraw(*image));
+    EXPECT_FALSE(UpdateAndDraw(*image));
+
+    // Input: the screen is drawn on the updates after it (what it does may reach the screen in a later
+    // step), then no more.
+    m_app->mWidgetManager->OnMouseMove(50, 50);
+    EXPECT_TRUE(UpdateAndDraw(*image));
+    EXPECT_TRUE(UpdateAndDraw(*image));
+    Settle(*image);
+    EXPECT_FALSE(UpdateAndDraw(*image));
+
+    // A screen whose picture may change unmarked is drawn on every update.
+    lower->moving = true;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(UpdateAndDraw(*image));
+}
+
+TEST_F(BasicScreenTest, ADialogDrawnAgainHasTheScreensBelowItDrawnFirst)
+{
+    auto lower = Make("menu/start", "lower");
+    lower->moving = false;
+    PaintedControl ground(lower->control(), green);
+    ground.set_dimensions({screen_width, screen_height});
+    auto dialog = Make("menu/dialog", "dialog");
+    dialog->moving = false;
+    // Half see-through, as a dialog's frame is at its edges.
+    PaintedControl glass(dialog->control(), 0x80FF0000u);
+    glass.set_dimensions({50, 20});
+    m_system->push_screen(lower.get());
+    m_system->push_modal_screen(dialog.get());
+    m_system->calculate();
+    auto image = Blank(screen_width, screen_height);
+    Settle(*image);
+    const std::uint32_t once = Pixel(*image, 100, 50);
+    const std::uint32_t shaded = Pixel(*image, 0, 0);
+    ASSERT_NE(once, shaded);
+
+    // Only the dialog changed, but the shade and the screen below are drawn under it again: its
+    // see-through part is not laid over its own last picture.
+    glass.mark_dirty();
+    EXPECT_TRUE(UpdateAndDraw(*image));
+    EXPECT_EQ(Pixel(*image, 100, 50), once);
+    EXPECT_EQ(Pixel(*image, 0, 0), shaded);
 }
 
 } } // namespace

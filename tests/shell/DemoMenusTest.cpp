@@ -361,6 +361,64 @@ TEST_F(DemoMenus, ANameFillsItsBoxAndTheLimitIsSaid)
     system.calculate();
 }
 
+// The menu and the name dialog over it draw nothing while nothing on them changes: only the caret's
+// blinks, a hover and the dialog's push effect draw them again.
+TEST_F(DemoMenus, TheStillMenuAndNameDialogAreDrawnOnlyWhenSomethingOnThemChanges)
+{
+    DemoApp app;
+    StartOnTheMenu(app);
+    gui::ScreenSystem& system = *app.screen_system();
+    Zest::WidgetManager& manager = *app.mWidgetManager;
+    Zest::MemoryImage frame;
+    frame.Create(1024, 768);
+    frame.Clear();
+    // One update and its steps, then the frame: whether anything was drawn.
+    const auto update = [&] {
+        manager.RunUpdate();
+        system.calculate();
+        manager.mImage = &frame;
+        const bool drew = manager.DrawDirtyWidgets();
+        manager.mImage = nullptr;
+        return drew;
+    };
+    for (int i = 0; i < 60; ++i)
+        update();
+    for (int i = 0; i < 30; ++i)
+        EXPECT_FALSE(update()) << "update " << i;
+
+    // The window has the keyboard, as a player's has: the box takes the focus and its caret blinks.
+    manager.OnAppFocusGained();
+    gui::NewPlayerScreen* asking = system.session_controller()->new_player_screen(true);
+    system.push_modal_screen(asking);
+    system.calculate();
+    ASSERT_EQ(system.top(), asking);
+    for (int i = 0; i < 500 && asking->push_effect() != nullptr; ++i)
+        EXPECT_TRUE(update()) << "the push effect's update " << i;
+    ASSERT_EQ(asking->push_effect(), nullptr);
+    for (int i = 0; i < 20; ++i)
+        update();
+
+    // The caret blinks: a frame at each blink, none between.
+    const fenwix::EditBox& edit = asking->edit_box();
+    int blinks = 0;
+    for (int i = 0; i < 200; ++i) {
+        const bool shown = edit.mShowingCursor;
+        const bool drew = update();
+        EXPECT_EQ(drew, edit.mShowingCursor != shown) << "update " << i;
+        blinks += drew ? 1 : 0;
+    }
+    EXPECT_TRUE(edit.mHasFocus);
+    EXPECT_GE(blinks, 4);
+
+    // The pointer comes over OK: drawn at once.
+    const auto at = asking->ok_button().absolute_position();
+    const auto size = asking->ok_button().dimensions();
+    manager.OnMouseMove(at.x + size.width / 2, at.y + size.height / 2);
+    EXPECT_TRUE(update());
+    system.pop_screen();
+    system.calculate();
+}
+
 // The change-player list offers no Cancel: Esc closes it, the player logged in staying so.
 TEST_F(DemoMenus, EscClosesTheChangePlayerListWithoutAChange)
 {

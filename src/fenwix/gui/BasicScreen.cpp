@@ -20,6 +20,10 @@ namespace {
 
 // Every widget flag: update, redraw every update, draw, clip, mouse, focus.
 constexpr std::int32_t all_widget_flags = 63;
+// What an enabled screen's widgets are given: all but the redraw on every update, which the root
+// control asks for itself while its screen says that its picture may change unmarked
+// (redraws_every_update).
+constexpr std::int32_t enabled_widget_flags = all_widget_flags & ~Zest::WIDGETFLAGS_MARK_DIRTY;
 constexpr int key_enter = 13;
 constexpr int key_escape = 27;
 
@@ -152,7 +156,7 @@ void BasicScreen::on_enabled()
 {
     if (is_modal() && !m_record->push_effect)
         m_record->shade_control->set_visible(true);
-    control()->widget()->mWidgetFlagsMod = Zest::FlagAdjust{all_widget_flags, 0};
+    control()->widget()->mWidgetFlagsMod = Zest::FlagAdjust{enabled_widget_flags, 0};
 }
 
 void BasicScreen::on_disabled()

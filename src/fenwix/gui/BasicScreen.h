@@ -74,6 +74,12 @@ public:
     // The effect to play when pushed; the screen keeps it. Null: none.
     virtual PushScreenEffect* get_push_effect() { return nullptr; }
     virtual void on_push_effect_finished() {}
+    // Whether the screen's picture may change on an update without any control marking itself
+    // dirty (what it draws from its own state, animations): its root control is then drawn again
+    // on every update. A screen that answers false is drawn again only when one of its controls
+    // marks itself (input, hover, the caret, a push effect), when it marks its root control, or
+    // when the widgets above or below it change; an update that changes nothing draws nothing.
+    virtual bool redraws_every_update() const { return true; }
 
 private:
     // The push and pop hooks keep the modal count with the screen's record.

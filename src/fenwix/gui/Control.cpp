@@ -29,6 +29,29 @@ public:
 
     void Draw(Zest::Graphics* g) override { m_owner->draw(g); }
 
+    void Update() override
+    {
+        Widget::Update();
+        // The root control of a screen whose picture may change unmarked is drawn on every update.
+        if (m_screen_root == RootKind::unknown) {
+            const auto* root = dynamic_cast<const ScreenControl*>(m_owner);
+            m_screen_root = root != nullptr ? RootKind::screen_root : RootKind::other;
+        }
+        if (m_screen_root == RootKind::screen_root &&
+            (static_cast<const ScreenControl*>(m_owner)->screen()->redraws_every_update() || input_is_recent()))
+            MarkDirty();
+    }
+
+    // Input reached the widgets within the last few updates: what it does may reach the screen's
+    // own drawing only in the steps after it (queued to the screen system), so those updates draw
+    // the screen whatever it says.
+    bool input_is_recent() const
+    {
+        constexpr std::int32_t input_updates = 10;
+        const Zest::WidgetManager* manager = mWidgetManager;
+        return manager != nullptr && manager->mUpdateCount - manager->mLastInputUpdateCount <= input_updates;
+    }
+
     void OnMouseEnter() override
     {
         Widget::OnMouseEnter();
@@ -70,7 +93,12 @@ public:
             m_owner->right_up(x, y);
     }
 
+    // Whether the owner is a screen's root control, found at the first update (the owner's type
+    // is not complete while the bridge is made).
+    enum class RootKind { unknown, screen_root, other };
+
     Control* m_owner;
+    RootKind m_screen_root = RootKind::unknown;
     std::string m_name;
     Control* m_parent;  // not owned
     std::shared_ptr<Tooltip> m_tooltip;

@@ -150,6 +150,10 @@ private:
 ScreenSystem::ScreenSystem(Zest::WidgetManager* root, ResourceManager* resources)
     : m_root(root), m_resources(resources)
 {
+    // Screens are drawn only when something on them changed, and then the whole stack of them: a
+    // dialog's frame or a shade cannot be drawn over its own last picture.
+    if (m_root != nullptr)
+        m_root->mDrawAllWhenDirty = true;
 }
 
 ScreenSystem::~ScreenSystem()

@@ -67,16 +67,19 @@ void StaticText::set_text(const std::u16string& text)
     m_spot.set_text(text);
     if (m_typing)
         restart_typing();
+    mark_dirty();
 }
 
 void StaticText::set_font(Zest::Font* font)
 {
     m_spot.set_font(font);
+    mark_dirty();
 }
 
 void StaticText::set_color(const Zest::Color& color)
 {
     m_spot.set_color(color);
+    mark_dirty();
 }
 
 void StaticText::fit_text()
@@ -106,12 +109,15 @@ void StaticText::restart_typing()
     m_fade_count = m_step;
     m_spot.set_fade(m_step, 0.0f);
     m_spot.set_visible_count(0);
+    mark_dirty();
 }
 
 void StaticText::update_typing(float seconds)
 {
     if (!m_typing)
         return;
+    const int shown_before = m_shown;
+    const float fade_before = m_fade_fraction;
     m_elapsed += seconds;
     while (m_elapsed > m_interval) {
         const float rest = m_elapsed - m_interval;
@@ -128,6 +134,9 @@ void StaticText::update_typing(float seconds)
     m_fade_fraction = m_elapsed / m_interval;
     m_spot.set_visible_count(m_shown);
     m_spot.set_fade(m_fade_count, m_fade_fraction);
+    // Drawn again only when more letters show or the fading one changed.
+    if (m_shown != shown_before || m_fade_fraction != fade_before)
+        mark_dirty();
 }
 
 void StaticText::draw(Zest::Graphics* g)
@@ -184,6 +193,7 @@ void StaticImage::load_image()
 void StaticImage::set_image(Zest::Image* image)
 {
     m_spot.set_image(image);
+    mark_dirty();
     if (image)
         set_dimensions({image->GetWidth(), image->GetHeight()});
 }

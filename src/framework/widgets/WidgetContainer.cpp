@@ -237,7 +237,10 @@ void WidgetContainer::MarkDirty()
 
 void WidgetContainer::MarkDirty(WidgetContainer* child)
 {
-    if (child->mDirty)
+    // Below the top level the mark always goes up: a child hidden when its parent was last drawn
+    // keeps its flag, and a later mark of it must still reach the top-level widget, which is what
+    // gets drawn.
+    if (child->mDirty && mParent == nullptr)
         return;
     MarkDirty();
     child->mDirty = true;

@@ -151,7 +151,7 @@ bool WidgetManager::DrawDirtyWidgets()
     FillTraversalFlags(flags);
     int dirtyCount = 0;
     for (const Widget* widget : mWidgets)
-        dirtyCount += widget->mDirty ? 1 : 0;
+        dirtyCount += widget->mDirty && widget->mVisible ? 1 : 0;
 
     Graphics g(mImage);
     mCurG = &g;
@@ -166,7 +166,7 @@ bool WidgetManager::DrawDirtyWidgets()
                 for (Widget* widget : mWidgets) {
                     if (widget == mBaseModalWidget)
                         flags.mIsOver = true;
-                    if (!widget->mDirty || !widget->mVisible)
+                    if ((!widget->mDirty && !mDrawAllWhenDirty) || !widget->mVisible)
                         continue;
                     Graphics copy(screen);
                     copy.Translate(widget->mX, widget->mY);

@@ -42,8 +42,9 @@ public:
     // One logic update; returns the dirty flag.
     bool RunUpdate();
     bool RunFractionUpdate(float fraction);
-    // Draws the dirty top-level widgets (each with its whole subtree) into the image; true when
-    // something was drawn.
+    // Draws the dirty top-level widgets (each with its whole subtree) into the image, or all shown
+    // ones (bottom first) when mDrawAllWhenDirty; true when something was drawn. Nothing is drawn
+    // while no shown top-level widget is dirty.
     bool DrawDirtyWidgets();
 
     // Widget space to (to) and window space (from); the manager takes the size of the widget
@@ -90,6 +91,10 @@ public:
     bool IsKeyDown(int key) const { return key >= 0 && key < kKeyCount && mKeyDown[key]; }
 
     Widget* mDefaultTab = nullptr;
+    // Whether a dirty top-level widget has every shown one drawn, from the bottom: for trees whose
+    // top-level widgets are not known to be opaque (screens of framed dialogs and shades), which
+    // drawn over their own last picture would blend their edges twice.
+    bool mDrawAllWhenDirty = false;
     // The screen context while DrawDirtyWidgets runs.
     Graphics* mCurG = nullptr;
     ZestAppBase* mApp = nullptr; // not owned

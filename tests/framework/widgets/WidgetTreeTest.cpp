@@ -227,6 +227,57 @@ TEST(WidgetTraversal, ChildThatTakesItsParentOffTheManagerEndsTheParentsWalk)
     }
 }
 
+TEST(WidgetTraversal, AChildHiddenWhenItsParentWasDrawnStillMarksItWhenShownAgain)
+{
+    MemoryImage image(nullptr);
+    image.Create(40, 40);
+    Tree t;
+    RecordingWidget& parent = t.Add("parent", 0, 0, 40, 40);
+    RecordingWidget child("child", &t.log, 2, 2, 5, 5);
+    parent.AddWidget(&child);
+    t.manager.mImage = &image;
+    t.manager.DrawDirtyWidgets();
+
+    // Hidden: its parent is drawn without it, and its own flag is left set.
+    child.SetVisible(false);
+    EXPECT_TRUE(t.manager.DrawDirtyWidgets());
+    EXPECT_FALSE(parent.mDirty);
+    ASSERT_TRUE(child.mDirty);
+
+    // Shown again: the mark reaches the top-level widget, which is drawn with the child in it.
+    t.log.clear();
+    child.SetVisible(true);
+    EXPECT_TRUE(parent.mDirty);
+    EXPECT_TRUE(t.manager.DrawDirtyWidgets());
+    EXPECT_EQ(t.log, (CallLog{"parent:Draw", "child:Draw"}));
+    parent.RemoveWidget(&child);
+    t.manager.RemoveAllWidgets();
+}
+
+TEST(WidgetTraversal, DrawingAllWhenDirtyDrawsEveryShownWidgetFromTheBottomOrNone)
+{
+    MemoryImage image(nullptr);
+    image.Create(100, 100);
+    Tree t;
+    t.Add("ground", 0, 0, 100, 100);
+    t.Add("hidden", 0, 0, 10, 10).mVisible = false;
+    RecordingWidget& dialog = t.Add("dialog", 20, 20, 40, 40);
+    t.manager.mImage = &image;
+    t.manager.mDrawAllWhenDirty = true;
+    t.CleanAll();
+
+    // Nothing dirty: nothing drawn.
+    EXPECT_FALSE(t.manager.DrawDirtyWidgets());
+    EXPECT_TRUE(t.log.empty());
+
+    // The dialog dirty: the ground under it is drawn first, the hidden widget not at all.
+    dialog.MarkDirty();
+    EXPECT_TRUE(t.manager.DrawDirtyWidgets());
+    EXPECT_EQ(t.log, (CallLog{"ground:Draw", "dialog:Draw"}));
+    EXPECT_TRUE(t.DirtyNames().empty());
+    t.manager.RemoveAllWidgets();
+}
+
 TEST(WidgetTraversal, DrawAllDrawsParentsFirstAndGivesChildrenTheirOriginAndClip)
 {
     MemoryImage image(nullptr);
