@@ -5,6 +5,7 @@
 
 #include "base/Error.h"
 #include "fenwix/gui/Buttons.h"
+#include "fenwix/gui/Events.h"
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Statics.h"
 #include "framework/text/SysFont.h"
@@ -12,6 +13,26 @@
 #include "gamescreen/Lighting.h"
 
 namespace velko::game::gui {
+
+namespace {
+
+// The bubble's OK button, which lets a press by while the bubble holds presses: a press made in the
+// moment the bubble comes up under the pointer was meant for what the player saw there before.
+class OkButton : public fenwix::ImageTextPushButton {
+public:
+    OkButton(fenwix::Control* parent, const std::string& path) : fenwix::ImageTextPushButton(parent, path) {}
+
+    fenwix::EventResult handle_event(events::Event* event) override
+    {
+        if (holds_presses && dynamic_cast<fenwix::SelectPressEvent*>(event) != nullptr)
+            return fenwix::EventResult(false);
+        return fenwix::ImageTextPushButton::handle_event(event);
+    }
+
+    bool holds_presses = false;
+};
+
+} // namespace
 
 struct TutorTooltip::Impl {
     explicit Impl(TutorTooltip& owner)
@@ -28,7 +49,7 @@ struct TutorTooltip::Impl {
     std::u16string text_value;
     std::unique_ptr<Zest::SysFont> fallback_font;
     Zest::Font* font = nullptr;
-    fenwix::ImageTextPushButton ok_button;
+    OkButton ok_button;
     std::int32_t text_width = 0;
     // The desktop whose lighting holds the point, while it lives.
     GameDesktop* light_host = nullptr;
@@ -189,6 +210,16 @@ Zest::Font* TutorTooltip::font() const
 bool TutorTooltip::uses_fallback_font() const
 {
     return m_impl->fallback_font != nullptr;
+}
+
+void TutorTooltip::set_holds_presses(bool holds)
+{
+    m_impl->ok_button.holds_presses = holds;
+}
+
+bool TutorTooltip::holds_presses() const
+{
+    return m_impl->ok_button.holds_presses;
 }
 
 bool TutorTooltip::holds_pause() const

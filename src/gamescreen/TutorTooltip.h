@@ -58,6 +58,10 @@ public:
     void pause_owner(Tutor& tutor);
     void set_on_close(std::function<void()> on_close);
     void close();
+    // While set, the OK button takes no press (its release then clicks nothing either); the lesson's
+    // screen sets it for the first moment the bubble is up. Clear at first.
+    void set_holds_presses(bool holds);
+    bool holds_presses() const;
 
     const std::u16string& text() const;
     std::int32_t text_width() const;

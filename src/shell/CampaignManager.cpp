@@ -95,7 +95,7 @@ CampaignManager::CampaignManager(const CampaignManager& other)
       m_client(std::make_unique<logic::GamePacketClient>()),
       m_on_campaign_finished(other.m_on_campaign_finished),
       m_on_level_finished(other.m_on_level_finished),
-      m_on_answer(other.m_on_answer)
+      m_on_answer(other.m_on_answer), m_on_leave(other.m_on_leave)
 {
 }
 
@@ -299,6 +299,8 @@ void CampaignManager::on_leave_(bool pop)
     progress->close_level(progress->level_id_curr());
     if (pop)
         m_host.pop_screen();
+    if (m_on_leave)
+        m_on_leave();
 }
 
 void CampaignManager::on_answer_(const std::string& answer_key)

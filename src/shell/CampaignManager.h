@@ -53,6 +53,9 @@ public:
     void set_on_level_finished(Callback callback) { m_on_level_finished = std::move(callback); }
     // Run after an answer of a quest dialog is recorded.
     void set_on_answer(Callback callback) { m_on_answer = std::move(callback); }
+    // Run when the player leaves the current level for the map (a room's map button, a mini-game's
+    // close), after the level is closed and its screen's pop requested.
+    void set_on_leave(Callback callback) { m_on_leave = std::move(callback); }
 
     // The logged-in profile's campaign player and its progress; null, with the EXPECT "player", when
     // there is none.
@@ -87,6 +90,7 @@ private:
     Callback m_on_campaign_finished;
     Callback m_on_level_finished;
     Callback m_on_answer;
+    Callback m_on_leave;
 };
 
 namespace detail {

@@ -78,6 +78,10 @@ CampaignScreen::CampaignScreen(ScreenSystem* system, bool start_on_activation, b
 
     m_manager.set_on_level_finished([this] { m_rebuild = true; });
     m_manager.set_on_answer([this] { m_start_next = true; });
+    // A player who leaves a level for the map asked for the map: a next level still due from the
+    // level's dialog (whose level went on at once with its next action) must not take them back into
+    // the level they left.
+    m_manager.set_on_leave([this] { m_start_next = false; });
 
     // Opened to go on with a level: hidden while that level's screens are made.
     if (m_start_on_activation)

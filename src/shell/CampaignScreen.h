@@ -8,7 +8,8 @@
 //
 // A dialog's answer asks for the next level: the first level offered starts at the first step the
 // map is on top after an activation with no screen request waiting, so the rest of the level whose
-// dialog it was runs first.
+// dialog it was runs first. Leaving a level for the map (its map button, a mini-game's close) drops
+// that request: the map shows, and does not start the level that was just left again.
 //
 // Skin (resources, below "menu/campaign"): the button "/back"; the caption's font resource, colour
 // and text "/text_choose_level", centred on the x of "/text_choose_level/position_center_by_x";

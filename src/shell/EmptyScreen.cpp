@@ -23,6 +23,10 @@ Logger s_log_info("game.tutor", Logger::info_flag);
 // Black at alpha 128.
 constexpr std::uint32_t kDark = 0x80000000u;
 
+// How long, in milliseconds of the screen system's steps, a bubble takes no press once the screen is
+// up: less than a player needs to see the bubble, read it and aim at its OK.
+constexpr std::int64_t kPressHoldMs = 500;
+
 // The picture's opacity cut out of the layer with the picture's top-left corner at (x, y).
 void cut_out(Zest::MemoryImage& layer, Zest::Image& picture, std::int32_t x, std::int32_t y)
 {
@@ -87,7 +91,8 @@ void EmptyScreen::add_control(std::shared_ptr<fenwix::Control> control)
     if (!control)
         return;
     this->control()->add_child(control.get());
-    if (const auto* tooltip = dynamic_cast<const TutorTooltip*>(control.get())) {
+    if (auto* tooltip = dynamic_cast<TutorTooltip*>(control.get())) {
+        tooltip->set_holds_presses(true);
         const TutorHighlight& highlight = tooltip->highlight();
         if (highlight.image)
             cut_out(*m_dark_layer, *highlight.image, highlight.x, highlight.y);
@@ -103,6 +108,11 @@ void EmptyScreen::on_screen_control_draw(Zest::Graphics* g)
 void EmptyScreen::on_activated()
 {
     BasicScreen::on_activated();
+    if (!m_up) {
+        m_up = true;
+        // This step's frame is the first that shows the bubbles: they have been seen from the next.
+        m_up_ms = -screen_system().time_ms();
+    }
     if (const std::shared_ptr<Tutor> tutor = m_tutor.lock())
         tutor->lesson_screen_up();
 }
@@ -112,6 +122,13 @@ void EmptyScreen::on_calculate()
     BasicScreen::on_calculate();
     if (m_finished)
         return;
+    if (m_up && m_up_ms < kPressHoldMs) {
+        m_up_ms += screen_system().time_ms();
+        if (m_up_ms >= kPressHoldMs)
+            for (const std::shared_ptr<fenwix::Control>& control : m_controls)
+                if (auto* tooltip = dynamic_cast<TutorTooltip*>(control.get()))
+                    tooltip->set_holds_presses(false);
+    }
     for (const std::shared_ptr<fenwix::Control>& control : m_controls)
         if (control->is_enabled())
             return;

@@ -9,6 +9,7 @@
 // copy, and the editor's right-click shuts what it hits in both copies. With "debug/@cheating", F4
 // turns the parlour into its places and the editor's panel, against a reviewed picture.
 // A click on the lamp made while the tip's lesson is only asked for uses the tip, and the lesson goes.
+// A lesson closed unlearnt comes back after the demo's forty seconds of play.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -502,6 +503,41 @@ TEST_F(DemoParlour, AClickOnTheLampMadeAsTheTipsLessonComesUpUsesTheTipAndTheLes
     EXPECT_FALSE(tutor.shown());
     EXPECT_FALSE(desktop.game().is_paused());
     EXPECT_FALSE(tip_lesson()->tooltip_visible());
+}
+
+} } // namespace
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+// A lesson closed before the player did what it teaches comes back after the demo's forty seconds of
+// play, not after the few seconds a player needs to find the first object.
+TEST_F(DemoParlour, TheTasksListsLessonClosedUnlearntComesBackAfterFortySecondsOfPlay)
+{
+    // The player has learnt every lesson but the tasks list's by title.
+    demo_level::DemoLevelWorld world("0;0", "parlour", false, "by_title", {1});
+    gui::GameDesktop& desktop = world.desktop();
+    const auto next_lesson = [&world, &desktop](float until) -> gui::TutorTooltip* {
+        while (desktop.game().level_time() < until && dynamic_cast<gui::EmptyScreen*>(world.top()) == nullptr)
+            world.Play(1);
+        auto* lesson = dynamic_cast<gui::EmptyScreen*>(world.top());
+        return lesson != nullptr ? dynamic_cast<gui::TutorTooltip*>(lesson->controls().front().get()) : nullptr;
+    };
+    gui::TutorTooltip* bubble = next_lesson(30.0f);
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(velko::narrow_string(bubble->text()),
+              "Find the objects listed here. Click on one in the room to take it.");
+    bubble->close();
+    world.Step();
+    world.Step();
+    ASSERT_EQ(world.top(), &world.screen());
+    const float closed_at = desktop.game().level_time();
+
+    bubble = next_lesson(closed_at + 60.0f);
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(velko::narrow_string(bubble->text()),
+              "Find the objects listed here. Click on one in the room to take it.");
+    EXPECT_GE(desktop.game().level_time() - closed_at, 39.9f);
+    EXPECT_LT(desktop.game().level_time() - closed_at, 41.0f);
 }
 
 } } // namespace

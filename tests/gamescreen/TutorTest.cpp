@@ -1,7 +1,8 @@
 // The tutor's step with lessons that record being asked: one lesson per step (the first ready one),
 // the interval after a lesson screen closes, the first lesson on the first step, no lesson while the
 // owner is covered or a screen request waits, nor while a pointer button is down (a click made before
-// the lesson's screen is there still reaches the level), the desktop's own gate (an open close-up) and the
+// the lesson's screen is there still reaches the level), a bubble that takes no press in its first
+// half second, the desktop's own gate (an open close-up) and the
 // lessons that bypass it, the screen tutor that teaches once, and lessons without a player, which
 // record nothing. Then the owners of other kinds: a mini-game's clock and pause.
 #include "gamescreen/Tutor.h"
@@ -17,6 +18,8 @@
 #include "campaign/CampaignPlayer.h"
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/TutorLessons.h"
+#include "gamescreen/TutorTooltip.h"
+#include "fenwix/gui/Buttons.h"
 #include "logic/GameTestWorld.h"
 #include "logic/game/Game.h"
 #include "fenwix/gui/Control.h"
@@ -185,7 +188,7 @@ public:
     int presses = 0;
 };
 
-constexpr std::uint32_t kLeftDown = 0x0201, kLeftUp = 0x0202, kRightDown = 0x0204, kRightUp = 0x0205;
+constexpr std::uint32_t kMove = 0x0200, kLeftDown = 0x0201, kLeftUp = 0x0202, kRightDown = 0x0204, kRightUp = 0x0205;
 
 TEST_F(TutorTest, NoLessonWhileAPointerButtonIsDown)
 {
@@ -232,6 +235,59 @@ TEST_F(TutorTest, AClickMadeBeforeTheLessonsScreenIsThereReachesTheLevel)
     Screens().handle_message(kLeftUp, 0, 0);
     EXPECT_EQ(probe.presses, 1);
     probe.detach();
+}
+
+// A bubble that comes up under the pointer as the player clicks takes no press in its first half second
+// on top: the press, meant for what was there before, neither closes it unread nor starts a click
+// that a release after that moment would end on its OK button. A press after it closes the bubble.
+TEST_F(TutorTest, ABubbleTakesNoPressInItsFirstHalfSecond)
+{
+    struct Case {
+        const char* name;
+        int steps_before_press;  // steps of the lesson's screen on top before the press
+        int steps_before_release;
+        bool closes;
+    };
+    const int hold_steps = static_cast<int>((500 + Screens().time_ms() - 1) / Screens().time_ms());
+    ASSERT_GT(hold_steps, 2);
+    Show();
+    for (const Case& c : {Case{"at once", 0, 0, false}, Case{"just before the moment ends", hold_steps - 1, 0, false},
+                          Case{"pressed before, released after", hold_steps - 1, 3, false},
+                          Case{"after the moment", hold_steps, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        gui::Tutor tutor(Controller(), Desktop(), {Lesson(0, true)});
+        tutor.update();
+        Step();
+        gui::TutorTooltip* bubble = ShownTooltip();
+        ASSERT_NE(bubble, nullptr);
+        const velko::fenwix::ImageTextPushButton& ok = bubble->ok_button();
+        const auto at = ok.absolute_position();
+        const std::uint32_t point = static_cast<std::uint32_t>(at.x + ok.dimensions().width / 2) |
+                                    (static_cast<std::uint32_t>(at.y + ok.dimensions().height / 2) << 16);
+        Screens().handle_message(kMove, 0, point);
+        for (int i = 0; i < c.steps_before_press; ++i)
+            Step();
+        Screens().handle_message(kLeftDown, 1, point);
+        for (int i = 0; i < c.steps_before_release; ++i)
+            Step();
+        Screens().handle_message(kLeftUp, 0, point);
+        EXPECT_EQ(bubble->is_enabled(), !c.closes);
+        Step();
+        Step();
+        EXPECT_EQ(LessonScreen() == nullptr, c.closes);
+        EXPECT_EQ(tutor.shown(), !c.closes);
+        if (!c.closes) {
+            // The player reads it, then closes it.
+            for (int i = 0; i < hold_steps; ++i)
+                Step();
+            Screens().handle_message(kLeftDown, 1, point);
+            Screens().handle_message(kLeftUp, 0, point);
+            Step();
+            Step();
+            EXPECT_EQ(LessonScreen(), nullptr);
+        }
+        EXPECT_FALSE(Game().is_paused());
+    }
 }
 
 TEST_F(TutorTest, AnOpenCloseUpHoldsTheDesktopsLessonsButNotThoseThatBypassTheGate)

@@ -295,6 +295,9 @@ private:
             return;
         }
         if (auto* lesson = dynamic_cast<gui::EmptyScreen*>(top)) {
+            // A player reads the bubble before aiming at its OK (which takes no press at once).
+            if (m_screen_step++ == 0)
+                return wait(60);
             mark("lesson");
             for (const auto& control : lesson->controls()) {
                 auto* bubble = dynamic_cast<gui::TutorTooltip*>(control.get());

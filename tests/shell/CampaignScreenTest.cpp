@@ -1,7 +1,8 @@
 // The campaign map and its level buttons on a headless game: a button per offered level, in order,
 // over the chapter's background; clicks start levels in the campaign mode only; the map opened to go
 // on with a level; the finished campaign's best results; a dialog's answer and the next level; the
-// main menu's ways onto the map; no player; and the buttons' fade, sounds and outline.
+// main menu's ways onto the map; no player; and the buttons' fade, sounds and outline. A player who
+// leaves the answered dialog's level for the map gets the map.
 #include "shell/CampaignScreen.h"
 
 #include <gtest/gtest.h>
@@ -444,13 +445,37 @@ TEST_F(CampaignScreenTest, AnAnswerMakesTheNextActivationStartTheFirstOfferedLev
     ASSERT_NE(m_system->top(), &map);
     EXPECT_TRUE(map.start_next());
 
-    // The mini-game closed: the map comes on top and starts the first level offered.
-    m_mini_game_callbacks.on_close();
+    // The mini-game won, the level is done: the map comes on top and starts the first level offered.
+    m_mini_game_callbacks.on_complete();
     m_system->pop_screen();
     Step();
     EXPECT_FALSE(map.start_next());
-    EXPECT_EQ(m_mini_games, (std::vector<std::string>{"lock m0", "lock m0"}));
-    EXPECT_EQ(Progress().level_id_curr(), kLevel0);
+    EXPECT_EQ(m_mini_games, (std::vector<std::string>{"lock m0", "lock m1"}));
+    EXPECT_EQ(Progress().level_id_curr(), kLevel1);
+}
+
+TEST_F(CampaignScreenTest, APlayerWhoLeavesTheAnsweredLevelForTheMapGetsTheMap)
+{
+    LogIn();
+    gui::CampaignScreen& map = ShowMap();
+    Step();
+    AnswerTheIntro(map);
+    Step();
+    Step();
+    ASSERT_EQ(m_mini_games, (std::vector<std::string>{"lock m0"}));
+    ASSERT_TRUE(map.start_next());
+
+    // The level's mini-game closed unwon: the map shows its buttons and starts nothing, not the level
+    // just left (a room would come back from its save, paused).
+    m_mini_game_callbacks.on_close();
+    m_system->pop_screen();
+    Step();
+    Step();
+    EXPECT_EQ(m_system->top(), &map);
+    EXPECT_FALSE(map.start_next());
+    EXPECT_EQ(m_mini_games, (std::vector<std::string>{"lock m0"}));
+    EXPECT_TRUE(Progress().level_id_curr().empty());
+    EXPECT_EQ(ButtonIds(map), (std::vector<std::string>{"b0", "b1"}));
 }
 
 TEST_F(CampaignScreenTest, AnEmptyOfferOnTheNextActivationIsLoggedAndKeepsTheFlag)

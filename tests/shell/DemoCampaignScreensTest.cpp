@@ -1,7 +1,7 @@
 // The campaign's screens on the built demo: the map with each chapter's own picture, badges, caption, foreground and
 // music; the talk that opens the first level and the letter that opens the second; the level-complete
 // dialog with its records; the mini-game's completion dialog; and their sounds. Nothing is reported
-// missing on the way.
+// missing on the way. The first room's map button, after the talk that opens it, shows the map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +37,10 @@
 #include "framework/display/Image.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
+#include "fenwix/gui/Events.h"
+#include "gamescreen/GameDesktop.h"
+#include "gamescreen/GameScreen.h"
+#include "gamescreen/Interface.h"
 #include "shell/CampaignScreen.h"
 #include "shell/ComicsScreen.h"
 #include "shell/Dialogs.h"
@@ -585,6 +589,84 @@ TEST_F(DemoCampaignScreens, EachChapterShowsItsOwnMapWithItsBadgesOnItsRoad)
     const std::string added = log_text().substr(std::min(mark, log_text().size()));
     EXPECT_EQ(added.find("EXPECT"), std::string::npos) << added;
     EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
+}
+
+} } // namespace
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+// The first room of a new player: the talk that opens it answered, the parlour comes at once as the
+// level's next step; its map button then shows the map, and the parlour does not come back from the
+// save the button made, paused.
+TEST_F(DemoCampaignScreens, TheFirstRoomsMapButtonAfterTheTalkShowsTheMap)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    const auto player = LogInAPlayer(controller.session(), true);
+    ASSERT_NE(player, nullptr);
+    const auto step = [&] {
+        system.calculate();
+        app.DrawFrame();
+        m_now += 16;
+    };
+    const auto click = [&](const fenwix::Control& control) {
+        const auto at = control.absolute_position();
+        system.input().set_position(at.x + control.dimensions().width / 2, at.y + control.dimensions().height / 2);
+        fenwix::SelectPressEvent press(&system.input());
+        system.dispatch_event(&press);
+        fenwix::SelectReleaseEvent release(&system.input());
+        system.dispatch_event(&release);
+    };
+    gui::CampaignScreen* map = controller.campaign_screen(false, false);
+    system.push_screen(map);
+    step();
+    ASSERT_EQ(system.top(), map);
+    // The first level's badge.
+    map->campaign_manager().start_level(velko::PooledString("0;0"));
+
+    // The talk, to its question; "Show me the parlour."
+    QuestDialogScreen* talk = nullptr;
+    for (int i = 0; i < 500 && (talk == nullptr || talk->push_effect() != nullptr); ++i) {
+        step();
+        talk = dynamic_cast<QuestDialogScreen*>(system.top());
+    }
+    ASSERT_NE(talk, nullptr);
+    const fenwix::Control* parlour = nullptr;
+    for (int i = 0; i < 5 && parlour == nullptr; ++i) {
+        for (const auto& answer : talk->current_page().buttons())
+            if (velko::narrow_string(answer->text()) == "Show me the parlour.")
+                parlour = answer.get();
+        if (parlour == nullptr)
+            talk->current_page().next();
+    }
+    ASSERT_NE(parlour, nullptr);
+    click(*parlour);
+
+    // The parlour, loaded behind its loading screen.
+    gui::GameScreen* room = nullptr;
+    for (int i = 0; i < 3000 && (room == nullptr || !room->desktop().is_enabled()); ++i) {
+        step();
+        room = dynamic_cast<gui::GameScreen*>(system.top());
+    }
+    ASSERT_NE(room, nullptr);
+    for (int i = 0; i < 60; ++i)
+        step();
+    ASSERT_EQ(system.top(), room);
+    click(room->desktop().interface().campaign_button());
+    // Until the map stands, or what comes instead (the room again, restored behind its loading screen,
+    // under its pause box).
+    for (int i = 0; i < 3000 && dynamic_cast<gui::GamePauseScreen*>(system.top()) == nullptr; ++i) {
+        step();
+        if (i > 120 && system.top() == map)
+            break;
+    }
+    EXPECT_EQ(system.top(), map);
+    EXPECT_EQ(dynamic_cast<gui::GamePauseScreen*>(system.top()), nullptr);
+    EXPECT_FALSE(system.contains(room));
+    EXPECT_TRUE(player->progress()->level_id_curr().empty());
 }
 
 } } // namespace
