@@ -459,10 +459,10 @@ struct BrushEffect::Impl_ {
                 disc_alphas(x0, x1, y, s.b, alphas + (x0 - x_from));
         };
         constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max() / 4;
+        // t(x) = vx (x - a.x) - k, k = -vy (y - a.y).
         if (s.vv == 0) {
             run(0, x_from, x_to);
         } else if (const std::int64_t k = -s.vy * (y - s.a.y); s.vx == 0) {
-            // t(x) = vx (x - a.x) - k.
             const std::int64_t t = -k;
             run(t < 0 ? 0 : (t > s.vv ? 2 : 1), x_from, x_to);
         } else if (s.vx > 0) {
