@@ -244,10 +244,11 @@ bool Skin::property_text_(const std::string& path, const std::string& name, std:
     const PropertyManager* manager = property_manager_for(m_common);
     if (!manager)
         return false;
-    const properties::PropertiesPtr group = manager->find_group(path);
-    if (!group)
+    // The group looked up in place: a copy of its pointer would count a reference up and down.
+    const auto group = manager->groups().find(path);
+    if (group == manager->groups().end() || !group->second)
         return false;
-    const properties::PropertyPtr property = group->find(name);
+    const properties::PropertyPtr property = group->second->find(name);
     if (!property)
         return false;
     text = property->value();
