@@ -4,9 +4,9 @@
 // segment. Inputs: a realistic brush (soft band of 30 pixels) moving along a row, the same brush
 // moving diagonally, and a brush that is soft all the way to its centre (every pixel in the band:
 // the worst case), each in reveal and erase mode.
-// Target: the playback takes at most 3 times the fill. The fill reads no picture and measures no
-// distance: a brush soft all the way to its centre, which needs its own alpha at every pixel, is
-// the worst case and stays above that.
+// Target: the playback takes at most 3 times the fill, the brush soft all the way to its centre
+// (its own alpha at every pixel: the worst case) included. The fill reads no picture and measures
+// no distance.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

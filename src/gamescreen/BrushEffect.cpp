@@ -14,6 +14,7 @@
 #include "base/SafeSave.h"
 #include "base/Stream.h"
 #include "framework/display/MemoryImage.h"
+#include "framework/display/VectorKernels.h"
 #include "gamescreen/BrushAlpha.h"
 #include "logic/objects/Movement.h"
 
@@ -28,6 +29,8 @@ constexpr unsigned char file_version = 0;
 constexpr float coordinate_limit = 536870912.0f;  // 2^29
 // Brushes up to this radius keep their alpha per squared distance in a table.
 constexpr float table_radius_limit = 1024.0f;
+// Brushes up to this radius also keep the alpha of every pixel of their disc, row by row.
+constexpr float disc_rows_radius_limit = 512.0f;
 // Segments whose band reaches this far from their line compute each distance instead.
 constexpr double band_table_limit = 131072.0;
 
@@ -158,6 +161,73 @@ bool narrow(double& lo, double& hi, double a, double c, double low, double high)
     return lo <= hi;
 }
 
+// A row of pixels stamped with one alpha byte each, in the alpha bytes only: reveal raises a pixel's
+// alpha to the stamp's, never above the picture's; erase lowers it to 255 less the stamp's. N pixels
+// at a time as bytes: with the stamp in the alpha byte and 0 (reveal) or 255 (erase) in the colour
+// bytes, the byte-wise min and max leave the colours as they are.
+template <int N>
+struct StampLanes {
+    typedef std::uint8_t Bytes __attribute__((vector_size(4 * N)));
+    typedef std::uint32_t Words __attribute__((vector_size(4 * N)));
+    typedef std::uint8_t Stamps __attribute__((vector_size(N)));
+};
+
+template <int Mode, int N>
+ZEST_VECTOR_KERNEL void stamp_alphas_n(std::uint32_t* __restrict bits, const std::uint32_t* __restrict orig,
+                                       const std::uint8_t* __restrict alphas, std::size_t count)
+{
+    using Zest::vector_kernels::Load;
+    using Zest::vector_kernels::Store;
+    using Bytes = typename StampLanes<N>::Bytes;
+    using Words = typename StampLanes<N>::Words;
+    using Stamps = typename StampLanes<N>::Stamps;
+    std::size_t i = 0;
+    for (; i + N <= count; i += N) {
+        Stamps stamps;
+        Load(stamps, alphas + i);
+        const Words shifted = __builtin_convertvector(stamps, Words) << 24;
+        Bytes pixels;
+        Load(pixels, bits + i);
+        if constexpr (Mode == BrushEffect::reveal) {
+            Bytes picture;
+            Load(picture, orig + i);
+            const auto stamp = reinterpret_cast<Bytes>(shifted);
+            const Bytes capped = stamp < picture ? stamp : picture;
+            pixels = pixels > capped ? pixels : capped;
+        } else {
+            const auto floor = reinterpret_cast<Bytes>(~shifted);
+            pixels = pixels < floor ? pixels : floor;
+        }
+        Store(bits + i, pixels);
+    }
+    for (; i < count; ++i) {
+        const std::uint32_t now = bits[i] >> 24;
+        const std::uint32_t alpha = alphas[i];
+        const std::uint32_t next =
+            Mode == BrushEffect::reveal ? std::max(now, std::min(alpha, orig[i] >> 24)) : std::min(now, 255u - alpha);
+        bits[i] = (bits[i] & 0x00FFFFFFu) | (next << 24);
+    }
+}
+
+#if ZEST_VECTOR_AVX2
+template <int Mode>
+ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void stamp_alphas_avx2(std::uint32_t* bits, const std::uint32_t* orig,
+                                                                        const std::uint8_t* alphas, std::size_t count)
+{
+    stamp_alphas_n<Mode, 8>(bits, orig, alphas, count);
+}
+#endif
+
+template <int Mode>
+void stamp_alphas(std::uint32_t* bits, const std::uint32_t* orig, const std::uint8_t* alphas, std::size_t count)
+{
+#if ZEST_VECTOR_AVX2
+    if (Zest::vector_kernels::HasAvx2())
+        return stamp_alphas_avx2<Mode>(bits, orig, alphas, count);
+#endif
+    stamp_alphas_n<Mode, 4>(bits, orig, alphas, count);
+}
+
 } // namespace
 
 struct BrushEffect::Impl_ {
@@ -178,14 +248,19 @@ struct BrushEffect::Impl_ {
     std::vector<std::uint8_t> disc_alpha;
     BrushParams disc_params;
     bool disc_ready = false;
+    // The disc's alphas by row, for a brush up to disc_rows_radius_limit: row |dy| holds the
+    // 2 disc_rows_reach + 1 alphas of dx = -disc_rows_reach..disc_rows_reach. Reach -1 without rows.
+    std::vector<std::uint8_t> disc_rows;
+    std::int64_t disc_rows_reach = -1;
     std::vector<std::uint8_t> band_alpha;
-    // The longest start of each table holding one value (the brush's solid core): -1 for an empty
-    // table. Runs of pixels inside it are stamped with that value without a lookup.
-    std::int64_t disc_solid = -1;
+    // The longest start of the band's table holding one value (the brush's solid core): -1 for an
+    // empty table. Runs of pixels inside it take that value without a lookup.
     std::int64_t band_solid = -1;
     BrushParams band_params;
     std::int64_t band_vv = 0;
     bool band_ready = false;
+    // The alphas of the row being stamped, from its first pixel.
+    std::vector<std::uint8_t> row_alpha;
 
     bool has_images(const char* check) const
     {
@@ -208,7 +283,8 @@ struct BrushEffect::Impl_ {
         disc_ready = true;
         disc_params = params;
         disc_alpha.clear();
-        disc_solid = -1;
+        disc_rows.clear();
+        disc_rows_reach = -1;
         const float r = radius();
         if (!(r >= 0.0f) || r > table_radius_limit)
             return;
@@ -217,7 +293,17 @@ struct BrushEffect::Impl_ {
         for (std::size_t d2 = 0; d2 <= last; ++d2)
             disc_alpha[d2] = static_cast<std::uint8_t>(
                 stamp_alpha(std::sqrt(static_cast<float>(d2)), params, out_of_range));
-        disc_solid = solid_length(disc_alpha);
+        if (r > disc_rows_radius_limit)
+            return;
+        // A stamped row reaches a pixel or two past the radius.
+        const std::int64_t reach = static_cast<std::int64_t>(r) + 3;
+        const std::int64_t span = 2 * reach + 1;
+        disc_rows.resize(static_cast<std::size_t>((reach + 1) * span));
+        for (std::int64_t dy = 0; dy <= reach; ++dy)
+            for (std::int64_t dx = -reach; dx <= reach; ++dx)
+                disc_rows[static_cast<std::size_t>(dy * span + dx + reach)] =
+                    disc_alpha[std::min(static_cast<std::size_t>(dx * dx + dy * dy), last)];
+        disc_rows_reach = reach;
     }
 
     // The alpha at a squared distance from an end of the segment.
@@ -288,111 +374,51 @@ struct BrushEffect::Impl_ {
         pixel = (pixel & 0x00FFFFFFu) | (next << 24);
     }
 
-    // The pixels x0..x1 of row all stamped with one alpha.
-    // Four pixels at a time (the alphas compared as signed lanes, all of them 0..255), the rest one
-    // by one: the same as apply for each pixel.
-    template <int Mode>
-    static void stamp_solid_run(std::int64_t x0, std::int64_t x1, std::uint32_t* __restrict row_bits,
-                                const std::uint32_t* __restrict row_orig, std::uint32_t alpha)
+    // The alphas of the pixels x0..x1 of row y by their squared distance to the centre: a piece of
+    // the disc's row where the run lies inside it, otherwise one lookup per pixel.
+    void disc_alphas(std::int64_t x0, std::int64_t x1, std::int64_t y, Pixel centre, std::uint8_t* out) const
     {
-        using Words = std::uint32_t __attribute__((vector_size(16)));
-        using Lanes = std::int32_t __attribute__((vector_size(16)));
-        const auto stamp = static_cast<std::int32_t>(alpha);
-        std::int64_t x = x0;
-        for (; x + 3 <= x1; x += 4) {
-            Words pixels;
-            std::memcpy(&pixels, row_bits + x, sizeof pixels);
-            const Lanes now = reinterpret_cast<Lanes>(pixels >> 24);
-            Lanes next;
-            if constexpr (Mode == reveal) {
-                Words picture;
-                std::memcpy(&picture, row_orig + x, sizeof picture);
-                const Lanes limit = reinterpret_cast<Lanes>(picture >> 24);
-                const Lanes capped = limit < stamp ? limit : Lanes{} + stamp;
-                next = now > capped ? now : capped;
-            } else {
-                const Lanes floor = Lanes{} + (255 - stamp);
-                next = now < floor ? now : floor;
-            }
-            pixels = (pixels & 0x00FFFFFFu) | (reinterpret_cast<Words>(next) << 24);
-            std::memcpy(row_bits + x, &pixels, sizeof pixels);
-        }
-        for (; x <= x1; ++x)
-            apply<Mode>(row_bits[x], row_orig[x], alpha);
-    }
-
-    // Cuts x0..x1 where a run is inside the solid core (first to last, empty when first > last):
-    // the parts before and after go through `table_run`, the core through stamp_solid_run.
-    template <int Mode, class TableRun>
-    static void split_solid(std::int64_t x0, std::int64_t x1, std::int64_t first, std::int64_t last,
-                            std::uint32_t* row_bits, const std::uint32_t* row_orig, std::uint32_t alpha,
-                            const TableRun& table_run)
-    {
-        first = std::max(first, x0);
-        last = std::min(last, x1);
-        if (first > last) {
-            table_run(x0, x1);
+        const std::int64_t dy = y - centre.y;
+        const std::int64_t rows_reach = disc_rows_reach;
+        if ((dy < 0 ? -dy : dy) <= rows_reach && x0 - centre.x >= -rows_reach && x1 - centre.x <= rows_reach) {
+            const std::uint8_t* row =
+                disc_rows.data() + (dy < 0 ? -dy : dy) * (2 * rows_reach + 1) + (x0 - centre.x + rows_reach);
+            std::memcpy(out, row, static_cast<std::size_t>(x1 - x0 + 1));
             return;
         }
-        if (x0 < first)
-            table_run(x0, first - 1);
-        stamp_solid_run<Mode>(first, last, row_bits, row_orig, alpha);
-        if (last < x1)
-            table_run(last + 1, x1);
-    }
-
-    // The pixels x0..x1 of row y by their squared distance to the centre, from the table.
-    template <int Mode>
-    void stamp_disc_run(std::int64_t x0, std::int64_t x1, std::int64_t y, Pixel centre, std::uint32_t* row_bits,
-                        const std::uint32_t* row_orig) const
-    {
         const std::uint8_t* table = disc_alpha.data();
         const auto last = static_cast<std::int64_t>(disc_alpha.size() - 1);
-        const std::int64_t dy = y - centre.y;
-        const auto table_run = [&](std::int64_t from, std::int64_t to) {
-            std::int64_t dx = from - centre.x;
-            std::int64_t d2 = dx * dx + dy * dy;
-            for (std::int64_t x = from; x <= to; ++x, d2 += 2 * dx + 1, ++dx)
-                apply<Mode>(row_bits[x], row_orig[x], table[std::min(d2, last)]);
-        };
-        // The core: dx * dx <= disc_solid - dy * dy.
-        const std::int64_t room = disc_solid - dy * dy;
-        if (room < 0) {
-            table_run(x0, x1);
-            return;
-        }
-        std::int64_t h = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room)));
-        while (h * h > room)
-            --h;
-        while ((h + 1) * (h + 1) <= room)
-            ++h;
-        split_solid<Mode>(x0, x1, centre.x - h, centre.x + h, row_bits, row_orig, table[0], table_run);
+        std::int64_t dx = x0 - centre.x;
+        std::int64_t d2 = dx * dx + dy * dy;
+        for (std::int64_t x = x0; x <= x1; ++x, d2 += 2 * dx + 1, ++dx)
+            *out++ = table[std::min(d2, last)];
     }
 
-    // The pixels x0..x1 of row y beside the segment, by their distance to its line, from the table.
-    template <int Mode>
-    void stamp_band_run(std::int64_t x0, std::int64_t x1, std::int64_t y, const Segment& s, std::uint32_t* row_bits,
-                        const std::uint32_t* row_orig) const
+    // The alphas of the pixels x0..x1 of row y beside the segment, by their distance to its line:
+    // one value along a row of a segment along a row and inside the solid core, otherwise from the
+    // table.
+    void band_alphas(std::int64_t x0, std::int64_t x1, std::int64_t y, const Segment& s, std::uint8_t* out) const
     {
         const std::uint8_t* table = band_alpha.data();
         const auto last = static_cast<std::int64_t>(band_alpha.size() - 1);
         const std::int64_t cross0 = s.vx * (y - s.a.y) - s.vy * (x0 - s.a.x);
-        const auto table_run = [&](std::int64_t from, std::int64_t to) {
+        if (s.vy == 0) {
+            const std::uint8_t alpha = table[std::min(cross0 < 0 ? -cross0 : cross0, last)];
+            std::memset(out, alpha, static_cast<std::size_t>(x1 - x0 + 1));
+            return;
+        }
+        const auto lookup = [&](std::int64_t from, std::int64_t to) {
             std::int64_t cross = cross0 - s.vy * (from - x0);
+            std::uint8_t* p = out + (from - x0);
             for (std::int64_t x = from; x <= to; ++x, cross -= s.vy)
-                apply<Mode>(row_bits[x], row_orig[x], table[std::min(cross < 0 ? -cross : cross, last)]);
+                *p++ = table[std::min(cross < 0 ? -cross : cross, last)];
         };
         // The core: -band_solid <= cross0 - vy k <= band_solid for x = x0 + k.
         const std::int64_t solid = band_solid;
         std::int64_t first = 1;
         std::int64_t end = 0;  // empty
         if (solid >= 0) {
-            if (s.vy == 0) {
-                if (cross0 >= -solid && cross0 <= solid) {
-                    first = x0;
-                    end = x1;
-                }
-            } else if (s.vy > 0) {
+            if (s.vy > 0) {
                 first = x0 + ceil_div(cross0 - solid, s.vy);
                 end = x0 + floor_div(cross0 + solid, s.vy);
             } else {
@@ -400,40 +426,46 @@ struct BrushEffect::Impl_ {
                 end = x0 + floor_div(solid - cross0, -s.vy);
             }
         }
-        split_solid<Mode>(x0, x1, first, end, row_bits, row_orig, table[0], table_run);
+        first = std::max(first, x0);
+        end = std::min(end, x1);
+        if (first > end) {
+            lookup(x0, x1);
+            return;
+        }
+        if (x0 < first)
+            lookup(x0, first - 1);
+        std::memset(out + (first - x0), table[0], static_cast<std::size_t>(end - first + 1));
+        if (end < x1)
+            lookup(end + 1, x1);
     }
 
     // The row's pixels x_from..x_to cut where the nearest point of the segment changes from its
-    // start to its line to its end (t = v.w below 0, up to |v|^2, above), each run from its table.
-    template <int Mode>
+    // start to its line to its end (t = v.w below 0, up to |v|^2, above), the alpha of each run from
+    // its tables into row_alpha; then the whole row stamped at once.
     void stamp_row(const Segment& s, std::int64_t y, std::int64_t x_from, std::int64_t x_to, std::uint32_t* row_bits,
-                   const std::uint32_t* row_orig) const
+                   const std::uint32_t* row_orig, bool reveal_mode)
     {
+        std::uint8_t* alphas = row_alpha.data();
         const auto run = [&](int region, std::int64_t x0, std::int64_t x1) {
             x0 = std::max(x0, x_from);
             x1 = std::min(x1, x_to);
             if (x0 > x1)
                 return;
             if (region == 0)
-                stamp_disc_run<Mode>(x0, x1, y, s.a, row_bits, row_orig);
+                disc_alphas(x0, x1, y, s.a, alphas + (x0 - x_from));
             else if (region == 1)
-                stamp_band_run<Mode>(x0, x1, y, s, row_bits, row_orig);
+                band_alphas(x0, x1, y, s, alphas + (x0 - x_from));
             else
-                stamp_disc_run<Mode>(x0, x1, y, s.b, row_bits, row_orig);
+                disc_alphas(x0, x1, y, s.b, alphas + (x0 - x_from));
         };
         constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max() / 4;
+        // t(x) = vx (x - a.x) - k, k = -vy (y - a.y).
         if (s.vv == 0) {
             run(0, x_from, x_to);
-            return;
-        }
-        // t(x) = vx (x - a.x) - k.
-        const std::int64_t k = -s.vy * (y - s.a.y);
-        if (s.vx == 0) {
+        } else if (const std::int64_t k = -s.vy * (y - s.a.y); s.vx == 0) {
             const std::int64_t t = -k;
             run(t < 0 ? 0 : (t > s.vv ? 2 : 1), x_from, x_to);
-            return;
-        }
-        if (s.vx > 0) {
+        } else if (s.vx > 0) {
             // Start, line, end from the left: t < 0 while vx wx < k, t > vv once vx wx > vv + k.
             const std::int64_t first_line = s.a.x + ceil_div(k, s.vx);
             const std::int64_t first_end = s.a.x + floor_div(s.vv + k, s.vx) + 1;
@@ -449,6 +481,11 @@ struct BrushEffect::Impl_ {
             run(1, first_line, first_start - 1);
             run(0, first_start, far);
         }
+        const auto count = static_cast<std::size_t>(x_to - x_from + 1);
+        if (reveal_mode)
+            stamp_alphas<reveal>(row_bits + x_from, row_orig + x_from, alphas, count);
+        else
+            stamp_alphas<erase>(row_bits + x_from, row_orig + x_from, alphas, count);
     }
 
     // The same for a brush too large for the tables: every distance computed.
@@ -515,6 +552,7 @@ struct BrushEffect::Impl_ {
         const double band = rd * static_cast<double>(length);
         const auto reach = static_cast<std::int64_t>(r) + 1;
 
+        row_alpha.resize(static_cast<std::size_t>(width));
         const std::int64_t y_from = std::max<std::int64_t>(std::min(a.y, b.y) - reach, 0);
         const std::int64_t y_to = std::min<std::int64_t>(std::max(a.y, b.y) + reach, height - 1);
         for (std::int64_t y = y_from; y <= y_to; ++y) {
@@ -542,15 +580,16 @@ struct BrushEffect::Impl_ {
             const std::int64_t x_from = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(row.lo)) - 1, 0);
             const std::int64_t x_to =
                 std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(row.hi)) + 1, width - 1);
+            // A row of the capsule beside the picture.
+            if (x_from > x_to)
+                continue;
             std::uint32_t* row_bits = bits + y * width;
             const std::uint32_t* row_orig = orig + y * width;
             const Segment segment{a, b, vx, vy, vv, length};
             if (disc_alpha.empty() || (vv != 0 && band_alpha.empty()))
                 stamp_row_computed(segment, y, x_from, x_to, row_bits, row_orig, reveal_mode, out_of_range);
-            else if (reveal_mode)
-                stamp_row<reveal>(segment, y, x_from, x_to, row_bits, row_orig);
             else
-                stamp_row<erase>(segment, y, x_from, x_to, row_bits, row_orig);
+                stamp_row(segment, y, x_from, x_to, row_bits, row_orig, reveal_mode);
         }
         if (out_of_range)
             report_out_of_range();

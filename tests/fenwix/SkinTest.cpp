@@ -302,6 +302,38 @@ TEST_F(SkinTest, WithoutPropertyManagersValuesComeStraightFromTheFile)
     EXPECT_TRUE(m_user_properties.groups().empty());
 }
 
+// Keys short and long (past what the lookup puts together on the stack) are found whole: neither a
+// key that only begins like a value's nor one that goes on past it finds it.
+TEST_F(SkinTest, ValuesAreFoundByTheirWholeKeysShortAndLong)
+{
+    fenwix::set_property_manager(nullptr);
+    fenwix::set_user_property_manager(nullptr);
+    const std::string deep(90, 'd');
+    const std::string long_name(80, 'n');
+    const auto skin = MakeSkin("<a><b x=\"1\" xy=\"2\"/><" + deep + " " + long_name + "=\"3\" " + long_name +
+                               "z=\"4\"/></a>");
+    const struct {
+        std::string path, name;
+        bool found;
+        float value;
+    } cases[] = {
+        {"a/b", "x", true, 1.0f},
+        {"a/b", "xy", true, 2.0f},
+        {"a/b", "xyz", false, 0.0f},
+        {"a/" + deep, long_name, true, 3.0f},
+        {"a/" + deep, long_name + "z", true, 4.0f},
+        {"a/" + deep, long_name.substr(1), false, 0.0f},
+        {"a/" + deep, long_name + "zz", false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.size() + c.name.size());
+        ASSERT_EQ(skin->value_exist_at(c.path, c.name), c.found);
+        if (c.found) {
+            EXPECT_EQ(skin->float_value(c.path, c.name), c.value);
+        }
+    }
+}
+
 TEST_F(SkinTest, ValueExistFindsPropertiesAndSkinValuesAndCreatesNothingForMissingOnes)
 {
     const auto skin = MakeSkin("<menu><ok size=\"3\"/></menu>", true);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/FreshLogTest.h"
+#include "framework/VectorBuilds.h"
 #include "framework/display/MemoryImage.h"
 #include "gamescreen/BrushAlpha.h"
 #include "logic/objects/Movement.h"
@@ -148,10 +149,11 @@ TEST_F(BrushEffectTest, AnEraseStampLowersTheAlphaToWhatTheBrushLeaves)
     EXPECT_EQ(alpha_at(effect, 6, 4), 255);       // outside the brush
 }
 
-// Over a picture whose alpha changes from pixel to pixel, a brush with a wide solid core leaves each
-// pixel what one stamp at its distance leaves: recording a stroke reveals the cleared copy up to the
-// brush's alpha, never above the picture's; a still brush played back to erase lowers the picture's
-// alpha to 255 less the brush's.
+// Over a picture whose alpha changes from pixel to pixel, a brush with a wide solid core, or soft all
+// the way to its centre, leaves each pixel what one stamp at its distance leaves, its colour kept:
+// recording a stroke reveals the cleared copy up to the brush's alpha, never above the picture's; a
+// still brush played back to erase lowers the picture's alpha to 255 less the brush's. In every
+// build of the stamping loop.
 TEST_F(BrushEffectTest, EachModeStampsEachPixelOfAVariedPictureByItsDistance)
 {
     auto image = picture(40, 30);
@@ -160,28 +162,35 @@ TEST_F(BrushEffectTest, EachModeStampsEachPixelOfAVariedPictureByItsDistance)
         for (int x = 0; x < 40; ++x)
             bits[y * 40 + x] = static_cast<std::uint32_t>((x * 37 + y * 91) & 0xFF) << 24 | 0x336699u;
     image->BitsChanged();
-    const gui::BrushParams params = brush(23, 240, 2);
-    for (const int mode : {gui::BrushEffect::reveal, gui::BrushEffect::erase}) {
-        SCOPED_TRACE(mode);
-        const bool reveal = mode == gui::BrushEffect::reveal;
-        const Vector2 a = reveal ? Vector2{17, 12} : Vector2{20, 15};
-        const Vector2 b = reveal ? Vector2{24, 17} : a;
-        gui::BrushEffect effect;
-        effect.set_image(image);
-        record(effect, a, {b}, params);
-        if (!reveal) {
-            effect.start_play(mode, 1.0f);
-            effect.update_play(0.5f);
-        }
-        for (int y = 0; y < 30; ++y) {
-            for (int x = 0; x < 40; ++x) {
-                const float d = segment_distance(static_cast<float>(x), static_cast<float>(y), a.x, a.y, b.x, b.y);
-                const int stamp = static_cast<int>(gui::brush_alpha(d, params));
-                const int original = static_cast<int>(bits[y * 40 + x] >> 24);
-                const int expected = reveal ? std::min(stamp, original) : std::min(original, 255 - stamp);
-                ASSERT_EQ(alpha_at(effect, x, y), expected) << "at " << x << ", " << y;
+    // A wide solid core, and a brush soft all the way to its centre.
+    for (const gui::BrushParams& params : {brush(23, 240, 2), brush(23, 240, 11.5f)}) {
+        SCOPED_TRACE(params.smooth_len);
+        Zest::testing::ForEachVectorBuild([&] {
+            for (const int mode : {gui::BrushEffect::reveal, gui::BrushEffect::erase}) {
+                SCOPED_TRACE(mode);
+                const bool reveal = mode == gui::BrushEffect::reveal;
+                const Vector2 a = reveal ? Vector2{17, 12} : Vector2{20, 15};
+                const Vector2 b = reveal ? Vector2{24, 17} : a;
+                gui::BrushEffect effect;
+                effect.set_image(image);
+                record(effect, a, {b}, params);
+                if (!reveal) {
+                    effect.start_play(mode, 1.0f);
+                    effect.update_play(0.5f);
+                }
+                for (int y = 0; y < 30; ++y) {
+                    for (int x = 0; x < 40; ++x) {
+                        const float d =
+                            segment_distance(static_cast<float>(x), static_cast<float>(y), a.x, a.y, b.x, b.y);
+                        const int stamp = static_cast<int>(gui::brush_alpha(d, params));
+                        const int original = static_cast<int>(bits[y * 40 + x] >> 24);
+                        const int expected = reveal ? std::min(stamp, original) : std::min(original, 255 - stamp);
+                        ASSERT_EQ(alpha_at(effect, x, y), expected) << "at " << x << ", " << y;
+                        ASSERT_EQ(pixel(effect, x, y) & 0x00FFFFFFu, 0x336699u) << "at " << x << ", " << y;
+                    }
+                }
             }
-        }
+        });
     }
 }
 
@@ -202,7 +211,8 @@ TEST_F(BrushEffectTest, TwoStampsGiveTheSameResultInEitherOrder)
 }
 
 // Every pixel within the radius of a segment gets the profile's alpha at its distance, every other
-// pixel none: also across the picture's edges, for ends that coincide, and along every direction.
+// pixel none: also across the picture's edges, for ends that coincide, along every direction, and
+// in every build of the stamping loop.
 TEST_F(BrushEffectTest, ASegmentStampsEveryPixelWithinTheRadiusByItsDistance)
 {
     const struct {
@@ -223,24 +233,40 @@ TEST_F(BrushEffectTest, ASegmentStampsEveryPixelWithinTheRadiusByItsDistance)
         {"a wide core, up and to the left", {35, 26}, {8, 5}, brush(21, 255, 2)},
         {"a wide core, shallow, down and to the left", {37, 6}, {3, 14}, brush(19, 230, 1)},
         {"a wide core, one pixel on", {12, 12}, {13, 13}, brush(25, 255, 1)},
+        // Soft all the way to the centre: nearly every pixel has an alpha of its own.
+        {"soft to the centre, along a row", {9, 14}, {29, 14}, brush(20, 255, 10)},
+        {"soft to the centre, diagonal", {8, 6}, {27, 21}, brush(18, 250, 9)},
+        {"soft to the centre, a still disc", {19, 16}, {19, 16}, brush(27, 255, 13.5f)},
+        // Discs and bands cut by the picture's edges on either side.
+        {"along a row, cut by the top and left edges", {-4, 2}, {14, 2}, brush(16, 255, 8)},
+        {"along a row, cut by the bottom and right edges", {30, 27}, {43, 27}, brush(14, 255, 7)},
+        {"diagonal, cut by the right and bottom edges", {31, 20}, {38, 29}, brush(17, 255, 8.5f)},
+        // Rows of the capsule wholly beside the picture, and rows reaching into it.
+        {"beside the left edge, its rim reaching in", {-9, -3}, {-9, 20}, brush(20, 255, 10)},
+        // Brushes whose discs are too wide to keep row by row, and too wide for the tables.
+        {"a disc too wide for its rows", {20, 15}, {24, 18}, brush(1060, 255, 1040)},
+        {"a disc too wide for the tables", {20, 15}, {23, 15}, brush(2100, 255, 2070)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        gui::BrushEffect effect;
-        effect.set_image(picture(40, 30));
-        effect.start_record(c.a, c.params);
-        effect.add_record_point(0.01f, c.b);
-        int stamped = 0;
-        for (int y = 0; y < 30; ++y) {
-            for (int x = 0; x < 40; ++x) {
-                const float d = segment_distance(static_cast<float>(x), static_cast<float>(y), c.a.x, c.a.y, c.b.x, c.b.y);
-                const int expected = static_cast<int>(gui::brush_alpha(d, c.params));
-                ASSERT_EQ(alpha_at(effect, x, y), expected) << "at " << x << ", " << y;
-                stamped += expected > 0;
+    Zest::testing::ForEachVectorBuild([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            gui::BrushEffect effect;
+            effect.set_image(picture(40, 30));
+            effect.start_record(c.a, c.params);
+            effect.add_record_point(0.01f, c.b);
+            int stamped = 0;
+            for (int y = 0; y < 30; ++y) {
+                for (int x = 0; x < 40; ++x) {
+                    const float d =
+                        segment_distance(static_cast<float>(x), static_cast<float>(y), c.a.x, c.a.y, c.b.x, c.b.y);
+                    const int expected = static_cast<int>(gui::brush_alpha(d, c.params));
+                    ASSERT_EQ(alpha_at(effect, x, y), expected) << "at " << x << ", " << y;
+                    stamped += expected > 0;
+                }
             }
+            EXPECT_GT(stamped, 0);
         }
-        EXPECT_GT(stamped, 0);
-    }
+    });
     EXPECT_EQ(errors().find("EXPECT"), std::string::npos) << errors();
 }
 

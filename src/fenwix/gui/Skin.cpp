@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <ostream>
+#include <string_view>
 #include <utility>
 
 #include "base/Error.h"
@@ -213,12 +215,21 @@ void Skin::read_texts(const std::string& path)
 
 const std::string* Skin::find_value_(const std::string& path, const std::string& name) const
 {
-    std::string key;
-    key.reserve(path.size() + 2 + name.size());
-    key += path;
-    key += "/@";
-    key += name;
-    const auto found = m_values.find(key);
+    // The key is put together on the stack: most keys are too long for a string to hold without
+    // allocating, and the screens ask for the same few values every frame.
+    const std::size_t length = path.size() + 2 + name.size();
+    char on_stack[160];
+    std::string on_heap;
+    char* key = on_stack;
+    if (length > sizeof on_stack) {
+        on_heap.resize(length);
+        key = on_heap.data();
+    }
+    std::memcpy(key, path.data(), path.size());
+    key[path.size()] = '/';
+    key[path.size() + 1] = '@';
+    std::memcpy(key + path.size() + 2, name.data(), name.size());
+    const auto found = m_values.find(std::string_view(key, length));
     return found == m_values.end() ? nullptr : &found->second;
 }
 
@@ -233,10 +244,11 @@ bool Skin::property_text_(const std::string& path, const std::string& name, std:
     const PropertyManager* manager = property_manager_for(m_common);
     if (!manager)
         return false;
-    const properties::PropertiesPtr group = manager->find_group(path);
-    if (!group)
+    // The group looked up in place: a copy of its pointer would count a reference up and down.
+    const auto group = manager->groups().find(path);
+    if (group == manager->groups().end() || !group->second)
         return false;
-    const properties::PropertyPtr property = group->find(name);
+    const properties::PropertyPtr property = group->second->find(name);
     if (!property)
         return false;
     text = property->value();
