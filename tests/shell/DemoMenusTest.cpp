@@ -497,4 +497,39 @@ TEST_F(DemoMenus, TheMapsBreakMenuSpeaksOfTheGame)
     system.calculate();
 }
 
+// The trophy room from the main menu, every trophy owned: each stands over a plaque with its name.
+TEST_F(DemoMenus, EveryTrophyInTheRoomShowsItsName)
+{
+    DemoApp app;
+    gui::MainMenuScreen& menu = StartOnTheMenu(app);
+    gui::ScreenSystem& system = *app.screen_system();
+    const std::shared_ptr<core::CampaignPlayer> player =
+        system.session_controller()->session().current_profile()->property<core::CampaignPlayer>();
+    for (std::int32_t slot = 0; slot < 3; ++slot)
+        for (std::int32_t item = 0; item < 2; ++item)
+            player->add_trophy({slot, item});
+    Click(system, menu.button(gui::MainMenuScreen::trophy_room));
+    system.calculate();
+    auto* room = dynamic_cast<gui::TrophyScreen*>(system.top());
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->mode(), gui::TrophyScreen::view_mode);
+    // The trophies' way in runs to its end.
+    for (int i = 0; i < 300; ++i) {
+        DrawScreen(app);
+        system.calculate();
+        m_now += 16;
+    }
+    EXPECT_EQ(room->renderers().size(), 6u);
+    const std::unique_ptr<Zest::MemoryImage> shot = DrawScreen(app);
+    std::vector<std::uint32_t> xrgb(shot->GetBits(), shot->GetBits() + 1024 * 768);
+    std::vector<std::uint32_t> argb(xrgb);
+    for (std::uint32_t& pixel : argb)
+        pixel |= 0xFF000000u;
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_trophy_names.txt",
+                                             xrgb, argb, 1024, 768, "demo_trophy_names.png"));
+    room->on_back();
+    system.calculate();
+    EXPECT_EQ(system.top(), &menu);
+}
+
 } } // namespace
