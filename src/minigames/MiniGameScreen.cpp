@@ -431,8 +431,9 @@ void MiniGameScreen::Impl_::end_released_presses()
 
 void MiniGameScreen::Impl_::update_cursor()
 {
-    // A won game asks for nothing more: the pointer is the plain one again.
-    const std::int32_t requested = game->is_complete() ? 0 : game->cursor();
+    // A won game asks for nothing more, and a paused one (a dialog over it, the window in the
+    // background) keeps no hand or fist it showed over its board: the pointer is the plain one again.
+    const std::int32_t requested = (game->is_complete() || game->is_paused()) ? 0 : game->cursor();
     if (requested == last_cursor)
         return;
     last_cursor = requested;
@@ -610,6 +611,12 @@ void MiniGameScreen::on_screen_control_draw(Zest::Graphics* g)
 
 void MiniGameScreen::on_popped()
 {
+    // Whatever took the game away (its close button, its completion, a menu's exit), the screens
+    // under it get the plain pointer, not the shape the game last asked for.
+    if (m_impl->last_cursor != 0 && m_impl->last_cursor != -1) {
+        m_impl->last_cursor = 0;
+        screen_system().cursor_manager().set_kind(0);
+    }
     if (const std::function<void()> callback = m_impl->on_cancel)
         callback();
 }

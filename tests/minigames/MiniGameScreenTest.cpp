@@ -466,6 +466,44 @@ TEST_F(MiniGameScreenTest, AWonGameGivesThePlainPointerBack)
     EXPECT_EQ(cursors.kind(), gui::kCursorPointer);
 }
 
+// The hand a game showed over its board stays neither on the screens under it once it goes (its close
+// button, a menu's exit) nor under a screen that covers it.
+TEST_F(MiniGameScreenTest, AGameThatGoesOrIsCoveredLeavesThePlainPointer)
+{
+    velko::user_config().set("screen/@custom_cursors", true);
+    gui::CursorManager& cursors = m_system->cursor_manager();
+    enum class Way { close_button, popped, covered };
+    for (const Way way : {Way::close_button, Way::popped, Way::covered}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        gui::MiniGameScreen& screen = Show("double");
+        Game().requested_cursor = 1;
+        Step();
+        ASSERT_EQ(cursors.kind(), gui::kCursorHand);
+        std::unique_ptr<gui::BasicModalScreen> cover;
+        if (way == Way::close_button) {
+            Click(screen.close_button());
+        } else if (way == Way::popped) {
+            m_system->pop_screen();
+        } else {
+            cover = Cover();
+            ASSERT_TRUE(Game().is_paused());
+        }
+        Step();
+        EXPECT_EQ(cursors.kind(), gui::kCursorPointer);
+        if (cover) {
+            // Back on top, the game asks for its hand again.
+            m_system->pop_screen();
+            Step();
+            Step();
+            EXPECT_EQ(cursors.kind(), gui::kCursorHand);
+            m_screen->set_on_cancel(nullptr);
+            m_system->pop_screen();
+            Step();
+        }
+        EXPECT_EQ(m_system->top(), m_start);
+    }
+}
+
 TEST_F(MiniGameScreenTest, TheGamesCursorKindsReachTheCursorManagerOnChange)
 {
     velko::user_config().set("screen/@custom_cursors", true);

@@ -31,7 +31,9 @@
 #include "framework/widgets/WidgetManager.h"
 #include "gamescreen/EffectRenderers.h"
 #include "logic/game/CampaignProgressData.h"
+#include "shell/CampaignScreen.h"
 #include "shell/ComicsScreen.h"
+#include "shell/Dialogs.h"
 #include "shell/CreditsScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
@@ -518,6 +520,71 @@ TEST_F(DemoMenus, WithoutTheCampaignMapTheFirstPlayLeadsToTheTrophyHubAndItsShop
     EXPECT_EQ(shop.state(), gui::BuyInterface::hidden);
     DrawScreen(app);
     ExpectNothingMissing(AddedLog(mark));
+    room->on_back();
+    system.calculate();
+    EXPECT_EQ(system.top(), &menu);
+}
+
+// The map's Back opens the break menu that rooms and the trophy room open too: its words speak of the
+// game, not of a level, since no level is open on the map.
+TEST_F(DemoMenus, TheMapsBreakMenuSpeaksOfTheGame)
+{
+    DemoApp app;
+    StartOnTheMenu(app);
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::CampaignScreen* map = system.session_controller()->campaign_screen(false, false);
+    system.push_screen(map);
+    system.calculate();
+    ASSERT_EQ(system.top(), map);
+    FadeIn(app, *map);
+    Click(system, map->back_button());
+    system.calculate();
+    auto* pause = dynamic_cast<gui::GameBreakScreen*>(system.top());
+    ASSERT_NE(pause, nullptr);
+    FadeIn(app, *pause);
+    EXPECT_EQ(pause->text().text(), u"The game waits for you.");
+    const std::unique_ptr<Zest::MemoryImage> shot = DrawScreen(app);
+    std::vector<std::uint32_t> xrgb(shot->GetBits(), shot->GetBits() + 1024 * 768);
+    std::vector<std::uint32_t> argb(xrgb);
+    for (std::uint32_t& pixel : argb)
+        pixel |= 0xFF000000u;
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_map_break.txt",
+                                             xrgb, argb, 1024, 768, "demo_map_break.png"));
+    system.pop_screen();
+    system.pop_screen();
+    system.calculate();
+}
+
+// The trophy room from the main menu, every trophy owned: each stands over a plaque with its name.
+TEST_F(DemoMenus, EveryTrophyInTheRoomShowsItsName)
+{
+    DemoApp app;
+    gui::MainMenuScreen& menu = StartOnTheMenu(app);
+    gui::ScreenSystem& system = *app.screen_system();
+    const std::shared_ptr<core::CampaignPlayer> player =
+        system.session_controller()->session().current_profile()->property<core::CampaignPlayer>();
+    for (std::int32_t slot = 0; slot < 3; ++slot)
+        for (std::int32_t item = 0; item < 2; ++item)
+            player->add_trophy({slot, item});
+    Click(system, menu.button(gui::MainMenuScreen::trophy_room));
+    system.calculate();
+    auto* room = dynamic_cast<gui::TrophyScreen*>(system.top());
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->mode(), gui::TrophyScreen::view_mode);
+    // The trophies' way in runs to its end.
+    for (int i = 0; i < 300; ++i) {
+        DrawScreen(app);
+        system.calculate();
+        m_now += 16;
+    }
+    EXPECT_EQ(room->renderers().size(), 6u);
+    const std::unique_ptr<Zest::MemoryImage> shot = DrawScreen(app);
+    std::vector<std::uint32_t> xrgb(shot->GetBits(), shot->GetBits() + 1024 * 768);
+    std::vector<std::uint32_t> argb(xrgb);
+    for (std::uint32_t& pixel : argb)
+        pixel |= 0xFF000000u;
+    EXPECT_TRUE(Zest::testing::MatchesGolden(std::filesystem::path(SEEKSCAPE_GOLDEN_DIR) / "demo_trophy_names.txt",
+                                             xrgb, argb, 1024, 768, "demo_trophy_names.png"));
     room->on_back();
     system.calculate();
     EXPECT_EQ(system.top(), &menu);

@@ -6,8 +6,8 @@
 // check_checked_<state>.png. data/gui/backgrounds/credits-background.png and
 // data/gui/credits/slide0..4.png (400 x 300). data/gui/backgrounds/trophy-room.png, and under
 // data/gui/trophy/: buy_interface.png (the shop panel, 220 x 600), the toggle tabs show_<state>.png
-// and hide_<state>.png, each trophy's picture <name>.png (120 x 120) and its icon icons/<name>.png
-// (96 x 96, on a medallion).
+// and hide_<state>.png, each trophy's picture <name>.png (120 x 146, over a plaque with its name) and
+// its icon icons/<name>.png (96 x 96, on a medallion).
 #include "DemoCanvas.h"
 #include "DemoGenerator.h"
 #include "DemoFiles.h"
@@ -276,11 +276,13 @@ void draw_credits(const fs::path& demo)
 struct TrophyPicture {
     const char* name;
     char32_t code;
+    const char* title;  // engraved on its plaque; the same words as the texts' menu/trophies
 };
 
 const TrophyPicture kTrophies[] = {
-    {"cup", U'\U0001F3C6'},   {"medal", U'\U0001F3C5'}, {"vase", U'\U0001F3FA'},
-    {"plant", U'\U0001FAB4'}, {"clock", U'\U0001F570'}, {"crystal_ball", U'\U0001F52E'},
+    {"cup", U'\U0001F3C6', "Golden cup"},        {"medal", U'\U0001F3C5', "Medal of honour"},
+    {"vase", U'\U0001F3FA', "Amphora"},          {"plant", U'\U0001FAB4', "Potted plant"},
+    {"clock", U'\U0001F570', "Mantel clock"},     {"crystal_ball", U'\U0001F52E', "Crystal ball"},
 };
 
 void draw_room(const fs::path& demo)
@@ -373,9 +375,14 @@ void draw_room(const fs::path& demo)
         }
     }
 
+    // Each trophy stands over a brass plaque that names it, so that the room says what it shows.
+    const Heading engraving(11);
     for (const TrophyPicture& trophy : kTrophies) {
-        Canvas picture(120, 120);
+        Canvas picture(120, 146);
         place_emoji(picture, trophy.code, 110, 60, 58);
+        fill_rounded(picture, 2, 122, 116, 22, 5, {{240, 212, 140}, {186, 140, 64}, {110, 70, 20}, 1.5f, 255.0f, 0.0f},
+                     0.3f);
+        engraving.draw(picture, trophy.title, 60, 137, {52, 30, 8}, {250, 232, 180});
         write_png(picture, folder / (std::string(trophy.name) + ".png"));
         Canvas icon(96, 96);
         fill_disc(icon, 48, 48, 46, {250, 232, 180}, {180, 130, 60}, 255.0f);
