@@ -235,7 +235,7 @@ private:
 // Places a tooltip at the point by the way it points (width: the tooltip's own width is what the
 // desktop passes): left of and above the point unless it points left or up. One pointing neither way
 // is kept on the screen at the right and bottom, and flipped where it would leave it at the left or
-// top.
+// top; a flipped one is moved along to stay between the screen's left and right edges.
 void place_tooltip(fenwix::Tooltip& tooltip, int x, int y, int width);
 
 } // namespace velko::game::gui
