@@ -457,4 +457,38 @@ TEST_F(DemoPanelReach, ScorePopUpsRiseBesideTheScore)
     EXPECT_LE(pop_ups.right, 1024);
 }
 
+// A find's prize reaches the score as "coins_all" coins, each popping its share up where it lands at
+// a random point of the coins area. The area has room for the amounts of two quick finds apart: laid
+// out in a grid of amounts as wide as "+99!" and a font height high, with their middles inside the
+// area, it holds twice "coins_all" of them.
+TEST_F(DemoPanelReach, TheCoinsAreaHasRoomForTwoFindsAmountsApart)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    world.Play(3);
+    const velko::fenwix::Skin* common = velko::fenwix::common_skin();
+    ASSERT_NE(common, nullptr);
+    const int coins = common->int_value("menu/game/PurseRenderer", "coins_all");
+    ASSERT_GT(coins, 0);
+    Zest::Font* pop_up_font = common->find_font("pop_up_score");
+    ASSERT_NE(pop_up_font, nullptr);
+    const int amount = pop_up_font->GetStringWidth(u"+99!");
+    const int height = pop_up_font->GetHeight();
+    ASSERT_GT(amount, 0);
+    ASSERT_GT(height, 0);
+
+    const logic::Parallelogram& area = world.desktop().interface().coins_area();
+    float left = area.point(0).x, right = left, top = area.point(0).y, bottom = top;
+    for (int i = 1; i < 4; ++i) {
+        left = std::min(left, area.point(i).x);
+        right = std::max(right, area.point(i).x);
+        top = std::min(top, area.point(i).y);
+        bottom = std::max(bottom, area.point(i).y);
+    }
+    const int across = static_cast<int>(right - left) / amount + 1;
+    const int down = static_cast<int>(bottom - top) / height + 1;
+    EXPECT_GE(across * down, 2 * coins) << "the area " << left << ", " << top << " - " << right << ", " << bottom
+                                        << " holds " << across << " x " << down << " amounts " << amount << " x "
+                                        << height << "; a find throws " << coins << " coins";
+}
+
 } } // namespace
