@@ -4,7 +4,7 @@
 // lighting layer, the images cache, the ambient sounds and the bridge to the editor's dialog. Each
 // fixed step it advances the game by the wrapper's step, scrolls the camera (edge zones, arrow keys,
 // the tip's scroll), counts the play time, chooses the cursor and shows the light-object hints under
-// the mouse; each frame it draws the scene (ScenePass.h) around the lighting and the interface.
+// the mouse (none while another screen lies over the desktop); each frame it draws the scene (ScenePass.h) around the lighting and the interface.
 //
 // Every game action of the level reaches on_game_action first: it goes to the session's packet
 // sender, so every subscriber sees it, before the desktop reacts.
