@@ -240,6 +240,14 @@ void GameDesktop::Impl_::give_cursor_back()
 
 void GameDesktop::Impl_::update_hint()
 {
+    // Under another screen (a lesson's bubble, a dialog) the mouse is not over the scene.
+    if (!control.is_on_top_screen()) {
+        if (hint_tooltip) {
+            hint_tooltip->detach();
+            hint_tooltip.reset();
+        }
+        return;
+    }
     const math::Point2<std::int32_t> mouse = control.mouse_position();
     const std::shared_ptr<logic::MaterialObj> obj = game.hash_ranger().top_obj_at(game, control.mouse_point()).lock();
     if (!obj)
@@ -825,16 +833,24 @@ void place_tooltip(fenwix::Tooltip& tooltip, int x, int y, int width)
         const math::Dimensions2<int> size = tooltip.dimensions();
         const bool left = tooltip.points_left();
         const bool up = tooltip.points_up();
+        // A flipped tooltip keeps its side of the point, but never crosses the screen's right or
+        // left edge: it moves along instead.
+        const auto within_width = [&size](int at) {
+            const int screen_width = fenwix::screen_size().width;
+            if (at + size.width > screen_width)
+                at = screen_width - size.width;
+            return at < 0 ? 0 : at;
+        };
         if (left && up) {
-            tooltip.set_position({x - width, y});
+            tooltip.set_position({within_width(x - width), y});
             return;
         }
         if (left) {
-            tooltip.set_position({x - width, y - size.height});
+            tooltip.set_position({within_width(x - width), y - size.height});
             return;
         }
         if (up) {
-            tooltip.set_position({x - size.width + width, y});
+            tooltip.set_position({within_width(x - size.width + width), y});
             return;
         }
         const int px = x - size.width + width;

@@ -4,7 +4,7 @@
 // lighting layer, the images cache, the ambient sounds and the bridge to the editor's dialog. Each
 // fixed step it advances the game by the wrapper's step, scrolls the camera (edge zones, arrow keys,
 // the tip's scroll), counts the play time, chooses the cursor and shows the light-object hints under
-// the mouse; each frame it draws the scene (ScenePass.h) around the lighting and the interface.
+// the mouse (none while another screen lies over the desktop); each frame it draws the scene (ScenePass.h) around the lighting and the interface.
 //
 // Every game action of the level reaches on_game_action first: it goes to the session's packet
 // sender, so every subscriber sees it, before the desktop reacts.
@@ -235,7 +235,7 @@ private:
 // Places a tooltip at the point by the way it points (width: the tooltip's own width is what the
 // desktop passes): left of and above the point unless it points left or up. One pointing neither way
 // is kept on the screen at the right and bottom, and flipped where it would leave it at the left or
-// top.
+// top; a flipped one is moved along to stay between the screen's left and right edges.
 void place_tooltip(fenwix::Tooltip& tooltip, int x, int y, int width);
 
 } // namespace velko::game::gui

@@ -18,6 +18,7 @@
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/GuiGameActionData.h"
 #include "gamescreen/Interface.h"
+#include "gamescreen/InterfacePanels.h"
 #include "gamescreen/ObjRenderer.h"
 #include "gamescreen/TutorTooltip.h"
 #include "logic/game/Game.h"
@@ -103,6 +104,24 @@ bool shape_drawn(const logic::MaterialObj& obj)
 {
     const std::shared_ptr<logic::Shape>& shape = obj.shape();
     return shape && shape->is_ready();
+}
+
+// Whether a lesson may point at the point: it lies on the desktop, off the panel, and off the bonus
+// task's sheet while the sheet is out. An object scrolled out of view or lying under the panel or the
+// sheet cannot be clicked where the bubble points, so its lesson waits until it can.
+bool may_point_at(GameDesktop& desktop, math::Point2<std::int32_t> point)
+{
+    const math::Point2<int> at = desktop.position();
+    const math::Dimensions2<int> size = desktop.dimensions();
+    if (point.x < at.x || point.y < at.y || point.x >= at.x + size.width || point.y >= at.y + size.height)
+        return false;
+    const Interface& interface = desktop.interface();
+    if (interface.covers(point.x, point.y))
+        return false;
+    if (interface.bonus_task().state() == BonusTask::hidden)
+        return true;
+    const fenwix::IntRect sheet = interface.bonus_task_rect();
+    return point.x < sheet.left || point.x >= sheet.right || point.y < sheet.top || point.y >= sheet.bottom;
 }
 
 // A bubble lit at the point, highlighting the object's picture where its renderer drew it; none when
@@ -414,7 +433,10 @@ TutorLesson::Tooltips TutorLesson_DynObj::make_tooltips()
     const std::shared_ptr<logic::DynamicObj> obj = m_watched.lock();
     if (!obj || !obj->status().enable || !shape_drawn(*obj) || now < m_next_time || tooltip_visible())
         return {};
-    m_point = shape_centre(*obj->shape());
+    const math::Point2<std::int32_t> point = shape_centre(*obj->shape());
+    if (!may_point_at(*tutor()->desktop(), point))
+        return {};
+    m_point = point;
     return build_tooltips();
 }
 
@@ -536,7 +558,10 @@ TutorLesson::Tooltips TutorLesson_Obj::make_tooltips()
             return {};
         }
     }
-    m_point = shape_centre(*obj->shape());
+    const math::Point2<std::int32_t> point = shape_centre(*obj->shape());
+    if (!may_point_at(*tutor()->desktop(), point))
+        return {};
+    m_point = point;
     return build_tooltips();
 }
 

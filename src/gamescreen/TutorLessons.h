@@ -141,6 +141,8 @@ private:
 };
 
 // A dynamic object that can be used, lit where it stands; taught once one moves to its next state.
+// It waits while the middle of the object lies off the desktop, under the panel or under the bonus
+// task's sheet (as the Obj lessons do).
 class TutorLesson_DynObj : public TutorLesson {
 public:
     TutorLesson_DynObj();
@@ -174,7 +176,8 @@ private:
 };
 
 // The candlestick (14), the candle (15) and the match (16) of the light-objects table, lit where
-// they stand; taught once the object is taken or its light switched.
+// they stand; taught once the object is taken or its light switched. Each waits while the middle
+// of its object lies off the desktop, under the panel or under the bonus task's sheet.
 class TutorLesson_Obj : public TutorLesson {
 public:
     explicit TutorLesson_Obj(std::int32_t id);

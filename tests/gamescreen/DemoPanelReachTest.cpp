@@ -30,7 +30,9 @@
 #include "logic/game/Game.h"
 #include "logic/hit/Shape.h"
 #include "logic/level/LevelMarking.h"
+#include "logic/level/PlayParams.h"
 #include "logic/objects/MaterialObj.h"
+#include "logic/tasks/KeysHolder.h"
 #include "platform/Folders.h"
 #include "shell/CursorManager.h"
 #include "shell/GameScreenSystem.h"
@@ -219,6 +221,69 @@ TEST_P(DemoPlacesBesideTheTasksList, NoPlaceKeepsItsObjectUnderTheListsText)
 INSTANTIATE_TEST_SUITE_P(EveryLevel, DemoPlacesBesideTheTasksList, ::testing::ValuesIn(demo_list_cases),
                          [](const ::testing::TestParamInfo<DemoListCase>& info) { return std::string(info.param.name); });
 
+// The places whose object the bonus task's sheet hides wherever the room is scrolled: at no scroll
+// does the picture (its size, pivot and scale about the point, carried onto the screen) lie wholly
+// on the screen and clear of the sheet. The sheet stays out until its group is found, so such an
+// object could be neither seen nor pointed at by a lesson meanwhile. Looked at: the places a task
+// may use and those of the candle, the candlestick and the matches, which have lessons of their own.
+std::string places_under_the_sheet(const std::string& level, const logic::Game& game,
+                                   const velko::fenwix::IntRect& sheet)
+{
+    const logic::LightObjsTable& lights = logic::LightObjsTable::get(game.objs_data_manager());
+    const std::vector<std::string> lesson_objs{lights.item, lights.compound_name, lights.lighter_name};
+    std::ostringstream found;
+    const auto& planes = game.level_marking().planes();
+    for (const logic::Place& place : game.level_marking().places()) {
+        const bool lesson = std::find(lesson_objs.begin(), lesson_objs.end(), place.obj_name()) != lesson_objs.end();
+        if (!usable(place, game) && !lesson)
+            continue;
+        for (const logic::Position& position : place.positions()) {
+            if (position.window() < 0 || static_cast<std::size_t>(position.window()) >= game.windows().size())
+                continue;
+            const auto& window = game.windows().at(static_cast<std::size_t>(position.window()));
+            const logic::ObjDrawingParams& params = position.draw_params(0);
+            const float width = params.size.x * params.scale;
+            const float height = params.size.y * params.scale;
+            const float left = position.pos().x - params.pivot.x * width;
+            const float top = position.pos().y - params.pivot.y * height;
+            int scroll_end = 0;
+            if (position.plane() >= 0 && static_cast<std::size_t>(position.plane()) < planes.size())
+                scroll_end = std::max(0, static_cast<int>(planes[static_cast<std::size_t>(position.plane())].width -
+                                                          window.dims.x));
+            bool clear = false;
+            for (int scroll = 0; scroll <= scroll_end && !clear; ++scroll) {
+                const logic::Position::Point at = window.to_screen({left - static_cast<float>(scroll), top});
+                const bool on_screen = at.x >= window.pos.x && at.x + width <= window.pos.x + window.dims.x;
+                const bool across = at.x < static_cast<float>(sheet.right) && at.x + width > static_cast<float>(sheet.left);
+                const bool down = at.y < static_cast<float>(sheet.bottom) && at.y + height > static_cast<float>(sheet.top);
+                clear = on_screen && !(across && down);
+            }
+            if (!clear)
+                found << level << ": place " << place.id() << " (" << place.obj_name() << ") at " << left << ", "
+                      << top << " - " << left + width << ", " << top + height
+                      << " is never seen clear of the bonus task's sheet " << sheet.left << ", " << sheet.top
+                      << " - " << sheet.right << ", " << sheet.bottom << "\n";
+        }
+    }
+    return found.str();
+}
+
+TEST_F(DemoPanelReach, NoPlaceStaysUnderTheBonusTasksSheet)
+{
+    for (const DemoLevel& level : demo_levels) {
+        SCOPED_TRACE(level.name);
+        demo_level::DemoLevelWorld world(level.id, level.name, false, "by_title");
+        const logic::Game& game = world.desktop().game();
+        const logic::BonusGroupParamsPtr& bonus = game.play_params().bonus_group_params();
+        if (!bonus || !bonus->enabled)
+            continue;
+        const velko::fenwix::IntRect sheet = world.desktop().interface().bonus_task_rect();
+        ASSERT_LT(sheet.left, sheet.right);
+        ASSERT_LT(sheet.top, sheet.bottom);
+        EXPECT_EQ(places_under_the_sheet(level.name, game, sheet), "");
+    }
+}
+
 // The differences the tip may point at: every difference it names over many tips with any reach.
 std::vector<std::shared_ptr<logic::MaterialObj>> differences_of(logic::Game& game)
 {
@@ -390,6 +455,40 @@ TEST_F(DemoPanelReach, ScorePopUpsRiseBesideTheScore)
     // And on the screen.
     EXPECT_GE(pop_ups.left, 0);
     EXPECT_LE(pop_ups.right, 1024);
+}
+
+// A find's prize reaches the score as "coins_all" coins, each popping its share up where it lands at
+// a random point of the coins area. The area has room for the amounts of two quick finds apart: laid
+// out in a grid of amounts as wide as "+99!" and a font height high, with their middles inside the
+// area, it holds twice "coins_all" of them.
+TEST_F(DemoPanelReach, TheCoinsAreaHasRoomForTwoFindsAmountsApart)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    world.Play(3);
+    const velko::fenwix::Skin* common = velko::fenwix::common_skin();
+    ASSERT_NE(common, nullptr);
+    const int coins = common->int_value("menu/game/PurseRenderer", "coins_all");
+    ASSERT_GT(coins, 0);
+    Zest::Font* pop_up_font = common->find_font("pop_up_score");
+    ASSERT_NE(pop_up_font, nullptr);
+    const int amount = pop_up_font->GetStringWidth(u"+99!");
+    const int height = pop_up_font->GetHeight();
+    ASSERT_GT(amount, 0);
+    ASSERT_GT(height, 0);
+
+    const logic::Parallelogram& area = world.desktop().interface().coins_area();
+    float left = area.point(0).x, right = left, top = area.point(0).y, bottom = top;
+    for (int i = 1; i < 4; ++i) {
+        left = std::min(left, area.point(i).x);
+        right = std::max(right, area.point(i).x);
+        top = std::min(top, area.point(i).y);
+        bottom = std::max(bottom, area.point(i).y);
+    }
+    const int across = static_cast<int>(right - left) / amount + 1;
+    const int down = static_cast<int>(bottom - top) / height + 1;
+    EXPECT_GE(across * down, 2 * coins) << "the area " << left << ", " << top << " - " << right << ", " << bottom
+                                        << " holds " << across << " x " << down << " amounts " << amount << " x "
+                                        << height << "; a find throws " << coins << " coins";
 }
 
 } } // namespace

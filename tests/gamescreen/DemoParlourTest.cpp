@@ -45,6 +45,10 @@
 #include "logic/game/Game.h"
 #include "logic/objects/DynamicObj.h"
 #include "logic/objects/MaterialObj.h"
+#include "fenwix/gui/Skin.h"
+#include "fenwix/gui/Tooltip.h"
+#include "logic/hit/Shape.h"
+#include "logic/tasks/KeysHolder.h"
 #include "logic/GameTestWorld.h"
 #include "platform/Folders.h"
 #include "shell/CursorManager.h"
@@ -503,6 +507,43 @@ TEST_F(DemoParlour, AClickOnTheLampMadeAsTheTipsLessonComesUpUsesTheTipAndTheLes
     EXPECT_FALSE(tutor.shown());
     EXPECT_FALSE(desktop.game().is_paused());
     EXPECT_FALSE(tip_lesson()->tooltip_visible());
+}
+
+// The hint of the empty candlestick ("A candle is needed") shows under the mouse resting on it, but
+// not while a lesson's bubble darkens the scene: the mouse is then over the lesson, not the room.
+TEST_F(DemoParlour, TheCandlesticksHintWaitsWhileALessonIsUp)
+{
+    // Every lesson learnt but the candle's, which comes up at the level's start.
+    demo_level::DemoLevelWorld world("0;0", "parlour", false, "by_title", {15});
+    gui::GameDesktop& desktop = world.desktop();
+    gui::EmptyScreen* lesson = nullptr;
+    for (int i = 0; i < 600 && lesson == nullptr; ++i) {
+        world.Play(1);
+        lesson = dynamic_cast<gui::EmptyScreen*>(world.top());
+    }
+    ASSERT_NE(lesson, nullptr);
+    logic::Game& game = desktop.game();
+    const logic::LightObjsTable& lights = logic::LightObjsTable::get(game.objs_data_manager());
+    std::shared_ptr<logic::MaterialObj> stick;
+    for (const logic::ObjPtr& obj : game.objs())
+        if (auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
+            material && material->name() == lights.compound_name)
+            stick = material;
+    ASSERT_NE(stick, nullptr);
+    ASSERT_EQ(stick->presentation_name(), lights.main_presentation);
+    const logic::BoxF box = stick->shape()->bounds();
+    MoveMouse(world, static_cast<int>((box.left + box.right) / 2.0f), static_cast<int>(box.top) + 50);
+    world.Play(3);
+    EXPECT_EQ(world.top(), lesson);
+    EXPECT_EQ(desktop.hint_tooltip(), nullptr);
+
+    for (const auto& control : lesson->controls())
+        if (auto* tooltip = dynamic_cast<gui::TutorTooltip*>(control.get()))
+            tooltip->close();
+    world.Play(3);
+    ASSERT_NE(desktop.hint_tooltip(), nullptr);
+    EXPECT_EQ(velko::narrow_string(desktop.hint_tooltip()->text()),
+              velko::narrow_string(velko::fenwix::existing_skin().text("menu/tips/need_candle")));
 }
 
 } } // namespace

@@ -18,8 +18,10 @@
 #include "campaign/CampaignPlayer.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/imagelib/ImageLib.h"
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/Interface.h"
+#include "gamescreen/InterfacePanels.h"
 #include "gamescreen/Lighting.h"
 #include "logic/GameTestWorld.h"
 #include "logic/catalogue/CompoundObjData.h"
@@ -29,6 +31,7 @@
 #include "logic/game/GameAction.h"
 #include "logic/hit/Shape.h"
 #include "logic/tasks/KeysHolder.h"
+#include "logic/tasks/TasksListTitles.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -53,6 +56,7 @@ public:
     bool contains(Vector2) const override { return false; }
     Vector2 map_point(Vector2) const override { return {}; }
     void release() override {}
+    void set_box(logic::BoxF box) { m_box = box; }
 
 private:
     logic::BoxF m_box;
@@ -284,6 +288,90 @@ TEST_F(DynObjLessonTest, ItWatchesTheLastLeadingEnabledObjectAndLightsItsPlace)
     EXPECT_TRUE(Player()->lesson_done(12));
 }
 
+// The bonus task's sheet, 200 x 150 at (20, 30), over the 400 x 300 desktop whose panel covers its
+// bottom 50 rows but for the left column.
+class DynObjLessonReachTest : public DynObjLessonTest {
+protected:
+    DynObjLessonReachTest()
+    {
+        m_common_skin.insert(m_common_skin.rfind("</game>"),
+                             R"(<interface><BonusTask position="20;30" cross_time="0.5" title_color="1;2;3" )"
+                             R"(items_color="4;5;6"><elements_box position="10;5" dimensions="150;120" )"
+                             R"(title_interval_y="4" items_interval_y="2"/></BonusTask></interface>)");
+    }
+    void BeforeSkins() override
+    {
+        DynObjLessonTest::BeforeSkins();
+        Zest::ImageLib::Image sheet;
+        ASSERT_TRUE(sheet.Create(200, 150));
+        for (int i = 0; i < 200 * 150; ++i)
+            sheet.GetBits()[i] = 0xFFA08040u;
+        std::filesystem::create_directories(work_path("data/gui/images"));
+        ASSERT_TRUE(Zest::ImageLib::WritePNGImage(work_path("data/gui/images/bonus_task.png"), &sheet));
+    }
+    // Opens a bonus group and slides the sheet in.
+    void SlideTheSheetIn()
+    {
+        auto list = std::make_shared<logic::TasksListTitles>();
+        for (const char* title : {"obj/cup", "obj/key"})
+            list->add_title(title);
+        list->set_output_group_size(0);
+        ASSERT_TRUE(list->make_output_group_1(2));
+        Game().play_params().set_play_mode(logic::PlayMode::by_title);
+        Game().set_tasks_list(list);
+        gui::BonusTask& sheet = Desktop().interface().bonus_task();
+        for (int i = 0; i < 400 && sheet.state() != gui::BonusTask::shown; ++i)
+            sheet.update(0.05f);
+        ASSERT_EQ(sheet.state(), gui::BonusTask::shown);
+        ASSERT_EQ(Desktop().interface().bonus_task_rect(), (velko::fenwix::IntRect{20, 30, 220, 180}));
+    }
+};
+
+TEST_F(DynObjLessonReachTest, ItWaitsWhileItsObjectIsScrolledAwayOrUnderThePanelOrTheBonusSheet)
+{
+    Show();
+    const auto chest = std::make_shared<BoxDynamicObj>("chest");
+    Game().append_obj(chest);
+    Send(logic::action_level_objs_created);
+    auto* lesson = LessonOf<gui::TutorLesson_DynObj>(Tutor(), 12);
+    ASSERT_NE(lesson, nullptr);
+    ASSERT_EQ(lesson->watched(), chest);
+    Game().update(15.0f);
+    SlideTheSheetIn();
+    auto shape = std::dynamic_pointer_cast<BoxShape>(chest->shape());
+    ASSERT_NE(shape, nullptr);
+
+    const struct {
+        const char* where;
+        logic::BoxF box;
+        bool shown;
+    } cases[] = {
+        {"clear of everything", {240.0f, 60.0f, 280.0f, 100.0f}, true},
+        {"scrolled out at the left", {-90.0f, 60.0f, -50.0f, 100.0f}, false},
+        {"scrolled out at the right", {420.0f, 60.0f, 460.0f, 100.0f}, false},
+        {"under the panel", {240.0f, 250.0f, 280.0f, 290.0f}, false},
+        {"under the bonus sheet", {40.0f, 60.0f, 80.0f, 100.0f}, false},
+        {"half under the sheet, its middle beside it", {200.0f, 60.0f, 250.0f, 100.0f}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        shape->set_box(c.box);
+        const gui::Tutor::Tooltips tooltips = lesson->make_tooltips();
+        EXPECT_EQ(tooltips.size(), c.shown ? 1u : 0u);
+        for (const std::shared_ptr<gui::TutorTooltip>& tooltip : tooltips)
+            tooltip->close();
+        Game().update(3.0f);
+    }
+
+    // The sheet gone, the object that lay under it is pointed at.
+    Desktop().interface().reset();
+    shape->set_box({40.0f, 60.0f, 80.0f, 100.0f});
+    const gui::Tutor::Tooltips tooltips = lesson->make_tooltips();
+    ASSERT_EQ(tooltips.size(), 1u);
+    EXPECT_EQ(lesson->point(), (Point2<std::int32_t>{60, 80}));
+    tooltips.front()->close();
+}
+
 // ---- Candlestick --------------------------------------------------------------------------------
 
 class ObjLessonTest : public TutorLessonsTest {
@@ -373,6 +461,26 @@ TEST_F(ObjLessonTest, TheCandlestickTeachesByItsPresentationAndTheKeysHeld)
     // Taking the candlestick teaches it.
     Send(logic::action_take_obj, std::make_shared<logic::GameActionTakeObj>(stick.get(), false));
     EXPECT_TRUE(Player()->lesson_done(14));
+}
+
+TEST_F(ObjLessonTest, TheCandlestickWaitsWhileItIsScrolledOutOfView)
+{
+    Show();
+    FileTheCandlestick();
+    const auto stick = std::make_shared<BoxObj>("stick", "stick.png");
+    Game().append_obj(stick);
+    Send(logic::action_level_objs_created);
+    auto* lesson = LessonOf<gui::TutorLesson_Obj>(Tutor(), 14);
+    ASSERT_NE(lesson, nullptr);
+    Game().keys_holder().add_key("candle");
+    auto shape = std::dynamic_pointer_cast<BoxShape>(stick->shape());
+    ASSERT_NE(shape, nullptr);
+    shape->set_box({-90.0f, 60.0f, -50.0f, 100.0f});
+    EXPECT_TRUE(lesson->make_tooltips().empty());
+    shape->set_box(kBox);
+    const gui::Tutor::Tooltips tooltips = lesson->make_tooltips();
+    ASSERT_EQ(tooltips.size(), 1u);
+    tooltips.front()->close();
 }
 
 // ---- Score --------------------------------------------------------------------------------------

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "TutorWorld.h"
+#include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Statics.h"
+#include "fenwix/gui/Tooltip.h"
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/Lighting.h"
 #include "logic/game/Game.h"
@@ -193,6 +195,40 @@ TEST_F(TutorTooltipTest, ABubbleTallerThanHalfTheScreenIsWidenedFirst)
     const Dimensions2<int> size = tooltip->dimensions();
     EXPECT_GT(size.width, 682 - 50);
     EXPECT_EQ(tooltip->position(), (Point2<int>{900 - size.width + 20, 700 - size.height}));
+}
+
+// The light-object hint under the mouse: however it points, it stays between the screen's left and
+// right edges, moved along when it would cross one.
+TEST_F(TutorTooltipTest, AHintStaysWithinTheScreensWidthHoweverItPoints)
+{
+    const int screen = velko::fenwix::screen_size().width;
+    ASSERT_GT(screen, 0);
+    const struct {
+        const char* how;
+        bool flip_left;
+        bool flip_up;
+        int x;
+    } cases[] = {
+        {"plain, at the right edge", false, false, screen - 10},
+        {"flipped up, at the right edge", false, true, screen - 10},
+        {"flipped left and up, at the left edge", true, true, 10},
+        {"flipped left, at the left edge", true, false, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        velko::fenwix::TextTooltip hint("menu/tutor/tooltip", u"The candle is not lit. Find a match to light it.");
+        if (c.flip_left)
+            hint.flip_horizontal();
+        if (c.flip_up)
+            hint.flip_vertical();
+        const int width = hint.dimensions().width;
+        ASSERT_GT(width, 40);
+        gui::place_tooltip(hint, c.x, 300, width);
+        EXPECT_GE(hint.position().x, 0);
+        EXPECT_LE(hint.position().x + width, screen);
+        // It stays on the point's side it was turned to: above the point unless flipped up.
+        EXPECT_EQ(hint.position().y, c.flip_up ? 300 : 300 - hint.dimensions().height);
+    }
 }
 
 TEST_F(TutorTooltipTest, APointerBubbleThatDoesNotFitStandsAtTheCorner)
