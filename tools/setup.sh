@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   # the fuzz targets (tools/fuzz): clang with libFuzzer and the sanitizers' run-time
   clang-14 libclang-rt-14-dev
   # libraries

@@ -19,12 +19,14 @@ if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   checked=true
   before=$(leftovers)
 fi
+# Tests and benchmarks (built, not run), with line tables in place of full debug information.
+build_options=(-DSEEKSCAPE_TESTS=ON -DSEEKSCAPE_BENCH=ON -DSEEKSCAPE_LINE_TABLES=ON)
 # The run command's build first: the program alone (what tools/run.sh builds) reaches its main menu.
 # On a fresh clone build/ is a fresh folder here, so the check costs no build of its own.
-SEEKSCAPE_TARGET=seekscape "$root/tools/build.sh" -DSEEKSCAPE_TESTS=ON -DSEEKSCAPE_BENCH=ON
+SEEKSCAPE_TARGET=seekscape "$root/tools/build.sh" "${build_options[@]}"
 "$root/tools/start-check.sh" "$root/build"
 # Then the rest: tests, benchmarks and tools.
-"$root/tools/build.sh" -DSEEKSCAPE_TESTS=ON -DSEEKSCAPE_BENCH=ON
+"$root/tools/build.sh" "${build_options[@]}"
 if $checked; then
   made=$(comm -13 <(printf '%s\n' "$before" | sort) <(leftovers | sort) | grep -v '^$' || true)
   if [ -n "$made" ]; then

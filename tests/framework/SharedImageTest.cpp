@@ -26,7 +26,7 @@ private:
     int* mDeletions;
 };
 
-class SharedImageHandles : public testing::Test {
+class SharedImageHandles : public ::testing::Test {
 protected:
     // The entry of (path, ""), given a tracked image on creation.
     SharedImageHandle Acquire(const std::string& path)
