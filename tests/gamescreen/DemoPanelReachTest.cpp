@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -140,6 +141,31 @@ velko::fenwix::IntRect tasks_list_text(const gui::TasksListView& view)
     return text;
 }
 
+// Where a position draws its object's picture in its window (its size, pivot and scale about the
+// point) and how far its plane scrolls (0 for a plane no wider than the window); nothing for a position
+// outside the level's windows.
+struct PlacedPicture {
+    const logic::Window* window;
+    float left, top, width, height;
+    float scroll_end;
+};
+
+std::optional<PlacedPicture> placed_picture(const logic::Game& game, const logic::Position& position)
+{
+    if (position.window() < 0 || static_cast<std::size_t>(position.window()) >= game.windows().size())
+        return std::nullopt;
+    const auto& planes = game.level_marking().planes();
+    const auto& window = game.windows().at(static_cast<std::size_t>(position.window()));
+    const logic::ObjDrawingParams& params = position.draw_params(0);
+    PlacedPicture placed{&window, 0.0f, 0.0f, params.size.x * params.scale, params.size.y * params.scale, 0.0f};
+    placed.left = position.pos().x - params.pivot.x * placed.width;
+    placed.top = position.pos().y - params.pivot.y * placed.height;
+    if (position.plane() >= 0 && static_cast<std::size_t>(position.plane()) < planes.size())
+        placed.scroll_end = std::max(
+            0.0f, static_cast<float>(planes[static_cast<std::size_t>(position.plane())].width) - window.dims.x);
+    return placed;
+}
+
 // The places whose object's picture would lie under the text: the picture's rectangle (its size,
 // pivot and scale about the point, carried from its window onto the screen) overlaps the text's. A
 // plane wider than its window is looked at in both of its resting views, scrolled to either end. The
@@ -148,24 +174,14 @@ std::string places_under_the_list(const std::string& level, const logic::Game& g
                                   const velko::fenwix::IntRect& text)
 {
     std::ostringstream found;
-    const auto& planes = game.level_marking().planes();
     for (const logic::Place& place : game.level_marking().places()) {
         for (const logic::Position& position : place.positions()) {
-            if (position.window() < 0 || static_cast<std::size_t>(position.window()) >= game.windows().size())
+            const std::optional<PlacedPicture> placed = placed_picture(game, position);
+            if (!placed || placed->height >= placed->window->dims.y)
                 continue;
-            const auto& window = game.windows().at(static_cast<std::size_t>(position.window()));
-            const logic::ObjDrawingParams& params = position.draw_params(0);
-            const float width = params.size.x * params.scale;
-            const float height = params.size.y * params.scale;
-            if (height >= window.dims.y)
-                continue;
-            const float left = position.pos().x - params.pivot.x * width;
-            const float top = position.pos().y - params.pivot.y * height;
-            float scroll_end = 0.0f;
-            if (position.plane() >= 0 && static_cast<std::size_t>(position.plane()) < planes.size())
-                scroll_end = std::max(
-                    0.0f, static_cast<float>(planes[static_cast<std::size_t>(position.plane())].width) - window.dims.x);
-            for (const float scroll : {0.0f, scroll_end}) {
+            const auto& window = *placed->window;
+            const float width = placed->width, height = placed->height, left = placed->left, top = placed->top;
+            for (const float scroll : {0.0f, placed->scroll_end}) {
                 const logic::Position::Point at = window.to_screen({left - scroll, top});
                 const bool across = at.x < static_cast<float>(text.right) && at.x + width > static_cast<float>(text.left);
                 const bool down = at.y < static_cast<float>(text.bottom) && at.y + height > static_cast<float>(text.top);
@@ -232,24 +248,17 @@ std::string places_under_the_sheet(const std::string& level, const logic::Game& 
     const logic::LightObjsTable& lights = logic::LightObjsTable::get(game.objs_data_manager());
     const std::vector<std::string> lesson_objs{lights.item, lights.compound_name, lights.lighter_name};
     std::ostringstream found;
-    const auto& planes = game.level_marking().planes();
     for (const logic::Place& place : game.level_marking().places()) {
         const bool lesson = std::find(lesson_objs.begin(), lesson_objs.end(), place.obj_name()) != lesson_objs.end();
         if (!usable(place, game) && !lesson)
             continue;
         for (const logic::Position& position : place.positions()) {
-            if (position.window() < 0 || static_cast<std::size_t>(position.window()) >= game.windows().size())
+            const std::optional<PlacedPicture> placed = placed_picture(game, position);
+            if (!placed)
                 continue;
-            const auto& window = game.windows().at(static_cast<std::size_t>(position.window()));
-            const logic::ObjDrawingParams& params = position.draw_params(0);
-            const float width = params.size.x * params.scale;
-            const float height = params.size.y * params.scale;
-            const float left = position.pos().x - params.pivot.x * width;
-            const float top = position.pos().y - params.pivot.y * height;
-            int scroll_end = 0;
-            if (position.plane() >= 0 && static_cast<std::size_t>(position.plane()) < planes.size())
-                scroll_end = std::max(0, static_cast<int>(planes[static_cast<std::size_t>(position.plane())].width -
-                                                          window.dims.x));
+            const auto& window = *placed->window;
+            const float width = placed->width, height = placed->height, left = placed->left, top = placed->top;
+            const int scroll_end = static_cast<int>(placed->scroll_end);
             bool clear = false;
             for (int scroll = 0; scroll <= scroll_end && !clear; ++scroll) {
                 const logic::Position::Point at = window.to_screen({left - static_cast<float>(scroll), top});
