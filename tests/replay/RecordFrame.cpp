@@ -10,7 +10,6 @@
 // it drew the same pixels.
 // Exit codes: 0 written; 1 the frame was not recorded or holds a draw the list cannot name;
 // 2 bad arguments.
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "DemoText.h"
+#include "SdlInput.h"
 #include "SessionApp.h"
 #include "framework/app/CrashReporter.h"
 #include "framework/app/DemoFile.h"
@@ -307,12 +307,8 @@ public:
     {
         if (!playing() || g_written)
             return;
-        if (update == 1) {
-            SDL_Event event{};
-            event.type = SDL_TEXTINPUT;
-            SDL_strlcpy(event.text.text, "M", sizeof(event.text.text));
-            SDL_PushEvent(&event);
-        }
+        if (update == 1)
+            replay::push_text("M");
         Zest::DDImage* screen = mDDInterface != nullptr ? mDDInterface->GetScreenImage() : nullptr;
         if (screen == nullptr)
             return;

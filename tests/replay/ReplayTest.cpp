@@ -3,7 +3,6 @@
 // end, twice. Each run must end by the recorded exit, leave the saves the recording left, log no
 // divergence nor failed expectation and write no placeholder sound; both runs must agree on the
 // saves and on the frame at every marker, and the marked screens must match their reviewed pictures.
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 
 #include "DemoText.h"
 #include "SaveDump.h"
+#include "SdlInput.h"
 #include "SessionApp.h"
 #include "framework/GoldenPng.h"
 #include "framework/app/DemoFile.h"
@@ -52,12 +52,8 @@ public:
     {
         if (!playing())
             return;
-        if (update == 1) {
-            SDL_Event event{};
-            event.type = SDL_TEXTINPUT;
-            SDL_strlcpy(event.text.text, "M", sizeof(event.text.text));
-            SDL_PushEvent(&event);
-        }
+        if (update == 1)
+            replay::push_text("M");
         // The screen image still holds the frame drawn after the marked update.
         for (const auto& [name, marked] : markers()) {
             if (marked + 1 != update)
