@@ -173,8 +173,10 @@ FrameList ReadList(const fs::path& path)
             d.mSource = ReadRect(in);
             d.mColor = ReadColour(in);
             in >> d.mMode;
-        } else if (word == "blitf") {
-            d.mKind = Kind::kBlitF;
+        } else if (word == "blitf" || word == "rotated") {
+            // A turned draw is a sub-pixel one followed by its angle and turning centre.
+            const bool rotated = word == "rotated";
+            d.mKind = rotated ? Kind::kRotated : Kind::kBlitF;
             d.mPicture = picture();
             d.mX = float(ReadExact(in));
             d.mY = float(ReadExact(in));
@@ -182,18 +184,11 @@ FrameList ReadList(const fs::path& path)
             d.mClip = ReadRect(in);
             d.mColor = ReadColour(in);
             in >> d.mMode;
-        } else if (word == "rotated") {
-            d.mKind = Kind::kRotated;
-            d.mPicture = picture();
-            d.mX = float(ReadExact(in));
-            d.mY = float(ReadExact(in));
-            d.mSource = ReadRect(in);
-            d.mClip = ReadRect(in);
-            d.mColor = ReadColour(in);
-            in >> d.mMode;
-            d.mAngle = ReadExact(in);
-            d.mCentreX = float(ReadExact(in));
-            d.mCentreY = float(ReadExact(in));
+            if (rotated) {
+                d.mAngle = ReadExact(in);
+                d.mCentreX = float(ReadExact(in));
+                d.mCentreY = float(ReadExact(in));
+            }
         } else if (word == "stretch") {
             d.mKind = Kind::kStretch;
             d.mPicture = picture();
