@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -139,6 +140,19 @@ velko::fenwix::IntRect tasks_list_text(const gui::TasksListView& view)
         text.bottom = std::max(text.bottom, static_cast<int>(top) + view.element_size(element).height);
     }
     return text;
+}
+
+// The box about the four corners of a parallelogram: left, top, right, bottom.
+std::array<float, 4> corner_bounds(const logic::Parallelogram& area)
+{
+    float left = area.point(0).x, right = left, top = area.point(0).y, bottom = top;
+    for (int i = 1; i < 4; ++i) {
+        left = std::min(left, area.point(i).x);
+        right = std::max(right, area.point(i).x);
+        top = std::min(top, area.point(i).y);
+        bottom = std::max(bottom, area.point(i).y);
+    }
+    return {left, top, right, bottom};
 }
 
 // Where a position draws its object's picture in its window (its size, pivot and scale about the
@@ -444,13 +458,7 @@ TEST_F(DemoPanelReach, ScorePopUpsRiseBesideTheScore)
 
     // Where the amounts can be seen: about every corner of the coins area, from landing to fading.
     const logic::Parallelogram& area = panel.coins_area();
-    float left = area.point(0).x, right = left, top = area.point(0).y, bottom = top;
-    for (int i = 1; i < 4; ++i) {
-        left = std::min(left, area.point(i).x);
-        right = std::max(right, area.point(i).x);
-        top = std::min(top, area.point(i).y);
-        bottom = std::max(bottom, area.point(i).y);
-    }
+    const auto [left, top, right, bottom] = corner_bounds(area);
     const int amount = pop_up_font->GetStringWidth(u"+999!");
     const int ascent = pop_up_font->GetAscent();
     const velko::fenwix::IntRect pop_ups{static_cast<int>(left) - amount / 2, static_cast<int>(top) - 45 - ascent,
@@ -486,13 +494,7 @@ TEST_F(DemoPanelReach, TheCoinsAreaHasRoomForTwoFindsAmountsApart)
     ASSERT_GT(height, 0);
 
     const logic::Parallelogram& area = world.desktop().interface().coins_area();
-    float left = area.point(0).x, right = left, top = area.point(0).y, bottom = top;
-    for (int i = 1; i < 4; ++i) {
-        left = std::min(left, area.point(i).x);
-        right = std::max(right, area.point(i).x);
-        top = std::min(top, area.point(i).y);
-        bottom = std::max(bottom, area.point(i).y);
-    }
+    const auto [left, top, right, bottom] = corner_bounds(area);
     const int across = static_cast<int>(right - left) / amount + 1;
     const int down = static_cast<int>(bottom - top) / height + 1;
     EXPECT_GE(across * down, 2 * coins) << "the area " << left << ", " << top << " - " << right << ", " << bottom
