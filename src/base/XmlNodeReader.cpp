@@ -82,16 +82,21 @@ bool Node::add_attribute(Attribute attribute)
     return m_attributes.try_emplace(std::move(name), std::move(attribute)).second;
 }
 
-NodePtr read_node(Zest::XMLParser& parser, bool* closed)
-{
-    if (closed)
-        *closed = true;
-    // The open elements, innermost last: an explicit stack, so nesting depth costs no recursion.
-    std::vector<Node*> open;
-    NodePtr top;
-    // The parser empties the item before filling it again, so its texts are moved out, not copied.
-    Zest::XMLItem item;
-    while (parser.NextItem(&item)) {
+namespace {
+
+// Builds top-level elements from the parser's items handed in one at a time, so that a reader
+// walking the same items for its own ends can have the document built in the same pass.
+class NodeBuilder {
+public:
+    enum class Step {
+        more,       // the item was taken; the top-level element goes on
+        node,       // a top-level element closed: take it with release
+        stray_end,  // an end tag at top level: the items end there
+    };
+
+    // Takes the item, moving its texts out.
+    Step take(Zest::XMLItem& item)
+    {
         switch (item.mKind) {
         case Zest::XMLItem::Start: {
             auto node = std::make_shared<Node>();
@@ -105,34 +110,66 @@ NodePtr read_node(Zest::XMLParser& parser, bool* closed)
                 attributes.try_emplace(attributes.end(), std::move(narrow), std::move(attribute));
             }
             Node* raw = node.get();
-            if (open.empty())
-                top = std::move(node);
+            if (m_open.empty())
+                m_top = std::move(node);
             else
-                open.back()->children().push_back(std::move(node));
-            open.push_back(raw);
-            break;
+                m_open.back()->children().push_back(std::move(node));
+            m_open.push_back(raw);
+            return Step::more;
         }
         case Zest::XMLItem::End:
-            if (open.empty()) {
-                if (closed)
-                    *closed = false;
-                return nullptr;
-            }
-            open.pop_back();
-            if (open.empty())
-                return top;
-            break;
+            if (m_open.empty())
+                return Step::stray_end;
+            m_open.pop_back();
+            return m_open.empty() ? Step::node : Step::more;
         case Zest::XMLItem::Text:
-            if (!open.empty())
-                open.back()->set_text(std::move(item.mValue));
-            break;
+            if (!m_open.empty())
+                m_open.back()->set_text(std::move(item.mValue));
+            return Step::more;
         default:
-            break;
+            return Step::more;
         }
     }
-    if (closed && !open.empty())
+
+    // Whether an element is open (an element cut off when the items end here).
+    bool open() const { return !m_open.empty(); }
+    // The top-level element read (whole or cut off); null when none began. Starts afresh.
+    NodePtr release()
+    {
+        m_open.clear();
+        return std::move(m_top);
+    }
+
+private:
+    // The open elements, innermost last: an explicit stack, so nesting depth costs no recursion.
+    std::vector<Node*> m_open;
+    NodePtr m_top;
+};
+
+} // namespace
+
+NodePtr read_node(Zest::XMLParser& parser, bool* closed)
+{
+    if (closed)
+        *closed = true;
+    NodeBuilder builder;
+    // The parser empties the item before filling it again, so its texts are moved out, not copied.
+    Zest::XMLItem item;
+    while (parser.NextItem(&item)) {
+        switch (builder.take(item)) {
+        case NodeBuilder::Step::more:
+            break;
+        case NodeBuilder::Step::node:
+            return builder.release();
+        case NodeBuilder::Step::stray_end:
+            if (closed)
+                *closed = false;
+            return nullptr;
+        }
+    }
+    if (closed && builder.open())
         *closed = false;
-    return top;
+    return builder.release();
 }
 
 XmlNodeReader::XmlNodeReader(const std::string& path)
@@ -142,6 +179,11 @@ XmlNodeReader::XmlNodeReader(const std::string& path)
 }
 
 bool XmlNodeReader::load(const std::string& path)
+{
+    return load(path, ItemWatcher());
+}
+
+bool XmlNodeReader::load(const std::string& path, const ItemWatcher& watcher)
 {
     m_nodes.clear();
     m_whole = false;
@@ -156,18 +198,50 @@ bool XmlNodeReader::load(const std::string& path)
         s_log_warning << "'" << path << "': " << error.what() << std::endl;
         return false;
     }
-    // The parser could read on after an error; the tree stops at the first one.
+
+    // The document stops at the first error, or at an end tag at top level; the watcher may read
+    // on, and the other way round.
+    NodeBuilder builder;
+    bool building = true;
     bool closed = true;
-    while (!parser.HasFailed() && closed) {
-        NodePtr node = read_node(parser, &closed);
-        if (!node)
+    const auto stop_building = [&] {
+        building = false;
+        m_whole = closed && !parser.HasFailed();
+        if (parser.HasFailed())
+            s_log_warning << "'" << path << "'(" << parser.GetCurrentLineNum()
+                          << "): " << narrow_string(parser.GetErrorText()) << std::endl;
+    };
+    bool watching = static_cast<bool>(watcher);
+    Zest::XMLItem item;
+    while (building || watching) {
+        if (!parser.NextItem(&item)) {
+            if (building) {
+                closed = !builder.open();
+                if (NodePtr node = builder.release())
+                    m_nodes.push_back(std::move(node));
+                stop_building();
+            }
             break;
-        m_nodes.push_back(std::move(node));
+        }
+        // The watcher reads the item before the document moves its texts out.
+        if (watching)
+            watching = watcher(parser, item);
+        if (!building)
+            continue;
+        switch (builder.take(item)) {
+        case NodeBuilder::Step::more:
+            break;
+        case NodeBuilder::Step::node:
+            m_nodes.push_back(builder.release());
+            if (parser.HasFailed())
+                stop_building();
+            break;
+        case NodeBuilder::Step::stray_end:
+            closed = false;
+            stop_building();
+            break;
+        }
     }
-    m_whole = closed && !parser.HasFailed();
-    if (parser.HasFailed())
-        s_log_warning << "'" << path << "'(" << parser.GetCurrentLineNum()
-                      << "): " << narrow_string(parser.GetErrorText()) << std::endl;
     return true;
 }
 

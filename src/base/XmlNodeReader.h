@@ -2,6 +2,7 @@
 // An in-memory XML tree read through the XML parser, with lookups by element paths
 // ("root/child/leaf", "\" counting as "/"). Names are narrow (Windows-1251); attribute values and
 // element text stay wide, as the parser delivers them.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace Zest {
 class XMLParser;
+class XMLItem;
 }
 
 namespace velko::fenwix::xml {
@@ -74,6 +76,12 @@ public:
     // Replaces the content with the file's tree. False for an empty path or a file that cannot be
     // opened; a syntax error ends the reading with true, keeping what was read (it is logged).
     bool load(const std::string& path);
+    // Shown every item of the file before the document takes it (its texts still in place), with the
+    // parser reading it; answers false when it wants no more.
+    using ItemWatcher = std::function<bool(const Zest::XMLParser&, const Zest::XMLItem&)>;
+    // The same, with a reader of the same items walking them in the same pass (one parse serves
+    // both): the file is read on while either wants items, the document as load alone builds it.
+    bool load(const std::string& path, const ItemWatcher& watcher);
     // True when the last load read the file to its end with every element closed and no error.
     bool whole() const { return m_whole; }
 

@@ -8,6 +8,7 @@
 #include "base/StringUtils.h"
 #include "base/ConfigAttribute.h"
 #include "base/XMLParser.h"
+#include "base/XmlNodeReader.h"
 
 namespace velko {
 
@@ -109,48 +110,40 @@ private:
     std::string m_path;
 };
 
-} // namespace
+// Flattens the parser's items into the tree's values, one item at a time.
+class TreeReader {
+public:
+    TreeReader(const char* path, XmlTree::Values& values) : m_path(path), m_values(values) {}
 
-bool XmlTree::load(const char* path)
-{
-    m_values.clear();
-    Zest::XMLParser parser;
-    if (!parser.OpenFile(path ? path : ""))
-        return false;
-
-    Paths paths;
-    KeyedSection section;
-    std::string number;  // the suffix the last start tag was given, if any
-    Zest::XMLItem item;  // the parser resets it for every item
-    for (;;) {
-        if (!parser.NextItem(&item))
-            break;
-        section.follow(item.mSection, number, paths);
-        number.clear();
+    // False at the depth limit: the rest of the file is not read.
+    bool take(const Zest::XMLParser& parser, const Zest::XMLItem& item)
+    {
+        m_section.follow(item.mSection, m_number, m_paths);
+        m_number.clear();
         if (item.mKind != Zest::XMLItem::Start)
-            continue;
-        if (section.depth() >= k_max_depth) {
-            s_log_warning << path << "(" << parser.GetCurrentLineNum() << "): elements nested more than "
+            return true;
+        if (m_section.depth() >= k_max_depth) {
+            s_log_warning << m_path << "(" << parser.GetCurrentLineNum() << "): elements nested more than "
                           << k_max_depth << " deep; the rest of the file is not read" << std::endl;
-            break;
+            return false;
         }
         if (item.mAttributes.empty())
-            continue;
+            return true;
 
         // The path from the root down is the ancestors as read and the element's own name decoded;
         // the key leaves out the root's name and its "/", so only the root's own attributes keep it.
         // A deep file's keys are long: each is written once, straight into the string the tree
         // keeps, and put in after the last key when it sorts there (as a deep file's keys do).
         const std::string tag = narrow_string(item.mValue);
-        const std::string& ancestors = section.path();
+        const std::string& ancestors = m_section.path();
         const std::size_t root_end = ancestors.find('/');
         const std::string_view below_root = root_end != std::string::npos
                                                 ? std::string_view(ancestors).substr(root_end + 1)
                                                 : std::string_view();
         if (!tag.empty() && tag.back() == '.')
-            append_number(number, paths.next_number(paths.child(section.path_id(), tag)));
+            append_number(m_number, m_paths.next_number(m_paths.child(m_section.path_id(), tag)));
         const std::size_t prefix = below_root.size() + (root_end != std::string::npos ? 1 : 0) + tag.size() +
-                                   number.size() + 2;
+                                   m_number.size() + 2;
         std::string_view first_key;
         for (const auto& [name, value] : item.mAttributes) {
             const std::string attribute = narrow_string(name);
@@ -162,7 +155,7 @@ bool XmlTree::load(const char* path)
                     key += '/';
                 }
                 key += tag;
-                key += number;
+                key += m_number;
                 key += "/@";
             } else {
                 key += first_key.substr(0, prefix);
@@ -171,8 +164,39 @@ bool XmlTree::load(const char* path)
             const auto at = m_values.insert_or_assign(m_values.end(), std::move(key), narrow_string(value));
             first_key = at->first;
         }
+        return true;
+    }
+
+private:
+    const char* m_path;
+    XmlTree::Values& m_values;
+    Paths m_paths;
+    KeyedSection m_section;
+    std::string m_number;  // the suffix the last start tag was given, if any
+};
+
+} // namespace
+
+bool XmlTree::load(const char* path)
+{
+    m_values.clear();
+    Zest::XMLParser parser;
+    if (!parser.OpenFile(path ? path : ""))
+        return false;
+    TreeReader reader(path, m_values);
+    Zest::XMLItem item;  // the parser resets it for every item
+    while (parser.NextItem(&item) && reader.take(parser, item)) {
     }
     return true;
+}
+
+bool XmlTree::load(const char* path, fenwix::xml::XmlNodeReader& document)
+{
+    m_values.clear();
+    TreeReader reader(path, m_values);
+    return document.load(path ? path : "", [&reader](const Zest::XMLParser& parser, const Zest::XMLItem& item) {
+        return reader.take(parser, item);
+    });
 }
 
 const std::string* XmlTree::find(const char* key) const

@@ -15,6 +15,10 @@
 
 namespace velko {
 
+namespace fenwix::xml {
+class XmlNodeReader;
+}
+
 class XmlTree {
 public:
     using Values = std::map<std::string, std::string, std::less<>>;
@@ -25,6 +29,9 @@ public:
     // A syntax error ends the reading silently, keeping the entries read before it; so does an
     // element nested more than 10,000 deep, with a warning naming the file and line.
     bool load(const char* path);
+    // The same, with the document of the same file (as its own load builds it) filled in the same
+    // pass, for a reader that needs both: the file is parsed once. False when it cannot be opened.
+    bool load(const char* path, fenwix::xml::XmlNodeReader& document);
 
     // Only attribute keys have entries, never element paths.
     bool exists(const char* key) const;

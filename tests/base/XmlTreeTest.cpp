@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Encoding.h"
+#include "base/XmlNodeReader.h"
 
 #include "FreshLogTest.h"
 #include "support/ErrorText.h"
@@ -253,6 +260,94 @@ TEST_F(XmlTreeTest, ASecondLoadStartsFromEmpty)
     EXPECT_FALSE(tree.load(work_path("absent.xml").c_str()));
     EXPECT_TRUE(tree.values().empty());
     EXPECT_FALSE(tree.load(nullptr));
+}
+
+// A document as text, walked without recursion (a case nests past the tree's depth limit):
+// name[attributes]'text' of each node in document order, with its depth.
+std::string document_text(const velko::fenwix::xml::XmlNodeReader& document)
+{
+    std::string out;
+    std::vector<std::pair<const velko::fenwix::xml::Node*, std::size_t>> pending;
+    for (auto it = document.nodes().rbegin(); it != document.nodes().rend(); ++it)
+        pending.emplace_back(it->get(), 0);
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        out += std::to_string(depth) + ":" + node->name() + "[";
+        for (const auto& [name, attribute] : node->attributes())
+            out += name + "=" + velko::utf16_to_utf8(attribute.value()) + ",";
+        out += "]'" + velko::utf16_to_utf8(node->text()) + "' ";
+        for (auto it = node->children().rbegin(); it != node->children().rend(); ++it)
+            pending.emplace_back(it->get(), depth + 1);
+    }
+    return out;
+}
+
+// The log's lines from the file's name on, sorted (the order of the two readers' lines may differ).
+std::vector<std::string> lines_naming(const std::string& log, const std::string& path)
+{
+    std::vector<std::string> found;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find(path);
+        if (at != std::string::npos)
+            found.push_back(line.substr(at));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// One parse for both the tree and the document gives each exactly what its own load gives, also
+// where the two stop reading at different places (an end tag at top level, the tree's depth
+// limit), and logs the same warnings naming the file and line.
+TEST_F(XmlTreeTest, LoadWithTheDocumentGivesWhatTheirOwnLoadsGive)
+{
+    std::string deep;
+    for (int level = 0; level < 10002; ++level)
+        deep += "<a k=\"" + std::to_string(level) + "\">";
+    deep += "<b/>";
+    for (int level = 0; level < 10002; ++level)
+        deep += "</a>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"numbered elements, texts, entities and comments",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root v=\"1\"><item. n=\"a\">hello</item.><!-- c -->"
+         "<item. n=\"b\"/><x amp=\"&amp;&lt;\"><y.z q=\"2\">text</y.z></x></root>"},
+        {"several top-level elements", "<a x=\"1\"/><b y=\"2\"><c z=\"3\"/></b>"},
+        {"a syntax error in the middle", "<root><a x=\"1\"/>\n<b y=2/><c z=\"3\"/></root>"},
+        {"a bad character reference", "<root><a x=\"1\"/>\n\n<b y=\"&#xZZ;\"/></root>"},
+        {"an end tag at top level, then more", "<a x=\"1\"/></b><c y=\"2\"/>"},
+        {"an element left open", "<root><a x=\"1\"><b y=\"2\"/>"},
+        {"nested past the tree's depth limit", deep},
+        {"empty", ""},
+    };
+    int index = 0;
+    for (const auto& [what, text] : cases) {
+        const std::string path = work_path("both" + std::to_string(index++) + ".xml");
+        write_file(path, text);
+        const std::string log_before = log_text();
+        XmlTree own_tree;
+        const bool own_loaded = own_tree.load(path.c_str());
+        velko::fenwix::xml::XmlNodeReader own_document;
+        own_document.load(path);
+        const std::string log_between = log_text();
+
+        XmlTree tree;
+        velko::fenwix::xml::XmlNodeReader document("");
+        EXPECT_EQ(tree.load(path.c_str(), document), own_loaded) << what;
+        EXPECT_TRUE(tree.values() == own_tree.values()) << what;
+        EXPECT_EQ(document_text(document), document_text(own_document)) << what;
+        EXPECT_EQ(document.whole(), own_document.whole()) << what;
+        EXPECT_EQ(lines_naming(log_text().substr(log_between.size()), path),
+                  lines_naming(log_between.substr(log_before.size()), path))
+            << what;
+    }
+
+    // A file that cannot be opened gives neither.
+    XmlTree tree;
+    velko::fenwix::xml::XmlNodeReader document("");
+    EXPECT_FALSE(tree.load(work_path("absent.xml").c_str(), document));
+    EXPECT_TRUE(tree.values().empty());
+    EXPECT_TRUE(document.nodes().empty());
 }
 
 } } // namespace

@@ -101,11 +101,11 @@ void LevelMarking::load_level_xml(Game& game, const std::string& path)
 
 void LevelMarking::load_level_xml(Game& game, const std::string& path, std::optional<fenwix::xml::XmlNodeReader>& document)
 {
+    // The flattened tree and the document of the generators' settings (read once for all the sets)
+    // come from one parse of the file.
     XmlTree level_reader;
-    if (!level_reader.load(path.c_str()))
+    if (!level_reader.load(path.c_str(), document.emplace()))
         throw_runtime_error(VELKO_HERE, "Could not open: " + path);
-    // The generators' settings come from the file itself, read once for all the sets.
-    document.emplace(path);
 
     // The unnumbered element may stand before the numbered family, which ends at its first gap.
     for (int index = -1;; ++index) {

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "base/ConfigStore.h"
+#include "base/Encoding.h"
+#include "base/XmlNodeReader.h"
+#include "base/XmlTree.h"
 #include "base/FreshLogTest.h"
 #include "campaign/ObjsDataReader.h"
 #include "logic/GameTestWorld.h"
@@ -378,6 +381,42 @@ TEST_F(DemoCatalogueTest, EveryObjectAndPictureIsFiledByOneFileOnly)
         EXPECT_FALSE(reader.data().contents().objs.empty()) << name;
         file(name, reader.data());
     }
+}
+
+// Every level description of the demo: the tree and the document from one parse are what their
+// own loads give.
+std::string document_text(const std::vector<velko::fenwix::xml::NodePtr>& nodes)
+{
+    std::string out;
+    for (const velko::fenwix::xml::NodePtr& node : nodes) {
+        out += node->name() + "[";
+        for (const auto& [name, attribute] : node->attributes())
+            out += name + "=" + velko::utf16_to_utf8(attribute.value()) + ",";
+        out += "]'" + velko::utf16_to_utf8(node->text()) + "'(" + document_text(node->children()) + ") ";
+    }
+    return out;
+}
+
+TEST(DemoLevelDescriptions, OneParseGivesTheTreeAndTheDocumentOfTwo)
+{
+    std::size_t levels = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(SEEKSCAPE_DEMO_DIR "/data/logic/levels")) {
+        fs::path marking = entry.path();
+        if (entry.path().extension() != ".xml" || !fs::exists(marking.replace_extension(".dat")))
+            continue;
+        ++levels;
+        const std::string path = entry.path().string();
+        velko::XmlTree own_tree;
+        ASSERT_TRUE(own_tree.load(path.c_str())) << path;
+        const velko::fenwix::xml::XmlNodeReader own_document(path);
+        velko::XmlTree tree;
+        velko::fenwix::xml::XmlNodeReader document;
+        ASSERT_TRUE(tree.load(path.c_str(), document)) << path;
+        EXPECT_TRUE(tree.values() == own_tree.values()) << path;
+        EXPECT_EQ(document_text(document.nodes()), document_text(own_document.nodes())) << path;
+        EXPECT_TRUE(document.whole()) << path;
+    }
+    EXPECT_GE(levels, 8u);
 }
 
 } } // namespace
