@@ -1,8 +1,11 @@
 #include "base/ConfigStore.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <vector>
 
+#include "base/ConfigChanges.h"
 #include "base/Log.h"
 #include "base/SafeSave.h"
 #include "base/StringUtils.h"
@@ -11,6 +14,11 @@
 namespace velko {
 
 namespace {
+
+std::atomic<std::uint64_t> s_changes{1};
+
+// Every change of a store's entries: the settings kept between changes read theirs again.
+void count_change() { s_changes.fetch_add(1, std::memory_order_relaxed); }
 
 void append_blanks(std::string& out, std::size_t count) { out.append(count, ' '); }
 
@@ -34,6 +42,8 @@ bool keeps_names(std::string_view names, bool last_escaped)
 
 } // namespace
 
+std::uint64_t config_changes() { return s_changes.load(std::memory_order_relaxed); }
+
 ConfigStore::KeyParts ConfigStore::split_key(std::string_view key)
 {
     const auto at = key.rfind('@');
@@ -52,6 +62,7 @@ void ConfigStore::add_value(fenwix::BasicConfigValue* value)
 
 void ConfigStore::clear()
 {
+    count_change();
     m_entries.clear();
     m_entries.emplace_back();
 }
@@ -116,11 +127,14 @@ const ConfigStore::Attribute* ConfigStore::find(std::string_view key) const
 
 ConfigStore::Attribute* ConfigStore::find(std::string_view key)
 {
+    // The entry may be written through: a change, whether or not it comes.
+    count_change();
     return const_cast<Attribute*>(static_cast<const ConfigStore*>(this)->find(key));
 }
 
 void ConfigStore::insert(std::string_view key, std::string text)
 {
+    count_change();
     const KeyParts parts = split_key(key);
     m_entries[descend(top, parts.node, true)].attributes.emplace_back(std::string(parts.attribute),
                                                                        std::move(text));
@@ -219,6 +233,8 @@ bool ConfigStore::load(const std::string& path)
             m_entries[entry].attributes.emplace_back(std::move(attribute), narrow_string(value));
         }
     }
+    // Counted again at the end: something read while the file loaded (a log line) saw it half read.
+    count_change();
     return true;
 }
 

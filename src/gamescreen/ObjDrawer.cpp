@@ -387,16 +387,17 @@ ObjDrawer::PresentationCache* ObjDrawer::cache_for(const std::string& name, cons
     const auto known = presentations.find(name);
     if (known == presentations.end() || !known->second)
         return nullptr;
+    const logic::PresentationDataPtr& presentation = known->second;
+    // The common case: the presentation drawn last, unchanged (parameters equal to those it was
+    // built with were found usable then).
+    if (m_presentation_last != nullptr && m_presentation_last->name.view() == name &&
+        params == m_presentation_last->params && empty_region(presentation->edit_rect))
+        return m_presentation_last;
     // A damaged marking or save: no picture can be sized from these.
     if (!usable_params(params)) {
         expect_failed(("finite drawing params of the presentation " + name).c_str());
         return nullptr;
     }
-    const logic::PresentationDataPtr& presentation = known->second;
-    // The common case: the presentation drawn last, unchanged.
-    if (m_presentation_last != nullptr && m_presentation_last->name.view() == name &&
-        params == m_presentation_last->params && empty_region(presentation->edit_rect))
-        return m_presentation_last;
     auto found = m_caches.find(name);
     bool keep_image_cache = false;
     if (found != m_caches.end()) {

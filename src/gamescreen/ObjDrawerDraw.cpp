@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "base/ConfigChanges.h"
 #include "base/ConfigStore.h"
 #include "base/Error.h"
 #include "base/Log.h"
@@ -37,9 +38,11 @@ std::int32_t truncated(float value)
     return static_cast<std::int32_t>(value);
 }
 
+// Asked on every draw: read from the store only after it changed.
 bool accelerated()
 {
-    return user_config().get<bool>("screen/@acceleration_3d", false);
+    thread_local SettingBetweenChanges<bool> setting(user_config, "screen/@acceleration_3d", false);
+    return setting.get();
 }
 
 float corner_span_x(const logic::ObjDrawingParams& params)

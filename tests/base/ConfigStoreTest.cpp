@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FreshLogTest.h"
+#include "base/ConfigChanges.h"
 #include "support/ErrorText.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
@@ -614,6 +617,43 @@ TEST_F(ConfigStoreTest, AValueWhoseTextDoesNotConvertFailsTheLoadingNamingFileAn
     EXPECT_NE(log_text().find("in.cfg.xml': the setting 'test/@count' cannot be read: Cannot convert value to Int"),
               std::string::npos)
         << log_text();
+}
+
+// ---- Settings kept between changes -------------------------------------------------------
+
+// A setting asked for on every draw is read from its store only after a change of either store, and
+// always answers what the store's own get answers at that moment, whichever way the store changed.
+TEST_F(ConfigStoreTest, ASettingKeptBetweenChangesFollowsEveryChangeOfTheStores)
+{
+    velko::SettingBetweenChanges<bool> kept(velko::user_config, "screen/@acceleration_3d", false);
+    velko::SettingBetweenChanges<int> count(velko::app_config, "test/@count", 3);
+    const auto expect_in_step = [&](const char* what) {
+        EXPECT_EQ(kept.get(), velko::user_config().get<bool>("screen/@acceleration_3d", false)) << what;
+        EXPECT_EQ(count.get(), velko::app_config().get<int>("test/@count", 3)) << what;
+    };
+    const std::uint64_t start = velko::config_changes();
+    expect_in_step("nothing set: the defaults");
+    EXPECT_EQ(velko::config_changes(), start) << "reading changes nothing";
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a missing key set", [] { velko::user_config().set<bool>("screen/@acceleration_3d", true); }},
+        {"an existing key set", [] { velko::user_config().set<bool>("screen/@acceleration_3d", false); }},
+        {"the other store set", [] { velko::app_config().set<int>("test/@count", 12); }},
+        {"written through find", [] { velko::app_config().find("test/@count")->second = "40"; }},
+        {"a key inserted before it", [] { velko::user_config().insert("screen/@acceleration_3d", "1"); }},
+        {"cleared", [] { velko::app_config().clear(); }},
+        {"loaded", [this] {
+             ASSERT_TRUE(load_text(velko::user_config(), "<config><screen acceleration_3d=\"true\"/></config>"));
+         }},
+        {"reset", [] { velko::user_config().reset_for_tests(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        expect_in_step(what);  // kept from before the change
+        const std::uint64_t before = velko::config_changes();
+        change();
+        EXPECT_GT(velko::config_changes(), before) << what;
+        expect_in_step(what);
+    }
 }
 
 } } // namespace
