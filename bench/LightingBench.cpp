@@ -4,6 +4,9 @@
 // the same screen. Two darkenings: uniform (every pixel black at alpha 192: realistic) and of random
 // alpha per pixel (the blend cannot take any run of equal pixels at once: worst case).
 // Target: the draw takes at most 1.5 times the blit.
+//
+// The torch held still (the mouse at rest: most frames) costs its cut once; the torch moved every
+// frame (moving:1) cuts it into the darkening and builds its patch's run data every frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -67,10 +70,16 @@ void BM_LightingDrawWithTorch(benchmark::State& state)
         state.SkipWithError("the torch does not shine");
         return;
     }
+    const bool moving = state.range(1) != 0;
+    auto& input = g_world->app().screen_system()->input();
+    int frame = 0;
     for (auto _ : state) {
+        if (moving)
+            input.set_position(512 + 8 * (++frame & 1), 384);
         lighting.draw(g);
         benchmark::DoNotOptimize(screen.image.GetBits());
     }
+    input.set_position(512, 384);
 }
 
 void BM_DarkeningBlit(benchmark::State& state)
@@ -87,7 +96,13 @@ void BM_DarkeningBlit(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_LightingDrawWithTorch)->Arg(uniform)->Arg(random_alpha)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LightingDrawWithTorch)
+    ->ArgNames({"darkening", "moving"})
+    ->Args({uniform, 0})
+    ->Args({random_alpha, 0})
+    ->Args({uniform, 1})
+    ->Args({random_alpha, 1})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DarkeningBlit)->Arg(uniform)->Arg(random_alpha)->Unit(benchmark::kMicrosecond);
 
 } // namespace

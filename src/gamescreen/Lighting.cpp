@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "base/ConfigChanges.h"
 #include "base/ConfigStore.h"
 #include "base/Error.h"
 #include "base/Log.h"
@@ -33,9 +34,11 @@ fenwix::ConfigValueReadOnly<int> s_color_threshold("Lighting/@software_lighting_
 constexpr int kDrawModeAdditive = 1;
 constexpr int kDrawModeMultiply = 2;
 
+// Asked on every draw: read from the store only after it changed.
 bool accelerated()
 {
-    return user_config().get<bool>("screen/@acceleration_3d", false);
+    thread_local SettingBetweenChanges<bool> setting(user_config, "screen/@acceleration_3d", false);
+    return setting.get();
 }
 
 Zest::SharedImageHandle uncached_picture(const std::string& path)
@@ -209,6 +212,7 @@ void Lighting::set_darkening(const std::string& path)
     m_darkening = copy_of(*hardware);
     m_darkening_with_torch = copy_of(*hardware);
     m_torch_rect = Zest::Rect(0, 0, 0, 0);
+    m_torch_made.reset();
 }
 
 bool Lighting::is_on() const
@@ -354,6 +358,24 @@ void Lighting::refresh()
 
 void Lighting::apply_torch()
 {
+    const Zest::SharedImageHandle generic = light_image(data_path(kLightSourceImage));
+    Zest::Image* light = generic.GetImage();
+    const math::Point2<std::int32_t> mouse = m_desktop.mouse_position();
+    TorchInputs inputs;
+    if (light != nullptr) {
+        inputs.light = light;
+        inputs.top_left = {mouse.x - light->GetCelWidth() / 2, mouse.y - light->GetCelHeight() / 2};
+        inputs.software = m_software_path;
+        inputs.darkening = m_darkening.get();
+        inputs.darkening_version = m_darkening->mBitsVersion;
+        inputs.with_torch = m_darkening_with_torch.get();
+        inputs.with_torch_version = m_darkening_with_torch->mBitsVersion;
+        // The torch where it was, over the same darkening: nothing to do.
+        if (!m_torch_base_stale && m_torch_made == inputs)
+            return;
+    }
+    m_torch_made.reset();
+
     // darkening_with_torch differs from the darkening only under the last torch: put that part back
     // (the whole picture after a refresh), then light the new place.
     if (m_torch_base_stale) {
@@ -363,33 +385,33 @@ void Lighting::apply_torch()
         copy_rect(*m_darkening_with_torch, *m_darkening, m_torch_rect);
     }
     m_torch_rect = Zest::Rect(0, 0, 0, 0);
-    const Zest::SharedImageHandle generic = light_image(data_path(kLightSourceImage));
-    Zest::Image* light = generic.GetImage();
     if (light == nullptr)
         return;
-    const math::Point2<std::int32_t> mouse = m_desktop.mouse_position();
-    const Point top_left{mouse.x - light->GetCelWidth() / 2, mouse.y - light->GetCelHeight() / 2};
+    const Point top_left = inputs.top_left;
     place(*m_darkening_with_torch, light, top_left);
     m_torch_rect = light_rect(*light, top_left.x, top_left.y, m_darkening_with_torch->GetWidth(),
                               m_darkening_with_torch->GetHeight());
-    if (!m_software_path || m_torch_rect.mWidth <= 0)
-        return;
-    if (!m_torch_patch || m_torch_patch->GetWidth() != m_torch_rect.mWidth ||
-        m_torch_patch->GetHeight() != m_torch_rect.mHeight) {
-        m_torch_patch = std::make_shared<Zest::MemoryImage>();
-        m_torch_patch->Create(m_torch_rect.mWidth, m_torch_rect.mHeight);
-        m_torch_patch->SetImageMode(false, true);
+    if (m_software_path && m_torch_rect.mWidth > 0) {
+        if (!m_torch_patch || m_torch_patch->GetWidth() != m_torch_rect.mWidth ||
+            m_torch_patch->GetHeight() != m_torch_rect.mHeight) {
+            m_torch_patch = std::make_shared<Zest::MemoryImage>();
+            m_torch_patch->Create(m_torch_rect.mWidth, m_torch_rect.mHeight);
+            m_torch_patch->SetImageMode(false, true);
+        }
+        const std::size_t pitch = static_cast<std::size_t>(m_darkening_with_torch->GetWidth());
+        const std::uint32_t* from = m_darkening_with_torch->GetBits();
+        std::uint32_t* to = m_torch_patch->GetBits();
+        for (int row = 0; row < m_torch_rect.mHeight; ++row) {
+            std::memcpy(to + static_cast<std::size_t>(row) * static_cast<std::size_t>(m_torch_rect.mWidth),
+                        from + static_cast<std::size_t>(m_torch_rect.mY + row) * pitch +
+                            static_cast<std::size_t>(m_torch_rect.mX),
+                        static_cast<std::size_t>(m_torch_rect.mWidth) * 4u);
+        }
+        m_torch_patch->BitsChanged();
     }
-    const std::size_t pitch = static_cast<std::size_t>(m_darkening_with_torch->GetWidth());
-    const std::uint32_t* from = m_darkening_with_torch->GetBits();
-    std::uint32_t* to = m_torch_patch->GetBits();
-    for (int row = 0; row < m_torch_rect.mHeight; ++row) {
-        std::memcpy(to + static_cast<std::size_t>(row) * static_cast<std::size_t>(m_torch_rect.mWidth),
-                    from + static_cast<std::size_t>(m_torch_rect.mY + row) * pitch +
-                        static_cast<std::size_t>(m_torch_rect.mX),
-                    static_cast<std::size_t>(m_torch_rect.mWidth) * 4u);
-    }
-    m_torch_patch->BitsChanged();
+    inputs.darkening_version = m_darkening->mBitsVersion;
+    inputs.with_torch_version = m_darkening_with_torch->mBitsVersion;
+    m_torch_made = inputs;
 }
 
 void Lighting::draw(Zest::Graphics& g)

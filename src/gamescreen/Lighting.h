@@ -18,6 +18,7 @@
 // (the hardware path is not concerned). Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,19 @@ private:
     std::shared_ptr<Zest::MemoryImage> m_torch_patch;
     // The darkening was rebuilt since darkening_with_torch was last made from it.
     bool m_torch_base_stale = true;
+    // What darkening_with_torch and the patch were last made from. The same again (the mouse held
+    // still) leaves both as they are, so the patch's blit keeps what it learnt of its pixels.
+    struct TorchInputs {
+        const Zest::Image* light = nullptr;
+        Point top_left{};
+        bool software = false;
+        const Zest::MemoryImage* darkening = nullptr;
+        std::int32_t darkening_version = 0;
+        const Zest::MemoryImage* with_torch = nullptr;
+        std::int32_t with_torch_version = 0;
+        bool operator==(const TorchInputs&) const = default;
+    };
+    std::optional<TorchInputs> m_torch_made;
     Zest::MemoryImage* m_last_drawn = nullptr;
     ImagesCache m_light_images;
     std::vector<LightSource> m_light_sources;

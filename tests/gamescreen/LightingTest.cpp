@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -214,6 +216,55 @@ TEST_F(LightingTest, TheTorchLightsTheMouseWhileTheGameRunsAndThePlayerHoldsIt)
     // Without it: none either.
     Game().keys_holder().remove_key("torch");
     EXPECT_EQ(DrawLighting(Lighting()), Lighting().darkening().get());
+}
+
+// The torch held still over an unchanged darkening is not cut into it again (its patch keeps what
+// its blit learnt of it); a darkening changed in any way, a new darkening picture or a moved mouse
+// cut it anew.
+TEST_F(LightingTest, TheTorchHeldStillIsCutOnceAndAgainAfterAnyChange)
+{
+    Lighting().set_darkening("data/gui/images/dark");
+    Lighting().refresh();
+    MoveMouse(200, 150);
+    ASSERT_EQ(DrawLighting(Lighting()), Lighting().darkening_with_torch().get());
+    const std::vector<std::uint32_t> first(m_screen_image->GetBits(), m_screen_image->GetBits() + 400 * 300);
+    const std::int32_t cut = Lighting().darkening_with_torch()->mBitsVersion;
+
+    DrawLighting(Lighting());
+    EXPECT_EQ(Lighting().darkening_with_torch()->mBitsVersion, cut) << "held still: nothing cut again";
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), m_screen_image->GetBits())) << "and the same drawn";
+
+    // The darkening written (as a tool or test may) and marked changed.
+    Zest::MemoryImage& darkening = *Lighting().darkening();
+    std::fill(darkening.GetBits(), darkening.GetBits() + 400 * 300, 0x40000000u);
+    darkening.BitsChanged();
+    DrawLighting(Lighting());
+    // Beside the disc, within the light's square: the new darkening around the torch.
+    EXPECT_EQ(alpha_at(*Lighting().darkening_with_torch(), 208, 150), 0x40u);
+    EXPECT_EQ(alpha_at(*Lighting().darkening_with_torch(), 200, 150), 0u);
+    EXPECT_NE(m_screen_image->GetBits()[150 * 400 + 208], first[150 * 400 + 208]);
+    EXPECT_EQ(m_screen_image->GetBits()[150 * 400 + 208], m_screen_image->GetBits()[30 * 400 + 30]);
+    EXPECT_NE(m_screen_image->GetBits()[30 * 400 + 30], first[30 * 400 + 30]);
+    EXPECT_EQ(m_screen_image->GetBits()[150 * 400 + 200], first[150 * 400 + 200]);
+
+    Lighting().refresh();
+    DrawLighting(Lighting());
+    EXPECT_EQ(alpha_at(*Lighting().darkening_with_torch(), 208, 150), 0x80u);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), m_screen_image->GetBits())) << "refreshed";
+
+    // A new darkening picture: the torch is cut into it where the mouse still is.
+    Lighting().set_darkening("data/gui/images/dark");
+    Lighting().refresh();
+    DrawLighting(Lighting());
+    EXPECT_EQ(alpha_at(*Lighting().darkening_with_torch(), 200, 150), 0u);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), m_screen_image->GetBits())) << "a new darkening";
+
+    MoveMouse(100, 100);
+    DrawLighting(Lighting());
+    EXPECT_EQ(alpha_at(*Lighting().darkening_with_torch(), 200, 150), 0x80u);
+    EXPECT_EQ(alpha_at(*Lighting().darkening_with_torch(), 100, 100), 0u);
+    EXPECT_EQ(m_screen_image->GetBits()[100 * 400 + 100], first[150 * 400 + 200]);
+    EXPECT_EQ(m_screen_image->GetBits()[150 * 400 + 200], first[30 * 400 + 30]);
 }
 
 TEST_F(LightingTest, TheAccelerationSettingSwapsTheSourcePictureAtTheNextDraw)
