@@ -1,7 +1,7 @@
 // Loading a level (description and marking: 300 places, 10 dynamic objects of three states with
 // movements, two play parameters sets) against loading its description into a plain XML tree, the
-// part of the work the loader cannot avoid. The description is parsed several times by design (the
-// tree, each play parameters set's generator, the score groups), so the target is at most 5x.
+// part of the work the loader cannot avoid. One parse of the description gives both its tree and the
+// document the play parameters' generators and the score groups read. Target: at most 3x.
 //
 // The creator's readers answer at once here: the game screen's readers, which load the file again
 // for every object, are the screen's cost, not the loader's.
@@ -127,7 +127,7 @@ void BM_LevelMarkingLoad(benchmark::State& state)
 }
 BENCHMARK(BM_LevelMarkingLoad)->Unit(benchmark::kMillisecond);
 
-// The description alone (one tree, and a document per play parameters set).
+// The description alone (its tree and its document, from one parse).
 void BM_DescriptionRead(benchmark::State& state)
 {
     const Level& files = level();

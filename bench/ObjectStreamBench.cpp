@@ -173,7 +173,8 @@ void BM_ReadPlainIntoNewObjects(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * object_count);
 }
 
-// The fields alone, into objects that exist already.
+// The fields alone, into objects that exist already: for scale only. Reading objects makes them, so
+// the reads' target is against the plain stream into new objects above.
 template <class Item>
 void BM_ReadPlainFieldsOnly(benchmark::State& state)
 {
