@@ -153,6 +153,9 @@ struct GameDesktop::Impl_ : SceneLayers {
     std::shared_ptr<core::CampaignProgressBase> replaced_progress;
     logic::Game game;
     float last_draw_time = 0.0f;
+    // The last frame was drawn while the game stood paused, with nothing left to move in it (no game
+    // time since the frame before, the clock caught up): a frame drawn now would be the same.
+    bool still_frame = false;
     SimpleGameCreator creator;
     RendererList renderers;
     Callback on_level_complete;
