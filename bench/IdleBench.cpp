@@ -9,7 +9,7 @@
 // reached the window ("drawn", "presented", per 600 updates), and the rows of the frame the 3D path
 // read back to compare it ("rows_read_back"). Target: a still screen at most 5% of a core.
 //
-// With SEEKSCAPE_IDLE_3D=1 in the environment the menu's worlds switch to the 3D path after start-up
+// With SEEKSCAPE_IDLE_3D=1 in the environment the worlds switch to the 3D path after start-up
 // (a display with OpenGL is needed, such as an X server with Mesa's software renderer; the dummy
 // video driver has none, and the worlds then stay on the software path: the "is_3d" counter says which
 // path ran).
@@ -192,6 +192,10 @@ public:
 
     explicit PausedLevelWorld(How how) : m_level("0;0", "parlour")
     {
+        if (Wants3D())
+            m_level.app().SwitchScreenMode(true, true, true);
+        if (m_level.app().mDDInterface == nullptr || m_level.app().mDDInterface->mScreen == nullptr)
+            throw std::runtime_error("no display");
         velko::game::gui::GameDesktop& desktop = m_level.desktop();
         if (how == How::game_alone)
             desktop.pause_game();
