@@ -1,7 +1,7 @@
-// The demo's parlour paused, as the player pauses it (the pause notice over it) and through the break
-// menu: once its frame stands, updates draw nothing, and the picture left standing is the one a
-// full frame draws. A pointer moved over the dialog, the clock catching up with a later play time
-// and the game going on draw the room again.
+// The demo's parlour paused, as the player pauses it (the pause notice over it), through the break
+// menu and under a lesson of its tutor: once its frame stands, updates draw nothing, and the picture
+// left standing is the one a full frame draws. A pointer moved over the dialog, the clock catching up
+// with a later play time and the game going on draw the room again.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,7 +18,10 @@
 #include "framework/display/MemoryImage.h"
 #include "framework/widgets/WidgetManager.h"
 #include "gamescreen/Interface.h"
+#include "gamescreen/TutorTooltip.h"
+#include "logic/game/Game.h"
 #include "shell/Dialogs.h"
+#include "shell/EmptyScreen.h"
 #include "shell/SessionController.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
@@ -151,6 +154,42 @@ TEST_F(DemoStillRoom, APausedRoomDrawsNothingUntilSomethingOnItChangesOrTheGameG
         EXPECT_EQ(Draws(world, frame, 60), 60);
         EXPECT_FALSE(desktop.is_still());
     }
+}
+
+TEST_F(DemoStillRoom, ALessonOverThePausedRoomDrawsNothingUntilItsBubbleIsClosed)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour", true, "by_title");
+    gui::GameDesktop& desktop = world.desktop();
+    Zest::WidgetManager& manager = *world.app().mWidgetManager;
+    std::unique_ptr<Zest::MemoryImage> frame;
+    // The candle's lesson comes at once over the paused room.
+    for (int i = 0; i < 900 && dynamic_cast<gui::EmptyScreen*>(world.top()) == nullptr; ++i)
+        Update(world, frame);
+    auto* lesson = dynamic_cast<gui::EmptyScreen*>(world.top());
+    ASSERT_NE(lesson, nullptr);
+    ASSERT_TRUE(desktop.is_paused());
+    int quiet = 0;
+    for (int i = 0; i < 600 && quiet < 30; ++i)
+        quiet = Update(world, frame) ? 0 : quiet + 1;
+    ASSERT_EQ(quiet, 30);
+    EXPECT_EQ(Draws(world, frame, 60), 0);
+    EXPECT_EQ(PixelsApart(*frame, *DrawAll(world)), 0);
+
+    // The pointer moves: drawn at once, then still again.
+    manager.OnMouseMove(300, 300);
+    EXPECT_TRUE(Update(world, frame));
+    Draws(world, frame, 12);
+    EXPECT_EQ(Draws(world, frame, 30), 0);
+
+    // The bubble is closed: the lesson goes and the room plays again, drawn at every update.
+    auto* bubble = dynamic_cast<gui::TutorTooltip*>(lesson->controls().front().get());
+    ASSERT_NE(bubble, nullptr);
+    bubble->close();
+    for (int i = 0; i < 5 && world.top() != &world.screen(); ++i)
+        Update(world, frame);
+    ASSERT_EQ(world.top(), &world.screen());
+    EXPECT_FALSE(desktop.is_paused());
+    EXPECT_EQ(Draws(world, frame, 60), 60);
 }
 
 } } // namespace
