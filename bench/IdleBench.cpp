@@ -1,13 +1,15 @@
 // Still screens: the built demo started headless on SDL's dummy video driver (software renderer), a
 // player logged in, and a screen shown with nothing moving: the main menu, the name dialog over it
-// (its caret blinking), the map, and the parlour paused. Then a fixed number of the screen's
+// (its caret blinking), the options, the change-player list and the best results over it, the map,
+// the break menu over the map, the trophy room, the start comics waiting on their first page, and
+// the parlour paused (its game alone, under the pause notice, and under the break menu). Then a fixed number of the screen's
 // updates, each followed by the frame the loop draws and presents, against the menu's same updates
 // with nothing drawn. The process's CPU time per update and its share of one core at 60 updates a
 // second are reported (counters "ms_per_update", "core_share"), with the frames drawn and those that
 // reached the window ("drawn", "presented", per 600 updates), and the rows of the frame the 3D path
 // read back to compare it ("rows_read_back"). Target: a still screen at most 5% of a core.
 //
-// With SEEKSCAPE_IDLE_3D=1 in the environment the menu's worlds switch to the 3D path after start-up
+// With SEEKSCAPE_IDLE_3D=1 in the environment the worlds switch to the 3D path after start-up
 // (a display with OpenGL is needed, such as an X server with Mesa's software renderer; the dummy
 // video driver has none, and the worlds then stay on the software path: the "is_3d" counter says which
 // path ran).
@@ -36,14 +38,20 @@
 #include "framework/app/PerfTimer.h"
 #include "framework/display/DDInterface.h"
 #include "framework/widgets/WidgetManager.h"
+#include "gamescreen/GameDesktop.h"
 #include "platform/Folders.h"
 #include "platform/Screen.h"
 #include "platform/WindowMessages.h"
 #include "shell/CampaignScreen.h"
+#include "shell/ComicsScreen.h"
+#include "shell/Dialogs.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/OptionsScreen.h"
 #include "shell/PlayerScreens.h"
+#include "shell/ResultsScreens.h"
 #include "shell/SessionController.h"
+#include "shell/TrophyScreen.h"
 
 namespace {
 
@@ -141,9 +149,19 @@ public:
         if (m_app->screen_system()->top() != screen)
             throw std::runtime_error("the screen did not come over the menu: " + top_name());
     }
-    void Back()
+    // A screen kept alive by the session controller, on top of the menu.
+    void ShowKept(const std::shared_ptr<velko::fenwix::BasicScreen>& screen)
     {
-        m_app->screen_system()->pop_screen();
+        Controller().push_screen(screen);
+        Settle();
+        if (m_app->screen_system()->top() != screen.get())
+            throw std::runtime_error("the screen did not come over the menu: " + top_name());
+    }
+    // Pops the screens over the menu.
+    void Back(int screens = 1)
+    {
+        for (int i = 0; i < screens; ++i)
+            m_app->screen_system()->pop_screen();
         Settle();
         if (top_name() != "menu/main")
             throw std::runtime_error("the menu did not come back: " + top_name());
@@ -166,15 +184,30 @@ private:
     std::unique_ptr<BenchApp> m_app;
 };
 
-// The demo's parlour, loaded and paused.
+// The demo's parlour, loaded and paused: its game alone (nothing over the room), or as the player
+// pauses it (the pause notice over the room: Space), or through the break menu (the menu button).
 class PausedLevelWorld : public IdleWorld {
 public:
-    PausedLevelWorld() : m_level("0;0", "parlour")
+    enum class How { game_alone, pause_notice, break_menu };
+
+    explicit PausedLevelWorld(How how) : m_level("0;0", "parlour")
     {
-        m_level.desktop().pause_game();
+        if (Wants3D())
+            m_level.app().SwitchScreenMode(true, true, true);
+        if (m_level.app().mDDInterface == nullptr || m_level.app().mDDInterface->mScreen == nullptr)
+            throw std::runtime_error("no display");
+        velko::game::gui::GameDesktop& desktop = m_level.desktop();
+        if (how == How::game_alone)
+            desktop.pause_game();
+        else if (how == How::pause_notice)
+            desktop.on_pause()();
+        else
+            desktop.on_break()();
         Settle();
-        if (!m_level.desktop().is_paused())
+        if (!desktop.is_paused())
             throw std::runtime_error("the parlour did not stay paused");
+        if (how != How::game_alone && m_level.top() == &m_level.screen())
+            throw std::runtime_error("nothing came over the paused parlour");
     }
 
     velko::game::GameApp& App() override { return m_level.app(); }
@@ -194,6 +227,7 @@ private:
 // The world of the benchmark running: made by the first benchmark that asks for its kind.
 std::unique_ptr<IdleWorld> g_world;
 MenuWorld* g_menu = nullptr;
+PausedLevelWorld::How g_paused_how = PausedLevelWorld::How::game_alone;
 
 MenuWorld& Menu()
 {
@@ -206,12 +240,13 @@ MenuWorld& Menu()
     return *g_menu;
 }
 
-IdleWorld& PausedLevel()
+IdleWorld& PausedLevel(PausedLevelWorld::How how)
 {
-    if (g_menu != nullptr || g_world == nullptr) {
+    if (g_menu != nullptr || g_world == nullptr || g_paused_how != how) {
         g_world.reset();
         g_menu = nullptr;
-        g_world = std::make_unique<PausedLevelWorld>();
+        g_paused_how = how;
+        g_world = std::make_unique<PausedLevelWorld>(how);
     }
     return *g_world;
 }
@@ -253,6 +288,30 @@ void BM_IdleNameDialog(benchmark::State& state)
     menu.Back();
 }
 
+void BM_IdleOptions(benchmark::State& state)
+{
+    MenuWorld& menu = Menu();
+    menu.Show(menu.Controller().options_screen(), true);
+    Measure(state, menu, true);
+    menu.Back();
+}
+
+void BM_IdleChangePlayer(benchmark::State& state)
+{
+    MenuWorld& menu = Menu();
+    menu.Show(menu.Controller().select_player_screen(), true);
+    Measure(state, menu, true);
+    menu.Back();
+}
+
+void BM_IdleBestResults(benchmark::State& state)
+{
+    MenuWorld& menu = Menu();
+    menu.Show(menu.Controller().best_results_screen(), true);
+    Measure(state, menu, true);
+    menu.Back();
+}
+
 void BM_IdleMap(benchmark::State& state)
 {
     MenuWorld& menu = Menu();
@@ -261,9 +320,45 @@ void BM_IdleMap(benchmark::State& state)
     menu.Back();
 }
 
+void BM_IdleMapBreakMenu(benchmark::State& state)
+{
+    MenuWorld& menu = Menu();
+    menu.Show(menu.Controller().campaign_screen(false, false), false);
+    menu.Show(menu.Controller().game_break_screen(), true);
+    Measure(state, menu, true);
+    menu.Back(2);
+}
+
+void BM_IdleTrophyRoom(benchmark::State& state)
+{
+    MenuWorld& menu = Menu();
+    menu.ShowKept(velko::game::gui::create_trophy_screen(*menu.App().screen_system(), false));
+    Measure(state, menu, true);
+    menu.Back();
+}
+
+void BM_IdleComics(benchmark::State& state)
+{
+    MenuWorld& menu = Menu();
+    menu.ShowKept(velko::game::gui::create_comics_screen(menu.App().screen_system(), "data/Gui/Comics/start",
+                                                         "menu/comics/start", [] {}));
+    Measure(state, menu, true);
+    menu.Back();
+}
+
 void BM_IdleParlourPaused(benchmark::State& state)
 {
-    Measure(state, PausedLevel(), true);
+    Measure(state, PausedLevel(PausedLevelWorld::How::game_alone), true);
+}
+
+void BM_IdleParlourPauseNotice(benchmark::State& state)
+{
+    Measure(state, PausedLevel(PausedLevelWorld::How::pause_notice), true);
+}
+
+void BM_IdleParlourBreakMenu(benchmark::State& state)
+{
+    Measure(state, PausedLevel(PausedLevelWorld::How::break_menu), true);
 }
 
 BENCHMARK_CAPTURE(BM_IdleMenu, drawn, true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
@@ -272,9 +367,17 @@ BENCHMARK_CAPTURE(BM_IdleMenu, nothing_drawn, false)
     ->MeasureProcessCPUTime()
     ->Iterations(3);
 BENCHMARK(BM_IdleNameDialog)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_IdleOptions)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_IdleChangePlayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_IdleBestResults)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_IdleMap)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
-// Last: the level needs a game of its own, made after the menu's is gone.
+BENCHMARK(BM_IdleMapBreakMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_IdleTrophyRoom)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_IdleComics)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+// Last: each level needs a game of its own, made after the menu's is gone.
 BENCHMARK(BM_IdleParlourPaused)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_IdleParlourPauseNotice)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_IdleParlourBreakMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 } // namespace
 

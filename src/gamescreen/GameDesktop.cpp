@@ -126,6 +126,7 @@ void GameDesktop::Impl_::calculate()
         scroll_left_key = false;
         scroll_right_key = false;
     } else {
+        still_frame = false;
         const float dt = static_cast<float>(screen_system.time_ms()) * 0.001f;
         game.update(dt);
         scroll(dt);
@@ -393,11 +394,13 @@ void GameDesktop::calculate()
 
 void GameDesktop::prepare_game()
 {
+    m_impl->still_frame = false;
     m_impl->prepare_game();
 }
 
 void GameDesktop::finish_level()
 {
+    m_impl->still_frame = false;
     m_impl->finish_level();
 }
 
@@ -408,6 +411,7 @@ bool GameDesktop::save_running_level()
 
 void GameDesktop::restart_level()
 {
+    m_impl->still_frame = false;
     m_impl->restart_level();
 }
 
@@ -671,6 +675,13 @@ bool GameDesktop::is_paused() const
     return m_impl->game.is_paused();
 }
 
+bool GameDesktop::is_still() const
+{
+    const Impl_& impl = *m_impl;
+    return impl.still_frame && impl.game.is_paused() && impl.last_draw_time == impl.game.level_time() &&
+           is_enabled() && impl.interface.shows_current_values();
+}
+
 bool GameDesktop::has_level_id() const
 {
     return m_impl->has_level_id();
@@ -698,6 +709,7 @@ void GameDesktop::add_renderer(std::shared_ptr<BasicGameRenderer> renderer)
     if (auto ghost = std::dynamic_pointer_cast<GhostRenderer>(renderer))
         m_impl->ghosts.push_back(ghost);
     m_impl->renderers.push_back(std::move(renderer));
+    m_impl->still_frame = false;
 }
 
 const std::vector<std::weak_ptr<GhostRenderer>>& GameDesktop::ghosts() const

@@ -175,6 +175,11 @@ public:
     void pause_game();
     void resume_game();
     bool is_paused() const;
+    // The game is paused and its last frame would be drawn again as it is: the renderers stand (no
+    // game time passed since that frame), the interface shows the current clock, score and tip
+    // charge, and no game action, new renderer or level change came since. The screen then need not
+    // draw the desktop again.
+    bool is_still() const;
     bool has_level_id() const;
     // A level with an id played outside the level editor.
     bool is_campaign_level() const;

@@ -64,6 +64,8 @@ void play(const std::string& name)
 void GameDesktop::on_game_action(std::shared_ptr<logic::GameAction> action)
 {
     const std::shared_ptr<logic::GameAction> held = std::move(action);
+    // What an action changes (even in a paused game) is drawn.
+    m_impl->still_frame = false;
     if (held)
         m_impl->on_game_action(held);
 }

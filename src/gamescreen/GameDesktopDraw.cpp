@@ -58,6 +58,10 @@ void GameDesktop::Impl_::draw(Zest::Graphics& g)
     if (screen_system.cursor_manager().is_visible())
         mirror_pointer.draw(g);
     draw_overlays(g);
+    // While paused the renderers are advanced by no time and the game's state stands: once a frame
+    // took no game time, the next frames would be this one again while the interface's values stay
+    // (GameDesktop::is_still); the developer's frame rate and the editor's overlay excepted.
+    still_frame = game.is_paused() && scene_dt == 0.0f && !editor && !s_draw_fps.value();
     last_draw_time = game.level_time();
 }
 

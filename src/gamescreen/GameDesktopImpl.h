@@ -153,6 +153,10 @@ struct GameDesktop::Impl_ : SceneLayers {
     std::shared_ptr<core::CampaignProgressBase> replaced_progress;
     logic::Game game;
     float last_draw_time = 0.0f;
+    // The last frame was drawn while the game stood paused and took no game time since the frame
+    // before: its renderers stand, and a frame drawn now would be the same while the interface's
+    // values stay (GameDesktop::is_still).
+    bool still_frame = false;
     SimpleGameCreator creator;
     RendererList renderers;
     Callback on_level_complete;

@@ -228,7 +228,13 @@ void GameScreen::on_calculate()
             impl.pause_game();
     }
     desktop.calculate();
-    desktop.mark_dirty();
+    if (!desktop.is_still())
+        desktop.mark_dirty();
+}
+
+bool GameScreen::redraws_every_update() const
+{
+    return !m_impl->desktop.is_still();
 }
 
 float random_float(float a, float b)

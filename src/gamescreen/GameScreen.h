@@ -47,6 +47,10 @@ public:
     void on_deactivated() override;
     // The first step prepares the level; later ones watch the focus and run the desktop's step.
     void on_calculate() override;
+    // The level is drawn on every update but while its game stands paused and its last frame would
+    // be drawn again unchanged (GameDesktop::is_still): a paused room under its pause notice draws
+    // nothing until something on it changes or the game goes on.
+    bool redraws_every_update() const override;
 
 private:
     struct Impl_;

@@ -324,6 +324,7 @@ struct Interface::Impl_ {
         // A big ghost would disable the tip, campaign and restart buttons here; the cursor decides
         // after it every frame, so only the cursor's rule shows.
         const bool usable = desktop.screen_system().cursor_manager().is_visible();
+        drawn_usable = usable;
         tip.set_enabled(usable);
         campaign.set_enabled(usable);
         restart.set_enabled(usable);
@@ -343,14 +344,19 @@ struct Interface::Impl_ {
         draw_text(g, time_text, clock_text(shown_time));
     }
 
+    std::int32_t score_value() const
+    {
+        const std::shared_ptr<logic::Mission>& mission = desktop.game().mission();
+        if (mission && mission->state() == logic::Mission::state_failed)
+            return 0;
+        const core::CampaignProgressBase* progress = player_progress(session);
+        return progress != nullptr ? progress->score(0) : 0;
+    }
+
     void draw_score(Zest::Graphics& g)
     {
-        std::int32_t value = 0;
-        const std::shared_ptr<logic::Mission>& mission = game().mission();
-        if (!(mission && mission->state() == logic::Mission::state_failed)) {
-            if (const core::CampaignProgressBase* progress = player_progress(session))
-                value = progress->score(0);
-        }
+        const std::int32_t value = score_value();
+        drawn_score = value;
         const fenwix::Skin* skin = fenwix::skin();
         if (skin == nullptr)
             return;
@@ -361,6 +367,7 @@ struct Interface::Impl_ {
     void draw_tip_progress(Zest::Graphics& g)
     {
         const float progress = game().tip_progress();
+        drawn_tip_progress = progress;
         if (progress == 1.0f)
             return;
         if (tip_progress.animation() == nullptr) {
@@ -423,6 +430,10 @@ struct Interface::Impl_ {
     fenwix::StringSpot time_text;
     float shown_time = -1.0f;
     fenwix::StringSpot score_text;
+    // What the last draw showed of the values it reads from the game and the player.
+    std::int32_t drawn_score = -1;
+    float drawn_tip_progress = -1.0f;
+    bool drawn_usable = false;
     logic::Parallelogram coins_area;
     math::Point2<std::int32_t> position;
     ImagesCache images;
@@ -593,6 +604,15 @@ const logic::Parallelogram& Interface::coins_area() const
 float Interface::shown_time() const
 {
     return m_impl->shown_time;
+}
+
+bool Interface::shows_current_values() const
+{
+    const Impl_& impl = *m_impl;
+    const core::CampaignProgressBase* progress = player_progress(impl.session);
+    return impl.shown_time == (progress != nullptr ? progress->play_time() : 0.0f) &&
+           impl.drawn_score == impl.score_value() && impl.drawn_tip_progress == impl.desktop.game().tip_progress() &&
+           impl.drawn_usable == impl.desktop.screen_system().cursor_manager().is_visible();
 }
 
 const std::u16string& Interface::time_text() const

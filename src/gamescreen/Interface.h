@@ -118,6 +118,10 @@ public:
     const logic::Parallelogram& coins_area() const;
     // The time the clock shows; -1 before its first draw.
     float shown_time() const;
+    // The last draw showed what a draw now would show of the game's and the player's values: the
+    // clock has caught up with the play time, the score, the tip's charge and whether the buttons
+    // are usable are those drawn.
+    bool shows_current_values() const;
     // The texts of the clock and the score as last drawn.
     const std::u16string& time_text() const;
     const std::u16string& score_text() const;

@@ -329,6 +329,8 @@ void Lighting::place(Zest::MemoryImage& target, Zest::Image* light, Point top_le
 
 void Lighting::refresh()
 {
+    // Drawn again even while the game stands paused (a lesson's light point comes or goes).
+    m_desktop.mark_dirty();
     if (!is_on() || !m_darkening)
         return;
     Zest::MemoryImage* source = source_picture();

@@ -136,6 +136,14 @@ void BuyInterface::update(float dt)
     }
 }
 
+bool BuyInterface::at_rest() const
+{
+    if (m_state == appearing || m_state == disappearing)
+        return false;
+    return std::all_of(m_slots.begin(), m_slots.end(),
+                       [](const Slot& s) { return math::Vector2{s.rect.x0, s.rect.y0} == s.target; });
+}
+
 void BuyInterface::toggle()
 {
     if (m_state == appearing || m_state == shown)

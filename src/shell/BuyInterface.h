@@ -82,6 +82,8 @@ public:
     void toggle();
 
     State state() const { return m_state; }
+    // Shown or hidden, every slot standing at its place: an update would move nothing.
+    bool at_rest() const;
     math::Vector2 position() const { return m_position; }
     const std::vector<Slot>& slots() const { return m_slots; }
     // The slot of the id; an unknown id is logged and gives an empty slot of id -1.

@@ -70,6 +70,7 @@ void ComicsScreen::show_page(unsigned index)
     m_page = index;
     m_state = showing;
     m_fade = 0;
+    control()->mark_dirty();
     const math::Dimensions2<std::int32_t> size = fenwix::existing_skin().dimensions(kText);
     m_caption->set_dimensions({size.width, size.height});
     m_caption->set_text(m_pages[index].caption);
@@ -84,16 +85,19 @@ void ComicsScreen::on_calculate()
 {
     ProfileScope scope("ComicsScreen::on_calculate()");
     BasicScreen::on_calculate();
-    // Everything on it moves: drawn anew every step.
-    control()->mark_dirty();
+    // Drawn anew at every step that moves something: the picture fading in, the fly-in, a new
+    // page (the caption's typing marks the caption itself).
     const float dt = step_seconds();
     switch (m_state) {
     case showing:
         m_caption->set_visible(true);
         m_caption->update_typing(dt);
+        if (m_fade < 255)
+            control()->mark_dirty();
         m_fade = std::min(m_fade + 2, 255);
         break;
     case moving:
+        control()->mark_dirty();
         m_caption->set_visible(false);
         m_progress = advance(m_progress, dt);
         if (m_progress >= 1.0f)
@@ -115,6 +119,7 @@ void ComicsScreen::page_done()
 
 void ComicsScreen::on_next()
 {
+    control()->mark_dirty();
     switch (m_state) {
     case showing:
         m_state = moving;

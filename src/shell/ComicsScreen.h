@@ -50,6 +50,9 @@ public:
     void on_forward() override {}
     void on_select() override {}
     void on_screen_control_draw(Zest::Graphics* g) override;
+    // Drawn again only when something on it moves (on_calculate marks it) or a control changes:
+    // a page shown whole, its caption typed out, waits for the next button drawing nothing.
+    bool redraws_every_update() const override { return false; }
 
     // Showing: the fly-in starts; moving: the next page shows at once; finished: the comics end.
     void on_next();

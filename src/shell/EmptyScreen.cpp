@@ -98,6 +98,7 @@ void EmptyScreen::add_control(std::shared_ptr<fenwix::Control> control)
             cut_out(*m_dark_layer, *highlight.image, highlight.x, highlight.y);
     }
     m_controls.push_back(std::move(control));
+    this->control()->mark_dirty();
 }
 
 void EmptyScreen::on_screen_control_draw(Zest::Graphics* g)

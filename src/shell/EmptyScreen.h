@@ -57,6 +57,9 @@ public:
     bool finished() const { return m_finished; }
     // The dark layer at (0, 0), under the controls.
     void on_screen_control_draw(Zest::Graphics* g) override;
+    // Drawn again only when its layer or a bubble changes (a bubble added, closed, hovered): the
+    // bubbles stand still and the owner under them is paused.
+    bool redraws_every_update() const override { return false; }
     const Zest::MemoryImage& dark_layer() const { return *m_dark_layer; }
 
 private:

@@ -82,6 +82,7 @@ void ModalScreenWithText::layout()
     } else {
         m_text->set_dimensions(screen.width - at.x, screen.height - at.y);
     }
+    control()->mark_dirty();
 }
 
 void ModalScreenWithText::on_screen_control_draw(Zest::Graphics* g)

@@ -44,6 +44,9 @@ public:
 
     // The title, then the text.
     void on_screen_control_draw(Zest::Graphics* g) override;
+    // A dialog waiting for its answer is drawn again only when something on it changes: its
+    // texts (set_text, set_body_text), its buttons and push effect (they mark themselves).
+    bool redraws_every_update() const override { return false; }
 
 private:
     void layout();

@@ -43,6 +43,8 @@ public:
     void on_back() override;
     void on_screen_control_draw(Zest::Graphics* g) override;
     fenwix::PushScreenEffect* get_push_effect() override;
+    // Its own drawing is the skin's titles: drawn again only when a control on it changes.
+    bool redraws_every_update() const override { return false; }
 
     void on_music_changed(int percent);
     void on_sound_changed(int percent);

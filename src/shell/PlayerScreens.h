@@ -108,6 +108,8 @@ public:
     void on_back() override;
     void on_forward() override;
     fenwix::PushScreenEffect* get_push_effect() override;
+    // It draws nothing of its own: drawn again only when the list or a button changes.
+    bool redraws_every_update() const override { return false; }
 
 private:
     void on_new_player_closed(const std::string& name);

@@ -92,6 +92,7 @@ void BestResultsScreen::refresh()
 {
     const std::vector<core::ResultEntry> entries = session_controller().session().best_results(k_rows);
     m_spots.clear();
+    control()->mark_dirty();
     if (entries.empty()) {
         m_clear->disable();
         return;
@@ -171,6 +172,7 @@ void LevelRecordsScreen::refresh()
     const std::vector<core::ScoreLevelResultPtr> records =
         session_controller().session().results_manager().level_results(m_level_id, k_rows);
     m_spots.clear();
+    control()->mark_dirty();
     if (records.empty())
         return;
     TableRows rows(k_level_records_key, m_spots);

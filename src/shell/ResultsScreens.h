@@ -46,6 +46,8 @@ public:
     void on_back() override;
     void on_screen_control_draw(Zest::Graphics* g) override;
     fenwix::PushScreenEffect* get_push_effect() override;
+    // Drawn again only when its rows are rebuilt (refresh) or a control on it changes.
+    bool redraws_every_update() const override { return false; }
 
 private:
     void pop_self();
@@ -70,6 +72,8 @@ public:
     void on_back() override;
     void on_screen_control_draw(Zest::Graphics* g) override;
     fenwix::PushScreenEffect* get_push_effect() override;
+    // Drawn again only when its rows are rebuilt (refresh) or a control on it changes.
+    bool redraws_every_update() const override { return false; }
 
 private:
     void pop_self();

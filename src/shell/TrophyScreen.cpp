@@ -155,6 +155,7 @@ void TrophyScreen::add_renderer(const core::Trophy& trophy, const ImagesCache::I
                                                                  picture,
                                                                  math::Point2<std::int32_t>{trophy.pos.x, trophy.pos.y},
                                                                  trophy.depth, 255.0f));
+    control()->mark_dirty();
 }
 
 void TrophyScreen::buy_trophy(const core::Trophy& trophy, bool with_effect)
@@ -165,6 +166,8 @@ void TrophyScreen::buy_trophy(const core::Trophy& trophy, bool with_effect)
         return;
     progress->dec_score(trophy.price, logic::ScoreEvent::trophy_purchase);
     player->add_trophy({trophy.id.slot_index, trophy.id.item_index});
+    // The money line and the shop change.
+    control()->mark_dirty();
 
     const std::string name = kPictures + trophy.fname;
     const ImagesCache::ImagePtr picture = trophy_picture(trophy, "image_m");
@@ -231,6 +234,18 @@ void TrophyScreen::on_mouse_move(int x, int y)
     m_mouse_y = y;
 }
 
+bool TrophyScreen::at_rest()
+{
+    // A trophy for sale under the pointer is announced at every frame (its lower item stands aside).
+    if (m_mode == play_mode && m_buy_interface->item_at({m_mouse_x, m_mouse_y}))
+        return false;
+    if (!m_buy_interface->at_rest())
+        return false;
+    return std::all_of(m_renderers.begin(), m_renderers.end(), [](const std::shared_ptr<TrophyAppearRenderer>& r) {
+        return r->alpha() >= 255.0f && r->spots().empty() && !r->is_finished();
+    });
+}
+
 void TrophyScreen::on_calculate()
 {
     ProfileScope scope("TrophyScreen::on_calculate()");
@@ -239,6 +254,9 @@ void TrophyScreen::on_calculate()
     if (GameApp* app = game_app())
         dt = static_cast<float>(app->step_ms()) * 0.001f;
 
+    // Drawn again when anything on it moves in this step or stood moving before it.
+    const bool was_at_rest = at_rest();
+    const std::size_t renderers_before = m_renderers.size();
     core::CampaignProgressBase* progress = this->progress();
     if (m_resume) {
         m_resume = false;
@@ -263,6 +281,8 @@ void TrophyScreen::on_calculate()
     if (m_mode == play_mode)
         m_tutor->update();
     m_buy_interface->update(dt);
+    if (!was_at_rest || !at_rest() || m_renderers.size() != renderers_before)
+        control()->mark_dirty();
 
     if (m_mode != play_mode || progress == nullptr)
         return;

@@ -80,8 +80,14 @@ public:
     void on_select() override;
     void on_screen_control_draw(Zest::Graphics* g) override;
     void on_mouse_move(int x, int y) override;
+    // Drawn again only when something on it changes: a trophy appearing, the shop sliding or its
+    // slots gliding, a trophy for sale under the pointer, a purchase, its buttons.
+    bool redraws_every_update() const override { return false; }
 
 private:
+    // Nothing of the room moves: every trophy stands fully shown, the shop rests, no trophy for
+    // sale is under the pointer.
+    bool at_rest();
     core::CampaignProgressBase* progress() const;
     // The picture through the room's cache; null (logged with the text) when it does not load.
     ImagesCache::ImagePtr trophy_picture(const core::Trophy& trophy, const char* failure);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "shell/MainMenuScreen.h"
 #include "shell/OptionsScreen.h"
 #include "shell/PlayerScreens.h"
+#include "shell/ResultsScreens.h"
 #include "shell/SessionController.h"
 #include "shell/TrophyBuyScreen.h"
 #include "shell/TrophyScreen.h"
@@ -146,6 +148,17 @@ protected:
                 count += near(16) && near(8) && near(0);
             }
         return count;
+    }
+
+    // Pixels in which two screen pictures differ.
+    static int PixelsApart(Zest::MemoryImage& a, Zest::MemoryImage& b)
+    {
+        const std::uint32_t* p = a.GetBits();
+        const std::uint32_t* q = b.GetBits();
+        int apart = 0;
+        for (int i = 0; i < 1024 * 768; ++i)
+            apart += p[i] != q[i] ? 1 : 0;
+        return apart;
     }
 
     std::string AddedLog(std::size_t mark) { return log_text().substr(std::min(mark, log_text().size())); }
@@ -419,6 +432,99 @@ TEST_F(DemoMenus, TheStillMenuAndNameDialogAreDrawnOnlyWhenSomethingOnThemChange
     EXPECT_TRUE(update());
     system.pop_screen();
     system.calculate();
+}
+
+// The dialogs over the menu and over the map, the trophy room and the start comics waiting on their
+// first page draw nothing once they stand, and the picture left is the one a full frame draws; the
+// pointer moved over them draws them again, and the comics' next page moves at every update.
+TEST_F(DemoMenus, StillDialogsTheTrophyRoomAndTheComicsDrawNothingUntilSomethingOnThemChanges)
+{
+    DemoApp app;
+    gui::MainMenuScreen& menu = StartOnTheMenu(app);
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    Zest::WidgetManager& manager = *app.mWidgetManager;
+    // The last frame drawn: a frame draws the whole stack, into a fresh picture here so that it
+    // compares with a full draw made later.
+    std::unique_ptr<Zest::MemoryImage> frame;
+    // One update and its steps, then the frame: whether anything was drawn.
+    const auto update = [&] {
+        manager.RunUpdate();
+        system.calculate();
+        auto image = std::make_unique<Zest::MemoryImage>();
+        image->Create(1024, 768);
+        image->Clear();
+        manager.mImage = image.get();
+        const bool drew = manager.DrawDirtyWidgets();
+        manager.mImage = nullptr;
+        if (drew)
+            frame = std::move(image);
+        m_now += 16;
+        return drew;
+    };
+    const auto draws = [&](int updates) {
+        int count = 0;
+        for (int i = 0; i < updates; ++i)
+            count += update() ? 1 : 0;
+        return count;
+    };
+    gui::CampaignScreen* map = controller.campaign_screen(false, false);
+    std::shared_ptr<gui::ComicsScreen> comics;
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        int screens;
+    };
+    const Case cases[] = {
+        {"the options", [&] { system.push_modal_screen(controller.options_screen()); }, 1},
+        {"the change-player list", [&] { system.push_modal_screen(controller.select_player_screen()); }, 1},
+        {"the best results", [&] { system.push_modal_screen(controller.best_results_screen()); }, 1},
+        {"the break menu over the map",
+         [&] {
+             system.push_screen(map);
+             system.calculate();
+             system.push_modal_screen(controller.game_break_screen());
+         },
+         2},
+        {"the trophy room", [&] { controller.push_screen(gui::create_trophy_screen(system, false)); }, 1},
+        {"the start comics",
+         [&] {
+             comics = gui::create_comics_screen(&system, "data/Gui/Comics/start", "menu/comics/start", [] {});
+             controller.push_screen(comics);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        // What moves as it comes (push effects, fades, a typed caption) comes to rest.
+        int quiet = 0;
+        for (int i = 0; i < 3000 && quiet < 30; ++i)
+            quiet = update() ? 0 : quiet + 1;
+        ASSERT_EQ(quiet, 30);
+        ASSERT_NE(system.top(), &menu);
+        EXPECT_EQ(draws(60), 0);
+        EXPECT_EQ(PixelsApart(*frame, *DrawScreen(app)), 0);
+        // The pointer comes over it: drawn at once, then still again.
+        manager.OnMouseMove(512, 400);
+        EXPECT_TRUE(update());
+        draws(12);
+        EXPECT_EQ(draws(30), 0);
+        EXPECT_EQ(PixelsApart(*frame, *DrawScreen(app)), 0);
+        if (comics) {
+            // The fly-in of the page: drawn at every update until the page stands in its place.
+            comics->on_next();
+            EXPECT_EQ(comics->state(), gui::ComicsScreen::moving);
+            for (int i = 0; i < 100 && comics->state() == gui::ComicsScreen::moving; ++i)
+                EXPECT_TRUE(update()) << "update " << i;
+            EXPECT_NE(comics->state(), gui::ComicsScreen::moving);
+            comics.reset();
+        }
+        for (int i = 0; i < c.screens; ++i)
+            system.pop_screen();
+        draws(60);
+        EXPECT_EQ(system.top(), &menu);
+    }
 }
 
 // The change-player list offers no Cancel: Esc closes it, the player logged in staying so.

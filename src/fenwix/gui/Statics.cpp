@@ -1,7 +1,9 @@
 #include "fenwix/gui/Statics.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -134,8 +136,10 @@ void StaticText::update_typing(float seconds)
     m_fade_fraction = m_elapsed / m_interval;
     m_spot.set_visible_count(m_shown);
     m_spot.set_fade(m_fade_count, m_fade_fraction);
-    // Drawn again only when more letters show or the fading one changed.
-    if (m_shown != shown_before || m_fade_fraction != fade_before)
+    // Drawn again only when more letters show or the fading one changed; once every letter was
+    // fully shown the counting goes on unseen.
+    const bool all_shown_before = static_cast<std::size_t>(std::max(shown_before, 0)) >= m_spot.text().size();
+    if (!all_shown_before && (m_shown != shown_before || m_fade_fraction != fade_before))
         mark_dirty();
 }
 
