@@ -330,6 +330,18 @@ std::shared_ptr<TutorTooltip> make_tutor_tooltip(const std::u16string& text, con
     return tooltip;
 }
 
+namespace {
+
+bool lies_on_pointer_screen(const TutorTooltip& tooltip)
+{
+    const math::Point2<int> at = tooltip.position();
+    const math::Dimensions2<int> size = tooltip.dimensions();
+    return at.x >= 0 && at.x + size.width <= kPointerScreenRight && at.y >= 0 &&
+           at.y + size.height <= kPointerScreenBottom;
+}
+
+} // namespace
+
 std::shared_ptr<TutorTooltip> make_pointer_tooltip(const std::u16string& text, math::Point2<std::int32_t> point,
                                                    const TutorHighlight& highlight)
 {
@@ -337,11 +349,17 @@ std::shared_ptr<TutorTooltip> make_pointer_tooltip(const std::u16string& text, m
     tooltip->set_highlight(highlight);
     tooltip->set_text(text);
     place_tooltip_at_point(*tooltip, point.x, point.y, kPointerOffset);
-    const math::Point2<int> at = tooltip->position();
-    const math::Dimensions2<int> size = tooltip->dimensions();
-    if (at.x < 0 || at.x + size.width > kPointerScreenRight || at.y < 0 || at.y + size.height > kPointerScreenBottom)
+    if (!lies_on_pointer_screen(*tooltip))
         tooltip->set_position({0, 0});
     return tooltip;
+}
+
+bool pointer_tooltip_fits(const std::u16string& text, math::Point2<std::int32_t> point)
+{
+    TutorTooltip tooltip(TutorTooltip::kPointerPath);
+    tooltip.set_text(text);
+    place_tooltip_at_point(tooltip, point.x, point.y, kPointerOffset);
+    return lies_on_pointer_screen(tooltip);
 }
 
 std::shared_ptr<TutorTooltip> make_lit_pointer_tooltip(const std::u16string& text, GameDesktop& desktop,

@@ -205,6 +205,10 @@ std::shared_ptr<TutorTooltip> make_tutor_tooltip(const std::u16string& text, con
 // that does not lie inside the 1024 x 768 screen after placing stands at (0, 0).
 std::shared_ptr<TutorTooltip> make_pointer_tooltip(const std::u16string& text, math::Point2<std::int32_t> point,
                                                    const TutorHighlight& highlight);
+// Whether a bubble with a pointer corner and the text, placed at the point as make_pointer_tooltip
+// places it, lies inside the screen, so that its corner points at the point (otherwise it would stand
+// at (0, 0), pointing at nothing there).
+bool pointer_tooltip_fits(const std::u16string& text, math::Point2<std::int32_t> point);
 // The same, and the point is lit on the desktop's lighting until the tooltip closes.
 std::shared_ptr<TutorTooltip> make_lit_pointer_tooltip(const std::u16string& text, GameDesktop& desktop,
                                                        math::Point2<std::int32_t> point,

@@ -108,7 +108,9 @@ bool shape_drawn(const logic::MaterialObj& obj)
 
 // Whether a lesson may point at the point: it lies on the desktop, off the panel, and off the bonus
 // task's sheet while the sheet is out. An object scrolled out of view or lying under the panel or the
-// sheet cannot be clicked where the bubble points, so its lesson waits until it can.
+// sheet cannot be clicked where the bubble points, so its lesson waits until it can. So does one whose
+// bubble would not fit on the screen at the point (pointer_tooltip_fits): it would stand in the
+// corner, pointing at nothing there.
 bool may_point_at(GameDesktop& desktop, math::Point2<std::int32_t> point)
 {
     const math::Point2<int> at = desktop.position();
@@ -434,7 +436,7 @@ TutorLesson::Tooltips TutorLesson_DynObj::make_tooltips()
     if (!obj || !obj->status().enable || !shape_drawn(*obj) || now < m_next_time || tooltip_visible())
         return {};
     const math::Point2<std::int32_t> point = shape_centre(*obj->shape());
-    if (!may_point_at(*tutor()->desktop(), point))
+    if (!may_point_at(*tutor()->desktop(), point) || !pointer_tooltip_fits(tutor_text("menu/tutor/dyn_obj"), point))
         return {};
     m_point = point;
     return build_tooltips();
@@ -559,7 +561,7 @@ TutorLesson::Tooltips TutorLesson_Obj::make_tooltips()
         }
     }
     const math::Point2<std::int32_t> point = shape_centre(*obj->shape());
-    if (!may_point_at(*tutor()->desktop(), point))
+    if (!may_point_at(*tutor()->desktop(), point) || !pointer_tooltip_fits(m_text, point))
         return {};
     m_point = point;
     return build_tooltips();

@@ -1266,15 +1266,37 @@ void take_mouse_position(WindowHandle window)
         return;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    if (window_under_mouse() == window)
-        SDL_GetMouseState(&x, &y);
-    else if (knows_global_mouse())
-        desktop_mouse_in(sdl, x, y);
-    else
-        return;
+    // SDL's own idea of the place is where the last move put the pointer relative to the window as it
+    // was then: after the window moved or resized under a still pointer it is stale. An X server says
+    // where the pointer is now.
+    if (!detail::x11_take_pointer(sdl, x, y)) {
+        if (window_under_mouse() == window)
+            SDL_GetMouseState(&x, &y);
+        else if (knows_global_mouse())
+            desktop_mouse_in(sdl, x, y);
+        else
+            return;
+    }
     // SDL keeps its own position in the window's pixels; input uses the logical ones.
     to_logical(sdl, x, y);
     note_mouse(x, y);
+}
+
+bool queue_mouse_move(WindowHandle window)
+{
+    SDL_Window* sdl = sdl_of(window);
+    if (sdl == nullptr)
+        return false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!logical_size(sdl, width, height))
+        SDL_GetWindowSize(sdl, &width, &height);
+    const std::int32_t x = g_mouse_x.load();
+    const std::int32_t y = g_mouse_y.load();
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return false;
+    queue_message(window, WM_MOUSEMOVE, mouse_key_flags(), make_lparam(x, y));
+    return true;
 }
 
 // ---- Web addresses ---------------------------------------------------------------------------

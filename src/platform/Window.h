@@ -120,6 +120,12 @@ void mouse_position(std::int32_t& x, std::int32_t& y);
 // until the mouse first moves. The position over the window, else the desktop's made relative to
 // it where the driver knows one (otherwise nothing changes).
 void take_mouse_position(WindowHandle window);
+// Queues a move to the latest position (mouse_position) for the window, with the buttons and keys
+// held, as a move of the mouse would: for a window that changed under a pointer that stays, so that
+// what follows the moves (a pointer drawn by the program, hovering) learns the place before the mouse
+// moves. Only while the position lies on the window's client area (in its logical size, where a
+// renderer sets one); false when nothing was queued.
+bool queue_mouse_move(WindowHandle window);
 void capture_mouse(bool on);
 void set_screensaver_inhibited(bool inhibited);
 // The program's icon, drawn in code.

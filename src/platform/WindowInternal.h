@@ -26,6 +26,12 @@ bool settle_x11_fullscreen(SDL_Window* window);
 // The same, and a resized window's picture is presented again.
 void settle_fullscreen(SDL_Window* window);
 
+// The pointer's place relative to the window's client area in the window's pixels, as the X server
+// has it once every request so far was handled (also outside the window); the moves SDL heard of
+// before are dropped from its queue. False (and nothing dropped) on other drivers; false when the
+// pointer is on another screen.
+bool x11_take_pointer(SDL_Window* window, std::int32_t& x, std::int32_t& y);
+
 // Counts the render device and targets resets the pump has seen.
 std::uint64_t render_reset_count();
 

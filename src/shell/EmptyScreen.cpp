@@ -93,6 +93,9 @@ void EmptyScreen::add_control(std::shared_ptr<fenwix::Control> control)
     this->control()->add_child(control.get());
     if (auto* tooltip = dynamic_cast<TutorTooltip*>(control.get())) {
         tooltip->set_holds_presses(true);
+        // Added on a screen already up, the bubble is first shown at this step's frame; before, at the
+        // frame of the step the screen comes up in (on_activated starts its count then).
+        m_holds.push_back({control, m_up ? -screen_system().time_ms() : 0});
         const TutorHighlight& highlight = tooltip->highlight();
         if (highlight.image)
             cut_out(*m_dark_layer, *highlight.image, highlight.x, highlight.y);
@@ -112,7 +115,8 @@ void EmptyScreen::on_activated()
     if (!m_up) {
         m_up = true;
         // This step's frame is the first that shows the bubbles: they have been seen from the next.
-        m_up_ms = -screen_system().time_ms();
+        for (Hold& hold : m_holds)
+            hold.seen_ms = -screen_system().time_ms();
     }
     if (const std::shared_ptr<Tutor> tutor = m_tutor.lock())
         tutor->lesson_screen_up();
@@ -123,12 +127,19 @@ void EmptyScreen::on_calculate()
     BasicScreen::on_calculate();
     if (m_finished)
         return;
-    if (m_up && m_up_ms < kPressHoldMs) {
-        m_up_ms += screen_system().time_ms();
-        if (m_up_ms >= kPressHoldMs)
-            for (const std::shared_ptr<fenwix::Control>& control : m_controls)
-                if (auto* tooltip = dynamic_cast<TutorTooltip*>(control.get()))
-                    tooltip->set_holds_presses(false);
+    if (m_up) {
+        // Each bubble counts its own time seen: one added late is not ready the moment it shows.
+        const std::int64_t step_ms = screen_system().time_ms();
+        std::erase_if(m_holds, [step_ms](Hold& hold) {
+            const std::shared_ptr<fenwix::Control> bubble = hold.bubble.lock();
+            if (!bubble)
+                return true;
+            hold.seen_ms += step_ms;
+            if (hold.seen_ms < kPressHoldMs)
+                return false;
+            static_cast<TutorTooltip&>(*bubble).set_holds_presses(false);
+            return true;
+        });
     }
     for (const std::shared_ptr<fenwix::Control>& control : m_controls)
         if (control->is_enabled())

@@ -6,7 +6,7 @@
 // step after that. Going, it tells its tutor
 // that the lesson ended (Tutor::finish: the owner runs again and the interval before the next lesson
 // starts). It holds its tutor weakly: with the tutor gone it only goes, and resumes nothing.
-// For its first half second on top its bubbles' OK buttons take no press: a bubble that comes up
+// For its first half second on screen a bubble's OK button takes no press: a bubble that comes up
 // under a player's pointer as they click is not closed unread by a click meant for the scene.
 //
 // Main thread only.
@@ -44,11 +44,12 @@ public:
     void add_control(std::shared_ptr<fenwix::Control> control);
     const std::vector<std::shared_ptr<fenwix::Control>>& controls() const { return m_controls; }
 
-    // Each bubble added holds presses (TutorTooltip::set_holds_presses) until the screen has been up
-    // for half a second of its steps.
+    // Each bubble added holds presses (TutorTooltip::set_holds_presses) until it has been seen for
+    // half a second of the screen's steps: one added before the screen is up from the screen's first
+    // step on top, one added later from the step after the one it was added in.
     // On top: the tutor's owner pauses under the lesson (Tutor::lesson_screen_up).
     void on_activated() override;
-    // The push effect; the bubbles take presses once the screen has been up for half a second; then,
+    // The push effect; each bubble takes presses once it has been seen for half a second; then,
     // once no control is enabled (also with none), the pop is queued and the tutor told, once.
     void on_calculate() override;
     // A lesson comes up unasked: a click made on the scene before the screen is there is the scene's.
@@ -65,12 +66,17 @@ public:
 private:
     std::weak_ptr<Tutor> m_tutor;
     std::vector<std::shared_ptr<fenwix::Control>> m_controls;
+    // A bubble that still holds presses, and for how many milliseconds of the steps after the one
+    // it was first shown in it has been seen (counted up to the hold's end).
+    struct Hold {
+        std::weak_ptr<fenwix::Control> bubble;
+        std::int64_t seen_ms = 0;
+    };
+    std::vector<Hold> m_holds;
     std::unique_ptr<Zest::MemoryImage> m_dark_layer;
     bool m_finished = false;
-    // On top since on_activated, for this many milliseconds of the steps after the one it came up in
-    // (counted up to the hold's end).
+    // On top since on_activated.
     bool m_up = false;
-    std::int64_t m_up_ms = 0;
 };
 
 } // namespace velko::game::gui

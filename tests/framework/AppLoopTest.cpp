@@ -839,4 +839,37 @@ TEST_F(PointerAfterModeSwitch, ThePointerIsTakenWhereTheMouseIsAfterTheSwitch)
     EXPECT_EQ(y, 50);
 }
 
+// The widgets, and a pointer the game draws where they saw the mouse last, follow the moves only:
+// after the switch a move to where the mouse is now reaches them, before the mouse moves.
+TEST_F(PointerAfterModeSwitch, TheWidgetsHearAMoveToWhereTheMouseIsAfterTheSwitch)
+{
+    PointerApp app;
+    app.mWantWindowed = true;
+    app.Init();
+    ASSERT_NE(app.mHWnd, 0u);
+    SDL_Window* sdl = platform::detail::sdl_window(app.mHWnd);
+    ASSERT_NE(sdl, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PushPointerEnter(sdl));
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = SDL_GetWindowID(sdl);
+    move.motion.x = 160;
+    move.motion.y = 80;
+    ASSERT_EQ(SDL_PushEvent(&move), 1) << SDL_GetError();
+    platform::pump_messages();
+    app.ProcessDeferredMessages(false);
+    SDL_WarpMouseInWindow(sdl, 160, 80);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ASSERT_EQ(app.mWidgetManager->mLastMouseX, 160);
+    ASSERT_EQ(app.mWidgetManager->mLastMouseY, 80);
+
+    app.SwitchScreenMode(false);
+    ASSERT_FALSE(app.mIsWindowed);
+    platform::pump_messages();
+    app.ProcessDeferredMessages(false);
+    EXPECT_EQ(app.mWidgetManager->mLastMouseX, 100);
+    EXPECT_EQ(app.mWidgetManager->mLastMouseY, 50);
+}
+
 } } // namespace

@@ -352,6 +352,10 @@ TEST_F(DynObjLessonReachTest, ItWaitsWhileItsObjectIsScrolledAwayOrUnderThePanel
         {"under the panel", {240.0f, 250.0f, 280.0f, 290.0f}, false},
         {"under the bonus sheet", {40.0f, 60.0f, 80.0f, 100.0f}, false},
         {"half under the sheet, its middle beside it", {200.0f, 60.0f, 250.0f, 100.0f}, true},
+        // On the desktop, but too near its left edge for the bubble's corner to point there: the
+        // bubble would stand in the screen's corner, pointing at nothing.
+        {"its middle 10 pixels from the left edge", {-10.0f, 210.0f, 30.0f, 230.0f}, false},
+        {"its middle 40 pixels from the left edge", {20.0f, 210.0f, 60.0f, 230.0f}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);

@@ -290,6 +290,74 @@ TEST_F(TutorTest, ABubbleTakesNoPressInItsFirstHalfSecond)
     }
 }
 
+// A bubble added to a lesson screen that has been up for a while holds presses for its own first half
+// second: the screen's moment being over does not make a new bubble close at a click meant for the
+// scene as it appears. The bubbles that were there take their press as before.
+TEST_F(TutorTest, ABubbleAddedLaterTakesNoPressInItsOwnFirstHalfSecond)
+{
+    const int hold_steps = static_cast<int>((500 + Screens().time_ms() - 1) / Screens().time_ms());
+    ASSERT_GT(hold_steps, 2);
+    Show();
+    gui::Tutor tutor(Controller(), Desktop(), {Lesson(0, true)});
+    tutor.update();
+    Step();
+    gui::EmptyScreen* screen = LessonScreen();
+    ASSERT_NE(screen, nullptr);
+    gui::TutorTooltip* first = ShownTooltip();
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < hold_steps; ++i)
+        Step();
+    ASSERT_FALSE(first->holds_presses());
+
+    const auto late = gui::make_tutor_tooltip(u"late", gui::control_rect(*screen->control()));
+    screen->add_control(late);
+    // Each OK button apart from the other bubble, so that a press meant for one reaches no other.
+    const auto apart = [](const velko::fenwix::Control& button, const velko::fenwix::Control& bubble) {
+        const auto b = button.absolute_position();
+        const auto o = bubble.absolute_position();
+        return b.x + button.dimensions().width <= o.x || o.x + bubble.dimensions().width <= b.x ||
+               b.y + button.dimensions().height <= o.y || o.y + bubble.dimensions().height <= b.y;
+    };
+    if (!apart(late->ok_button(), *first) || !apart(first->ok_button(), *late))
+        late->set_position({first->absolute_position().x, first->absolute_position().y + first->dimensions().height + 8});
+    ASSERT_TRUE(apart(late->ok_button(), *first));
+    ASSERT_TRUE(apart(first->ok_button(), *late));
+    const auto centre_of = [](const velko::fenwix::Control& button) {
+        const auto at = button.absolute_position();
+        return static_cast<std::uint32_t>(at.x + button.dimensions().width / 2) |
+               (static_cast<std::uint32_t>(at.y + button.dimensions().height / 2) << 16);
+    };
+    const auto click = [this](std::uint32_t point) {
+        Screens().handle_message(kMove, 0, point);
+        Screens().handle_message(kLeftDown, 1, point);
+        Screens().handle_message(kLeftUp, 0, point);
+    };
+    // Added between two steps, it is first shown at the next step's frame, as the screen's own
+    // bubbles at the frame of the step it came up in: its half second is counted from the step after.
+    click(centre_of(late->ok_button()));
+    EXPECT_TRUE(late->is_enabled());
+    Step();
+    for (int i = 0; i < hold_steps; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(late->holds_presses());
+        click(centre_of(late->ok_button()));
+        EXPECT_TRUE(late->is_enabled());
+        Step();
+    }
+    EXPECT_FALSE(late->holds_presses());
+    click(centre_of(late->ok_button()));
+    EXPECT_FALSE(late->is_enabled());
+
+    // The first bubble, long past its own moment, closes at once; then the screen goes.
+    ASSERT_TRUE(first->is_enabled());
+    click(centre_of(first->ok_button()));
+    EXPECT_FALSE(first->is_enabled());
+    Step();
+    Step();
+    EXPECT_EQ(LessonScreen(), nullptr);
+    EXPECT_FALSE(tutor.shown());
+}
+
 TEST_F(TutorTest, AnOpenCloseUpHoldsTheDesktopsLessonsButNotThoseThatBypassTheGate)
 {
     Show();

@@ -1,6 +1,7 @@
 // A full-screen window on a real X server without a window manager (Xvfb, as a player's machine
 // without one, or a fresh session): whether the window was made full screen or switched to it, what
-// shows on the screen is the whole frame. Skipped where no Xvfb is installed.
+// shows on the screen is the whole frame; after a switch either way the pointer is taken where the
+// server has it, before the mouse moves. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -179,6 +181,78 @@ TEST(FullScreenOnX, TheWholeFrameShowsWhetherTheWindowWasMadeOrSwitchedFullScree
         ASSERT_LT(code, 16) << "the child failed with " << code;
         EXPECT_EQ(code, 15) << "corners shown (one bit each: top-left, top-right, bottom-left, bottom-right)";
     }
+}
+
+// In a child on the server: a window of 1024 x 768 at (128, 128) with the pointer over it switches
+// to full screen (the frame 1.25 times larger below a band of 32 rows) and back, the pointer still;
+// after each switch the pointer is taken and the pump runs. 0 when each time the latest position is
+// where the server has the pointer, in the frame's coordinates; otherwise which switch was wrong.
+int pointer_after_switches(const std::string& display)
+{
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    std::string error;
+    if (!video_init(error))
+        return 100;
+    WindowRequest request;
+    request.client_width = kWidth;
+    request.client_height = kHeight;
+    request.x = 128;
+    request.y = 128;
+    request.shown = true;
+    const WindowHandle window = create_window(request, &ignore_messages);
+    if (window == 0)
+        return 101;
+    Result result = -1;
+    std::unique_ptr<Screen> screen = Screen::open(window, kWidth, kHeight, PixelFormat::Xrgb8888(), false, error, result);
+    if (screen == nullptr)
+        return 103;
+    pump_for(std::chrono::milliseconds(300));
+    if (!test_support::move_x_pointer(display, 300, 250))
+        return 106;
+    pump_for(std::chrono::milliseconds(300));
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    mouse_position(x, y);
+    if (x != 300 - 128 || y != 250 - 128)
+        return 107;
+    int code = 0;
+    for (const bool full_screen : {true, false}) {
+        request.fullscreen = full_screen;
+        if (!configure_window(window, request))
+            return 102;
+        take_mouse_position(window);
+        pump_for(std::chrono::milliseconds(300));
+        int screen_x = 0;
+        int screen_y = 0;
+        if (!test_support::x_pointer(display, screen_x, screen_y))
+            return 108;
+        const int expected_x = full_screen ? screen_x * 4 / 5 : screen_x - 128;
+        const int expected_y = full_screen ? (screen_y - 32) * 4 / 5 : screen_y - 128;
+        mouse_position(x, y);
+        std::fprintf(stderr, "%s: the server's pointer at (%d, %d), expected (%d, %d), taken (%d, %d)\n",
+                     full_screen ? "full screen" : "window", screen_x, screen_y, expected_x, expected_y,
+                     static_cast<int>(x), static_cast<int>(y));
+        if (std::abs(x - expected_x) > 1 || std::abs(y - expected_y) > 1)
+            code |= full_screen ? 1 : 2;
+    }
+    screen.reset();
+    destroy_window(window);
+    video_quit();
+    return code;
+}
+
+TEST(FullScreenOnX, ThePointerIsTakenWhereTheServerHasItAfterASwitchEitherWay)
+{
+    const std::string xvfb = find_xvfb();
+    if (xvfb.empty())
+        GTEST_SKIP() << "no Xvfb";
+    const VirtualServer server(xvfb);
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    const int code = test_support::run_in_child([&] { return pointer_after_switches(server.display()); });
+    ASSERT_LT(code, 16) << "the child failed with " << code;
+    EXPECT_EQ(code, 0) << "switches with the pointer taken elsewhere (one bit each: to full screen, back to a window)";
 }
 
 } } // namespace

@@ -350,6 +350,37 @@ TEST_F(WindowLayer, TakesThePointersPositionWithoutAMoveWhereItIsKnown)
     EXPECT_EQ(x, 50);
 }
 
+// A window changed under a still pointer: a move to the latest position is queued, with the buttons
+// held, so that whatever follows the moves learns the place; none for a place off the client area.
+TEST_F(WindowLayer, QueuesAMoveToTheLatestPositionOnlyOverTheClientArea)
+{
+    struct Case {
+        const char* name;
+        std::int32_t x;
+        std::int32_t y;
+        bool queued;
+    };
+    push_and_pump({button(true, SDL_BUTTON_LEFT, 1, 5, 5)});
+    for (const Case& c : {Case{"inside", 30, 40, true}, Case{"top-left pixel", 0, 0, true},
+                          Case{"bottom-right pixel", 319, 239, true}, Case{"left of it", -1, 40, false},
+                          Case{"below it", 30, 240, false}, Case{"right of it", 320, 40, false}}) {
+        SCOPED_TRACE(c.name);
+        push_and_pump({motion(c.x, c.y)});
+        g_heard.clear();
+        EXPECT_EQ(queue_mouse_move(m_window), c.queued);
+        EXPECT_EQ(queued_message_count(), c.queued ? 1u : 0u);
+        pump_messages();
+        const std::vector<WindowMessage> expected =
+            c.queued ? std::vector<WindowMessage>{heard(WM_MOUSEMOVE, MK_LBUTTON, make_lparam(c.x, c.y))}
+                     : std::vector<WindowMessage>{};
+        EXPECT_EQ(g_heard, expected);
+    }
+    // A window without an SDL window, or none at all: nothing.
+    EXPECT_FALSE(queue_mouse_move(create_window(invisible_request(), &record_message)));
+    EXPECT_FALSE(queue_mouse_move(9999));
+    EXPECT_EQ(queued_message_count(), 0u);
+}
+
 TEST_F(WindowLayer, EventsOfAWindowThatIsGoneReachNoOther)
 {
     WindowRequest request;

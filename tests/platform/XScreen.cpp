@@ -39,4 +39,31 @@ bool read_x_screen(const std::string& display, std::vector<std::uint32_t>& pixel
     return image != nullptr;
 }
 
+bool move_x_pointer(const std::string& display, int x, int y)
+{
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return false;
+    XWarpPointer(connection, None, DefaultRootWindow(connection), 0, 0, 0, 0, x, y);
+    XSync(connection, False);
+    XCloseDisplay(connection);
+    return true;
+}
+
+bool x_pointer(const std::string& display, int& x, int& y)
+{
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return false;
+    Window root = 0;
+    Window child = 0;
+    int window_x = 0;
+    int window_y = 0;
+    unsigned int buttons = 0;
+    const bool on_screen = XQueryPointer(connection, DefaultRootWindow(connection), &root, &child, &x, &y,
+                                         &window_x, &window_y, &buttons) != 0;
+    XCloseDisplay(connection);
+    return on_screen;
+}
+
 } // namespace test_support

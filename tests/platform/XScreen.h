@@ -13,4 +13,10 @@ bool x_display_answers(const std::string& display);
 // The whole screen as 0xRRGGBB pixels, rows top to bottom; false when the display cannot be read.
 bool read_x_screen(const std::string& display, std::vector<std::uint32_t>& pixels, int& width, int& height);
 
+// Moves the server's pointer to (x, y) of the screen, as the mouse would; false when the display
+// cannot be reached.
+bool move_x_pointer(const std::string& display, int x, int y);
+// Where the server has the pointer on the screen; false when the display cannot be reached.
+bool x_pointer(const std::string& display, int& x, int& y);
+
 } // namespace test_support

@@ -705,8 +705,11 @@ void ZestAppBase::SwitchScreenMode(bool wantWindowed, bool is3D, bool force)
         platform::bring_to_foreground(mHWnd);
     }
     // The window changed under a pointer that did not move: the pointer is drawn where the mouse
-    // is now, not where the old window's coordinates put it, before the mouse first moves.
+    // is now, not where the old window's coordinates put it, before the mouse first moves. The move
+    // tells the widgets and a pointer the game draws itself, which follow the moves only.
     platform::take_mouse_position(mHWnd);
+    if (!mPlayingDemo)
+        platform::queue_mouse_move(mHWnd);
     if (mSoundManager != nullptr)
         mSoundManager->SetCooperativeWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(mHWnd)),
                                             mIsWindowed);
