@@ -423,9 +423,19 @@ std::uint32_t* MemoryImage::GetNativeBits(NativeDisplay* display)
         mNativeFormat.mWidth[c] = widths[c];
     }
 
-    pixel_store::Buffer<std::uint32_t> native = pixel_store::Make<std::uint32_t>(count);
-    native_words::Convert(source, native.get(), count, native_words::StepsFor(masks, shifts, widths));
-    mNativeAlpha = std::move(native);
+    const native_words::Steps steps = native_words::StepsFor(masks, shifts, widths);
+    if (mPalette == nullptr && count > 0 && (mHasAlpha || mHasTrans) && mRLAlpha == nullptr) {
+        // Drawn through the alpha run map: both built in one pass into one block.
+        auto [native, map] = pixel_store::MakePair<std::uint32_t, std::uint8_t>(count, count);
+        native_words::ConvertWithRunMap(source, native.get(), map.get(), std::size_t(mWidth), std::size_t(mHeight),
+                                        steps);
+        mNativeAlpha = std::move(native);
+        mRLAlpha = std::move(map);
+    } else {
+        pixel_store::Buffer<std::uint32_t> native = pixel_store::Make<std::uint32_t>(count);
+        native_words::Convert(source, native.get(), count, steps);
+        mNativeAlpha = std::move(native);
+    }
     mNativeSerial = NextNativeSerial();
     return mNativeAlpha.get();
 }
