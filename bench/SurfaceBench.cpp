@@ -17,7 +17,9 @@
 //   and the first touch of a fresh page is what some virtual machines make slow (10 ms and more
 //   for 3 MB). OurFirstBlit draws as the game does, its stores taken from the keep of freed
 //   blocks (PixelStore.h) that the previous picture gave back; OurFirstBlitColdKeep empties the
-//   keep first (not timed), so its stores land on fresh pages as they all did before the keep.
+//   keep first (not timed), so its stores land on fresh pages, which the store maps in whole 2 MiB
+//   pages where the system gives them (PixelStore.h). The first-draw cases count the page faults of
+//   a draw (faults).
 // pixman gets the premultiplied source, SDL the straight one. Every case reports the destination
 // pixels (items_per_second) and bytes (bytes_per_second) it covers per second; the ratio of
 // throughputs is ours over the reference's.
@@ -30,6 +32,7 @@
 #include <SDL.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -372,19 +375,31 @@ std::vector<std::uint32_t> FirstPicture(Picture picture)
 // Big blocks from fresh pages, for every case of the process (the others allocate before timing).
 const bool kFreshPages = [] { return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1; }();
 
+// The page faults of the process so far (minor: fresh pages brought in).
+long PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void OurFirstBlit(benchmark::State& state, Layout layout, Picture picture, bool coldKeep)
 {
     Screen screen(layout);
     const std::vector<std::uint32_t> pixels = FirstPicture(picture);
+    long faults = 0;
     for (auto _ : state) {
         auto fresh = MakeSource(pixels, kWidth, kHeight);
         if (coldKeep)
             Zest::pixel_store::Clear();
+        const long faultsBefore = PageFaults();
         const auto start = std::chrono::steady_clock::now();
         screen.Image().SurfaceBlitNormal(fresh.get(), 0, 0, Zest::Rect(0, 0, kWidth, kHeight), Zest::Color::White);
         benchmark::ClobberMemory();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        faults += PageFaults() - faultsBefore;
     }
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
     if (!screen.Changed())
         state.SkipWithError("the blit drew nothing");
     Count(state, layout);
@@ -394,14 +409,18 @@ void OurFirstBlit(benchmark::State& state, Layout layout, Picture picture, bool 
 void MemcpyFreshPicture(benchmark::State& state, Picture picture)
 {
     const std::vector<std::uint32_t> pixels = FirstPicture(picture);
+    long faults = 0;
     for (auto _ : state) {
+        const long faultsBefore = PageFaults();
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<std::uint32_t[]> copy(new std::uint32_t[pixels.size()]);
         std::memcpy(copy.get(), pixels.data(), pixels.size() * sizeof(std::uint32_t));
         benchmark::DoNotOptimize(copy.get());
         benchmark::ClobberMemory();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        faults += PageFaults() - faultsBefore;
     }
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * kPixels);
     state.SetBytesProcessed(state.iterations() * kPixels * 4);
 }

@@ -1107,6 +1107,51 @@ TEST(SurfaceBlitFirstDraw, AnOpaquePictureOnXrgb8888NeedsNoNativeCopy)
     }
 }
 
+// The first draw of a fresh full-screen picture, whose native copy and run map are made together in
+// a block of their own (fresh pages), draws the formulas' pixels in each display format, and so does
+// its next draw from the stores it kept.
+TEST(SurfaceBlitFirstDraw, AFreshFullScreenPictureDrawsAsTheFormulas)
+{
+    constexpr int kWidth = 1024;
+    constexpr int kHeight = 768;
+    const struct {
+        const char* mName;
+        u32 (*mPixel)(std::size_t i, u32 random);
+    } pictures[] = {
+        {"random alpha", [](std::size_t, u32 r) { return r; }},
+        {"runs", [](std::size_t i, u32 r) { return (i / 300 % 3 == 0 ? 0u : i / 300 % 3 == 1 ? 0xFF000000u : 0x60000000u) | (r & 0xFFFFFFu); }},
+        {"all clear", [](std::size_t, u32 r) { return r & 0xFFFFFFu; }},
+        {"all opaque", [](std::size_t, u32 r) { return 0xFF000000u | r; }},
+    };
+    for (const SurfaceLayout& layout : {Zest::testing::kLayoutXrgb8888, Zest::testing::kLayout565})
+        for (const auto& picture : pictures) {
+            SCOPED_TRACE(std::string(layout.mName) + ", " + picture.mName);
+            std::vector<u32> pixels(std::size_t(kWidth) * kHeight);
+            u32 state = 11;
+            for (std::size_t i = 0; i < pixels.size(); ++i) {
+                state = state * 1664525u + 1013904223u;
+                pixels[i] = picture.mPixel(i, state);
+            }
+            DisplayTestWorld world(layout.mFormat);
+            auto source = MakeSourceImage(pixels, kWidth, kHeight, SourceKind::Argb);
+            const Model model(world.Display(), layout.mFormat);
+            const bool runs = source->mHasAlpha;
+            const bool skipTransparent = source->mHasTrans;
+            const auto rule = [&](u32 s, u32 d) {
+                return runs ? model.Runs(model.Native(s), d, Color::White)
+                            : model.Copy(model.Native(s), d, skipTransparent);
+            };
+            const Rect whole(0, 0, kWidth, kHeight);
+            for (const char* draw : {"first draw", "second draw"}) {
+                SCOPED_TRACE(draw);
+                auto dest = world.MakeScrambledImage(kWidth, kHeight);
+                const std::vector<u32> before = SurfaceWords(*dest);
+                dest->SurfaceBlitNormal(source.get(), 0, 0, whole, Color::White);
+                ExpectSurface(*dest, before, pixels, kWidth, kHeight, whole, 0, 0, rule);
+            }
+        }
+}
+
 // ---- Palettised sources onto 32 bits: every palette word, every row length ----
 
 

@@ -249,6 +249,24 @@ TEST(MemoryImageRunLength, AdditiveMapFollowsTheDisplayColour)
     }
 }
 
+TEST(MemoryImageRunLength, AdditiveMapRunsEndAtEachRow)
+{
+    constexpr std::uint32_t W = 0xFFFFFFFF, K = 0xFF000000;
+    const Pixels pixels = {W, W, W, W, K, K, W, W, W, K, K, K};
+    const std::vector<std::uint8_t> expected = {4, 3, 2, 1, 2, 1, 2, 1, 1, 3, 2, 1};
+    NativeDisplay display = MakeDisplay(kXrgb);
+    for (bool palettised : {false, true}) {
+        MemoryImage image(nullptr);
+        image.SetBits(pixels.data(), 4, 3);
+        if (palettised) {
+            ASSERT_TRUE(image.Palettize());
+        }
+        const std::uint8_t* map = image.GetRunLengthAdditive(&display);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(MapOf(map, image), expected) << "palettised " << palettised;
+    }
+}
+
 // ---- Native copy ------------------------------------------------------------------------------
 
 TEST(MemoryImageNative, ConvertsToEachDisplayFormatAndBack)

@@ -141,6 +141,48 @@ TEST_P(NativeWordsTest, ClassesAndRunLengthsAsThePixelByPixelWalk)
     }
 }
 
+TEST_P(NativeWordsTest, WordsAndRunMapInOnePassAsEachByTheFormulas)
+{
+    const std::uint32_t masks565[3] = {0xF800u, 0x07E0u, 0x1Fu};
+    const std::int32_t shifts565[3] = {11, 5, 0};
+    const std::int32_t widths565[3] = {5, 6, 5};
+    const std::uint32_t masks8888[3] = {0xFF0000u, 0xFF00u, 0xFFu};
+    const std::int32_t shifts8888[3] = {16, 8, 0};
+    const std::int32_t widths8888[3] = {8, 8, 8};
+    const struct {
+        std::size_t width, height;
+    } sizes[] = {{1, 1}, {17, 3}, {300, 2}, {1031, 4}, {5, 0}};
+    for (const bool is565 : {false, true})
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(::testing::Message() << (is565 ? "rgb565 " : "xrgb8888 ") << size.width << " x "
+                                              << size.height);
+            const std::uint32_t* masks = is565 ? masks565 : masks8888;
+            const std::int32_t* shifts = is565 ? shifts565 : shifts8888;
+            const std::int32_t* widths = is565 ? widths565 : widths8888;
+            const std::size_t count = size.width * size.height;
+            std::vector<std::uint32_t> words = Words(count, std::uint32_t(count) + 3);
+            // A long run across rows too.
+            for (std::size_t i = 0; i < count / 3; ++i)
+                words[i] = 0xFF000000u | std::uint32_t(i);
+            std::vector<std::uint32_t> out(count + 1, 0xDEADBEEFu);
+            std::vector<std::uint8_t> map(count + 1, 0xEE);
+            native_words::ConvertWithRunMap(words.data(), out.data(), map.data(), size.width, size.height,
+                                            native_words::StepsFor(masks, shifts, widths));
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_EQ(out[i], NativeWord(words[i], masks, shifts, widths)) << "word " << i;
+            for (std::size_t y = 0; y < size.height; ++y) {
+                std::vector<std::uint8_t> classes(size.width);
+                for (std::size_t x = 0; x < size.width; ++x)
+                    classes[x] = Class(words[y * size.width + x]);
+                const std::vector<std::uint8_t> expected = RunRow(classes);
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), map.begin() + std::ptrdiff_t(y * size.width)))
+                    << "row " << y;
+            }
+            EXPECT_EQ(out[count], 0xDEADBEEFu) << "written past the end";
+            EXPECT_EQ(map[count], 0xEE) << "written past the end";
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, NativeWordsTest, ::testing::Values(Build::kBaseline, Build::kAvx2, Build::kAvx512),
                          [](const ::testing::TestParamInfo<Build>& info) {
                              return std::string(info.param == Build::kBaseline ? "Baseline"

@@ -423,20 +423,21 @@ std::uint32_t* MemoryImage::GetNativeBits(NativeDisplay* display)
         mNativeFormat.mWidth[c] = widths[c];
     }
 
-    pixel_store::Buffer<std::uint32_t> native = pixel_store::Make<std::uint32_t>(count);
-    native_words::Convert(source, native.get(), count, native_words::StepsFor(masks, shifts, widths));
-    mNativeAlpha = std::move(native);
+    const native_words::Steps steps = native_words::StepsFor(masks, shifts, widths);
+    if (mPalette == nullptr && count > 0 && (mHasAlpha || mHasTrans) && mRLAlpha == nullptr) {
+        // Drawn through the alpha run map: both built in one pass into one block.
+        auto [native, map] = pixel_store::MakePair<std::uint32_t, std::uint8_t>(count, count);
+        native_words::ConvertWithRunMap(source, native.get(), map.get(), std::size_t(mWidth), std::size_t(mHeight),
+                                        steps);
+        mNativeAlpha = std::move(native);
+        mRLAlpha = std::move(map);
+    } else {
+        pixel_store::Buffer<std::uint32_t> native = pixel_store::Make<std::uint32_t>(count);
+        native_words::Convert(source, native.get(), count, steps);
+        mNativeAlpha = std::move(native);
+    }
     mNativeSerial = NextNativeSerial();
     return mNativeAlpha.get();
-}
-
-void MemoryImage::BuildRunLengths(std::uint8_t* map, const std::uint8_t* classes) const
-{
-    if (mWidth <= 0 || mHeight <= 0)
-        return;
-    const std::size_t width = std::size_t(mWidth);
-    for (std::int32_t y = 0; y < mHeight; ++y)
-        native_words::RunLengths(classes + std::size_t(y) * width, map + std::size_t(y) * width, width);
 }
 
 std::uint8_t* MemoryImage::GetRunLengthAlpha()
@@ -482,14 +483,18 @@ std::uint8_t* MemoryImage::GetRunLengthAdditive(NativeDisplay* display)
         return nullptr;
 
     const std::size_t pixels = PixelCount();
-    const pixel_store::Buffer<std::uint8_t> classes = pixel_store::Make<std::uint8_t>(pixels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint32_t value = mPalette != nullptr ? native[mPaletteIndices[i]] : native[i];
-        classes[i] = (value & 0xFFFFFFu) != 0 ? 1 : 0;
-    }
-
     pixel_store::Buffer<std::uint8_t> map = pixel_store::Make<std::uint8_t>(pixels);
-    BuildRunLengths(map.get(), classes.get());
+    // A row at a time: its classes stay in the cache for the run lengths.
+    const std::size_t width = pixels > 0 ? std::size_t(mWidth) : 0;
+    std::vector<std::uint8_t> classes(width);
+    for (std::size_t first = 0; first < pixels; first += width) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t i = first + x;
+            const std::uint32_t value = mPalette != nullptr ? native[mPaletteIndices[i]] : native[i];
+            classes[x] = (value & 0xFFFFFFu) != 0 ? 1 : 0;
+        }
+        native_words::RunLengths(classes.data(), map.get() + first, width);
+    }
     mRLAdditive = std::move(map);
     return mRLAdditive.get();
 }

@@ -206,7 +206,6 @@ private:
     };
 
     void ConvertNativeToBits(std::uint32_t* out) const;
-    void BuildRunLengths(std::uint8_t* map, const std::uint8_t* classes) const;
 
     NativeFormat mNativeFormat;
 };

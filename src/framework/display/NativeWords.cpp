@@ -1,6 +1,7 @@
 #include "framework/display/NativeWords.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "framework/display/VectorKernels.h"
 
@@ -232,6 +233,18 @@ void RunLengths(const std::uint8_t* classes, std::uint8_t* row, std::size_t widt
         row[x] = std::uint8_t(remaining);
     }
 #endif
+}
+
+void ConvertWithRunMap(const std::uint32_t* source, std::uint32_t* out, std::uint8_t* map, std::size_t width,
+                       std::size_t height, const Steps& steps)
+{
+    std::vector<std::uint8_t> classes(width);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::size_t first = y * width;
+        Convert(source + first, out + first, width, steps);
+        AlphaClasses(out + first, classes.data(), width);
+        RunLengths(classes.data(), map + first, width);
+    }
 }
 
 } // namespace Zest::native_words

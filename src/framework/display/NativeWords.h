@@ -51,4 +51,10 @@ void AlphaClasses(const std::uint32_t* words, std::uint8_t* classes, std::size_t
 // run of equal classes, at most 255.
 void RunLengths(const std::uint8_t* classes, std::uint8_t* row, std::size_t width);
 
+// A picture's native words and its alpha run map together, a row at a time (the row's words are
+// still in the cache for its classes): out and map as Convert, then AlphaClasses and RunLengths
+// over each row, give them. width * height words and bytes.
+void ConvertWithRunMap(const std::uint32_t* source, std::uint32_t* out, std::uint8_t* map, std::size_t width,
+                       std::size_t height, const Steps& steps);
+
 } // namespace Zest::native_words
