@@ -1,5 +1,6 @@
 #include "platform/Screen.h"
 
+#include "platform/GlIdentity.h"
 #include "platform/WindowInternal.h"
 
 #include <SDL.h>
@@ -33,6 +34,38 @@ Uint32 frame_format_of(const PixelFormat& format)
     if (format == PixelFormat::Rgb555())
         return SDL_PIXELFORMAT_RGB555;
     return 0;
+}
+
+// What the renderer's OpenGL context names itself (vendor and renderer); empty for a renderer of
+// another kind.
+std::string gl_renderer_name(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::strncmp(info.name, "opengl", 6) != 0 || SDL_GL_GetCurrentContext() == nullptr)
+        return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get == nullptr)
+        return {};
+    std::string name;
+    for (const unsigned which : {0x1F00u /* GL_VENDOR */, 0x1F01u /* GL_RENDERER */}) {
+        if (const unsigned char* text = get(which)) {
+            if (!name.empty())
+                name += ' ';
+            name += reinterpret_cast<const char*>(text);
+        }
+    }
+    return name;
+}
+
+// Whether the renderer's output is the logical size: a frame of that size is shown pixel for pixel.
+bool shows_pixel_for_pixel(SDL_Renderer* renderer, std::int32_t logical_width, std::int32_t logical_height)
+{
+    int width = 0;
+    int height = 0;
+    return SDL_GetRendererOutputSize(renderer, &width, &height) == 0 && width == logical_width &&
+           height == logical_height;
 }
 
 } // namespace
@@ -334,7 +367,8 @@ struct Screen::Impl final : detail::WindowResource {
 };
 
 std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_width, std::int32_t logical_height,
-                                     const PixelFormat& frame_format, bool vsync, std::string& error, Result& result)
+                                     const PixelFormat& frame_format, bool vsync, std::string& error, Result& result,
+                                     ScreenFrames frames)
 {
     auto impl = std::make_unique<Impl>();
     impl->window = window;
@@ -367,6 +401,21 @@ std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_w
     const Uint32 vsync_flag = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED | vsync_flag);
     impl->accelerated = impl->renderer != nullptr;
+    // On X, SDL's software renderer puts its window surface up through shared memory, unless SDL
+    // is told not to make that surface a texture of yet another renderer.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool own_framebuffer = driver != nullptr && std::strcmp(driver, "x11") == 0;
+    if (impl->renderer != nullptr && frames == ScreenFrames::memory && own_framebuffer &&
+        shows_pixel_for_pixel(impl->renderer, logical_width, logical_height) &&
+        is_software_rasteriser(gl_renderer_name(impl->renderer))) {
+        // One renderer per window: the accelerated one goes, and comes back should the other fail.
+        SDL_DestroyRenderer(impl->renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE | vsync_flag);
+        impl->accelerated = impl->renderer == nullptr;
+        if (impl->renderer == nullptr)
+            impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED | vsync_flag);
+    }
     if (impl->renderer == nullptr)
         impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE | vsync_flag);
     if (impl->renderer == nullptr)

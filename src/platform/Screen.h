@@ -35,16 +35,24 @@ struct CursorPicture {
     std::uint64_t version = 0; // the picture is uploaded again when this or the pixels pointer changes
 };
 
+// What a screen presents: a render device's drawing (the 3D path, the video-card test), which needs
+// the accelerated renderer, or frames drawn in memory (the 2D path).
+enum class ScreenFrames { device, memory };
+
 class Screen {
 public:
     // Makes the renderer for the window (accelerated when there is one, else software) with the
     // logical size for frames of the frame format (XRGB8888, RGB565 or RGB555), with vertical sync as asked.
+    // For frames drawn in memory shown pixel for pixel (the window's output is the logical size),
+    // an accelerated renderer that itself rasterises on the processor is left for SDL's software
+    // renderer: that one presents the frame's own memory to the window, where the other would copy
+    // it into a texture and draw that again on all cores for the same pixels.
     // On failure: null, result the reason and error SDL's text. A window has one screen at a time:
     // the old one goes before a new one opens. Destroying the window releases its screen, which is
     // then lost.
     static std::unique_ptr<Screen> open(WindowHandle window, std::int32_t logical_width, std::int32_t logical_height,
                                         const PixelFormat& frame_format, bool vsync, std::string& error,
-                                        Result& result);
+                                        Result& result, ScreenFrames frames = ScreenFrames::device);
     ~Screen();
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
