@@ -108,6 +108,10 @@ struct Screen::Impl final : detail::WindowResource {
     // The 3D path's frame read back for the comparison, and how many rows of it were (tests).
     std::vector<std::uint32_t> read_back;
     std::uint64_t rows_read_back = 0;
+    // How many rows of frames drawn in memory were compared (tests), and the surface whose rows
+    // were kept last (its serial; 0 for none).
+    std::uint64_t rows_compared = 0;
+    std::uint64_t shown_serial = 0;
 
     SDL_Texture* cursor = nullptr;
     const std::uint32_t* cursor_pixels = nullptr;
@@ -537,7 +541,7 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
         if (SDL_LockTexture(impl.frame, nullptr, &pixels, &pitch) != 0)
             return false;
         SDL_UnlockTexture(impl.frame);
-        if (pixels != frame.Pixels()) {
+        if (pixels != std::as_const(frame).Pixels()) {
             SDL_SetError("the frame texture's memory moved");
             return false;
         }
@@ -554,10 +558,31 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
     impl.shown_from_frame_surface = frame_surface;
 
     const int bytes_per_pixel = frame.GetFormat().mBitCount / 8;
-    const std::uint8_t* first = frame.Pixels() + static_cast<std::ptrdiff_t>(from.y) * frame.GetPitch() +
+    const std::uint8_t* first = std::as_const(frame).Pixels() + static_cast<std::ptrdiff_t>(from.y) * frame.GetPitch() +
                                 static_cast<std::ptrdiff_t>(from.x) * bytes_per_pixel;
-    const auto [changed_from, changed_to] =
-        impl.take_rows(first, frame.GetPitch(), static_cast<std::size_t>(from.w) * bytes_per_pixel, from.h);
+    const std::size_t row_bytes = static_cast<std::size_t>(from.w) * bytes_per_pixel;
+    // Rows the frame's surface was not written in since then hold what was presented: of the kept
+    // rows only those the writing reached are compared (none when nothing was written). A surface
+    // still locked may be written yet: all of them.
+    const SurfaceRect written = frame.TakeWrittenArea();
+    const bool same_surface = impl.shown_serial == frame.Serial();
+    impl.shown_serial = frame.Serial();
+    std::pair<int, int> changed{0, 0};
+    if (impl.shown_valid && impl.shown_rows.size() == row_bytes * static_cast<std::size_t>(from.h) &&
+        same_surface && !frame.IsLocked()) {
+        const int top = std::clamp(written.mTop - from.y, 0, from.h);
+        const int bottom = std::clamp(written.mBottom - from.y, 0, from.h);
+        const bool across = written.mLeft < from.x + from.w && written.mRight > from.x;
+        if (across && bottom > top) {
+            changed = impl.take_band(first + static_cast<std::ptrdiff_t>(top) * frame.GetPitch(), frame.GetPitch(),
+                                     row_bytes, top, bottom - top);
+            impl.rows_compared += static_cast<std::uint64_t>(bottom - top);
+        }
+    } else {
+        changed = impl.take_rows(first, frame.GetPitch(), row_bytes, from.h);
+        impl.rows_compared += static_cast<std::uint64_t>(from.h);
+    }
+    const auto [changed_from, changed_to] = changed;
     // Only the rows that changed go up.
     if (!frame_surface && changed_to > changed_from) {
         const SDL_Rect band{from.x, from.y + changed_from, from.w, changed_to - changed_from};
@@ -658,6 +683,11 @@ std::uint64_t Screen::presented() const
 std::uint64_t Screen::rows_read_back() const
 {
     return m_impl->rows_read_back;
+}
+
+std::uint64_t Screen::rows_compared() const
+{
+    return m_impl->rows_compared;
 }
 
 bool Screen::read_pixels(std::vector<std::uint32_t>& xrgb, std::int32_t& width, std::int32_t& height)

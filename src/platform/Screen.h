@@ -77,6 +77,8 @@ public:
     // coordinates) on black, draws the cursor when there is one and presents. A frame the window
     // shows already (same pixels, place and cursor, and nothing lost since: exposed, shown, resized)
     // is neither uploaded nor presented again; of a changed one only the rows that changed go up.
+    // Only the rows the frame's surface was written in since its last presentation are compared
+    // (its written area, which this takes): a frame nothing was written into compares nothing.
     // False when lost, for a frame of another format or a source outside it, or when SDL fails
     // (error_text()).
     bool present(Surface& frame, const SurfaceRect& source, const SurfaceRect& target, const CursorPicture* cursor);
@@ -100,6 +102,9 @@ public:
     std::uint64_t presented() const;
     // How many rows of device frames were read back to compare them (tests and benchmarks).
     std::uint64_t rows_read_back() const;
+    // How many rows of frames drawn in memory were compared with those presented before (tests and
+    // benchmarks): of a kept frame only the rows its surface was written in since (TakeWrittenArea).
+    std::uint64_t rows_compared() const;
 
     // The presented picture of the logical area in XRGB8888, in output pixels (the logical size while
     // the window has that size), drawn again as last presented (tests and screenshots).
