@@ -40,4 +40,20 @@ bool gl_identity(const RenderDevice& device, GlIdentity& out)
     return true;
 }
 
+bool is_software_rasteriser(const std::string& name)
+{
+    static const char* const kSoftwareNames[] = {"llvmpipe", "softpipe",    "swrast",
+                                                 "software rasterizer", "gdi generic", "swiftshader"};
+    std::string lower;
+    for (const char c : name)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const char* software : kSoftwareNames)
+        if (lower.find(software) != std::string::npos)
+            return true;
+    // SDL's own software renderer is named just that.
+    const auto first = lower.find_first_not_of(" \t\r\n");
+    const auto last = lower.find_last_not_of(" \t\r\n");
+    return first != std::string::npos && lower.substr(first, last - first + 1) == "software";
+}
+
 } // namespace platform

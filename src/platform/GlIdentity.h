@@ -17,4 +17,9 @@ struct GlIdentity {
 // main thread).
 bool gl_identity(const RenderDevice& device, GlIdentity& out);
 
+// Whether a renderer's name (GL_VENDOR, GL_RENDERER or SDL's renderer name) is that of one that
+// rasterises on the processor: Mesa's llvmpipe, softpipe and swrast, SwiftShader, Windows' GDI
+// generic, SDL's software renderer.
+bool is_software_rasteriser(const std::string& name);
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/Screen.h"
 
+#include "platform/GlIdentity.h"
 #include "platform/WindowInternal.h"
 
 #include <SDL.h>
@@ -33,6 +34,38 @@ Uint32 frame_format_of(const PixelFormat& format)
     if (format == PixelFormat::Rgb555())
         return SDL_PIXELFORMAT_RGB555;
     return 0;
+}
+
+// What the renderer's OpenGL context names itself (vendor and renderer); empty for a renderer of
+// another kind.
+std::string gl_renderer_name(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::strncmp(info.name, "opengl", 6) != 0 || SDL_GL_GetCurrentContext() == nullptr)
+        return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get == nullptr)
+        return {};
+    std::string name;
+    for (const unsigned which : {0x1F00u /* GL_VENDOR */, 0x1F01u /* GL_RENDERER */}) {
+        if (const unsigned char* text = get(which)) {
+            if (!name.empty())
+                name += ' ';
+            name += reinterpret_cast<const char*>(text);
+        }
+    }
+    return name;
+}
+
+// Whether the renderer's output is the logical size: a frame of that size is shown pixel for pixel.
+bool shows_pixel_for_pixel(SDL_Renderer* renderer, std::int32_t logical_width, std::int32_t logical_height)
+{
+    int width = 0;
+    int height = 0;
+    return SDL_GetRendererOutputSize(renderer, &width, &height) == 0 && width == logical_width &&
+           height == logical_height;
 }
 
 } // namespace
@@ -75,6 +108,10 @@ struct Screen::Impl final : detail::WindowResource {
     // The 3D path's frame read back for the comparison, and how many rows of it were (tests).
     std::vector<std::uint32_t> read_back;
     std::uint64_t rows_read_back = 0;
+    // How many rows of frames drawn in memory were compared (tests), and the surface whose rows
+    // were kept last (its serial; 0 for none).
+    std::uint64_t rows_compared = 0;
+    std::uint64_t shown_serial = 0;
 
     SDL_Texture* cursor = nullptr;
     const std::uint32_t* cursor_pixels = nullptr;
@@ -334,7 +371,8 @@ struct Screen::Impl final : detail::WindowResource {
 };
 
 std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_width, std::int32_t logical_height,
-                                     const PixelFormat& frame_format, bool vsync, std::string& error, Result& result)
+                                     const PixelFormat& frame_format, bool vsync, std::string& error, Result& result,
+                                     ScreenFrames frames)
 {
     auto impl = std::make_unique<Impl>();
     impl->window = window;
@@ -367,6 +405,21 @@ std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_w
     const Uint32 vsync_flag = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED | vsync_flag);
     impl->accelerated = impl->renderer != nullptr;
+    // On X, SDL's software renderer puts its window surface up through shared memory, unless SDL
+    // is told not to make that surface a texture of yet another renderer.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool own_framebuffer = driver != nullptr && std::strcmp(driver, "x11") == 0;
+    if (impl->renderer != nullptr && frames == ScreenFrames::memory && own_framebuffer &&
+        shows_pixel_for_pixel(impl->renderer, logical_width, logical_height) &&
+        is_software_rasteriser(gl_renderer_name(impl->renderer))) {
+        // One renderer per window: the accelerated one goes, and comes back should the other fail.
+        SDL_DestroyRenderer(impl->renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE | vsync_flag);
+        impl->accelerated = impl->renderer == nullptr;
+        if (impl->renderer == nullptr)
+            impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED | vsync_flag);
+    }
     if (impl->renderer == nullptr)
         impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE | vsync_flag);
     if (impl->renderer == nullptr)
@@ -488,7 +541,7 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
         if (SDL_LockTexture(impl.frame, nullptr, &pixels, &pitch) != 0)
             return false;
         SDL_UnlockTexture(impl.frame);
-        if (pixels != frame.Pixels()) {
+        if (pixels != std::as_const(frame).Pixels()) {
             SDL_SetError("the frame texture's memory moved");
             return false;
         }
@@ -505,10 +558,31 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
     impl.shown_from_frame_surface = frame_surface;
 
     const int bytes_per_pixel = frame.GetFormat().mBitCount / 8;
-    const std::uint8_t* first = frame.Pixels() + static_cast<std::ptrdiff_t>(from.y) * frame.GetPitch() +
+    const std::uint8_t* first = std::as_const(frame).Pixels() + static_cast<std::ptrdiff_t>(from.y) * frame.GetPitch() +
                                 static_cast<std::ptrdiff_t>(from.x) * bytes_per_pixel;
-    const auto [changed_from, changed_to] =
-        impl.take_rows(first, frame.GetPitch(), static_cast<std::size_t>(from.w) * bytes_per_pixel, from.h);
+    const std::size_t row_bytes = static_cast<std::size_t>(from.w) * bytes_per_pixel;
+    // Rows the frame's surface was not written in since then hold what was presented: of the kept
+    // rows only those the writing reached are compared (none when nothing was written). A surface
+    // still locked may be written yet: all of them.
+    const SurfaceRect written = frame.TakeWrittenArea();
+    const bool same_surface = impl.shown_serial == frame.Serial();
+    impl.shown_serial = frame.Serial();
+    std::pair<int, int> changed{0, 0};
+    if (impl.shown_valid && impl.shown_rows.size() == row_bytes * static_cast<std::size_t>(from.h) &&
+        same_surface && !frame.IsLocked()) {
+        const int top = std::clamp(written.mTop - from.y, 0, from.h);
+        const int bottom = std::clamp(written.mBottom - from.y, 0, from.h);
+        const bool across = written.mLeft < from.x + from.w && written.mRight > from.x;
+        if (across && bottom > top) {
+            changed = impl.take_band(first + static_cast<std::ptrdiff_t>(top) * frame.GetPitch(), frame.GetPitch(),
+                                     row_bytes, top, bottom - top);
+            impl.rows_compared += static_cast<std::uint64_t>(bottom - top);
+        }
+    } else {
+        changed = impl.take_rows(first, frame.GetPitch(), row_bytes, from.h);
+        impl.rows_compared += static_cast<std::uint64_t>(from.h);
+    }
+    const auto [changed_from, changed_to] = changed;
     // Only the rows that changed go up.
     if (!frame_surface && changed_to > changed_from) {
         const SDL_Rect band{from.x, from.y + changed_from, from.w, changed_to - changed_from};
@@ -609,6 +683,11 @@ std::uint64_t Screen::presented() const
 std::uint64_t Screen::rows_read_back() const
 {
     return m_impl->rows_read_back;
+}
+
+std::uint64_t Screen::rows_compared() const
+{
+    return m_impl->rows_compared;
 }
 
 bool Screen::read_pixels(std::vector<std::uint32_t>& xrgb, std::int32_t& width, std::int32_t& height)

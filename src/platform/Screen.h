@@ -35,16 +35,24 @@ struct CursorPicture {
     std::uint64_t version = 0; // the picture is uploaded again when this or the pixels pointer changes
 };
 
+// What a screen presents: a render device's drawing (the 3D path, the video-card test), which needs
+// the accelerated renderer, or frames drawn in memory (the 2D path).
+enum class ScreenFrames { device, memory };
+
 class Screen {
 public:
     // Makes the renderer for the window (accelerated when there is one, else software) with the
     // logical size for frames of the frame format (XRGB8888, RGB565 or RGB555), with vertical sync as asked.
+    // For frames drawn in memory shown pixel for pixel (the window's output is the logical size),
+    // an accelerated renderer that itself rasterises on the processor is left for SDL's software
+    // renderer: that one presents the frame's own memory to the window, where the other would copy
+    // it into a texture and draw that again on all cores for the same pixels.
     // On failure: null, result the reason and error SDL's text. A window has one screen at a time:
     // the old one goes before a new one opens. Destroying the window releases its screen, which is
     // then lost.
     static std::unique_ptr<Screen> open(WindowHandle window, std::int32_t logical_width, std::int32_t logical_height,
                                         const PixelFormat& frame_format, bool vsync, std::string& error,
-                                        Result& result);
+                                        Result& result, ScreenFrames frames = ScreenFrames::device);
     ~Screen();
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
@@ -69,6 +77,8 @@ public:
     // coordinates) on black, draws the cursor when there is one and presents. A frame the window
     // shows already (same pixels, place and cursor, and nothing lost since: exposed, shown, resized)
     // is neither uploaded nor presented again; of a changed one only the rows that changed go up.
+    // Only the rows the frame's surface was written in since its last presentation are compared
+    // (its written area, which this takes): a frame nothing was written into compares nothing.
     // False when lost, for a frame of another format or a source outside it, or when SDL fails
     // (error_text()).
     bool present(Surface& frame, const SurfaceRect& source, const SurfaceRect& target, const CursorPicture* cursor);
@@ -92,6 +102,9 @@ public:
     std::uint64_t presented() const;
     // How many rows of device frames were read back to compare them (tests and benchmarks).
     std::uint64_t rows_read_back() const;
+    // How many rows of frames drawn in memory were compared with those presented before (tests and
+    // benchmarks): of a kept frame only the rows its surface was written in since (TakeWrittenArea).
+    std::uint64_t rows_compared() const;
 
     // The presented picture of the logical area in XRGB8888, in output pixels (the logical size while
     // the window has that size), drawn again as last presented (tests and screenshots).

@@ -1,5 +1,7 @@
 #include "platform/Surfaces.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -20,6 +22,12 @@ bool RectFits(const SurfaceRect& rect, const Surface& surface)
 {
     return rect.mLeft >= 0 && rect.mTop >= 0 && rect.mRight <= surface.GetWidth() &&
            rect.mBottom <= surface.GetHeight();
+}
+
+std::uint64_t NextSerial()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool RectEmpty(const SurfaceRect& rect)
@@ -60,7 +68,7 @@ void ThrowIfRefused(std::int32_t width, std::int32_t height, const PixelFormat& 
 
 Surface::Surface(std::int32_t width, std::int32_t height, const PixelFormat& format,
                  std::uint32_t caps)
-    : mWidth(width), mHeight(height), mPitch(0), mFormat(format), mCaps(caps)
+    : mWidth(width), mHeight(height), mPitch(0), mFormat(format), mCaps(caps), mSerial(NextSerial())
 {
     ThrowIfRefused(width, height, format);
     mPitch = static_cast<std::int32_t>(RowBytes(width, format));
@@ -70,7 +78,8 @@ Surface::Surface(std::int32_t width, std::int32_t height, const PixelFormat& for
 
 Surface::Surface(std::int32_t width, std::int32_t height, const PixelFormat& format,
                  std::uint32_t caps, std::uint8_t* pixels, std::int32_t pitch)
-    : mWidth(width), mHeight(height), mPitch(pitch), mFormat(format), mCaps(caps), mPixels(pixels)
+    : mWidth(width), mHeight(height), mPitch(pitch), mFormat(format), mCaps(caps), mPixels(pixels),
+      mSerial(NextSerial())
 {
     ThrowIfRefused(width, height, format);
     if (pixels == nullptr || pitch < RowBytes(width, format))
@@ -112,7 +121,15 @@ Result Surface::Lock(SurfaceDesc& out)
     out.mFormat = mFormat;
     out.mCaps = mCaps;
     mLocked = true;
+    mWritten = {0, 0, mWidth, mHeight};
     return kResultOk;
+}
+
+SurfaceRect Surface::TakeWrittenArea()
+{
+    const SurfaceRect written = mWritten;
+    mWritten = {};
+    return RectEmpty(written) ? SurfaceRect{} : written;
 }
 
 Result Surface::Unlock()
@@ -157,6 +174,11 @@ Result Surface::Blt(const SurfaceRect* destRect, Surface* source, const SurfaceR
     const bool keyed = (flags & kBltKeySrc) != 0;
     if (keyed && !source->mHasColorKey)
         return kErrNoColorKey;
+    if (RectEmpty(mWritten))
+        mWritten = dest;
+    else
+        mWritten = {std::min(mWritten.mLeft, dest.mLeft), std::min(mWritten.mTop, dest.mTop),
+                    std::max(mWritten.mRight, dest.mRight), std::max(mWritten.mBottom, dest.mBottom)};
 
     const int bytes = mFormat.mBitCount / 8;
     const std::int32_t destWidth = dest.mRight - dest.mLeft;

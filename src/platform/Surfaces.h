@@ -103,7 +103,8 @@ public:
     SurfaceDesc GetSurfaceDesc() const;
 
     // The whole surface. There is no thread lock: a second Lock before Unlock fails with
-    // kErrSurfaceBusy, and Unlock without a Lock fails with kErrNotLocked.
+    // kErrSurfaceBusy, and Unlock without a Lock fails with kErrNotLocked. A lock counts as
+    // writing the whole surface (TakeWrittenArea).
     Result Lock(SurfaceDesc& out);
     Result Unlock();
     bool IsLocked() const { return mLocked; }
@@ -132,9 +133,20 @@ public:
     std::int32_t GetPitch() const { return mPitch; }
     const PixelFormat& GetFormat() const { return mFormat; }
 
-    // The pixels, for the presentation of the screen buffer and for tests.
-    std::uint8_t* Pixels() { return mPixels; }
+    // The pixels, for the presentation of the screen buffer and for tests. The writable pointer
+    // counts as writing the whole surface.
+    std::uint8_t* Pixels()
+    {
+        mWritten = {0, 0, mWidth, mHeight};
+        return mPixels;
+    }
     const std::uint8_t* Pixels() const { return mPixels; }
+
+    // The box of what may have been written since the last call (a lock or the writable pointer:
+    // the whole surface; a copy onto it: its destination rectangle); empty when nothing. Forgets it.
+    SurfaceRect TakeWrittenArea();
+    // A number no other surface made in this process has (the written area tells of this one only).
+    std::uint64_t Serial() const { return mSerial; }
 
     // For pixels not owned: takes a copy of them into memory of its own (same pitch) before their
     // owner frees them. Throws std::bad_alloc when the memory is not there.
@@ -150,6 +162,8 @@ private:
     std::unique_ptr<std::uint8_t[]> mOwnedPixels;
     std::uint8_t* mPixels = nullptr; // mOwnedPixels', or borrowed
     bool mLocked = false;
+    SurfaceRect mWritten{}; // empty while right <= left
+    std::uint64_t mSerial;
     bool mHasColorKey = false;
     std::uint32_t mKeyLow = 0;
     std::uint32_t mKeyHigh = 0;

@@ -986,6 +986,96 @@ TEST(SurfaceBlitLongRows, RunWalkAndAdditiveMatchTheModelForEveryRowLength)
     });
 }
 
+// A picture with transparent and opaque pixels only (runs of every length of either, and pixels that
+// change class every pixel) is copied leaving its transparent pixels out: every build gives the
+// model's pixels for rows of every length and tail, on 32 and 16 bits.
+TEST(SurfaceBlitLongRows, CopiesLeavingTransparentPixelsOutMatchTheModelForEveryRowLength)
+{
+    const Rect rects[] = {{3, 0, 1, 4},  {0, 0, 3, 4},   {5, 0, 7, 4},   {2, 0, 8, 4},     {9, 0, 15, 4},
+                          {1, 0, 16, 4}, {11, 0, 17, 4}, {4, 0, 33, 4},  {20, 0, 64, 4},   {6, 0, 130, 4},
+                          {0, 0, 640, 4}, {90, 0, 333, 4}, {100, 0, 300, 4}, {350, 0, 290, 4}};
+    std::vector<u32> pixels = LongRowPixels();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const u32 alpha = pixels[i] >> 24;
+        // Row 3 alternates every pixel; the others keep the runs, partial ones made opaque.
+        const bool opaque = i / kLongWidth == 3 ? (i * 7 / 3) % 2 == 0 : alpha != 0;
+        pixels[i] = (pixels[i] & 0x00FFFFFFu) | (opaque ? 0xFF000000u : 0u);
+    }
+    Zest::testing::ForEachVectorBuild([&] {
+        for (const SurfaceLayout& layout : {Zest::testing::kLayoutXrgb8888, kLayoutXbgr8888, Zest::testing::kLayout565})
+            for (const Rect& rect : rects) {
+                SCOPED_TRACE(std::string(layout.mName) + ", x " + std::to_string(rect.mX) + ", width " +
+                             std::to_string(rect.mWidth));
+                DisplayTestWorld world(layout.mFormat);
+                auto source = MakeSourceImage(pixels, kLongWidth, kLongHeight, SourceKind::Argb);
+                ASSERT_TRUE(source->mHasTrans);
+                ASSERT_FALSE(source->mHasAlpha);
+                auto dest = world.MakeScrambledImage(kLongWidth + 10, kLongHeight + 2);
+                const Model model(world.Display(), layout.mFormat);
+                const std::vector<u32> before = SurfaceWords(*dest);
+
+                dest->SurfaceBlitNormal(source.get(), 7, 1, rect, Color::White);
+
+                ExpectSurface(*dest, before, pixels, kLongWidth, kLongHeight, rect, 7, 1,
+                              [&](u32 s, u32 d) { return model.Copy(model.Native(s), d, true); });
+            }
+    });
+}
+
+// A picture whose every pixel is transparent (a shade of alpha 0) is known as such once analysed
+// and draws nothing; one visible pixel anywhere, partial or opaque, or flags forced on it make it
+// a picture like any other.
+TEST(SurfaceBlitNothingVisible, APictureOfTransparentPixelsOnlyIsToldAndDrawsNothing)
+{
+    constexpr int kWidth = 300;
+    constexpr int kHeight = 5;
+    const struct {
+        const char* mName;
+        std::size_t mAt;
+        u32 mPixel;
+        bool mForce;
+        bool mNothingVisible;
+    } cases[] = {
+        {"all transparent", 0, 0x00123456u, false, true},
+        {"one opaque pixel last", kWidth * kHeight - 1, 0xFF102030u, false, false},
+        {"one partial pixel in the middle", 700, 0x01FFFFFFu, false, false},
+        {"one opaque pixel first", 0, 0xFFFFFFFFu, false, false},
+        {"all transparent, flags forced", 0, 0x00000000u, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<u32> pixels(std::size_t(kWidth) * kHeight, 0x00FFFFFFu);
+        pixels[c.mAt] = c.mPixel;
+        DisplayTestWorld world(Zest::testing::kLayoutXrgb8888.mFormat);
+        auto source = MakeSourceImage(pixels, kWidth, kHeight, SourceKind::Argb);
+        if (c.mForce)
+            source->SetImageMode(true, false);
+        source->AnalyseBits();
+        EXPECT_EQ(source->mNothingVisible, c.mNothingVisible);
+
+        auto dest = world.MakeScrambledImage(kWidth, kHeight);
+        const Model model(world.Display(), Zest::testing::kLayoutXrgb8888.mFormat);
+        const std::vector<u32> before = SurfaceWords(*dest);
+        dest->SurfaceBlitNormal(source.get(), 0, 0, Rect(0, 0, kWidth, kHeight), Color::White);
+        // A picture with partial alpha takes the run walk.
+        const bool runs = source->mHasAlpha;
+        ExpectSurface(*dest, before, pixels, kWidth, kHeight, Rect(0, 0, kWidth, kHeight), 0, 0, [&](u32 s, u32 d) {
+            return runs ? model.Runs(model.Native(s), d, Color::White) : model.Copy(model.Native(s), d, true);
+        });
+    }
+    // A change of the pixels is analysed again: a visible pixel drawn into the shade shows.
+    DisplayTestWorld world(Zest::testing::kLayoutXrgb8888.mFormat);
+    auto source = MakeSourceImage(std::vector<u32>(std::size_t(kWidth) * kHeight, 0u), kWidth, kHeight, SourceKind::Argb);
+    source->AnalyseBits();
+    ASSERT_TRUE(source->mNothingVisible);
+    source->GetBits()[3] = 0xFF00FF00u;
+    source->BitsChanged();
+    auto dest = world.MakeScrambledImage(kWidth, kHeight);
+    dest->SurfaceBlitNormal(source.get(), 0, 0, Rect(0, 0, kWidth, kHeight), Color::White);
+    EXPECT_FALSE(source->mNothingVisible);
+    EXPECT_EQ(SurfaceWords(*dest)[3] & 0x00FFFFFFu, 0x0000FF00u);
+}
+
 // Colours that change from pixel to pixel, a third of them black (colour runs of a pixel or two,
 // where the additive goes in vector steps across runs), give the model's pixels in every build,
 // white and coloured, on 16 and 32 bits; the rectangles end in every kind of tail.

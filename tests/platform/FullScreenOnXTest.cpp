@@ -4,6 +4,8 @@
 // server has it, before the mouse moves. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
+#include "platform/GlIdentity.h"
+#include "platform/RenderDevice.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +255,116 @@ TEST(FullScreenOnX, ThePointerIsTakenWhereTheServerHasItAfterASwitchEitherWay)
     const int code = test_support::run_in_child([&] { return pointer_after_switches(server.display()); });
     ASSERT_LT(code, 16) << "the child failed with " << code;
     EXPECT_EQ(code, 0) << "switches with the pointer taken elsewhere (one bit each: to full screen, back to a window)";
+}
+
+// In a child on the server: a window of the frame's size opens a screen for a render device, then
+// one for frames drawn in memory, draws the frame into that screen's frame surface and presents it.
+// 200 when the server has no accelerated renderer, 201 when it rasterises in hardware; else the
+// corners shown, plus 16 when the screen for memory frames kept the accelerated renderer and 32
+// when it has no frame surface.
+int present_memory_frames(const std::string& display)
+{
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::unsetenv("SDL_RENDER_DRIVER");
+    ::unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    ::setenv("DISPLAY", display.c_str(), 1);
+    std::string error;
+    if (!video_init(error))
+        return 100;
+    WindowRequest request;
+    request.client_width = kWidth;
+    request.client_height = kHeight;
+    request.shown = true;
+    const WindowHandle window = create_window(request, &ignore_messages);
+    if (window == 0)
+        return 101;
+    pump_for(std::chrono::milliseconds(300));
+    Result result = -1;
+    std::unique_ptr<Screen> screen =
+        Screen::open(window, kWidth, kHeight, PixelFormat::Xrgb8888(), false, error, result, ScreenFrames::device);
+    if (screen == nullptr)
+        return 103;
+    if (!screen->accelerated())
+        return 200;
+    GlIdentity identity;
+    {
+        const std::unique_ptr<RenderDevice> device = screen_render_device(*screen);
+        if (device == nullptr || !gl_identity(*device, identity))
+            return 200;
+    }
+    if (!is_software_rasteriser(identity.vendor + " " + identity.renderer))
+        return 201;
+    screen.reset();
+
+    screen = Screen::open(window, kWidth, kHeight, PixelFormat::Xrgb8888(), false, error, result, ScreenFrames::memory);
+    if (screen == nullptr)
+        return 104;
+    int code = screen->accelerated() ? 16 : 0;
+    SurfacePtr surface = screen->frame_surface(kWidth, kHeight, kCapsSystemMemory);
+    if (surface == nullptr) {
+        code |= 32;
+        surface = std::make_shared<Surface>(kWidth, kHeight, PixelFormat::Xrgb8888(), kCapsSystemMemory);
+    }
+    Surface& frame = *surface;
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(frame.Pixels() + static_cast<std::ptrdiff_t>(y) * frame.GetPitch());
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const int corner = (x < kBlock ? 0 : x >= kWidth - kBlock ? 1 : -1);
+            const int band = (y < kBlock ? 0 : y >= kHeight - kBlock ? 2 : -1);
+            row[x] = corner >= 0 && band >= 0 ? kCorners[corner + band] : kFill;
+        }
+    }
+    const SurfaceRect whole{0, 0, kWidth, kHeight};
+    for (int i = 0; i < 5; ++i) {
+        if (!screen->present(frame, whole, whole, nullptr))
+            return 105;
+        pump_for(std::chrono::milliseconds(100));
+    }
+    const int seen = corners_on_screen(display);
+    surface.reset();
+    screen.reset();
+    destroy_window(window);
+    video_quit();
+    return seen < 0 ? 106 : code | seen;
+}
+
+TEST(FullScreenOnX, FramesDrawnInMemoryTakeTheSoftwareRendererWhereTheAcceleratedOneRasterisesInSoftware)
+{
+    const std::string xvfb = find_xvfb();
+    if (xvfb.empty())
+        GTEST_SKIP() << "no Xvfb";
+    const VirtualServer server(xvfb);
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    const int code = test_support::run_in_child([&] { return present_memory_frames(server.display()); });
+    if (code == 200 || code == 201)
+        GTEST_SKIP() << (code == 200 ? "no OpenGL renderer on Xvfb" : "the OpenGL renderer is a hardware one");
+    ASSERT_LT(code, 64) << "the child failed with " << code;
+    EXPECT_EQ(code & 16, 0) << "the screen for memory frames kept the accelerated renderer";
+    EXPECT_EQ(code & 32, 0) << "the screen for memory frames has no frame surface";
+    EXPECT_EQ(code & 15, 15) << "corners shown (one bit each: top-left, top-right, bottom-left, bottom-right)";
+}
+
+TEST(SoftwareRasteriser, IsToldByTheNamesRenderersGive)
+{
+    const struct {
+        const char* name;
+        bool software;
+    } cases[] = {
+        {"Mesa llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"Mesa/X.org softpipe", true},
+        {"Mesa DRI swrast", true},
+        {"Mesa Software Rasterizer", true},
+        {"Microsoft Corporation GDI Generic", true},
+        {"Google SwiftShader Device", true},
+        {" software ", true},
+        {"opengl", false},
+        {"AMD Radeon RX 580 (polaris10, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA Corporation GeForce GTX 1060/PCIe/SSE2", false},
+        {"software renderer 2", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_software_rasteriser(c.name), c.software) << c.name;
 }
 
 } } // namespace

@@ -252,12 +252,14 @@ TEST_F(ScreenTest, PresentsAFrameOnlyWhenWhatItShowsChangesOrTheWindowNeedsItAga
         SurfaceRect target;
         bool presents;
     };
-    auto* row = reinterpret_cast<std::uint32_t*>(frame.Pixels() + 20 * frame.GetPitch());
+    // A pixel is written through the pointer the surface hands out then (which tells the surface
+    // it was written).
+    const auto row = [&frame] { return reinterpret_cast<std::uint32_t*>(frame.Pixels() + 20 * frame.GetPitch()); };
     const Step steps[] = {
         {"the first frame", [] {}, nullptr, whole, true},
         {"the same after the first", [] {}, nullptr, whole, true},
         {"the same again", [] {}, nullptr, whole, false},
-        {"a pixel changed", [&] { row[7] ^= 0x00FF0000u; }, nullptr, whole, true},
+        {"a pixel changed", [&] { row()[7] ^= 0x00FF0000u; }, nullptr, whole, true},
         {"the same again", [] {}, nullptr, whole, false},
         {"a cursor came", [] {}, &cursor, whole, true},
         {"the same cursor", [] {}, &cursor, whole, false},
@@ -281,6 +283,87 @@ TEST_F(ScreenTest, PresentsAFrameOnlyWhenWhatItShowsChangesOrTheWindowNeedsItAga
     // What shows is the frame as changed.
     ASSERT_TRUE(screen->present(frame, whole, whole, nullptr));
     EXPECT_EQ(differences(frame, 0, read(*screen)), 0);
+}
+
+// Only the rows a frame's surface was written in since its last presentation are compared: a copy
+// onto one rectangle compares (and presents) its rows, a frame nothing was written into compares
+// nothing and is not presented again, a lock or the writable pointer count as the whole frame, and
+// another surface, a new frame surface (after a mode switch) or a new source compare the whole.
+TEST_F(ScreenTest, ComparesOnlyTheRowsWrittenSinceTheLastPresentation)
+{
+    std::unique_ptr<Screen> screen = open(PixelFormat::Xrgb8888());
+    ASSERT_NE(screen, nullptr);
+    Surface frame(kWidth, kHeight, PixelFormat::Xrgb8888(), kCapsSystemMemory);
+    fill<std::uint32_t>(frame, [](int x, int y) { return 0x00200000u | (x * 3u) << 8 | (y * 5u); });
+    Surface patch(10, 6, PixelFormat::Xrgb8888(), kCapsSystemMemory);
+    fill<std::uint32_t>(patch, [](int x, int y) { return 0x00C00000u | (x * 7u) << 8 | (y * 11u); });
+    Surface other(kWidth, kHeight, PixelFormat::Xrgb8888(), kCapsSystemMemory);
+    SurfacePtr drawn;
+    const SurfaceRect whole{0, 0, kWidth, kHeight};
+    const SurfaceRect half{0, 0, kWidth, kHeight / 2};
+    const SurfaceRect patch_at{5, 20, 15, 26};
+    const auto copy_patch = [&] { ASSERT_EQ(frame.Blt(&patch_at, &patch, nullptr, 0), kResultOk); };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Surface* (*shown)(Surface&, Surface&, SurfacePtr&);
+        SurfaceRect source;
+        std::uint64_t rows;
+        int presents; // -1: either (a window's first pictures go up twice)
+    };
+    const auto framed = [](Surface& f, Surface&, SurfacePtr&) { return &f; };
+    const auto the_other = [](Surface&, Surface& o, SurfacePtr&) { return &o; };
+    const auto the_drawn = [](Surface&, Surface&, SurfacePtr& d) { return d.get(); };
+    const Step steps[] = {
+        {"the first frame", [] {}, framed, whole, kHeight, 1},
+        {"the same after the first", [] {}, framed, whole, 0, -1},
+        {"nothing written", [] {}, framed, whole, 0, 0},
+        {"a rectangle copied in", copy_patch, framed, whole, 6, 1},
+        {"nothing written", [] {}, framed, whole, 0, 0},
+        {"the same rectangle copied again", copy_patch, framed, whole, 6, 0},
+        {"locked and unlocked", [&] {
+             SurfaceDesc desc;
+             ASSERT_EQ(frame.Lock(desc), kResultOk);
+             ASSERT_EQ(frame.Unlock(), kResultOk);
+         }, framed, whole, kHeight, 0},
+        {"another surface of the same pixels",
+         [&] { std::memcpy(other.Pixels(), frame.Pixels(), std::size_t(frame.GetPitch()) * kHeight); }, the_other,
+         whole, kHeight, 0},
+        {"the first surface again", [] {}, framed, whole, kHeight, 0},
+        {"another source", [] {}, framed, half, kHeight / 2, 1},
+        {"the whole again, nothing written", [] {}, framed, whole, kHeight, 1},
+        {"a new frame surface, as after a mode switch",
+         [&] {
+             drawn = screen->frame_surface(kWidth, kHeight, kCapsSystemMemory);
+             ASSERT_NE(drawn, nullptr);
+             std::memcpy(drawn->Pixels(), frame.Pixels(), std::size_t(frame.GetPitch()) * kHeight);
+         },
+         the_drawn, whole, kHeight, -1},
+        {"the frame surface, nothing written", [] {}, the_drawn, whole, 0, -1},
+        {"the frame surface, nothing written again", [] {}, the_drawn, whole, 0, 0},
+        {"the frame's top rows copied into the frame surface",
+         [&] {
+             const SurfaceRect band{0, 40, kWidth, 44};
+             fill<std::uint32_t>(other, [](int x, int y) { return 0x00005000u | std::uint32_t(x + y); });
+             ASSERT_EQ(drawn->Blt(&band, &other, &band, 0), kResultOk);
+         },
+         the_drawn, whole, 4, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        Surface* shown = step.shown(frame, other, drawn);
+        ASSERT_NE(shown, nullptr);
+        const std::uint64_t rows = screen->rows_compared();
+        const std::uint64_t presents = screen->presented();
+        ASSERT_TRUE(screen->present(*shown, step.source, whole, nullptr)) << error_text();
+        EXPECT_EQ(screen->rows_compared() - rows, step.rows);
+        if (step.presents >= 0)
+            EXPECT_EQ(screen->presented() - presents, std::uint64_t(step.presents));
+        if (step.source.mBottom == kHeight)
+            EXPECT_EQ(differences(*shown, 0, read(*screen)), 0);
+    }
 }
 
 // Of a changed frame only its changed rows go up; the texture still ends up holding the whole frame,

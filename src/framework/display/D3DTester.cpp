@@ -566,14 +566,8 @@ bool D3DTester::IsSoftwareRenderer(const std::string& rendererName)
 {
     // Names as the renderers give them (GL_VENDOR and GL_RENDERER, or SDL's renderer name), e.g.
     // "Mesa llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa/X.org softpipe", "Mesa DRI swrast",
-    // "Mesa Software Rasterizer", "Microsoft Corporation GDI Generic", "Google SwiftShader".
-    static const char* const kSoftwareNames[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer",
-                                                 "gdi generic", "swiftshader"};
-    for (const char* name : kSoftwareNames)
-        if (StrFindNoCase(rendererName, name) >= 0)
-            return true;
-    // SDL's own software renderer is named just that.
-    return StringToLower(Trim(rendererName)) == "software";
+    // "Mesa Software Rasterizer", "Microsoft Corporation GDI Generic", "Google SwiftShader", "software".
+    return platform::is_software_rasteriser(rendererName);
 }
 
 std::string D3DTester::SoftwareRendererWarning(const std::string& rendererName)

@@ -572,6 +572,35 @@ __attribute__((target("avx2"))) void CopyRowsAvx2(const Target& target, const Ar
     CopyRowsN<8, Pixel, kSkipTransparent>(target, area, source);
 }
 
+// 32-bit words whose transparent ones (alpha 0) are left out, eight at a time: the others replace
+// the destination's as they are, as CopyRow's loop does one by one.
+ZEST_VECTOR_BUILD
+__attribute__((target("avx2"))) void SkipTransparentRowsAvx2(const Target& target, const Area& area,
+                                                             const DirectSource& source)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    for (int j = 0; j < area.mHeight; ++j) {
+        uint32_t* __restrict d = target.Row<uint32_t>(area.mDestX, area.mDestY + j);
+        const uint32_t* s = source.At(area.mSourceX, area.mSourceY + j).mAt;
+        int i = 0;
+        for (; i + 8 <= area.mWidth; i += 8) {
+            const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+            const __m256i transparent = _mm256_cmpeq_epi32(_mm256_srli_epi32(words, 24), zero);
+            const int kept = _mm256_movemask_ps(_mm256_castsi256_ps(transparent));
+            if (kept == 0xFF)
+                continue;
+            auto* to = reinterpret_cast<__m256i*>(d + i);
+            if (kept == 0)
+                _mm256_storeu_si256(to, words);
+            else
+                _mm256_storeu_si256(to, _mm256_blendv_epi8(words, _mm256_loadu_si256(to), transparent));
+        }
+        for (; i < area.mWidth; ++i)
+            if ((s[i] >> 24) != 0)
+                d[i] = s[i];
+    }
+}
+
 template <class Pixel, bool kOpaqueRuns, class Source, class Op>
 ZEST_VECTOR_BUILD
 __attribute__((target("avx2"))) void AlphaRunsAvx2(const Target& target, const Area& area,
@@ -598,6 +627,9 @@ void CopyRows(const Target& target, const Area& area, const Source& source)
     if constexpr (!kSkipTransparent && kWordSource<Source>) {
         if (HasAvx2())
             return CopyRowsAvx2<Pixel, kSkipTransparent>(target, area, source);
+    } else if constexpr (sizeof(Pixel) == 4 && kWordSource<Source>) {
+        if (HasAvx2())
+            return SkipTransparentRowsAvx2(target, area, source);
     }
 #endif
     CopyRowsN<4, Pixel, kSkipTransparent>(target, area, source);
@@ -1321,7 +1353,10 @@ void DDImage::SurfaceBlitNormal(Image* source, int x, int y, const Rect& sourceR
         return;
 
     if (!memorySource->mHasAlpha && white) {
-        // Method K: the native words as they are.
+        // Method K: the native words as they are; of a picture whose every pixel is transparent
+        // (a shade of alpha 0), none.
+        if (memorySource->mHasTrans && memorySource->mNothingVisible && !memorySource->mForced)
+            return;
         NativeFrame frame(*this);
         if (!frame.Open(*memorySource, x, y, sourceRect))
             return;

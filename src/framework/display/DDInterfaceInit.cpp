@@ -176,8 +176,10 @@ int DDInterface::OpenScreen(const char* operation)
                        (mOwnerApp->mWindowedVSync && !mOwnerApp->mVetoWindowedVSync);
     std::string error;
     platform::Result result = platform::kResultOk;
+    // The 2D path presents the frames it draws in memory; the 3D path draws through the renderer.
     mScreen = platform::Screen::open(mWindow, mDisplayWidth, mDisplayHeight, DepthFormat(mModeBits),
-                                     vsync, error, result);
+                                     vsync, error, result,
+                                     mUse3D ? platform::ScreenFrames::device : platform::ScreenFrames::memory);
     if (mScreen != nullptr) {
         // Where the screen lets the drawing surface be its frame's memory, presenting copies
         // nothing from it; elsewhere the surface made before is uploaded at each presentation.

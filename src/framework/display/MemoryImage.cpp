@@ -227,6 +227,7 @@ void MemoryImage::Create(std::int32_t width, std::int32_t height)
     mHeight = height;
     mHasTrans = true;
     mHasAlpha = true;
+    mNothingVisible = false;
     BitsChanged();
 }
 
@@ -259,25 +260,30 @@ void MemoryImage::AnalyseBits()
         constexpr std::size_t kBlock = 256;
         constexpr std::uint32_t kTrans = 1;
         constexpr std::uint32_t kPartial = 2;
+        constexpr std::uint32_t kOpaque = 4;
+        constexpr std::uint32_t kAll = kTrans | kPartial | kOpaque;
         const auto look = [](const std::uint32_t* block, std::size_t n) {
             std::uint32_t seen = 0;
             for (std::size_t k = 0; k < n; ++k) {
                 const std::uint32_t alpha = block[k] >> 24;
-                seen |= (alpha == 0 ? kTrans : 0u) | (alpha - 1u < 254u ? kPartial : 0u);
+                seen |= (alpha == 0 ? kTrans : 0u) | (alpha - 1u < 254u ? kPartial : 0u) |
+                        (alpha == 255 ? kOpaque : 0u);
             }
             return seen;
         };
         std::uint32_t seen = 0;
         std::size_t i = 0;
-        for (; i + kBlock <= count && seen != (kTrans | kPartial); i += kBlock)
+        for (; i + kBlock <= count && seen != kAll; i += kBlock)
             seen |= look(values + i, kBlock); // a fixed length, which the compiler vectorises
-        if (seen != (kTrans | kPartial))
+        if (seen != kAll)
             seen |= look(values + i, count - i);
         mHasTrans = (seen & kTrans) != 0;
         mHasAlpha = (seen & kPartial) != 0;
+        mNothingVisible = seen == kTrans;
     };
 
     mHasAlpha = false;
+    mNothingVisible = false;
     if (mBits != nullptr)
         classify(mBits.get(), PixelCount());
     else if (mPalette != nullptr)
@@ -292,6 +298,7 @@ void MemoryImage::SetImageMode(bool hasTrans, bool hasAlpha)
     mForced = true;
     mHasTrans = hasTrans;
     mHasAlpha = hasAlpha;
+    mNothingVisible = false;
 }
 
 void MemoryImage::SetVolatile(bool isVolatile)

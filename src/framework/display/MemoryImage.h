@@ -178,6 +178,8 @@ public:
     bool mForced = false;
     bool mHasTrans = false;
     bool mHasAlpha = false;
+    // The last analysis found every pixel fully transparent: a blit of the picture draws nothing.
+    bool mNothingVisible = false;
     bool mVolatile = false;
     bool mWantPurge = false;
     bool mWantPalette = false;

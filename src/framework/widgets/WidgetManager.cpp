@@ -157,7 +157,9 @@ bool WidgetManager::DrawDirtyWidgets()
     mCurG = &g;
     bool drew = false;
     {
-        SurfaceLockScope lock(mImage);
+        // Locked only to draw: a lock counts as writing the whole screen surface, whose presentation
+        // then compares every row again.
+        SurfaceLockScope lock(dirtyCount > 0 ? mImage : nullptr);
         try {
             if (dirtyCount > 0) {
                 Graphics screen(g);
