@@ -4,8 +4,6 @@
 // server has it, before the mouse moves. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
-#include "platform/GlIdentity.h"
-#include "platform/RenderDevice.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/GlIdentity.h"
+#include "platform/RenderDevice.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
 #include "XScreen.h"
