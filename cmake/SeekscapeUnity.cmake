@@ -16,16 +16,14 @@
 #  - a source with a using-directive at file scope is the last of its batch;
 #  - a macro a source defines is undefined after it;
 #  - a source that includes the X11 headers, whose macros name common words, compiles alone, as does
-#    a source that registers a user setting at file scope (a program that links the layer as an
-#    archive takes that registration, and writes the setting, only where it needs the source), a
-#    source with compile definitions or options of its own, or one marked with the source property
+#    a source with compile definitions or options of its own, or one marked with the source property
 #    SEEKSCAPE_UNITY_ALONE (for a clash the rules above do not see).
 set(SEEKSCAPE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
 
 # What a file declares at the start of a line (<prefix>_names), the macros it defines
 # (<prefix>_macros), the project headers it includes (<prefix>_includes), whether it has a
-# using-directive at file scope (<prefix>_directive) and whether it must compile alone
-# (<prefix>_alone: it includes the X11 headers or registers a user setting).
+# using-directive at file scope (<prefix>_directive) and whether it includes the X11 headers
+# (<prefix>_x11).
 function(seekscape_unity_scan path prefix)
   file(STRINGS ${path} lines REGEX "^[A-Za-z_#[]")
   get_filename_component(here ${path} DIRECTORY)
@@ -33,13 +31,13 @@ function(seekscape_unity_scan path prefix)
   set(macros "")
   set(includes "")
   set(directive OFF)
-  set(alone OFF)
+  set(x11 OFF)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^(\\[\\[[a-z_:]+\\]\\] *)+" "" line "${line}")
     if(line MATCHES "^#define +([A-Za-z_][A-Za-z0-9_]*)")
       list(APPEND macros ${CMAKE_MATCH_1})
-    elseif(line MATCHES "^#include *<X11/" OR line MATCHES "^(static +)?([A-Za-z_]+::)*UserConfigValue<")
-      set(alone ON)
+    elseif(line MATCHES "^#include *<X11/")
+      set(x11 ON)
     elseif(line MATCHES "^#include *\"([^\"]+\\.h)\"")
       set(header ${CMAKE_MATCH_1})
       if(EXISTS ${PROJECT_SOURCE_DIR}/src/${header})
@@ -63,7 +61,7 @@ function(seekscape_unity_scan path prefix)
   list(REMOVE_DUPLICATES names)
   list(REMOVE_DUPLICATES macros)
   list(REMOVE_DUPLICATES includes)
-  foreach(part names macros includes directive alone)
+  foreach(part names macros includes directive x11)
     set(${prefix}_${part} "${${part}}" PARENT_SCOPE)
   endforeach()
 endfunction()
@@ -120,7 +118,7 @@ function(seekscape_unity_batches target)
     get_source_file_property(options ${path} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
     get_source_file_property(marked ${path} TARGET_DIRECTORY ${target} SEEKSCAPE_UNITY_ALONE)
     seekscape_unity_scan(${path} source)
-    if(definitions OR options OR marked OR source_alone)
+    if(definitions OR options OR marked OR source_x11)
       continue()
     endif()
     set(seen "")
