@@ -1,10 +1,8 @@
-# Unity builds of the layers (SEEKSCAPE_UNITY, which tools/fuzz and tools/clang-check turn on): each
-# library under src/ compiles its sources in batches, one translation unit including several sources,
-# so that the headers they share are parsed and their templates and inline functions compiled once per
-# batch, not once per source. Off by default: a change to one source recompiles its whole batch. Not
-# yet for the test build: a test program that links a layer as an archive takes a whole batch where it
-# needed one source of it, and with it its neighbours' static registrations (config values, factories),
-# which some tests count (AppConfigTest).
+# Unity builds of the layers (SEEKSCAPE_UNITY, which tools/test.sh, tools/fuzz and tools/clang-check
+# turn on): each library under src/ compiles its sources in batches, one translation unit including
+# several sources, so that the headers they share are parsed and their templates and inline functions
+# compiled once per batch, not once per source. Off by default: a change to one source recompiles its
+# whole batch.
 #
 # The batches include the sources by paths relative to the build folder, so the compiler cache hits
 # across clones. Sources in one batch share a translation unit, so their file-local names must not

@@ -19,10 +19,9 @@ if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   checked=true
   before=$(leftovers)
 fi
-# Tests and benchmarks (built, not run), with line tables in place of full debug information. The layers
-# are not compiled in batches here (cmake/SeekscapeUnity.cmake): the test programs link them as archives,
-# and a batch would bring its neighbours' static registrations into programs that do not link them.
-build_options=(-DSEEKSCAPE_TESTS=ON -DSEEKSCAPE_BENCH=ON -DSEEKSCAPE_LINE_TABLES=ON)
+# Tests and benchmarks (built, not run), with line tables in place of full debug information, and the
+# layers compiled in batches (unity builds: cmake/SeekscapeUnity.cmake).
+build_options=(-DSEEKSCAPE_TESTS=ON -DSEEKSCAPE_BENCH=ON -DSEEKSCAPE_LINE_TABLES=ON -DSEEKSCAPE_UNITY=ON)
 # The run command's build first: the program alone (what tools/run.sh builds) reaches its main menu.
 # On a fresh clone build/ is a fresh folder here, so the check costs no build of its own.
 SEEKSCAPE_TARGET=seekscape "$root/tools/build.sh" "${build_options[@]}"

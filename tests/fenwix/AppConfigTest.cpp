@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -22,6 +23,8 @@ fenwix::ConfigValueReadOnly<float> s_dt("app/@dt", 0.032f);
 fenwix::ConfigValueReadOnly<bool> s_debug_keys("debug/@debug_keys", false);
 fenwix::UserConfigValueReadOnly<int> s_volume("sound/@volume", 80);
 fenwix::UserConfigValue<bool> s_full_screen("screen/@full_screen", true);
+// One in a node of this test's own, which no other source declares.
+fenwix::ConfigValueReadOnly<int> s_probe("app_config_test/@probe", 7);
 
 // Each test starts as a fresh program would: empty stores, paths not worked out, a temporary program
 // folder (prog/) whose writes land in the overlay below XDG_CONFIG_HOME (config/seekscape/).
@@ -53,6 +56,16 @@ protected:
         velko::ConfigStore store;
         EXPECT_TRUE(store.load(path)) << path;
         return store;
+    }
+
+    // A file gives an element's attributes in name order, a store keeps them in the order they came;
+    // which sources a program links (and so which settings it registers, and in what order) is the
+    // linker's choice.
+    static velko::ConfigStore::Nodes in_name_order(velko::ConfigStore::Nodes nodes)
+    {
+        for (auto& node : nodes)
+            std::sort(node.second.begin(), node.second.end());
+        return nodes;
     }
 
     static std::size_t attribute_count(const velko::ConfigStore& store)
@@ -139,15 +152,19 @@ TEST_F(AppConfigTest, TheFirstStartWritesBothFilesWithEveryDefault)
     ASSERT_TRUE(sfs::exists(overlay_file("config_user.cfg.xml")));
 
     const velko::ConfigStore app = loaded(config.app_config_path());
-    EXPECT_EQ(app.nodes(), velko::app_config().nodes());
+    EXPECT_EQ(in_name_order(app.nodes()), in_name_order(velko::app_config().nodes()));
     EXPECT_EQ(attribute_count(app), registered_keys(velko::app_config()));  // one attribute per key
     EXPECT_EQ(app.get("app/@dt"), "0.032");
     EXPECT_EQ(app.get("debug/@debug_keys"), "false");
     EXPECT_EQ(app.get("campaign_screen/@draw_level_dynamic_shine"), "false");  // declared in the library
 
     const velko::ConfigStore user = loaded(config.user_config_path());
-    EXPECT_EQ(user.nodes(), (velko::ConfigStore::Nodes{{"screen", {{"full_screen", "true"}}},
-                                                       {"sound", {{"volume", "80"}}}}));
+    EXPECT_EQ(in_name_order(user.nodes()), in_name_order(velko::user_config().nodes()));
+    EXPECT_EQ(attribute_count(user), registered_keys(velko::user_config()));
+    EXPECT_EQ(user.get("screen/@full_screen"), "true");
+    EXPECT_EQ(user.get("sound/@volume"), "80");
+    EXPECT_FALSE(user.exists("app/@dt"));  // each store's keys in its own file
+    EXPECT_FALSE(app.exists("sound/@volume"));
 
     EXPECT_EQ(s_dt.value(), 0.032f);
     EXPECT_EQ(s_volume.value(), 80);
@@ -173,12 +190,15 @@ TEST_F(AppConfigTest, ACompleteApplicationFileIsNotRewrittenAndOneMissingAttribu
 
     // One attribute gone: the whole store is written back, the missing key with its default.
     std::string incomplete = shipped;
-    replace(incomplete, "  <debug\r\n    debug_keys=\"false\"/>\r\n", "");
+    replace(incomplete, "  <app_config_test\r\n    probe=\"7\"/>\r\n", "");
     write_file(program_file("config.cfg.xml"), incomplete);
     fresh_start();
     fenwix::AppConfig().load_configuration();
     ASSERT_TRUE(sfs::exists(overlay_file("config.cfg.xml")));
-    EXPECT_EQ(read_file(overlay_file("config.cfg.xml")), shipped);
+    const std::string rewritten = read_file(overlay_file("config.cfg.xml"));
+    EXPECT_NE(rewritten.find("  <app_config_test\r\n    probe=\"7\"/>\r\n"), std::string::npos) << rewritten;
+    write_into_folder(at("shipped/config.cfg.xml"), shipped);
+    EXPECT_EQ(loaded(overlay_file("config.cfg.xml")).nodes(), loaded(at("shipped/config.cfg.xml")).nodes());
     EXPECT_EQ(read_file(program_file("config.cfg.xml")), incomplete);
 
     // The rewritten file is complete: the next start leaves it alone.
@@ -187,7 +207,7 @@ TEST_F(AppConfigTest, ACompleteApplicationFileIsNotRewrittenAndOneMissingAttribu
     fresh_start();
     fenwix::AppConfig().load_configuration();
     EXPECT_EQ(sfs::last_write_time(overlay_file("config.cfg.xml")), written);
-    EXPECT_EQ(read_file(overlay_file("config.cfg.xml")), shipped);
+    EXPECT_EQ(read_file(overlay_file("config.cfg.xml")), rewritten);
 }
 
 TEST_F(AppConfigTest, TheUserFileIsReadFromTheProgramsFolderWhenTheProductFolderHasNone)
@@ -199,8 +219,10 @@ TEST_F(AppConfigTest, TheUserFileIsReadFromTheProgramsFolderWhenTheProductFolder
     EXPECT_EQ(s_volume.value(), 55);
     const std::string product_file = at("data/Makers/Game/config/config_user.cfg.xml");
     ASSERT_EQ(first.user_config_path(), product_file);
-    EXPECT_EQ(loaded(product_file).nodes(), (velko::ConfigStore::Nodes{{"screen", {{"full_screen", "true"}}},
-                                                                        {"sound", {{"volume", "55"}}}}));
+    const velko::ConfigStore written = loaded(product_file);
+    EXPECT_EQ(in_name_order(written.nodes()), in_name_order(velko::user_config().nodes()));
+    EXPECT_EQ(written.get("sound/@volume"), "55");
+    EXPECT_EQ(written.get("screen/@full_screen"), "true");
     EXPECT_EQ(log_text().find("Cannot load user configuration file"), std::string::npos);
 
     // Once the product folder has the file, it is the one read.
