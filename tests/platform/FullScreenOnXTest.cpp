@@ -121,6 +121,27 @@ int corners_on_screen(const std::string& display)
 
 // In a child on the server: a window of the frame's size, full screen from the start or switched to
 // it once shown, presents a frame on the software renderer; the exit code tells which corners show.
+// Paints the frame (a block of its own colour in each corner over the fill) and presents it a few
+// times, the events pumped between; false when a presentation fails.
+bool show_frame(Screen& screen, Surface& frame)
+{
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(frame.Pixels() + static_cast<std::ptrdiff_t>(y) * frame.GetPitch());
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const int corner = (x < kBlock ? 0 : x >= kWidth - kBlock ? 1 : -1);
+            const int band = (y < kBlock ? 0 : y >= kHeight - kBlock ? 2 : -1);
+            row[x] = corner >= 0 && band >= 0 ? kCorners[corner + band] : kFill;
+        }
+    }
+    const SurfaceRect whole{0, 0, kWidth, kHeight};
+    for (int i = 0; i < 5; ++i) {
+        if (!screen.present(frame, whole, whole, nullptr))
+            return false;
+        pump_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 int present_full_screen(const std::string& display, bool made_full_screen)
 {
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -149,20 +170,8 @@ int present_full_screen(const std::string& display, bool made_full_screen)
     if (screen == nullptr)
         return 103;
     Surface frame(kWidth, kHeight, PixelFormat::Xrgb8888(), kCapsSystemMemory);
-    for (std::int32_t y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(frame.Pixels() + static_cast<std::ptrdiff_t>(y) * frame.GetPitch());
-        for (std::int32_t x = 0; x < kWidth; ++x) {
-            const int corner = (x < kBlock ? 0 : x >= kWidth - kBlock ? 1 : -1);
-            const int band = (y < kBlock ? 0 : y >= kHeight - kBlock ? 2 : -1);
-            row[x] = corner >= 0 && band >= 0 ? kCorners[corner + band] : kFill;
-        }
-    }
-    const SurfaceRect whole{0, 0, kWidth, kHeight};
-    for (int i = 0; i < 5; ++i) {
-        if (!screen->present(frame, whole, whole, nullptr))
-            return 104;
-        pump_for(std::chrono::milliseconds(100));
-    }
+    if (!show_frame(*screen, frame))
+        return 104;
     const int seen = corners_on_screen(display);
     screen.reset();
     destroy_window(window);
@@ -306,20 +315,8 @@ int present_memory_frames(const std::string& display)
         surface = std::make_shared<Surface>(kWidth, kHeight, PixelFormat::Xrgb8888(), kCapsSystemMemory);
     }
     Surface& frame = *surface;
-    for (std::int32_t y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(frame.Pixels() + static_cast<std::ptrdiff_t>(y) * frame.GetPitch());
-        for (std::int32_t x = 0; x < kWidth; ++x) {
-            const int corner = (x < kBlock ? 0 : x >= kWidth - kBlock ? 1 : -1);
-            const int band = (y < kBlock ? 0 : y >= kHeight - kBlock ? 2 : -1);
-            row[x] = corner >= 0 && band >= 0 ? kCorners[corner + band] : kFill;
-        }
-    }
-    const SurfaceRect whole{0, 0, kWidth, kHeight};
-    for (int i = 0; i < 5; ++i) {
-        if (!screen->present(frame, whole, whole, nullptr))
-            return 105;
-        pump_for(std::chrono::milliseconds(100));
-    }
+    if (!show_frame(*screen, frame))
+        return 105;
     const int seen = corners_on_screen(display);
     surface.reset();
     screen.reset();
