@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test of Seekscape: each test in its own process (ctest), then each
+# Sets up, builds and runs every test of Seekscape: each test suite in its own process (ctest), then each
 # test program once as a whole, in shuffled order, since the tests must also pass in one process in
 # any order. The seed is printed; SEEKSCAPE_SHUFFLE_SEED=N repeats an order.
 set -euo pipefail
@@ -20,8 +20,10 @@ if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   before=$(leftovers)
 fi
 # Tests and benchmarks (built, not run), with line tables in place of full debug information, and the
-# layers compiled in batches (unity builds: cmake/SeekscapeUnity.cmake).
-build_options=(-DSEEKSCAPE_TESTS=ON -DSEEKSCAPE_BENCH=ON -DSEEKSCAPE_LINE_TABLES=ON -DSEEKSCAPE_UNITY=ON)
+# layers compiled in batches (unity builds: cmake/SeekscapeUnity.cmake). ctest runs a process per test
+# suite, not per test: a test's process mostly goes in starting and loading what it reads.
+build_options=(-DSEEKSCAPE_TESTS=ON -DSEEKSCAPE_BENCH=ON -DSEEKSCAPE_LINE_TABLES=ON -DSEEKSCAPE_UNITY=ON
+  -DSEEKSCAPE_TEST_PER_SUITE=ON)
 # The run command's build first: the program alone (what tools/run.sh builds) reaches its main menu.
 # On a fresh clone build/ is a fresh folder here, so the check costs no build of its own.
 SEEKSCAPE_TARGET=seekscape "$root/tools/build.sh" "${build_options[@]}"
