@@ -59,15 +59,6 @@ std::string gl_renderer_name(SDL_Renderer* renderer)
     return name;
 }
 
-// Whether the renderer's output is the logical size: a frame of that size is shown pixel for pixel.
-bool shows_pixel_for_pixel(SDL_Renderer* renderer, std::int32_t logical_width, std::int32_t logical_height)
-{
-    int width = 0;
-    int height = 0;
-    return SDL_GetRendererOutputSize(renderer, &width, &height) == 0 && width == logical_width &&
-           height == logical_height;
-}
-
 } // namespace
 
 struct Screen::Impl final : detail::WindowResource {
@@ -410,7 +401,6 @@ std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_w
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool own_framebuffer = driver != nullptr && std::strcmp(driver, "x11") == 0;
     if (impl->renderer != nullptr && frames == ScreenFrames::memory && own_framebuffer &&
-        shows_pixel_for_pixel(impl->renderer, logical_width, logical_height) &&
         is_software_rasteriser(gl_renderer_name(impl->renderer))) {
         // One renderer per window: the accelerated one goes, and comes back should the other fail.
         SDL_DestroyRenderer(impl->renderer);

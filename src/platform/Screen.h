@@ -43,10 +43,10 @@ class Screen {
 public:
     // Makes the renderer for the window (accelerated when there is one, else software) with the
     // logical size for frames of the frame format (XRGB8888, RGB565 or RGB555), with vertical sync as asked.
-    // For frames drawn in memory shown pixel for pixel (the window's output is the logical size),
-    // an accelerated renderer that itself rasterises on the processor is left for SDL's software
-    // renderer: that one presents the frame's own memory to the window, where the other would copy
-    // it into a texture and draw that again on all cores for the same pixels.
+    // For frames drawn in memory, an accelerated renderer that itself rasterises on the processor
+    // is left for SDL's software renderer: that one presents the frame's own memory to the window
+    // (scaled smoothly where the window's output is larger, as in full screen), where the other
+    // would copy it into a texture and draw that again on all cores for the same pixels.
     // On failure: null, result the reason and error SDL's text. A window has one screen at a time:
     // the old one goes before a new one opens. Destroying the window releases its screen, which is
     // then lost.

@@ -266,12 +266,48 @@ TEST(FullScreenOnX, ThePointerIsTakenWhereTheServerHasItAfterASwitchEitherWay)
     EXPECT_EQ(code, 0) << "switches with the pointer taken elsewhere (one bit each: to full screen, back to a window)";
 }
 
-// In a child on the server: a window of the frame's size opens a screen for a render device, then
-// one for frames drawn in memory, draws the frame into that screen's frame surface and presents it.
-// 200 when the server has no accelerated renderer, 201 when it rasterises in hardware; else the
-// corners shown, plus 16 when the screen for memory frames kept the accelerated renderer and 32
-// when it has no frame surface.
-int present_memory_frames(const std::string& display)
+// Whether the whole X screen (1280 x 1024) shows the corner frame scaled smoothly by 1.25 into the
+// middle rows, black above and below: 0 when it does, else one bit for each fault (1 the bars are
+// not black, 2 a corner block or the fill is not where it belongs, 4 the edge of a block is not
+// blended into the fill); -1 when unreadable.
+int letterboxed_on_screen(const std::string& display)
+{
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!test_support::read_x_screen(display, pixels, width, height) || width != 1280 || height != 1024)
+        return -1;
+    const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * 1280 + x]; };
+    int faults = 0;
+    for (int y = 0; y < 1024; ++y) {
+        if (y >= 32 && y < 992)
+            continue;
+        for (int x = 0; x < 1280; ++x)
+            faults |= at(x, y) == 0 ? 0 : 1;
+    }
+    // Each block of 8 frame pixels covers 10 screen pixels; the frame's rows start at screen row 32.
+    const struct {
+        int x, y;
+        std::uint32_t colour;
+    } places[] = {{2, 34, kCorners[0]},    {1277, 34, kCorners[1]}, {2, 989, kCorners[2]},
+                  {1277, 989, kCorners[3]}, {640, 512, kFill},        {20, 36, kFill},
+                  {640, 33, kFill},         {640, 990, kFill}};
+    for (const auto& place : places)
+        faults |= at(place.x, place.y) == place.colour ? 0 : 2;
+    // Smoothed: between the top-left block and the fill a pixel of neither colour.
+    bool blended = false;
+    for (int x = 6; x < 14; ++x)
+        blended = blended || (at(x, 36) != kCorners[0] && at(x, 36) != kFill);
+    return faults | (blended ? 0 : 4);
+}
+
+// In a child on the server: a window of the frame's size, or a full-screen one (the frame scaled to
+// the screen's width, black above and below), opens a screen for a render device, then one for
+// frames drawn in memory, draws the frame into that screen's frame surface and presents it. 200 when
+// the server has no accelerated renderer, 201 when it rasterises in hardware; else the corners
+// shown, plus 16 when the screen for memory frames kept the accelerated renderer, 32 when it has no
+// frame surface and (full screen) 64 times the faults of the letter-boxed picture.
+int present_memory_frames(const std::string& display, bool full_screen)
 {
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     ::unsetenv("SDL_RENDER_DRIVER");
@@ -283,6 +319,7 @@ int present_memory_frames(const std::string& display)
     WindowRequest request;
     request.client_width = kWidth;
     request.client_height = kHeight;
+    request.fullscreen = full_screen;
     request.shown = true;
     const WindowHandle window = create_window(request, &ignore_messages);
     if (window == 0)
@@ -318,11 +355,12 @@ int present_memory_frames(const std::string& display)
     if (!show_frame(*screen, frame))
         return 105;
     const int seen = corners_on_screen(display);
+    const int faults = full_screen ? letterboxed_on_screen(display) : 0;
     surface.reset();
     screen.reset();
     destroy_window(window);
     video_quit();
-    return seen < 0 ? 106 : code | seen;
+    return seen < 0 || faults < 0 ? 106 : code | seen | faults * 64;
 }
 
 TEST(FullScreenOnX, FramesDrawnInMemoryTakeTheSoftwareRendererWhereTheAcceleratedOneRasterisesInSoftware)
@@ -332,13 +370,20 @@ TEST(FullScreenOnX, FramesDrawnInMemoryTakeTheSoftwareRendererWhereTheAccelerate
         GTEST_SKIP() << "no Xvfb";
     const VirtualServer server(xvfb);
     ASSERT_TRUE(server.ready()) << "Xvfb did not start";
-    const int code = test_support::run_in_child([&] { return present_memory_frames(server.display()); });
-    if (code == 200 || code == 201)
-        GTEST_SKIP() << (code == 200 ? "no OpenGL renderer on Xvfb" : "the OpenGL renderer is a hardware one");
-    ASSERT_LT(code, 64) << "the child failed with " << code;
-    EXPECT_EQ(code & 16, 0) << "the screen for memory frames kept the accelerated renderer";
-    EXPECT_EQ(code & 32, 0) << "the screen for memory frames has no frame surface";
-    EXPECT_EQ(code & 15, 15) << "corners shown (one bit each: top-left, top-right, bottom-left, bottom-right)";
+    // In a window the frame shows pixel for pixel; in full screen it is scaled to the screen.
+    for (const bool full_screen : {false, true}) {
+        SCOPED_TRACE(full_screen ? "full screen" : "window");
+        const int code =
+            test_support::run_in_child([&] { return present_memory_frames(server.display(), full_screen); });
+        if (code == 200 || code == 201)
+            GTEST_SKIP() << (code == 200 ? "no OpenGL renderer on Xvfb" : "the OpenGL renderer is a hardware one");
+        ASSERT_LT(code, 8 * 64) << "the child failed with " << code;
+        EXPECT_EQ(code & 16, 0) << "the screen for memory frames kept the accelerated renderer";
+        EXPECT_EQ(code & 32, 0) << "the screen for memory frames has no frame surface";
+        EXPECT_EQ(code & 15, 15) << "corners shown (one bit each: top-left, top-right, bottom-left, bottom-right)";
+        EXPECT_EQ(code / 64, 0)
+            << "faults of the letter-boxed picture (one bit each: bars not black, misplaced, not smoothed)";
+    }
 }
 
 TEST(SoftwareRasteriser, IsToldByTheNamesRenderersGive)
