@@ -105,6 +105,10 @@ public:
     // How many rows of frames drawn in memory were compared with those presented before (tests and
     // benchmarks): of a kept frame only the rows its surface was written in since (TakeWrittenArea).
     std::uint64_t rows_compared() const;
+    // How often the window was painted black around the frame (tests and benchmarks): each frame
+    // that does not cover the window, except on the software renderer, whose window keeps that
+    // black while the frame fills the logical area, until the window asks for a picture again.
+    std::uint64_t bars_painted() const;
 
     // The presented picture of the logical area in XRGB8888, in output pixels (the logical size while
     // the window has that size), drawn again as last presented (tests and screenshots).

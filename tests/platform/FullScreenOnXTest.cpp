@@ -301,12 +301,49 @@ int letterboxed_on_screen(const std::string& display)
     return faults | (blended ? 0 : 4);
 }
 
+// In full screen on the software renderer: frames that change inside present without the black
+// above and below painted again, which stays black; after a switch to a window and back the black
+// is painted anew over what the window showed there. 0 when so; else 1 when the changed frames were
+// not all presented, 2 when they painted the black again, 4 when the switch did not paint it, plus
+// 8 times the faults of the letter-boxed picture after the switch; -1 when a step failed.
+int present_changes_full_screen(const std::string& display, WindowHandle window, Screen& screen, Surface& frame)
+{
+    const SurfaceRect whole{0, 0, kWidth, kHeight};
+    const std::uint64_t presented = screen.presented();
+    const std::uint64_t painted = screen.bars_painted();
+    for (int i = 0; i < 3; ++i) {
+        reinterpret_cast<std::uint32_t*>(frame.Pixels() + kHeight / 2 * frame.GetPitch())[kWidth / 2] = 0x101010u * i;
+        if (!screen.present(frame, whole, whole, nullptr))
+            return -1;
+        pump_for(std::chrono::milliseconds(50));
+    }
+    int code = screen.presented() >= presented + 3 ? 0 : 1;
+    code |= screen.bars_painted() == painted ? 0 : 2;
+    WindowRequest request;
+    request.client_width = kWidth;
+    request.client_height = kHeight;
+    request.shown = true;
+    for (const bool full_screen : {false, true}) {
+        request.fullscreen = full_screen;
+        if (!configure_window(window, request))
+            return -1;
+        pump_for(std::chrono::milliseconds(300));
+        if (!show_frame(screen, frame))
+            return -1;
+    }
+    code |= screen.bars_painted() > painted ? 0 : 4;
+    const int faults = letterboxed_on_screen(display);
+    return faults < 0 ? -1 : code | faults * 8;
+}
+
 // In a child on the server: a window of the frame's size, or a full-screen one (the frame scaled to
 // the screen's width, black above and below), opens a screen for a render device, then one for
-// frames drawn in memory, draws the frame into that screen's frame surface and presents it. 200 when
-// the server has no accelerated renderer, 201 when it rasterises in hardware; else the corners
-// shown, plus 16 when the screen for memory frames kept the accelerated renderer, 32 when it has no
-// frame surface and (full screen) 64 times the faults of the letter-boxed picture.
+// frames drawn in memory, draws the frame into that screen's frame surface and presents it; in full
+// screen, then present_changes_full_screen. 200 when the server has no accelerated renderer, 201
+// when it rasterises in hardware, 150 and up when a step failed; else one bit for each fault: 1 not
+// all four corners show, 2 the screen for memory frames kept the accelerated renderer, 4 it has no
+// frame surface, 8 / 16 / 32 the letter-boxed picture's faults (letterboxed_on_screen), 64 what
+// present_changes_full_screen found (printed).
 int present_memory_frames(const std::string& display, bool full_screen)
 {
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -315,7 +352,7 @@ int present_memory_frames(const std::string& display, bool full_screen)
     ::setenv("DISPLAY", display.c_str(), 1);
     std::string error;
     if (!video_init(error))
-        return 100;
+        return 150;
     WindowRequest request;
     request.client_width = kWidth;
     request.client_height = kHeight;
@@ -323,13 +360,13 @@ int present_memory_frames(const std::string& display, bool full_screen)
     request.shown = true;
     const WindowHandle window = create_window(request, &ignore_messages);
     if (window == 0)
-        return 101;
+        return 151;
     pump_for(std::chrono::milliseconds(300));
     Result result = -1;
     std::unique_ptr<Screen> screen =
         Screen::open(window, kWidth, kHeight, PixelFormat::Xrgb8888(), false, error, result, ScreenFrames::device);
     if (screen == nullptr)
-        return 103;
+        return 152;
     if (!screen->accelerated())
         return 200;
     GlIdentity identity;
@@ -344,23 +381,29 @@ int present_memory_frames(const std::string& display, bool full_screen)
 
     screen = Screen::open(window, kWidth, kHeight, PixelFormat::Xrgb8888(), false, error, result, ScreenFrames::memory);
     if (screen == nullptr)
-        return 104;
-    int code = screen->accelerated() ? 16 : 0;
+        return 153;
+    int code = screen->accelerated() ? 2 : 0;
     SurfacePtr surface = screen->frame_surface(kWidth, kHeight, kCapsSystemMemory);
     if (surface == nullptr) {
-        code |= 32;
+        code |= 4;
         surface = std::make_shared<Surface>(kWidth, kHeight, PixelFormat::Xrgb8888(), kCapsSystemMemory);
     }
     Surface& frame = *surface;
     if (!show_frame(*screen, frame))
-        return 105;
+        return 154;
     const int seen = corners_on_screen(display);
     const int faults = full_screen ? letterboxed_on_screen(display) : 0;
+    const int changes = full_screen ? present_changes_full_screen(display, window, *screen, frame) : 0;
     surface.reset();
     screen.reset();
     destroy_window(window);
     video_quit();
-    return seen < 0 || faults < 0 ? 106 : code | seen | faults * 64;
+    if (seen < 0 || faults < 0 || changes < 0)
+        return 155;
+    if (changes != 0)
+        std::fprintf(stderr, "changed frames: %d (1 not all presented, 2 the black painted again, 4 not painted after "
+                             "a switch, 8 / 16 / 32 the picture's faults after the switch)\n", changes);
+    return code | (seen == 15 ? 0 : 1) | faults * 8 | (changes != 0 ? 64 : 0);
 }
 
 TEST(FullScreenOnX, FramesDrawnInMemoryTakeTheSoftwareRendererWhereTheAcceleratedOneRasterisesInSoftware)
@@ -377,12 +420,13 @@ TEST(FullScreenOnX, FramesDrawnInMemoryTakeTheSoftwareRendererWhereTheAccelerate
             test_support::run_in_child([&] { return present_memory_frames(server.display(), full_screen); });
         if (code == 200 || code == 201)
             GTEST_SKIP() << (code == 200 ? "no OpenGL renderer on Xvfb" : "the OpenGL renderer is a hardware one");
-        ASSERT_LT(code, 8 * 64) << "the child failed with " << code;
-        EXPECT_EQ(code & 16, 0) << "the screen for memory frames kept the accelerated renderer";
-        EXPECT_EQ(code & 32, 0) << "the screen for memory frames has no frame surface";
-        EXPECT_EQ(code & 15, 15) << "corners shown (one bit each: top-left, top-right, bottom-left, bottom-right)";
-        EXPECT_EQ(code / 64, 0)
-            << "faults of the letter-boxed picture (one bit each: bars not black, misplaced, not smoothed)";
+        ASSERT_TRUE(code >= 0 && code < 128) << "the child failed with " << code;
+        EXPECT_EQ(code & 1, 0) << "not all four corners show";
+        EXPECT_EQ(code & 2, 0) << "the screen for memory frames kept the accelerated renderer";
+        EXPECT_EQ(code & 4, 0) << "the screen for memory frames has no frame surface";
+        EXPECT_EQ(code & 56, 0)
+            << "faults of the letter-boxed picture (8 bars not black, 16 misplaced, 32 not smoothed)";
+        EXPECT_EQ(code & 64, 0) << "frames changed inside or after a switch to a window and back (see above)";
     }
 }
 
