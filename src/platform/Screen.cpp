@@ -59,15 +59,6 @@ std::string gl_renderer_name(SDL_Renderer* renderer)
     return name;
 }
 
-// Whether the renderer's output is the logical size: a frame of that size is shown pixel for pixel.
-bool shows_pixel_for_pixel(SDL_Renderer* renderer, std::int32_t logical_width, std::int32_t logical_height)
-{
-    int width = 0;
-    int height = 0;
-    return SDL_GetRendererOutputSize(renderer, &width, &height) == 0 && width == logical_width &&
-           height == logical_height;
-}
-
 } // namespace
 
 struct Screen::Impl final : detail::WindowResource {
@@ -80,6 +71,7 @@ struct Screen::Impl final : detail::WindowResource {
     std::int32_t logical_width = 0;
     std::int32_t logical_height = 0;
     bool accelerated = false;
+    bool software = false; // SDL's software renderer: its window surface keeps what was drawn
     bool vsync = false;
     std::uint64_t resets_at_open = 0;
     bool released = false;
@@ -105,6 +97,10 @@ struct Screen::Impl final : detail::WindowResource {
     // The next frame is presented whatever it shows: the last one answered the window.
     bool follow_up = false;
     std::uint64_t presents = 0;
+    // The software renderer's window surface holds black around the logical area, painted since the
+    // window last asked for a picture; and how often it was painted (tests).
+    bool bars_kept = false;
+    std::uint64_t bars_painted = 0;
     // The 3D path's frame read back for the comparison, and how many rows of it were (tests).
     std::vector<std::uint32_t> read_back;
     std::uint64_t rows_read_back = 0;
@@ -297,15 +293,26 @@ struct Screen::Impl final : detail::WindowResource {
                static_cast<float>(logical_height) * scale_y == static_cast<float>(output_height);
     }
 
+    // Whether the frame's copy fills the logical area (the viewport, which clips all drawing).
+    bool frame_fills_logical_area() const
+    {
+        return target.x == 0 && target.y == 0 && target.w == logical_width && target.h == logical_height;
+    }
+
     // The frame on black where it does not reach, the cursor; not presented. The opaque frame
-    // overwrites what it covers, so black is painted only where something else would show.
+    // overwrites what it covers, so black is painted only where something else would show: on the
+    // software renderer, whose window surface keeps its pixels, a frame filling the logical area
+    // leaves the black around it as painted before, until the window asks for a picture again.
     bool draw()
     {
-        if (!frame_covers_output()) {
+        const bool fills = frame_fills_logical_area();
+        if (!frame_covers_output() && !(software && fills && bars_kept)) {
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
             if (SDL_RenderClear(renderer) != 0)
                 return false;
+            ++bars_painted;
         }
+        bars_kept = false;
         SDL_Texture* shown = frame;
         if (frame_target != nullptr) {
             shown = detail::sdl_texture(frame_target);
@@ -315,9 +322,11 @@ struct Screen::Impl final : detail::WindowResource {
             }
             SDL_SetTextureBlendMode(shown, SDL_BLENDMODE_NONE);
         }
-        if (SDL_RenderCopy(renderer, shown, &source, &target) != 0)
+        if (SDL_RenderCopy(renderer, shown, &source, &target) != 0 ||
+            (cursor_shown && SDL_RenderCopy(renderer, cursor, &cursor_source, &cursor_target) != 0))
             return false;
-        return !cursor_shown || SDL_RenderCopy(renderer, cursor, &cursor_source, &cursor_target) == 0;
+        bars_kept = software && fills;
+        return true;
     }
 
     // The frame texture now holds the source: copies it to the target and presents, unless the
@@ -354,7 +363,10 @@ struct Screen::Impl final : detail::WindowResource {
         // What the pump sees from now on needs the next frame.
         redraws_at_present = detail::window_redraw_count();
         // A window shown, resized or exposed anew can take its first picture at its old geometry
-        // (SDL's software renderer on X does): the frame after goes up again as well.
+        // (SDL's software renderer on X does): the frame after goes up again as well, and both
+        // paint all around the frame.
+        if (window_asks || follow_up)
+            bars_kept = false;
         follow_up = window_asks;
         const bool presented = on_window([&] {
             if (!take_cursor(picture) || !draw())
@@ -410,7 +422,6 @@ std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_w
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool own_framebuffer = driver != nullptr && std::strcmp(driver, "x11") == 0;
     if (impl->renderer != nullptr && frames == ScreenFrames::memory && own_framebuffer &&
-        shows_pixel_for_pixel(impl->renderer, logical_width, logical_height) &&
         is_software_rasteriser(gl_renderer_name(impl->renderer))) {
         // One renderer per window: the accelerated one goes, and comes back should the other fail.
         SDL_DestroyRenderer(impl->renderer);
@@ -424,6 +435,8 @@ std::unique_ptr<Screen> Screen::open(WindowHandle window, std::int32_t logical_w
         impl->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE | vsync_flag);
     if (impl->renderer == nullptr)
         return fail(kErrNoRenderer);
+    SDL_RendererInfo info{};
+    impl->software = SDL_GetRendererInfo(impl->renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // A renderer of another kind than the window was made for makes SDL make the window anew, in
     // full screen again.
     detail::settle_fullscreen(sdl);
@@ -688,6 +701,11 @@ std::uint64_t Screen::rows_read_back() const
 std::uint64_t Screen::rows_compared() const
 {
     return m_impl->rows_compared;
+}
+
+std::uint64_t Screen::bars_painted() const
+{
+    return m_impl->bars_painted;
 }
 
 bool Screen::read_pixels(std::vector<std::uint32_t>& xrgb, std::int32_t& width, std::int32_t& height)

@@ -266,12 +266,85 @@ TEST(FullScreenOnX, ThePointerIsTakenWhereTheServerHasItAfterASwitchEitherWay)
     EXPECT_EQ(code, 0) << "switches with the pointer taken elsewhere (one bit each: to full screen, back to a window)";
 }
 
-// In a child on the server: a window of the frame's size opens a screen for a render device, then
-// one for frames drawn in memory, draws the frame into that screen's frame surface and presents it.
-// 200 when the server has no accelerated renderer, 201 when it rasterises in hardware; else the
-// corners shown, plus 16 when the screen for memory frames kept the accelerated renderer and 32
-// when it has no frame surface.
-int present_memory_frames(const std::string& display)
+// Whether the whole X screen (1280 x 1024) shows the corner frame scaled smoothly by 1.25 into the
+// middle rows, black above and below: 0 when it does, else one bit for each fault (1 the bars are
+// not black, 2 a corner block or the fill is not where it belongs, 4 the edge of a block is not
+// blended into the fill); -1 when unreadable.
+int letterboxed_on_screen(const std::string& display)
+{
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!test_support::read_x_screen(display, pixels, width, height) || width != 1280 || height != 1024)
+        return -1;
+    const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * 1280 + x]; };
+    int faults = 0;
+    for (int y = 0; y < 1024; ++y) {
+        if (y >= 32 && y < 992)
+            continue;
+        for (int x = 0; x < 1280; ++x)
+            faults |= at(x, y) == 0 ? 0 : 1;
+    }
+    // Each block of 8 frame pixels covers 10 screen pixels; the frame's rows start at screen row 32.
+    const struct {
+        int x, y;
+        std::uint32_t colour;
+    } places[] = {{2, 34, kCorners[0]},    {1277, 34, kCorners[1]}, {2, 989, kCorners[2]},
+                  {1277, 989, kCorners[3]}, {640, 512, kFill},        {20, 36, kFill},
+                  {640, 33, kFill},         {640, 990, kFill}};
+    for (const auto& place : places)
+        faults |= at(place.x, place.y) == place.colour ? 0 : 2;
+    // Smoothed: between the top-left block and the fill a pixel of neither colour.
+    bool blended = false;
+    for (int x = 6; x < 14; ++x)
+        blended = blended || (at(x, 36) != kCorners[0] && at(x, 36) != kFill);
+    return faults | (blended ? 0 : 4);
+}
+
+// In full screen on the software renderer: frames that change inside present without the black
+// above and below painted again, which stays black; after a switch to a window and back the black
+// is painted anew over what the window showed there. 0 when so; else 1 when the changed frames were
+// not all presented, 2 when they painted the black again, 4 when the switch did not paint it, plus
+// 8 times the faults of the letter-boxed picture after the switch; -1 when a step failed.
+int present_changes_full_screen(const std::string& display, WindowHandle window, Screen& screen, Surface& frame)
+{
+    const SurfaceRect whole{0, 0, kWidth, kHeight};
+    const std::uint64_t presented = screen.presented();
+    const std::uint64_t painted = screen.bars_painted();
+    for (int i = 0; i < 3; ++i) {
+        reinterpret_cast<std::uint32_t*>(frame.Pixels() + kHeight / 2 * frame.GetPitch())[kWidth / 2] = 0x101010u * i;
+        if (!screen.present(frame, whole, whole, nullptr))
+            return -1;
+        pump_for(std::chrono::milliseconds(50));
+    }
+    int code = screen.presented() >= presented + 3 ? 0 : 1;
+    code |= screen.bars_painted() == painted ? 0 : 2;
+    WindowRequest request;
+    request.client_width = kWidth;
+    request.client_height = kHeight;
+    request.shown = true;
+    for (const bool full_screen : {false, true}) {
+        request.fullscreen = full_screen;
+        if (!configure_window(window, request))
+            return -1;
+        pump_for(std::chrono::milliseconds(300));
+        if (!show_frame(screen, frame))
+            return -1;
+    }
+    code |= screen.bars_painted() > painted ? 0 : 4;
+    const int faults = letterboxed_on_screen(display);
+    return faults < 0 ? -1 : code | faults * 8;
+}
+
+// In a child on the server: a window of the frame's size, or a full-screen one (the frame scaled to
+// the screen's width, black above and below), opens a screen for a render device, then one for
+// frames drawn in memory, draws the frame into that screen's frame surface and presents it; in full
+// screen, then present_changes_full_screen. 200 when the server has no accelerated renderer, 201
+// when it rasterises in hardware, 150 and up when a step failed; else one bit for each fault: 1 not
+// all four corners show, 2 the screen for memory frames kept the accelerated renderer, 4 it has no
+// frame surface, 8 / 16 / 32 the letter-boxed picture's faults (letterboxed_on_screen), 64 what
+// present_changes_full_screen found (printed).
+int present_memory_frames(const std::string& display, bool full_screen)
 {
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     ::unsetenv("SDL_RENDER_DRIVER");
@@ -279,20 +352,21 @@ int present_memory_frames(const std::string& display)
     ::setenv("DISPLAY", display.c_str(), 1);
     std::string error;
     if (!video_init(error))
-        return 100;
+        return 150;
     WindowRequest request;
     request.client_width = kWidth;
     request.client_height = kHeight;
+    request.fullscreen = full_screen;
     request.shown = true;
     const WindowHandle window = create_window(request, &ignore_messages);
     if (window == 0)
-        return 101;
+        return 151;
     pump_for(std::chrono::milliseconds(300));
     Result result = -1;
     std::unique_ptr<Screen> screen =
         Screen::open(window, kWidth, kHeight, PixelFormat::Xrgb8888(), false, error, result, ScreenFrames::device);
     if (screen == nullptr)
-        return 103;
+        return 152;
     if (!screen->accelerated())
         return 200;
     GlIdentity identity;
@@ -307,22 +381,29 @@ int present_memory_frames(const std::string& display)
 
     screen = Screen::open(window, kWidth, kHeight, PixelFormat::Xrgb8888(), false, error, result, ScreenFrames::memory);
     if (screen == nullptr)
-        return 104;
-    int code = screen->accelerated() ? 16 : 0;
+        return 153;
+    int code = screen->accelerated() ? 2 : 0;
     SurfacePtr surface = screen->frame_surface(kWidth, kHeight, kCapsSystemMemory);
     if (surface == nullptr) {
-        code |= 32;
+        code |= 4;
         surface = std::make_shared<Surface>(kWidth, kHeight, PixelFormat::Xrgb8888(), kCapsSystemMemory);
     }
     Surface& frame = *surface;
     if (!show_frame(*screen, frame))
-        return 105;
+        return 154;
     const int seen = corners_on_screen(display);
+    const int faults = full_screen ? letterboxed_on_screen(display) : 0;
+    const int changes = full_screen ? present_changes_full_screen(display, window, *screen, frame) : 0;
     surface.reset();
     screen.reset();
     destroy_window(window);
     video_quit();
-    return seen < 0 ? 106 : code | seen;
+    if (seen < 0 || faults < 0 || changes < 0)
+        return 155;
+    if (changes != 0)
+        std::fprintf(stderr, "changed frames: %d (1 not all presented, 2 the black painted again, 4 not painted after "
+                             "a switch, 8 / 16 / 32 the picture's faults after the switch)\n", changes);
+    return code | (seen == 15 ? 0 : 1) | faults * 8 | (changes != 0 ? 64 : 0);
 }
 
 TEST(FullScreenOnX, FramesDrawnInMemoryTakeTheSoftwareRendererWhereTheAcceleratedOneRasterisesInSoftware)
@@ -332,13 +413,21 @@ TEST(FullScreenOnX, FramesDrawnInMemoryTakeTheSoftwareRendererWhereTheAccelerate
         GTEST_SKIP() << "no Xvfb";
     const VirtualServer server(xvfb);
     ASSERT_TRUE(server.ready()) << "Xvfb did not start";
-    const int code = test_support::run_in_child([&] { return present_memory_frames(server.display()); });
-    if (code == 200 || code == 201)
-        GTEST_SKIP() << (code == 200 ? "no OpenGL renderer on Xvfb" : "the OpenGL renderer is a hardware one");
-    ASSERT_LT(code, 64) << "the child failed with " << code;
-    EXPECT_EQ(code & 16, 0) << "the screen for memory frames kept the accelerated renderer";
-    EXPECT_EQ(code & 32, 0) << "the screen for memory frames has no frame surface";
-    EXPECT_EQ(code & 15, 15) << "corners shown (one bit each: top-left, top-right, bottom-left, bottom-right)";
+    // In a window the frame shows pixel for pixel; in full screen it is scaled to the screen.
+    for (const bool full_screen : {false, true}) {
+        SCOPED_TRACE(full_screen ? "full screen" : "window");
+        const int code =
+            test_support::run_in_child([&] { return present_memory_frames(server.display(), full_screen); });
+        if (code == 200 || code == 201)
+            GTEST_SKIP() << (code == 200 ? "no OpenGL renderer on Xvfb" : "the OpenGL renderer is a hardware one");
+        ASSERT_TRUE(code >= 0 && code < 128) << "the child failed with " << code;
+        EXPECT_EQ(code & 1, 0) << "not all four corners show";
+        EXPECT_EQ(code & 2, 0) << "the screen for memory frames kept the accelerated renderer";
+        EXPECT_EQ(code & 4, 0) << "the screen for memory frames has no frame surface";
+        EXPECT_EQ(code & 56, 0)
+            << "faults of the letter-boxed picture (8 bars not black, 16 misplaced, 32 not smoothed)";
+        EXPECT_EQ(code & 64, 0) << "frames changed inside or after a switch to a window and back (see above)";
+    }
 }
 
 TEST(SoftwareRasteriser, IsToldByTheNamesRenderersGive)
