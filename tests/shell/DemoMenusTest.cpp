@@ -393,14 +393,34 @@ TEST_F(DemoMenus, TheStillMenuAndNameDialogAreDrawnOnlyWhenSomethingOnThemChange
     for (int i = 0; i < 20; ++i)
         update();
 
-    // The caret blinks: a frame at each blink, none between.
+    // The caret blinks: a frame at each blink, none between. A blink draws the box's area alone (a
+    // frame drawn into a blank picture leaves the rest of it blank), as a full frame shows it there.
     const fenwix::EditBox& edit = asking->edit_box();
+    const Zest::Point box = edit.GetAbsPos();
     int blinks = 0;
     for (int i = 0; i < 200; ++i) {
         const bool shown = edit.mShowingCursor;
         const bool drew = update();
         EXPECT_EQ(drew, edit.mShowingCursor != shown) << "update " << i;
-        blinks += drew ? 1 : 0;
+        if (!drew)
+            continue;
+        ++blinks;
+        const std::unique_ptr<Zest::MemoryImage> whole = frames.DrawAll();
+        const std::uint32_t* blink = frames.Last()->GetBits();
+        const std::uint32_t* full = whole->GetBits();
+        int written_outside = 0;
+        int apart_inside = 0;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                const bool inside =
+                    x >= box.mX && x < box.mX + edit.mWidth && y >= box.mY && y < box.mY + edit.mHeight;
+                if (inside)
+                    apart_inside += blink[y * 1024 + x] != full[y * 1024 + x] ? 1 : 0;
+                else
+                    written_outside += blink[y * 1024 + x] != 0 ? 1 : 0;
+            }
+        EXPECT_EQ(written_outside, 0) << "update " << i;
+        EXPECT_EQ(apart_inside, 0) << "update " << i;
     }
     EXPECT_TRUE(edit.mHasFocus);
     EXPECT_GE(blinks, 4);
