@@ -4,7 +4,8 @@
 // the break menu over the map, the trophy room, the start comics waiting on their first page, each
 // demo mini-game whose board rests waiting for the player (the pipes, the lock, the jigsaw, the
 // moving pipes, the board recovery, the painter) and the walking game paused under its pause notice,
-// the parlour paused (its game alone, under the pause notice, and under the break menu), and the won
+// the parlour paused (its game alone, under the pause notice, under the break menu, and under the
+// cabinet's lock, which adds play time: the room's clock draws once a second), and the won
 // parlour under its level-complete dialog (the room plays on under it: its rain falls, so it is
 // drawn at every update). Then a fixed number of the screen's
 // updates, each followed by the frame the loop draws and presents, against the menu's same updates
@@ -47,6 +48,8 @@
 #include "gamescreen/GameDesktop.h"
 #include "logic/game/Game.h"
 #include "logic/game/Mission.h"
+#include "logic/objects/DynamicObj.h"
+#include "logic/objects/MaterialObj.h"
 #include "minigames/MiniGameScreen.h"
 #include "platform/Folders.h"
 #include "platform/Screen.h"
@@ -201,7 +204,7 @@ private:
 // pauses it (the pause notice over the room: Space), or through the break menu (the menu button).
 class PausedLevelWorld : public IdleWorld {
 public:
-    enum class How { game_alone, pause_notice, break_menu, won };
+    enum class How { game_alone, pause_notice, break_menu, won, cabinet_lock };
 
     explicit PausedLevelWorld(How how) : m_level("0;0", "parlour")
     {
@@ -216,6 +219,24 @@ public:
                 Update(true);
             if (!dynamic_cast<velko::game::gui::LevelCompleteScreen*>(m_level.top()))
                 throw std::runtime_error("the won parlour's dialog did not come");
+            Settle();
+            return;
+        }
+        if (how == How::cabinet_lock) {
+            // A click on the cabinet brings up its lock over the room it pauses.
+            Update(true);
+            Update(true);
+            const auto cabinet = desktop.game().find_dyn_obj("cabinet").lock();
+            if (!cabinet || !cabinet->shape())
+                throw std::runtime_error("the parlour has no cabinet");
+            const velko::game::logic::BoxF box = cabinet->shape()->bounds();
+            const auto x = static_cast<std::uint32_t>((box.left + box.right) / 2.0f);
+            const auto y = static_cast<std::uint32_t>((box.top + box.bottom) / 2.0f);
+            for (const std::uint32_t message : {platform::WM_MOUSEMOVE, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP})
+                m_level.app().screen_system()->handle_message(message, 0, x | (y << 16));
+            Update(true);
+            if (!dynamic_cast<velko::game::gui::MiniGameScreen*>(m_level.top()))
+                throw std::runtime_error("the cabinet's lock did not come");
             Settle();
             return;
         }
@@ -404,6 +425,11 @@ void BM_IdleParlourBreakMenu(benchmark::State& state)
     Measure(state, PausedLevel(PausedLevelWorld::How::break_menu), true);
 }
 
+void BM_IdleParlourCabinetLock(benchmark::State& state)
+{
+    Measure(state, PausedLevel(PausedLevelWorld::How::cabinet_lock), true);
+}
+
 void BM_IdleParlourWon(benchmark::State& state)
 {
     Measure(state, PausedLevel(PausedLevelWorld::How::won), true);
@@ -440,6 +466,7 @@ BENCHMARK_CAPTURE(BM_IdleMiniGame, walk_paused, "walk", "mini_games/walk_demo", 
 BENCHMARK(BM_IdleParlourPaused)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_IdleParlourPauseNotice)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_IdleParlourBreakMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_IdleParlourCabinetLock)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_IdleParlourWon)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 } // namespace

@@ -15,9 +15,16 @@
 
 #include "DemoGameTest.h"
 #include "fenwix/MiniGame.h"
+#include "gamescreen/DemoLevelWorld.h"
+#include "gamescreen/GameDesktop.h"
+#include "gamescreen/Interface.h"
 #include "framework/display/MemoryImage.h"
 #include "framework/widgets/WidgetManager.h"
 #include "minigames/MiniGameScreen.h"
+#include "campaign/CampaignPlayer.h"
+#include "campaign/CampaignProgress.h"
+#include "campaign/Profile.h"
+#include "campaign/Session.h"
 #include "minigames/board_recovery/BoardRecovery.h"
 #include "minigames/board_recovery/BoardRecoveryLine.h"
 #include "minigames/combination_lock/CombinationLock.h"
@@ -28,6 +35,9 @@
 #include "minigames/pipe_move/PipeMoveElement.h"
 #include "minigames/puzzle/Piece.h"
 #include "minigames/puzzle/Puzzle.h"
+#include "logic/game/Game.h"
+#include "logic/objects/DynamicObj.h"
+#include "logic/objects/MaterialObj.h"
 #include "platform/CrtRandom.h"
 #include "platform/WindowMessages.h"
 #include "shell/Dialogs.h"
@@ -274,5 +284,46 @@ TEST_P(DemoMovingGame, DrawsAtEveryUpdateWhileItPlaysAndNothingOncePaused)
 
 INSTANTIATE_TEST_SUITE_P(Games, DemoMovingGame, ::testing::ValuesIn(moving_games),
                          [](const ::testing::TestParamInfo<MovingGame>& info) { return std::string(info.param.type); });
+
+class DemoStillMiniGameInRoom : public test_support::DemoGameTest {};
+
+// The parlour's cabinet lock, opened by a click on the cabinet over the room it pauses: the lock
+// adds the player's play time at every update, which the room's clock under it follows, drawn only
+// when its text changes (once a second); in between nothing is drawn, and the picture left is the
+// one a full frame draws.
+TEST_F(DemoStillMiniGameInRoom, TheLockOverThePausedParlourDrawsOnlyWhenTheClocksTextChanges)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour", false, "by_title");
+    gui::GameDesktop& desktop = world.desktop();
+    gui::ScreenSystem& system = *world.app().screen_system();
+    test_support::StillFrames frames(*world.app().mWidgetManager, [&world] { world.Step(); });
+    frames.Draws(2);
+    const auto cabinet = desktop.game().find_dyn_obj("cabinet").lock();
+    ASSERT_NE(cabinet, nullptr);
+    ASSERT_NE(cabinet->shape(), nullptr);
+    const velko::game::logic::BoxF box = cabinet->shape()->bounds();
+    const Point2<std::int32_t> at{static_cast<std::int32_t>((box.left + box.right) / 2.0f),
+                                  static_cast<std::int32_t>((box.top + box.bottom) / 2.0f)};
+    for (const std::uint32_t message : {platform::WM_MOUSEMOVE, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP})
+        system.handle_message(message, 0, Lparam(at));
+    frames.Update();
+    auto* lock = dynamic_cast<gui::MiniGameScreen*>(world.top());
+    ASSERT_NE(lock, nullptr);
+    ASSERT_TRUE(desktop.game().is_paused());
+    // What moves as the lock comes on comes to rest.
+    frames.Draws(120);
+
+    // Seconds of play time go by: a frame at each new second of the clock, none between.
+    const auto player = system.session_controller()->session().current_profile()->property<velko::game::core::CampaignPlayer>();
+    ASSERT_TRUE(player && player->progress());
+    const float before = player->progress()->play_time();
+    const int draws = frames.Draws(600);
+    const int seconds = static_cast<int>(player->progress()->play_time()) - static_cast<int>(before);
+    EXPECT_GE(seconds, 2);
+    EXPECT_GE(draws, seconds);
+    EXPECT_LE(draws, seconds + 1);
+    EXPECT_EQ(frames.StaleFromFullDraw(), 0);
+    EXPECT_EQ(world.top(), lock);
+}
 
 } } // namespace
