@@ -1,8 +1,13 @@
 // Still screens: the built demo started headless on SDL's dummy video driver (software renderer), a
 // player logged in, and a screen shown with nothing moving: the main menu, the name dialog over it
 // (its caret blinking), the options, the change-player list and the best results over it, the map,
-// the break menu over the map, the trophy room, the start comics waiting on their first page, and
-// the parlour paused (its game alone, under the pause notice, and under the break menu). Then a fixed number of the screen's
+// the break menu over the map, the trophy room, the start comics waiting on their first page, each
+// demo mini-game whose board rests waiting for the player (the pipes, the lock, the jigsaw, the
+// moving pipes, the board recovery, the painter) and the walking game paused under its pause notice,
+// the parlour paused (its game alone, under the pause notice, under the break menu, and under the
+// cabinet's lock, which adds play time: the room's clock draws once a second), and the won
+// parlour under its level-complete dialog (the room plays on under it: its rain falls, so it is
+// drawn at every update). Then a fixed number of the screen's
 // updates, each followed by the frame the loop draws and presents, against the menu's same updates
 // with nothing drawn. The process's CPU time per update and its share of one core at 60 updates a
 // second are reported (counters "ms_per_update", "core_share"), with the frames drawn and those that
@@ -31,14 +36,21 @@
 #include "DemoLevelWorld.h"
 #include "TempFolder.h"
 #include "base/ConfigStore.h"
+#include "campaign/CampaignPlayer.h"
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
+#include "campaign/Session.h"
 #include "fenwix/gui/BasicScreen.h"
 #include "fenwix/gui/ScreenSystem.h"
 #include "framework/app/PerfTimer.h"
 #include "framework/display/DDInterface.h"
 #include "framework/widgets/WidgetManager.h"
 #include "gamescreen/GameDesktop.h"
+#include "logic/game/Game.h"
+#include "logic/game/Mission.h"
+#include "logic/objects/DynamicObj.h"
+#include "logic/objects/MaterialObj.h"
+#include "minigames/MiniGameScreen.h"
 #include "platform/Folders.h"
 #include "platform/Screen.h"
 #include "platform/WindowMessages.h"
@@ -47,6 +59,7 @@
 #include "shell/Dialogs.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/LevelCompleteScreen.h"
 #include "shell/OptionsScreen.h"
 #include "shell/PlayerScreens.h"
 #include "shell/ResultsScreens.h"
@@ -149,10 +162,13 @@ public:
         if (m_app->screen_system()->top() != screen)
             throw std::runtime_error("the screen did not come over the menu: " + top_name());
     }
-    // A screen kept alive by the session controller, on top of the menu.
-    void ShowKept(const std::shared_ptr<velko::fenwix::BasicScreen>& screen)
+    // A screen kept alive by the session controller, on top of the menu (modal or not).
+    void ShowKept(const std::shared_ptr<velko::fenwix::BasicScreen>& screen, bool modal = false)
     {
-        Controller().push_screen(screen);
+        if (modal)
+            Controller().push_modal_screen(screen);
+        else
+            Controller().push_screen(screen);
         Settle();
         if (m_app->screen_system()->top() != screen.get())
             throw std::runtime_error("the screen did not come over the menu: " + top_name());
@@ -188,7 +204,7 @@ private:
 // pauses it (the pause notice over the room: Space), or through the break menu (the menu button).
 class PausedLevelWorld : public IdleWorld {
 public:
-    enum class How { game_alone, pause_notice, break_menu };
+    enum class How { game_alone, pause_notice, break_menu, won, cabinet_lock };
 
     explicit PausedLevelWorld(How how) : m_level("0;0", "parlour")
     {
@@ -197,6 +213,33 @@ public:
         if (m_level.app().mDDInterface == nullptr || m_level.app().mDDInterface->mScreen == nullptr)
             throw std::runtime_error("no display");
         velko::game::gui::GameDesktop& desktop = m_level.desktop();
+        if (how == How::won) {
+            desktop.game().mission()->cheat_complete();
+            for (int step = 0; step < 600 && !dynamic_cast<velko::game::gui::LevelCompleteScreen*>(m_level.top()); ++step)
+                Update(true);
+            if (!dynamic_cast<velko::game::gui::LevelCompleteScreen*>(m_level.top()))
+                throw std::runtime_error("the won parlour's dialog did not come");
+            Settle();
+            return;
+        }
+        if (how == How::cabinet_lock) {
+            // A click on the cabinet brings up its lock over the room it pauses.
+            Update(true);
+            Update(true);
+            const auto cabinet = desktop.game().find_dyn_obj("cabinet").lock();
+            if (!cabinet || !cabinet->shape())
+                throw std::runtime_error("the parlour has no cabinet");
+            const velko::game::logic::BoxF box = cabinet->shape()->bounds();
+            const auto x = static_cast<std::uint32_t>((box.left + box.right) / 2.0f);
+            const auto y = static_cast<std::uint32_t>((box.top + box.bottom) / 2.0f);
+            for (const std::uint32_t message : {platform::WM_MOUSEMOVE, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP})
+                m_level.app().screen_system()->handle_message(message, 0, x | (y << 16));
+            Update(true);
+            if (!dynamic_cast<velko::game::gui::MiniGameScreen*>(m_level.top()))
+                throw std::runtime_error("the cabinet's lock did not come");
+            Settle();
+            return;
+        }
         if (how == How::game_alone)
             desktop.pause_game();
         else if (how == How::pause_notice)
@@ -346,6 +389,27 @@ void BM_IdleComics(benchmark::State& state)
     menu.Back();
 }
 
+// A demo mini-game opened over the menu as the campaign opens it; with pause, Space pauses it under
+// its pause notice.
+void BM_IdleMiniGame(benchmark::State& state, const char* type, const char* node, bool pause)
+{
+    MenuWorld& menu = Menu();
+    // Every lesson learnt: no bubble of the tutor comes over the game.
+    const auto player = menu.Controller().session().current_profile()->property<velko::game::core::CampaignPlayer>();
+    for (std::uint32_t lesson = 0; player && lesson < 25; ++lesson)
+        player->mark_lesson_done(lesson);
+    menu.ShowKept(velko::game::gui::create_minigame_screen(menu.App().screen_system(), type, node), true);
+    int screens = 1;
+    if (pause) {
+        menu.App().screen_system()->handle_message(platform::WM_KEYDOWN, 0x20, 0);
+        menu.App().screen_system()->handle_message(platform::WM_KEYUP, 0x20, 0);
+        menu.Settle();
+        screens = 2;
+    }
+    Measure(state, menu, true);
+    menu.Back(screens);
+}
+
 void BM_IdleParlourPaused(benchmark::State& state)
 {
     Measure(state, PausedLevel(PausedLevelWorld::How::game_alone), true);
@@ -361,6 +425,16 @@ void BM_IdleParlourBreakMenu(benchmark::State& state)
     Measure(state, PausedLevel(PausedLevelWorld::How::break_menu), true);
 }
 
+void BM_IdleParlourCabinetLock(benchmark::State& state)
+{
+    Measure(state, PausedLevel(PausedLevelWorld::How::cabinet_lock), true);
+}
+
+void BM_IdleParlourWon(benchmark::State& state)
+{
+    Measure(state, PausedLevel(PausedLevelWorld::How::won), true);
+}
+
 BENCHMARK_CAPTURE(BM_IdleMenu, drawn, true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_IdleMenu, nothing_drawn, false)
     ->Unit(benchmark::kMillisecond)
@@ -374,10 +448,26 @@ BENCHMARK(BM_IdleMap)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->I
 BENCHMARK(BM_IdleMapBreakMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_IdleTrophyRoom)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_IdleComics)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_IdleMiniGame, pipes, "pipe", "mini_games/pipe_demo", false)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_IdleMiniGame, lock, "combination_lock", "mini_games/lock_demo", false)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_IdleMiniGame, jigsaw, "puzzle", "mini_games/puzzle_demo", false)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_IdleMiniGame, moving_pipes, "pipe_move", "mini_games/pipe_move_demo", false)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_IdleMiniGame, board_recovery, "board_recovery", "mini_games/board_recovery_demo", false)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_IdleMiniGame, painter, "painter", "mini_games/painter_demo", false)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_IdleMiniGame, walk_paused, "walk", "mini_games/walk_demo", true)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 // Last: each level needs a game of its own, made after the menu's is gone.
 BENCHMARK(BM_IdleParlourPaused)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_IdleParlourPauseNotice)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_IdleParlourBreakMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_IdleParlourCabinetLock)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_IdleParlourWon)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 } // namespace
 

@@ -49,6 +49,11 @@ public:
     virtual bool is_complete() = 0;
     // Advances the game by dt seconds; called by update while not paused.
     virtual void on_update(float dt) = 0;
+    // Nothing on the board moves of itself: an update without the player's input would change
+    // nothing the game draws (no piece turning, sliding or settling, no water running, no timer).
+    // The host then draws the game again only when this changes or input reaches it. A game that
+    // cannot tell answers false and is drawn on every update.
+    virtual bool is_at_rest() const { return false; }
 
     // ---- Shared by every game ----
     // The screen system's key-state table, given by the host; null until set. Not owned.

@@ -125,6 +125,9 @@ void GameDesktop::Impl_::calculate()
     if (game.is_paused()) {
         scroll_left_key = false;
         scroll_right_key = false;
+        // Play time that a screen over the paused game adds (a mini-game) moves the clock only
+        // when its text changes.
+        interface.follow_clock(static_cast<float>(screen_system.time_ms()) * 0.001f);
     } else {
         still_frame = false;
         const float dt = static_cast<float>(screen_system.time_ms()) * 0.001f;

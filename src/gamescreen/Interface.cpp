@@ -344,6 +344,23 @@ struct Interface::Impl_ {
         draw_text(g, time_text, clock_text(shown_time));
     }
 
+    float play_time() const
+    {
+        const core::CampaignProgressBase* progress = player_progress(session);
+        return progress != nullptr ? progress->play_time() : 0.0f;
+    }
+
+    // A frame drawn now, a step of the given seconds after the last, would show the clock as it
+    // stands: it shows the play time, or the play time is within the lag a frame closes at once
+    // (draw_time) and has the same text.
+    bool clock_shows(float target, float step) const
+    {
+        if (shown_time == target)
+            return true;
+        return shown_time >= 0.0f && shown_time + s_clock_speed_max.value() * step >= target &&
+               clock_text(target) == clock_text(shown_time);
+    }
+
     std::int32_t score_value() const
     {
         const std::shared_ptr<logic::Mission>& mission = desktop.game().mission();
@@ -609,10 +626,18 @@ float Interface::shown_time() const
 bool Interface::shows_current_values() const
 {
     const Impl_& impl = *m_impl;
-    const core::CampaignProgressBase* progress = player_progress(impl.session);
-    return impl.shown_time == (progress != nullptr ? progress->play_time() : 0.0f) &&
+    const float step = static_cast<float>(impl.desktop.screen_system().time_ms()) * 0.001f;
+    return impl.clock_shows(impl.play_time(), step) &&
            impl.drawn_score == impl.score_value() && impl.drawn_tip_progress == impl.desktop.game().tip_progress() &&
            impl.drawn_usable == impl.desktop.screen_system().cursor_manager().is_visible();
+}
+
+void Interface::follow_clock(float step)
+{
+    Impl_& impl = *m_impl;
+    const float target = impl.play_time();
+    if (impl.clock_shows(target, step))
+        impl.shown_time = target;
 }
 
 const std::u16string& Interface::time_text() const

@@ -119,9 +119,13 @@ public:
     // The time the clock shows; -1 before its first draw.
     float shown_time() const;
     // The last draw showed what a draw now would show of the game's and the player's values: the
-    // clock has caught up with the play time, the score, the tip's charge and whether the buttons
-    // are usable are those drawn.
+    // clock shows the play time (or a lag of it that the next frame closes at once, in the same
+    // text), the score, the tip's charge and whether the buttons are usable are those drawn.
     bool shows_current_values() const;
+    // Between frames (the game paused, a screen over it adding play time): the clock takes the play
+    // time as the next frame would at once (a lag below one catch-up step of the given seconds)
+    // while the text it shows stays the same, so that an undrawn frame leaves nothing behind.
+    void follow_clock(float step);
     // The texts of the clock and the score as last drawn.
     const std::u16string& time_text() const;
     const std::u16string& score_text() const;

@@ -131,6 +131,8 @@ struct MiniGameScreen::Impl_ {
     // Ends the presses whose button is up again.
     void end_released_presses();
     bool is_sliding_rows() const { return type == kSlidingRows; }
+    // An update without input would change nothing the game draws: it is paused or at rest.
+    bool game_at_rest() const { return game->is_paused() || game->is_at_rest(); }
 
     MiniGameScreen& screen;
     SessionControllerBase& controller;
@@ -193,6 +195,8 @@ public:
         fenwix::MiniGameBase* game = m_impl.game.get();
         if (game == nullptr)
             return {};
+        // What the player does over the game (a hover, a press, a key) may change its picture.
+        m_impl.screen.control()->mark_dirty();
         // A release ends the game's drag whichever screen took it (a lesson that came up meanwhile).
         if (dynamic_cast<SelectReleaseEvent*>(event) && m_impl.select_held) {
             m_impl.end_select();
@@ -573,6 +577,8 @@ void MiniGameScreen::on_calculate()
     }
 
     impl.end_released_presses();
+    const bool was_at_rest = impl.game_at_rest();
+    const float progress_before = impl.shown_progress;
     const float dt = static_cast<float>(screen_system().time_ms()) * 0.001f;
     game.update(dt);
     // The player's campaign time runs on while the game is paused.
@@ -585,6 +591,10 @@ void MiniGameScreen::on_calculate()
 
     if (impl.is_sliding_rows())
         impl.step_sliding_rows(dt);
+
+    // Drawn again when the step moved something or followed a step that did (its last picture).
+    if (!was_at_rest || !impl.game_at_rest() || impl.shown_progress != progress_before)
+        control()->mark_dirty();
 
     impl.update_cursor();
     if (!game.is_complete() && !game.is_paused())

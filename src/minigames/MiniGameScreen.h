@@ -102,6 +102,10 @@ public:
     // the cursor, the tutor and the panel.
     void on_calculate() override;
     void on_screen_control_draw(Zest::Graphics* g) override;
+    // A game waiting for the player draws nothing: the screen is drawn again when input reaches the
+    // game, a control on it changes, or a step moves something (the game not at rest before or
+    // after it, see MiniGameBase::is_at_rest; the progress bar sliding). A paused game rests.
+    bool redraws_every_update() const override { return false; }
 
 protected:
     // on_cancel, when set.

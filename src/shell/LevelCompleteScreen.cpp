@@ -62,6 +62,7 @@ LevelCompleteScreen::~LevelCompleteScreen() = default;
 void LevelCompleteScreen::set_level_score(std::int32_t score)
 {
     m_level_score = score;
+    control()->mark_dirty();
 }
 
 void LevelCompleteScreen::set_total_score(std::int32_t total, std::int32_t place)
@@ -69,11 +70,13 @@ void LevelCompleteScreen::set_total_score(std::int32_t total, std::int32_t place
     m_has_result = true;
     m_total_score = total;
     m_place = place;
+    control()->mark_dirty();
 }
 
 void LevelCompleteScreen::set_bonus_rows(const BonusRows& rows)
 {
     m_bonus_rows = rows;
+    control()->mark_dirty();
 }
 
 void LevelCompleteScreen::set_desktop(GameDesktop* desktop)
@@ -81,6 +84,7 @@ void LevelCompleteScreen::set_desktop(GameDesktop* desktop)
     m_desktop = desktop;
     if (fenwix::ImageTextPushButton* restart = button("/restart"))
         restart->set_visible(desktop != nullptr);
+    control()->mark_dirty();
 }
 
 void LevelCompleteScreen::on_restart()

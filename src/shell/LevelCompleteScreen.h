@@ -51,8 +51,9 @@ public:
     void set_bonus_rows(const BonusRows& rows);
     // The desktop whose level a restart would replay; shows "/restart".
     void set_desktop(GameDesktop* desktop);
-    // The scores and rows it draws are set from outside at any step: drawn on every update.
-    bool redraws_every_update() const override { return true; }
+    // Nothing on it moves of itself: drawn again only when a setter changes what it shows or a
+    // control on it changes.
+    bool redraws_every_update() const override { return false; }
 
     const PooledString& level_id() const { return m_level_id; }
     std::int32_t level_score() const { return m_level_score; }

@@ -15,14 +15,16 @@
 #include "campaign/CampaignProgress.h"
 #include "campaign/Profile.h"
 #include "campaign/Session.h"
-#include "framework/display/MemoryImage.h"
 #include "framework/widgets/WidgetManager.h"
 #include "gamescreen/Interface.h"
 #include "gamescreen/TutorTooltip.h"
 #include "logic/game/Game.h"
+#include "logic/game/Mission.h"
 #include "shell/Dialogs.h"
 #include "shell/EmptyScreen.h"
+#include "shell/LevelCompleteScreen.h"
 #include "shell/SessionController.h"
+#include "support/StillFrames.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -31,56 +33,10 @@ namespace core = velko::game::core;
 
 class DemoStillRoom : public test_support::DemoFolderTest {
 protected:
-    // One update as the loop runs it: the widgets, the screens' step, then the frame; whether
-    // anything was drawn. A frame draws the whole stack, into a fresh picture here (kept as the
-    // last frame) so that it compares with a full draw made later.
-    static bool Update(demo_level::DemoLevelWorld& world, std::unique_ptr<Zest::MemoryImage>& frame)
+    // The world's frames as its loop draws them.
+    static test_support::StillFrames Frames(demo_level::DemoLevelWorld& world)
     {
-        Zest::WidgetManager& manager = *world.app().mWidgetManager;
-        manager.RunUpdate();
-        world.Step();
-        auto image = std::make_unique<Zest::MemoryImage>();
-        image->Create(1024, 768);
-        image->Clear();
-        manager.mImage = image.get();
-        const bool drew = manager.DrawDirtyWidgets();
-        manager.mImage = nullptr;
-        if (drew)
-            frame = std::move(image);
-        return drew;
-    }
-
-    // How many of the updates drew something.
-    static int Draws(demo_level::DemoLevelWorld& world, std::unique_ptr<Zest::MemoryImage>& frame, int updates)
-    {
-        int draws = 0;
-        for (int i = 0; i < updates; ++i)
-            draws += Update(world, frame) ? 1 : 0;
-        return draws;
-    }
-
-    // Every shown widget drawn afresh into a new picture.
-    static std::unique_ptr<Zest::MemoryImage> DrawAll(demo_level::DemoLevelWorld& world)
-    {
-        auto image = std::make_unique<Zest::MemoryImage>();
-        image->Create(1024, 768);
-        image->Clear();
-        Zest::WidgetManager& manager = *world.app().mWidgetManager;
-        manager.mImage = image.get();
-        manager.MarkAllDirty();
-        manager.DrawDirtyWidgets();
-        manager.mImage = nullptr;
-        return image;
-    }
-
-    static int PixelsApart(Zest::MemoryImage& a, Zest::MemoryImage& b)
-    {
-        const std::uint32_t* p = a.GetBits();
-        const std::uint32_t* q = b.GetBits();
-        int apart = 0;
-        for (int i = 0; i < 1024 * 768; ++i)
-            apart += p[i] != q[i] ? 1 : 0;
-        return apart;
+        return test_support::StillFrames(*world.app().mWidgetManager, [&world] { world.Step(); });
     }
 };
 
@@ -104,9 +60,9 @@ TEST_F(DemoStillRoom, APausedRoomDrawsNothingUntilSomethingOnItChangesOrTheGameG
         demo_level::DemoLevelWorld world("0;0", "parlour");
         gui::GameDesktop& desktop = world.desktop();
         Zest::WidgetManager& manager = *world.app().mWidgetManager;
-        std::unique_ptr<Zest::MemoryImage> frame;
+        test_support::StillFrames frames = Frames(world);
         // The room plays: every update draws it.
-        EXPECT_EQ(Draws(world, frame, 60), 60);
+        EXPECT_EQ(frames.Draws(60), 60);
 
         c.pause(desktop);
         world.Step();
@@ -114,23 +70,23 @@ TEST_F(DemoStillRoom, APausedRoomDrawsNothingUntilSomethingOnItChangesOrTheGameG
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(desktop.is_paused());
         for (int i = 0; i < 500 && dialog->push_effect() != nullptr; ++i)
-            EXPECT_TRUE(Update(world, frame)) << "the push effect's update " << i;
+            EXPECT_TRUE(frames.Update()) << "the push effect's update " << i;
         ASSERT_EQ(dialog->push_effect(), nullptr);
-        Draws(world, frame, 5);
+        frames.Draws(5);
 
         // Still: nothing is drawn, and what stands is the frame a full draw makes.
         for (int i = 0; i < 120; ++i)
-            EXPECT_FALSE(Update(world, frame)) << "update " << i;
+            EXPECT_FALSE(frames.Update()) << "update " << i;
         EXPECT_TRUE(desktop.is_still());
-        EXPECT_EQ(PixelsApart(*frame, *DrawAll(world)), 0);
-        EXPECT_FALSE(Update(world, frame));
+        EXPECT_EQ(frames.StaleFromFullDraw(), 0);
+        EXPECT_FALSE(frames.Update());
 
         // The pointer comes over the dialog: drawn at once, then still again.
         manager.OnMouseMove(512, 400);
-        EXPECT_TRUE(Update(world, frame));
-        Draws(world, frame, 12);
-        EXPECT_EQ(Draws(world, frame, 30), 0);
-        EXPECT_EQ(PixelsApart(*frame, *DrawAll(world)), 0);
+        EXPECT_TRUE(frames.Update());
+        frames.Draws(12);
+        EXPECT_EQ(frames.Draws(30), 0);
+        EXPECT_EQ(frames.StaleFromFullDraw(), 0);
 
         // The clock lags behind a later play time: drawn until it has caught up, then still again.
         const auto player = world.app().screen_system()->session_controller()->session()
@@ -138,20 +94,20 @@ TEST_F(DemoStillRoom, APausedRoomDrawsNothingUntilSomethingOnItChangesOrTheGameG
         ASSERT_TRUE(player && player->progress());
         player->progress()->add_play_time(1.0f);
         EXPECT_FALSE(desktop.is_still());
-        const int catching_up = Draws(world, frame, 200);
+        const int catching_up = frames.Draws(200);
         EXPECT_GT(catching_up, 0);
         EXPECT_LT(catching_up, 200);
         EXPECT_EQ(desktop.interface().shown_time(), player->progress()->play_time());
-        EXPECT_EQ(Draws(world, frame, 30), 0);
-        EXPECT_EQ(PixelsApart(*frame, *DrawAll(world)), 0);
+        EXPECT_EQ(frames.Draws(30), 0);
+        EXPECT_EQ(frames.StaleFromFullDraw(), 0);
 
         // The game goes on: the dialog leaves and the room draws at every update.
         c.go_on(*dialog);
         for (int i = 0; i < 5 && world.top() != &world.screen(); ++i)
-            Update(world, frame);
+            frames.Update();
         ASSERT_EQ(world.top(), &world.screen());
         EXPECT_FALSE(desktop.is_paused());
-        EXPECT_EQ(Draws(world, frame, 60), 60);
+        EXPECT_EQ(frames.Draws(60), 60);
         EXPECT_FALSE(desktop.is_still());
     }
 }
@@ -161,35 +117,65 @@ TEST_F(DemoStillRoom, ALessonOverThePausedRoomDrawsNothingUntilItsBubbleIsClosed
     demo_level::DemoLevelWorld world("0;0", "parlour", true, "by_title");
     gui::GameDesktop& desktop = world.desktop();
     Zest::WidgetManager& manager = *world.app().mWidgetManager;
-    std::unique_ptr<Zest::MemoryImage> frame;
+    test_support::StillFrames frames = Frames(world);
     // The candle's lesson comes at once over the paused room.
     for (int i = 0; i < 900 && dynamic_cast<gui::EmptyScreen*>(world.top()) == nullptr; ++i)
-        Update(world, frame);
+        frames.Update();
     auto* lesson = dynamic_cast<gui::EmptyScreen*>(world.top());
     ASSERT_NE(lesson, nullptr);
     ASSERT_TRUE(desktop.is_paused());
-    int quiet = 0;
-    for (int i = 0; i < 600 && quiet < 30; ++i)
-        quiet = Update(world, frame) ? 0 : quiet + 1;
-    ASSERT_EQ(quiet, 30);
-    EXPECT_EQ(Draws(world, frame, 60), 0);
-    EXPECT_EQ(PixelsApart(*frame, *DrawAll(world)), 0);
+    ASSERT_TRUE(frames.Settle(30, 600));
+    EXPECT_EQ(frames.Draws(60), 0);
+    EXPECT_EQ(frames.StaleFromFullDraw(), 0);
 
     // The pointer moves: drawn at once, then still again.
     manager.OnMouseMove(300, 300);
-    EXPECT_TRUE(Update(world, frame));
-    Draws(world, frame, 12);
-    EXPECT_EQ(Draws(world, frame, 30), 0);
+    EXPECT_TRUE(frames.Update());
+    frames.Draws(12);
+    EXPECT_EQ(frames.Draws(30), 0);
 
     // The bubble is closed: the lesson goes and the room plays again, drawn at every update.
     auto* bubble = dynamic_cast<gui::TutorTooltip*>(lesson->controls().front().get());
     ASSERT_NE(bubble, nullptr);
     bubble->close();
     for (int i = 0; i < 5 && world.top() != &world.screen(); ++i)
-        Update(world, frame);
+        frames.Update();
     ASSERT_EQ(world.top(), &world.screen());
     EXPECT_FALSE(desktop.is_paused());
-    EXPECT_EQ(Draws(world, frame, 60), 60);
+    EXPECT_EQ(frames.Draws(60), 60);
+}
+
+// The won parlour's dialog (its scores, bonus rows and total) asks for no frame of its own: the won
+// room plays on under it (the parlour's rain falls), drawn at every update; once the room stands (its
+// game paused here) updates draw nothing and the picture left is the one a full frame draws; the
+// pointer over the dialog draws it again.
+TEST_F(DemoStillRoom, TheWonRoomsDialogDrawsNothingOnceItAndTheRoomStand)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    Zest::WidgetManager& manager = *world.app().mWidgetManager;
+    test_support::StillFrames frames = Frames(world);
+    world.desktop().game().mission()->cheat_complete();
+    gui::LevelCompleteScreen* dialog = nullptr;
+    for (int i = 0; i < 600 && dialog == nullptr; ++i) {
+        frames.Update();
+        dialog = dynamic_cast<gui::LevelCompleteScreen*>(world.top());
+    }
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->has_result());
+    EXPECT_FALSE(world.desktop().is_paused());
+    EXPECT_EQ(frames.Draws(60), 60);
+
+    world.desktop().pause_game();
+    ASSERT_TRUE(frames.Settle(30, 1200));
+    EXPECT_EQ(frames.Draws(60), 0);
+    EXPECT_EQ(frames.StaleFromFullDraw(), 0);
+
+    // The pointer comes over the dialog: drawn at once, then still again.
+    manager.OnMouseMove(512, 400);
+    EXPECT_TRUE(frames.Update());
+    frames.Draws(12);
+    EXPECT_EQ(frames.Draws(30), 0);
+    EXPECT_EQ(frames.StaleFromFullDraw(), 0);
 }
 
 } } // namespace

@@ -45,6 +45,7 @@
 #include "shell/SessionController.h"
 #include "shell/TrophyBuyScreen.h"
 #include "shell/TrophyScreen.h"
+#include "support/StillFrames.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -148,17 +149,6 @@ protected:
                 count += near(16) && near(8) && near(0);
             }
         return count;
-    }
-
-    // Pixels in which two screen pictures differ.
-    static int PixelsApart(Zest::MemoryImage& a, Zest::MemoryImage& b)
-    {
-        const std::uint32_t* p = a.GetBits();
-        const std::uint32_t* q = b.GetBits();
-        int apart = 0;
-        for (int i = 0; i < 1024 * 768; ++i)
-            apart += p[i] != q[i] ? 1 : 0;
-        return apart;
     }
 
     std::string AddedLog(std::size_t mark) { return log_text().substr(std::min(mark, log_text().size())); }
@@ -384,18 +374,8 @@ TEST_F(DemoMenus, TheStillMenuAndNameDialogAreDrawnOnlyWhenSomethingOnThemChange
     StartOnTheMenu(app);
     gui::ScreenSystem& system = *app.screen_system();
     Zest::WidgetManager& manager = *app.mWidgetManager;
-    Zest::MemoryImage frame;
-    frame.Create(1024, 768);
-    frame.Clear();
-    // One update and its steps, then the frame: whether anything was drawn.
-    const auto update = [&] {
-        manager.RunUpdate();
-        system.calculate();
-        manager.mImage = &frame;
-        const bool drew = manager.DrawDirtyWidgets();
-        manager.mImage = nullptr;
-        return drew;
-    };
+    test_support::StillFrames frames(manager, [&] { system.calculate(); });
+    const auto update = [&] { return frames.Update(); };
     for (int i = 0; i < 60; ++i)
         update();
     for (int i = 0; i < 30; ++i)
@@ -413,14 +393,34 @@ TEST_F(DemoMenus, TheStillMenuAndNameDialogAreDrawnOnlyWhenSomethingOnThemChange
     for (int i = 0; i < 20; ++i)
         update();
 
-    // The caret blinks: a frame at each blink, none between.
+    // The caret blinks: a frame at each blink, none between. A blink draws the box's area alone (a
+    // frame drawn into a blank picture leaves the rest of it blank), as a full frame shows it there.
     const fenwix::EditBox& edit = asking->edit_box();
+    const Zest::Point box = edit.GetAbsPos();
     int blinks = 0;
     for (int i = 0; i < 200; ++i) {
         const bool shown = edit.mShowingCursor;
         const bool drew = update();
         EXPECT_EQ(drew, edit.mShowingCursor != shown) << "update " << i;
-        blinks += drew ? 1 : 0;
+        if (!drew)
+            continue;
+        ++blinks;
+        const std::unique_ptr<Zest::MemoryImage> whole = frames.DrawAll();
+        const std::uint32_t* blink = frames.Last()->GetBits();
+        const std::uint32_t* full = whole->GetBits();
+        int written_outside = 0;
+        int apart_inside = 0;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                const bool inside =
+                    x >= box.mX && x < box.mX + edit.mWidth && y >= box.mY && y < box.mY + edit.mHeight;
+                if (inside)
+                    apart_inside += blink[y * 1024 + x] != full[y * 1024 + x] ? 1 : 0;
+                else
+                    written_outside += blink[y * 1024 + x] != 0 ? 1 : 0;
+            }
+        EXPECT_EQ(written_outside, 0) << "update " << i;
+        EXPECT_EQ(apart_inside, 0) << "update " << i;
     }
     EXPECT_TRUE(edit.mHasFocus);
     EXPECT_GE(blinks, 4);
@@ -444,30 +444,12 @@ TEST_F(DemoMenus, StillDialogsTheTrophyRoomAndTheComicsDrawNothingUntilSomething
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
     Zest::WidgetManager& manager = *app.mWidgetManager;
-    // The last frame drawn: a frame draws the whole stack, into a fresh picture here so that it
-    // compares with a full draw made later.
-    std::unique_ptr<Zest::MemoryImage> frame;
-    // One update and its steps, then the frame: whether anything was drawn.
-    const auto update = [&] {
-        manager.RunUpdate();
+    test_support::StillFrames frames(manager, [&] {
         system.calculate();
-        auto image = std::make_unique<Zest::MemoryImage>();
-        image->Create(1024, 768);
-        image->Clear();
-        manager.mImage = image.get();
-        const bool drew = manager.DrawDirtyWidgets();
-        manager.mImage = nullptr;
-        if (drew)
-            frame = std::move(image);
         m_now += 16;
-        return drew;
-    };
-    const auto draws = [&](int updates) {
-        int count = 0;
-        for (int i = 0; i < updates; ++i)
-            count += update() ? 1 : 0;
-        return count;
-    };
+    });
+    const auto update = [&] { return frames.Update(); };
+    const auto draws = [&](int updates) { return frames.Draws(updates); };
     gui::CampaignScreen* map = controller.campaign_screen(false, false);
     std::shared_ptr<gui::ComicsScreen> comics;
     struct Case {
@@ -498,19 +480,16 @@ TEST_F(DemoMenus, StillDialogsTheTrophyRoomAndTheComicsDrawNothingUntilSomething
         SCOPED_TRACE(c.name);
         c.show();
         // What moves as it comes (push effects, fades, a typed caption) comes to rest.
-        int quiet = 0;
-        for (int i = 0; i < 3000 && quiet < 30; ++i)
-            quiet = update() ? 0 : quiet + 1;
-        ASSERT_EQ(quiet, 30);
+        ASSERT_TRUE(frames.Settle());
         ASSERT_NE(system.top(), &menu);
         EXPECT_EQ(draws(60), 0);
-        EXPECT_EQ(PixelsApart(*frame, *DrawScreen(app)), 0);
+        EXPECT_EQ(frames.StaleFromFullDraw(), 0);
         // The pointer comes over it: drawn at once, then still again.
         manager.OnMouseMove(512, 400);
         EXPECT_TRUE(update());
         draws(12);
         EXPECT_EQ(draws(30), 0);
-        EXPECT_EQ(PixelsApart(*frame, *DrawScreen(app)), 0);
+        EXPECT_EQ(frames.StaleFromFullDraw(), 0);
         if (comics) {
             // The fly-in of the page: drawn at every update until the page stands in its place.
             comics->on_next();

@@ -259,7 +259,13 @@ void EditWidget::Update()
     if (++mBlinkAcc > mBlinkDelay) {
         mShowingCursor = !mShowingCursor;
         mBlinkAcc = 0;
-        MarkDirty();
+        // Only the box changes: its area is drawn again, not the screens around it.
+        if (mWidgetManager != nullptr) {
+            const Point at = GetAbsPos();
+            mWidgetManager->MarkAreaDirty(Rect(at.mX, at.mY, mWidth, mHeight));
+        } else {
+            MarkDirty();
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include "framework/widgets/WidgetManager.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/graphics/Graphics.h"
@@ -145,6 +148,24 @@ bool WidgetManager::RunFractionUpdate(float fraction)
     return mDirty;
 }
 
+void WidgetManager::MarkAreaDirty(const Rect& area)
+{
+    if (area.mWidth <= 0 || area.mHeight <= 0)
+        return;
+    if (mDirtyArea.mWidth <= 0 || mDirtyArea.mHeight <= 0) {
+        mDirtyArea = area;
+        return;
+    }
+    const std::int64_t left = std::min(mDirtyArea.mX, area.mX);
+    const std::int64_t top = std::min(mDirtyArea.mY, area.mY);
+    const std::int64_t right =
+        std::max(std::int64_t(mDirtyArea.mX) + mDirtyArea.mWidth, std::int64_t(area.mX) + area.mWidth);
+    const std::int64_t bottom =
+        std::max(std::int64_t(mDirtyArea.mY) + mDirtyArea.mHeight, std::int64_t(area.mY) + area.mHeight);
+    mDirtyArea = Rect(std::int32_t(left), std::int32_t(top), std::int32_t(std::min<std::int64_t>(right - left, INT32_MAX)),
+                      std::int32_t(std::min<std::int64_t>(bottom - top, INT32_MAX)));
+}
+
 bool WidgetManager::DrawDirtyWidgets()
 {
     TraversalFlags flags;
@@ -152,6 +173,10 @@ bool WidgetManager::DrawDirtyWidgets()
     int dirtyCount = 0;
     for (const Widget* widget : mWidgets)
         dirtyCount += widget->mDirty && widget->mVisible ? 1 : 0;
+    // Only a part changed: every shown widget drawn again within it.
+    const Rect area = mDirtyArea;
+    mDirtyArea = Rect();
+    const bool partial = dirtyCount == 0 && area.mWidth > 0 && area.mHeight > 0;
 
     Graphics g(mImage);
     mCurG = &g;
@@ -159,17 +184,25 @@ bool WidgetManager::DrawDirtyWidgets()
     {
         // Locked only to draw: a lock counts as writing the whole screen surface, whose presentation
         // then compares every row again.
-        SurfaceLockScope lock(dirtyCount > 0 ? mImage : nullptr);
+        SurfaceLockScope lock(dirtyCount > 0 || partial ? mImage : nullptr);
         try {
-            if (dirtyCount > 0) {
+            if (dirtyCount > 0 || partial) {
                 Graphics screen(g);
                 screen.Translate(-mMouseDestRect.mX, -mMouseDestRect.mY);
+                if (partial)
+                    screen.ClipRect(area);
                 const bool is3D = mApp != nullptr && mApp->Is3DAccelerated();
                 for (Widget* widget : mWidgets) {
                     if (widget == mBaseModalWidget)
                         flags.mIsOver = true;
-                    if ((!widget->mDirty && !mDrawAllWhenDirty) || !widget->mVisible)
+                    if ((!widget->mDirty && !mDrawAllWhenDirty && !partial) || !widget->mVisible)
                         continue;
+                    // A widget kept within its rectangle draws nothing into a part it does not meet.
+                    if (partial && widget->mClip) {
+                        const Rect meets = widget->GetRect().Intersection(area);
+                        if (meets.mWidth <= 0 || meets.mHeight <= 0)
+                            continue;
+                    }
                     Graphics copy(screen);
                     copy.Translate(widget->mX, widget->mY);
                     copy.SetNearestStretch(!is3D);

@@ -46,6 +46,11 @@ public:
     // ones (bottom first) when mDrawAllWhenDirty; true when something was drawn. Nothing is drawn
     // while no shown top-level widget is dirty.
     bool DrawDirtyWidgets();
+    // A part of the screen (in the manager's coordinates) whose picture changes while no widget is
+    // marked: the next DrawDirtyWidgets that finds no dirty top-level widget draws every shown one,
+    // from the bottom, clipped to the union of such parts, so that only they are written (the caret
+    // of an edit box blinking). A dirty top-level widget draws as it always does, which covers it.
+    void MarkAreaDirty(const Rect& area);
 
     // Widget space to (to) and window space (from); the manager takes the size of the widget
     // space with its margins.
@@ -95,6 +100,8 @@ public:
     // top-level widgets are not known to be opaque (screens of framed dialogs and shades), which
     // drawn over their own last picture would blend their edges twice.
     bool mDrawAllWhenDirty = false;
+    // The parts marked by MarkAreaDirty since the last draw, as one box; empty when none.
+    Rect mDirtyArea;
     // The screen context while DrawDirtyWidgets runs.
     Graphics* mCurG = nullptr;
     ZestAppBase* mApp = nullptr; // not owned

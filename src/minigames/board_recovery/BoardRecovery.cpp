@@ -97,6 +97,15 @@ void BoardRecovery::on_update(float dt)
         line->update(dt);
 }
 
+bool BoardRecovery::is_at_rest() const
+{
+    for (const auto& line : m_lines) {
+        if (line->state() == BoardRecoveryLine::state_process)
+            return false;
+    }
+    return true;
+}
+
 void BoardRecovery::draw(Zest::Graphics* g)
 {
     if (g == nullptr || !m_settings)

@@ -39,6 +39,8 @@ public:
     // True when every line is restored (at once without lines).
     bool is_complete() override;
     void on_update(float dt) override;
+    // No line is being brushed (the ends' hover follows the pointer, which is input).
+    bool is_at_rest() const override;
 
     const std::vector<std::shared_ptr<BoardRecoveryLine>>& lines() const { return m_lines; }
     const BoardRecoverySettings* settings() const { return m_settings.get(); }

@@ -1,5 +1,6 @@
 #include "minigames/combination_lock/CombinationLock.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -76,6 +77,12 @@ void CombinationLock::on_update(float dt)
     ProfileScope scope("CombinationLock::on_update()");
     for (const auto& roller : m_impl->rollers)
         roller->update(dt);
+}
+
+bool CombinationLock::is_at_rest() const
+{
+    return std::none_of(m_impl->rollers.begin(), m_impl->rollers.end(),
+                        [](const auto& roller) { return roller->state() == 1; });
 }
 
 void CombinationLock::draw(Zest::Graphics* g)

@@ -32,6 +32,8 @@ public:
     // Every roller at rest on its character of the code.
     bool is_complete() override;
     void on_update(float dt) override;
+    // No roller turns.
+    bool is_at_rest() const override;
 
     // Null before create and after release.
     const CombinationLockSettings* settings() const;

@@ -22,6 +22,8 @@ public:
     void on_context_release() override {}
     bool is_complete() override { return false; }
     void on_update(float dt) override;
+    // Its picture never moves.
+    bool is_at_rest() const override { return true; }
 
 private:
     struct Impl_;

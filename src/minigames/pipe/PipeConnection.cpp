@@ -1,5 +1,6 @@
 #include "minigames/pipe/PipeConnection.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -211,6 +212,12 @@ void PipeConnection::on_update(float dt)
     ProfileScope scope("PipeConnection::update()");
     for (const auto& element : m_impl->elements)
         element->update(dt);
+}
+
+bool PipeConnection::is_at_rest() const
+{
+    return std::all_of(m_impl->elements.begin(), m_impl->elements.end(),
+                       [](const auto& element) { return element->is_at_rest(); });
 }
 
 void PipeConnection::draw(Zest::Graphics* g)

@@ -35,6 +35,8 @@ public:
     // The flow joins every pair; a board without pairs is complete.
     bool is_complete() override;
     void on_update(float dt) override;
+    // Every piece rests (PipeElement::is_at_rest).
+    bool is_at_rest() const override;
 
     // The piece under the cursor; null off the board or without a cursor.
     PipeElement* element_at_cursor() const;

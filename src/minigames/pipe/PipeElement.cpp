@@ -267,6 +267,11 @@ void PipeElement::step(float dt, bool accelerated)
     }
 }
 
+bool PipeElement::is_at_rest() const
+{
+    return m_state == idle && m_queued == 0 && (m_activation == 0.0f || m_activation == full_activation);
+}
+
 void PipeElement::update(float dt)
 {
     step(dt, accelerated());

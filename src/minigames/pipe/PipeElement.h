@@ -75,6 +75,8 @@ public:
     std::int32_t direction() const { return m_direction; }
     float scale() const { return m_scale; }
     float activation() const { return m_activation; }
+    // Down, no turn running or queued, its light off or fully on: an update leaves its picture.
+    bool is_at_rest() const;
     // 0..3 the quarter turns from orientation 0..3, 4 the lifted piece.
     const fenwix::AnimationSpot& spot(int index) const { return m_spots[static_cast<std::size_t>(index)]; }
 

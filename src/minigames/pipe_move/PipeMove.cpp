@@ -242,6 +242,14 @@ void PipeMove::on_update(float dt)
         leak->update(dt);
 }
 
+bool PipeMove::is_at_rest() const
+{
+    return m_leaks.empty() && std::none_of(m_elements.begin(), m_elements.end(), [](const auto& element) {
+               return element->state() == PipeMoveElement::state_catched ||
+                      element->state() == PipeMoveElement::state_attaching;
+           });
+}
+
 void PipeMove::update_element(PipeMoveElement& element, float dt)
 {
     switch (element.state()) {

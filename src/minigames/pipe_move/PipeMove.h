@@ -40,6 +40,8 @@ public:
     void on_context_release() override {}
     bool is_complete() override { return m_complete; }
     void on_update(float dt) override;
+    // No element is held or snapping into its place, no water sprays.
+    bool is_at_rest() const override;
 
     // The water switch: on sprays from every open line of the start's network (or completes the
     // game when there is none); off stops every spray.

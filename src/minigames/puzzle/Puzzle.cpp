@@ -176,6 +176,13 @@ bool Puzzle::is_complete()
     return std::all_of(m_pieces.begin(), m_pieces.end(), [](const auto& piece) { return piece->is_settled(); });
 }
 
+bool Puzzle::is_at_rest() const
+{
+    return std::none_of(m_pieces.begin(), m_pieces.end(), [](const auto& piece) {
+        return piece->is_dragging() || (piece->is_placed() && !piece->is_settled());
+    });
+}
+
 void Puzzle::on_update(float dt)
 {
     ProfileScope scope("Puzzle::on_update()");

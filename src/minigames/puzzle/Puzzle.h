@@ -32,6 +32,8 @@ public:
     // Every piece has settled.
     bool is_complete() override;
     void on_update(float dt) override;
+    // No piece is dragged or gliding into its place.
+    bool is_at_rest() const override;
 
     // The topmost loose piece that is opaque under the cursor; null when none.
     Piece* piece_under_cursor() const;

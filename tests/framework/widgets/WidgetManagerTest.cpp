@@ -275,5 +275,60 @@ TEST(ManagerDrawing, DrawsOnlyDirtyTopLevelWidgetsUnderOneLockAndLeavesTheLockAs
     dirty.RemoveAllWidgets();
 }
 
+// Draws into a log its name and the clip it is given, in the image's coordinates.
+struct ClipProbe : RecordingWidget {
+    ClipProbe(const std::string& name, CallLog* log, int x, int y, int width, int height)
+        : RecordingWidget(name, log, x, y, width, height)
+    {
+    }
+    void Draw(Graphics* g) override
+    {
+        const Rect clip = g->GetClipRect();
+        Record("Draw" + Args({clip.mX, clip.mY, clip.mWidth, clip.mHeight}));
+    }
+};
+
+TEST(ManagerDrawing, AnAreaMarkedAloneHasEveryShownWidgetDrawnClippedToItsBox)
+{
+    testing::DisplayTestWorld world(testing::kLayoutXrgb8888.mFormat);
+    auto image = world.MakeFilledImage(0xFF000000u, 200, 200);
+    WidgetManager& manager = *world.app.mWidgetManager;
+    manager.mImage = image.get();
+    CallLog log;
+    ClipProbe below("below", &log, 0, 0, 200, 200);
+    ClipProbe above("above", &log, 25, 15, 10, 10);
+    ClipProbe hidden("hidden", &log, 0, 0, 50, 50);
+    ClipProbe away("away", &log, 150, 150, 20, 20);
+    for (ClipProbe* probe : {&below, &above, &hidden, &away})
+        manager.AddWidget(probe);
+    hidden.SetVisible(false);
+    for (ClipProbe* probe : {&below, &above, &hidden, &away})
+        probe->mDirty = false;
+    EXPECT_FALSE(manager.DrawDirtyWidgets());
+
+    // Two parts marked: their box (10, 10) to (40, 30), drawn through every shown widget that meets
+    // it, from the bottom; no widget is left marked.
+    manager.MarkAreaDirty(Rect(10, 10, 5, 5));
+    manager.MarkAreaDirty(Rect(30, 20, 10, 10));
+    manager.MarkAreaDirty(Rect(60, 60, 0, 10));
+    log.clear();
+    EXPECT_TRUE(manager.DrawDirtyWidgets());
+    EXPECT_EQ(log, (CallLog{"below:Draw" + RecordingWidget::Args({10, 10, 30, 20}),
+                            "above:Draw" + RecordingWidget::Args({25, 15, 10, 10})}));
+    log.clear();
+    EXPECT_FALSE(manager.DrawDirtyWidgets());
+    EXPECT_TRUE(log.empty());
+
+    // A marked widget draws as before, whole, and takes the area with it.
+    manager.MarkAreaDirty(Rect(10, 10, 5, 5));
+    above.MarkDirty();
+    log.clear();
+    EXPECT_TRUE(manager.DrawDirtyWidgets());
+    EXPECT_EQ(log, (CallLog{"above:Draw" + RecordingWidget::Args({25, 15, 10, 10})}));
+    log.clear();
+    EXPECT_FALSE(manager.DrawDirtyWidgets());
+    manager.RemoveAllWidgets();
+}
+
 } } // namespace
 } // namespace Zest::test
