@@ -1,21 +1,28 @@
 // Resident memory per room: the built demo started headless (SDL's dummy drivers, software path, a
-// scripted clock) up to its main menu with a player logged in; then every hidden-object room of the
-// campaign and every mini-game is opened over the menu, played for a few seconds with its frames drawn
-// and presented, and closed, in campaign order, twice over. Each update runs as the main loop's pass
-// does (the framework's update, the game's step, the music playlist, the frame). After each room
-// closes the game steps a second more, the allocator gives its free pages back (malloc_trim), and the
-// process's resident memory is read from /proc/self/status.
+// scripted clock) up to its main menu with a player logged in, then its campaign map; every
+// hidden-object room of the campaign and every mini-game is opened over the map, played for a few
+// seconds with its frames drawn and presented, and left for the map (a room through its map button,
+// saved as the player left it; a mini-game closed), in campaign order, round after round. Each update
+// runs as the main loop's pass does (the framework's update, the game's step, the music playlist, the
+// frame). After each room the game steps a second more on the map, and the process's resident memory
+// is read from /proc/self/status as it stands and once the allocator has given its free pages back
+// (malloc_trim).
 //
 // One benchmark per visit, in order, with one iteration each; counters:
-//   rss_mb    resident memory after the room closed
-//   kept_mb   what the rooms left behind: resident memory over that at the first menu
-//   grown_mb  resident memory over that once every room was visited (later passes only)
+//   raw_mb    resident memory after the room, as it stands
+//   rss_mb    resident memory after the room once the allocator gave back what it holds free
+//   heap_mb, free_mb  the allocator's bytes in use and held free (mallinfo2, every arena) before that
+//   keep_mb   the freed pixel blocks kept for reuse (PixelStore.h; bounded)
+//   kept_mb   what the rooms left behind: rss_mb over that at the first map
+//   grown_mb  rss_mb over that once every room was visited (later rounds only)
 //   images, image_mb        the pictures alive and the megabytes of their pixel stores
 //   sounds, sound_mb, songs the sound effects loaded, their samples' megabytes, the music tracks held
-// The goal: the later passes keep no more than the first, so an hour of play costs no more than a
-// tour of every room.
-// MEMORY_BENCH_PASSES=n tours the rooms n times; MEMORY_BENCH_IMAGES=1 lists the pictures alive after
-// each room, by file, on the error output.
+// first_menu and first_map give the same figures before any room; first_map's is_3d says which path
+// ran. The goal: the later rounds keep no more than the first, so an hour of play costs no more than
+// a tour of every room.
+// MEMORY_BENCH_PASSES=n tours the rooms n times (two by default); MEMORY_BENCH_IMAGES=1 lists the
+// pictures alive after each room, by file (pictures made in memory by size), on the error output;
+// MEMORY_BENCH_3D=1 runs the 3D path on the X server of the environment (such as Xvfb with Mesa).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
