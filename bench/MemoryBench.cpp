@@ -1,21 +1,28 @@
 // Resident memory per room: the built demo started headless (SDL's dummy drivers, software path, a
-// scripted clock) up to its main menu with a player logged in; then every hidden-object room of the
-// campaign and every mini-game is opened over the menu, played for a few seconds with its frames drawn
-// and presented, and closed, in campaign order, twice over. Each update runs as the main loop's pass
-// does (the framework's update, the game's step, the music playlist, the frame). After each room
-// closes the game steps a second more, the allocator gives its free pages back (malloc_trim), and the
-// process's resident memory is read from /proc/self/status.
+// scripted clock) up to its main menu with a player logged in, then its campaign map; every
+// hidden-object room of the campaign and every mini-game is opened over the map, played for a few
+// seconds with its frames drawn and presented, and left for the map (a room through its map button,
+// saved as the player left it; a mini-game closed), in campaign order, round after round. Each update
+// runs as the main loop's pass does (the framework's update, the game's step, the music playlist, the
+// frame). After each room the game steps a second more on the map, and the process's resident memory
+// is read from /proc/self/status as it stands and once the allocator has given its free pages back
+// (malloc_trim).
 //
 // One benchmark per visit, in order, with one iteration each; counters:
-//   rss_mb    resident memory after the room closed
-//   kept_mb   what the rooms left behind: resident memory over that at the first menu
-//   grown_mb  resident memory over that once every room was visited (later passes only)
+//   raw_mb    resident memory after the room, as it stands
+//   rss_mb    resident memory after the room once the allocator gave back what it holds free
+//   heap_mb, free_mb  the allocator's bytes in use and held free (mallinfo2, every arena) before that
+//   keep_mb   the freed pixel blocks kept for reuse (PixelStore.h; bounded)
+//   kept_mb   what the rooms left behind: rss_mb over that at the first map
+//   grown_mb  rss_mb over that once every room was visited (later rounds only)
 //   images, image_mb        the pictures alive and the megabytes of their pixel stores
 //   sounds, sound_mb, songs the sound effects loaded, their samples' megabytes, the music tracks held
-// The goal: the later passes keep no more than the first, so an hour of play costs no more than a
-// tour of every room.
-// MEMORY_BENCH_PASSES=n tours the rooms n times; MEMORY_BENCH_IMAGES=1 lists the pictures alive after
-// each room, by file, on the error output.
+// first_menu and first_map give the same figures before any room; first_map's is_3d says which path
+// ran. The goal: the later rounds keep no more than the first, so an hour of play costs no more than
+// a tour of every room.
+// MEMORY_BENCH_PASSES=n tours the rooms n times (two by default); MEMORY_BENCH_IMAGES=1 lists the
+// pictures alive after each room, by file (pictures made in memory by size), on the error output;
+// MEMORY_BENCH_3D=1 runs the 3D path on the X server of the environment (such as Xvfb with Mesa).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -50,14 +57,17 @@
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/MemoryImage.h"
+#include "framework/display/PixelStore.h"
 #include "framework/sound/BassMusicInterface.h"
 #include "framework/sound/DSoundManager.h"
 #include "platform/AudioMixer.h"
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/GameScreen.h"
+#include "gamescreen/Interface.h"
 #include "platform/CrtRandom.h"
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
+#include "shell/CampaignScreen.h"
 #include "shell/EmptyScreen.h"
 #include "shell/GameApp.h"
 #include "shell/GameScreenSystem.h"
@@ -69,10 +79,9 @@ namespace {
 
 namespace gui = velko::game::gui;
 
-// Resident memory in megabytes once the allocator has given back what is free.
-double resident_mb()
+// The process's resident memory in megabytes, as /proc/self/status reads it now.
+double status_rss_mb()
 {
-    ::malloc_trim(0);
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmRSS:", 0) == 0)
@@ -81,12 +90,33 @@ double resident_mb()
     return 0;
 }
 
+// Resident memory as it stands and once the allocator has given back what is free (malloc_trim),
+// with the allocator's own count of what it holds in use and free just before the trim.
+struct Resident {
+    double raw_mb = 0;
+    double trimmed_mb = 0;
+    double heap_used_mb = 0;
+    double heap_free_mb = 0;
+};
+
+Resident resident()
+{
+    Resident figures;
+    figures.raw_mb = status_rss_mb();
+    const struct mallinfo2 info = ::mallinfo2();
+    figures.heap_used_mb = double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    figures.heap_free_mb = double(info.fordblks) / (1024.0 * 1024.0);
+    ::malloc_trim(0);
+    figures.trimmed_mb = status_rss_mb();
+    return figures;
+}
+
 // The pictures alive in the application and the bytes of their pixel stores (ARGB, palette indices,
 // the display-format copy).
 struct ImageCensus {
     std::size_t count = 0;
     double mb = 0;
-    std::map<std::string, double> by_file; // megabytes per file path ("" for pictures made in memory)
+    std::map<std::string, double> by_file; // megabytes per file path, or per size for pictures made in memory
 };
 
 ImageCensus image_census(const Zest::ZestAppBase& app)
@@ -103,9 +133,22 @@ ImageCensus image_census(const Zest::ZestAppBase& app)
             bytes += image->mPaletteIndices ? 1024 : pixels * 4;
         ++census.count;
         census.mb += bytes / (1024.0 * 1024.0);
-        census.by_file[image->mFilePath] += bytes / (1024.0 * 1024.0);
+        // Pictures made in memory are told apart by their size.
+        const std::string key = !image->mFilePath.empty()
+                                    ? image->mFilePath
+                                    : "(in memory " + std::to_string(image->GetWidth()) + " x " +
+                                          std::to_string(image->GetHeight()) + ")";
+        census.by_file[key] += bytes / (1024.0 * 1024.0);
     }
     return census;
+}
+
+// Whether the run asks for the 3D path (MEMORY_BENCH_3D=1): the game then draws through OpenGL on the
+// X server of the environment (DISPLAY), such as Xvfb with Mesa's software renderer.
+bool Wants3D()
+{
+    const char* want = std::getenv("MEMORY_BENCH_3D");
+    return want != nullptr && std::string(want) == "1";
 }
 
 // Stays in the working folder chosen here.
@@ -152,6 +195,8 @@ public:
     RoomsWorld() : m_folder("seekscape-memory")
     {
         bench::run_demo_in(m_folder.path(), SEEKSCAPE_DEMO_DIR);
+        if (Wants3D())
+            ::setenv("SDL_VIDEODRIVER", "x11", 1);
         Zest::SetPerformanceCounter({[this] { return m_now += 2; }, 1000});
         ::platform::set_seed_source([] { return 20240611u; });
         velko::app_config().set("debug/@fast_level_loading", "true");
@@ -159,6 +204,8 @@ public:
 
         m_app = std::make_unique<BenchApp>();
         m_app->Init();
+        if (Wants3D())
+            m_app->SwitchScreenMode(true, true, true);
         if (m_app->mDDInterface == nullptr || m_app->mDDInterface->mScreen == nullptr)
             throw std::runtime_error("no display");
         gui::SessionControllerBase& controller = *m_app->screen_system()->session_controller();
@@ -182,7 +229,14 @@ public:
             throw std::runtime_error("the main menu did not come: " + top_name());
         for (int step = 0; step < 120; ++step)
             Update();
-        m_menu_mb = resident_mb();
+        m_menu = resident();
+        // The rooms are entered from the campaign map and left for it, as a player goes.
+        m_app->screen_system()->push_screen(controller.campaign_screen(false, false));
+        for (int step = 0; step < 120; ++step)
+            Update();
+        if (top_name() != "menu/campaign")
+            throw std::runtime_error("the map did not come: " + top_name());
+        m_map = resident();
     }
 
     ~RoomsWorld()
@@ -195,7 +249,9 @@ public:
         platform::set_program_path("");
     }
 
-    double menu_mb() const { return m_menu_mb; }
+    const Resident& menu() const { return m_menu; }
+    const Resident& map() const { return m_map; }
+    bool is_3d() const { return m_app->Is3DAccelerated(); }
     ImageCensus images() const { return image_census(*m_app); }
 
     // Sound effects loaded, songs held by the music interface and the megabytes of their samples
@@ -230,6 +286,14 @@ public:
             m_app->screen_system()->input().set_position(512, 300);
             auto game = std::make_shared<gui::GameScreen>(
                 m_app->screen_system(), std::make_shared<gui::LevelInfo>(velko::PooledString(room.level_id), room.level));
+            // The interface's map button: the level closed in the progress and its screen popped.
+            game->set_on_leave_level([this, &controller, id = velko::PooledString(room.level_id)] {
+                if (const auto player =
+                        controller.session().current_profile()->property<velko::game::core::CampaignPlayer>();
+                    player && player->progress())
+                    player->progress()->close_level(id);
+                m_app->screen_system()->pop_screen();
+            });
             controller.push_screen(game);
             for (int step = 0; step < 2000 && !(game->desktop().is_enabled() && on_top(game.get())); ++step)
                 Update();
@@ -245,6 +309,13 @@ public:
         // A few seconds of play, every frame drawn.
         for (int step = 0; step < 300; ++step)
             Update();
+        // A room is left through its map button, saved as the player left it.
+        if (auto* game = dynamic_cast<gui::GameScreen*>(screen.get()); game != nullptr && on_top(game)) {
+            game->desktop().save_running_level();
+            if (const auto& leave = game->desktop().interface().on_leave_level())
+                leave();
+            Update();
+        }
         // Closed as the player leaves it: off the stack with whatever it opened over itself (a
         // dialog the room raised); the session controller's keep list lets it go.
         const velko::screens::Screen* shown = screen.get();
@@ -258,6 +329,8 @@ public:
         velko::fenwix::release_sound_handles();
         for (int step = 0; step < 60; ++step)
             Update();
+        if (top_name() != "menu/campaign")
+            throw std::runtime_error("the map did not come back after " + room.name + " (on top: " + top_name() + ")");
     }
 
 private:
@@ -291,20 +364,32 @@ private:
     bench::TempFolder m_folder;
     std::int64_t m_now = 0;
     std::unique_ptr<BenchApp> m_app;
-    double m_menu_mb = 0;
+    Resident m_menu;
+    Resident m_map;
 };
 
 RoomsWorld* g_world = nullptr;
 double g_first_tour_mb = 0; // resident memory once every room was visited
 
+// The resident figures of one moment as counters.
+void ReportResident(benchmark::State& state, const Resident& figures)
+{
+    state.counters["rss_mb"] = figures.trimmed_mb;
+    state.counters["raw_mb"] = figures.raw_mb;
+    state.counters["heap_mb"] = figures.heap_used_mb;
+    state.counters["free_mb"] = figures.heap_free_mb;
+    state.counters["keep_mb"] = double(Zest::pixel_store::KeptBytes()) / (1024.0 * 1024.0);
+}
+
 void BM_Room(benchmark::State& state, const Room& room, int pass)
 {
-    double rss = 0;
+    Resident figures;
     for (auto _ : state) {
         g_world->Visit(room);
-        rss = resident_mb();
+        figures = resident();
     }
-    state.counters["rss_mb"] = rss;
+    const double rss = figures.trimmed_mb;
+    ReportResident(state, figures);
     const ImageCensus census = g_world->images();
     state.counters["images"] = double(census.count);
     state.counters["image_mb"] = census.mb;
@@ -319,7 +404,7 @@ void BM_Room(benchmark::State& state, const Room& room, int pass)
         for (const auto& [file, mb] : census.by_file)
             std::fprintf(stderr, "  %8.3f MB %s\n", mb, file.c_str());
     }
-    state.counters["kept_mb"] = rss - g_world->menu_mb();
+    state.counters["kept_mb"] = rss - g_world->map().trimmed_mb;
     if (pass == 1)
         g_first_tour_mb = rss;
     else
@@ -330,7 +415,15 @@ void BM_FirstMenu(benchmark::State& state)
 {
     for (auto _ : state) {
     }
-    state.counters["rss_mb"] = g_world->menu_mb();
+    ReportResident(state, g_world->menu());
+}
+
+void BM_FirstMap(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    ReportResident(state, g_world->map());
+    state.counters["is_3d"] = g_world->is_3d() ? 1 : 0;
 }
 
 } // namespace
@@ -341,6 +434,7 @@ int main(int argc, char** argv)
         RoomsWorld world;
         g_world = &world;
         benchmark::RegisterBenchmark("memory/first_menu", BM_FirstMenu)->Iterations(1);
+        benchmark::RegisterBenchmark("memory/first_map", BM_FirstMap)->Iterations(1);
         // MEMORY_BENCH_PASSES tours every room that many times (two by default).
         const char* passes_text = std::getenv("MEMORY_BENCH_PASSES");
         const int passes = passes_text != nullptr && std::atoi(passes_text) > 0 ? std::atoi(passes_text) : 2;

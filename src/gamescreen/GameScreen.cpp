@@ -10,6 +10,7 @@
 #include "campaign/Session.h"
 #include "fenwix/SoundPlayer.h"
 #include "fenwix/gui/Buttons.h"
+#include "fenwix/gui/Skin.h"
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/Interface.h"
 #include "logic/game/Game.h"
@@ -158,6 +159,8 @@ GameScreen::~GameScreen()
 {
     m_impl->session.packet_sender().send(logic::GameAction(logic::action_stop_loading));
     m_impl.reset();
+    // What the level freed goes back to the system at the controller's next step.
+    fenwix::note_level_gone();
 }
 
 GameDesktop& GameScreen::desktop() const

@@ -458,6 +458,8 @@ MiniGameScreen::MiniGameScreen(ScreenSystem* system, const std::string& skin_pat
 MiniGameScreen::~MiniGameScreen()
 {
     m_impl.reset();
+    // What the game freed goes back to the system at the controller's next step.
+    fenwix::note_level_gone();
 }
 
 void MiniGameScreen::set_on_complete(std::function<void()> callback)

@@ -123,6 +123,11 @@ bool WavePushScreenEffect::update()
     return m_progress < 1.0f;
 }
 
+void WavePushScreenEffect::finish()
+{
+    m_screen_image.reset();
+}
+
 void WavePushScreenEffect::on_draw(Zest::Graphics* g)
 {
     ProfileScope scope("WavePushScreenEffect::on_draw");
@@ -185,6 +190,11 @@ bool FaderPushScreenEffect::update()
 {
     m_progress = std::min(m_progress + m_speed * m_dt, 1.0f);
     return m_progress < 1.0f;
+}
+
+void FaderPushScreenEffect::finish()
+{
+    m_screen_image.reset();
 }
 
 void FaderPushScreenEffect::on_draw(Zest::Graphics* g)
@@ -272,6 +282,13 @@ bool BrushPushScreenEffect::update()
     if (m_brush_effect.state() == BrushEffect::playing)
         m_brush_effect.update_play(m_dt);
     return !m_brush_effect.is_finished();
+}
+
+void BrushPushScreenEffect::finish()
+{
+    m_brush_effect.set_image(nullptr);
+    m_screen_background_image = nullptr;
+    m_images.clear();
 }
 
 void BrushPushScreenEffect::on_draw(Zest::Graphics* g)

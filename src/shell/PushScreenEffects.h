@@ -44,13 +44,15 @@ public:
     void start() override;
     bool update() override;
     void on_draw(Zest::Graphics* g) override;
+    // The snapshot goes.
+    void finish() override;
 
     float progress() const { return m_progress; }
     float phase() const { return m_phase; }
     float amplitude() const { return m_amplitude; }
     // Seconds one update advances.
     float time_step() const { return m_dt; }
-    // Null before the first start.
+    // Null before the first start and once finished.
     Zest::MemoryImage* screen_image() const { return m_screen_image.get(); }
 
 private:
@@ -81,10 +83,12 @@ public:
     void start() override;
     bool update() override;
     void on_draw(Zest::Graphics* g) override;
+    // The snapshot goes.
+    void finish() override;
 
     float progress() const { return m_progress; }
     float time_step() const { return m_dt; }
-    // Null before the first start.
+    // Null before the first start and once finished.
     Zest::MemoryImage* screen_image() const { return m_screen_image.get(); }
 
 private:
@@ -115,6 +119,8 @@ public:
     void start() override;
     bool update() override;
     void on_draw(Zest::Graphics* g) override;
+    // The snapshot, its painted copy and the brush picture go.
+    void finish() override;
 
     const std::string& skin_path() const { return m_skin_path; }
     float time_step() const { return m_dt; }

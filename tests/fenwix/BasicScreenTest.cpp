@@ -34,9 +34,11 @@ public:
         ++updates;
         return runs_left-- > 0;
     }
+    void finish() override { ++finishes; }
     int runs_left;
     int starts = 0;
     int updates = 0;
+    int finishes = 0;
 };
 
 // Writes "<tag>:back", ":forward", ":select", ":finished", ":removed" into a shared log.
@@ -251,6 +253,7 @@ TEST_F(BasicScreenTest, APushEffectHidesTheControlsUntilItsUpdateAnswersFalse)
     EXPECT_FALSE(dialog->control()->is_visible());
     m_system->calculate();
     EXPECT_EQ(effect.updates, 1);
+    EXPECT_EQ(effect.finishes, 0);
 
     DrawScreen();
     m_system->calculate();
@@ -259,6 +262,8 @@ TEST_F(BasicScreenTest, APushEffectHidesTheControlsUntilItsUpdateAnswersFalse)
     EXPECT_TRUE(dialog->shade_control()->is_visible());
     EXPECT_FALSE(OnRoot(dialog->effect_control()));
     EXPECT_FALSE(effect.is_running());
+    // Ended: it lets its pictures go once.
+    EXPECT_EQ(effect.finishes, 1);
     EXPECT_EQ(dialog->push_effect(), nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"dialog:finished"}));
 }
@@ -274,6 +279,7 @@ TEST_F(BasicScreenTest, APopDuringTheEffectAbandonsItAndShowsTheControlsBeforeTh
     m_system->pop_screen();
     m_system->calculate();
     EXPECT_FALSE(screen->effect->is_running());
+    EXPECT_EQ(screen->effect->finishes, 1);
     EXPECT_EQ(screen->push_effect(), nullptr);
     EXPECT_TRUE(screen->control()->is_visible());
     EXPECT_FALSE(OnRoot(screen->control()));

@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -511,6 +514,72 @@ TEST_F(SkinPictureTest, ReleasingUnheldPicturesDropsOnlyThoseNoHandleHolds)
     ASSERT_NE(skin.animation("let_go.png", false).GetImage(), nullptr);
     EXPECT_EQ(m_app->loads, loads + 1);
 }
+
+// The process's resident memory in bytes (Linux).
+std::int64_t ResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return -1;
+}
+
+// Only a gone level or mini-game has the free memory given back, once, at the next release; a dialog
+// that goes lets its pictures go without the walk over the heap.
+TEST(FreeMemoryTest, AGoneLevelHasTheFreeMemoryGivenBackOnceAtTheNextRelease)
+{
+    fenwix::release_pictures_left_behind();  // whatever an earlier test left noted
+    const std::uint64_t before = fenwix::free_memory_given_back();
+    fenwix::note_screen_gone();
+    fenwix::release_pictures_left_behind();
+    EXPECT_EQ(fenwix::free_memory_given_back(), before);
+
+    fenwix::note_level_gone();
+    EXPECT_EQ(fenwix::free_memory_given_back(), before);  // not before the release
+    fenwix::release_pictures_left_behind();
+    EXPECT_EQ(fenwix::free_memory_given_back(), before + 1);
+    fenwix::release_pictures_left_behind();
+    EXPECT_EQ(fenwix::free_memory_given_back(), before + 1);
+}
+
+#if defined(__GLIBC__)
+// Blocks a level freed in the middle of the heap stay resident with the allocator until they are given
+// back: 32 MB of 32 KB blocks (below the size the allocator maps by itself), each cut down in place to
+// its first bytes, so that every freed rest lies between two held heads and none joins the heap's top,
+// leave the process's resident memory once a gone level is released.
+TEST(FreeMemoryTest, TheBlocksALevelFreedLeaveTheResidentMemory)
+{
+    fenwix::release_pictures_left_behind();
+    constexpr std::size_t block = 32 * 1024;
+    constexpr std::size_t count = 1024;
+    std::vector<char*> blocks;
+    blocks.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        char* bytes = static_cast<char*>(std::malloc(block));
+        ASSERT_NE(bytes, nullptr);
+        std::memset(bytes, int(i & 0x7f) + 1, block);
+        blocks.push_back(bytes);
+    }
+    for (char*& bytes : blocks) {
+        char* head = static_cast<char*>(std::realloc(bytes, 64));
+        ASSERT_NE(head, nullptr);
+        bytes = head;
+    }
+    const std::int64_t freed = ResidentBytes();
+    fenwix::note_level_gone();
+    fenwix::release_pictures_left_behind();
+    const std::int64_t released = ResidentBytes();
+    volatile char sink = 0;
+    for (char* head : blocks) {
+        sink = sink + head[32];
+        std::free(head);
+    }
+    ASSERT_GT(freed, 0);
+    EXPECT_GT(freed - released, std::int64_t(block * count / 2)) << freed << " then " << released;
+}
+#endif
 
 TEST_F(SkinPictureTest, ImageFileNeverThrowsAndWorkersLoadAPathOnce)
 {

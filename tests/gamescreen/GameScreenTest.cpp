@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "GameWorld.h"
+#include "fenwix/gui/Skin.h"
 #include "shell/Dialogs.h"
 #include "shell/GameApp.h"
 #include "shell/LevelLoadingScreen.h"
@@ -278,6 +280,29 @@ TEST_F(GameScreenTest, TheLevelsPlaylistIsSetOnceItHasStartedAndOnlyWhenTheScree
     Show(own);
     Step();
     EXPECT_EQ(m_screen->playlist(), "data/music/own.txt");
+}
+
+// A level left has what it freed given back to the system at the controller's step after its screen
+// went, once: not while the level is only off the stack.
+TEST_F(GameScreenTest, ALevelLeftHasTheFreeMemoryGivenBackAtTheNextStepOnce)
+{
+    m_screen = std::make_shared<GameScreen>(&Screens(), Hall());
+    Controller().push_screen(m_screen);
+    Step();
+    Step();
+    Load();
+    Step();
+    ASSERT_TRUE(Desktop().is_enabled());
+    const std::uint64_t before = velko::fenwix::free_memory_given_back();
+    Screens().pop_screen();
+    Step();
+    Step();
+    EXPECT_EQ(velko::fenwix::free_memory_given_back(), before);  // the test still holds the level
+    m_screen.reset();
+    Step();
+    EXPECT_EQ(velko::fenwix::free_memory_given_back(), before + 1);
+    Step();
+    EXPECT_EQ(velko::fenwix::free_memory_given_back(), before + 1);
 }
 
 TEST_F(GameScreenTest, AWindowCloseOverTheLevelPausesItAndNoResumesIt)

@@ -254,6 +254,23 @@ TEST_F(MiniGameScreenTest, AClosedHostLeavesNoneOfItsPicturesInTheSkinsCache)
     EXPECT_EQ(skin.animation("data\\Gui\\MiniGames\\progress", false).GetImage(), kept.GetImage());
 }
 
+// A closed game's memory goes back to the system at the controller's step after the host went, once.
+TEST_F(MiniGameScreenTest, AClosedHostHasTheFreeMemoryGivenBackAtTheNextStep)
+{
+    gui::MiniGameScreen& screen = Show("double");
+    Step();
+    const std::uint64_t before = fenwix::free_memory_given_back();
+    Click(screen.close_button());
+    Step();
+    ASSERT_EQ(m_system->top(), m_start);
+    EXPECT_EQ(fenwix::free_memory_given_back(), before);  // the test still holds the host
+    m_screen.reset();
+    Step();
+    EXPECT_EQ(fenwix::free_memory_given_back(), before + 1);
+    Step();
+    EXPECT_EQ(fenwix::free_memory_given_back(), before + 1);
+}
+
 TEST_F(MiniGameScreenTest, WithoutAutoCompletionOnlyTheDevelopersKeyCompletes)
 {
     Configure("debug/@disable_auto_mission_complete", "true");

@@ -252,6 +252,9 @@ TEST_F(BrushTransitionTest, TheFaderReachesHalfItsAlphaHalfwayAndEndsAtTheFull)
     EXPECT_EQ(fader.progress(), 1.0f);
     EXPECT_GE(more, 24);
     EXPECT_LE(more, 25);
+    // Finished, its snapshot goes.
+    fader.finish();
+    EXPECT_EQ(fader.screen_image(), nullptr);
 }
 
 TEST_F(BrushTransitionTest, TheBrushPaintsTheBoxInOverItsTimeAndEnds)
@@ -272,6 +275,15 @@ TEST_F(BrushTransitionTest, TheBrushPaintsTheBoxInOverItsTimeAndEnds)
     EXPECT_LE(updates, 52);
     EXPECT_EQ(brush->progress(), 1.0f);
     EXPECT_EQ(expectations(), "");
+    // Finished, the painted copy and the snapshot go; a new start paints them anew.
+    const std::size_t pictures = m_app->mMemoryImageSet.size();
+    brush->finish();
+    EXPECT_EQ(brush->brush_effect().image(), nullptr);
+    EXPECT_EQ(brush->brush_effect().original(), nullptr);
+    EXPECT_LT(m_app->mMemoryImageSet.size(), pictures);
+    brush->start();
+    ASSERT_NE(brush->brush_effect().image(), nullptr);
+    EXPECT_EQ(brush->brush_effect().image()->GetWidth(), 160);
 }
 
 // The panel's picture half painted in along the zigzag (its first pass and a half) over the panel's

@@ -275,6 +275,16 @@ TEST_F(ScreenControlsTest, APushedDialogShowsAtOnceOnTheSoftwarePath)
     Step();
     EXPECT_EQ(screen.push_effect(), nullptr);
     EXPECT_TRUE(screen.control()->is_visible());
+    // The screen's snapshot went with the effect: a dialog kept for later holds no picture of itself.
+    auto* wave = dynamic_cast<gui::WavePushScreenEffect*>(screen.effect.get());
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->screen_image(), nullptr);
+    // Pushed again, it takes a fresh snapshot.
+    m_system->pop_screen();
+    Step();
+    m_system->push_modal_screen(&screen);
+    Step();
+    EXPECT_NE(wave->screen_image(), nullptr);
 }
 
 // A band height past the int range is one band over the whole picture.

@@ -223,8 +223,10 @@ void BasicScreen::start_push_effect()
 void BasicScreen::end_push_effect()
 {
     screen_system()->root()->RemoveWidget(m_record->effect_control->widget());
-    m_record->push_effect->set_running(false);
+    PushScreenEffect* effect = m_record->push_effect;
+    effect->set_running(false);
     m_record->push_effect = nullptr;
+    effect->finish();
     set_controls_visible(true);
 }
 

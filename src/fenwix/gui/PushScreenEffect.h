@@ -1,8 +1,9 @@
 #pragma once
 // The transition drawn while a screen is being pushed. The basic screen asks for one when pushed,
 // shows it through a full-screen effect control that swallows input, updates it once per step after
-// it has been drawn and removes it when update answers false. Derived effects fade or distort a
-// snapshot of the screen (create_screen_image).
+// it has been drawn and removes it when update answers false, then lets it finish. Derived effects
+// fade or distort a snapshot of the screen (create_screen_image), taken at their start and let go when
+// they finish.
 namespace Zest {
 class Graphics;
 class MemoryImage;
@@ -25,6 +26,10 @@ public:
     // Once per step after a drawing; false when the effect has ended (at once here).
     virtual bool update() { return false; }
     virtual void on_draw(Zest::Graphics* /*g*/) {}
+    // Once the effect has ended or was abandoned: lets go of what only the running effect draws (the
+    // screen's snapshot), which a screen kept for later would otherwise hold while it is off the
+    // stack. The next start makes it anew.
+    virtual void finish() {}
 
     BasicScreen* screen() const { return m_screen; }
     PushScreenEffectControl* control() const { return m_control; }

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "base/Error.h"
 #include "base/Log.h"
 #include "base/Paths.h"
@@ -39,6 +43,9 @@ struct SkinModule {
     math::Dimensions2<std::int32_t> screen_size;
     // A screen went since the cache last let go of what nobody holds.
     std::atomic<bool> screen_gone{false};
+    // A level or a mini-game went since the free memory last went back to the system.
+    std::atomic<bool> level_gone{false};
+    std::atomic<std::uint64_t> free_memory_given_back{0};
 };
 
 SkinModule& module()
@@ -641,13 +648,37 @@ void note_screen_gone()
     module().screen_gone.store(true);
 }
 
+void note_level_gone()
+{
+    module().level_gone.store(true);
+    note_screen_gone();
+}
+
 void release_pictures_left_behind()
 {
     SkinModule& state = module();
     if (!state.screen_gone.exchange(false))
         return;
-    if (state.resources_skin && !state.resources_skin->release_unheld_images(false))
+    if (state.resources_skin && !state.resources_skin->release_unheld_images(false)) {
         state.screen_gone.store(true);
+        return;
+    }
+    // After the pictures, so that their pages go back too.
+    if (state.level_gone.exchange(false))
+        give_back_free_memory();
+}
+
+void give_back_free_memory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+    module().free_memory_given_back.fetch_add(1);
+}
+
+std::uint64_t free_memory_given_back()
+{
+    return module().free_memory_given_back.load();
 }
 
 void destroy_skin()

@@ -194,10 +194,22 @@ void destroy_common_skin();
 // A screen went (its destructor says so): the pictures it alone held wait in the resources skin's
 // cache until release_pictures_left_behind.
 void note_screen_gone();
+// A level's or a mini-game's screen went (its destructor says so): as note_screen_gone, and the
+// next release_pictures_left_behind also has the allocator give back to the system the memory it
+// keeps free. A level frees tens of megabytes in blocks that the allocator would otherwise keep
+// resident for itself, a little more after each room.
+void note_level_gone();
 // When a screen went since the last call, the resources skin's cache lets go of the pictures no
 // handle holds (Skin::release_unheld_images); a cache busy with a load is tried again at the next
-// call. The session controller calls it at every step.
+// call. Once a level or mini-game went, the free memory then goes back (give_back_free_memory). The
+// session controller calls it at every step.
 void release_pictures_left_behind();
+// The allocator gives the whole pages it holds free back to the system (malloc_trim on the GNU C
+// library, nothing elsewhere). Walks the heap: meant for the moment a level has gone, not for every
+// step.
+void give_back_free_memory();
+// How often the free memory was given back since the program started (tests follow it).
+std::uint64_t free_memory_given_back();
 
 // Null counts as empty. The language and the texts file: base/SkinLanguage.h.
 void set_skin_file(const char* path);
