@@ -9,7 +9,8 @@
 // copy, and the editor's right-click shuts what it hits in both copies. With "debug/@cheating", F4
 // turns the parlour into its places and the editor's panel, against a reviewed picture.
 // A click on the lamp made while the tip's lesson is only asked for uses the tip, and the lesson goes.
-// A lesson closed unlearnt comes back after the demo's forty seconds of play.
+// A lesson closed unlearnt comes back after the demo's forty seconds of play. The candle the first
+// lesson names is taken by a click after OK, whichever way the parlour plays.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -579,6 +580,65 @@ TEST_F(DemoParlour, TheTasksListsLessonClosedUnlearntComesBackAfterFortySecondsO
               "Find the objects listed here. Click on one in the room to take it.");
     EXPECT_GE(desktop.game().level_time() - closed_at, 39.9f);
     EXPECT_LT(desktop.game().level_time() - closed_at, 41.0f);
+}
+
+} } // namespace
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+// The first lesson a new player meets says "A candle! Take it": whichever way the parlour plays, the
+// candle is taken by the first click on it after OK, made as a hesitant player makes it, a few
+// seconds later (the lesson does not come back over it meanwhile), before any match is held.
+class DemoParlourCandle : public DemoParlour, public ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryPlay, DemoParlourCandle,
+                         ::testing::Values("by_title", "by_keys", "by_image", "search_pairs"));
+
+TEST_P(DemoParlourCandle, TheCandleOfTheFirstLessonIsTakenByAClickAfterOk)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour", true, GetParam());
+    gui::GameDesktop& desktop = world.desktop();
+    logic::Game& game = desktop.game();
+    gui::EmptyScreen* lesson = nullptr;
+    for (int i = 0; i < 600 && lesson == nullptr; ++i) {
+        world.Play(1);
+        lesson = dynamic_cast<gui::EmptyScreen*>(world.top());
+    }
+    ASSERT_NE(lesson, nullptr);
+    auto* bubble = dynamic_cast<gui::TutorTooltip*>(lesson->controls().front().get());
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(velko::narrow_string(bubble->text()), "A candle! Take it, the candlestick needs it.");
+    const logic::LightObjsTable& lights = logic::LightObjsTable::get(game.objs_data_manager());
+    EXPECT_FALSE(game.keys_holder().has_key(lights.item));
+    EXPECT_FALSE(game.keys_holder().has_key(lights.lighter_name));
+    bubble->close();
+    world.Step();
+    world.Step();
+    ASSERT_EQ(world.top(), &world.screen());
+
+    std::shared_ptr<logic::MaterialObj> candle;
+    for (const logic::ObjPtr& obj : game.objs())
+        if (auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj); material && material->name() == lights.item)
+            candle = material;
+    ASSERT_NE(candle, nullptr);
+    // Four seconds to read, find the candle and click, the mouse away from the edges that scroll.
+    MoveMouse(world, 512, 300);
+    const float closed_at = game.level_time();
+    while (game.level_time() < closed_at + 4.0f)
+        world.Play(1);
+    ASSERT_EQ(world.top(), &world.screen()) << "a lesson came up over the candle";
+    const logic::BoxF box = candle->shape()->bounds();
+    const int x = static_cast<int>((box.left + box.right) / 2), y = static_cast<int>((box.top + box.bottom) / 2);
+    MoveMouse(world, x, y);
+    ASSERT_TRUE(candle->shape()->contains({static_cast<float>(x), static_cast<float>(y)}));
+    const std::uint32_t at = static_cast<std::uint32_t>(x) | (static_cast<std::uint32_t>(y) << 16);
+    velko::game::gui::ScreenSystem& system = *world.app().screen_system();
+    system.handle_message(platform::WM_LBUTTONDOWN, 1, at);
+    system.handle_message(platform::WM_LBUTTONUP, 0, at);
+    world.Play(2);
+    EXPECT_TRUE(game.keys_holder().has_key(lights.item));
+    EXPECT_FALSE(game.keys_holder().has_key(lights.lighter_name));
+    EXPECT_EQ(std::find(game.objs().begin(), game.objs().end(), candle), game.objs().end()) << "the candle is still there";
 }
 
 } } // namespace

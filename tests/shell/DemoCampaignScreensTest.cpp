@@ -438,6 +438,90 @@ TEST_F(DemoCampaignScreens, TheComicsNextButtonStandsApartFromTheMapsBackButton)
     }
 }
 
+// The last action of a level ends on the map, where the badges of the levels it opens fade in: the
+// button that ends that action (a won room's and a won mini-game's Continue, a comic's Next) must lie
+// clear of every badge, so that a double click on it, or one click too many, cannot open a room the
+// player did not choose (the walking game's Continue stood over the gallery's badge).
+TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMap)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    LogInAPlayer(controller.session());
+    const auto rect = [](const fenwix::Control& control) {
+        const auto at = control.absolute_position();
+        const auto size = control.dimensions();
+        return fenwix::IntRect{at.x, at.y, at.x + size.width, at.y + size.height};
+    };
+    const auto meet = [](const fenwix::IntRect& a, const fenwix::IntRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const auto text = [](const fenwix::IntRect& r) {
+        return std::to_string(r.left) + ", " + std::to_string(r.top) + " - " + std::to_string(r.right) + ", " +
+               std::to_string(r.bottom);
+    };
+
+    // Every badge of both chapters, as big as its picture.
+    gui::CampaignScreen* map = controller.campaign_screen(false, false);
+    system.push_screen(map);
+    system.calculate();
+    ASSERT_EQ(system.top(), map);
+    std::vector<std::pair<std::string, fenwix::IntRect>> badges;
+    for (int level = 0; level < 6; ++level) {
+        const std::string id = "level" + std::to_string(level);
+        gui::LevelButton badge(map->control(), "menu/campaign/level-button/" + id, id);
+        ASSERT_NE(badge.normal_image(), nullptr) << id;
+        const auto at = fenwix::skin()->position("menu/campaign/level-button/" + id);
+        badges.push_back({id, {at.x, at.y, at.x + badge.normal_image()->GetWidth(),
+                               at.y + badge.normal_image()->GetHeight()}});
+    }
+
+    // The buttons as the player meets them, each dialog on top of the map.
+    std::vector<std::pair<std::string, fenwix::IntRect>> buttons;
+    {
+        gui::MiniGameCompleteScreen done(&system, [] {});
+        done.set_text("menu/LockOpen");
+        system.push_modal_screen(&done);
+        system.calculate();
+        ASSERT_EQ(system.top(), &done);
+        buttons.push_back({"a won mini-game's Continue", rect(*done.button("/continue"))});
+        system.pop_screen();
+        system.calculate();
+    }
+    {
+        gui::LevelCompleteScreen won(&system, velko::PooledString("0;0"), [] {});
+        system.push_modal_screen(&won);
+        system.calculate();
+        ASSERT_EQ(system.top(), &won);
+        buttons.push_back({"a won room's Continue", rect(*won.button("/continue"))});
+        system.pop_screen();
+        system.calculate();
+    }
+    for (const char* folder : {"start", "c1"}) {
+        auto comics = gui::create_comics_screen(&system, std::string("data/gui/comics/") + folder,
+                                                std::string("menu/comics/") + folder, [] {});
+        controller.push_screen(comics);
+        system.calculate();
+        ASSERT_EQ(system.top(), comics.get());
+        buttons.push_back({std::string("the comic ") + folder + "'s Next", rect(comics->next_button())});
+        system.pop_screen();
+        system.calculate();
+    }
+
+    for (const auto& [name, button] : buttons) {
+        ASSERT_LT(button.left, button.right) << name;
+        ASSERT_LT(button.top, button.bottom) << name;
+        // Inside the screen, where the player can click it.
+        EXPECT_TRUE(button.left >= 0 && button.top >= 0 && button.right <= 1024 && button.bottom <= 768)
+            << name << " at " << text(button);
+        for (const auto& [id, badge] : badges)
+            EXPECT_FALSE(meet(button, badge)) << name << " at " << text(button) << " over the badge " << id << " at "
+                                              << text(badge);
+    }
+}
+
 // The level loading screen of the demo covers the screen, so the loading picture it draws reaches the
 // frame: the line "Loading" and its percentage show in white on the black, where a screen of no size
 // would leave the whole frame black.

@@ -287,7 +287,7 @@ const MapLook kChapter0{{{{230, 560}, {470, 330}, {800, 500}}},
                         {0.42f, 0.24f, 0.10f, 0.9f}, 925.0f, 590.0f};
 // The second chapter, the grounds in autumn: a paler, greyer sheet with slate mountains, a lake and
 // rust-coloured woods. The places: the garden, the gallery, and the study with the shed and the pantry.
-const MapLook kChapter1{{{{190, 330}, {520, 560}, {830, 300}}},
+const MapLook kChapter1{{{{190, 330}, {648, 560}, {830, 300}}},
                         {0.90f, 0.87f, 0.76f, 1}, {0.70f, 0.66f, 0.55f, 1}, {0.33f, 0.30f, 0.26f, 1},
                         {0.40f, 0.44f, 0.50f, 0.6f}, 4, 120.0f, 26.0f, true,
                         false, 560.0f, 330.0f, {0.30f, 0.47f, 0.58f, 0.9f},
