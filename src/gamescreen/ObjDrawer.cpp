@@ -89,6 +89,18 @@ bool empty_region(const logic::PresentationData::EditRect& r)
     return r.right - r.left <= 0 || r.bottom - r.top <= 0;
 }
 
+// Whether any number of the record is NaN.
+bool holds_nan(const logic::ObjDrawingParams& params)
+{
+    const auto any_nan = [](const auto& values) {
+        return std::any_of(values.begin(), values.end(), [](float v) { return std::isnan(v); });
+    };
+    const auto nan_point = [](Point2 p) { return std::isnan(p.x) || std::isnan(p.y); };
+    return any_nan(params.render_values) || any_nan(params.render_values_extra) || std::isnan(params.angle) ||
+           std::isnan(params.scale) || std::any_of(params.corners.begin(), params.corners.end(), nan_point) ||
+           nan_point(params.size) || nan_point(params.pivot);
+}
+
 // ---- The mesh --------------------------------------------------------------------------------
 
 struct Cut {
@@ -372,27 +384,32 @@ std::shared_ptr<RainDrawer> ObjDrawer::create_rain_drawer(const MemoryImagePtr& 
 
 ObjDrawer::CachePtr ObjDrawer::presentation_cache(const std::string& name, const logic::ObjDrawingParams& params)
 {
-    if (cache_for(name, params) == nullptr)
+    if (look_up_cache(name, params) == nullptr)
         return {};
     return m_caches.find(name)->second;
 }
 
-ObjDrawer::PresentationCache* ObjDrawer::cache_for(const std::string& name, const logic::ObjDrawingParams& params)
+ObjDrawer::PresentationCache* ObjDrawer::look_up_cache(const std::string& name, const logic::ObjDrawingParams& params)
 {
-    // Drawn every frame: one lookup in the objects data and one in the caches when nothing changed.
     const logic::ObjsDataManager* data = objs_data();
     if (data == nullptr)
         return nullptr;
-    const auto& presentations = data->contents().presentations;
-    const auto known = presentations.find(name);
-    if (known == presentations.end() || !known->second)
+    const logic::ObjsDataManager::Data& catalogue = data->contents();
+    // Taken before anything is built: a change made meanwhile shows at the next draw.
+    const std::uint64_t mark = catalogue.presentations.mark();
+    const auto known = catalogue.presentations.find(name);
+    if (known == catalogue.presentations.end() || !known->second)
         return nullptr;
-    const logic::PresentationDataPtr& presentation = known->second;
-    // The common case: the presentation drawn last, unchanged (parameters equal to those it was
-    // built with were found usable then).
+    const logic::PresentationDataPtr presentation = known->second;
+    const auto found_in_catalogue = [&](PresentationCache* cache) {
+        cache->catalogue_mark = mark;
+        cache->catalogue_record = presentation.get();
+        return cache;
+    };
+    // The presentation drawn last, unchanged.
     if (m_presentation_last != nullptr && m_presentation_last->name.view() == name &&
         params == m_presentation_last->params && empty_region(presentation->edit_rect))
-        return m_presentation_last;
+        return found_in_catalogue(m_presentation_last);
     // A damaged marking or save: no picture can be sized from these.
     if (!usable_params(params)) {
         expect_failed(("finite drawing params of the presentation " + name).c_str());
@@ -405,18 +422,19 @@ ObjDrawer::PresentationCache* ObjDrawer::cache_for(const std::string& name, cons
         const bool region = !empty_region(presentation->edit_rect);
         const bool same = params == cache.params;
         if (same && !region)
-            return &cache;
+            return found_in_catalogue(&cache);
         keep_image_cache = same;
     } else {
         auto made = std::make_shared<PresentationCache>();
         made->name = PooledString(name.data(), name.size());
+        made->name_length = name.size();
         made->presentation_data = presentation;
         found = m_caches.emplace(name, std::move(made)).first;
     }
     // Held while it builds: nothing else may drop it meanwhile.
     const CachePtr cache = found->second;
     build(*cache, params, keep_image_cache);
-    return cache.get();
+    return found_in_catalogue(cache.get());
 }
 
 void ObjDrawer::build(PresentationCache& cache, const logic::ObjDrawingParams& params, bool keep_image_cache)
@@ -442,6 +460,7 @@ void ObjDrawer::build(PresentationCache& cache, const logic::ObjDrawingParams& p
     // The parameters are kept even without a picture, so that a missing one is asked for once per
     // parameter set rather than at every draw.
     cache.params = params;
+    cache.params_compare_as_bits = !holds_nan(params);
     if (source == nullptr) {
         cache.frame_size = {};
         cache.image.reset();

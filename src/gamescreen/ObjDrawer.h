@@ -19,6 +19,7 @@
 // the level's drawers while the desktop neither updates nor draws; every build keeps its working
 // state to itself, so builds on two threads never meet. Everything else runs on the main thread.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -125,6 +126,8 @@ class ObjDrawer {
 public:
     struct PresentationCache {
         PooledString name;
+        // The name's length in bytes.
+        std::size_t name_length = 0;
         logic::PresentationDataPtr presentation_data;
         logic::ObjDrawingParams params;
         // One frame of the source picture; 0, 0 when none was loaded.
@@ -143,6 +146,12 @@ public:
         // One box of visible pixels per frame, built on first use.
         std::vector<IntBox> frames_visible_boxes;
         std::shared_ptr<fenwix::AnimationData> animation_orig_data;
+        // The catalogue's record of the name when its presentations bore this mark (0: not yet
+        // looked up). While the mark stands, the record is the one filed under the name.
+        std::uint64_t catalogue_mark = 0;
+        const logic::PresentationData* catalogue_record = nullptr;
+        // The params hold no NaN: params of equal bits are equal params.
+        bool params_compare_as_bits = false;
 
         // A single frame covers the whole drawn picture.
         FramePlacement frame_placement(std::uint32_t frame) const;
@@ -224,6 +233,9 @@ protected:
 
 private:
     // The cache for the params (built when needed); null as presentation_cache answers empty.
+    // look_up_cache finds it in the catalogue; cache_for, for the draw, first takes the cache drawn
+    // last when neither the catalogue nor the presentation nor the params changed since.
+    PresentationCache* look_up_cache(const std::string& name, const logic::ObjDrawingParams& params);
     PresentationCache* cache_for(const std::string& name, const logic::ObjDrawingParams& params);
     // The building steps.
     void build(PresentationCache& cache, const logic::ObjDrawingParams& params, bool keep_image_cache);

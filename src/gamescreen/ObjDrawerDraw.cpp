@@ -1,9 +1,14 @@
 // The object drawer's drawing side: the picture, the sliding strip, the rain, the outline and the
 // shadow, the animations' step, and the questions the hit tests ask of what was drawn.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
+#include <string_view>
+#include <type_traits>
 
 #include "base/ConfigChanges.h"
 #include "base/ConfigStore.h"
@@ -107,7 +112,133 @@ private:
     std::uint32_t m_min_alpha;
 };
 
+// A region of no width or height: nothing of the picture changed.
+bool empty_region(const logic::PresentationData::EditRect& r)
+{
+    return r.right - r.left <= 0 || r.bottom - r.top <= 0;
+}
+
+// Whether two drawing records hold the same bits, the one byte of padding after the flags aside.
+bool same_bits(const logic::ObjDrawingParams& a, const logic::ObjDrawingParams& b)
+{
+    using Params = logic::ObjDrawingParams;
+    static_assert(std::is_trivially_copyable_v<Params> && std::is_standard_layout_v<Params>);
+    // The fields up to the flags, then from the angle on: only padding lies between.
+    constexpr std::size_t head = offsetof(Params, render_flag_b) + sizeof(bool);
+    constexpr std::size_t tail = offsetof(Params, angle);
+    static_assert(tail >= head && tail - head < alignof(float) && sizeof(Params) == 104 &&
+                      offsetof(Params, pivot) + sizeof(logic::Point2) == sizeof(Params),
+                  "the layout this compares: a new field of the record must be compared here too");
+    // 16-byte blocks: the head's (the last overlapping the one before), then the tail's (the last
+    // likewise).
+    using Block = std::uint64_t __attribute__((vector_size(16)));
+    constexpr std::size_t block = sizeof(Block);
+    static_assert(head >= block && sizeof(Params) - tail >= block);
+    constexpr std::size_t head_blocks = (head + block - 1) / block;
+    constexpr std::size_t tail_blocks = (sizeof(Params) - tail + block - 1) / block;
+    constexpr std::array<std::size_t, head_blocks + tail_blocks> offsets = [] {
+        std::array<std::size_t, head_blocks + tail_blocks> at{};
+        for (std::size_t i = 0; i < head_blocks; ++i)
+            at[i] = std::min(i * block, head - block);
+        for (std::size_t i = 0; i < tail_blocks; ++i)
+            at[head_blocks + i] = std::min(tail + i * block, sizeof(Params) - block);
+        return at;
+    }();
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    Block differ{};
+#pragma GCC unroll 16
+    for (const std::size_t at : offsets) {
+        Block u;
+        Block v;
+        std::memcpy(&u, x + at, block);
+        std::memcpy(&v, y + at, block);
+        differ |= u ^ v;
+    }
+    return (differ[0] | differ[1]) == 0;
+}
+
+// As a == b, without a library call for names of a few words.
+bool same_text(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    // A word of each text at the offset; the two words read from a short text overlap.
+    const auto differ = [&]<class Word>(Word, std::size_t at) {
+        Word u;
+        Word v;
+        std::memcpy(&u, x + at, sizeof u);
+        std::memcpy(&v, y + at, sizeof v);
+        return u != v;
+    };
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (x[i] != y[i])
+                return false;
+        }
+        return true;
+    }
+    if (n <= 8)
+        return !differ(std::uint32_t{}, 0) && !differ(std::uint32_t{}, n - 4);
+    if (n <= 16)
+        return !differ(std::uint64_t{}, 0) && !differ(std::uint64_t{}, n - 8);
+    for (std::size_t at = 0; at + 8 < n; at += 8) {
+        if (differ(std::uint64_t{}, at))
+            return false;
+    }
+    return !differ(std::uint64_t{}, n - 8);
+}
+
+// As params == cache.params; equal bits answer at once when they cannot hide a NaN.
+bool same_params(const ObjDrawer::PresentationCache& cache, const logic::ObjDrawingParams& params)
+{
+    return (cache.params_compare_as_bits && same_bits(params, cache.params)) || params == cache.params;
+}
+
 } // namespace
+
+// Inline: only the draw asks, every frame.
+inline ObjDrawer::PresentationCache* ObjDrawer::cache_for(const std::string& name,
+                                                         const logic::ObjDrawingParams& params)
+{
+    const logic::ObjsDataManager* data = objs_data();
+    if (data == nullptr)
+        return nullptr;
+    // The presentation drawn last, unchanged, costs no lookup while the catalogue stands as it was
+    // when its record was found (parameters equal to those it was built with were found usable then).
+    PresentationCache* const last = m_presentation_last;
+    if (last != nullptr && last->catalogue_mark == data->contents().presentations.mark() &&
+        same_text(std::string_view(last->name.c_str(), last->name_length), name) && same_params(*last, params) &&
+        empty_region(last->catalogue_record->edit_rect))
+        return last;
+    return look_up_cache(name, params);
+}
+
+// Inline: only the draw asks.
+[[gnu::always_inline]] inline void ObjDrawer::draw_picture(Zest::Graphics& g, PresentationCache& cache)
+{
+    const bool animated = cache.spot.animation() != nullptr;
+    if (accelerated()) {
+        if (animated) {
+            cache.spot.set_position_f(m_position.x, m_position.y);
+            cache.spot.draw_visible(&g);
+        } else {
+            g.DrawImageF(cache.image.get(), m_position.x, m_position.y);
+        }
+        return;
+    }
+    const std::int32_t x = truncated(m_position.x);
+    const std::int32_t y = truncated(m_position.y);
+    if (animated) {
+        cache.spot.set_position(x, y);
+        cache.spot.draw_visible(&g);
+    } else {
+        g.DrawImage(cache.image.get(), x, y);
+    }
+}
 
 void ObjDrawer::draw(Zest::Graphics& g, const std::string& name, math::Vector2 position,
                      const logic::ObjDrawingParams& params, bool highlight)
@@ -146,28 +277,6 @@ void ObjDrawer::draw(Zest::Graphics& g, const std::string& name, math::Vector2 p
         g.DrawRect(truncated(box.left), truncated(box.top), truncated(box.right - box.left),
                    truncated(box.bottom - box.top));
         g.SetColor(color);
-    }
-}
-
-void ObjDrawer::draw_picture(Zest::Graphics& g, PresentationCache& cache)
-{
-    const bool animated = cache.spot.animation() != nullptr;
-    if (accelerated()) {
-        if (animated) {
-            cache.spot.set_position_f(m_position.x, m_position.y);
-            cache.spot.draw_visible(&g);
-        } else {
-            g.DrawImageF(cache.image.get(), m_position.x, m_position.y);
-        }
-        return;
-    }
-    const std::int32_t x = truncated(m_position.x);
-    const std::int32_t y = truncated(m_position.y);
-    if (animated) {
-        cache.spot.set_position(x, y);
-        cache.spot.draw_visible(&g);
-    } else {
-        g.DrawImage(cache.image.get(), x, y);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -459,6 +460,98 @@ TEST_F(ObjDrawerTest, ParametersThatAreNoNumbersBuildNoCache)
         EXPECT_NE(log_since(mark).find("EXPECT: finite drawing params of the presentation cup"), std::string::npos);
     }
     EXPECT_TRUE(drawer.caches().empty());
+}
+
+TEST_F(ObjDrawerTest, ACatalogueChangeIsSeenAtTheNextDraw)
+{
+    // The draw keeps the record it found until the catalogue changes: each change below must show at
+    // the very next draw of the same presentation with the same parameters.
+    const logic::ObjDrawingParams p = rect_params(2, 2);
+    Zest::MemoryImage target(nullptr);
+    target.Create(4, 4);
+    Zest::Graphics g(&target);
+    const struct {
+        const char* change;
+        std::function<void(TestDrawer&)> apply;
+        bool drawn;
+        int build_count;  // of the cache drawn, after the draw
+    } cases[] = {
+        {"the presentation taken out", [](TestDrawer& d) { d.data.contents().presentations.erase("cup"); }, false, 0},
+        {"its record emptied", [](TestDrawer& d) { d.data.contents().presentations["cup"] = nullptr; }, false, 0},
+        {"a new record with a changed region",
+         [](TestDrawer& d) {
+             auto record = std::make_shared<logic::PresentationData>();
+             record->file_name = "cup";
+             record->edit_rect = {0, 0, 1, 1};
+             d.data.contents().presentations["cup"] = record;
+         },
+         true, 1},
+        {"every record taken out", [](TestDrawer& d) { d.data.contents().presentations.clear(); }, false, 0},
+        {"another catalogue in place",
+         [](TestDrawer& d) { d.data = logic::ObjsDataManager(std::make_shared<logic::ObjsDataManager::Data>()); },
+         false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        TestDrawer drawer;
+        drawer.add("cup", filled(2, 2, 0xFF204060u));
+        drawer.draw(g, "cup", {0.0f, 0.0f}, p, false);
+        drawer.draw(g, "cup", {0.0f, 0.0f}, p, false);
+        ASSERT_NE(drawer.presentation_curr_data(), nullptr);
+        const gui::ObjDrawer::CachePtr cache = drawer.caches().at("cup");
+        ASSERT_EQ(cache->build_count, 0);
+
+        c.apply(drawer);
+        target.Clear();
+        drawer.draw(g, "cup", {0.0f, 0.0f}, p, false);
+        EXPECT_EQ(drawer.presentation_curr_data() != nullptr, c.drawn);
+        EXPECT_EQ(target.GetBits()[0] >> 24 == 0xFFu, c.drawn);
+        EXPECT_EQ(cache->build_count, c.build_count);
+    }
+}
+
+TEST_F(ObjDrawerTest, TheDrawRebuildsForEveryChangedParameterAndOnlyForThose)
+{
+    // Parameters compare number by number: a zero of either sign is the same, a NaN is never equal
+    // to itself (the picture is made again at every draw), and any other field changed, from the
+    // first to the last, makes it again.
+    const auto with = [](auto change) {
+        logic::ObjDrawingParams p = rect_params(2, 2);
+        change(p);
+        return p;
+    };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* change;
+        logic::ObjDrawingParams first;
+        logic::ObjDrawingParams second;
+        int builds_after_three_draws;
+    } cases[] = {
+        {"nothing", rect_params(2, 2), rect_params(2, 2), 0},
+        {"zero's sign", with([](auto& p) { p.render_values[1] = 0.0f; }),
+         with([](auto& p) { p.render_values[1] = -0.0f; }), 0},
+        {"a NaN kept", with([](auto& p) { p.render_values_extra[2] = nan; }),
+         with([](auto& p) { p.render_values_extra[2] = nan; }), 2},
+        {"the first value", rect_params(2, 2), with([](auto& p) { p.render_values[0] = 0.5f; }), 1},
+        {"the last byte", rect_params(2, 2), with([](auto& p) { p.render_bytes[11] = 7; }), 1},
+        {"the last flag", rect_params(2, 2), with([](auto& p) { p.render_flag_b = true; }), 1},
+        {"the angle", rect_params(2, 2), with([](auto& p) { p.angle = 1e-6f; }), 1},
+        {"the pivot", rect_params(2, 2), with([](auto& p) { p.pivot.y = 0.25f; }), 1},
+    };
+    Zest::MemoryImage target(nullptr);
+    target.Create(4, 4);
+    Zest::Graphics g(&target);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        TestDrawer drawer;
+        drawer.add("cup", filled(2, 2, 0xFF204060u));
+        drawer.draw(g, "cup", {0.0f, 0.0f}, c.first, false);
+        drawer.draw(g, "cup", {0.0f, 0.0f}, c.second, false);
+        drawer.draw(g, "cup", {0.0f, 0.0f}, c.second, false);
+        ASSERT_NE(drawer.presentation_curr_data(), nullptr);
+        EXPECT_EQ(drawer.presentation_curr_data()->build_count, c.builds_after_three_draws);
+        EXPECT_EQ(drawer.loads["cup"], c.builds_after_three_draws + 1);
+    }
 }
 
 // ---- Drawing -----------------------------------------------------------------------------------

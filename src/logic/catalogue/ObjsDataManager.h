@@ -4,12 +4,15 @@
 //
 // The objects data reader fills the maps through contents(); everyone else only reads. No lock: the
 // catalogue is filled on the main thread, and the level-loading worker reads it while nothing writes.
+// The presentations mark every change (MarkedMap), so that the drawers, which ask for their
+// presentation at every draw, look it up again only after one; read them through a const map.
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "logic/catalogue/MarkedMap.h"
 #include "logic/catalogue/PresentationData.h"
 
 namespace velko::game::logic {
@@ -35,7 +38,7 @@ public:
 
         // Keys are exact byte strings in byte order, so every walk comes out sorted by name.
         std::map<std::string, ObjDataPtr> objs;
-        std::map<std::string, PresentationDataPtr> presentations;
+        MarkedMap<std::string, PresentationDataPtr> presentations;
         std::map<std::string, ShadowDataPtr> shadows;
         // Whether a presentation has a picture in a representation; installed by the reader.
         RepresentationCheck representation_exists;
