@@ -1,7 +1,8 @@
 // The demo's heads-up renderers, played headless on the built demo and compared with a reviewed
 // picture: the parlour with a purse throwing coins, a fairy and a big ghost, at fixed seeds. In the
 // parlour, bad clicks in a row send a ghost of the panel (the demo's fouls), and a tip used brings a
-// fairy. (The dark attic under the torch is DemoScenesDrawnTest's.)
+// fairy. In the attic the fairy wanders over the scene, above the panel. (The dark attic under the
+// torch is DemoScenesDrawnTest's.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include "gamescreen/GhostRenderer.h"
 #include "gamescreen/PurseRenderer.h"
 #include "gamescreen/Interface.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
 #include "logic/game/Game.h"
 #include "logic/game/GameAction.h"
 #include "platform/WindowMessages.h"
@@ -72,6 +75,33 @@ TEST_F(DemoEffects, TheParlourWithCoinsAFairyAndAGhost)
     EXPECT_EQ(log_text().find("Could not load"), std::string::npos);
     EXPECT_EQ(log_text().find("EXPECT: image"), std::string::npos);
     EXPECT_TRUE(MatchesPicture(*scene, "demo_parlour_heads_up.txt", "demo_parlour_heads_up.png"));
+}
+
+// The attic's fairy at the lowest, leftmost point of its wandering stands over the scene, clear of the
+// panel's buttons below it.
+TEST_F(DemoEffects, TheAtticsFairyWandersAboveThePanel)
+{
+    demo_level::DemoLevelWorld world("0;1", "attic");
+    gui::GameDesktop& desktop = world.desktop();
+    world.app().screen_system()->input().set_position(470, 500);
+    world.Play(30);
+    auto fairy = std::make_shared<gui::FairyRenderer>(&desktop);
+    const velko::math::Vector2 low = fairy->movement().area().point(3);
+    fairy->movement().set_position(low);
+    // It stays there: a wander at no speed.
+    fairy->movement().set_speed_and_points(0.0f, 4);
+    desktop.add_renderer(fairy);
+    world.Play(1);
+    EXPECT_FLOAT_EQ(fairy->position().x, low.x);
+    EXPECT_FLOAT_EQ(fairy->position().y, low.y);
+    const int panel_top = desktop.interface().rect().top;
+    EXPECT_LE(fairy->position().y + static_cast<float>(fairy->image_size().height / 2), static_cast<float>(panel_top));
+
+    Zest::MemoryImage frame(nullptr);
+    frame.Create(desktop.dimensions().width, desktop.dimensions().height);
+    Zest::Graphics g(&frame);
+    desktop.draw_into(&g, 0, 0);
+    EXPECT_TRUE(MatchesPicture(frame, "demo_attic_fairy.txt", "demo_attic_fairy.png"));
 }
 
 TEST_F(DemoEffects, BadClicksInTheParlourSendAGhostAndAUsedTipBringsAFairy)
