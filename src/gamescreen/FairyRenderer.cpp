@@ -183,14 +183,22 @@ void FairyRenderer::draw(Zest::Graphics& g)
             return;
         }
     }
-    if (light != nullptr) {
-        const int mode = g.GetDrawMode();
-        g.SetDrawMode(kDrawModeAdditive);
-        g.DrawImageF(light, centre.x - static_cast<float>(half(light->GetCelWidth())),
-                     centre.y - static_cast<float>(half(light->GetCelHeight())));
-        g.SetDrawMode(mode);
+    // Not caught, she keeps to the scene: where her flight crosses the panel (coming in or going out
+    // by the bottom edge, or a curve bending past the scene's edge) she passes under it. Caught, she
+    // flies into the tip button over the panel.
+    Zest::Graphics scene(g);
+    if (!m_caught && control != nullptr) {
+        const fenwix::IntRect view = control->view_rect();
+        const math::Point2<int> at = control->position();
+        scene.ClipRect(view.left - at.x, view.top - at.y, view.right - view.left, view.bottom - view.top);
     }
-    m_fairy.draw_visible(&g);
+    if (light != nullptr) {
+        scene.SetDrawMode(kDrawModeAdditive);
+        scene.DrawImageF(light, centre.x - static_cast<float>(half(light->GetCelWidth())),
+                         centre.y - static_cast<float>(half(light->GetCelHeight())));
+        scene.SetDrawMode(g.GetDrawMode());
+    }
+    m_fairy.draw_visible(&scene);
 }
 
 } // namespace velko::game::gui

@@ -1,7 +1,8 @@
 #pragma once
 // The fairy: it flies in from off the screen, wanders over the visible game area on smooth random
 // curves and, after 20 to 30 seconds of game time ("fairy/@disappear_interval_min", "_max"), flies
-// off again. A click within 69 pixels of its centre catches it (the click does not reach the level):
+// off again; until caught it is drawn only over the scene, passing under the panel where its flight
+// crosses it. A click within 69 pixels of its centre catches it (the click does not reach the level):
 // it flies to the interface's tip button, fading over its last 100 pixels, and charges the tip by
 // "fairy/@tip_progress_inc" (0.25) when it arrives. A fairy already leaving can still be caught.
 //

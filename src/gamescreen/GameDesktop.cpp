@@ -775,8 +775,10 @@ fenwix::IntRect GameDesktop::view_rect() const
     const math::Point2<int> at = position();
     const math::Dimensions2<int> size = dimensions();
     fenwix::IntRect view{at.x, at.y, at.x + size.width, at.y + size.height};
+    // The panel where it stands on the desktop (a strip along the bottom, in the demo): the band it
+    // covers is no part of the view, whatever edge it lies along.
     const fenwix::IntRect panel = m_impl->interface.rect();
-    view.exclude({0, 0, panel.right - panel.left, panel.bottom - panel.top});
+    view.exclude({at.x + panel.left, at.y + panel.top, at.x + panel.right, at.y + panel.bottom});
     return view;
 }
 

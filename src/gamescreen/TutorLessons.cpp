@@ -664,6 +664,13 @@ TutorLesson::Tooltips TutorLesson_Fairy::make_tooltips()
     const std::int32_t top = static_cast<std::int32_t>(std::trunc(at.y)) - size.height / 2;
     if (left < 0 || left + size.width >= s_screen_width.value() || top < 0 || top + size.height >= s_screen_height.value())
         return {};
+    // On a level's desktop she is shown over the scene: one flying in from the bottom edge first
+    // crosses the panel, and the lesson waits until her whole picture has left it.
+    if (GameDesktop* desktop = tutor()->desktop()) {
+        const fenwix::IntRect panel = desktop->interface().rect();
+        if (left < panel.right && panel.left < left + size.width && top < panel.bottom && panel.top < top + size.height)
+            return {};
+    }
     mark_taught();
     return build_tooltips();
 }

@@ -230,7 +230,8 @@ public:
     Tooltips build_tooltips() override;
 };
 
-// The fairy, once her whole picture is on the screen; taught the moment it is shown.
+// The fairy, once her whole picture is on the screen (on a level's desktop: over the scene, clear of
+// the panel); taught the moment it is shown.
 class TutorLesson_Fairy : public TutorLesson {
 public:
     TutorLesson_Fairy();

@@ -1,7 +1,10 @@
 #include "shell/ResultsScreens.h"
 
+#include <utility>
+
 #include "campaign/LevelResult.h"
 #include "campaign/PlayResult.h"
+#include "campaign/Profile.h"
 #include "campaign/ResultsManager.h"
 #include "campaign/Session.h"
 #include "base/Error.h"
@@ -9,6 +12,7 @@
 #include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/TextSpots.h"
+#include "framework/graphics/Color.h"
 #include "shell/PushScreenEffects.h"
 #include "shell/Dialogs.h"
 #include "shell/GameScreenSystem.h"
@@ -22,33 +26,46 @@ constexpr const char* k_best_results_key = "menu/best-results";
 constexpr const char* k_level_records_key = "menu/LevelRecordsScreen";
 constexpr std::uint32_t k_rows = 10;
 
+// The name of the player logged in, empty when nobody is.
+std::string current_player_name(const core::Session& session)
+{
+    const std::shared_ptr<core::Profile> profile = session.current_profile();
+    return profile ? profile->name() : std::string();
+}
+
 // Lays out the rows of a two-column table: the player's name and the score, each column starting at
-// its "position" and moving by its "offset" from row to row.
+// its "position" and moving by its "offset" from row to row. The rows of the player logged in are
+// drawn in the colour of "/current" when the table has one, so that players find themselves.
 class TableRows {
 public:
-    TableRows(const std::string& key, std::vector<std::shared_ptr<fenwix::StringSpot>>& spots)
-        : m_key(key), m_spots(spots), m_skin(fenwix::existing_skin())
+    TableRows(const std::string& key, std::vector<std::shared_ptr<fenwix::StringSpot>>& spots, std::string player)
+        : m_key(key), m_spots(spots), m_skin(fenwix::existing_skin()), m_player(std::move(player))
     {
         m_name_at = m_skin.position(key + "/name");
         m_name_step = m_skin.offset(key + "/name");
         m_score_at = m_skin.position(key + "/score");
         m_score_step = m_skin.offset(key + "/score");
+        m_marks_player = !m_player.empty() && m_skin.value_exist_at(key + "/current", "color");
+        if (m_marks_player)
+            m_player_color = m_skin.color(key + "/current");
     }
 
     void add(const std::string& name, std::int32_t score)
     {
-        add_spot(m_key + "/name", wide_string(name), m_name_at);
-        add_spot(m_key + "/score", wide_string(int_to_string(score)), m_score_at);
+        const bool players = m_marks_player && name == m_player;
+        add_spot(m_key + "/name", wide_string(name), m_name_at, players);
+        add_spot(m_key + "/score", wide_string(int_to_string(score)), m_score_at, players);
         m_name_at = {m_name_at.x + m_name_step.x, m_name_at.y + m_name_step.y};
         m_score_at = {m_score_at.x + m_score_step.x, m_score_at.y + m_score_step.y};
     }
 
 private:
-    void add_spot(const std::string& column, const std::u16string& text, const math::Point2<std::int32_t>& at)
+    void add_spot(const std::string& column, const std::u16string& text, const math::Point2<std::int32_t>& at,
+                  bool players)
     {
         auto spot = std::make_shared<fenwix::StringSpot>();
         spot->set_font(m_skin.font(column + "/font"));
-        spot->set_color(m_skin.color(column));
+        spot->set_color(players ? m_player_color : m_skin.color(column));
         spot->set_text(text);
         const math::Dimensions2<int> size = spot->size();
         spot->set_dimensions(size.width, size.height);
@@ -59,6 +76,9 @@ private:
     std::string m_key;
     std::vector<std::shared_ptr<fenwix::StringSpot>>& m_spots;
     const fenwix::Skin& m_skin;
+    std::string m_player;
+    bool m_marks_player = false;
+    Zest::Color m_player_color;
     math::Point2<std::int32_t> m_name_at;
     math::Point2<std::int32_t> m_name_step;
     math::Point2<std::int32_t> m_score_at;
@@ -97,7 +117,7 @@ void BestResultsScreen::refresh()
         m_clear->disable();
         return;
     }
-    TableRows rows(k_best_results_key, m_spots);
+    TableRows rows(k_best_results_key, m_spots, current_player_name(session_controller().session()));
     for (const core::ResultEntry& entry : entries) {
         const auto* score = dynamic_cast<const core::GameScoreResult*>(entry.result().get());
         const bool result = score != nullptr;
@@ -175,7 +195,7 @@ void LevelRecordsScreen::refresh()
     control()->mark_dirty();
     if (records.empty())
         return;
-    TableRows rows(k_level_records_key, m_spots);
+    TableRows rows(k_level_records_key, m_spots, current_player_name(session_controller().session()));
     for (const core::ScoreLevelResultPtr& record : records)
         if (record)
             rows.add(record->player_name().str(), record->score());

@@ -3,7 +3,8 @@
 //
 // BestResultsScreen ("menu/best-results") shows the ten best results of all players, one row each:
 // the player's name ("/name": position of the first row, offset to the next, colour, font resource at
-// "/name/font") and the score ("/score", likewise). Only game-score results are shown; an entry of
+// "/name/font") and the score ("/score", likewise); the rows of the player logged in take the colour
+// of "/current" when the skin gives one. Only game-score results are shown; an entry of
 // another kind is logged and skipped without taking a row. "/cancel" and Esc close it; "/clear" asks
 // for the removal confirmation, then empties the results and refills the skin's default rows. An
 // empty table disables "/clear". The table is rebuilt whenever the screen comes on top.

@@ -1,9 +1,9 @@
 // A won room of the built demo and its records: the player's score takes a place among the room's
 // default results (so the level-complete dialog names the place), and the records opened from the
-// dialog list the player's row among them under the box's title, against a reviewed picture. The
-// default results of every demo room leave a place to a player who wins it with no more than its
-// prize. The restart question over the gallery promises only what a restart keeps (the score the
-// player came in with; the objects are hidden anew), against a reviewed picture.
+// dialog list the player's row among them, marked, under the box's title, against a reviewed
+// picture. The default results of every demo room leave a place to a player who wins it with no more
+// than its prize. The restart question over the gallery promises only what a restart keeps (the score
+// the player came in with; the objects are hidden anew), against a reviewed picture.
 #include <gtest/gtest.h>
 
 #include <cstdint>

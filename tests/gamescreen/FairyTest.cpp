@@ -1,14 +1,16 @@
 // The fairy on a headless level: the spawner's schedule (none while the tip is charged, 10 to 15
 // seconds ahead otherwise, one fairy and one action 25 when due); catching it within 69 pixels of its
 // truncated centre; the faded alpha of a caught fairy; the tip charge of a caught fairy only, also of
-// one caught while leaving. And the animation renderer: a strip too short for its frames, a paused
-// game holding the frame, the scene's scroll followed, and game action 3.
+// one caught while leaving; its wandering over the scene above the panel. And the animation renderer:
+// a strip too short for its frames, a paused game holding the frame, the scene's scroll followed, and
+// game action 3.
 #include "gamescreen/AnimationRenderer.h"
 #include "gamescreen/FairyRenderer.h"
 #include "gamescreen/FairySpawner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,7 @@
 
 #include "EffectsWorld.h"
 #include "gamescreen/GuiGameActionData.h"
+#include "gamescreen/Interface.h"
 #include "logic/level/Planes.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
@@ -157,6 +160,24 @@ TEST_F(FairyTest, AFairyWithoutItsPictureIsFinished)
     std::filesystem::remove("data/gui/images/fairy_hint.png");
     gui::FairyRenderer fairy(&Desktop());
     EXPECT_TRUE(fairy.is_finished());
+}
+
+// The fairy wanders over the scene, not over the panel along the bottom (rows 250 to 300): the area
+// of its wandering ends above the panel by half its picture, and starts at the desktop's top.
+TEST_F(FairyTest, TheFairyWandersOverTheSceneAboveThePanel)
+{
+    gui::FairyRenderer fairy(&Desktop());
+    ASSERT_FALSE(fairy.is_finished());
+    const int panel_top = Desktop().interface().rect().top;
+    ASSERT_EQ(panel_top, 250);
+    const float half_height = static_cast<float>(fairy.image_size().height / 2);
+    float top = 1e9f, bottom = -1e9f;
+    for (int corner = 0; corner < 4; ++corner) {
+        top = std::min(top, fairy.movement().area().point(corner).y);
+        bottom = std::max(bottom, fairy.movement().area().point(corner).y);
+    }
+    EXPECT_FLOAT_EQ(top, half_height);
+    EXPECT_FLOAT_EQ(bottom, static_cast<float>(panel_top) - half_height);
 }
 
 // ---- Animations ----------------------------------------------------------------------------------------

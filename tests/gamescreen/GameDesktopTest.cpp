@@ -66,8 +66,8 @@ protected:
 TEST_F(GameDesktopTest, EdgeZonesAndArrowKeysScroll)
 {
     Show();
-    // The view lies below the panel's height (the panel counts from the top): (0, 50, 400, 300).
-    ASSERT_EQ(Desktop().view_rect(), (velko::fenwix::IntRect{0, 50, 400, 300}));
+    // The view lies above the panel, a strip of 50 rows along the bottom: (0, 0, 400, 250).
+    ASSERT_EQ(Desktop().view_rect(), (velko::fenwix::IntRect{0, 0, 400, 250}));
     const float step = CameraStep();
     struct Case {
         const char* what;
@@ -80,7 +80,7 @@ TEST_F(GameDesktopTest, EdgeZonesAndArrowKeysScroll)
         {"left zone", "100", 10, 100, false, false, step},
         {"right zone", "100", 390, 100, false, false, -step},
         {"between the zones", "100", 200, 100, false, false, 0.0f},
-        {"a zone outside the view", "100", 10, 20, false, false, 0.0f},
+        {"a zone outside the view, over the panel", "100", 10, 270, false, false, 0.0f},
         {"both zones, as the view is narrower than two", "250", 200, 100, false, false, 0.0f},
         {"left key", "100", 200, 100, true, false, step},
         {"right key", "100", 200, 100, false, true, -step},

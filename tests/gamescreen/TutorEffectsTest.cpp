@@ -1,7 +1,7 @@
 // The lessons that watch the level's heads-up renderers, on the effects' headless level with the
 // tutor's skin: a live big ghost holds the desktop's lessons but not those that bypass the gate; the
-// fairy's lesson waits for her whole picture to lie on the screen, points at her with her light
-// highlighted, and stands in the middle of the level when she flew off meanwhile.
+// fairy's lesson waits for her whole picture to lie on the screen, clear of the panel, points at her
+// with her light highlighted, and stands in the middle of the level when she flew off meanwhile.
 #include "gamescreen/TutorLessons.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST_F(TutorEffectsTest, ALiveGhostHoldsTheDesktopsLessonsButNotThoseThatBypassT
     EXPECT_TRUE(tip->can_teach());
 }
 
-TEST_F(TutorEffectsTest, TheFairysLessonWaitsForHerWholePictureOnTheScreen)
+TEST_F(TutorEffectsTest, TheFairysLessonWaitsForHerWholePictureOnTheScreenClearOfThePanel)
 {
     Show();
     auto* lesson = LessonOf<gui::TutorLesson_Fairy>(Desktop().tutor(), 20);
@@ -94,13 +94,17 @@ TEST_F(TutorEffectsTest, TheFairysLessonWaitsForHerWholePictureOnTheScreen)
         velko::math::Vector2 at;
         bool shown;
     } cases[] = {
-        {"past the left edge", {9.9f, 300.0f}, false},
-        {"at the left edge", {10.9f, 300.0f}, true},
-        {"past the right edge", {1014.0f, 300.0f}, false},
-        {"a pixel in from the right edge", {1013.9f, 300.0f}, true},
+        {"past the left edge", {9.9f, 200.0f}, false},
+        {"at the left edge", {10.9f, 200.0f}, true},
+        {"past the right edge", {1014.0f, 200.0f}, false},
+        {"a pixel in from the right edge", {1013.9f, 200.0f}, true},
         {"past the top", {500.0f, 9.0f}, false},
         {"past the bottom", {500.0f, 758.0f}, false},
         {"a pixel in from the bottom", {500.0f, 757.5f}, true},
+        // The panel (0, 250)-(400, 300): her picture must be clear of it.
+        {"her feet on the panel", {200.0f, 241.0f}, false},
+        {"just above the panel", {200.0f, 240.0f}, true},
+        {"past the panel's right end", {410.9f, 270.0f}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,18 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "campaign/LevelResult.h"
 #include "campaign/PlayResult.h"
+#include "campaign/Profile.h"
+#include "campaign/ProfilesList.h"
 #include "campaign/ResultsManager.h"
 #include "campaign/Session.h"
 #include "base/StringUtils.h"
 #include "fenwix/gui/Buttons.h"
 #include "fenwix/gui/Events.h"
 #include "fenwix/gui/TextSpots.h"
+#include "framework/display/MemoryImage.h"
+#include "framework/graphics/Graphics.h"
 #include "shell/Dialogs.h"
 #include "shell/GameScreenSystem.h"
 #include "shell/SessionController.h"
@@ -37,12 +44,14 @@ const char* const skin_xml = R"(<menu>
     <clear type="default" position="300;260"/>
     <name position="20;40" offset="0;20" color="1;2;3"/>
     <score position="250;40" offset="5;20" color="4;5;6"/>
+    <current color="250;10;10"/>
     <default><player1 score="500"/><player2 score="300"/></default>
   </best-results>
   <LevelRecordsScreen dimensions="400;300">
     <ok type="default" position="20;260"/>
     <name position="30;50" offset="0;18" color="1;2;3"/>
     <score position="260;50" offset="0;18" color="4;5;6"/>
+    <current color="250;10;10"/>
   </LevelRecordsScreen>
   <confirm-remove-results type="plain">
     <text position="10;40"/>
@@ -77,6 +86,23 @@ const char* const common_skin_xml = R"(<menu>
 )";
 
 using Rows = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// Whether the spot, drawn alone on a grey picture, inks some pixel in the colour (within the rounding
+// of the blending).
+bool InksIn(fenwix::StringSpot& spot, std::uint32_t rgb)
+{
+    Zest::MemoryImage picture;
+    picture.Create(400, 300);
+    std::fill(picture.GetBits(), picture.GetBits() + picture.PixelCount(), 0xFF808080u);
+    Zest::Graphics g(&picture);
+    spot.draw_visible(&g);
+    const auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
+        return std::abs(int(a >> shift & 0xFFu) - int(b >> shift & 0xFFu)) <= 12;
+    };
+    return std::any_of(picture.GetBits(), picture.GetBits() + picture.PixelCount(), [&](std::uint32_t pixel) {
+        return near(pixel, rgb, 16) && near(pixel, rgb, 8) && near(pixel, rgb, 0);
+    });
+}
 
 // The (name, score) texts of a table's rows.
 Rows RowsOf(const std::vector<std::shared_ptr<fenwix::StringSpot>>& spots)
@@ -256,6 +282,40 @@ TEST_F(ResultsScreensTest, LevelRecordsShowTheTenBestOfTheLevel)
     Press(27);
     Step();
     EXPECT_TRUE(screen->is_popped());
+}
+
+// A player looks for their own rows: on both tables the rows of the player logged in are drawn, name
+// and score, in the table's colour for them, and every other row in its columns' colours.
+TEST_F(ResultsScreensTest, ThePlayersOwnRowsStandOutInBothTables)
+{
+    Session().profiles().add(std::make_shared<core::Profile>("Demo"));
+    Session().set_current_profile(Session().profiles().find("Demo"));
+    const velko::PooledString hall("hall");
+    for (const auto& [name, score] : std::vector<std::pair<std::string, int>>{{"Anna", 500}, {"Demo", 400}, {"Boris", 300}}) {
+        AddScore(name, score);
+        Session().results_manager().add_result(
+            std::make_shared<core::ScoreLevelResult>(velko::PooledString(name), hall, score / 10));
+    }
+    const auto records = gui::create_level_records_screen(m_system.get(), hall);
+    struct Table {
+        const char* what;
+        const std::vector<std::shared_ptr<fenwix::StringSpot>>& spots;
+    };
+    for (const Table& table : {Table{"best results", Controller().best_results_screen()->spots()},
+                               Table{"level records", records->spots()}}) {
+        SCOPED_TRACE(table.what);
+        ASSERT_EQ(table.spots.size(), 6u);
+        for (std::size_t row = 0; row < 3; ++row) {
+            fenwix::StringSpot& name = *table.spots[2 * row];
+            fenwix::StringSpot& score = *table.spots[2 * row + 1];
+            const bool players = name.text() == u"Demo";
+            EXPECT_EQ(players, row == 1);
+            EXPECT_EQ(InksIn(name, 0xFA0A0Au), players) << velko::narrow_string(name.text());
+            EXPECT_EQ(InksIn(score, 0xFA0A0Au), players) << velko::narrow_string(name.text());
+            EXPECT_EQ(InksIn(name, 0x010203u), !players) << velko::narrow_string(name.text());
+            EXPECT_EQ(InksIn(score, 0x040506u), !players) << velko::narrow_string(name.text());
+        }
+    }
 }
 
 } } // namespace
