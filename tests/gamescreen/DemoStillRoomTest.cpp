@@ -59,7 +59,6 @@ TEST_F(DemoStillRoom, APausedRoomDrawsNothingUntilSomethingOnItChangesOrTheGameG
         SCOPED_TRACE(c.name);
         demo_level::DemoLevelWorld world("0;0", "parlour");
         gui::GameDesktop& desktop = world.desktop();
-        Zest::WidgetManager& manager = *world.app().mWidgetManager;
         test_support::StillFrames frames = Frames(world);
         // The room plays: every update draws it.
         EXPECT_EQ(frames.Draws(60), 60);
@@ -82,11 +81,7 @@ TEST_F(DemoStillRoom, APausedRoomDrawsNothingUntilSomethingOnItChangesOrTheGameG
         EXPECT_FALSE(frames.Update());
 
         // The pointer comes over the dialog: drawn at once, then still again.
-        manager.OnMouseMove(512, 400);
-        EXPECT_TRUE(frames.Update());
-        frames.Draws(12);
-        EXPECT_EQ(frames.Draws(30), 0);
-        EXPECT_EQ(frames.StaleFromFullDraw(), 0);
+        frames.ExpectDrawnOnAPointerMoveThenStill(512, 400);
 
         // The clock lags behind a later play time: drawn until it has caught up, then still again.
         const auto player = world.app().screen_system()->session_controller()->session()
@@ -116,7 +111,6 @@ TEST_F(DemoStillRoom, ALessonOverThePausedRoomDrawsNothingUntilItsBubbleIsClosed
 {
     demo_level::DemoLevelWorld world("0;0", "parlour", true, "by_title");
     gui::GameDesktop& desktop = world.desktop();
-    Zest::WidgetManager& manager = *world.app().mWidgetManager;
     test_support::StillFrames frames = Frames(world);
     // The candle's lesson comes at once over the paused room.
     for (int i = 0; i < 900 && dynamic_cast<gui::EmptyScreen*>(world.top()) == nullptr; ++i)
@@ -129,10 +123,7 @@ TEST_F(DemoStillRoom, ALessonOverThePausedRoomDrawsNothingUntilItsBubbleIsClosed
     EXPECT_EQ(frames.StaleFromFullDraw(), 0);
 
     // The pointer moves: drawn at once, then still again.
-    manager.OnMouseMove(300, 300);
-    EXPECT_TRUE(frames.Update());
-    frames.Draws(12);
-    EXPECT_EQ(frames.Draws(30), 0);
+    frames.ExpectDrawnOnAPointerMoveThenStill(300, 300);
 
     // The bubble is closed: the lesson goes and the room plays again, drawn at every update.
     auto* bubble = dynamic_cast<gui::TutorTooltip*>(lesson->controls().front().get());
@@ -152,7 +143,6 @@ TEST_F(DemoStillRoom, ALessonOverThePausedRoomDrawsNothingUntilItsBubbleIsClosed
 TEST_F(DemoStillRoom, TheWonRoomsDialogDrawsNothingOnceItAndTheRoomStand)
 {
     demo_level::DemoLevelWorld world("0;0", "parlour");
-    Zest::WidgetManager& manager = *world.app().mWidgetManager;
     test_support::StillFrames frames = Frames(world);
     world.desktop().game().mission()->cheat_complete();
     gui::LevelCompleteScreen* dialog = nullptr;
@@ -171,11 +161,7 @@ TEST_F(DemoStillRoom, TheWonRoomsDialogDrawsNothingOnceItAndTheRoomStand)
     EXPECT_EQ(frames.StaleFromFullDraw(), 0);
 
     // The pointer comes over the dialog: drawn at once, then still again.
-    manager.OnMouseMove(512, 400);
-    EXPECT_TRUE(frames.Update());
-    frames.Draws(12);
-    EXPECT_EQ(frames.Draws(30), 0);
-    EXPECT_EQ(frames.StaleFromFullDraw(), 0);
+    frames.ExpectDrawnOnAPointerMoveThenStill(512, 400);
 }
 
 } } // namespace

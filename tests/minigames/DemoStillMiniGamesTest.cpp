@@ -211,11 +211,7 @@ TEST_P(DemoRestingGame, DrawsNothingUntilSomethingOnItChanges)
     EXPECT_EQ(Frames().StaleFromFullDraw(), 0);
 
     // The pointer comes over the board: drawn at once, then still again.
-    m_app->mWidgetManager->OnMouseMove(500, 400);
-    EXPECT_TRUE(Frames().Update());
-    Frames().Draws(12);
-    EXPECT_EQ(Frames().Draws(30), 0);
-    EXPECT_EQ(Frames().StaleFromFullDraw(), 0);
+    Frames().ExpectDrawnOnAPointerMoveThenStill(500, 400);
 
     if (!c.press_at)
         return;

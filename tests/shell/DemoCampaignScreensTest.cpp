@@ -86,6 +86,23 @@ protected:
         EXPECT_NE(button.state_image(0), nullptr);
         EXPECT_NE(button.style(0).font, nullptr);
     }
+
+    // Where a control lies on the screen, whether two such boxes meet, and a box as text.
+    static fenwix::IntRect ScreenBox(const fenwix::Control& control)
+    {
+        const auto at = control.absolute_position();
+        const auto size = control.dimensions();
+        return fenwix::IntRect{at.x, at.y, at.x + size.width, at.y + size.height};
+    }
+    static bool Meet(const fenwix::IntRect& a, const fenwix::IntRect& b)
+    {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    }
+    static std::string Text(const fenwix::IntRect& r)
+    {
+        return std::to_string(r.left) + ", " + std::to_string(r.top) + " - " + std::to_string(r.right) + ", " +
+               std::to_string(r.bottom);
+    }
 };
 
 TEST_F(DemoCampaignScreens, TheMapTheTalksAndTheLevelsDialogsBuildFromTheDemoData)
@@ -403,17 +420,12 @@ TEST_F(DemoCampaignScreens, TheComicsNextButtonStandsApartFromTheMapsBackButton)
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
     LogInAPlayer(controller.session());
-    const auto rect = [](const fenwix::Control& control) {
-        const auto at = control.absolute_position();
-        const auto size = control.dimensions();
-        return fenwix::IntRect{at.x, at.y, at.x + size.width, at.y + size.height};
-    };
 
     gui::CampaignScreen* map = controller.campaign_screen(false, false);
     system.push_screen(map);
     system.calculate();
     ASSERT_EQ(system.top(), map);
-    const fenwix::IntRect back = rect(map->back_button());
+    const fenwix::IntRect back = ScreenBox(map->back_button());
     ASSERT_LT(back.left, back.right);
     ASSERT_LT(back.top, back.bottom);
     system.pop_screen();
@@ -426,13 +438,9 @@ TEST_F(DemoCampaignScreens, TheComicsNextButtonStandsApartFromTheMapsBackButton)
         controller.push_screen(comics);
         system.calculate();
         ASSERT_EQ(system.top(), comics.get());
-        const fenwix::IntRect next = rect(comics->next_button());
+        const fenwix::IntRect next = ScreenBox(comics->next_button());
         ASSERT_LT(next.left, next.right);
-        const bool apart = next.right <= back.left || back.right <= next.left || next.bottom <= back.top ||
-                           back.bottom <= next.top;
-        EXPECT_TRUE(apart) << "next " << next.left << ", " << next.top << " - " << next.right << ", " << next.bottom
-                           << " over back " << back.left << ", " << back.top << " - " << back.right << ", "
-                           << back.bottom;
+        EXPECT_FALSE(Meet(next, back)) << "next " << Text(next) << " over back " << Text(back);
         system.pop_screen();
         system.calculate();
     }
@@ -450,18 +458,6 @@ TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMa
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
     LogInAPlayer(controller.session());
-    const auto rect = [](const fenwix::Control& control) {
-        const auto at = control.absolute_position();
-        const auto size = control.dimensions();
-        return fenwix::IntRect{at.x, at.y, at.x + size.width, at.y + size.height};
-    };
-    const auto meet = [](const fenwix::IntRect& a, const fenwix::IntRect& b) {
-        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-    };
-    const auto text = [](const fenwix::IntRect& r) {
-        return std::to_string(r.left) + ", " + std::to_string(r.top) + " - " + std::to_string(r.right) + ", " +
-               std::to_string(r.bottom);
-    };
 
     // Every badge of both chapters, as big as its picture.
     gui::CampaignScreen* map = controller.campaign_screen(false, false);
@@ -486,7 +482,7 @@ TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMa
         system.push_modal_screen(&done);
         system.calculate();
         ASSERT_EQ(system.top(), &done);
-        buttons.push_back({"a won mini-game's Continue", rect(*done.button("/continue"))});
+        buttons.push_back({"a won mini-game's Continue", ScreenBox(*done.button("/continue"))});
         system.pop_screen();
         system.calculate();
     }
@@ -495,7 +491,7 @@ TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMa
         system.push_modal_screen(&won);
         system.calculate();
         ASSERT_EQ(system.top(), &won);
-        buttons.push_back({"a won room's Continue", rect(*won.button("/continue"))});
+        buttons.push_back({"a won room's Continue", ScreenBox(*won.button("/continue"))});
         system.pop_screen();
         system.calculate();
     }
@@ -505,7 +501,7 @@ TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMa
         controller.push_screen(comics);
         system.calculate();
         ASSERT_EQ(system.top(), comics.get());
-        buttons.push_back({std::string("the comic ") + folder + "'s Next", rect(comics->next_button())});
+        buttons.push_back({std::string("the comic ") + folder + "'s Next", ScreenBox(comics->next_button())});
         system.pop_screen();
         system.calculate();
     }
@@ -515,10 +511,10 @@ TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMa
         ASSERT_LT(button.top, button.bottom) << name;
         // Inside the screen, where the player can click it.
         EXPECT_TRUE(button.left >= 0 && button.top >= 0 && button.right <= 1024 && button.bottom <= 768)
-            << name << " at " << text(button);
+            << name << " at " << Text(button);
         for (const auto& [id, badge] : badges)
-            EXPECT_FALSE(meet(button, badge)) << name << " at " << text(button) << " over the badge " << id << " at "
-                                              << text(badge);
+            EXPECT_FALSE(Meet(button, badge)) << name << " at " << Text(button) << " over the badge " << id << " at "
+                                              << Text(badge);
     }
 }
 

@@ -485,11 +485,7 @@ TEST_F(DemoMenus, StillDialogsTheTrophyRoomAndTheComicsDrawNothingUntilSomething
         EXPECT_EQ(draws(60), 0);
         EXPECT_EQ(frames.StaleFromFullDraw(), 0);
         // The pointer comes over it: drawn at once, then still again.
-        manager.OnMouseMove(512, 400);
-        EXPECT_TRUE(update());
-        draws(12);
-        EXPECT_EQ(draws(30), 0);
-        EXPECT_EQ(frames.StaleFromFullDraw(), 0);
+        frames.ExpectDrawnOnAPointerMoveThenStill(512, 400);
         if (comics) {
             // The fly-in of the page: drawn at every update until the page stands in its place.
             comics->on_next();

@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "framework/display/MemoryImage.h"
 #include "framework/widgets/WidgetManager.h"
 
@@ -23,6 +25,17 @@ public:
     StillFrames(Zest::WidgetManager& manager, std::function<void()> step)
         : m_manager(manager), m_step(std::move(step))
     {
+    }
+
+    // The pointer moves to (x, y) over a screen at rest: drawn at that update, then still again, the
+    // picture left the one a full draw makes.
+    void ExpectDrawnOnAPointerMoveThenStill(int x, int y)
+    {
+        m_manager.OnMouseMove(x, y);
+        EXPECT_TRUE(Update());
+        Draws(12);
+        EXPECT_EQ(Draws(30), 0);
+        EXPECT_EQ(StaleFromFullDraw(), 0);
     }
 
     // One update as the loop runs it; whether anything was drawn.
