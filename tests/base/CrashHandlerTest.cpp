@@ -366,7 +366,10 @@ TEST_F(CrashHandlerTest, FaultLeavesCallStackInLogAndDump)
             // Named as the debugging information names it: qualified, without the parameters' types.
             const char* name = platform::symbol_name(reinterpret_cast<void*>(c.faulting_function));
             ASSERT_NE(name, nullptr);
-            const std::string function = function_name(name);
+            // Should the describing program run out of time (a heavily loaded machine), the handler
+            // writes the stack itself, naming each frame by its symbol as it stands.
+            const bool described = log.find("CallStack - log timeout error") == std::string::npos;
+            const std::string function = described ? function_name(name) : std::string(name);
             EXPECT_EQ(lines->front().substr(0, function.size() + 1), function + "(") << lines->front();
         }
         EXPECT_NE(dump->maps.find(executable()), std::string::npos);
