@@ -267,6 +267,82 @@ TEST_F(LightingTest, TheTorchHeldStillIsCutOnceAndAgainAfterAnyChange)
     EXPECT_EQ(m_screen_image->GetBits()[150 * 400 + 200], first[30 * 400 + 30]);
 }
 
+// The torch moved over a darkening of mixed alpha (clear, opaque and partial pixels side by side),
+// to places that overlap the last, lie apart from it or run off the edge: darkening_with_torch is the
+// darkening with the light placed at the mouse alone, and what is drawn is that picture's blit.
+TEST_F(LightingTest, TheMovingTorchDrawsItsPictureWhereverItGoes)
+{
+    Lighting().set_darkening("data/gui/images/dark");
+    Lighting().refresh();
+    Zest::MemoryImage& darkening = *Lighting().darkening();
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            const std::uint32_t alphas[] = {0x00u, 0xFFu, 0x80u, 0x30u};
+            darkening.GetBits()[y * 400 + x] = alphas[(x / 2 + y) % 4] << 24 | 0x102030u;
+        }
+    }
+    darkening.BitsChanged();
+    const gui::Lighting::Point places[] = {{200, 150}, {201, 150}, {204, 153}, {198, 147},
+                                           {3, 100},   {396, 296}, {100, 60},  {101, 61}};
+    for (const gui::Lighting::Point& place : places) {
+        SCOPED_TRACE(testing::Message() << "torch at " << place.x << ", " << place.y);
+        MoveMouse(place.x, place.y);
+        ASSERT_EQ(DrawLighting(Lighting()), Lighting().darkening_with_torch().get());
+
+        Zest::MemoryImage expected(darkening);
+        gui::place_light(expected, Lighting().light_images().image(gui::data_path(gui::Lighting::kLightSourceImage), true).GetImage(),
+                         place.x - 10, place.y - 10, false, kThreshold);
+        Zest::MemoryImage& with_torch = *Lighting().darkening_with_torch();
+        EXPECT_TRUE(std::equal(expected.GetBits(), expected.GetBits() + 400 * 300, with_torch.GetBits()));
+
+        Zest::MemoryImage blitted;
+        blitted.Create(400, 300);
+        Zest::MemoryImage picture(with_torch);
+        Zest::Graphics g(&blitted);
+        g.DrawImage(&picture, 0, 0);
+        EXPECT_TRUE(std::equal(blitted.GetBits(), blitted.GetBits() + 400 * 300, m_screen_image->GetBits()));
+    }
+}
+
+// A torch as large as the screen is high over a darkening clear on its left half: the lit patch has
+// runs of clear pixels long enough for the blit to skip them whole, and they change as the torch
+// moves while the patch keeps its size.
+class WideTorchTest : public LightingTest {
+protected:
+    void BeforeSkins() override
+    {
+        LightingTest::BeforeSkins();
+        effects_world::write_png("data/gui/images/LightSource.png", 300, 300, [](int x, int y) {
+            return (x - 150) * (x - 150) + (y - 150) * (y - 150) <= 140 * 140 ? 0xFFFFFFFFu : 0xFF000000u;
+        });
+    }
+};
+
+TEST_F(WideTorchTest, TheMovingTorchDrawsWhatTheDarkeningNowHoldsUnderIt)
+{
+    Lighting().set_darkening("data/gui/images/dark");
+    Lighting().refresh();
+    Zest::MemoryImage& darkening = *Lighting().darkening();
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 400; ++x)
+            darkening.GetBits()[y * 400 + x] = x < 200 ? 0x00102030u : (0x60u + (x + y) % 3 * 0x40u) << 24 | 0x102030u;
+    }
+    darkening.BitsChanged();
+    for (const int x : {150, 250, 170, 230, 150}) {
+        SCOPED_TRACE(testing::Message() << "torch at x " << x);
+        MoveMouse(x, 150);
+        ASSERT_EQ(DrawLighting(Lighting()), Lighting().darkening_with_torch().get());
+        Zest::MemoryImage blitted;
+        blitted.Create(400, 300);
+        Zest::MemoryImage picture(*Lighting().darkening_with_torch());
+        Zest::Graphics g(&blitted);
+        g.DrawImage(&picture, 0, 0);
+        EXPECT_TRUE(std::equal(blitted.GetBits(), blitted.GetBits() + 400 * 300, m_screen_image->GetBits()));
+        // Right of the darkening's clear half, beside the disc.
+        EXPECT_NE(m_screen_image->GetBits()[2 * 400 + 210], 0u);
+    }
+}
+
 TEST_F(LightingTest, TheAccelerationSettingSwapsTheSourcePictureAtTheNextDraw)
 {
     Lighting().set_darkening("data/gui/images/dark");
