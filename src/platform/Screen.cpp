@@ -232,18 +232,7 @@ struct Screen::Impl final : detail::WindowResource {
             shown_valid = true;
             return {0, count};
         }
-        int first = count;
-        int last = 0;
-        for (int y = 0; y < count; ++y) {
-            const std::uint8_t* row = rows + y * pitch;
-            std::uint8_t* kept = shown_rows.data() + y * row_bytes;
-            if (std::memcmp(row, kept, row_bytes) == 0)
-                continue;
-            std::memcpy(kept, row, row_bytes);
-            first = std::min(first, y);
-            last = y + 1;
-        }
-        return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
+        return take_band(rows, pitch, row_bytes, 0, count);
     }
 
     bool take_cursor(const CursorPicture* picture)
