@@ -310,6 +310,77 @@ TEST(MemoryBlitNormal, EveryPathMatchesTheFormulasForBothSourceKinds)
     });
 }
 
+// A source drawn without a run map is stepped through: each path gives the formulas' pixels, over
+// long runs of every class and over runs a pixel or two long, and no map is built. A palettised
+// source, whose rows are not words, and one whose map is already there use their map.
+TEST(MemoryBlitNormal, ASourceWithoutARunMapGivesTheSamePixelsAndBuildsNone)
+{
+    struct Case {
+        const char* mName;
+        DestKind mDest;
+        Color mColor;
+    };
+    const Case cases[] = {
+        {"fast path", DestKind::Opaque, Color::White},
+        {"white over alpha", DestKind::Alpha, Color::White},
+        {"white over regions of alpha 0, 255 and 128", DestKind::Regions, Color::White},
+        {"grey translucent over alpha", DestKind::Alpha, kGreyTranslucent},
+        {"colour over opaque", DestKind::Opaque, kColour},
+        {"colour translucent over regions", DestKind::Regions, kColourTranslucent},
+    };
+    enum class Map { Argb, ArgbMapBuilt, Palettised };
+    const std::vector<u32> sprites[] = {SpritePixels(true), RandomAlphaSpritePixels()};
+    Zest::testing::ForEachVectorBuild([&] {
+        for (const std::vector<u32>& sprite : sprites)
+            for (const Case& test : cases)
+                for (Map map : {Map::Argb, Map::ArgbMapBuilt, Map::Palettised}) {
+                    SCOPED_TRACE(std::string(test.mName) +
+                                 (map == Map::Argb           ? ", ARGB"
+                                  : map == Map::ArgbMapBuilt ? ", ARGB with its map"
+                                                             : ", palettised") +
+                                 (&sprite == &sprites[0] ? ", runs" : ", random alpha"));
+                    auto source = MakeSourceImage(sprite, kSpriteWidth, kSpriteHeight,
+                                                  map == Map::Palettised ? SourceKind::Palettised : SourceKind::Argb);
+                    source->SetWithoutRunMap(true);
+                    const std::uint8_t* built = map == Map::ArgbMapBuilt ? source->GetRunLengthAlpha() : nullptr;
+                    const std::vector<u32> before = DestPixels(test.mDest, kDestWidth, kDestHeight);
+                    auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
+                    const bool opaque = test.mDest == DestKind::Opaque;
+
+                    dest->BlitImage(source.get(), kAtX, kAtY, kRect, test.mColor, 0);
+
+                    EXPECT_GUARD(*dest);
+                    EXPECT_TRUE(SamePixels(Bits(*dest),
+                                           Expected(before, kDestWidth, kDestHeight, sprite, kSpriteWidth,
+                                                    kRect, kAtX, kAtY,
+                                                    [&](u32 s, u32 d) {
+                                                        return NormalModel(s, d, test.mColor, opaque);
+                                                    }),
+                                           before, kDestWidth));
+                    if (map == Map::Argb)
+                        EXPECT_EQ(source->mRLAlpha, nullptr) << "no map built";
+                    else if (map == Map::ArgbMapBuilt)
+                        EXPECT_EQ(source->mRLAlpha.get(), built) << "the map kept";
+                    else
+                        EXPECT_NE(source->mRLAlpha, nullptr) << "palette rows walk the map";
+                }
+    });
+}
+
+// The flag goes with a copy of the picture.
+TEST(MemoryBlitNormal, ACopyIsDrawnWithoutARunMapToo)
+{
+    auto source = MakeSourceImage(RandomAlphaSpritePixels(), kSpriteWidth, kSpriteHeight, SourceKind::Argb);
+    source->SetWithoutRunMap(true);
+    MemoryImage copy(*source);
+    auto dest = MakeMemoryImage(DestPixels(DestKind::Alpha, kDestWidth, kDestHeight), kDestWidth, kDestHeight);
+    dest->BlitImage(&copy, kAtX, kAtY, kRect, Color::White, 0);
+    EXPECT_EQ(copy.mRLAlpha, nullptr);
+    source->SetWithoutRunMap(false);
+    dest->BlitImage(source.get(), kAtX, kAtY, kRect, Color::White, 0);
+    EXPECT_NE(source->mRLAlpha, nullptr) << "drawn with its map again";
+}
+
 // The composing path's weights come from a quotient of every source alpha by every new alpha:
 // each pair of alphas (source alpha x over destination alpha y) in every vector build.
 TEST(MemoryBlitNormal, EverySourceAlphaOverEveryDestinationAlpha)

@@ -224,7 +224,8 @@ struct CopyStep {
 
 // A row of source words over the destination, a step at a time across the runs of the run map m,
 // in stretches of steps; the map is only looked at between stretches, to jump over a skipped run
-// that covers at least a stretch. pitch is the destination's, in bytes.
+// that covers at least a stretch. Without a map (m null) every stretch is stepped through: the same
+// pixels, the long skipped runs only not jumped. pitch is the destination's, in bytes.
 template <int N, class Pixel, class Step>
 ZEST_VECTOR_KERNEL void DrawRow(Pixel* __restrict d, const std::uint32_t* __restrict s,
                                 const std::uint8_t* m, int width, std::ptrdiff_t pitch,
@@ -239,7 +240,7 @@ ZEST_VECTOR_KERNEL void DrawRow(Pixel* __restrict d, const std::uint32_t* __rest
     ComputeStep<N>(last, d + width - kStep, s + width - kStep, step);
     // Steps start below width - kStep: the last step is stored from last.
     for (int i = 0; i < width - kStep;) {
-        const int skipped = m[i] & -int(step.Skips(s[i]));
+        const int skipped = m != nullptr ? m[i] & -int(step.Skips(s[i])) : 0;
         if (skipped >= kStretch) {
             i += skipped;
             continue;

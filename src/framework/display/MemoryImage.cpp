@@ -83,7 +83,7 @@ MemoryImage::MemoryImage(ZestAppBase* app) : mApp(app)
 MemoryImage::MemoryImage(const MemoryImage& other)
     : Image(other), mBitsVersion(other.mBitsVersion), mTextureHints(other.mTextureHints),
       mForced(other.mForced), mHasTrans(other.mHasTrans), mHasAlpha(other.mHasAlpha),
-      mVolatile(other.mVolatile), mWantPurge(other.mWantPurge), mWantPalette(other.mWantPalette),
+      mVolatile(other.mVolatile), mWithoutRunMap(other.mWithoutRunMap), mWantPurge(other.mWantPurge), mWantPalette(other.mWantPalette),
       mNeedsAnalysis(other.mNeedsAnalysis), mApp(other.mApp), mNativeFormat(other.mNativeFormat)
 {
     // The source is changed only for the duration of the copy: pixels it builds here are dropped

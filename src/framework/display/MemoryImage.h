@@ -154,6 +154,10 @@ public:
     virtual std::uint32_t* GetBits();
     virtual void SetImageMode(bool hasTrans, bool hasAlpha);
     virtual void SetVolatile(bool isVolatile);
+    // For a picture whose pixels change before nearly every draw: blits into memory images build
+    // no alpha run map for it (one would serve a single draw) and step through its rows instead,
+    // drawing the same pixels. Other blits are not concerned.
+    void SetWithoutRunMap(bool without) { mWithoutRunMap = without; }
     // False (nothing changed) when the picture has more than 256 distinct ARGB values.
     virtual bool Palettize();
 
@@ -181,6 +185,7 @@ public:
     // The last analysis found every pixel fully transparent: a blit of the picture draws nothing.
     bool mNothingVisible = false;
     bool mVolatile = false;
+    bool mWithoutRunMap = false; // see SetWithoutRunMap
     bool mWantPurge = false;
     bool mWantPalette = false;
     // The derived stores come from, and go back to, the keep of freed blocks (PixelStore.h).

@@ -523,10 +523,11 @@ ZEST_VECTOR_KERNEL void CopyWords(uint32_t* d, const uint32_t* s, int count)
 // runs blended with each pixel's own alpha. Copies of neighbouring opaque runs (also across rows
 // that follow each other without gaps) are merged into one, so an opaque picture is one copy.
 // With source and destination the same array every copy is done at once, in order. Without a map
-// the source is opaque throughout: each row is one opaque run.
+// the source is opaque throughout (each row is one opaque run), unless stepped: then word rows of
+// another array are drawn by the vector steps alone, each testing its own source words.
 template <int N, class RowAt>
 ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
-                           const uint8_t* map, std::ptrdiff_t mapStride, bool sameArray)
+                           const uint8_t* map, std::ptrdiff_t mapStride, bool sameArray, bool stepped)
 {
     using Row = decltype(rowAt(0));
     constexpr bool kWords = std::is_same_v<Row, WordRow>;
@@ -541,12 +542,12 @@ ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, con
     const int width = area.mWidth;
     if constexpr (kWords) {
         // Steps read a whole vector before they write it: not for a source that is this image.
-        if (map != nullptr && !sameArray) {
+        if ((map != nullptr || stepped) && !sameArray) {
             for (int j = 0; j < area.mHeight; ++j)
-                blit_rows::DrawRow<N>(dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX,
-                                      rowAt(j).mAt,
-                                      map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX,
-                                      width, destStride * std::ptrdiff_t(sizeof(uint32_t)), FastStep{});
+                blit_rows::DrawRow<N>(
+                    dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX, rowAt(j).mAt,
+                    map != nullptr ? map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX : nullptr,
+                    width, destStride * std::ptrdiff_t(sizeof(uint32_t)), FastStep{});
             return;
         }
     }
@@ -589,10 +590,11 @@ ZEST_VECTOR_KERNEL void FastRowsN(uint32_t* dest, std::ptrdiff_t destStride, con
 }
 
 // The composing paths: transparent runs are skipped, every other pixel composed. Without a map
-// the source is opaque throughout.
+// the source is opaque throughout, unless stepped: then every pixel is composed by the vector
+// steps, which leave vectors of transparent source words alone (alpha 0 leaves d in any case).
 template <int N, class RowAt, class Op>
 ZEST_VECTOR_KERNEL void ComposeRowsN(uint32_t* dest, std::ptrdiff_t destStride, const Area& area,
-                              RowAt rowAt, const uint8_t* map, std::ptrdiff_t mapStride,
+                              RowAt rowAt, const uint8_t* map, std::ptrdiff_t mapStride, bool stepped,
                               const ComposeStep<N, Op>& step)
 {
     using Row = decltype(rowAt(0));
@@ -601,14 +603,15 @@ ZEST_VECTOR_KERNEL void ComposeRowsN(uint32_t* dest, std::ptrdiff_t destStride, 
     for (int j = 0; j < area.mHeight; ++j) {
         uint32_t* d = dest + std::ptrdiff_t(area.mDestY + j) * destStride + area.mDestX;
         const Row s = rowAt(j);
-        if (map == nullptr) {
+        if (map == nullptr && !stepped) {
             if constexpr (kWhite)
                 StepRow<N>(d, s, 0, width, OpaqueWhiteStep{});
             else
                 StepRow<N>(d, s, 0, width, step);
             continue;
         }
-        const uint8_t* m = map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX;
+        const uint8_t* m =
+            map != nullptr ? map + std::ptrdiff_t(area.mSourceY + j) * mapStride + area.mSourceX : nullptr;
         if constexpr (std::is_same_v<Row, WordRow>) {
             // The source may be this image: each row is read whole before it is written only
             // when the rows lie apart.
@@ -620,6 +623,11 @@ ZEST_VECTOR_KERNEL void ComposeRowsN(uint32_t* dest, std::ptrdiff_t destStride, 
                                       ComposeBlock<N, Op>{{step}});
                 continue;
             }
+        }
+        if (m == nullptr) {
+            // Stepped rows the vector walk cannot take: every pixel composed.
+            StepRow<N>(d, s, 0, width, step);
+            continue;
         }
         for (int i = 0; i < width;) {
             const int n = RunLength(m[i], width - i);
@@ -1004,18 +1012,18 @@ ZEST_VECTOR_KERNEL void AddRowsN(uint32_t* dest, std::ptrdiff_t destStride, cons
 template <class RowAt>
 ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void FastRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
                                                   const Area& area, RowAt rowAt, const uint8_t* map,
-                                                  std::ptrdiff_t mapStride, bool sameArray)
+                                                  std::ptrdiff_t mapStride, bool sameArray, bool stepped)
 {
-    FastRowsN<8>(dest, destStride, area, rowAt, map, mapStride, sameArray);
+    FastRowsN<8>(dest, destStride, area, rowAt, map, mapStride, sameArray, stepped);
 }
 
 template <class RowAt, class Op>
 ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void ComposeRowsAvx2(uint32_t* dest, std::ptrdiff_t destStride,
                                                      const Area& area, RowAt rowAt,
                                                      const uint8_t* map, std::ptrdiff_t mapStride,
-                                                     const Op& op, uint32_t ca)
+                                                     bool stepped, const Op& op, uint32_t ca)
 {
-    ComposeRowsN<8>(dest, destStride, area, rowAt, map, mapStride, ComposeStep<8, Op>{op, ca});
+    ComposeRowsN<8>(dest, destStride, area, rowAt, map, mapStride, stepped, ComposeStep<8, Op>{op, ca});
 }
 
 template <class RowAt, class Op>
@@ -1028,45 +1036,45 @@ ZEST_VECTOR_BUILD __attribute__((target("avx2"))) void AddRowsAvx2(uint32_t* des
 template <class RowAt>
 ZEST_VECTOR_BUILD ZEST_VECTOR_AVX512_TARGET void FastRowsAvx512(uint32_t* dest, std::ptrdiff_t destStride,
                                                   const Area& area, RowAt rowAt, const uint8_t* map,
-                                                  std::ptrdiff_t mapStride, bool sameArray)
+                                                  std::ptrdiff_t mapStride, bool sameArray, bool stepped)
 {
-    FastRowsN<16>(dest, destStride, area, rowAt, map, mapStride, sameArray);
+    FastRowsN<16>(dest, destStride, area, rowAt, map, mapStride, sameArray, stepped);
 }
 
 template <class RowAt, class Op>
 ZEST_VECTOR_BUILD ZEST_VECTOR_AVX512_TARGET void ComposeRowsAvx512(uint32_t* dest, std::ptrdiff_t destStride,
                                                      const Area& area, RowAt rowAt,
                                                      const uint8_t* map, std::ptrdiff_t mapStride,
-                                                     const Op& op, uint32_t ca)
+                                                     bool stepped, const Op& op, uint32_t ca)
 {
-    ComposeRowsN<16>(dest, destStride, area, rowAt, map, mapStride, ComposeStep<16, Op>{op, ca});
+    ComposeRowsN<16>(dest, destStride, area, rowAt, map, mapStride, stepped, ComposeStep<16, Op>{op, ca});
 }
 #endif
 
 template <class RowAt>
 ZEST_VECTOR_BUILD void FastRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
-              const uint8_t* map, std::ptrdiff_t mapStride, bool sameArray)
+              const uint8_t* map, std::ptrdiff_t mapStride, bool sameArray, bool stepped)
 {
 #if ZEST_VECTOR_AVX2
     if (HasAvx512())
-        return FastRowsAvx512(dest, destStride, area, rowAt, map, mapStride, sameArray);
+        return FastRowsAvx512(dest, destStride, area, rowAt, map, mapStride, sameArray, stepped);
     if (HasAvx2())
-        return FastRowsAvx2(dest, destStride, area, rowAt, map, mapStride, sameArray);
+        return FastRowsAvx2(dest, destStride, area, rowAt, map, mapStride, sameArray, stepped);
 #endif
-    FastRowsN<4>(dest, destStride, area, rowAt, map, mapStride, sameArray);
+    FastRowsN<4>(dest, destStride, area, rowAt, map, mapStride, sameArray, stepped);
 }
 
 template <class RowAt, class Op>
 ZEST_VECTOR_BUILD void ComposeRows(uint32_t* dest, std::ptrdiff_t destStride, const Area& area, RowAt rowAt,
-                 const uint8_t* map, std::ptrdiff_t mapStride, const Op& op, uint32_t ca)
+                 const uint8_t* map, std::ptrdiff_t mapStride, bool stepped, const Op& op, uint32_t ca)
 {
 #if ZEST_VECTOR_AVX2
     if (HasAvx512())
-        return ComposeRowsAvx512(dest, destStride, area, rowAt, map, mapStride, op, ca);
+        return ComposeRowsAvx512(dest, destStride, area, rowAt, map, mapStride, stepped, op, ca);
     if (HasAvx2())
-        return ComposeRowsAvx2(dest, destStride, area, rowAt, map, mapStride, op, ca);
+        return ComposeRowsAvx2(dest, destStride, area, rowAt, map, mapStride, stepped, op, ca);
 #endif
-    ComposeRowsN<4>(dest, destStride, area, rowAt, map, mapStride, ComposeStep<4, Op>{op, ca});
+    ComposeRowsN<4>(dest, destStride, area, rowAt, map, mapStride, stepped, ComposeStep<4, Op>{op, ca});
 }
 
 template <class RowAt, class Op>
@@ -1125,25 +1133,32 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const Rect& sourceRect
     const Area area = CutToDestination(sourceRect, x, y, mWidth, mHeight);
     if (area.mWidth > 0 && area.mHeight > 0) {
         // Runs are looked up (as the class of their first pixel) unless the source's analysis
-        // found it opaque throughout; then every row is one opaque run.
+        // found it opaque throughout; then every row is one opaque run. A source drawn without a
+        // run map (new pixels nearly every draw) of words in another array is stepped through:
+        // the vector steps test its alphas themselves, which costs less than a map used once.
         memorySource->AnalyseBits();
+        const bool sameArray = pixels.mWords == dest;
         const uint8_t* map = nullptr;
+        bool stepped = false;
         if (!Opaque(*memorySource)) {
-            map = memorySource->GetRunLengthAlpha();
-            if (map == nullptr)
-                return;
+            stepped = memorySource->mWithoutRunMap && pixels.mIndices == nullptr && !sameArray &&
+                      memorySource->mRLAlpha == nullptr;
+            if (!stepped) {
+                map = memorySource->GetRunLengthAlpha();
+                if (map == nullptr)
+                    return;
+            }
         }
         const std::ptrdiff_t destStride = mWidth;
         const std::ptrdiff_t mapStride = memorySource->mWidth;
-        const bool sameArray = pixels.mWords == dest;
         const bool white = color == Color::White;
         if (!mHasAlpha && !mHasTrans && white) {
             pixels.Visit(area.mSourceX, area.mSourceY, [&](auto rowAt) {
-                FastRows(dest, destStride, area, rowAt, map, mapStride, sameArray);
+                FastRows(dest, destStride, area, rowAt, map, mapStride, sameArray, stepped);
             });
         } else if (white) {
             pixels.Visit(area.mSourceX, area.mSourceY, [&](auto rowAt) {
-                ComposeRows(dest, destStride, area, rowAt, map, mapStride, WhiteCompose{}, 255u);
+                ComposeRows(dest, destStride, area, rowAt, map, mapStride, stepped, WhiteCompose{}, 255u);
             });
         } else {
             const uint32_t ca = ColourChannel(color.mAlpha);
@@ -1152,9 +1167,9 @@ void MemoryImage::BlitNormal(Image* source, int x, int y, const Rect& sourceRect
             const uint32_t cb = ColourChannel(color.mBlue);
             pixels.Visit(area.mSourceX, area.mSourceY, [&](auto rowAt) {
                 if (cr == cg && cg == cb)
-                    ComposeRows(dest, destStride, area, rowAt, map, mapStride, GreyCompose{cr}, ca);
+                    ComposeRows(dest, destStride, area, rowAt, map, mapStride, stepped, GreyCompose{cr}, ca);
                 else
-                    ComposeRows(dest, destStride, area, rowAt, map, mapStride,
+                    ComposeRows(dest, destStride, area, rowAt, map, mapStride, stepped,
                                 ColourCompose{cr, cg, cb}, ca);
             });
         }
