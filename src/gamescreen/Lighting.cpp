@@ -399,6 +399,8 @@ void Lighting::apply_torch()
             m_torch_patch = std::make_shared<Zest::MemoryImage>();
             m_torch_patch->Create(m_torch_rect.mWidth, m_torch_rect.mHeight);
             m_torch_patch->SetImageMode(false, true);
+            // New pixels at every move of the mouse: a run map would serve one draw.
+            m_torch_patch->SetWithoutRunMap(true);
         }
         const std::size_t pitch = static_cast<std::size_t>(m_darkening_with_torch->GetWidth());
         const std::uint32_t* from = m_darkening_with_torch->GetBits();

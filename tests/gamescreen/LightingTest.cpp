@@ -268,8 +268,9 @@ TEST_F(LightingTest, TheTorchHeldStillIsCutOnceAndAgainAfterAnyChange)
 }
 
 // The torch moved over a darkening of mixed alpha (clear, opaque and partial pixels side by side),
-// to places that overlap the last, lie apart from it or run off the edge: darkening_with_torch is the
-// darkening with the light placed at the mouse alone, and what is drawn is that picture's blit.
+// to places that overlap the last, lie apart from it, run off an edge or a corner, or leave the
+// screen altogether and come back: darkening_with_torch is the darkening with the light placed at
+// the mouse alone, and what is drawn is that picture's blit.
 TEST_F(LightingTest, TheMovingTorchDrawsItsPictureWhereverItGoes)
 {
     Lighting().set_darkening("data/gui/images/dark");
@@ -282,8 +283,10 @@ TEST_F(LightingTest, TheMovingTorchDrawsItsPictureWhereverItGoes)
         }
     }
     darkening.BitsChanged();
-    const gui::Lighting::Point places[] = {{200, 150}, {201, 150}, {204, 153}, {198, 147},
-                                           {3, 100},   {396, 296}, {100, 60},  {101, 61}};
+    const gui::Lighting::Point places[] = {{200, 150}, {201, 150}, {204, 153}, {198, 147}, {3, 100},
+                                           {396, 296}, {100, 60},  {101, 61},  {-5, -4},   {-30, 150},
+                                           {200, 150}, {405, 150}, {430, 40},  {395, 305}, {395, 310},
+                                           {0, 299}};
     for (const gui::Lighting::Point& place : places) {
         SCOPED_TRACE(testing::Message() << "torch at " << place.x << ", " << place.y);
         MoveMouse(place.x, place.y);
