@@ -10,6 +10,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include <xmmintrin.h>
+
 #include "base/ConfigChanges.h"
 #include "base/ConfigStore.h"
 #include "base/Error.h"
@@ -36,6 +38,11 @@ fenwix::ConfigValueReadOnly<bool> s_draw_image_visible_box("debug/@draw_image_vi
 // A float truncated toward zero, held to the int range (a scene position far off is no crash).
 std::int32_t truncated(float value)
 {
+    // Within the range below the conversion answers alone (it gives INT32_MIN for a NaN or a value
+    // out of range, which the tests after it sort out).
+    const std::int32_t quick = _mm_cvtt_ss2si(_mm_set_ss(value));
+    if (static_cast<std::uint32_t>(quick) + 2147483519u < 4294967039u)
+        return quick;
     if (!(value > -2147483520.0f))
         return value > 0.0f ? INT32_MAX : INT32_MIN;
     if (value >= 2147483520.0f)
@@ -44,7 +51,7 @@ std::int32_t truncated(float value)
 }
 
 // Asked on every draw: read from the store only after it changed.
-bool accelerated()
+[[gnu::always_inline]] inline bool accelerated()
 {
     thread_local SettingBetweenChanges<bool> setting(user_config, "screen/@acceleration_3d", false);
     return setting.get();
@@ -243,41 +250,55 @@ inline ObjDrawer::PresentationCache* ObjDrawer::cache_for(const std::string& nam
 void ObjDrawer::draw(Zest::Graphics& g, const std::string& name, math::Vector2 position,
                      const logic::ObjDrawingParams& params, bool highlight)
 {
-    PresentationCache* cache = cache_for(name, params);
+    PresentationCache* const cache = cache_for(name, params);
     m_presentation_last = cache;
     if (cache == nullptr)
         return;
-    if (cache->image) {
+    // Most draws: a still picture on the software path with nothing drawn over it. The blit ends
+    // the draw; everything else is left to a call of its own, so that this path keeps no more
+    // than it needs.
+    const logic::PresentationData* const data = cache->presentation_data.get();
+    if (!highlight && data != nullptr && data->out_type == logic::PresentationData::out_usual && cache->image &&
+        cache->spot.animation() == nullptr && !s_draw_image_visible_box.value() && !accelerated()) [[likely]] {
         m_drawn = true;
         m_position = {position.x - cache->junction.x, position.y - cache->junction.y};
-        if (!cache->presentation_data) {
-            expect_failed("cache->presentation_data");
-        } else {
-            switch (cache->presentation_data->out_type) {
-            case logic::PresentationData::out_usual:
-                draw_picture(g, *cache);
-                break;
-            case logic::PresentationData::out_cyclic:
-                draw_cyclic(g, *cache);
-                break;
-            case logic::PresentationData::out_rain:
-                draw_rain(g, *cache);
-                break;
-            default:
-                break;
+        return g.DrawImage(cache->image.get(), truncated(m_position.x), truncated(m_position.y));
+    }
+    // By value: nothing of this frame escapes, so the blit above may end it.
+    [this](Zest::Graphics& g, PresentationCache* cache, math::Vector2 position, bool highlight)
+        __attribute__((noinline)) {
+        if (cache->image) {
+            m_drawn = true;
+            m_position = {position.x - cache->junction.x, position.y - cache->junction.y};
+            if (!cache->presentation_data) {
+                expect_failed("cache->presentation_data");
+            } else {
+                switch (cache->presentation_data->out_type) {
+                case logic::PresentationData::out_usual:
+                    draw_picture(g, *cache);
+                    break;
+                case logic::PresentationData::out_cyclic:
+                    draw_cyclic(g, *cache);
+                    break;
+                case logic::PresentationData::out_rain:
+                    draw_rain(g, *cache);
+                    break;
+                default:
+                    break;
+                }
             }
         }
-    }
-    if (highlight)
-        draw_outline(g, *cache);
-    if (s_draw_image_visible_box.value()) {
-        const logic::BoxF box = visible_box();
-        const Zest::Color color = g.GetColor();
-        g.SetColor(Zest::Color(255, 255, 255));
-        g.DrawRect(truncated(box.left), truncated(box.top), truncated(box.right - box.left),
-                   truncated(box.bottom - box.top));
-        g.SetColor(color);
-    }
+        if (highlight)
+            draw_outline(g, *cache);
+        if (s_draw_image_visible_box.value()) {
+            const logic::BoxF box = visible_box();
+            const Zest::Color color = g.GetColor();
+            g.SetColor(Zest::Color(255, 255, 255));
+            g.DrawRect(truncated(box.left), truncated(box.top), truncated(box.right - box.left),
+                       truncated(box.bottom - box.top));
+            g.SetColor(color);
+        }
+    }(g, cache, position, highlight);
 }
 
 void ObjDrawer::draw_cyclic(Zest::Graphics& g, PresentationCache& cache)

@@ -585,6 +585,43 @@ TEST_F(ObjDrawerTest, PicturesStandOnWholePixelsUnlessAccelerated)
     EXPECT_FLOAT_EQ(blits[0].y1, 3.2f);
 }
 
+// On the software path the position is truncated toward zero; one beyond the int range, or no
+// number at all, lands far outside and draws nothing.
+TEST_F(ObjDrawerTest, PositionsTruncateTowardZeroAndPositionsFarOffDrawNothing)
+{
+    TestDrawer drawer;
+    drawer.add("dot", filled(4, 4, 0xFFFF0000u));
+    const float far = 2147483520.0f; // the largest float below 2^31
+    const struct {
+        velko::math::Vector2 position;
+        bool drawn;
+        int x;
+        int y;
+    } cases[] = {
+        {{20.99f, 7.01f}, true, 20, 7},
+        {{0.5f, 0.99f}, true, 0, 0},
+        {{-0.99f, 33.5f}, true, 0, 33},
+        {{far, 10.0f}, false, 0, 0},
+        {{-far, 10.0f}, false, 0, 0},
+        {{10.0f, 3e9f}, false, 0, 0},
+        {{-3e9f, 10.0f}, false, 0, 0},
+        {{std::numeric_limits<float>::infinity(), 10.0f}, false, 0, 0},
+        {{std::numeric_limits<float>::quiet_NaN(), 10.0f}, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position.x << ", " << c.position.y);
+        Zest::test::RecordingImage recorded(64, 64);
+        Zest::Graphics g(&recorded);
+        drawer.draw(g, "dot", c.position, rect_params(4, 4), false);
+        const std::vector<Zest::test::ImageCall> blits = recorded.CallsOf(ImageOp::BlitImage);
+        ASSERT_EQ(blits.size(), c.drawn ? 1u : 0u);
+        if (c.drawn) {
+            EXPECT_EQ(blits[0].x1, c.x);
+            EXPECT_EQ(blits[0].y1, c.y);
+        }
+    }
+}
+
 TEST_F(ObjDrawerTest, ACyclicStripSlidesByItsPhaseAndWraps)
 {
     TestDrawer drawer;
