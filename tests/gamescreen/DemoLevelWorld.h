@@ -5,13 +5,21 @@
 // The random generator's seed is fixed, so the level's objects are the same on every run. Shared by
 // the demo level's test and the drawing benchmark (which includes the tests' folder).
 //
+// Nothing waits on the wall clock: the loading screens' pauses between their slices return at once
+// (the platform clock runs on by the time asked instead), and the steps that bring the level in wait
+// for the level-loading worker to finish its walk before they count, so a loaded machine makes the
+// world slower, never a level that "did not load".
+//
 //     DemoLevelWorld world("0;0", "parlour");    // after the working folder is the demo's
 //     world.desktop().render_to_image();
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ConfigStore.h"
@@ -30,11 +38,13 @@
 #include "framework/graphics/Graphics.h"
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/GameScreen.h"
+#include "platform/Clock.h"
 #include "platform/CrtRandom.h"
 #include "platform/WindowMessages.h"
 #include "shell/GameApp.h"
 #include "shell/EmptyScreen.h"
 #include "shell/GameScreenSystem.h"
+#include "shell/LevelLoadingScreen.h"
 #include "shell/LogoScreen.h"
 #include "shell/SessionController.h"
 
@@ -46,6 +56,32 @@ namespace gui = velko::game::gui;
 class DemoApp : public velko::game::GameApp {
 public:
     bool ChangeDirHook(const std::string&) override { return true; }
+};
+
+// The platform clock while a world lives: the steady clock, moved on by every sleep asked for instead
+// of sleeping (the thread only yields). Time never goes back and a sleep still lets its time pass.
+class NoWaitClock : public platform::Clock {
+public:
+    NoWaitClock() : m_previous(platform::set_clock(this)) {}
+    ~NoWaitClock() override { platform::set_clock(m_previous); }
+    NoWaitClock(const NoWaitClock&) = delete;
+    NoWaitClock& operator=(const NoWaitClock&) = delete;
+
+    std::uint64_t now_us() override
+    {
+        const auto since = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count()) +
+               m_slept_us.load();
+    }
+    void sleep_ms(std::uint32_t ms) override
+    {
+        m_slept_us += std::uint64_t(ms) * 1000;
+        std::this_thread::yield();
+    }
+
+private:
+    std::atomic<std::uint64_t> m_slept_us{0};
+    platform::Clock* m_previous;
 };
 
 class DemoLevelWorld {
@@ -92,8 +128,10 @@ public:
         m_screen = std::make_shared<gui::GameScreen>(
             m_app->screen_system(), std::make_shared<gui::LevelInfo>(velko::PooledString(level_id), level_name));
         controller.push_screen(m_screen);
-        for (int step = 0; step < 2000 && !loaded(); ++step)
+        for (int step = 0; step < 2000 && !loaded(); ++step) {
+            WaitForTheLoadingWorker();
             Step();
+        }
         if (!loaded()) {
             const auto* shown = dynamic_cast<const velko::fenwix::BasicScreen*>(top());
             throw std::runtime_error("the level " + level_name + " did not load (on top: " +
@@ -145,6 +183,22 @@ public:
     }
 
 private:
+    // While the level-loading screen is on top, until its worker has walked the whole renderer list
+    // (or stopped, or failed: the screen's next step says so).
+    void WaitForTheLoadingWorker()
+    {
+        const auto* loading = dynamic_cast<const gui::LevelLoadingScreen*>(top());
+        if (loading == nullptr)
+            return;
+        const gui::LevelLoadingScreen::LevelLoadingData& data = loading->loading_data();
+        std::uint32_t total = 0;
+        for (auto it = data.list->begin(); it != data.list->end(); ++it)
+            ++total;
+        while (data.loaded.load(std::memory_order_acquire) < total && data.failed.load(std::memory_order_acquire) == 0 &&
+               data.stop.load(std::memory_order_acquire) == 0)
+            std::this_thread::yield();
+    }
+
     void RunPastTheLoading()
     {
         int logo_frames = 0;
@@ -163,6 +217,8 @@ private:
         throw std::runtime_error("the start-up loading did not end");
     }
 
+    // Declared first: installed before the application starts, put back after it has gone.
+    NoWaitClock m_clock;
     std::int64_t m_now = 0;
     std::unique_ptr<DemoApp> m_app;
     std::shared_ptr<gui::GameScreen> m_screen;

@@ -13,6 +13,7 @@
 // lesson names is taken by a click after OK, whichever way the parlour plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -639,6 +640,73 @@ TEST_P(DemoParlourCandle, TheCandleOfTheFirstLessonIsTakenByAClickAfterOk)
     EXPECT_TRUE(game.keys_holder().has_key(lights.item));
     EXPECT_FALSE(game.keys_holder().has_key(lights.lighter_name));
     EXPECT_EQ(std::find(game.objs().begin(), game.objs().end(), candle), game.objs().end()) << "the candle is still there";
+}
+
+} } // namespace
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+// The parlour is wider than the screen and scrolls while the pointer rests in a zone along either
+// side of the view. A player aiming slowly rests on an object before clicking it: resting on any
+// object seen whole at the start view (the first lesson's candle, near the left side, among them)
+// for a few seconds leaves the room where it is, so the click meets the object; pointing at either
+// side of the view still scrolls the room.
+TEST_F(DemoParlour, APointerRestingOnAnObjectInViewLeavesTheRoomWhereItIs)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    gui::GameDesktop& desktop = world.desktop();
+    logic::Game& game = desktop.game();
+    const velko::fenwix::IntRect view = desktop.view_rect();
+    ASSERT_LT(view.left, view.right);
+    const auto rest = [&](int x, int y, float seconds) {
+        MoveMouse(world, x, y);
+        const float from = game.level_time();
+        while (game.level_time() < from + seconds)
+            world.Play(1);
+    };
+    world.Play(2);
+
+    const logic::LightObjsTable& lights = logic::LightObjsTable::get(game.objs_data_manager());
+    std::vector<std::shared_ptr<logic::MaterialObj>> seen;
+    std::shared_ptr<logic::MaterialObj> candle;
+    for (const logic::ObjPtr& obj : game.objs()) {
+        auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
+        if (!material || !material->shape())
+            continue;
+        // Drawn (a hidden object has no box) and whole in the view.
+        const logic::BoxF box = material->shape()->bounds();
+        if (box.left < box.right && box.left >= static_cast<float>(view.left) && box.right <= static_cast<float>(view.right) &&
+            box.top >= static_cast<float>(view.top) && box.bottom <= static_cast<float>(view.bottom))
+            seen.push_back(material);
+        if (material->name() == lights.item)
+            candle = material;
+    }
+    ASSERT_NE(candle, nullptr);
+    const auto candle_at = std::find(seen.begin(), seen.end(), candle);
+    ASSERT_NE(candle_at, seen.end()) << "the candle is not seen whole at the start";
+    // The candle first, as the first lesson asks for it.
+    std::iter_swap(seen.begin(), candle_at);
+    // The room can scroll both ways from its start view.
+    ASSERT_GT(candle->shape()->bounds().left, 0.0f);
+
+    for (const auto& obj : seen) {
+        const logic::BoxF before = obj->shape()->bounds();
+        const int x = static_cast<int>((before.left + before.right) / 2);
+        const int y = static_cast<int>((before.top + before.bottom) / 2);
+        rest(x, y, 3.0f);
+        const logic::BoxF after = obj->shape()->bounds();
+        EXPECT_EQ(after.left, before.left) << obj->name() << " at " << before.left << " - " << before.right
+                                           << " went away from under the pointer at " << x;
+    }
+
+    // At either side of the view the room scrolls: the candle moves the other way.
+    const int middle_y = (view.top + view.bottom) / 2;
+    float was = candle->shape()->bounds().left;
+    rest(view.left + 2, middle_y, 1.0f);
+    EXPECT_GT(candle->shape()->bounds().left, was + 50.0f) << "pointing at the left side";
+    was = candle->shape()->bounds().left;
+    rest(view.right - 3, middle_y, 1.0f);
+    EXPECT_LT(candle->shape()->bounds().left, was - 50.0f) << "pointing at the right side";
 }
 
 } } // namespace

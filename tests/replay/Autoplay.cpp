@@ -936,7 +936,8 @@ private:
             // Again when the scene stands: a lesson's bubble may have taken the pointer away.
             if (m_level.scrolling != side || m_level.still_updates == 10) {
                 m_level.scrolling = side;
-                const int x = side < 0 ? view.left + 40 : view.right - 40;
+                // At the view's very side, within the scrolling zone however narrow the game makes it.
+                const int x = side < 0 ? view.left + 2 : view.right - 3;
                 const int y = (view.top + view.bottom) / 2;
                 later(1, [x, y] { push_move(x, y); });
             }

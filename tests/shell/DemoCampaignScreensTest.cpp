@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,7 @@
 #include "shell/LevelLoadingScreen.h"
 #include "shell/LoadingScreen.h"
 #include "shell/LogoScreen.h"
+#include "shell/MainMenuScreen.h"
 #include "shell/QuestDialogScreen.h"
 #include "shell/ResultsScreens.h"
 #include "shell/SessionController.h"
@@ -515,6 +518,145 @@ TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMa
         for (const auto& [id, badge] : badges)
             EXPECT_FALSE(Meet(button, badge)) << name << " at " << Text(button) << " over the badge " << id << " at "
                                               << Text(badge);
+    }
+}
+
+// A button that leaves a screen must not stand where a button of the next screen stands that acts on
+// one click: the second click of a double click on it, or one click too many, would work the next
+// screen (a room's Map stood over the map's Back and opened its break menu). The pairs a player meets
+// one after the other: what leaves for the map (a room's Map, a won room's or mini-game's Continue, a
+// comic's Next, the saved game's Load, the break menu's Continue) and the map's Back and badges; the
+// map's Back and the break menu; the main menu's Play, the game-mode question and the saved-game
+// question, and the start comic they lead to; and the buttons that go back to the main menu.
+TEST_F(DemoCampaignScreens, TheButtonsThatLeaveAScreenStandClearOfTheNextScreensButtons)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    LogInAPlayer(controller.session());
+
+    // Every button by name, where the player meets it, each screen on top in turn.
+    std::map<std::string, fenwix::IntRect> at;
+    const auto on_top = [&](fenwix::BasicScreen* screen, bool modal, const std::function<void()>& read) {
+        if (modal)
+            system.push_modal_screen(screen);
+        else
+            system.push_screen(screen);
+        system.calculate();
+        ASSERT_EQ(system.top(), screen);
+        read();
+        system.pop_screen();
+        system.calculate();
+    };
+    gui::CampaignScreen* map = controller.campaign_screen(false, false);
+    ASSERT_NO_FATAL_FAILURE(on_top(map, false, [&] {
+        at["the map's Back"] = ScreenBox(map->back_button());
+        for (int level = 0; level < 6; ++level) {
+            const std::string id = "level" + std::to_string(level);
+            gui::LevelButton badge(map->control(), "menu/campaign/level-button/" + id, id);
+            ASSERT_NE(badge.normal_image(), nullptr) << id;
+            const auto corner = fenwix::skin()->position("menu/campaign/level-button/" + id);
+            at["the map's badge " + id] = {corner.x, corner.y, corner.x + badge.normal_image()->GetWidth(),
+                                           corner.y + badge.normal_image()->GetHeight()};
+        }
+        // A room's panel button, as the room's interface makes it from the skin on a screen-wide desktop.
+        fenwix::ImageTextPushButton room_map(map->control(), "menu/game/interface/campaign");
+        at["a room's Map"] = ScreenBox(room_map);
+    }));
+    gui::MainMenuScreen* menu = controller.main_menu_screen();
+    ASSERT_NO_FATAL_FAILURE(on_top(menu, false, [&] {
+        const std::pair<const char*, gui::MainMenuScreen::Button> items[] = {
+            {"Play", gui::MainMenuScreen::play},           {"Options", gui::MainMenuScreen::options},
+            {"Best results", gui::MainMenuScreen::results}, {"Trophy room", gui::MainMenuScreen::trophy_room},
+            {"Gallery", gui::MainMenuScreen::gallery},     {"Change player", gui::MainMenuScreen::logoff},
+            {"Quit", gui::MainMenuScreen::exit}};
+        for (const auto& [name, which] : items)
+            at[std::string("the main menu's ") + name] = ScreenBox(menu->button(which));
+    }));
+    const auto dialog = [&](gui::TextDialog* shown, const std::string& what,
+                            std::vector<std::pair<std::string, std::string>> buttons) {
+        on_top(shown, true, [&] {
+            for (const auto& [name, path] : buttons) {
+                ASSERT_NE(shown->button(path), nullptr) << what << " " << path;
+                at[what + "'s " + name] = ScreenBox(*shown->button(path));
+            }
+        });
+    };
+    ASSERT_NO_FATAL_FAILURE(dialog(controller.continue_saved_game_screen(), "the saved-game question",
+                                   {{"Load", "/load-saved-game"}, {"Start anew", "/start-new-game"}, {"Cancel", "/cancel"}}));
+    ASSERT_NO_FATAL_FAILURE(dialog(controller.select_game_mode_screen(), "the game-mode question",
+                                   {{"Campaign", "/campaign"}, {"Single", "/single"}, {"Back", "/back"}}));
+    ASSERT_NO_FATAL_FAILURE(dialog(controller.game_break_screen(), "the break menu",
+                                   {{"Continue", "/continue"}, {"Options", "/options"}, {"Main menu", "/exit"}}));
+    {
+        gui::MiniGameCompleteScreen done(&system, [] {});
+        done.set_text("menu/LockOpen");
+        ASSERT_NO_FATAL_FAILURE(dialog(&done, "a won mini-game", {{"Continue", "/continue"}}));
+    }
+    {
+        gui::LevelCompleteScreen won(&system, velko::PooledString("0;0"), [] {});
+        ASSERT_NO_FATAL_FAILURE(dialog(&won, "a won room", {{"Continue", "/continue"}}));
+    }
+    for (const char* folder : {"start", "c1"}) {
+        auto comics = gui::create_comics_screen(&system, std::string("data/gui/comics/") + folder,
+                                                std::string("menu/comics/") + folder, [] {});
+        controller.push_screen(comics);
+        system.calculate();
+        ASSERT_EQ(system.top(), comics.get());
+        at[std::string("the comic ") + folder + "'s Next"] = ScreenBox(comics->next_button());
+        system.pop_screen();
+        system.calculate();
+    }
+
+    // The map's buttons, the main menu's, and what a button leads to.
+    std::vector<std::string> map_buttons{"the map's Back"}, menu_buttons;
+    for (const auto& [name, box] : at) {
+        if (name.rfind("the map's badge ", 0) == 0)
+            map_buttons.push_back(name);
+        if (name.rfind("the main menu's ", 0) == 0)
+            menu_buttons.push_back(name);
+    }
+    const std::vector<std::string> saved_game{"the saved-game question's Load", "the saved-game question's Start anew",
+                                              "the saved-game question's Cancel"};
+    const std::vector<std::string> start_comic{"the comic start's Next"};
+    const auto both = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::pair<const char*, std::vector<std::string>> leaves[] = {
+        {"a room's Map", map_buttons},
+        {"a won room's Continue", map_buttons},
+        {"a won mini-game's Continue", map_buttons},
+        {"the comic start's Next", map_buttons},
+        {"the comic c1's Next", map_buttons},
+        {"the saved-game question's Load", map_buttons},
+        {"the saved-game question's Start anew", start_comic},
+        {"the saved-game question's Cancel", menu_buttons},
+        {"the map's Back", {"the break menu's Continue", "the break menu's Options", "the break menu's Main menu"}},
+        {"the break menu's Continue", map_buttons},
+        {"the break menu's Main menu", menu_buttons},
+        {"the main menu's Play",
+         both(both({"the game-mode question's Campaign", "the game-mode question's Single", "the game-mode question's Back"},
+                   saved_game),
+              start_comic)},
+        {"the game-mode question's Campaign", both(saved_game, start_comic)},
+        {"the game-mode question's Single", both(saved_game, start_comic)},
+        {"the game-mode question's Back", menu_buttons},
+    };
+    for (const auto& [name, next] : leaves) {
+        ASSERT_EQ(at.count(name), 1u) << name;
+        const fenwix::IntRect button = at.at(name);
+        ASSERT_LT(button.left, button.right) << name;
+        ASSERT_LT(button.top, button.bottom) << name;
+        EXPECT_TRUE(button.left >= 0 && button.top >= 0 && button.right <= 1024 && button.bottom <= 768)
+            << name << " at " << Text(button);
+        for (const std::string& other : next) {
+            ASSERT_EQ(at.count(other), 1u) << other;
+            EXPECT_FALSE(Meet(button, at.at(other)))
+                << name << " at " << Text(button) << " over " << other << " at " << Text(at.at(other));
+        }
     }
 }
 

@@ -49,12 +49,14 @@ TEST_F(DemoDialogs, EveryDialogNodeBuildsFromTheDemoData)
     const struct {
         const char* node;
         std::vector<const char*> buttons;
+        const char* box = "menu/dialogs/plain";
     } dialogs[] = {
         {"menu/confirm-close-game", {"/ok", "/cancel"}},
         {"menu/confirm-remove-player", {"/ok", "/cancel"}},
         {"menu/confirm-remove-results", {"/ok", "/cancel"}},
         {"menu/continue-saved-game", {"/load-saved-game", "/start-new-game", "/cancel"}},
-        {"menu/select-gamemode", {"/campaign", "/single", "/back"}},
+        // In the tall box: its buttons stand below those of the saved-game question it leads to.
+        {"menu/select-gamemode", {"/campaign", "/single", "/back"}, "menu/dialogs/tall"},
         {"menu/game-pause", {}},
         {"menu/game-break", {"/continue", "/options", "/exit"}},
         {"menu/mission-failed", {"/restart"}},
@@ -66,7 +68,7 @@ TEST_F(DemoDialogs, EveryDialogNodeBuildsFromTheDemoData)
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.node);
         gui::ModalScreenWithText dialog(app.screen_system(), d.node);
-        EXPECT_EQ(dialog.skin_base(), "menu/dialogs/plain");
+        EXPECT_EQ(dialog.skin_base(), d.box);
         EXPECT_GT(dialog.title().size().width, 0);  // a text in a font
         EXPECT_FALSE(dialog.text().text().empty());
         EXPECT_NE(dialog.control()->background(), nullptr);
