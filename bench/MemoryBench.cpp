@@ -17,6 +17,10 @@
 //   grown_mb  rss_mb over that once every room was visited (later rounds only)
 //   images, image_mb        the pictures alive and the megabytes of their pixel stores
 //   sounds, sound_mb, songs the sound effects loaded, their samples' megabytes, the music tracks held
+//   trim_step_ms   the main thread's wall time of the update in which the game gave its free memory
+//                  back once the room went (the allocator's walk over its heaps, malloc_trim, with
+//                  whatever else that update did): the hitch a player sees as the map comes back
+//   other_step_ms  the longest of the other updates from the room's leaving until the map settled
 // first_menu and first_map give the same figures before any room; first_map's is_3d says which path
 // ran. The goal: the later rounds keep no more than the first, so an hour of play costs no more than
 // a tour of every room.
@@ -27,6 +31,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +59,7 @@
 #include "fenwix/SoundPlayer.h"
 #include "fenwix/gui/BasicScreen.h"
 #include "fenwix/gui/ScreenSystem.h"
+#include "fenwix/gui/Skin.h"
 #include "framework/app/PerfTimer.h"
 #include "framework/app/ZestAppBase.h"
 #include "framework/display/DDInterface.h"
@@ -150,6 +157,13 @@ bool Wants3D()
     const char* want = std::getenv("MEMORY_BENCH_3D");
     return want != nullptr && std::string(want) == "1";
 }
+
+// The main thread's updates from a room's leaving until the map settled, in wall-clock
+// milliseconds: the one in which the game gave its free memory back, and the longest of the others.
+struct LeaveSteps {
+    double trim_step_ms = 0;
+    double max_other_ms = 0;
+};
 
 // Stays in the working folder chosen here.
 class BenchApp : public velko::game::GameApp {
@@ -273,8 +287,9 @@ public:
         }
     }
 
-    // Opens the room over the menu, plays it, closes it and lets the game settle.
-    void Visit(const Room& room)
+    // Opens the room over the menu, plays it, closes it and lets the game settle. Returns the main
+    // thread's wall time of the updates from the room's leaving on.
+    LeaveSteps Visit(const Room& room)
     {
         gui::SessionControllerBase& controller = *m_app->screen_system()->session_controller();
         std::shared_ptr<velko::fenwix::BasicScreen> screen;
@@ -310,11 +325,23 @@ public:
         for (int step = 0; step < 300; ++step)
             Update();
         // A room is left through its map button, saved as the player left it.
+        LeaveSteps steps;
+        const std::uint64_t trims = velko::fenwix::free_memory_given_back();
+        const auto timed_update = [&] {
+            const std::uint64_t before = velko::fenwix::free_memory_given_back();
+            const auto start = std::chrono::steady_clock::now();
+            Update();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (velko::fenwix::free_memory_given_back() != before)
+                steps.trim_step_ms = ms;
+            else
+                steps.max_other_ms = std::max(steps.max_other_ms, ms);
+        };
         if (auto* game = dynamic_cast<gui::GameScreen*>(screen.get()); game != nullptr && on_top(game)) {
             game->desktop().save_running_level();
             if (const auto& leave = game->desktop().interface().on_leave_level())
                 leave();
-            Update();
+            timed_update();
         }
         // Closed as the player leaves it: off the stack with whatever it opened over itself (a
         // dialog the room raised); the session controller's keep list lets it go.
@@ -322,15 +349,18 @@ public:
         screen.reset();
         for (int step = 0; step < 50 && m_app->screen_system()->contains(shown); ++step) {
             m_app->screen_system()->pop_screen();
-            Update();
+            timed_update();
         }
         if (m_app->screen_system()->contains(shown))
             throw std::runtime_error("the room " + room.name + " did not close (on top: " + top_name() + ")");
         velko::fenwix::release_sound_handles();
         for (int step = 0; step < 60; ++step)
-            Update();
+            timed_update();
         if (top_name() != "menu/campaign")
             throw std::runtime_error("the map did not come back after " + room.name + " (on top: " + top_name() + ")");
+        if (velko::fenwix::free_memory_given_back() != trims + 1)
+            throw std::runtime_error("the free memory was not given back once after " + room.name);
+        return steps;
     }
 
 private:
@@ -384,10 +414,13 @@ void ReportResident(benchmark::State& state, const Resident& figures)
 void BM_Room(benchmark::State& state, const Room& room, int pass)
 {
     Resident figures;
+    LeaveSteps steps;
     for (auto _ : state) {
-        g_world->Visit(room);
+        steps = g_world->Visit(room);
         figures = resident();
     }
+    state.counters["trim_step_ms"] = steps.trim_step_ms;
+    state.counters["other_step_ms"] = steps.max_other_ms;
     const double rss = figures.trimmed_mb;
     ReportResident(state, figures);
     const ImageCensus census = g_world->images();
