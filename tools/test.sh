@@ -4,6 +4,8 @@
 # any order. The seed is printed; SEEKSCAPE_SHUFFLE_SEED=N repeats an order.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Where the time goes: each step's start, in minutes and seconds since the script's.
+step() { printf 'test: %s at %d:%02d\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
 
 # No file under src/ includes a layer above its own.
 "$root/tools/check-layers.sh"
@@ -26,9 +28,11 @@ build_options=(-DSEEKSCAPE_TESTS=ON -DSEEKSCAPE_BENCH=ON -DSEEKSCAPE_LINE_TABLES
   -DSEEKSCAPE_TEST_PER_SUITE=ON)
 # The run command's build first: the program alone (what tools/run.sh builds) reaches its main menu.
 # On a fresh clone build/ is a fresh folder here, so the check costs no build of its own.
+step "the program's build"
 SEEKSCAPE_TARGET=seekscape "$root/tools/build.sh" "${build_options[@]}"
 "$root/tools/start-check.sh" "$root/build"
 # Then the rest: tests, benchmarks and tools.
+step "the build of the tests, benchmarks and tools"
 "$root/tools/build.sh" "${build_options[@]}"
 if $checked; then
   made=$(comm -13 <(printf '%s\n' "$before" | sort) <(leftovers | sort) | grep -v '^$' || true)
@@ -41,10 +45,12 @@ fi
 # Tests never need a display or a sound card.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cd "$root/build"
+step "the test suites"
 ctest -j "$(nproc)" --output-on-failure --timeout 300
 
 # A new order each day, the same all day (gtest takes seeds 1-99999).
 seed=${SEEKSCAPE_SHUFFLE_SEED:-$((10#$(date -u +%Y%m%d) % 99999 + 1))}
+step "the shuffled programs"
 echo "Each test program in one process, shuffled with seed $seed"
 programs=(tests/*/*_tests)
 if [ ! -x "${programs[0]}" ]; then
@@ -82,8 +88,11 @@ echo "shuffled: $passed passed, $failed failed"
 # and regression input, then a short run of every target (tools/fuzz), whose tree builds only the
 # layers the targets read through. 5 s per target: the CI has 2 cores and 45 minutes for all of
 # this script.
+step "the fuzz targets"
 "$root/tools/fuzz" --ci 5
 
 # Every other source, tests and benchmarks included, still compiles with clang 14: syntax checks of
 # what the fuzz tree did not compile (tools/clang-check).
+step "the clang check"
 "$root/tools/clang-check"
+step "done"
