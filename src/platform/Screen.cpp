@@ -1,5 +1,6 @@
 #include "platform/Screen.h"
 
+#include "platform/FrameScaler.h"
 #include "platform/GlIdentity.h"
 #include "platform/WindowInternal.h"
 
@@ -109,6 +110,17 @@ struct Screen::Impl final : detail::WindowResource {
     std::uint64_t rows_compared = 0;
     std::uint64_t shown_serial = 0;
 
+    // Frames drawn in memory that show scaled on the software renderer (in full screen) are
+    // scaled here, smoothly, into a texture of the size they show at, which is copied pixel for
+    // pixel: of a changed frame only the rows the change reaches are scaled again. What it holds:
+    // the frame's source as last presented, at that place in output pixels; valid while just so.
+    FrameScaler scaler;
+    SDL_Texture* scaled = nullptr;
+    SDL_Rect scaled_source{};
+    SDL_Rect scaled_place{};
+    bool scaled_valid = false;
+    std::uint64_t rows_scaled = 0;
+
     SDL_Texture* cursor = nullptr;
     const std::uint32_t* cursor_pixels = nullptr;
     std::uint64_t cursor_version = 0;
@@ -130,9 +142,11 @@ struct Screen::Impl final : detail::WindowResource {
         if (cursor != nullptr)
             SDL_DestroyTexture(cursor);
         release_frame();
+        if (scaled != nullptr)
+            SDL_DestroyTexture(scaled);
         if (renderer != nullptr)
             SDL_DestroyRenderer(renderer);
-        cursor = frame = nullptr;
+        cursor = frame = scaled = nullptr;
         renderer = nullptr;
         *shared_renderer = nullptr;
         released = true;
@@ -157,6 +171,7 @@ struct Screen::Impl final : detail::WindowResource {
             SDL_DestroyTexture(frame);
         frame = nullptr;
         shown_valid = false;
+        scaled_valid = false;
     }
 
     bool is_frame_surface(const Surface& surface) const
@@ -265,6 +280,113 @@ struct Screen::Impl final : detail::WindowResource {
         return true;
     }
 
+    // Where the renderer puts a copy to the logical rectangle to, in output pixels, as SDL works it
+    // out: the logical area letter-boxed (or pillar-boxed) and centred in the output, scaled alike
+    // both ways, then the rectangle scaled and moved there, each truncated. False where the
+    // renderer's scale or viewport are not those (another way of fitting the logical size), or
+    // the place reaches outside the logical area (SDL would clip it).
+    bool output_place(const SDL_Rect& to, SDL_Rect& place) const
+    {
+        int width = 0;
+        int height = 0;
+        if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0)
+            return false;
+        const float want_aspect = static_cast<float>(logical_width) / static_cast<float>(logical_height);
+        const float real_aspect = static_cast<float>(width) / static_cast<float>(height);
+        float scale = 1;
+        SDL_Rect viewport{0, 0, width, height};
+        if (SDL_fabs(want_aspect - real_aspect) < 0.0001) {
+            scale = static_cast<float>(width) / static_cast<float>(logical_width);
+        } else if (want_aspect > real_aspect) {
+            scale = static_cast<float>(width) / static_cast<float>(logical_width);
+            viewport.h = static_cast<int>(SDL_floor(static_cast<float>(logical_height) * scale));
+            viewport.y = (height - viewport.h) / 2;
+        } else {
+            scale = static_cast<float>(height) / static_cast<float>(logical_height);
+            viewport.w = static_cast<int>(SDL_floor(static_cast<float>(logical_width) * scale));
+            viewport.x = (width - viewport.w) / 2;
+        }
+        float scale_x = 0;
+        float scale_y = 0;
+        SDL_RenderGetScale(renderer, &scale_x, &scale_y);
+        SDL_Rect logical_viewport{};
+        SDL_RenderGetViewport(renderer, &logical_viewport);
+        if (scale_x != scale || scale_y != scale ||
+            logical_viewport.x != static_cast<int>(static_cast<double>(viewport.x) / scale) ||
+            logical_viewport.y != static_cast<int>(static_cast<double>(viewport.y) / scale) ||
+            logical_viewport.w != static_cast<int>(static_cast<double>(viewport.w) / scale) ||
+            logical_viewport.h != static_cast<int>(static_cast<double>(viewport.h) / scale))
+            return false;
+        place.x = static_cast<int>(viewport.x + static_cast<double>(static_cast<float>(to.x) * scale));
+        place.y = static_cast<int>(viewport.y + static_cast<double>(static_cast<float>(to.y) * scale));
+        place.w = static_cast<int>(static_cast<float>(to.w) * scale);
+        place.h = static_cast<int>(static_cast<float>(to.h) * scale);
+        return place.w > 0 && place.h > 0 && place.x >= viewport.x && place.y >= viewport.y &&
+               place.x + place.w <= viewport.x + viewport.w && place.y + place.h <= viewport.y + viewport.h;
+    }
+
+    // The frame's source (rows of it from first, pitch apart) scaled for the window, where it shows
+    // scaled on the software renderer: all of it when the scaled texture holds nothing valid for
+    // this source and place, else the rows source rows [changed_from, changed_to) reach. Elsewhere,
+    // or when that fails, the texture is not valid and the renderer scales the frame itself.
+    void scale_frame(const std::uint8_t* first, std::ptrdiff_t pitch, const SDL_Rect& from, const SDL_Rect& to,
+                     int changed_from, int changed_to, bool was_valid)
+    {
+        scaled_valid = false;
+        SDL_Rect place{};
+        if (!software || !FrameScaler::scales(format) || !output_place(to, place) ||
+            (place.w == from.w && place.h == from.h))
+            return;
+        int width = 0;
+        int height = 0;
+        if (scaled == nullptr || SDL_QueryTexture(scaled, nullptr, nullptr, &width, &height) != 0 ||
+            width != place.w || height != place.h) {
+            if (scaled != nullptr)
+                SDL_DestroyTexture(scaled);
+            scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, place.w,
+                                       place.h);
+            if (scaled == nullptr)
+                return;
+            SDL_SetTextureBlendMode(scaled, SDL_BLENDMODE_NONE);
+            was_valid = false;
+        }
+        scaler.plan(from.w, from.h, place.w, place.h);
+        const bool whole = !was_valid || !same_rect(from, scaled_source) || !same_rect(place, scaled_place);
+        const auto [top, bottom] = whole ? std::pair<int, int>{0, place.h} : scaler.rows_reached(changed_from, changed_to);
+        if (bottom > top) {
+            void* pixels = nullptr;
+            int out_pitch = 0;
+            if (SDL_LockTexture(scaled, nullptr, &pixels, &out_pitch) != 0)
+                return;
+            const bool done = scaler.scale_rows(first, pitch, format, static_cast<std::uint8_t*>(pixels), out_pitch,
+                                                top, bottom);
+            SDL_UnlockTexture(scaled);
+            if (!done)
+                return;
+            rows_scaled += static_cast<std::uint64_t>(bottom - top);
+        }
+        scaled_source = from;
+        scaled_place = place;
+        scaled_valid = true;
+    }
+
+    // Copies the scaled frame to its place pixel for pixel, if it holds the frame's source for the
+    // target as the renderer places it now. The logical size is let go for the copy (output
+    // pixels, no scaling) and set again.
+    bool draw_scaled(bool& drawn)
+    {
+        drawn = false;
+        SDL_Rect place{};
+        if (frame_target != nullptr || !scaled_valid || !same_rect(source, scaled_source) ||
+            !output_place(target, place) || !same_rect(place, scaled_place))
+            return true;
+        drawn = true;
+        if (SDL_RenderSetLogicalSize(renderer, 0, 0) != 0)
+            return false;
+        const bool copied = SDL_RenderCopy(renderer, scaled, nullptr, &place) == 0;
+        return SDL_RenderSetLogicalSize(renderer, logical_width, logical_height) == 0 && copied;
+    }
+
     // Whether the frame's copy paints every output pixel: it fills the logical area, and the
     // logical area fills the output exactly (no letter-box bars, no fraction of a pixel left).
     bool frame_covers_output() const
@@ -302,8 +424,13 @@ struct Screen::Impl final : detail::WindowResource {
             ++bars_painted;
         }
         bars_kept = false;
+        bool drawn = false;
+        if (!draw_scaled(drawn))
+            return false;
         SDL_Texture* shown = frame;
-        if (frame_target != nullptr) {
+        if (drawn) {
+            shown = nullptr;
+        } else if (frame_target != nullptr) {
             shown = detail::sdl_texture(frame_target);
             if (shown == nullptr) {
                 SDL_SetError("the frame texture is gone");
@@ -311,7 +438,7 @@ struct Screen::Impl final : detail::WindowResource {
             }
             SDL_SetTextureBlendMode(shown, SDL_BLENDMODE_NONE);
         }
-        if (SDL_RenderCopy(renderer, shown, &source, &target) != 0 ||
+        if ((shown != nullptr && SDL_RenderCopy(renderer, shown, &source, &target) != 0) ||
             (cursor_shown && SDL_RenderCopy(renderer, cursor, &cursor_source, &cursor_target) != 0))
             return false;
         bars_kept = software && fills;
@@ -510,6 +637,7 @@ SurfacePtr Screen::frame_surface(std::int32_t width, std::int32_t height, std::u
     impl.frame_surface = surface;
     impl.has_frame = false;
     impl.shown_valid = false;
+    impl.scaled_valid = false;
     return surface;
 }
 
@@ -531,6 +659,9 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
         SDL_SetError("the source rectangle lies outside the frame");
         return false;
     }
+    // The scaled frame is valid again once scaled from this one.
+    const bool scaled_was_valid = impl.scaled_valid;
+    impl.scaled_valid = false;
     // The frame shows from now on, not a device texture presented before (which may be freed).
     const bool from_device = impl.frame_target != nullptr;
     impl.frame_target = nullptr;
@@ -594,6 +725,8 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
             return false;
         }
     }
+    impl.scale_frame(first, frame.GetPitch(), from, to_sdl(target), changed_from, changed_to,
+                     scaled_was_valid && !from_device);
     return impl.show(from, target, cursor, changed_to > changed_from);
 }
 
@@ -623,6 +756,7 @@ bool Screen::present_texture(RenderTexture* frame, const SurfaceRect& source, co
     const bool same_texture = impl.frame_target == frame && impl.has_frame && same_rect(from, impl.source);
     const detail::DrawnArea drawn = detail::take_drawn_area(frame);
     impl.frame_target = frame;
+    impl.scaled_valid = false;
     if (!same_texture)
         impl.shown_valid = false;
     impl.shown_from_frame_surface = false;
@@ -690,6 +824,11 @@ std::uint64_t Screen::rows_read_back() const
 std::uint64_t Screen::rows_compared() const
 {
     return m_impl->rows_compared;
+}
+
+std::uint64_t Screen::rows_scaled() const
+{
+    return m_impl->rows_scaled;
 }
 
 std::uint64_t Screen::bars_painted() const
