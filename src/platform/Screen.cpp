@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -120,6 +121,10 @@ struct Screen::Impl final : detail::WindowResource {
     SDL_Rect scaled_place{};
     bool scaled_valid = false;
     std::uint64_t rows_scaled = 0;
+    // The runs of source rows [first, last) that differ from the frame presented before, found by
+    // the last comparison (in order); and the scaled rows they reach, merged.
+    std::vector<std::pair<int, int>> changed_runs;
+    std::vector<std::pair<int, int>> scaled_runs;
 
     SDL_Texture* cursor = nullptr;
     const std::uint32_t* cursor_pixels = nullptr;
@@ -216,7 +221,8 @@ struct Screen::Impl final : detail::WindowResource {
 
     // Compares count rows (of row_bytes each, pitch apart) with those presented last from row
     // offset on, and keeps them as presented; what was kept must be valid and hold that many rows.
-    // The band of rows that differ, [first, last) from the top; none when all are the same.
+    // The band of rows that differ, [first, last) from the top; none when all are the same. The
+    // runs of rows that differ are added to changed_runs, in order.
     std::pair<int, int> take_band(const std::uint8_t* rows, std::ptrdiff_t pitch, std::size_t row_bytes, int offset,
                                   int count)
     {
@@ -229,6 +235,10 @@ struct Screen::Impl final : detail::WindowResource {
                 continue;
             std::memcpy(kept, row, row_bytes);
             first = std::min(first, offset + y);
+            if (last == offset + y && !changed_runs.empty())
+                changed_runs.back().second = offset + y + 1;
+            else
+                changed_runs.emplace_back(offset + y, offset + y + 1);
             last = offset + y + 1;
         }
         return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
@@ -245,6 +255,7 @@ struct Screen::Impl final : detail::WindowResource {
             for (int y = 0; y < count; ++y)
                 std::memcpy(shown_rows.data() + y * row_bytes, rows + y * pitch, row_bytes);
             shown_valid = true;
+            changed_runs.emplace_back(0, count);
             return {0, count};
         }
         return take_band(rows, pitch, row_bytes, 0, count);
@@ -327,10 +338,10 @@ struct Screen::Impl final : detail::WindowResource {
 
     // The frame's source (rows of it from first, pitch apart) scaled for the window, where it shows
     // scaled on the software renderer: all of it when the scaled texture holds nothing valid for
-    // this source and place, else the rows source rows [changed_from, changed_to) reach. Elsewhere,
-    // or when that fails, the texture is not valid and the renderer scales the frame itself.
+    // this source and place, else the rows the changed runs of source rows reach. Elsewhere, or
+    // when that fails, the texture is not valid and the renderer scales the frame itself.
     void scale_frame(const std::uint8_t* first, std::ptrdiff_t pitch, const SDL_Rect& from, const SDL_Rect& to,
-                     int changed_from, int changed_to, bool was_valid)
+                     bool was_valid)
     {
         scaled_valid = false;
         SDL_Rect place{};
@@ -351,19 +362,35 @@ struct Screen::Impl final : detail::WindowResource {
             was_valid = false;
         }
         scaler.plan(from.w, from.h, place.w, place.h);
-        const bool whole = !was_valid || !same_rect(from, scaled_source) || !same_rect(place, scaled_place);
-        const auto [top, bottom] = whole ? std::pair<int, int>{0, place.h} : scaler.rows_reached(changed_from, changed_to);
-        if (bottom > top) {
+        scaled_runs.clear();
+        if (!was_valid || !same_rect(from, scaled_source) || !same_rect(place, scaled_place)) {
+            scaled_runs.emplace_back(0, place.h);
+        } else {
+            // Runs close together reach the same scaled rows: those are scaled once.
+            for (const auto& [top, bottom] : changed_runs) {
+                const auto reached = scaler.rows_reached(top, bottom);
+                if (reached.second <= reached.first)
+                    continue;
+                if (!scaled_runs.empty() && reached.first <= scaled_runs.back().second)
+                    scaled_runs.back().second = std::max(scaled_runs.back().second, reached.second);
+                else
+                    scaled_runs.push_back(reached);
+            }
+        }
+        if (!scaled_runs.empty()) {
             void* pixels = nullptr;
             int out_pitch = 0;
             if (SDL_LockTexture(scaled, nullptr, &pixels, &out_pitch) != 0)
                 return;
-            const bool done = scaler.scale_rows(first, pitch, format, static_cast<std::uint8_t*>(pixels), out_pitch,
-                                                top, bottom);
+            bool done = true;
+            for (const auto& [top, bottom] : scaled_runs) {
+                done = done && scaler.scale_rows(first, pitch, format, static_cast<std::uint8_t*>(pixels), out_pitch,
+                                                 top, bottom);
+                rows_scaled += static_cast<std::uint64_t>(bottom - top);
+            }
             SDL_UnlockTexture(scaled);
             if (!done)
                 return;
-            rows_scaled += static_cast<std::uint64_t>(bottom - top);
         }
         scaled_source = from;
         scaled_place = place;
@@ -701,6 +728,7 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
     const bool same_surface = impl.shown_serial == frame.Serial();
     impl.shown_serial = frame.Serial();
     std::pair<int, int> changed{0, 0};
+    impl.changed_runs.clear();
     if (impl.shown_valid && impl.shown_rows.size() == row_bytes * static_cast<std::size_t>(from.h) &&
         same_surface && !frame.IsLocked()) {
         const int top = std::clamp(written.mTop - from.y, 0, from.h);
@@ -725,8 +753,7 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
             return false;
         }
     }
-    impl.scale_frame(first, frame.GetPitch(), from, to_sdl(target), changed_from, changed_to,
-                     scaled_was_valid && !from_device);
+    impl.scale_frame(first, frame.GetPitch(), from, to_sdl(target), scaled_was_valid && !from_device);
     return impl.show(from, target, cursor, changed_to > changed_from);
 }
 
@@ -784,6 +811,7 @@ bool Screen::present_texture(RenderTexture* frame, const SurfaceRect& source, co
         impl.rows_read_back += static_cast<std::uint64_t>(band_rows);
         changed = true;
         if (read) {
+            impl.changed_runs.clear();
             const auto* rows = reinterpret_cast<const std::uint8_t*>(impl.read_back.data());
             const auto [changed_from, changed_to] =
                 whole ? impl.take_rows(rows, from.w * 4, row_bytes, from.h)

@@ -288,8 +288,9 @@ TEST_F(FrameScalerTest, RowsAChangeReachesScaledAloneEqualTheWholePictureScaled)
                     const auto [first, last] = scaler.rows_reached(band.top, band.bottom);
                     // Enlarging, every source row is mixed into some scaled row; shrinking, some
                     // are passed over.
-                    if (sizes.height >= h)
+                    if (sizes.height >= h) {
                         ASSERT_LT(first, last);
+                    }
                     // No more rows than the band's, grown by the two rows a scaled row mixes.
                     EXPECT_LE(last - first,
                               static_cast<std::int32_t>(std::ceil((band.bottom - band.top + 1.0) * sizes.height / h)) +

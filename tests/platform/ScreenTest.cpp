@@ -647,17 +647,30 @@ TEST_F(ScreenTest, ScalesOnlyTheRowsAChangeReachesAndShowsTheWholeFrameScaled)
                 fill<std::uint16_t>(patch, pattern);
         };
         next_patch();
-        const struct {
+        // Runs of changed rows; apart, each is scaled alone (the rows between are not); close, the
+        // rows they both reach are scaled once.
+        struct Run {
             int top, bottom;
-        } bands[] = {{0, 1}, {kHeight - 1, kHeight}, {20, 21}, {0, kHeight / 2}, {30, kHeight}, {10, 14}};
-        for (const auto& band : bands) {
-            SCOPED_TRACE("rows " + std::to_string(band.top) + " to " + std::to_string(band.bottom));
-            const SurfaceRect rows{0, band.top, kWidth, band.bottom};
-            ASSERT_EQ(frame->Blt(&rows, &patch, &rows, 0), kResultOk);
+        };
+        const std::vector<Run> changes[] = {{{0, 1}},  {{kHeight - 1, kHeight}}, {{20, 21}}, {{0, kHeight / 2}},
+                                            {{30, kHeight}}, {{10, 14}}, {{0, 2}, {kHeight - 2, kHeight}},
+                                            {{5, 6}, {8, 9}, {24, 30}}, {{12, 13}, {14, 15}}};
+        for (const std::vector<Run>& runs : changes) {
+            std::string rows_text;
+            std::uint64_t expected = 0;
+            int reached_until = 0;
+            for (const Run& run : runs) {
+                rows_text += " " + std::to_string(run.top) + "-" + std::to_string(run.bottom);
+                const SurfaceRect rows{0, run.top, kWidth, run.bottom};
+                ASSERT_EQ(frame->Blt(&rows, &patch, &rows, 0), kResultOk);
+                const auto [first, last] = scaler.rows_reached(run.top, run.bottom);
+                expected += static_cast<std::uint64_t>(last - std::max(first, reached_until));
+                reached_until = last;
+            }
+            SCOPED_TRACE("rows" + rows_text);
             const std::uint64_t scaled = screen->rows_scaled();
             ASSERT_TRUE(screen->present(*frame, whole, whole, nullptr)) << error_text();
-            const auto [first, last] = scaler.rows_reached(band.top, band.bottom);
-            EXPECT_EQ(screen->rows_scaled() - scaled, static_cast<std::uint64_t>(last - first));
+            EXPECT_EQ(screen->rows_scaled() - scaled, expected);
             int width = 0;
             int height = 0;
             const std::vector<std::uint32_t> shown = window_picture(m_window, width, height);
@@ -687,9 +700,10 @@ TEST_F(ScreenTest, ScalesOnlyTheRowsAChangeReachesAndShowsTheWholeFrameScaled)
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const bool under = x >= 50 && x < 55 && y >= 5 + 37 && y < 5 + 43;
-                if (!under)
+                if (!under) {
                     ASSERT_EQ(shown[static_cast<std::size_t>(y) * width + x], bare[static_cast<std::size_t>(y) * width + x])
                         << x << "," << y;
+                }
             }
         ASSERT_TRUE(screen->represent(nullptr));
         EXPECT_EQ(count_differences(window_picture(m_window, width, height), bare, width), 0);
