@@ -125,6 +125,14 @@ struct Screen::Impl final : detail::WindowResource {
     // the last comparison (in order); and the scaled rows they reach, merged.
     std::vector<std::pair<int, int>> changed_runs;
     std::vector<std::pair<int, int>> scaled_runs;
+    // The window's picture holds the scaled frame as copied last, at that place (while it keeps
+    // what was drawn, the cursor aside); the rows scaled since, not copied yet; the rows of the
+    // place the cursor was drawn over then (empty for none); how many rows were copied (tests).
+    bool scaled_on_window = false;
+    SDL_Rect copied_place{};
+    std::vector<std::pair<int, int>> unshown_runs;
+    std::pair<int, int> cursor_rows{0, 0};
+    std::uint64_t rows_copied = 0;
 
     SDL_Texture* cursor = nullptr;
     const std::uint32_t* cursor_pixels = nullptr;
@@ -291,12 +299,10 @@ struct Screen::Impl final : detail::WindowResource {
         return true;
     }
 
-    // Where the renderer puts a copy to the logical rectangle to, in output pixels, as SDL works it
-    // out: the logical area letter-boxed (or pillar-boxed) and centred in the output, scaled alike
-    // both ways, then the rectangle scaled and moved there, each truncated. False where the
-    // renderer's scale or viewport are not those (another way of fitting the logical size), or
-    // the place reaches outside the logical area (SDL would clip it).
-    bool output_place(const SDL_Rect& to, SDL_Rect& place) const
+    // How the renderer fits the logical area to the output, as SDL works it out: letter-boxed (or
+    // pillar-boxed) and centred, scaled alike both ways; the viewport in output pixels. False where
+    // the renderer's scale or viewport are not those (another way of fitting the logical size).
+    bool output_geometry(SDL_Rect& viewport, float& scale) const
     {
         int width = 0;
         int height = 0;
@@ -304,8 +310,7 @@ struct Screen::Impl final : detail::WindowResource {
             return false;
         const float want_aspect = static_cast<float>(logical_width) / static_cast<float>(logical_height);
         const float real_aspect = static_cast<float>(width) / static_cast<float>(height);
-        float scale = 1;
-        SDL_Rect viewport{0, 0, width, height};
+        viewport = {0, 0, width, height};
         if (SDL_fabs(want_aspect - real_aspect) < 0.0001) {
             scale = static_cast<float>(width) / static_cast<float>(logical_width);
         } else if (want_aspect > real_aspect) {
@@ -322,16 +327,31 @@ struct Screen::Impl final : detail::WindowResource {
         SDL_RenderGetScale(renderer, &scale_x, &scale_y);
         SDL_Rect logical_viewport{};
         SDL_RenderGetViewport(renderer, &logical_viewport);
-        if (scale_x != scale || scale_y != scale ||
-            logical_viewport.x != static_cast<int>(static_cast<double>(viewport.x) / scale) ||
-            logical_viewport.y != static_cast<int>(static_cast<double>(viewport.y) / scale) ||
-            logical_viewport.w != static_cast<int>(static_cast<double>(viewport.w) / scale) ||
-            logical_viewport.h != static_cast<int>(static_cast<double>(viewport.h) / scale))
+        return scale_x == scale && scale_y == scale &&
+               logical_viewport.x == static_cast<int>(static_cast<double>(viewport.x) / scale) &&
+               logical_viewport.y == static_cast<int>(static_cast<double>(viewport.y) / scale) &&
+               logical_viewport.w == static_cast<int>(static_cast<double>(viewport.w) / scale) &&
+               logical_viewport.h == static_cast<int>(static_cast<double>(viewport.h) / scale);
+    }
+
+    // Where the renderer puts a copy to the logical rectangle to, in output pixels, as SDL works it
+    // out: the rectangle scaled and moved into the viewport, each truncated.
+    static SDL_Rect placed(const SDL_Rect& to, const SDL_Rect& viewport, float scale)
+    {
+        return {static_cast<int>(viewport.x + static_cast<double>(static_cast<float>(to.x) * scale)),
+                static_cast<int>(viewport.y + static_cast<double>(static_cast<float>(to.y) * scale)),
+                static_cast<int>(static_cast<float>(to.w) * scale), static_cast<int>(static_cast<float>(to.h) * scale)};
+    }
+
+    // The same for the frame's target; false where output_geometry is, or where the place reaches
+    // outside the viewport (SDL would clip it).
+    bool output_place(const SDL_Rect& to, SDL_Rect& place) const
+    {
+        SDL_Rect viewport{};
+        float scale = 1;
+        if (!output_geometry(viewport, scale))
             return false;
-        place.x = static_cast<int>(viewport.x + static_cast<double>(static_cast<float>(to.x) * scale));
-        place.y = static_cast<int>(viewport.y + static_cast<double>(static_cast<float>(to.y) * scale));
-        place.w = static_cast<int>(static_cast<float>(to.w) * scale);
-        place.h = static_cast<int>(static_cast<float>(to.h) * scale);
+        place = placed(to, viewport, scale);
         return place.w > 0 && place.h > 0 && place.x >= viewport.x && place.y >= viewport.y &&
                place.x + place.w <= viewport.x + viewport.w && place.y + place.h <= viewport.y + viewport.h;
     }
@@ -387,6 +407,7 @@ struct Screen::Impl final : detail::WindowResource {
                 done = done && scaler.scale_rows(first, pitch, format, static_cast<std::uint8_t*>(pixels), out_pitch,
                                                  top, bottom);
                 rows_scaled += static_cast<std::uint64_t>(bottom - top);
+                unshown_runs.emplace_back(top, bottom);
             }
             SDL_UnlockTexture(scaled);
             if (!done)
@@ -398,20 +419,62 @@ struct Screen::Impl final : detail::WindowResource {
     }
 
     // Copies the scaled frame to its place pixel for pixel, if it holds the frame's source for the
-    // target as the renderer places it now. The logical size is let go for the copy (output
-    // pixels, no scaling) and set again.
-    bool draw_scaled(bool& drawn)
+    // target as the renderer places it now. Where the window still holds the scaled frame as
+    // copied last (window_kept), only the rows scaled since and those the cursor was drawn over
+    // are copied again. The logical size is let go for the copy (output pixels, no scaling) and
+    // set again.
+    bool draw_scaled(bool window_kept, bool& drawn)
     {
         drawn = false;
+        const bool was_on_window = scaled_on_window;
+        scaled_on_window = false;
+        SDL_Rect viewport{};
+        float scale = 1;
         SDL_Rect place{};
         if (frame_target != nullptr || !scaled_valid || !same_rect(source, scaled_source) ||
-            !output_place(target, place) || !same_rect(place, scaled_place))
+            !output_place(target, place) || !same_rect(place, scaled_place) || !output_geometry(viewport, scale)) {
+            unshown_runs.clear(); // the next copy is of all rows
             return true;
+        }
         drawn = true;
+        std::vector<std::pair<int, int>>& runs = unshown_runs;
+        if (!window_kept || !was_on_window || !same_rect(place, copied_place)) {
+            runs.assign(1, {0, place.h});
+        } else {
+            if (cursor_rows.second > cursor_rows.first)
+                runs.push_back(cursor_rows);
+            std::sort(runs.begin(), runs.end());
+            std::size_t merged = 0;
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                if (merged > 0 && runs[i].first <= runs[merged - 1].second)
+                    runs[merged - 1].second = std::max(runs[merged - 1].second, runs[i].second);
+                else
+                    runs[merged++] = runs[i];
+            }
+            runs.resize(merged);
+        }
         if (SDL_RenderSetLogicalSize(renderer, 0, 0) != 0)
             return false;
-        const bool copied = SDL_RenderCopy(renderer, scaled, nullptr, &place) == 0;
-        return SDL_RenderSetLogicalSize(renderer, logical_width, logical_height) == 0 && copied;
+        bool copied = true;
+        for (const auto& [top, bottom] : runs) {
+            const SDL_Rect from{0, top, place.w, bottom - top};
+            const SDL_Rect to{place.x, place.y + top, place.w, bottom - top};
+            copied = copied && SDL_RenderCopy(renderer, scaled, &from, &to) == 0;
+            rows_copied += static_cast<std::uint64_t>(bottom - top);
+        }
+        runs.clear();
+        if (SDL_RenderSetLogicalSize(renderer, logical_width, logical_height) != 0 || !copied)
+            return false;
+        // The cursor goes over these rows next (SDL places it as the frame, and may round a row
+        // either way).
+        cursor_rows = {0, 0};
+        if (cursor_shown) {
+            const SDL_Rect at = placed(cursor_target, viewport, scale);
+            cursor_rows = {std::clamp(at.y - place.y - 1, 0, place.h), std::clamp(at.y + at.h - place.y + 2, 0, place.h)};
+        }
+        scaled_on_window = true;
+        copied_place = place;
+        return true;
     }
 
     // Whether the frame's copy paints every output pixel: it fills the logical area, and the
@@ -444,7 +507,9 @@ struct Screen::Impl final : detail::WindowResource {
     bool draw()
     {
         const bool fills = frame_fills_logical_area();
-        if (!frame_covers_output() && !(software && fills && bars_kept)) {
+        // The window surface holds what was drawn last (the software renderer's keeps it).
+        const bool window_kept = software && fills && bars_kept;
+        if (!frame_covers_output() && !window_kept) {
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
             if (SDL_RenderClear(renderer) != 0)
                 return false;
@@ -452,7 +517,7 @@ struct Screen::Impl final : detail::WindowResource {
         }
         bars_kept = false;
         bool drawn = false;
-        if (!draw_scaled(drawn))
+        if (!draw_scaled(window_kept, drawn))
             return false;
         SDL_Texture* shown = frame;
         if (drawn) {
@@ -857,6 +922,11 @@ std::uint64_t Screen::rows_compared() const
 std::uint64_t Screen::rows_scaled() const
 {
     return m_impl->rows_scaled;
+}
+
+std::uint64_t Screen::rows_copied() const
+{
+    return m_impl->rows_copied;
 }
 
 std::uint64_t Screen::bars_painted() const

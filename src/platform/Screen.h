@@ -110,6 +110,10 @@ public:
     // benchmarks): where the frame shows scaled on the software renderer, all rows of the first
     // frame at a place, then those the rows that changed reach.
     std::uint64_t rows_scaled() const;
+    // How many rows of the frame scaled so were copied to the window (tests and benchmarks): all of
+    // them where the window lost its picture or the place changed, else those scaled since the
+    // last copy and those the cursor covered.
+    std::uint64_t rows_copied() const;
     // How often the window was painted black around the frame (tests and benchmarks): each frame
     // that does not cover the window, except on the software renderer, whose window keeps that
     // black while the frame fills the logical area, until the window asks for a picture again.

@@ -633,6 +633,10 @@ TEST_F(ScreenTest, ScalesOnlyTheRowsAChangeReachesAndShowsTheWholeFrameScaled)
         const SDL_Rect place{0, 5, 80, 60};
         ASSERT_TRUE(screen->present(*frame, whole, whole, nullptr)) << error_text();
         EXPECT_EQ(screen->rows_scaled(), 60u);
+        // A window's first picture goes up twice; the window keeps the second.
+        ASSERT_TRUE(screen->present(*frame, whole, whole, nullptr)) << error_text();
+        EXPECT_EQ(screen->rows_scaled(), 60u);
+        EXPECT_EQ(screen->rows_copied(), 120u);
         FrameScaler scaler;
         scaler.plan(kWidth, kHeight, place.w, place.h);
         Surface patch(kWidth, kHeight, format, kCapsSystemMemory);
@@ -669,8 +673,11 @@ TEST_F(ScreenTest, ScalesOnlyTheRowsAChangeReachesAndShowsTheWholeFrameScaled)
             }
             SCOPED_TRACE("rows" + rows_text);
             const std::uint64_t scaled = screen->rows_scaled();
+            const std::uint64_t copied = screen->rows_copied();
             ASSERT_TRUE(screen->present(*frame, whole, whole, nullptr)) << error_text();
             EXPECT_EQ(screen->rows_scaled() - scaled, expected);
+            // The window keeps the rest: only these rows are copied to it.
+            EXPECT_EQ(screen->rows_copied() - copied, expected);
             int width = 0;
             int height = 0;
             const std::vector<std::uint32_t> shown = window_picture(m_window, width, height);
@@ -691,11 +698,16 @@ TEST_F(ScreenTest, ScalesOnlyTheRowsAChangeReachesAndShowsTheWholeFrameScaled)
         std::uint32_t picture[16];
         std::fill(std::begin(picture), std::end(picture), 0xFFFFFFFFu);
         CursorPicture cursor{picture, 4, 4, {0, 0, 4, 4}, {10, 12, 14, 16}, 1};
+        std::uint64_t copied = screen->rows_copied();
         ASSERT_TRUE(screen->represent(&cursor)) << error_text();
+        EXPECT_EQ(screen->rows_copied(), copied); // nothing under it yet
         std::vector<std::uint32_t> shown = window_picture(m_window, width, height);
         EXPECT_EQ(shown[static_cast<std::size_t>(5 + 16) * width + 15], 0xFFFFFFu); // (12, 16) x 1.25, below row 5
         cursor.target = {40, 30, 44, 34};
+        copied = screen->rows_copied();
         ASSERT_TRUE(screen->represent(&cursor)) << error_text();
+        // The rows the cursor covered (15 to 20), a row more above and two below.
+        EXPECT_EQ(screen->rows_copied() - copied, 8u);
         shown = window_picture(m_window, width, height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
