@@ -12,8 +12,9 @@
 //   software renderer, in a window of the frame's size (windowed) and of the screen's (full screen),
 //   the frame changed whole (a pixel in every row) or in a band of 64 rows: the comparison, the
 //   scaling of what changed, the copy to the window surface and the cursor-less presentation.
-// Target: full screen within 1.5x of windowed for the same change; the scaler's whole frame at most
-// a third of SDL's linear stretch.
+// Targets: the scaler's whole frame at most a third of SDL's linear stretch of it; a frame changed
+// in a band presents in full screen within 1.5x of windowed (a frame changed whole costs its
+// scaling on top of the windowed presentation).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
