@@ -1,5 +1,6 @@
 #include "platform/Screen.h"
 
+#include "platform/FrameScaler.h"
 #include "platform/GlIdentity.h"
 #include "platform/WindowInternal.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -109,6 +111,29 @@ struct Screen::Impl final : detail::WindowResource {
     std::uint64_t rows_compared = 0;
     std::uint64_t shown_serial = 0;
 
+    // Frames drawn in memory that show scaled on the software renderer (in full screen) are
+    // scaled here, smoothly, into a texture of the size they show at, which is copied pixel for
+    // pixel: of a changed frame only the rows the change reaches are scaled again. What it holds:
+    // the frame's source as last presented, at that place in output pixels; valid while just so.
+    FrameScaler scaler;
+    SDL_Texture* scaled = nullptr;
+    SDL_Rect scaled_source{};
+    SDL_Rect scaled_place{};
+    bool scaled_valid = false;
+    std::uint64_t rows_scaled = 0;
+    // The runs of source rows [first, last) that differ from the frame presented before, found by
+    // the last comparison (in order); and the scaled rows they reach, merged.
+    std::vector<std::pair<int, int>> changed_runs;
+    std::vector<std::pair<int, int>> scaled_runs;
+    // The window's picture holds the scaled frame as copied last, at that place (while it keeps
+    // what was drawn, the cursor aside); the rows scaled since, not copied yet; the rows of the
+    // place the cursor was drawn over then (empty for none); how many rows were copied (tests).
+    bool scaled_on_window = false;
+    SDL_Rect copied_place{};
+    std::vector<std::pair<int, int>> unshown_runs;
+    std::pair<int, int> cursor_rows{0, 0};
+    std::uint64_t rows_copied = 0;
+
     SDL_Texture* cursor = nullptr;
     const std::uint32_t* cursor_pixels = nullptr;
     std::uint64_t cursor_version = 0;
@@ -130,9 +155,11 @@ struct Screen::Impl final : detail::WindowResource {
         if (cursor != nullptr)
             SDL_DestroyTexture(cursor);
         release_frame();
+        if (scaled != nullptr)
+            SDL_DestroyTexture(scaled);
         if (renderer != nullptr)
             SDL_DestroyRenderer(renderer);
-        cursor = frame = nullptr;
+        cursor = frame = scaled = nullptr;
         renderer = nullptr;
         *shared_renderer = nullptr;
         released = true;
@@ -157,6 +184,7 @@ struct Screen::Impl final : detail::WindowResource {
             SDL_DestroyTexture(frame);
         frame = nullptr;
         shown_valid = false;
+        scaled_valid = false;
     }
 
     bool is_frame_surface(const Surface& surface) const
@@ -201,7 +229,8 @@ struct Screen::Impl final : detail::WindowResource {
 
     // Compares count rows (of row_bytes each, pitch apart) with those presented last from row
     // offset on, and keeps them as presented; what was kept must be valid and hold that many rows.
-    // The band of rows that differ, [first, last) from the top; none when all are the same.
+    // The band of rows that differ, [first, last) from the top; none when all are the same. The
+    // runs of rows that differ are added to changed_runs, in order.
     std::pair<int, int> take_band(const std::uint8_t* rows, std::ptrdiff_t pitch, std::size_t row_bytes, int offset,
                                   int count)
     {
@@ -214,6 +243,10 @@ struct Screen::Impl final : detail::WindowResource {
                 continue;
             std::memcpy(kept, row, row_bytes);
             first = std::min(first, offset + y);
+            if (last == offset + y && !changed_runs.empty())
+                changed_runs.back().second = offset + y + 1;
+            else
+                changed_runs.emplace_back(offset + y, offset + y + 1);
             last = offset + y + 1;
         }
         return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
@@ -230,6 +263,7 @@ struct Screen::Impl final : detail::WindowResource {
             for (int y = 0; y < count; ++y)
                 std::memcpy(shown_rows.data() + y * row_bytes, rows + y * pitch, row_bytes);
             shown_valid = true;
+            changed_runs.emplace_back(0, count);
             return {0, count};
         }
         return take_band(rows, pitch, row_bytes, 0, count);
@@ -265,6 +299,184 @@ struct Screen::Impl final : detail::WindowResource {
         return true;
     }
 
+    // How the renderer fits the logical area to the output, as SDL works it out: letter-boxed (or
+    // pillar-boxed) and centred, scaled alike both ways; the viewport in output pixels. False where
+    // the renderer's scale or viewport are not those (another way of fitting the logical size).
+    bool output_geometry(SDL_Rect& viewport, float& scale) const
+    {
+        int width = 0;
+        int height = 0;
+        if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0)
+            return false;
+        const float want_aspect = static_cast<float>(logical_width) / static_cast<float>(logical_height);
+        const float real_aspect = static_cast<float>(width) / static_cast<float>(height);
+        viewport = {0, 0, width, height};
+        if (SDL_fabs(want_aspect - real_aspect) < 0.0001) {
+            scale = static_cast<float>(width) / static_cast<float>(logical_width);
+        } else if (want_aspect > real_aspect) {
+            scale = static_cast<float>(width) / static_cast<float>(logical_width);
+            viewport.h = static_cast<int>(SDL_floor(static_cast<float>(logical_height) * scale));
+            viewport.y = (height - viewport.h) / 2;
+        } else {
+            scale = static_cast<float>(height) / static_cast<float>(logical_height);
+            viewport.w = static_cast<int>(SDL_floor(static_cast<float>(logical_width) * scale));
+            viewport.x = (width - viewport.w) / 2;
+        }
+        float scale_x = 0;
+        float scale_y = 0;
+        SDL_RenderGetScale(renderer, &scale_x, &scale_y);
+        SDL_Rect logical_viewport{};
+        SDL_RenderGetViewport(renderer, &logical_viewport);
+        return scale_x == scale && scale_y == scale &&
+               logical_viewport.x == static_cast<int>(static_cast<double>(viewport.x) / scale) &&
+               logical_viewport.y == static_cast<int>(static_cast<double>(viewport.y) / scale) &&
+               logical_viewport.w == static_cast<int>(static_cast<double>(viewport.w) / scale) &&
+               logical_viewport.h == static_cast<int>(static_cast<double>(viewport.h) / scale);
+    }
+
+    // Where the renderer puts a copy to the logical rectangle to, in output pixels, as SDL works it
+    // out: the rectangle scaled and moved into the viewport, each truncated.
+    static SDL_Rect placed(const SDL_Rect& to, const SDL_Rect& viewport, float scale)
+    {
+        return {static_cast<int>(viewport.x + static_cast<double>(static_cast<float>(to.x) * scale)),
+                static_cast<int>(viewport.y + static_cast<double>(static_cast<float>(to.y) * scale)),
+                static_cast<int>(static_cast<float>(to.w) * scale), static_cast<int>(static_cast<float>(to.h) * scale)};
+    }
+
+    // The same for the frame's target; false where output_geometry is, or where the place reaches
+    // outside the viewport (SDL would clip it).
+    bool output_place(const SDL_Rect& to, SDL_Rect& place) const
+    {
+        SDL_Rect viewport{};
+        float scale = 1;
+        if (!output_geometry(viewport, scale))
+            return false;
+        place = placed(to, viewport, scale);
+        return place.w > 0 && place.h > 0 && place.x >= viewport.x && place.y >= viewport.y &&
+               place.x + place.w <= viewport.x + viewport.w && place.y + place.h <= viewport.y + viewport.h;
+    }
+
+    // The frame's source (rows of it from first, pitch apart) scaled for the window, where it shows
+    // scaled on the software renderer: all of it when the scaled texture holds nothing valid for
+    // this source and place, else the rows the changed runs of source rows reach. Elsewhere, or
+    // when that fails, the texture is not valid and the renderer scales the frame itself.
+    void scale_frame(const std::uint8_t* first, std::ptrdiff_t pitch, const SDL_Rect& from, const SDL_Rect& to,
+                     bool was_valid)
+    {
+        scaled_valid = false;
+        SDL_Rect place{};
+        if (!software || !FrameScaler::scales(format) || !output_place(to, place) ||
+            (place.w == from.w && place.h == from.h))
+            return;
+        int width = 0;
+        int height = 0;
+        if (scaled == nullptr || SDL_QueryTexture(scaled, nullptr, nullptr, &width, &height) != 0 ||
+            width != place.w || height != place.h) {
+            if (scaled != nullptr)
+                SDL_DestroyTexture(scaled);
+            scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, place.w,
+                                       place.h);
+            if (scaled == nullptr)
+                return;
+            SDL_SetTextureBlendMode(scaled, SDL_BLENDMODE_NONE);
+            was_valid = false;
+        }
+        scaler.plan(from.w, from.h, place.w, place.h);
+        scaled_runs.clear();
+        if (!was_valid || !same_rect(from, scaled_source) || !same_rect(place, scaled_place)) {
+            scaled_runs.emplace_back(0, place.h);
+        } else {
+            // Runs close together reach the same scaled rows: those are scaled once.
+            for (const auto& [top, bottom] : changed_runs) {
+                const auto reached = scaler.rows_reached(top, bottom);
+                if (reached.second <= reached.first)
+                    continue;
+                if (!scaled_runs.empty() && reached.first <= scaled_runs.back().second)
+                    scaled_runs.back().second = std::max(scaled_runs.back().second, reached.second);
+                else
+                    scaled_runs.push_back(reached);
+            }
+        }
+        if (!scaled_runs.empty()) {
+            void* pixels = nullptr;
+            int out_pitch = 0;
+            if (SDL_LockTexture(scaled, nullptr, &pixels, &out_pitch) != 0)
+                return;
+            bool done = true;
+            for (const auto& [top, bottom] : scaled_runs) {
+                done = done && scaler.scale_rows(first, pitch, format, static_cast<std::uint8_t*>(pixels), out_pitch,
+                                                 top, bottom);
+                rows_scaled += static_cast<std::uint64_t>(bottom - top);
+                unshown_runs.emplace_back(top, bottom);
+            }
+            SDL_UnlockTexture(scaled);
+            if (!done)
+                return;
+        }
+        scaled_source = from;
+        scaled_place = place;
+        scaled_valid = true;
+    }
+
+    // Copies the scaled frame to its place pixel for pixel, if it holds the frame's source for the
+    // target as the renderer places it now. Where the window still holds the scaled frame as
+    // copied last (window_kept), only the rows scaled since and those the cursor was drawn over
+    // are copied again. The logical size is let go for the copy (output pixels, no scaling) and
+    // set again.
+    bool draw_scaled(bool window_kept, bool& drawn)
+    {
+        drawn = false;
+        const bool was_on_window = scaled_on_window;
+        scaled_on_window = false;
+        SDL_Rect viewport{};
+        float scale = 1;
+        SDL_Rect place{};
+        if (frame_target != nullptr || !scaled_valid || !same_rect(source, scaled_source) ||
+            !output_place(target, place) || !same_rect(place, scaled_place) || !output_geometry(viewport, scale)) {
+            unshown_runs.clear(); // the next copy is of all rows
+            return true;
+        }
+        drawn = true;
+        std::vector<std::pair<int, int>>& runs = unshown_runs;
+        if (!window_kept || !was_on_window || !same_rect(place, copied_place)) {
+            runs.assign(1, {0, place.h});
+        } else {
+            if (cursor_rows.second > cursor_rows.first)
+                runs.push_back(cursor_rows);
+            std::sort(runs.begin(), runs.end());
+            std::size_t merged = 0;
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                if (merged > 0 && runs[i].first <= runs[merged - 1].second)
+                    runs[merged - 1].second = std::max(runs[merged - 1].second, runs[i].second);
+                else
+                    runs[merged++] = runs[i];
+            }
+            runs.resize(merged);
+        }
+        if (SDL_RenderSetLogicalSize(renderer, 0, 0) != 0)
+            return false;
+        bool copied = true;
+        for (const auto& [top, bottom] : runs) {
+            const SDL_Rect from{0, top, place.w, bottom - top};
+            const SDL_Rect to{place.x, place.y + top, place.w, bottom - top};
+            copied = copied && SDL_RenderCopy(renderer, scaled, &from, &to) == 0;
+            rows_copied += static_cast<std::uint64_t>(bottom - top);
+        }
+        runs.clear();
+        if (SDL_RenderSetLogicalSize(renderer, logical_width, logical_height) != 0 || !copied)
+            return false;
+        // The cursor goes over these rows next (SDL places it as the frame, and may round a row
+        // either way).
+        cursor_rows = {0, 0};
+        if (cursor_shown) {
+            const SDL_Rect at = placed(cursor_target, viewport, scale);
+            cursor_rows = {std::clamp(at.y - place.y - 1, 0, place.h), std::clamp(at.y + at.h - place.y + 2, 0, place.h)};
+        }
+        scaled_on_window = true;
+        copied_place = place;
+        return true;
+    }
+
     // Whether the frame's copy paints every output pixel: it fills the logical area, and the
     // logical area fills the output exactly (no letter-box bars, no fraction of a pixel left).
     bool frame_covers_output() const
@@ -295,15 +507,22 @@ struct Screen::Impl final : detail::WindowResource {
     bool draw()
     {
         const bool fills = frame_fills_logical_area();
-        if (!frame_covers_output() && !(software && fills && bars_kept)) {
+        // The window surface holds what was drawn last (the software renderer's keeps it).
+        const bool window_kept = software && fills && bars_kept;
+        if (!frame_covers_output() && !window_kept) {
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
             if (SDL_RenderClear(renderer) != 0)
                 return false;
             ++bars_painted;
         }
         bars_kept = false;
+        bool drawn = false;
+        if (!draw_scaled(window_kept, drawn))
+            return false;
         SDL_Texture* shown = frame;
-        if (frame_target != nullptr) {
+        if (drawn) {
+            shown = nullptr;
+        } else if (frame_target != nullptr) {
             shown = detail::sdl_texture(frame_target);
             if (shown == nullptr) {
                 SDL_SetError("the frame texture is gone");
@@ -311,7 +530,7 @@ struct Screen::Impl final : detail::WindowResource {
             }
             SDL_SetTextureBlendMode(shown, SDL_BLENDMODE_NONE);
         }
-        if (SDL_RenderCopy(renderer, shown, &source, &target) != 0 ||
+        if ((shown != nullptr && SDL_RenderCopy(renderer, shown, &source, &target) != 0) ||
             (cursor_shown && SDL_RenderCopy(renderer, cursor, &cursor_source, &cursor_target) != 0))
             return false;
         bars_kept = software && fills;
@@ -510,6 +729,7 @@ SurfacePtr Screen::frame_surface(std::int32_t width, std::int32_t height, std::u
     impl.frame_surface = surface;
     impl.has_frame = false;
     impl.shown_valid = false;
+    impl.scaled_valid = false;
     return surface;
 }
 
@@ -531,6 +751,9 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
         SDL_SetError("the source rectangle lies outside the frame");
         return false;
     }
+    // The scaled frame is valid again once scaled from this one.
+    const bool scaled_was_valid = impl.scaled_valid;
+    impl.scaled_valid = false;
     // The frame shows from now on, not a device texture presented before (which may be freed).
     const bool from_device = impl.frame_target != nullptr;
     impl.frame_target = nullptr;
@@ -570,6 +793,7 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
     const bool same_surface = impl.shown_serial == frame.Serial();
     impl.shown_serial = frame.Serial();
     std::pair<int, int> changed{0, 0};
+    impl.changed_runs.clear();
     if (impl.shown_valid && impl.shown_rows.size() == row_bytes * static_cast<std::size_t>(from.h) &&
         same_surface && !frame.IsLocked()) {
         const int top = std::clamp(written.mTop - from.y, 0, from.h);
@@ -594,6 +818,7 @@ bool Screen::present(Surface& frame, const SurfaceRect& source, const SurfaceRec
             return false;
         }
     }
+    impl.scale_frame(first, frame.GetPitch(), from, to_sdl(target), scaled_was_valid && !from_device);
     return impl.show(from, target, cursor, changed_to > changed_from);
 }
 
@@ -623,6 +848,7 @@ bool Screen::present_texture(RenderTexture* frame, const SurfaceRect& source, co
     const bool same_texture = impl.frame_target == frame && impl.has_frame && same_rect(from, impl.source);
     const detail::DrawnArea drawn = detail::take_drawn_area(frame);
     impl.frame_target = frame;
+    impl.scaled_valid = false;
     if (!same_texture)
         impl.shown_valid = false;
     impl.shown_from_frame_surface = false;
@@ -650,6 +876,7 @@ bool Screen::present_texture(RenderTexture* frame, const SurfaceRect& source, co
         impl.rows_read_back += static_cast<std::uint64_t>(band_rows);
         changed = true;
         if (read) {
+            impl.changed_runs.clear();
             const auto* rows = reinterpret_cast<const std::uint8_t*>(impl.read_back.data());
             const auto [changed_from, changed_to] =
                 whole ? impl.take_rows(rows, from.w * 4, row_bytes, from.h)
@@ -690,6 +917,16 @@ std::uint64_t Screen::rows_read_back() const
 std::uint64_t Screen::rows_compared() const
 {
     return m_impl->rows_compared;
+}
+
+std::uint64_t Screen::rows_scaled() const
+{
+    return m_impl->rows_scaled;
+}
+
+std::uint64_t Screen::rows_copied() const
+{
+    return m_impl->rows_copied;
 }
 
 std::uint64_t Screen::bars_painted() const

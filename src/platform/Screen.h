@@ -44,9 +44,10 @@ public:
     // Makes the renderer for the window (accelerated when there is one, else software) with the
     // logical size for frames of the frame format (XRGB8888, RGB565 or RGB555), with vertical sync as asked.
     // For frames drawn in memory, an accelerated renderer that itself rasterises on the processor
-    // is left for SDL's software renderer: that one presents the frame's own memory to the window
-    // (scaled smoothly where the window's output is larger, as in full screen), where the other
-    // would copy it into a texture and draw that again on all cores for the same pixels.
+    // is left for SDL's software renderer: that one presents the frame's own memory to the window,
+    // where the other would copy it into a texture and draw that again on all cores for the same
+    // pixels. Where the frame shows scaled there (as in full screen), the screen scales it
+    // smoothly itself, the rows that changed alone (FrameScaler), and copies the scaled picture.
     // On failure: null, result the reason and error SDL's text. A window has one screen at a time:
     // the old one goes before a new one opens. Destroying the window releases its screen, which is
     // then lost.
@@ -105,6 +106,14 @@ public:
     // How many rows of frames drawn in memory were compared with those presented before (tests and
     // benchmarks): of a kept frame only the rows its surface was written in since (TakeWrittenArea).
     std::uint64_t rows_compared() const;
+    // How many rows of frames drawn in memory the screen scaled itself for the window (tests and
+    // benchmarks): where the frame shows scaled on the software renderer, all rows of the first
+    // frame at a place, then those the rows that changed reach.
+    std::uint64_t rows_scaled() const;
+    // How many rows of the frame scaled so were copied to the window (tests and benchmarks): all of
+    // them where the window lost its picture or the place changed, else those scaled since the
+    // last copy and those the cursor covered.
+    std::uint64_t rows_copied() const;
     // How often the window was painted black around the frame (tests and benchmarks): each frame
     // that does not cover the window, except on the software renderer, whose window keeps that
     // black while the frame fills the logical area, until the window asks for a picture again.

@@ -302,23 +302,30 @@ int letterboxed_on_screen(const std::string& display)
 }
 
 // In full screen on the software renderer: frames that change inside present without the black
-// above and below painted again, which stays black; after a switch to a window and back the black
-// is painted anew over what the window showed there. 0 when so; else 1 when the changed frames were
-// not all presented, 2 when they painted the black again, 4 when the switch did not paint it, plus
-// 8 times the faults of the letter-boxed picture after the switch; -1 when a step failed.
+// above and below painted again, which stays black, and the screen scales again only the few rows
+// a changed pixel reaches; after a switch to a window and back the black is painted anew over what
+// the window showed there. 0 when so; else 1 when the changed frames were not all presented, 2 when
+// they painted the black again, 4 when the switch did not paint it, plus 8 times the faults of the
+// letter-boxed picture after the switch, plus 64 when the changed frames scaled no rows or more
+// than the changed row reaches (two or three); -1 when a step failed.
 int present_changes_full_screen(const std::string& display, WindowHandle window, Screen& screen, Surface& frame)
 {
     const SurfaceRect whole{0, 0, kWidth, kHeight};
     const std::uint64_t presented = screen.presented();
     const std::uint64_t painted = screen.bars_painted();
+    const std::uint64_t scaled = screen.rows_scaled();
     for (int i = 0; i < 3; ++i) {
-        reinterpret_cast<std::uint32_t*>(frame.Pixels() + kHeight / 2 * frame.GetPitch())[kWidth / 2] = 0x101010u * i;
-        if (!screen.present(frame, whole, whole, nullptr))
+        const SurfaceRect pixel{kWidth / 2, kHeight / 2, kWidth / 2 + 1, kHeight / 2 + 1};
+        Surface dot(1, 1, PixelFormat::Xrgb8888(), kCapsSystemMemory);
+        *reinterpret_cast<std::uint32_t*>(dot.Pixels()) = 0x101010u * (i + 1);
+        if (frame.Blt(&pixel, &dot, nullptr, 0) != kResultOk || !screen.present(frame, whole, whole, nullptr))
             return -1;
         pump_for(std::chrono::milliseconds(50));
     }
     int code = screen.presented() >= presented + 3 ? 0 : 1;
     code |= screen.bars_painted() == painted ? 0 : 2;
+    const std::uint64_t rows = screen.rows_scaled() - scaled;
+    code |= rows >= 3 && rows <= 9 ? 0 : 64;
     WindowRequest request;
     request.client_width = kWidth;
     request.client_height = kHeight;
@@ -402,7 +409,8 @@ int present_memory_frames(const std::string& display, bool full_screen)
         return 155;
     if (changes != 0)
         std::fprintf(stderr, "changed frames: %d (1 not all presented, 2 the black painted again, 4 not painted after "
-                             "a switch, 8 / 16 / 32 the picture's faults after the switch)\n", changes);
+                             "a switch, 8 / 16 / 32 the picture's faults after the switch, 64 not the changed rows "
+                             "alone scaled)\n", changes);
     return code | (seen == 15 ? 0 : 1) | faults * 8 | (changes != 0 ? 64 : 0);
 }
 

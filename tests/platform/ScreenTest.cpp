@@ -5,11 +5,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/FrameScaler.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
 #include "platform/WindowInternal.h"
@@ -434,6 +436,300 @@ TEST_F(ScreenTest, ShowsBlackWhereASmallerTargetLeavesTheOutputUncovered)
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// The window's whole picture as the software renderer left it (after a presentation), XRGB8888.
+std::vector<std::uint32_t> window_picture(WindowHandle window, int& width, int& height)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(detail::sdl_window(window));
+    std::vector<std::uint32_t> pixels;
+    if (surface == nullptr)
+        return pixels;
+    width = surface->w;
+    height = surface->h;
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    if (SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                          SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) != 0)
+        pixels.clear();
+    for (std::uint32_t& pixel : pixels)
+        pixel &= 0x00FFFFFFu;
+    return pixels;
+}
+
+// What SDL's software renderer shows of the frame's source at the target with the screen's
+// logical size on an output of width x height, the frame scaled by SDL itself (linear), on black.
+std::vector<std::uint32_t> sdl_picture(const Surface& frame, const SurfaceRect& source, const SurfaceRect& target,
+                                       int width, int height)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    SDL_Surface* output = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                             SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = output == nullptr ? nullptr : SDL_CreateSoftwareRenderer(output);
+    const Uint32 format = frame.GetFormat().mBitCount == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
+    SDL_Texture* texture = renderer == nullptr ? nullptr
+                                               : SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC,
+                                                                   frame.GetWidth(), frame.GetHeight());
+    const SDL_Rect from{source.mLeft, source.mTop, source.mRight - source.mLeft, source.mBottom - source.mTop};
+    const SDL_Rect to{target.mLeft, target.mTop, target.mRight - target.mLeft, target.mBottom - target.mTop};
+    const bool drawn = texture != nullptr && SDL_RenderSetLogicalSize(renderer, kWidth, kHeight) == 0 &&
+                       SDL_UpdateTexture(texture, nullptr, frame.Pixels(), frame.GetPitch()) == 0 &&
+                       SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE) == 0 &&
+                       SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear) == 0 &&
+                       SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) == 0 && SDL_RenderClear(renderer) == 0 &&
+                       SDL_RenderCopy(renderer, texture, &from, &to) == 0 && SDL_RenderFlush(renderer) == 0;
+    EXPECT_TRUE(drawn) << SDL_GetError();
+    if (texture != nullptr)
+        SDL_DestroyTexture(texture);
+    if (renderer != nullptr)
+        SDL_DestroyRenderer(renderer);
+    if (output != nullptr)
+        SDL_FreeSurface(output);
+    for (std::uint32_t& pixel : pixels)
+        pixel &= 0x00FFFFFFu;
+    return pixels;
+}
+
+// The box of the pixels that are not black; empty when all are.
+SDL_Rect lit_box(const std::vector<std::uint32_t>& pixels, int width, int height)
+{
+    int left = width, top = height, right = 0, bottom = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pixels[static_cast<std::size_t>(y) * width + x] != 0) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    return right > left ? SDL_Rect{left, top, right - left, bottom - top} : SDL_Rect{0, 0, 0, 0};
+}
+
+// The source scaled whole by the screen's scaler to the place, on black, as the window should show it.
+std::vector<std::uint32_t> scaled_picture(const Surface& frame, const SurfaceRect& source, const SDL_Rect& place,
+                                          int width, int height)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    FrameScaler scaler;
+    scaler.plan(source.mRight - source.mLeft, source.mBottom - source.mTop, place.w, place.h);
+    const std::uint8_t* first = frame.Pixels() + static_cast<std::ptrdiff_t>(source.mTop) * frame.GetPitch() +
+                                source.mLeft * (frame.GetFormat().mBitCount / 8);
+    EXPECT_TRUE(scaler.scale_rows(first, frame.GetPitch(), frame.GetFormat(),
+                                  reinterpret_cast<std::uint8_t*>(pixels.data() + place.y * width + place.x),
+                                  static_cast<std::ptrdiff_t>(width) * 4, 0, place.h));
+    for (std::uint32_t& pixel : pixels)
+        pixel &= 0x00FFFFFFu;
+    return pixels;
+}
+
+int count_differences(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& expected, int width)
+{
+    if (shown.size() != expected.size()) {
+        ADD_FAILURE() << "pictures of " << shown.size() << " and " << expected.size() << " pixels";
+        return -1;
+    }
+    int count = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != expected[i] && count++ < 5)
+            ADD_FAILURE() << "at " << i % width << "," << i / width << ": " << std::hex << shown[i] << ", not "
+                          << expected[i];
+    }
+    return count;
+}
+
+// Resizes the window (as a switch to full screen does) and lets the renderer hear of it.
+void resize(WindowHandle window, int width, int height)
+{
+    SDL_SetWindowSize(detail::sdl_window(window), width, height);
+    pump_messages();
+}
+
+// Where the window is larger or smaller than the logical size (as in full screen), the frame shows
+// scaled smoothly by the screen's scaler, placed (letter- or pillar-boxed, centred, a smaller target
+// within) exactly where SDL's renderer would put it, black around; where SDL would scale it alike,
+// within a few levels of SDL's own linear scaling.
+TEST_F(ScreenTest, ScalesAFrameForALargerOrSmallerWindowWhereSdlWouldPlaceIt)
+{
+    const struct {
+        int width, height;
+    } windows[] = {{80, 60}, {80, 70}, {100, 60}, {128, 96}, {97, 61}, {50, 40}, {40, 45}, {200, 150}};
+    const SurfaceRect targets[] = {{0, 0, kWidth, kHeight}, {5, 3, 45, 33}};
+    const PixelFormat formats[] = {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()};
+    for (const PixelFormat& format : formats) {
+        std::unique_ptr<Screen> screen = open(format);
+        ASSERT_NE(screen, nullptr);
+        Surface flat(kWidth, kHeight, format, kCapsSystemMemory);
+        Surface smooth(kWidth, kHeight, format, kCapsSystemMemory);
+        if (format.mBitCount == 32) {
+            fill<std::uint32_t>(flat, [](int, int) { return 0x00336699u; });
+            fill<std::uint32_t>(smooth, [](int x, int y) { return (x * 3u + 20) << 16 | (y * 4u + 10) << 8 | 0x80u; });
+        } else {
+            fill<std::uint16_t>(flat, [](int, int) { return 0x3333u; });
+            fill<std::uint16_t>(smooth, [](int x, int y) { return (x / 3 + 2) << 11 | (y + 4) << 5 | 16; });
+        }
+        for (const auto& window : windows) {
+            resize(m_window, window.width, window.height);
+            for (const SurfaceRect& target : targets) {
+                SCOPED_TRACE(std::to_string(format.mBitCount) + " bits, window " + std::to_string(window.width) + "x" +
+                             std::to_string(window.height) + ", target from " + std::to_string(target.mLeft) + "," +
+                             std::to_string(target.mTop));
+                const SurfaceRect source{0, 0, target.mRight - target.mLeft, target.mBottom - target.mTop};
+                const std::uint64_t scaled = screen->rows_scaled();
+                ASSERT_TRUE(screen->present(flat, source, target, nullptr)) << error_text();
+                int width = 0;
+                int height = 0;
+                const std::vector<std::uint32_t> shown = window_picture(m_window, width, height);
+                ASSERT_EQ(width, window.width);
+                ASSERT_EQ(height, window.height);
+                const std::vector<std::uint32_t> sdl = sdl_picture(flat, source, target, width, height);
+                EXPECT_EQ(count_differences(shown, sdl, width), 0) << "placed elsewhere than SDL places it";
+                const SDL_Rect place = lit_box(sdl, width, height);
+                ASSERT_GT(place.w, 0);
+                EXPECT_EQ(screen->rows_scaled() - scaled, static_cast<std::uint64_t>(place.h));
+
+                ASSERT_TRUE(screen->present(smooth, source, target, nullptr)) << error_text();
+                const std::vector<std::uint32_t> picture = window_picture(m_window, width, height);
+                EXPECT_EQ(count_differences(picture, scaled_picture(smooth, source, place, width, height), width), 0);
+                // SDL's linear scaling of part of a 16-bit frame reads its rows at half the pace
+                // (this version of SDL): no reference there.
+                if (format.mBitCount == 16 && target.mLeft != 0)
+                    continue;
+                const std::vector<std::uint32_t> sdl_smooth = sdl_picture(smooth, source, target, width, height);
+                int largest = 0;
+                for (std::size_t i = 0; i < picture.size(); ++i)
+                    for (int shift = 0; shift < 24; shift += 8)
+                        largest = std::max(largest, std::abs(static_cast<int>((picture[i] >> shift) & 0xFFu) -
+                                                             static_cast<int>((sdl_smooth[i] >> shift) & 0xFFu)));
+                EXPECT_LE(largest, 8) << "the largest difference from SDL's linear scaling";
+            }
+        }
+        // The window of the logical size again: the frame shows as it is, nothing scaled.
+        resize(m_window, kWidth, kHeight);
+        const std::uint64_t scaled = screen->rows_scaled();
+        ASSERT_TRUE(screen->present(smooth, {0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}, nullptr));
+        EXPECT_EQ(differences(smooth, 0, read(*screen)), 0);
+        EXPECT_EQ(screen->rows_scaled(), scaled);
+    }
+}
+
+// In a larger window, a change scales again only the rows it reaches (at the top and bottom edges,
+// one row, a band) and the window shows the whole frame scaled; the cursor drawn over the scaled
+// frame moves without leaving a trace, and a new window size scales the whole frame again.
+TEST_F(ScreenTest, ScalesOnlyTheRowsAChangeReachesAndShowsTheWholeFrameScaled)
+{
+    const PixelFormat formats[] = {PixelFormat::Xrgb8888(), PixelFormat::Rgb565()};
+    for (const PixelFormat& format : formats) {
+        SCOPED_TRACE(format.mBitCount);
+        resize(m_window, 80, 70);
+        std::unique_ptr<Screen> screen = open(format);
+        ASSERT_NE(screen, nullptr);
+        SurfacePtr frame = screen->frame_surface(kWidth, kHeight, kCapsSystemMemory);
+        ASSERT_NE(frame, nullptr);
+        if (format.mBitCount == 32)
+            fill<std::uint32_t>(*frame, [](int x, int y) { return (x * 3u) << 16 | (y * 5u) << 8 | ((x ^ y) & 0xFFu); });
+        else
+            fill<std::uint16_t>(*frame, [](int x, int y) { return (x / 2) << 11 | y << 5 | ((x ^ y) & 31); });
+        const SurfaceRect whole{0, 0, kWidth, kHeight};
+        // 64 x 48 on 80 x 70: 80 x 60 from row 5.
+        const SDL_Rect place{0, 5, 80, 60};
+        ASSERT_TRUE(screen->present(*frame, whole, whole, nullptr)) << error_text();
+        EXPECT_EQ(screen->rows_scaled(), 60u);
+        // A window's first picture goes up twice; the window keeps the second.
+        ASSERT_TRUE(screen->present(*frame, whole, whole, nullptr)) << error_text();
+        EXPECT_EQ(screen->rows_scaled(), 60u);
+        EXPECT_EQ(screen->rows_copied(), 120u);
+        FrameScaler scaler;
+        scaler.plan(kWidth, kHeight, place.w, place.h);
+        Surface patch(kWidth, kHeight, format, kCapsSystemMemory);
+        std::uint32_t seed = 0x00A0F0E0u;
+        // A patch of pixels each unlike the last patch's there.
+        const auto next_patch = [&] {
+            ++seed;
+            const auto pattern = [&](int x, int y) { return (seed * 2654435761u) ^ (x * 977u + y * 40503u); };
+            if (format.mBitCount == 32)
+                fill<std::uint32_t>(patch, pattern);
+            else
+                fill<std::uint16_t>(patch, pattern);
+        };
+        next_patch();
+        // Runs of changed rows; apart, each is scaled alone (the rows between are not); close, the
+        // rows they both reach are scaled once.
+        struct Run {
+            int top, bottom;
+        };
+        const std::vector<Run> changes[] = {{{0, 1}},  {{kHeight - 1, kHeight}}, {{20, 21}}, {{0, kHeight / 2}},
+                                            {{30, kHeight}}, {{10, 14}}, {{0, 2}, {kHeight - 2, kHeight}},
+                                            {{5, 6}, {8, 9}, {24, 30}}, {{12, 13}, {14, 15}}};
+        for (const std::vector<Run>& runs : changes) {
+            std::string rows_text;
+            std::uint64_t expected = 0;
+            int reached_until = 0;
+            for (const Run& run : runs) {
+                rows_text += " " + std::to_string(run.top) + "-" + std::to_string(run.bottom);
+                const SurfaceRect rows{0, run.top, kWidth, run.bottom};
+                ASSERT_EQ(frame->Blt(&rows, &patch, &rows, 0), kResultOk);
+                const auto [first, last] = scaler.rows_reached(run.top, run.bottom);
+                expected += static_cast<std::uint64_t>(last - std::max(first, reached_until));
+                reached_until = last;
+            }
+            SCOPED_TRACE("rows" + rows_text);
+            const std::uint64_t scaled = screen->rows_scaled();
+            const std::uint64_t copied = screen->rows_copied();
+            ASSERT_TRUE(screen->present(*frame, whole, whole, nullptr)) << error_text();
+            EXPECT_EQ(screen->rows_scaled() - scaled, expected);
+            // The window keeps the rest: only these rows are copied to it.
+            EXPECT_EQ(screen->rows_copied() - copied, expected);
+            int width = 0;
+            int height = 0;
+            const std::vector<std::uint32_t> shown = window_picture(m_window, width, height);
+            EXPECT_EQ(count_differences(shown, scaled_picture(*frame, whole, place, width, height), width), 0);
+            next_patch();
+        }
+        // Nothing written: nothing scaled, nothing presented.
+        std::uint64_t scaled = screen->rows_scaled();
+        const std::uint64_t presented = screen->presented();
+        ASSERT_TRUE(screen->present(*frame, whole, whole, nullptr));
+        EXPECT_EQ(screen->rows_scaled(), scaled);
+        EXPECT_EQ(screen->presented(), presented);
+
+        // The cursor over the scaled frame, then elsewhere: where it was, the frame shows again.
+        int width = 0;
+        int height = 0;
+        const std::vector<std::uint32_t> bare = window_picture(m_window, width, height);
+        std::uint32_t picture[16];
+        std::fill(std::begin(picture), std::end(picture), 0xFFFFFFFFu);
+        CursorPicture cursor{picture, 4, 4, {0, 0, 4, 4}, {10, 12, 14, 16}, 1};
+        std::uint64_t copied = screen->rows_copied();
+        ASSERT_TRUE(screen->represent(&cursor)) << error_text();
+        EXPECT_EQ(screen->rows_copied(), copied); // nothing under it yet
+        std::vector<std::uint32_t> shown = window_picture(m_window, width, height);
+        EXPECT_EQ(shown[static_cast<std::size_t>(5 + 16) * width + 15], 0xFFFFFFu); // (12, 16) x 1.25, below row 5
+        cursor.target = {40, 30, 44, 34};
+        copied = screen->rows_copied();
+        ASSERT_TRUE(screen->represent(&cursor)) << error_text();
+        // The rows the cursor covered (15 to 20), a row more above and two below.
+        EXPECT_EQ(screen->rows_copied() - copied, 8u);
+        shown = window_picture(m_window, width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool under = x >= 50 && x < 55 && y >= 5 + 37 && y < 5 + 43;
+                if (!under) {
+                    ASSERT_EQ(shown[static_cast<std::size_t>(y) * width + x], bare[static_cast<std::size_t>(y) * width + x])
+                        << x << "," << y;
+                }
+            }
+        ASSERT_TRUE(screen->represent(nullptr));
+        EXPECT_EQ(count_differences(window_picture(m_window, width, height), bare, width), 0);
+
+        // Another window size, nothing written: the whole frame is scaled for it.
+        resize(m_window, 128, 96);
+        scaled = screen->rows_scaled();
+        ASSERT_TRUE(screen->present(*frame, whole, whole, nullptr));
+        EXPECT_EQ(screen->rows_scaled() - scaled, 96u);
+        shown = window_picture(m_window, width, height);
+        EXPECT_EQ(count_differences(shown, scaled_picture(*frame, whole, {0, 0, 128, 96}, width, height), width), 0);
+        frame.reset();
+        screen.reset();
+    }
 }
 
 TEST_F(ScreenTest, IsLostOnARenderResetOrWhenItsWindowGoes)
