@@ -62,6 +62,9 @@ void GameDesktop::Impl_::draw(Zest::Graphics& g)
     // took no game time, the next frames would be this one again while the interface's values stay
     // (GameDesktop::is_still); the developer's frame rate and the editor's overlay excepted.
     still_frame = game.is_paused() && scene_dt == 0.0f && !editor && !s_draw_fps.value();
+    // Between steps the renderers are advanced by no time and the game's state stands: a frame
+    // drawn before the next step would be this one again (GameDesktop::frame_stands).
+    frame_current = !editor && !s_draw_fps.value();
     last_draw_time = game.level_time();
 }
 
