@@ -689,7 +689,8 @@ bool GameDesktop::is_still() const
 bool GameDesktop::frame_stands() const
 {
     const Impl_& impl = *m_impl;
-    return impl.frame_current && is_enabled() && impl.interface.shows_current_values();
+    return impl.frame_current && is_enabled() && impl.interface.shows_current_values() &&
+           impl.interface.last_draw_settled();
 }
 
 bool GameDesktop::has_level_id() const
