@@ -7,12 +7,15 @@
 // the parlour paused (its game alone, under the pause notice, under the break menu, and under the
 // cabinet's lock, which adds play time: the room's clock draws once a second), and the won
 // parlour under its level-complete dialog (the room plays on under it: its rain falls, so it is
-// drawn at every update). Then a fixed number of the screen's
-// updates, each followed by the frame the loop draws and presents, against the menu's same updates
-// with nothing drawn. The process's CPU time per update and its share of one core at 60 updates a
-// second are reported (counters "ms_per_update", "core_share"), with the frames drawn and those that
-// reached the window ("drawn", "presented", per 600 updates), and the rows of the frame the 3D path
-// read back to compare it ("rows_read_back"). Target: a still screen at most 5% of a core.
+// drawn at every update). Then a fixed number of the screen's updates, each followed by the frame
+// the loop draws and presents, against the menu's same updates with nothing drawn. Last, the
+// parlour running (its rain falling, its ghosts moving) with the loop updating twice per step of the
+// screens, as it does at 60 updates a second over the game's 33 ms step: the room is drawn once per
+// step, not again at the update between. The process's CPU time per update and its share of one
+// core at 60 updates a second are reported (counters "ms_per_update", "core_share"), with the frames
+// drawn and those that reached the window ("drawn", "presented", per 600 updates), and the rows of
+// the frame the 3D path read back to compare it ("rows_read_back"). Target: a still screen at most
+// 5% of a core, the running parlour at most 10%.
 //
 // With SEEKSCAPE_IDLE_3D=1 in the environment the worlds switch to the 3D path after start-up
 // (a display with OpenGL is needed, such as an X server with Mesa's software renderer; the dummy
@@ -204,9 +207,9 @@ private:
 // pauses it (the pause notice over the room: Space), or through the break menu (the menu button).
 class PausedLevelWorld : public IdleWorld {
 public:
-    enum class How { game_alone, pause_notice, break_menu, won, cabinet_lock };
+    enum class How { game_alone, pause_notice, break_menu, won, cabinet_lock, running };
 
-    explicit PausedLevelWorld(How how) : m_level("0;0", "parlour")
+    explicit PausedLevelWorld(How how) : m_level("0;0", "parlour"), m_how(how)
     {
         if (Wants3D())
             m_level.app().SwitchScreenMode(true, true, true);
@@ -220,6 +223,12 @@ public:
             if (!dynamic_cast<velko::game::gui::LevelCompleteScreen*>(m_level.top()))
                 throw std::runtime_error("the won parlour's dialog did not come");
             Settle();
+            return;
+        }
+        if (how == How::running) {
+            Settle();
+            if (desktop.is_paused() || m_level.top() != &m_level.screen())
+                throw std::runtime_error("the parlour does not run alone");
             return;
         }
         if (how == How::cabinet_lock) {
@@ -258,13 +267,17 @@ public:
     void Update(bool draw) override
     {
         m_level.app().UpdateWidgets();
-        m_level.Step();
+        // Running, the screens step at every other update.
+        if (m_how != How::running || m_updates++ % 2 == 0)
+            m_level.Step();
         if (draw)
             m_level.app().DrawFrame();
     }
 
 private:
     demo_level::DemoLevelWorld m_level;
+    How m_how;
+    std::int64_t m_updates = 0;
 };
 
 // The world of the benchmark running: made by the first benchmark that asks for its kind.
@@ -435,6 +448,11 @@ void BM_IdleParlourWon(benchmark::State& state)
     Measure(state, PausedLevel(PausedLevelWorld::How::won), true);
 }
 
+void BM_ParlourRunning(benchmark::State& state)
+{
+    Measure(state, PausedLevel(PausedLevelWorld::How::running), true);
+}
+
 BENCHMARK_CAPTURE(BM_IdleMenu, drawn, true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_IdleMenu, nothing_drawn, false)
     ->Unit(benchmark::kMillisecond)
@@ -468,6 +486,7 @@ BENCHMARK(BM_IdleParlourPauseNotice)->Unit(benchmark::kMillisecond)->MeasureProc
 BENCHMARK(BM_IdleParlourBreakMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_IdleParlourCabinetLock)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_IdleParlourWon)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_ParlourRunning)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 } // namespace
 

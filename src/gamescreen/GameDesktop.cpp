@@ -129,7 +129,7 @@ void GameDesktop::Impl_::calculate()
         // when its text changes.
         interface.follow_clock(static_cast<float>(screen_system.time_ms()) * 0.001f);
     } else {
-        still_frame = false;
+        frame_changed();
         const float dt = static_cast<float>(screen_system.time_ms()) * 0.001f;
         game.update(dt);
         scroll(dt);
@@ -385,6 +385,7 @@ GameDesktop::~GameDesktop()
 
 void GameDesktop::calculate()
 {
+    m_impl->frame_current = false;
     if (is_enabled())
         m_impl->calculate();
     if (m_impl->game.level_time() >= m_impl->cursor_hidden_until) {
@@ -397,13 +398,13 @@ void GameDesktop::calculate()
 
 void GameDesktop::prepare_game()
 {
-    m_impl->still_frame = false;
+    m_impl->frame_changed();
     m_impl->prepare_game();
 }
 
 void GameDesktop::finish_level()
 {
-    m_impl->still_frame = false;
+    m_impl->frame_changed();
     m_impl->finish_level();
 }
 
@@ -414,7 +415,7 @@ bool GameDesktop::save_running_level()
 
 void GameDesktop::restart_level()
 {
-    m_impl->still_frame = false;
+    m_impl->frame_changed();
     m_impl->restart_level();
 }
 
@@ -685,6 +686,13 @@ bool GameDesktop::is_still() const
            is_enabled() && impl.interface.shows_current_values();
 }
 
+bool GameDesktop::frame_stands() const
+{
+    const Impl_& impl = *m_impl;
+    return impl.frame_current && is_enabled() && impl.interface.shows_current_values() &&
+           impl.interface.last_draw_settled();
+}
+
 bool GameDesktop::has_level_id() const
 {
     return m_impl->has_level_id();
@@ -712,7 +720,7 @@ void GameDesktop::add_renderer(std::shared_ptr<BasicGameRenderer> renderer)
     if (auto ghost = std::dynamic_pointer_cast<GhostRenderer>(renderer))
         m_impl->ghosts.push_back(ghost);
     m_impl->renderers.push_back(std::move(renderer));
-    m_impl->still_frame = false;
+    m_impl->frame_changed();
 }
 
 const std::vector<std::weak_ptr<GhostRenderer>>& GameDesktop::ghosts() const

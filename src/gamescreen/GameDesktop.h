@@ -180,6 +180,12 @@ public:
     // charge, and no game action, new renderer or level change came since. The screen then need not
     // draw the desktop again.
     bool is_still() const;
+    // No step of the screens ran since the last frame was drawn, and that frame would be drawn again
+    // as it is, the game running or not: the game's time and state move only in steps, renderers
+    // advanced by no time stand, the interface shows the current clock, score and tip charge, and no
+    // game action, new renderer or level change came since. The loop's updates between two steps
+    // then need not draw the desktop again.
+    bool frame_stands() const;
     bool has_level_id() const;
     // A level with an id played outside the level editor.
     bool is_campaign_level() const;

@@ -65,7 +65,7 @@ void GameDesktop::on_game_action(std::shared_ptr<logic::GameAction> action)
 {
     const std::shared_ptr<logic::GameAction> held = std::move(action);
     // What an action changes (even in a paused game) is drawn.
-    m_impl->still_frame = false;
+    m_impl->frame_changed();
     if (held)
         m_impl->on_game_action(held);
 }

@@ -48,6 +48,9 @@ std::u16string number_text(const char* label, long long value)
 void GameDesktop::Impl_::draw(Zest::Graphics& g)
 {
     ProfileScope scope("GameDesktop::Impl_::draw()");
+    // What this frame's renderers start (a renderer added, a game action) clears it: the frame after
+    // shows more.
+    frame_current = true;
     if (game.editor_mode() == 1) {
         g.SetColor(Zest::Color(200, 200, 200));
         g.FillRect(0, 0, static_cast<int>(s_screen_lx.value()), static_cast<int>(s_screen_ly.value()));
@@ -62,6 +65,10 @@ void GameDesktop::Impl_::draw(Zest::Graphics& g)
     // took no game time, the next frames would be this one again while the interface's values stay
     // (GameDesktop::is_still); the developer's frame rate and the editor's overlay excepted.
     still_frame = game.is_paused() && scene_dt == 0.0f && !editor && !s_draw_fps.value();
+    // Between steps the renderers are advanced by no time and the game's state stands: a frame
+    // drawn before the next step would be this one again (GameDesktop::frame_stands), unless this
+    // one started something (a renderer that adds one a frame, as the purse its coins).
+    frame_current = frame_current && !editor && !s_draw_fps.value();
     last_draw_time = game.level_time();
 }
 

@@ -157,6 +157,15 @@ struct GameDesktop::Impl_ : SceneLayers {
     // before: its renderers stand, and a frame drawn now would be the same while the interface's
     // values stay (GameDesktop::is_still).
     bool still_frame = false;
+    // The last frame drawn is what a frame drawn now would show, until the next step of the screens
+    // or anything that clears still_frame (GameDesktop::frame_stands).
+    bool frame_current = false;
+    // What a step, an action, a new renderer or a level change alters is drawn again.
+    void frame_changed()
+    {
+        still_frame = false;
+        frame_current = false;
+    }
     SimpleGameCreator creator;
     RendererList renderers;
     Callback on_level_complete;

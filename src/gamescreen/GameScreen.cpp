@@ -237,7 +237,7 @@ void GameScreen::on_calculate()
 
 bool GameScreen::redraws_every_update() const
 {
-    return !m_impl->desktop.is_still();
+    return !m_impl->desktop.is_still() && !m_impl->desktop.frame_stands();
 }
 
 float random_float(float a, float b)

@@ -49,7 +49,10 @@ public:
     void on_calculate() override;
     // The level is drawn on every update but while its game stands paused and its last frame would
     // be drawn again unchanged (GameDesktop::is_still): a paused room under its pause notice draws
-    // nothing until something on it changes or the game goes on.
+    // nothing until something on it changes or the game goes on. A running room is drawn after each
+    // step, not again at the updates before the next step, where its frame stands
+    // (GameDesktop::frame_stands): a loop updating at the display's rate, above the step rate, draws
+    // the room once per step.
     bool redraws_every_update() const override;
 
 private:

@@ -315,7 +315,7 @@ struct Interface::Impl_ {
         if (Zest::Image* picture = overlay.GetImage())
             g.DrawImage(picture, position.x, position.y);
         draw_time(g, step);
-        tasks_list.update_and_draw(g, game_dt);
+        tasks_list_settled = !tasks_list.update_and_draw(g, game_dt);
         draw_tip_progress(g);
         draw_score(g);
         bonus_task.update(game_dt);
@@ -451,6 +451,8 @@ struct Interface::Impl_ {
     std::int32_t drawn_score = -1;
     float drawn_tip_progress = -1.0f;
     bool drawn_usable = false;
+    // The tasks list's last frame changed nothing that a frame after it would carry on.
+    bool tasks_list_settled = true;
     logic::Parallelogram coins_area;
     math::Point2<std::int32_t> position;
     ImagesCache images;
@@ -630,6 +632,11 @@ bool Interface::shows_current_values() const
     return impl.clock_shows(impl.play_time(), step) &&
            impl.drawn_score == impl.score_value() && impl.drawn_tip_progress == impl.desktop.game().tip_progress() &&
            impl.drawn_usable == impl.desktop.screen_system().cursor_manager().is_visible();
+}
+
+bool Interface::last_draw_settled() const
+{
+    return m_impl->tasks_list_settled;
 }
 
 void Interface::follow_clock(float step)

@@ -122,6 +122,9 @@ public:
     // clock shows the play time (or a lag of it that the next frame closes at once, in the same
     // text), the score, the tip's charge and whether the buttons are usable are those drawn.
     bool shows_current_values() const;
+    // The last draw changed nothing that a draw after it, by no time, would carry on: no element of
+    // the tasks list came, went or changed its state, nor did they come to rest.
+    bool last_draw_settled() const;
     // Between frames (the game paused, a screen over it adding play time): the clock takes the play
     // time as the next frame would at once (a lag below one catch-up step of the given seconds)
     // while the text it shows stays the same, so that an undrawn frame leaves nothing behind.

@@ -417,7 +417,7 @@ void TasksListView::build_title()
     m_area_size.height -= m_title->GetHeight();
 }
 
-void TasksListView::update_and_draw(Zest::Graphics& g, float dt)
+bool TasksListView::update_and_draw(Zest::Graphics& g, float dt)
 {
     ProfileScope scope("TasksListView::update_and_draw");
     if (s_draw_control_rect.value()) {
@@ -428,7 +428,9 @@ void TasksListView::update_and_draw(Zest::Graphics& g, float dt)
     }
     const std::shared_ptr<logic::TasksList> list = game().tasks_list();
     if (!list)
-        return;
+        return false;
+    const std::size_t elements_before = m_elements.size();
+    bool changed = false;
 
     build_title();
     const bool action_row = std::any_of(m_elements.begin(), m_elements.end(),
@@ -438,7 +440,8 @@ void TasksListView::update_and_draw(Zest::Graphics& g, float dt)
         g.DrawImage(m_title.get(), x, m_area_position.y - m_title->GetHeight());
     }
 
-    if (is_settled())
+    const bool settled = is_settled();
+    if (settled)
         list->mark_changed();
     // A copy: adding an element may give its item back.
     const std::set<std::uint32_t> shown = list->visible_items();
@@ -446,12 +449,15 @@ void TasksListView::update_and_draw(Zest::Graphics& g, float dt)
         const bool has_element = std::any_of(m_elements.begin(), m_elements.end(), [index](const Element& element) {
             return element.task_index == static_cast<std::int32_t>(index);
         });
-        if (!has_element)
+        if (!has_element) {
             add_element(static_cast<std::int32_t>(index));
+            changed = true;
+        }
     }
 
     if (list->num_left() == 0 && list->necessary_action().present() && !action_row) {
         add_element(-1);
+        changed = true;
         // The title's room goes back to the list.
         m_area_position = resources().position(kRoot);
         m_area_size = resources().dimensions(kRoot);
@@ -459,7 +465,9 @@ void TasksListView::update_and_draw(Zest::Graphics& g, float dt)
 
     std::size_t kept = 0;
     for (auto it = m_elements.begin(); it != m_elements.end();) {
+        const auto state = it->state;
         update_element(*it, dt, kept);
+        changed = changed || it->state != state;
         if (it->state == Element::finished) {
             it = m_elements.erase(it);
             continue;
@@ -473,6 +481,8 @@ void TasksListView::update_and_draw(Zest::Graphics& g, float dt)
         if (element.disappearance)
             element.disappearance->draw_at(g, box_position(element), element.speed == 0.0f);
     }
+    // Come to rest in this frame: the next one refills.
+    return changed || m_elements.size() != elements_before || (!settled && is_settled());
 }
 
 void TasksListView::update_element(Element& element, float dt, std::size_t position)

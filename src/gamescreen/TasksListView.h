@@ -88,8 +88,10 @@ public:
     TasksListView& operator=(const TasksListView&) = delete;
 
     // One frame: the title, the refill, the elements' steps and pictures, then the overlays of the
-    // disappearing ones above them all.
-    void update_and_draw(Zest::Graphics& g, float dt);
+    // disappearing ones above them all. Whether the elements changed otherwise than by the time
+    // given: an element came (or was tried), went or changed its state, or the elements came to
+    // rest, which a frame after it by no time would carry on (the list refills once at rest).
+    bool update_and_draw(Zest::Graphics& g, float dt);
 
     std::u16string item_text(std::int32_t index) const;
     ElementImage item_image(std::int32_t index) const;

@@ -1,7 +1,8 @@
 // The demo's parlour paused, as the player pauses it (the pause notice over it), through the break
 // menu and under a lesson of its tutor: once its frame stands, updates draw nothing, and the picture
 // left standing is the one a full frame draws. A pointer moved over the dialog, the clock catching up
-// with a later play time and the game going on draw the room again.
+// with a later play time and the game going on draw the room again. The running parlour is drawn
+// once per step of the screens, however often the loop updates between steps.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -105,6 +106,54 @@ TEST_F(DemoStillRoom, APausedRoomDrawsNothingUntilSomethingOnItChangesOrTheGameG
         EXPECT_EQ(frames.Draws(60), 60);
         EXPECT_FALSE(desktop.is_still());
     }
+}
+
+// The loop updates at the display's rate, twice per step of the screens here: the running room
+// (its rain falling, its ghosts moving) is drawn after each step and not at the update between two
+// steps, where its frame stands as a full draw makes it. A clock lagging behind a later play time
+// closes its lag a frame at a time as before: drawn at every update until it caught up. A pointer
+// move draws at the updates after it.
+TEST_F(DemoStillRoom, ARunningRoomIsDrawnOncePerStepWhenTheLoopUpdatesFasterThanItSteps)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    gui::GameDesktop& desktop = world.desktop();
+    int updates = 0;
+    test_support::StillFrames frames(*world.app().mWidgetManager, [&] {
+        if (updates++ % 2 == 0)
+            world.Step();
+    });
+    frames.Draws(40);
+    ASSERT_FALSE(desktop.is_paused());
+    ASSERT_EQ(updates % 2, 0);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(frames.Update()) << "the update with step " << i;
+        EXPECT_FALSE(frames.Update()) << "the update after step " << i;
+        EXPECT_TRUE(desktop.frame_stands());
+        if (i % 5 == 0)
+            EXPECT_EQ(frames.StaleFromFullDraw(), 0) << "after step " << i;
+    }
+    EXPECT_FALSE(desktop.is_still());
+
+    // The clock lags behind a later play time: every update draws until it has caught up.
+    const auto player = world.app().screen_system()->session_controller()->session()
+                            .current_profile()->property<core::CampaignPlayer>();
+    ASSERT_TRUE(player && player->progress());
+    player->progress()->add_play_time(1.0f);
+    EXPECT_FALSE(desktop.frame_stands());
+    int catching_up = 0;
+    for (; catching_up < 200 && desktop.interface().shown_time() != player->progress()->play_time(); ++catching_up)
+        EXPECT_TRUE(frames.Update()) << "the update " << catching_up << " catching up";
+    EXPECT_GT(catching_up, 2);
+    EXPECT_LT(catching_up, 200);
+    if (updates % 2 == 1)
+        frames.Update();
+    EXPECT_EQ(frames.Draws(40), 20);
+
+    // The pointer moves: the updates after it draw, steps or not, then once per step again.
+    world.app().mWidgetManager->OnMouseMove(500, 320);
+    EXPECT_EQ(frames.Draws(6), 6);
+    frames.Draws(20);
+    EXPECT_EQ(frames.Draws(40), 20);
 }
 
 TEST_F(DemoStillRoom, ALessonOverThePausedRoomDrawsNothingUntilItsBubbleIsClosed)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FixedWidthFont.h"
@@ -122,6 +123,23 @@ protected:
         return image.Calls();
     }
 
+    // One frame of the view; whether it changed the elements beyond their motion.
+    bool Changed(float dt)
+    {
+        Zest::test::RecordingImage image(400, 300);
+        Zest::Graphics g(&image);
+        return View().update_and_draw(g, dt);
+    }
+
+    // Each element's item and state, in order.
+    std::vector<std::pair<std::int32_t, int>> States()
+    {
+        std::vector<std::pair<std::int32_t, int>> states;
+        for (const Element& element : View().elements())
+            states.emplace_back(element.task_index, static_cast<int>(element.state));
+        return states;
+    }
+
     std::vector<std::int32_t> Indexes()
     {
         std::vector<std::int32_t> indexes;
@@ -229,6 +247,38 @@ TEST_F(TasksListViewTest, TheListIsRefilledOnlyAtRest)
     EXPECT_EQ(At(0).y, 10.0f);
     EXPECT_NE(At(1).task_index, first[0]);
     EXPECT_EQ(At(1).y, 30.0f);
+}
+
+// A frame says when it changed the elements otherwise than by the time it was given (an element came,
+// went or changed its state, or they came to rest): a frame after it by no time carries that on (the
+// refill once the others joined up). After a frame that says nothing changed, a frame by no time
+// changes nothing.
+TEST_F(TasksListViewTest, AFrameTellsWhenItChangedTheElementsBeyondTheirMotion)
+{
+    const auto list = UseTitles(4, 2);
+    EXPECT_TRUE(Changed(0.1f));
+    EXPECT_EQ(View().element_count(), 2u);
+    EXPECT_FALSE(Changed(0.0f));
+    EXPECT_FALSE(Changed(0.1f));
+
+    list->finish(static_cast<std::uint32_t>(At(0).task_index));
+    int changes = 0;
+    for (int frame = 0; frame < 200; ++frame) {
+        const auto before = States();
+        const bool changed = Changed(0.02f);
+        if (States() != before)
+            EXPECT_TRUE(changed) << "frame " << frame;
+        changes += changed ? 1 : 0;
+        if (!changed) {
+            const auto after = States();
+            EXPECT_FALSE(Changed(0.0f)) << "frame " << frame;
+            EXPECT_EQ(States(), after) << "frame " << frame;
+        }
+    }
+    // The disappearance began, the element went, the refill came and its element faded in.
+    EXPECT_GE(changes, 3);
+    EXPECT_EQ(View().element_count(), 2u);
+    EXPECT_FALSE(Changed(0.0f));
 }
 
 TEST_F(TasksListViewTest, AnElementThatDoesNotFitGoesBackToTheList)
