@@ -580,7 +580,8 @@ TEST_F(ScreenRenderDevice, PresentsEveryChangedDeviceFrameAndFindsAStillOneSoon)
                 halves[1 - which] = 0;
             const auto [presented, changed] = present(halves);
             if (changed) {
-                ASSERT_TRUE(presented) << "spell " << spell << ", still frame " << i << ": a changed frame not presented";
+                ASSERT_TRUE(presented) << "spell " << spell << ", still frame " << i
+                                       << ": a changed frame not presented";
             }
             if (presented)
                 last_presented = i;
