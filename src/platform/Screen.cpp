@@ -106,6 +106,15 @@ struct Screen::Impl final : detail::WindowResource {
     // The 3D path's frame read back for the comparison, and how many rows of it were (tests).
     std::vector<std::uint32_t> read_back;
     std::uint64_t rows_read_back = 0;
+    // A frame found changed at every comparison (a live room drawn anew each update) is not worth
+    // reading back: after a few such comparisons in a row, frames drawn into go up unread for a
+    // spell of presents, longer as the streak goes on (bounded, so that a screen fallen still is
+    // found still again soon). The rows presented unread are stale in shown_rows: the comparison
+    // after a spell reads them again, and presents whatever it finds there.
+    int changed_streak = 0;
+    int unread_left = 0;
+    int stale_top = 0; // rows [stale_top, stale_bottom) of the source; none when equal
+    int stale_bottom = 0;
     // How many rows of frames drawn in memory were compared (tests), and the surface whose rows
     // were kept last (its serial; 0 for none).
     std::uint64_t rows_compared = 0;
@@ -267,6 +276,51 @@ struct Screen::Impl final : detail::WindowResource {
             return {0, count};
         }
         return take_band(rows, pitch, row_bytes, 0, count);
+    }
+
+    // No spell of unread presents, no stale rows (the kept rows are read whole again, or belong to
+    // another frame).
+    void forget_unread()
+    {
+        changed_streak = 0;
+        unread_left = 0;
+        stale_top = stale_bottom = 0;
+    }
+
+    // Rows [top, bottom) of the source went up unread: what shown_rows keeps of them is stale.
+    void mark_unread(int top, int bottom)
+    {
+        if (stale_bottom <= stale_top) {
+            stale_top = top;
+            stale_bottom = bottom;
+        } else {
+            stale_top = std::min(stale_top, top);
+            stale_bottom = std::max(stale_bottom, bottom);
+        }
+    }
+
+    // A band of the kept frame (stale rows included) was read back and compared, differing or
+    // not: whether the frame counts as changed. Rows presented unread count as changed (the window
+    // shows them as drawn then, not as kept before), and that comparison tells nothing of the
+    // frame's stillness; otherwise the streak of changed comparisons grows or ends, and a streak
+    // of kUnreadAfter starts a spell of unread presents, twice as long at each further change up
+    // to kLongestUnread.
+    bool compared(bool differs)
+    {
+        static constexpr int kUnreadAfter = 2;
+        static constexpr int kLongestUnread = 32;
+        if (stale_bottom > stale_top) {
+            stale_top = stale_bottom = 0;
+            return true;
+        }
+        if (!differs) {
+            changed_streak = 0;
+            return false;
+        }
+        changed_streak = std::min(changed_streak + 1, 16);
+        if (changed_streak >= kUnreadAfter)
+            unread_left = std::min(kLongestUnread, 2 << (changed_streak - kUnreadAfter + 1));
+        return true;
     }
 
     bool take_cursor(const CursorPicture* picture)
@@ -863,7 +917,22 @@ bool Screen::present_texture(RenderTexture* frame, const SurfaceRect& source, co
         if (drawn.empty() || drawn.x0 >= from.x + from.w || drawn.x1 <= from.x)
             band_rows = 0;
     }
+    if (whole)
+        impl.forget_unread();
     bool changed = false;
+    if (band_rows > 0 && !whole && impl.unread_left > 0) {
+        // In a spell of unread presents: the drawn band goes up as changed.
+        impl.mark_unread(band_top, band_top + band_rows);
+        band_rows = 0;
+        changed = true;
+    } else if (band_rows > 0 && impl.stale_bottom > impl.stale_top) {
+        // The rows presented unread are read again along with those drawn.
+        const int bottom = std::max(band_top + band_rows, impl.stale_bottom);
+        band_top = std::min(band_top, impl.stale_top);
+        band_rows = bottom - band_top;
+    }
+    if (impl.unread_left > 0)
+        --impl.unread_left;
     if (band_rows > 0) {
         impl.read_back.resize(static_cast<std::size_t>(from.w) * static_cast<std::size_t>(band_rows));
         const SDL_Rect band{from.x, from.y + band_top, from.w, band_rows};
@@ -882,6 +951,8 @@ bool Screen::present_texture(RenderTexture* frame, const SurfaceRect& source, co
                 whole ? impl.take_rows(rows, from.w * 4, row_bytes, from.h)
                       : impl.take_band(rows, from.w * 4, row_bytes, band_top, band_rows);
             changed = changed_to > changed_from;
+            if (!whole)
+                changed = impl.compared(changed);
         } else {
             impl.shown_valid = false;
         }

@@ -87,8 +87,10 @@ public:
     // path's drawing target): copied unblended from the source rectangle, drawn on the window
     // whatever the renderer's target, which is put back afterwards. To tell an unchanged frame,
     // the rows the device drew into since the last presentation are read back and compared (the
-    // whole source the first time); a frame nothing was drawn into reads nothing. It must outlive
-    // its presentation or the next present.
+    // whole source the first time); a frame nothing was drawn into reads nothing. A frame found
+    // changed at comparison after comparison goes up unread for a spell of at most 32 presents,
+    // then is compared again (a live room is seldom read back; one fallen still is found still
+    // soon). It must outlive its presentation or the next present.
     bool present_texture(RenderTexture* frame, const SurfaceRect& source, const SurfaceRect& target,
                          const CursorPicture* cursor);
     // Presents the last uploaded frame again with the cursor elsewhere (or none). False before the

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -463,6 +464,130 @@ TEST_F(ScreenRenderDevice, ReadsBackOnlyTheRowsDrawnIntoSinceTheLastPresentation
     EXPECT_EQ(shown[5 * kSize + 5] & 0xFFFFFFu, 0xFF0000u);
     EXPECT_EQ(shown[15 * kSize + 5] & 0xFFFFFFu, 0xFF0000u);
     EXPECT_EQ(shown[9 * kSize + 5] & 0xFFFFFFu, 0x102030u);
+    device->destroy_texture(target);
+}
+
+// Presents the device's frame once, cleared to a colour first (0: nothing drawn), for the tests of
+// which frames are read back: whether it reached the window, and how many rows were read back.
+struct DevicePresent {
+    bool presented = false;
+    std::uint64_t rows = 0;
+};
+
+DevicePresent present_cleared(platform::Screen& screen, RenderDevice& device, RenderTexture* target,
+                              std::uint32_t colour)
+{
+    const platform::SurfaceRect whole{0, 0, kSize, kSize};
+    EXPECT_TRUE(device.set_target(target)) << device.error();
+    if (colour != 0)
+        EXPECT_TRUE(device.clear(colour));
+    const std::uint64_t presented = screen.presented();
+    const std::uint64_t rows = screen.rows_read_back();
+    EXPECT_TRUE(screen.present_texture(target, whole, whole, nullptr)) << platform::error_text();
+    return {screen.presented() != presented, screen.rows_read_back() - rows};
+}
+
+// A frame that changes at every presentation (a live room) is presented each time, but mostly
+// without reading it back: a few of its frames are still compared.
+TEST_F(ScreenRenderDevice, ReadsBackFewRowsOfAFrameThatChangesAtEveryPresentation)
+{
+    std::unique_ptr<RenderDevice> device = platform::screen_render_device(*m_screen);
+    ASSERT_NE(device, nullptr);
+    RenderTexture* target = device->create_texture(kSize, kSize, TextureFormat::ARGB8888, true);
+    ASSERT_NE(target, nullptr) << device->error();
+    constexpr int kPresents = 200;
+    std::uint64_t rows = 0;
+    int presented = 0;
+    for (int i = 0; i < kPresents; ++i) {
+        const DevicePresent shown = present_cleared(*m_screen, *device, target, 0xFF000000u + 0x010203u * (i + 1));
+        rows += shown.rows;
+        presented += shown.presented ? 1 : 0;
+    }
+    EXPECT_EQ(presented, kPresents);
+    EXPECT_LT(rows, std::uint64_t{kPresents} * kSize / 8) << "rows read back of " << kPresents << " frames";
+    EXPECT_GT(rows, 0u); // still compared now and then
+    device->destroy_texture(target);
+}
+
+// Whatever the pattern of changes, a frame that differs from the one presented last reaches the
+// window, and one that does not differ stops reaching it within a bounded number of presentations
+// (after a live spell the frame is compared again soon). Frames drawn at random from a small set
+// of colours, whole or one half of them, in spells that change at each presentation and spells
+// that draw the same again, so that a frame compared after going up unread often equals in some
+// rows the one compared before.
+TEST_F(ScreenRenderDevice, PresentsEveryChangedDeviceFrameAndFindsAStillOneSoon)
+{
+    std::unique_ptr<RenderDevice> device = platform::screen_render_device(*m_screen);
+    ASSERT_NE(device, nullptr);
+    RenderTexture* target = device->create_texture(kSize, kSize, TextureFormat::ARGB8888, true);
+    ASSERT_NE(target, nullptr) << device->error();
+    constexpr int kStillWithin = 40; // presentations of a still frame that may still reach the window
+    constexpr std::int32_t kHalf = kSize / 2;
+    const std::uint32_t colours[] = {0xFF102030, 0xFF405060, 0xFF708090};
+    std::uint32_t random = 12345;
+    const auto next = [&random](std::uint32_t below) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 16) % below;
+    };
+    // The colours of the frame's halves (top, bottom), as drawn and as last presented.
+    using Halves = std::array<std::uint32_t, 2>;
+    Halves drawn{colours[0], colours[0]};
+    ASSERT_TRUE(present_cleared(*m_screen, *device, target, colours[0]).presented);
+    ASSERT_TRUE(present_cleared(*m_screen, *device, target, 0).presented); // the window's follow-up
+    Halves shown = drawn;
+    // Draws the halves (a half of 0 is left as it is) and presents: whether the frame reached the window.
+    const auto present = [&](const Halves& halves) {
+        EXPECT_TRUE(device->set_target(target)) << device->error();
+        for (std::size_t half = 0; half < 2; ++half) {
+            if (halves[half] == 0)
+                continue;
+            const float top = half == 0 ? 0.0f : float(kHalf);
+            quad(*device, nullptr, BlendMode::None, 0, top, kSize, top + kHalf, halves[half]);
+            drawn[half] = halves[half];
+        }
+        const DevicePresent step = present_cleared(*m_screen, *device, target, 0);
+        const bool changed = drawn != shown;
+        shown = drawn;
+        return std::pair<bool, bool>{step.presented, changed};
+    };
+    for (int spell = 0; spell < 32; ++spell) {
+        // A live spell of 3 to 80 presentations, each frame drawn anew with some change: one half
+        // or both.
+        const std::uint32_t live = 3 + next(78);
+        for (std::uint32_t i = 0; i < live; ++i) {
+            Halves halves{0, 0};
+            const std::uint32_t which = next(3); // 0: the top half, 1: the bottom half, 2: both
+            while (halves == Halves{0, 0} || (which == 2 && halves == drawn) ||
+                   (which < 2 && halves[which] == drawn[which])) {
+                halves = {colours[next(3)], colours[next(3)]};
+                if (which < 2)
+                    halves[1 - which] = 0;
+            }
+            const auto [presented, changed] = present(halves);
+            ASSERT_TRUE(changed);
+            ASSERT_TRUE(presented) << "spell " << spell << ", live frame " << i;
+        }
+        // A still spell: perhaps another picture at its first frame, then the same drawn again (a
+        // half or both) or nothing drawn.
+        Halves still{colours[next(3)], colours[next(3)]};
+        int last_presented = -1;
+        for (int i = 0; i < kStillWithin + 20; ++i) {
+            Halves halves = still;
+            const std::uint32_t which = i == 0 ? 2 : next(4); // 0, 1: one half, 2: both, 3: nothing
+            if (which == 3)
+                halves = {0, 0};
+            else if (which < 2)
+                halves[1 - which] = 0;
+            const auto [presented, changed] = present(halves);
+            if (changed) {
+                ASSERT_TRUE(presented) << "spell " << spell << ", still frame " << i
+                                       << ": a changed frame not presented";
+            }
+            if (presented)
+                last_presented = i;
+        }
+        EXPECT_LT(last_presented, kStillWithin) << "spell " << spell << ": a still frame presented again and again";
+    }
     device->destroy_texture(target);
 }
 
