@@ -261,14 +261,27 @@ constexpr int kAtY = 2;
 
 // ---- Memory normal blend ----
 
+// A blit of the sprite at kAtX, kAtY over a destination of the case's kind, with its colour.
+struct NormalCase {
+    const char* mName;
+    DestKind mDest;
+    Color mColor;
+};
+
+// The destination holds what the blend formulas give for the sprite's kRect over what it held before.
+void ExpectNormalBlend(const MemoryImage& dest, const std::vector<u32>& before, const std::vector<u32>& sprite,
+                       const NormalCase& test)
+{
+    const bool opaque = test.mDest == DestKind::Opaque;
+    EXPECT_TRUE(SamePixels(Bits(dest),
+                           Expected(before, kDestWidth, kDestHeight, sprite, kSpriteWidth, kRect, kAtX, kAtY,
+                                    [&](u32 s, u32 d) { return NormalModel(s, d, test.mColor, opaque); }),
+                           before, kDestWidth));
+}
+
 TEST(MemoryBlitNormal, EveryPathMatchesTheFormulasForBothSourceKinds)
 {
-    struct Case {
-        const char* mName;
-        DestKind mDest;
-        Color mColor;
-    };
-    const Case cases[] = {
+    const NormalCase cases[] = {
         {"fast path", DestKind::Opaque, Color::White},
         {"white over alpha", DestKind::Alpha, Color::White},
         {"white over transparency", DestKind::Transparent, Color::White},
@@ -282,7 +295,7 @@ TEST(MemoryBlitNormal, EveryPathMatchesTheFormulasForBothSourceKinds)
     const std::vector<u32> sprites[] = {SpritePixels(true), RandomAlphaSpritePixels()};
     Zest::testing::ForEachVectorBuild([&] {
         for (const std::vector<u32>& sprite : sprites)
-            for (const Case& test : cases)
+            for (const NormalCase& test : cases)
                 for (SourceKind kind : {SourceKind::Argb, SourceKind::Palettised}) {
                     SCOPED_TRACE(std::string(test.mName) +
                                  (kind == SourceKind::Palettised ? ", palettised" : ", ARGB") +
@@ -290,8 +303,7 @@ TEST(MemoryBlitNormal, EveryPathMatchesTheFormulasForBothSourceKinds)
                     auto source = MakeSourceImage(sprite, kSpriteWidth, kSpriteHeight, kind);
                     const std::vector<u32> before = DestPixels(test.mDest, kDestWidth, kDestHeight);
                     auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
-                    const bool opaque = test.mDest == DestKind::Opaque;
-                    ASSERT_EQ(!dest->mHasAlpha && !dest->mHasTrans, opaque);
+                    ASSERT_EQ(!dest->mHasAlpha && !dest->mHasTrans, test.mDest == DestKind::Opaque);
                     const int version = dest->mBitsVersion;
 
                     dest->BlitImage(source.get(), kAtX, kAtY, kRect, test.mColor, 0);
@@ -299,13 +311,7 @@ TEST(MemoryBlitNormal, EveryPathMatchesTheFormulasForBothSourceKinds)
                     EXPECT_TRUE(source->mUsedAsSource);
                     EXPECT_GT(dest->mBitsVersion, version);
                     EXPECT_GUARD(*dest);
-                    EXPECT_TRUE(SamePixels(Bits(*dest),
-                                           Expected(before, kDestWidth, kDestHeight, sprite, kSpriteWidth,
-                                                    kRect, kAtX, kAtY,
-                                                    [&](u32 s, u32 d) {
-                                                        return NormalModel(s, d, test.mColor, opaque);
-                                                    }),
-                                           before, kDestWidth));
+                    ExpectNormalBlend(*dest, before, sprite, test);
                 }
     });
 }
@@ -315,12 +321,7 @@ TEST(MemoryBlitNormal, EveryPathMatchesTheFormulasForBothSourceKinds)
 // source, whose rows are not words, and one whose map is already there use their map.
 TEST(MemoryBlitNormal, ASourceWithoutARunMapGivesTheSamePixelsAndBuildsNone)
 {
-    struct Case {
-        const char* mName;
-        DestKind mDest;
-        Color mColor;
-    };
-    const Case cases[] = {
+    const NormalCase cases[] = {
         {"fast path", DestKind::Opaque, Color::White},
         {"white over alpha", DestKind::Alpha, Color::White},
         {"white over regions of alpha 0, 255 and 128", DestKind::Regions, Color::White},
@@ -332,7 +333,7 @@ TEST(MemoryBlitNormal, ASourceWithoutARunMapGivesTheSamePixelsAndBuildsNone)
     const std::vector<u32> sprites[] = {SpritePixels(true), RandomAlphaSpritePixels()};
     Zest::testing::ForEachVectorBuild([&] {
         for (const std::vector<u32>& sprite : sprites)
-            for (const Case& test : cases)
+            for (const NormalCase& test : cases)
                 for (Map map : {Map::Argb, Map::ArgbMapBuilt, Map::Palettised}) {
                     SCOPED_TRACE(std::string(test.mName) +
                                  (map == Map::Argb           ? ", ARGB"
@@ -345,18 +346,11 @@ TEST(MemoryBlitNormal, ASourceWithoutARunMapGivesTheSamePixelsAndBuildsNone)
                     const std::uint8_t* built = map == Map::ArgbMapBuilt ? source->GetRunLengthAlpha() : nullptr;
                     const std::vector<u32> before = DestPixels(test.mDest, kDestWidth, kDestHeight);
                     auto dest = MakeMemoryImage(before, kDestWidth, kDestHeight);
-                    const bool opaque = test.mDest == DestKind::Opaque;
 
                     dest->BlitImage(source.get(), kAtX, kAtY, kRect, test.mColor, 0);
 
                     EXPECT_GUARD(*dest);
-                    EXPECT_TRUE(SamePixels(Bits(*dest),
-                                           Expected(before, kDestWidth, kDestHeight, sprite, kSpriteWidth,
-                                                    kRect, kAtX, kAtY,
-                                                    [&](u32 s, u32 d) {
-                                                        return NormalModel(s, d, test.mColor, opaque);
-                                                    }),
-                                           before, kDestWidth));
+                    ExpectNormalBlend(*dest, before, sprite, test);
                     if (map == Map::Argb)
                         EXPECT_EQ(source->mRLAlpha, nullptr) << "no map built";
                     else if (map == Map::ArgbMapBuilt)
