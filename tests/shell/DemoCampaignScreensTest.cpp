@@ -230,10 +230,8 @@ TEST_F(DemoCampaignScreens, TheMapTheTalksAndTheLevelsDialogsBuildFromTheDemoDat
 TEST_F(DemoCampaignScreens, TheWonLevelsLabelsStandOutFromTheirGround)
 {
     DemoApp app;
-    app.Init();
-    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(app));
     gui::ScreenSystem& system = *app.screen_system();
-    LogInAPlayer(system.session_controller()->session());
     fenwix::Skin& skin = *fenwix::skin();
     gui::LevelCompleteScreen won(&system, velko::PooledString("0;0"), [] {});
     won.set_level_score(420);
@@ -310,10 +308,8 @@ Box inked_rows(const std::vector<std::uint32_t>& pixels, int width, int left, in
 TEST_F(DemoCampaignScreens, AMiniGamesEndBoxLaysItsContinueTitleAndTextApart)
 {
     DemoApp app;
-    app.Init();
-    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(app));
     gui::ScreenSystem& system = *app.screen_system();
-    LogInAPlayer(system.session_controller()->session());
     for (const char* key : {"menu/LockOpen", "menu/ObjectComplete"}) {
         SCOPED_TRACE(key);
         gui::MiniGameCompleteScreen done(&system, [] {});
@@ -360,10 +356,8 @@ TEST_F(DemoCampaignScreens, AMiniGamesEndBoxLaysItsContinueTitleAndTextApart)
 TEST_F(DemoCampaignScreens, AWonRoomsDialogFitsEveryRoomAndGivesItsTotalRoomOnTheSheet)
 {
     DemoApp app;
-    app.Init();
-    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(app));
     gui::ScreenSystem& system = *app.screen_system();
-    LogInAPlayer(system.session_controller()->session());
     fenwix::Skin& skin = *fenwix::skin();
     gui::LevelCompleteScreen won(&system, velko::PooledString("1;0"), [] {});
     won.set_level_score(1164);
@@ -418,11 +412,9 @@ TEST_F(DemoCampaignScreens, AWonRoomsDialogFitsEveryRoomAndGivesItsTotalRoomOnTh
 TEST_F(DemoCampaignScreens, TheComicsNextButtonStandsApartFromTheMapsBackButton)
 {
     DemoApp app;
-    app.Init();
-    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(app));
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
-    LogInAPlayer(controller.session());
 
     gui::CampaignScreen* map = controller.campaign_screen(false, false);
     system.push_screen(map);
@@ -456,11 +448,9 @@ TEST_F(DemoCampaignScreens, TheComicsNextButtonStandsApartFromTheMapsBackButton)
 TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMap)
 {
     DemoApp app;
-    app.Init();
-    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(app));
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
-    LogInAPlayer(controller.session());
 
     // Every badge of both chapters, as big as its picture.
     gui::CampaignScreen* map = controller.campaign_screen(false, false);
@@ -531,11 +521,9 @@ TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMa
 TEST_F(DemoCampaignScreens, TheButtonsThatLeaveAScreenStandClearOfTheNextScreensButtons)
 {
     DemoApp app;
-    app.Init();
-    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(app));
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
-    LogInAPlayer(controller.session());
 
     // Every button by name, where the player meets it, each screen on top in turn.
     std::map<std::string, fenwix::IntRect> at;
@@ -666,11 +654,9 @@ TEST_F(DemoCampaignScreens, TheButtonsThatLeaveAScreenStandClearOfTheNextScreens
 TEST_F(DemoCampaignScreens, TheLevelLoadingScreenShowsItsLoadingPicture)
 {
     DemoApp app;
-    app.Init();
-    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(app));
     gui::ScreenSystem& system = *app.screen_system();
     gui::SessionControllerBase& controller = *system.session_controller();
-    LogInAPlayer(controller.session());
 
     const gui::RendererList nothing_to_load;
     auto loading = std::make_shared<gui::LevelLoadingScreen>(&system, nothing_to_load);

@@ -80,6 +80,14 @@ protected:
         FAIL() << "the loading did not end";
     }
 
+    // A started demo past its logos and loading, with a player logged in.
+    void StartLoggedIn(DemoApp& app)
+    {
+        app.Init();
+        ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+        LogInAPlayer(app.screen_system()->session_controller()->session());
+    }
+
     // Adds the player and logs them in. With every lesson learnt the tutor stays quiet: a lesson would
     // pause a mini-game or cover a screen.
     static std::shared_ptr<velko::game::core::CampaignPlayer> LogInAPlayer(velko::game::core::Session& session,

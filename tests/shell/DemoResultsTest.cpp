@@ -55,10 +55,8 @@ void ExpectTheTableLooksAsReviewed(DemoApp& app, gui::BestResultsScreen* results
 TEST_F(DemoResults, TheBestResultsShowTheirRowsUnderTheirTitle)
 {
     DemoApp app;
-    app.Init();
-    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(app));
     gui::ScreenSystem& system = *app.screen_system();
-    LogInAPlayer(system.session_controller()->session());
 
     gui::BestResultsScreen* results = system.session_controller()->best_results_screen();
     system.push_modal_screen(results);
