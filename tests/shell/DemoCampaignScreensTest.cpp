@@ -90,6 +90,22 @@ protected:
         EXPECT_NE(button.style(0).font, nullptr);
     }
 
+    // The Next button of each of the demo's comics, where it stands on the screen, named for messages.
+    static void ComicsNextButtons(gui::ScreenSystem& system, gui::SessionControllerBase& controller,
+                                  std::vector<std::pair<std::string, fenwix::IntRect>>& boxes)
+    {
+        for (const char* folder : {"start", "c1"}) {
+            auto comics = gui::create_comics_screen(&system, std::string("data/gui/comics/") + folder,
+                                                    std::string("menu/comics/") + folder, [] {});
+            controller.push_screen(comics);
+            system.calculate();
+            ASSERT_EQ(system.top(), comics.get()) << folder;
+            boxes.push_back({std::string("the comic ") + folder + "'s Next", ScreenBox(comics->next_button())});
+            system.pop_screen();
+            system.calculate();
+        }
+    }
+
     // Where a control lies on the screen, whether two such boxes meet, and a box as text.
     static fenwix::IntRect ScreenBox(const fenwix::Control& control)
     {
@@ -426,18 +442,11 @@ TEST_F(DemoCampaignScreens, TheComicsNextButtonStandsApartFromTheMapsBackButton)
     system.pop_screen();
     system.calculate();
 
-    for (const char* folder : {"start", "c1"}) {
-        SCOPED_TRACE(folder);
-        auto comics = gui::create_comics_screen(&system, std::string("data/gui/comics/") + folder,
-                                                std::string("menu/comics/") + folder, [] {});
-        controller.push_screen(comics);
-        system.calculate();
-        ASSERT_EQ(system.top(), comics.get());
-        const fenwix::IntRect next = ScreenBox(comics->next_button());
-        ASSERT_LT(next.left, next.right);
-        EXPECT_FALSE(Meet(next, back)) << "next " << Text(next) << " over back " << Text(back);
-        system.pop_screen();
-        system.calculate();
+    std::vector<std::pair<std::string, fenwix::IntRect>> nexts;
+    ASSERT_NO_FATAL_FAILURE(ComicsNextButtons(system, controller, nexts));
+    for (const auto& [name, next] : nexts) {
+        ASSERT_LT(next.left, next.right) << name;
+        EXPECT_FALSE(Meet(next, back)) << name << " " << Text(next) << " over back " << Text(back);
     }
 }
 
@@ -488,16 +497,7 @@ TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMa
         system.pop_screen();
         system.calculate();
     }
-    for (const char* folder : {"start", "c1"}) {
-        auto comics = gui::create_comics_screen(&system, std::string("data/gui/comics/") + folder,
-                                                std::string("menu/comics/") + folder, [] {});
-        controller.push_screen(comics);
-        system.calculate();
-        ASSERT_EQ(system.top(), comics.get());
-        buttons.push_back({std::string("the comic ") + folder + "'s Next", ScreenBox(comics->next_button())});
-        system.pop_screen();
-        system.calculate();
-    }
+    ASSERT_NO_FATAL_FAILURE(ComicsNextButtons(system, controller, buttons));
 
     for (const auto& [name, button] : buttons) {
         ASSERT_LT(button.left, button.right) << name;
@@ -587,15 +587,10 @@ TEST_F(DemoCampaignScreens, TheButtonsThatLeaveAScreenStandClearOfTheNextScreens
         gui::LevelCompleteScreen won(&system, velko::PooledString("0;0"), [] {});
         ASSERT_NO_FATAL_FAILURE(dialog(&won, "a won room", {{"Continue", "/continue"}}));
     }
-    for (const char* folder : {"start", "c1"}) {
-        auto comics = gui::create_comics_screen(&system, std::string("data/gui/comics/") + folder,
-                                                std::string("menu/comics/") + folder, [] {});
-        controller.push_screen(comics);
-        system.calculate();
-        ASSERT_EQ(system.top(), comics.get());
-        at[std::string("the comic ") + folder + "'s Next"] = ScreenBox(comics->next_button());
-        system.pop_screen();
-        system.calculate();
+    {
+        std::vector<std::pair<std::string, fenwix::IntRect>> nexts;
+        ASSERT_NO_FATAL_FAILURE(ComicsNextButtons(system, controller, nexts));
+        at.insert(nexts.begin(), nexts.end());
     }
 
     // The map's buttons, the main menu's, and what a button leads to.
