@@ -25,6 +25,7 @@
 #include "shell/GameScreenSystem.h"
 #include "shell/LoadingScreen.h"
 #include "shell/LogoScreen.h"
+#include "shell/SessionController.h"
 
 namespace test_support {
 
