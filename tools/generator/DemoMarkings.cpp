@@ -612,11 +612,11 @@ void write_level_marking(core::ObjsDataReader& reader, const fs::path& places_fi
     // The level's own objects (<level>_objs.xml), as the game reads them before the level starts.
     reader.read_level_objs(level_name);
     MarkingCreator creator(reader, level_name);
+    // As the level editor: the objects without a generated task. The mode is set before init, since
+    // a played level would draw its task from a marking that has no places yet and log it as short.
     logic::Game game;
-    game.init(creator);
-    // As the level editor: the objects again, without a generated task. The mode is switched once
-    // the game has its creator's callbacks, since the switch rebuilds the objects and announces them.
     game.set_editor_mode(1);
+    game.init(creator);
     logic::LevelMarking& marking = game.level_marking();
 
     check_pictures(level.parent_path().parent_path().parent_path().parent_path(), game.objs_data_manager(),

@@ -502,6 +502,10 @@ void Game::set_editor_mode(std::int32_t mode)
     if (mode == m_editor_mode)
         return;
     m_editor_mode = mode;
+    // A game not yet given its creator's callbacks has no objects to rebuild nor anyone to announce
+    // them to: the mode is kept for init, which then builds the level in it.
+    if (!m_action_func)
+        return;
     create_level_objs();
 }
 

@@ -446,6 +446,21 @@ TEST_F(GameTest, EditorModeIsStored)
     EXPECT_EQ(game().editor_mode(), 0);
 }
 
+// The editor mode set before init is kept, and init builds the level in it: no task is drawn.
+TEST_F(GameTest, EditorModeSetBeforeInitBuildsTheLevelWithoutATask)
+{
+    game().set_editor_mode(1);
+    EXPECT_TRUE(creator().actions().empty());
+    game().init(creator());
+    EXPECT_TRUE(game().started());
+    EXPECT_EQ(game().editor_mode(), 1);
+    EXPECT_FALSE(game().tasks_list());
+    const std::vector<std::int32_t> actions = creator().action_types();
+    ASSERT_FALSE(actions.empty());
+    EXPECT_EQ(actions.front(), logic::action_level_objs_created);
+    EXPECT_EQ(expectations(), "");
+}
+
 TEST_F(GameTest, UpdateDoesNothingBeforeInitOrWhilePaused)
 {
     game().set_cursor_kind(4);
