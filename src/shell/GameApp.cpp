@@ -144,6 +144,10 @@ void reset_startup_caches_for_tests()
     s_language_id.clear();
     // The user's folder found by an earlier start lies in that test's data folder.
     Zest::SetUserAppDataSubfolder("");
+    // So do the application's data folder the start set (where sounds are cached) and the product
+    // folder the path manager worked out.
+    Zest::SetAppDataFolder("");
+    velko::fenwix::detail::reset_paths_for_tests();
 }
 } // namespace detail
 

@@ -68,6 +68,8 @@ protected:
     void TearDown() override
     {
         m_session.reset();
+        // The list saves itself when it goes: before its folder does, or the save would make it again.
+        m_profiles.reset();
         platform::set_guid_source({});
         logic::uninstall_skins();
         forget_campaign_xml_for_tests();

@@ -9,6 +9,7 @@
 #include "base/ConfigStore.h"
 #include "base/FreshLogTest.h"
 #include "platform/Folders.h"
+#include "shell/GameApp.h"
 
 namespace test_support {
 
@@ -26,6 +27,9 @@ protected:
     {
         platform::set_program_path("");
         velko::app_config().reset_for_tests();
+        // The user's folders the game worked out lie in this test's root: the next test's game works
+        // them out anew rather than writing into a root that is gone.
+        velko::game::detail::reset_startup_caches_for_tests();
         FreshLogTest::TearDown();
     }
 };

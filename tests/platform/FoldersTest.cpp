@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -149,6 +150,24 @@ TEST_F(EnvironmentTest, LogsAndDumpsGoToTheStateOverlay)
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::overlay_folder_for(c.name), c.overlay) << c.name;
+}
+
+// A death test started anew runs the test's set-up again and never its tear-down: the root it makes
+// lies inside this test's root, which this test's tear-down removes.
+class TempFoldersInDeathTest : public test_support::TempFolderTest {};
+
+TEST_F(TempFoldersInDeathTest, TheRootOfAProcessStartedAnewLiesInsideTheTestsRoot)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The body runs again in the new process, where root() is that process's root.
+    EXPECT_EXIT(
+        {
+            const std::string above = root().parent_path().filename().string();
+            std::_Exit(above.rfind("seekscape-test-", 0) == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } } // namespace

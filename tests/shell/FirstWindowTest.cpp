@@ -59,6 +59,9 @@ protected:
     void TearDown() override
     {
         platform::set_program_path("");
+        // The user's folders the game worked out lie in this test's root: the next test's game works
+        // them out anew rather than writing into a root that is gone.
+        velko::game::detail::reset_startup_caches_for_tests();
         TempFolderTest::TearDown();
     }
 

@@ -47,11 +47,11 @@ protected:
     {
         namespace fenwix = velko::fenwix;
         std::filesystem::current_path(work_path(""));
-        Zest::SetAppDataFolder(at("appdata/"));
         // The user folder is worked out once per subfolder: forget the one an earlier test in this
         // process worked out under its own data home, so that its players are not this test's.
         Zest::SetUserAppDataSubfolder("");
         velko::game::detail::reset_startup_caches_for_tests();
+        Zest::SetAppDataFolder(at("appdata/"));
         velko::game::detail::forget_campaign_quests_for_tests();
         write("data/properties.xml", R"(<app ProdName="Seekscape" ProductVersion="0.1"/>)");
         write("levels/campaign.xml",

@@ -374,7 +374,6 @@ protected:
 
 TEST_F(MissingWaveSettingTest, AMissingWaveSettingRaisesWhenTheWaveIsBuilt)
 {
-    CampaignTestBase::SetUp();
     StartGame({skin_xml, texts_xml, manifest_xml, R"(<menu>
   <wave_push_screen_effect fade_time="0.5" segment_height="8" wave_speed="2" wave_amplitude_max="20"/>
   <own push_screen_effect_type="WavePushScreenEffect"/>

@@ -76,10 +76,13 @@ public:
     // An empty program name leaves the program path alone.
     void make(const std::string& program_name, UserFolders user_folders)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "seekscape-test-XXXXXX").string();
+        std::string pattern = (base_folder() / "seekscape-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << pattern << ": " << std::strerror(errno);
         m_root = pattern;
         m_saved_cwd = std::filesystem::current_path();
+        // A death test run in a process started anew runs this test's set-up again there and never its
+        // tear-down: its root goes inside this one, which this process removes.
+        m_environment.set(parent_root_variable, m_root.string());
 
         std::filesystem::create_directories(m_root / "prog");
         std::filesystem::create_directories(m_root / "work");
@@ -113,6 +116,21 @@ public:
     const std::filesystem::path& root() const { return m_root; }
 
 private:
+    static constexpr const char* parent_root_variable = "SEEKSCAPE_TEST_PARENT_ROOT";
+
+    // The system's temporary folder; in the process of a death test started anew ("threadsafe"), the
+    // root of the test that started it, where that still exists.
+    static std::filesystem::path base_folder()
+    {
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty()) {
+            const char* parent = std::getenv(parent_root_variable);
+            std::error_code ignored;
+            if (parent && *parent && std::filesystem::is_directory(parent, ignored))
+                return parent;
+        }
+        return std::filesystem::temp_directory_path();
+    }
+
     // Gives the owner full rights on every folder first, so that read-only folders can be emptied.
     // Links are not followed: what they point at is not ours to change.
     static void remove_tree(const std::filesystem::path& root)
