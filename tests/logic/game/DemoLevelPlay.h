@@ -97,6 +97,18 @@ protected:
         m_creator->set_campaign_data(&m_campaign);
     }
 
+    // The built demo's level (its path under the demo's folder, without ".dat") as the game screen
+    // prepares it: the catalogue read anew, the level's own objects joining it, a creator over them.
+    // Run from the demo's folder.
+    void prepare_level(const std::string& level)
+    {
+        ASSERT_TRUE(std::filesystem::exists(level + ".dat"))
+            << "the build writes the demo's markings (target demo_assets)";
+        read_catalogue();
+        m_reader->read_level_objs(level);
+        make_creator(level);
+    }
+
     // A new game of the creator's level, its draws made under the seed.
     void new_game(unsigned seed)
     {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,7 +18,6 @@
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
 namespace logic = velko::game::logic;
-namespace fs = std::filesystem;
 
 constexpr unsigned seeds = 300;
 
@@ -29,13 +27,8 @@ protected:
     {
         FreshLogTest::SetUp();
         m_level = std::string("data/logic/levels/") + GetParam();
-        ASSERT_TRUE(fs::exists(SEEKSCAPE_DEMO_DIR "/" + m_level + ".dat"))
-            << "the build writes the demo's markings (target demo_assets)";
         enter_demo_folder();
-        read_catalogue();
-        // As the game screen prepares a level: the level's own objects join the catalogue.
-        m_reader->read_level_objs(m_level);
-        make_creator(m_level);
+        ASSERT_NO_FATAL_FAILURE(prepare_level(m_level));
         new_game(1);
     }
 

@@ -69,13 +69,8 @@ protected:
         FreshLogTest::SetUp();
         const Room& room = GetParam();
         m_level = std::string("data/logic/levels/") + room.name;
-        ASSERT_TRUE(fs::exists(SEEKSCAPE_DEMO_DIR "/" + m_level + ".dat"))
-            << "the build writes the demo's markings (target demo_assets)";
         enter_demo_folder();
-        read_catalogue();
-        // As the game screen prepares a level: the room's own objects join the catalogue.
-        m_reader->read_level_objs(m_level);
-        make_creator(m_level);
+        ASSERT_NO_FATAL_FAILURE(prepare_level(m_level));
         restart(1);
     }
 

@@ -98,11 +98,8 @@ protected:
     void open(const Scene& scene)
     {
         const std::string level = "data/logic/levels/" + scene.name;
-        ASSERT_TRUE(std::filesystem::exists(level + ".dat")) << "the build writes the demo's markings (demo_assets)";
         m_game.reset();
-        read_catalogue();
-        m_reader->read_level_objs(level);
-        make_creator(level);
+        ASSERT_NO_FATAL_FAILURE(prepare_level(level));
         restart(1);
     }
 
