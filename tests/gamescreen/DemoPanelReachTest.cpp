@@ -186,7 +186,7 @@ std::optional<PlacedPicture> placed_picture(const logic::Game& game, const logic
 // screen, scrolled half way) and in both of its resting views, scrolled to either end. The scenery as
 // tall as the window (a backdrop) is the room itself, not a place's object.
 std::string places_under_the_list(const std::string& level, const logic::Game& game,
-                                  const velko::fenwix::IntRect& text, bool opening_view = true)
+                                  const velko::fenwix::IntRect& text)
 {
     std::ostringstream found;
     for (const logic::Place& place : game.level_marking().places()) {
@@ -196,7 +196,7 @@ std::string places_under_the_list(const std::string& level, const logic::Game& g
                 continue;
             const auto& window = *placed->window;
             const float width = placed->width, height = placed->height, left = placed->left, top = placed->top;
-            for (const float scroll : {0.0f, opening_view ? placed->scroll_end * 0.5f : 0.0f, placed->scroll_end}) {
+            for (const float scroll : {0.0f, placed->scroll_end * 0.5f, placed->scroll_end}) {
                 const logic::Position::Point at = window.to_screen({left - scroll, top});
                 const bool across = at.x < static_cast<float>(text.right) && at.x + width > static_cast<float>(text.left);
                 const bool down = at.y < static_cast<float>(text.bottom) && at.y + height > static_cast<float>(text.top);
@@ -219,9 +219,6 @@ struct DemoListCase {
     const char* id;
     const char* level;
     const char* mode;  // the play mode preferred, or "" for the level's own
-    // Whether the view the room opens on is looked at too. The parlour's clock place still lies under
-    // the list then; moving it changes the recorded session of chapter 0, which is yet to be made anew.
-    bool opening_view = true;
 };
 
 void PrintTo(const DemoListCase& c, std::ostream* out)
@@ -230,8 +227,8 @@ void PrintTo(const DemoListCase& c, std::ostream* out)
 }
 
 const DemoListCase demo_list_cases[] = {
-    {"parlour_by_title", "0;0", "parlour", "by_title", false},   {"parlour_by_keys", "0;0", "parlour", "by_keys", false},
-    {"parlour_by_image", "0;0", "parlour", "by_image", false},   {"parlour_by_pairs", "0;0", "parlour", "search_pairs", false},
+    {"parlour_by_title", "0;0", "parlour", "by_title"},   {"parlour_by_keys", "0;0", "parlour", "by_keys"},
+    {"parlour_by_image", "0;0", "parlour", "by_image"},   {"parlour_by_pairs", "0;0", "parlour", "search_pairs"},
     {"attic", "0;1", "attic", ""},     {"kitchen", "0;2", "kitchen", ""}, {"garden", "1;0", "garden", ""},
     {"gallery", "1;1", "gallery", ""}, {"study", "1;2", "study", ""},     {"shed", "1;2", "shed", ""},
     {"pantry", "1;2", "pantry", ""},
@@ -249,7 +246,7 @@ TEST_P(DemoPlacesBesideTheTasksList, NoPlaceKeepsItsObjectUnderTheListsText)
     const velko::fenwix::IntRect text = tasks_list_text(view);
     ASSERT_LT(text.left, text.right);
     ASSERT_LT(text.top, text.bottom);
-    EXPECT_EQ(places_under_the_list(c.level, world.desktop().game(), text, c.opening_view), "");
+    EXPECT_EQ(places_under_the_list(c.level, world.desktop().game(), text), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, DemoPlacesBesideTheTasksList, ::testing::ValuesIn(demo_list_cases),
