@@ -190,7 +190,14 @@ protected:
                 scrolled = box.right - screen_width;
             else if (box.left < 0.0f)
                 scrolled = box.left;
+            // The room scrolls no further than its edge: what it moved is what is scrolled back.
+            const auto first_x = [this] {
+                const auto plane = m_game->planes().at(0);
+                return plane ? plane->x() : 0.0f;
+            };
+            const float before = first_x();
             m_game->scroll(scrolled);
+            scrolled = before - first_x();
         }
         const std::optional<velko::math::Vector2> point = point_on(obj, way.step);
         Types sent;
