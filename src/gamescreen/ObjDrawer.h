@@ -242,6 +242,8 @@ private:
     void shrink_image_cache(PresentationCache& cache);
     void render_quads(PresentationCache& cache, const QuadQueue& quads);
     // The three ways to draw.
+    [[gnu::noinline]] void draw_in_full(Zest::Graphics& g, PresentationCache& cache, math::Vector2 position,
+                                        bool highlight);
     void draw_picture(Zest::Graphics& g, PresentationCache& cache);
     void draw_cyclic(Zest::Graphics& g, PresentationCache& cache);
     void draw_rain(Zest::Graphics& g, PresentationCache& cache);

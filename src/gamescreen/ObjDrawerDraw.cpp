@@ -264,41 +264,43 @@ void ObjDrawer::draw(Zest::Graphics& g, const std::string& name, math::Vector2 p
         m_position = {position.x - cache->junction.x, position.y - cache->junction.y};
         return g.DrawImage(cache->image.get(), truncated(m_position.x), truncated(m_position.y));
     }
-    // By value: nothing of this frame escapes, so the blit above may end it.
-    [this](Zest::Graphics& g, PresentationCache* cache, math::Vector2 position, bool highlight)
-        __attribute__((noinline)) {
-        if (cache->image) {
-            m_drawn = true;
-            m_position = {position.x - cache->junction.x, position.y - cache->junction.y};
-            if (!cache->presentation_data) {
-                expect_failed("cache->presentation_data");
-            } else {
-                switch (cache->presentation_data->out_type) {
-                case logic::PresentationData::out_usual:
-                    draw_picture(g, *cache);
-                    break;
-                case logic::PresentationData::out_cyclic:
-                    draw_cyclic(g, *cache);
-                    break;
-                case logic::PresentationData::out_rain:
-                    draw_rain(g, *cache);
-                    break;
-                default:
-                    break;
-                }
+    draw_in_full(g, *cache, position, highlight);
+}
+
+// Every other draw, kept out of line so that the plain path above keeps no more than it needs.
+void ObjDrawer::draw_in_full(Zest::Graphics& g, PresentationCache& cache, math::Vector2 position, bool highlight)
+{
+    if (cache.image) {
+        m_drawn = true;
+        m_position = {position.x - cache.junction.x, position.y - cache.junction.y};
+        if (!cache.presentation_data) {
+            expect_failed("cache->presentation_data");
+        } else {
+            switch (cache.presentation_data->out_type) {
+            case logic::PresentationData::out_usual:
+                draw_picture(g, cache);
+                break;
+            case logic::PresentationData::out_cyclic:
+                draw_cyclic(g, cache);
+                break;
+            case logic::PresentationData::out_rain:
+                draw_rain(g, cache);
+                break;
+            default:
+                break;
             }
         }
-        if (highlight)
-            draw_outline(g, *cache);
-        if (s_draw_image_visible_box.value()) {
-            const logic::BoxF box = visible_box();
-            const Zest::Color color = g.GetColor();
-            g.SetColor(Zest::Color(255, 255, 255));
-            g.DrawRect(truncated(box.left), truncated(box.top), truncated(box.right - box.left),
-                       truncated(box.bottom - box.top));
-            g.SetColor(color);
-        }
-    }(g, cache, position, highlight);
+    }
+    if (highlight)
+        draw_outline(g, cache);
+    if (s_draw_image_visible_box.value()) {
+        const logic::BoxF box = visible_box();
+        const Zest::Color color = g.GetColor();
+        g.SetColor(Zest::Color(255, 255, 255));
+        g.DrawRect(truncated(box.left), truncated(box.top), truncated(box.right - box.left),
+                   truncated(box.bottom - box.top));
+        g.SetColor(color);
+    }
 }
 
 void ObjDrawer::draw_cyclic(Zest::Graphics& g, PresentationCache& cache)
