@@ -82,8 +82,9 @@ TEST_F(DemoLastRooms, TheStudysLessonPointsAtTheEaselOnTheScreenWhereverTheRoomI
         const auto size = tooltip->dimensions();
         EXPECT_EQ(at.x + size.width - 20, static_cast<int>((box.left + box.right) / 2.0f));
         EXPECT_EQ(at.y + size.height, static_cast<int>((box.top + box.bottom) / 2.0f));
-        if (edge.mouse_x < 512)
+        if (edge.mouse_x < 512) {
             EXPECT_TRUE(MatchesReviewed(desktop, "demo_study_lesson", lesson));
+        }
     }
 }
 

@@ -104,8 +104,9 @@ TEST_F(DemoParlour, EveryObjectIsDrawnAndTheSceneMatchesItsPicture)
     for (const auto& renderer : renderers) {
         const auto obj = std::dynamic_pointer_cast<logic::MaterialObj>(renderer->get_obj().lock());
         ASSERT_NE(obj, nullptr);
-        if (obj->position().visible())
+        if (obj->position().visible()) {
             EXPECT_FALSE(renderer->drawer().caches().empty()) << obj->name();
+        }
     }
 
     // Half a second of play: the clouds drift, the rain has begun.

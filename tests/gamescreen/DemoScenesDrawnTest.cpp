@@ -80,8 +80,9 @@ TEST_F(DemoScenesDrawn, EachSceneIsDrawnWithItsPicturesAndMatchesItsReviewedPict
         for (const std::string& name : scene.always_shown)
             EXPECT_EQ(shown.count(name), 1u) << name;
         EXPECT_GE(objects, 10u);
-        if (scene.darkening != nullptr)
+        if (scene.darkening != nullptr) {
             EXPECT_EQ(lighting.last_drawn(), lighting.darkening_with_torch().get());
+        }
         // Every picture, font and value was found.
         for (const char* missing : {"Could not load", "EXPECT: image", "EXPECT: normal.", "Empty value for"})
             EXPECT_EQ(log_text().find(missing), std::string::npos) << missing;

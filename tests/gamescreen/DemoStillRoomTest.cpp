@@ -129,8 +129,9 @@ TEST_F(DemoStillRoom, ARunningRoomIsDrawnOncePerStepWhenTheLoopUpdatesFasterThan
         EXPECT_TRUE(frames.Update()) << "the update with step " << i;
         EXPECT_FALSE(frames.Update()) << "the update after step " << i;
         EXPECT_TRUE(desktop.frame_stands());
-        if (i % 5 == 0)
+        if (i % 5 == 0) {
             EXPECT_EQ(frames.StaleFromFullDraw(), 0) << "after step " << i;
+        }
     }
     EXPECT_FALSE(desktop.is_still());
 

@@ -368,8 +368,9 @@ TEST_F(GameActionsTest, ATipScrollsTowardsTheFartherSideOutsideTheView)
         m_sounds->names.clear();
         Desktop().show_tip(shown);
         EXPECT_EQ(Desktop().auto_scroll(), c.scrolls);
-        if (c.scrolls)
+        if (c.scrolls) {
             EXPECT_EQ(Desktop().auto_scroll_rest(), c.rest);
+        }
         EXPECT_EQ(Played(), std::vector<std::string>{"tip"});
     }
     m_sounds->names.clear();

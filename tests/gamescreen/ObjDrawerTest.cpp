@@ -111,8 +111,9 @@ TEST_F(ObjDrawerTest, ATintDarkensBelowMiddleGreyAndLightensAboveIt)
             const double f = (grey - 127.5) / 127.5;
             const double expected = grey < 127.5 ? tint[i] * grey / 127.5 : tint[i] * (1.0 - f) + 255.0 * f;
             EXPECT_NEAR(channels[i], expected, 1.0) << "grey " << grey << " channel " << i;
-            if (grey > 128)
+            if (grey > 128) {
                 EXPECT_GT(channels[i], tint[i]) << "grey " << grey << " channel " << i;
+            }
         }
     }
 }

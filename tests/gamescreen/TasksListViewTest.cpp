@@ -266,8 +266,9 @@ TEST_F(TasksListViewTest, AFrameTellsWhenItChangedTheElementsBeyondTheirMotion)
     for (int frame = 0; frame < 200; ++frame) {
         const auto before = States();
         const bool changed = Changed(0.02f);
-        if (States() != before)
+        if (States() != before) {
             EXPECT_TRUE(changed) << "frame " << frame;
+        }
         changes += changed ? 1 : 0;
         if (!changed) {
             const auto after = States();

@@ -179,8 +179,9 @@ TEST_P(DemoDataLevel, TheHintsOfItsLightSourceHaveTheirTexts)
                                                                   presentation == lights.lit_presentation));
     }
     // The parlour's candlestick.
-    if (level == "parlour")
+    if (level == "parlour") {
         EXPECT_TRUE(light_source);
+    }
     if (!light_source)
         return;
     for (const char* key : {"menu/tips/need_candle", "menu/tips/need_match"})

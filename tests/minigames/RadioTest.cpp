@@ -115,8 +115,9 @@ TEST_P(RadioPhases, StayWithinOnePeriod)
         const double difference = std::remainder(double(phase) - expected, 2.0 * M_PI);
         EXPECT_NEAR(difference, 0.0, 1e-4 * std::max(1.0, std::fabs(expected))) << "step " << step;
     }
-    if (c.speed == 0.0f)
+    if (c.speed == 0.0f) {
         EXPECT_EQ(game->phase_dst(), 0.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Radio, RadioPhases, ::testing::ValuesIn(phase_cases),

@@ -479,8 +479,9 @@ DevicePresent present_cleared(platform::Screen& screen, RenderDevice& device, Re
 {
     const platform::SurfaceRect whole{0, 0, kSize, kSize};
     EXPECT_TRUE(device.set_target(target)) << device.error();
-    if (colour != 0)
+    if (colour != 0) {
         EXPECT_TRUE(device.clear(colour));
+    }
     const std::uint64_t presented = screen.presented();
     const std::uint64_t rows = screen.rows_read_back();
     EXPECT_TRUE(screen.present_texture(target, whole, whole, nullptr)) << platform::error_text();

@@ -361,10 +361,12 @@ TEST_F(ScreenTest, ComparesOnlyTheRowsWrittenSinceTheLastPresentation)
         const std::uint64_t presents = screen->presented();
         ASSERT_TRUE(screen->present(*shown, step.source, whole, nullptr)) << error_text();
         EXPECT_EQ(screen->rows_compared() - rows, step.rows);
-        if (step.presents >= 0)
+        if (step.presents >= 0) {
             EXPECT_EQ(screen->presented() - presents, std::uint64_t(step.presents));
-        if (step.source.mBottom == kHeight)
+        }
+        if (step.source.mBottom == kHeight) {
             EXPECT_EQ(differences(*shown, 0, read(*screen)), 0);
+        }
     }
 }
 

@@ -207,8 +207,9 @@ TEST_F(DemoComics, TheGalleryShowsTheScreenSizedRoomsSearched)
     // Every room the campaign plays has its title, which its page and its won screen show.
     for (const velko::PooledString& id : session.campaign()->level_ids())
         for (const core::LevelActionDescriptor& action : session.campaign()->level(id).actions())
-            if (const auto* game = dynamic_cast<const core::LevelActionData_Game*>(action.data().get()))
+            if (const auto* game = dynamic_cast<const core::LevelActionData_Game*>(action.data().get())) {
                 EXPECT_TRUE(fenwix::existing_skin().has_text("menu/ScalingGameScreen/" + game->fname)) << game->fname;
+            }
     const std::size_t mark = log_text().size();
     for (const char* level : {"0;0", "1;1", "0;1"}) {
         const velko::PooledString id(level);

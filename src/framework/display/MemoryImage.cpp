@@ -52,15 +52,6 @@ pixel_store::Buffer<T> CopyStore(const T* source, std::size_t count)
     return copy;
 }
 
-// A negative amount shifts left: channels wider than 8 bits keep their value instead of an
-// undefined shift.
-std::uint32_t ShiftRight(std::uint32_t value, std::int32_t amount)
-{
-    if (amount >= 32 || amount <= -32)
-        return 0;
-    return amount >= 0 ? value >> amount : value << -amount;
-}
-
 void CheckSize(const MemoryImage& image, const char* operation, std::int32_t width,
                std::int32_t height)
 {

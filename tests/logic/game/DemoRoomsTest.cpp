@@ -312,9 +312,10 @@ TEST_P(DemoPantryTest, EachObjectPairsWithOneOtherAtMostAndEveryPairCounts)
                     partners.push_back(shown[j]->name());
             }
             EXPECT_LE(partners.size(), 1u) << shown[i]->name() << " pairs with " << partners.size() << " others";
-            if (!partners.empty())
+            if (!partners.empty()) {
                 EXPECT_TRUE(list->contains(*shown[i])) << shown[i]->name() << " and " << partners.front()
                                                        << " make a pair the list does not take";
+            }
         }
     }
 }

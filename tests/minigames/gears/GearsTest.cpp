@@ -341,8 +341,9 @@ TEST_F(GearsTest, TheShadowAndTheAlphaFollowTheState)
         const Vector2 at = gear.position();
         expect_near(gear.shadow_position(), {at.x + free.x + t * (on_axis.x - free.x), at.y + free.y + t * (on_axis.y - free.y)});
         game.update(1.0f / 30.0f);
-        if (gear.state() == Gear::flying)
+        if (gear.state() == Gear::flying) {
             EXPECT_NEAR(gear.alpha(), low + (255.0f - low) * gear.progress(), 1e-3f);
+        }
     }
     expect_near(gear.shadow_position(), Point(1) + on_axis);
 
