@@ -24,9 +24,12 @@
 #include "fenwix/gui/Skin.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/text/Font.h"
+#include "gamescreen/CoinRenderer.h"
 #include "gamescreen/Interface.h"
 #include "gamescreen/MirrorPointer.h"
+#include "gamescreen/PurseRenderer.h"
 #include "gamescreen/TasksListView.h"
+#include "gamescreen/TextRenderer.h"
 #include "logic/catalogue/ObjsDataManager.h"
 #include "logic/catalogue/PresentationData.h"
 #include "logic/game/Game.h"
@@ -35,6 +38,7 @@
 #include "logic/level/PlayParams.h"
 #include "logic/objects/MaterialObj.h"
 #include "logic/tasks/KeysHolder.h"
+#include "platform/CrtRandom.h"
 #include "platform/Folders.h"
 #include "shell/CursorManager.h"
 #include "shell/GameScreenSystem.h"
@@ -501,6 +505,93 @@ TEST_F(DemoPanelReach, TheCoinsAreaHasRoomForTwoFindsAmountsApart)
     EXPECT_GE(across * down, 2 * coins) << "the area " << left << ", " << top << " - " << right << ", " << bottom
                                         << " holds " << across << " x " << down << " amounts " << amount << " x "
                                         << height << "; a find throws " << coins << " coins";
+}
+
+// A find's prize pops up on the panel where its coins land, and each amount rises there for three
+// seconds. The amounts of one find never lie on one another: a find of 27 in the parlour, played to
+// its last amount's end for several throws of the dice, shows at no frame two amounts that overlap.
+TEST_F(DemoPanelReach, OneFindsAmountsOnThePanelNeverCoverOneAnother)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    gui::GameDesktop& desktop = world.desktop();
+    world.Play(3);
+    Zest::Font* font = velko::fenwix::common_skin()->find_font("pop_up_score");
+    ASSERT_NE(font, nullptr);
+
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        platform::crt_srand(seed);
+        world.app().screen_system()->input().set_position(520, 330);
+        desktop.add_renderer(std::make_shared<gui::PurseRenderer>(&desktop, 27));
+        std::size_t amounts_seen = 0;
+        bool busy = true;
+        for (int step = 0; busy && step < 2000; ++step) {
+            world.Play(1);
+            busy = false;
+            std::vector<velko::fenwix::IntRect> amounts;
+            for (const auto& renderer : desktop.renderers()) {
+                busy = busy || std::dynamic_pointer_cast<gui::PurseRenderer>(renderer) != nullptr ||
+                       std::dynamic_pointer_cast<gui::CoinRenderer>(renderer) != nullptr;
+                const auto text = std::dynamic_pointer_cast<gui::TextRenderer>(renderer);
+                // The amounts of arriving coins hold the level's end; the one at the cursor does not.
+                if (text == nullptr || text->detached() || text->is_finished())
+                    continue;
+                busy = true;
+                const int width = font->GetStringWidth(text->lines().back());
+                const int x = static_cast<int>(text->position().x - static_cast<float>(width) * 0.5f);
+                const int y = static_cast<int>(text->position().y) - font->GetAscent();
+                amounts.push_back({x, y, x + width, y + font->GetHeight()});
+            }
+            amounts_seen = std::max(amounts_seen, amounts.size());
+            for (std::size_t i = 0; i < amounts.size(); ++i)
+                for (std::size_t j = i + 1; j < amounts.size(); ++j) {
+                    const velko::fenwix::IntRect& a = amounts[i];
+                    const velko::fenwix::IntRect& b = amounts[j];
+                    const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+                    ASSERT_TRUE(apart) << "step " << step << ": " << a.left << ", " << a.top << " - " << a.right
+                                       << ", " << a.bottom << " over " << b.left << ", " << b.top << " - " << b.right
+                                       << ", " << b.bottom;
+                }
+        }
+        EXPECT_FALSE(busy) << "the find's coins and amounts never ended";
+        EXPECT_GE(amounts_seen, 1u);
+    }
+}
+
+// A find's prize drops into a purse beside the cursor, where the whole amount pops up and rises. While
+// the mouse rests, the purse stays clear of the amount, even of "+999!", from the drop until it is empty.
+TEST_F(DemoPanelReach, ThePurseAtTheCursorLeavesTheAmountThereClear)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    gui::GameDesktop& desktop = world.desktop();
+    world.Play(3);
+    Zest::Font* font = velko::fenwix::common_skin()->find_font("pop_up_score");
+    ASSERT_NE(font, nullptr);
+    world.app().screen_system()->input().set_position(520, 330);
+    auto purse = std::make_shared<gui::PurseRenderer>(&desktop, 999);
+    desktop.add_renderer(purse);
+    int steps = 0;
+    for (; !purse->is_finished() && steps < 2000; ++steps) {
+        world.Play(1);
+        const velko::fenwix::IntRect& bag = purse->spot().rect();
+        ASSERT_LT(bag.left, bag.right);
+        for (const auto& renderer : desktop.renderers()) {
+            const auto text = std::dynamic_pointer_cast<gui::TextRenderer>(renderer);
+            if (text == nullptr || !text->detached())
+                continue;
+            ASSERT_EQ(text->lines().back(), u"+999!");
+            const int width = font->GetStringWidth(text->lines().back());
+            const int x = static_cast<int>(text->position().x - static_cast<float>(width) * 0.5f);
+            const int y = static_cast<int>(text->position().y) - font->GetAscent();
+            const bool apart = x + width <= bag.left || bag.right <= x || y + font->GetHeight() <= bag.top ||
+                               bag.bottom <= y;
+            ASSERT_TRUE(apart) << "step " << steps << ": the amount " << x << ", " << y << " - " << x + width << ", "
+                               << y + font->GetHeight() << " under the purse " << bag.left << ", " << bag.top
+                               << " - " << bag.right << ", " << bag.bottom;
+        }
+    }
+    EXPECT_TRUE(purse->is_finished());
+    EXPECT_GT(steps, 10);
 }
 
 } } // namespace
