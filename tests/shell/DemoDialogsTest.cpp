@@ -17,6 +17,7 @@
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/TextSpots.h"
 #include "framework/app/PerfTimer.h"
+#include "framework/text/Font.h"
 #include "gamescreen/BrushEffect.h"
 #include "logic/objects/Movement.h"
 #include "shell/ModalScreenWithText.h"
@@ -132,6 +133,24 @@ TEST_F(DemoDialogs, EveryDialogNodeBuildsFromTheDemoData)
     EXPECT_EQ(added.find("No "), std::string::npos) << added;
     EXPECT_EQ(added.find("EXPECT"), std::string::npos) << added;
     EXPECT_EQ(added.find("not found"), std::string::npos) << added;
+}
+
+// Only a running bonus task asks the player to confirm a take (a click on anything but its next
+// object); the question says what taking it costs, in the lines its box holds.
+TEST_F(DemoDialogs, TheTakeConfirmationSaysTheBonusTaskIsLost)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ModalScreenWithText dialog(app.screen_system(), "menu/ConfirmTakeObjScreen");
+    fenwix::TextSpot& text = dialog.text();
+    EXPECT_NE(text.text().find(u"bonus task"), std::u16string::npos);
+    EXPECT_EQ(text.text().find(u"inventory"), std::u16string::npos);
+    Zest::Font* font = fenwix::skin()->find_font("menu/dialogs/plain/text/font");
+    ASSERT_NE(font, nullptr);
+    ASSERT_GT(font->GetHeight(), 0);
+    EXPECT_GE(text.lines().size(), 1u);
+    EXPECT_LE(static_cast<int>(text.lines().size()) * font->GetHeight(), text.dimensions().height);
 }
 
 } } // namespace
