@@ -710,4 +710,69 @@ TEST_F(DemoParlour, APointerRestingOnAnObjectInViewLeavesTheRoomWhereItIs)
     EXPECT_LT(candle->shape()->bounds().left, was - 50.0f) << "pointing at the right side";
 }
 
+// The rain falls outside the window: its drops start above the room's top, and the wall above the
+// window, the curtains and the frame stand in front of them, so they are seen through the glass only.
+// Over two seconds of rain, no pixel of the wall above the window, of the curtains or of the frame's
+// sides changes visibly (the tutor's first bubble comes no higher than 190 on the screen).
+TEST_F(DemoParlour, TheRainIsSeenThroughTheWindowsGlassOnly)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour");
+    gui::GameDesktop& desktop = world.desktop();
+    world.app().screen_system()->input().set_position(512, 400);
+    world.Play(30);
+    const logic::Planes& planes = desktop.game().planes();
+    ASSERT_FALSE(planes.empty());
+    const float scroll = planes.at(0)->x();
+    // In the room's coordinates: the wall and curtains above the frame, the frame's top, its sides.
+    struct Area {
+        int left, top, right, bottom;
+    };
+    const Area areas[] = {{282, 0, 560, 48}, {282, 48, 312, 190}, {528, 48, 560, 190}, {416, 48, 424, 190}};
+    const auto area_pixels = [&] {
+        const std::shared_ptr<Zest::MemoryImage> scene = desktop.render_to_image();
+        std::vector<std::uint32_t> pixels;
+        if (scene == nullptr)
+            return pixels;
+        const std::uint32_t* bits = scene->GetBits();
+        for (const Area& area : areas)
+            for (int y = area.top; y < area.bottom; ++y)
+                for (int x = area.left + static_cast<int>(scroll); x < area.right + static_cast<int>(scroll); ++x)
+                    if (x >= 0 && x < scene->GetWidth())
+                        pixels.push_back(bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(scene->GetWidth()) +
+                                              static_cast<std::size_t>(x)]);
+        return pixels;
+    };
+    const std::vector<std::uint32_t> first = area_pixels();
+    ASSERT_GT(first.size(), 10000u);
+    std::size_t drops_seen = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        world.Play(3);
+        EXPECT_EQ(planes.at(0)->x(), scroll);
+        for (const auto& renderer : desktop.renderers())
+            if (const auto obj_renderer = std::dynamic_pointer_cast<gui::ObjRenderer>(renderer))
+                if (const auto& rain = obj_renderer->drawer().rain_drawer())
+                    drops_seen += rain->drops().size();
+        const std::vector<std::uint32_t> now = area_pixels();
+        ASSERT_EQ(now.size(), first.size());
+        // A drop under an opaque pixel may leave the last bit of a channel (the blend's rounding).
+        const auto seen = [](std::uint32_t a, std::uint32_t b) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+                if (difference > 1 || difference < -1)
+                    return true;
+            }
+            return false;
+        };
+        std::size_t changed = 0, at = now.size();
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (seen(now[i], first[i])) {
+                at = std::min(at, i);
+                ++changed;
+            }
+        ASSERT_EQ(changed, 0u) << "frame " << frame << ": " << changed << " pixels around the window changed, the first "
+                               << at << " of the areas' pixels";
+    }
+    EXPECT_GT(drops_seen, 40u);
+}
+
 } } // namespace

@@ -3,7 +3,8 @@
 // tiles from left to right), and its rain: the sill the drops land on, a drop and a splash.
 //
 // data/gui/objects/parlour_backdrop.png (the first screen of the 1400 x 768 room, 1024 x 768, which the
-// gallery shows as the scene's picture) and parlour_backdrop_right.png (the 376 columns past it),
+// gallery shows as the scene's picture), parlour_backdrop_right.png (the 376 columns past it) and
+// parlour_window_front.png (the wall, curtains and frame around the window's panes, 282 x 224),
 // gallery_backdrop.png (512 x 768, one per window copy), clouds.png (216 x 84), rain_sill.png (240 x 10), drop.png (3 x 14), splash.png (14 x 6).
 // The parlour's wall cabinet, shut (cabinet_closed.png) and open (cabinet_open.png), 136 x 136.
 // The walking game's garden seen from above, its hedges along the game's walls.
@@ -264,6 +265,21 @@ Art columns(const Art& art, int left, int right)
     return part;
 }
 
+// The wall above the parlour's window, its curtains and its frame down to the sill, cut from the room
+// with the panes left clear: placed over the clouds and the rain, it lets the drops (which start above
+// the room's top) be seen only through the glass. The panes are draw_window's.
+Art window_front(const Art& room)
+{
+    constexpr int left = 280, right = 562, bottom = 224;
+    Art part(right - left, bottom);
+    for (int y = 0; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const bool glass = x >= 312 && x < 528 && y >= 48 && !(x >= 416 && x < 424) && !(y >= 132 && y < 138);
+            part.at(x - left, y) = glass ? Colour{0, 0, 0, 0} : room.at(x, y);
+        }
+    return part;
+}
+
 } // namespace
 
 void generate_scenery(const std::filesystem::path& demo)
@@ -274,6 +290,7 @@ void generate_scenery(const std::filesystem::path& demo)
     const Art parlour = draw_parlour();
     write_art(columns(parlour, 0, 1024), objects / "parlour_backdrop.png");
     write_art(columns(parlour, 1024, parlour.width), objects / "parlour_backdrop_right.png");
+    write_art(window_front(parlour), objects / "parlour_window_front.png");
     write_art(draw_cabinet(false), objects / "cabinet_closed.png");
     write_art(draw_cabinet(true), objects / "cabinet_open.png");
     write_art(draw_gallery(), objects / "gallery_backdrop.png");
