@@ -144,6 +144,22 @@ TEST_F(SkinTest, FlatteningKeysAttributesByTheirTagPathsAndTextsByTheirTags)
     EXPECT_TRUE(missing.values().empty());
 }
 
+TEST_F(SkinTest, FlatteningInAnyKeyOrderKeepsEveryKeyAndTheLastValueOfEach)
+{
+    // Tags after, before and between the keys already read, repeated ones, and a second file read
+    // into the same skin that replaces some values and adds keys before and after all others.
+    const auto skin = MakeSkin("<m><b x=\"1\" y=\"2\"/><a z=\"3\"/><c w=\"4\"/><b1 x=\"5\"/><b x=\"6\"/>"
+                               "<a>t1</a><b0 y=\"7\"/><a z=\"8\" q=\"9\"/></m>");
+    Put("more.xml", "<m><b x=\"10\"/><A v=\"11\"/><zz v=\"12\"/><a q=\"13\"/></m>");
+    skin->read_values("more.xml");
+    const std::map<std::string, std::string> expected = {
+        {"m/A/@v", "11"}, {"m/a", "t1"},     {"m/a/@q", "13"}, {"m/a/@z", "8"},  {"m/b/@x", "10"},
+        {"m/b/@y", "2"},  {"m/b0/@y", "7"},  {"m/b1/@x", "5"}, {"m/c/@w", "4"},  {"m/zz/@v", "12"},
+    };
+    const std::map<std::string, std::string> values(skin->values().begin(), skin->values().end());
+    EXPECT_EQ(values, expected);
+}
+
 // ---- Readers and the property override --------------------------------------------------------
 
 TEST_F(SkinTest, ReadersRegisterTheSkinValuesInTheTextFormsOfTheProperties)

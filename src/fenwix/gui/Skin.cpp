@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <string_view>
@@ -60,15 +61,19 @@ SkinModule& module()
 // is copied straight.
 void append_narrow(std::string& out, std::u16string_view text)
 {
-    for (const char16_t unit : text)
-        if (unit >= 0x80) {
-            out += narrow_string(text);
-            return;
-        }
+    // One pass that copies and notes whether any unit was not ASCII; such a text is done again.
     const std::size_t at = out.size();
     out.resize(at + text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        out[at + i] = static_cast<char>(text[i]);
+    char* to = out.data() + at;
+    char16_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        seen |= text[i];
+        to[i] = static_cast<char>(text[i]);
+    }
+    if (seen >= 0x80) {
+        out.resize(at);
+        out += narrow_string(text);
+    }
 }
 
 std::string narrow_value(const std::u16string& text)
@@ -90,6 +95,10 @@ void flatten(const std::string& path, Map& map, Convert convert)
         return;
     Zest::XMLItem item;
     std::string key;
+    // Where the next key most likely goes: just after the last one. The attributes of a tag come in
+    // name order, so each of them but the first lands there, and so do most tags after a sibling;
+    // a wrong guess costs a comparison or two before the ordinary search.
+    auto next = map.end();
     while (parser.NextItem(&item)) {
         if (item.mKind == Zest::XMLItem::Start) {
             if (item.mAttributes.empty())
@@ -103,12 +112,12 @@ void flatten(const std::string& path, Map& map, Convert convert)
             for (const auto& [name, value] : item.mAttributes) {
                 key.resize(prefix);
                 append_narrow(key, name);
-                map.insert_or_assign(key, convert(value));
+                next = std::next(map.insert_or_assign(next, key, convert(value)));
             }
         } else if (item.mKind == Zest::XMLItem::Text) {
             key.clear();
             append_narrow(key, item.mSection);
-            map.insert_or_assign(key, convert(item.mValue));
+            next = std::next(map.insert_or_assign(next, key, convert(item.mValue)));
         }
     }
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <string>
 
@@ -40,7 +41,8 @@ class ResourceManager;
 class Skin : public game::logic::SkinServices {
 public:
     // Flattened values: narrow key -> value (narrowed once, every value reader wants it narrow).
-    using Values = std::map<std::string, std::string, std::less<>>;
+    // Their entries are only ever added, so they are carved out of blocks the skin owns.
+    using Values = std::pmr::map<std::string, std::string, std::less<>>;
     using Texts = std::map<std::string, std::u16string, std::less<>>;
 
     // An empty skin; the files are read by read_values / read_texts. common chooses the property
@@ -162,7 +164,8 @@ private:
     std::shared_ptr<AnimationData> load_animation_file_locked_(const std::string& name, bool uncached) const;
 
     bool m_common;
-    Values m_values;
+    std::pmr::monotonic_buffer_resource m_value_entries;  // before m_values, which it outlives
+    Values m_values{&m_value_entries};
     Texts m_texts;
     std::string m_language;
     ResourceManager* m_resources;  // not owned
