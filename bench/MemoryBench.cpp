@@ -6,7 +6,8 @@
 // runs as the main loop's pass does (the framework's update, the game's step, the music playlist, the
 // frame). After each room the game steps a second more on the map, and the process's resident memory
 // is read from /proc/self/status as it stands and once the allocator has given its free pages back
-// (malloc_trim).
+// (malloc_trim; MEMORY_BENCH_UNTRIMMED=1 leaves that to the game, so that the game's own give-back
+// as the next room opens has the whole of it to do).
 //
 // One benchmark per visit, in order, with one iteration each; counters:
 //   raw_mb    resident memory after the room, as it stands
@@ -17,10 +18,12 @@
 //   grown_mb  rss_mb over that once every room was visited (later rounds only)
 //   images, image_mb        the pictures alive and the megabytes of their pixel stores
 //   sounds, sound_mb, songs the sound effects loaded, their samples' megabytes, the music tracks held
-//   trim_step_ms   the main thread's wall time of the update in which the game gave its free memory
-//                  back once the room went (the allocator's walk over its heaps, malloc_trim, with
-//                  whatever else that update did): the hitch a player sees as the map comes back
-//   other_step_ms  the longest of the other updates from the room's leaving until the map settled
+//   open_step_ms   the main thread's wall time of the room's opening: its screen made and pushed, and
+//                  the first update; the game gives back there what the room before left (the
+//                  allocator's walk over its heaps, malloc_trim), while the screen changes anyway
+//   leave_step_ms  the longest update from the room's leaving until the map settled: the hitch a
+//                  player sees as the map comes back
+//   gave_back      how often the game gave its free memory back in the opening (once after a room)
 // first_menu and first_map give the same figures before any room; first_map's is_3d says which path
 // ran. The goal: the later rounds keep no more than the first, so an hour of play costs no more than
 // a tour of every room.
@@ -97,6 +100,14 @@ double status_rss_mb()
     return 0;
 }
 
+// Whether the run leaves the giving back of the free memory to the game (MEMORY_BENCH_UNTRIMMED=1):
+// rss_mb is then resident memory as it stands.
+bool LeavesTrimToGame()
+{
+    const char* want = std::getenv("MEMORY_BENCH_UNTRIMMED");
+    return want != nullptr && std::string(want) == "1";
+}
+
 // Resident memory as it stands and once the allocator has given back what is free (malloc_trim),
 // with the allocator's own count of what it holds in use and free just before the trim.
 struct Resident {
@@ -113,7 +124,8 @@ Resident resident()
     const struct mallinfo2 info = ::mallinfo2();
     figures.heap_used_mb = double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
     figures.heap_free_mb = double(info.fordblks) / (1024.0 * 1024.0);
-    ::malloc_trim(0);
+    if (!LeavesTrimToGame())
+        ::malloc_trim(0);
     figures.trimmed_mb = status_rss_mb();
     return figures;
 }
@@ -158,11 +170,12 @@ bool Wants3D()
     return want != nullptr && std::string(want) == "1";
 }
 
-// The main thread's updates from a room's leaving until the map settled, in wall-clock
-// milliseconds: the one in which the game gave its free memory back, and the longest of the others.
-struct LeaveSteps {
-    double trim_step_ms = 0;
-    double max_other_ms = 0;
+// The main thread's wall-clock milliseconds of a room's opening (its screen made and pushed, and the
+// first update) and of the longest update from its leaving until the map settled.
+struct VisitSteps {
+    double open_step_ms = 0;
+    double leave_step_ms = 0;
+    double gave_back = 0; // how often the game gave its free memory back during the opening
 };
 
 // Stays in the working folder chosen here.
@@ -287,12 +300,18 @@ public:
         }
     }
 
-    // Opens the room over the menu, plays it, closes it and lets the game settle. Returns the main
-    // thread's wall time of the updates from the room's leaving on.
-    LeaveSteps Visit(const Room& room)
+    // Opens the room over the map, plays it, closes it and lets the game settle. Returns the main
+    // thread's wall time of the opening and of the updates from the room's leaving on.
+    VisitSteps Visit(const Room& room)
     {
         gui::SessionControllerBase& controller = *m_app->screen_system()->session_controller();
         std::shared_ptr<velko::fenwix::BasicScreen> screen;
+        VisitSteps steps;
+        const auto ms_since = [](std::chrono::steady_clock::time_point start) {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        const std::uint64_t given = velko::fenwix::free_memory_given_back();
+        const auto opened = std::chrono::steady_clock::now();
         if (!room.level_id.empty()) {
             if (const auto player =
                     controller.session().current_profile()->property<velko::game::core::CampaignPlayer>();
@@ -310,6 +329,9 @@ public:
                 m_app->screen_system()->pop_screen();
             });
             controller.push_screen(game);
+            Update();
+            steps.open_step_ms = ms_since(opened);
+            steps.gave_back = double(velko::fenwix::free_memory_given_back() - given);
             for (int step = 0; step < 2000 && !(game->desktop().is_enabled() && on_top(game.get())); ++step)
                 Update();
             if (!game->desktop().is_enabled())
@@ -320,22 +342,19 @@ public:
             if (!screen)
                 throw std::runtime_error("no mini-game " + room.name);
             controller.push_modal_screen(screen);
+            Update();
+            steps.open_step_ms = ms_since(opened);
+            steps.gave_back = double(velko::fenwix::free_memory_given_back() - given);
         }
         // A few seconds of play, every frame drawn.
         for (int step = 0; step < 300; ++step)
             Update();
         // A room is left through its map button, saved as the player left it.
-        LeaveSteps steps;
         const std::uint64_t trims = velko::fenwix::free_memory_given_back();
         const auto timed_update = [&] {
-            const std::uint64_t before = velko::fenwix::free_memory_given_back();
             const auto start = std::chrono::steady_clock::now();
             Update();
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            if (velko::fenwix::free_memory_given_back() != before)
-                steps.trim_step_ms = ms;
-            else
-                steps.max_other_ms = std::max(steps.max_other_ms, ms);
+            steps.leave_step_ms = std::max(steps.leave_step_ms, ms_since(start));
         };
         if (auto* game = dynamic_cast<gui::GameScreen*>(screen.get()); game != nullptr && on_top(game)) {
             game->desktop().save_running_level();
@@ -358,8 +377,8 @@ public:
             timed_update();
         if (top_name() != "menu/campaign")
             throw std::runtime_error("the map did not come back after " + room.name + " (on top: " + top_name() + ")");
-        if (velko::fenwix::free_memory_given_back() != trims + 1)
-            throw std::runtime_error("the free memory was not given back once after " + room.name);
+        if (velko::fenwix::free_memory_given_back() != trims)
+            throw std::runtime_error("the free memory was given back as " + room.name + " was left");
         return steps;
     }
 
@@ -414,13 +433,14 @@ void ReportResident(benchmark::State& state, const Resident& figures)
 void BM_Room(benchmark::State& state, const Room& room, int pass)
 {
     Resident figures;
-    LeaveSteps steps;
+    VisitSteps steps;
     for (auto _ : state) {
         steps = g_world->Visit(room);
         figures = resident();
     }
-    state.counters["trim_step_ms"] = steps.trim_step_ms;
-    state.counters["other_step_ms"] = steps.max_other_ms;
+    state.counters["open_step_ms"] = steps.open_step_ms;
+    state.counters["leave_step_ms"] = steps.leave_step_ms;
+    state.counters["gave_back"] = steps.gave_back;
     const double rss = figures.trimmed_mb;
     ReportResident(state, figures);
     const ImageCensus census = g_world->images();

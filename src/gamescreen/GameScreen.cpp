@@ -152,6 +152,8 @@ struct GameScreen::Impl_ {
 GameScreen::GameScreen(ScreenSystem* system, std::shared_ptr<LevelInfo> level)
     : BasicScreen(system, "menu/game")
 {
+    // What an earlier level or mini-game freed goes back now, before this level loads.
+    fenwix::give_back_memory_left_behind();
     m_impl = std::make_unique<Impl_>(*this, std::move(level));
 }
 
@@ -159,7 +161,7 @@ GameScreen::~GameScreen()
 {
     m_impl->session.packet_sender().send(logic::GameAction(logic::action_stop_loading));
     m_impl.reset();
-    // What the level freed goes back to the system at the controller's next step.
+    // What the level freed goes back to the system as the next level or mini-game opens.
     fenwix::note_level_gone();
 }
 

@@ -451,6 +451,8 @@ MiniGameScreen::MiniGameScreen(ScreenSystem* system, const std::string& skin_pat
                                const std::string& node_path, const MiniGameTypes& types)
     : BasicScreen(system, skin_path)
 {
+    // What an earlier level or mini-game freed goes back now, before this game loads.
+    fenwix::give_back_memory_left_behind();
     m_impl = std::make_unique<Impl_>(*this, skin_path, type, node_path, types);
     set_playlist_random(true);
 }
@@ -458,7 +460,7 @@ MiniGameScreen::MiniGameScreen(ScreenSystem* system, const std::string& skin_pat
 MiniGameScreen::~MiniGameScreen()
 {
     m_impl.reset();
-    // What the game freed goes back to the system at the controller's next step.
+    // What the game freed goes back to the system as the next level or mini-game opens.
     fenwix::note_level_gone();
 }
 

@@ -217,9 +217,16 @@ void CampaignScreen::rebuild_buttons(core::CampaignProgressBase& progress)
 
 void CampaignScreen::fetch_background(core::CampaignProgressBase& progress)
 {
+    const core::ChapterDescriptor* chapter = progress.current_chapter();
+    const std::string path = chapter != nullptr ? data_path("Gui/backgrounds/" + chapter->background()) : std::string();
+    if (chapter != nullptr && path == m_background_path && m_background.GetImage() != nullptr)
+        return;
     m_background = Zest::SharedImageHandle();
-    if (const core::ChapterDescriptor* chapter = progress.current_chapter())
-        m_background = fenwix::existing_skin().animation(data_path("Gui/backgrounds/" + chapter->background()), true);
+    m_background_path.clear();
+    if (chapter != nullptr) {
+        m_background = fenwix::existing_skin().animation(path, true);
+        m_background_path = path;
+    }
 }
 
 void CampaignScreen::on_back()

@@ -88,6 +88,9 @@ private:
     std::unique_ptr<fenwix::TextSpot> m_choose_level;
     std::unique_ptr<fenwix::TextSpot> m_chosen_level;
     Zest::SharedImageHandle m_background;
+    // The file m_background was read from: a rebuild in the same chapter keeps the picture instead of
+    // reading and decoding it again (the map's background is not kept in the skin's cache).
+    std::string m_background_path;
     // The foreground and the back button's brackets, held from their first drawing: the skin's cache
     // lets go of pictures nobody holds when a screen closes.
     Zest::SharedImageHandle m_foreground;

@@ -542,21 +542,23 @@ std::int64_t ResidentBytes()
     return -1;
 }
 
-// Only a gone level or mini-game has the free memory given back, once, at the next release; a dialog
-// that goes lets its pictures go without the walk over the heap.
-TEST(FreeMemoryTest, AGoneLevelHasTheFreeMemoryGivenBackOnceAtTheNextRelease)
+// Only a gone level or mini-game has the free memory given back, once, when the next one opens; the
+// release of the pictures left behind does not walk the heap, nor does a dialog that went.
+TEST(FreeMemoryTest, AGoneLevelHasTheFreeMemoryGivenBackOnceWhenTheNextOpens)
 {
-    fenwix::release_pictures_left_behind();  // whatever an earlier test left noted
+    fenwix::give_back_memory_left_behind();  // whatever an earlier test left noted
     const std::uint64_t before = fenwix::free_memory_given_back();
     fenwix::note_screen_gone();
     fenwix::release_pictures_left_behind();
+    fenwix::give_back_memory_left_behind();
     EXPECT_EQ(fenwix::free_memory_given_back(), before);
 
     fenwix::note_level_gone();
-    EXPECT_EQ(fenwix::free_memory_given_back(), before);  // not before the release
     fenwix::release_pictures_left_behind();
+    EXPECT_EQ(fenwix::free_memory_given_back(), before);  // not with the pictures
+    fenwix::give_back_memory_left_behind();
     EXPECT_EQ(fenwix::free_memory_given_back(), before + 1);
-    fenwix::release_pictures_left_behind();
+    fenwix::give_back_memory_left_behind();
     EXPECT_EQ(fenwix::free_memory_given_back(), before + 1);
 }
 
@@ -564,10 +566,10 @@ TEST(FreeMemoryTest, AGoneLevelHasTheFreeMemoryGivenBackOnceAtTheNextRelease)
 // Blocks a level freed in the middle of the heap stay resident with the allocator until they are given
 // back: 32 MB of 32 KB blocks (below the size the allocator maps by itself), each cut down in place to
 // its first bytes, so that every freed rest lies between two held heads and none joins the heap's top,
-// leave the process's resident memory once a gone level is released.
+// leave the process's resident memory once the memory a gone level left behind is given back.
 TEST(FreeMemoryTest, TheBlocksALevelFreedLeaveTheResidentMemory)
 {
-    fenwix::release_pictures_left_behind();
+    fenwix::give_back_memory_left_behind();
     constexpr std::size_t block = 32 * 1024;
     constexpr std::size_t count = 1024;
     std::vector<char*> blocks;
@@ -586,6 +588,7 @@ TEST(FreeMemoryTest, TheBlocksALevelFreedLeaveTheResidentMemory)
     const std::int64_t freed = ResidentBytes();
     fenwix::note_level_gone();
     fenwix::release_pictures_left_behind();
+    fenwix::give_back_memory_left_behind();
     const std::int64_t released = ResidentBytes();
     volatile char sink = 0;
     for (char* head : blocks) {

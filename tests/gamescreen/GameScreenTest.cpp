@@ -282,9 +282,9 @@ TEST_F(GameScreenTest, TheLevelsPlaylistIsSetOnceItHasStartedAndOnlyWhenTheScree
     EXPECT_EQ(m_screen->playlist(), "data/music/own.txt");
 }
 
-// A level left has what it freed given back to the system at the controller's step after its screen
-// went, once: not while the level is only off the stack.
-TEST_F(GameScreenTest, ALevelLeftHasTheFreeMemoryGivenBackAtTheNextStepOnce)
+// A level left has what it freed given back to the system once, as the next level opens: not in the
+// steps after its screen went, where the walk over the heap stalled the map coming back.
+TEST_F(GameScreenTest, ALevelLeftHasTheFreeMemoryGivenBackAsTheNextLevelOpensOnce)
 {
     m_screen = std::make_shared<GameScreen>(&Screens(), Hall());
     Controller().push_screen(m_screen);
@@ -296,12 +296,13 @@ TEST_F(GameScreenTest, ALevelLeftHasTheFreeMemoryGivenBackAtTheNextStepOnce)
     const std::uint64_t before = velko::fenwix::free_memory_given_back();
     Screens().pop_screen();
     Step();
-    Step();
-    EXPECT_EQ(velko::fenwix::free_memory_given_back(), before);  // the test still holds the level
     m_screen.reset();
     Step();
-    EXPECT_EQ(velko::fenwix::free_memory_given_back(), before + 1);
     Step();
+    EXPECT_EQ(velko::fenwix::free_memory_given_back(), before);
+    m_screen = std::make_shared<GameScreen>(&Screens(), Hall());
+    EXPECT_EQ(velko::fenwix::free_memory_given_back(), before + 1);
+    auto another = std::make_shared<GameScreen>(&Screens(), Hall());
     EXPECT_EQ(velko::fenwix::free_memory_given_back(), before + 1);
 }
 

@@ -254,8 +254,9 @@ TEST_F(MiniGameScreenTest, AClosedHostLeavesNoneOfItsPicturesInTheSkinsCache)
     EXPECT_EQ(skin.animation("data\\Gui\\MiniGames\\progress", false).GetImage(), kept.GetImage());
 }
 
-// A closed game's memory goes back to the system at the controller's step after the host went, once.
-TEST_F(MiniGameScreenTest, AClosedHostHasTheFreeMemoryGivenBackAtTheNextStep)
+// A closed game's memory goes back to the system once, as the next level or mini-game opens: not in
+// the steps after the host went, where the walk over the heap stalled the screen coming back.
+TEST_F(MiniGameScreenTest, AClosedHostHasTheFreeMemoryGivenBackAsTheNextGameOpens)
 {
     gui::MiniGameScreen& screen = Show("double");
     Step();
@@ -263,11 +264,13 @@ TEST_F(MiniGameScreenTest, AClosedHostHasTheFreeMemoryGivenBackAtTheNextStep)
     Click(screen.close_button());
     Step();
     ASSERT_EQ(m_system->top(), m_start);
-    EXPECT_EQ(fenwix::free_memory_given_back(), before);  // the test still holds the host
     m_screen.reset();
     Step();
-    EXPECT_EQ(fenwix::free_memory_given_back(), before + 1);
     Step();
+    EXPECT_EQ(fenwix::free_memory_given_back(), before);
+    auto next = gui::create_minigame_screen(m_system.get(), "double", "mini_games/lock", m_types);
+    EXPECT_EQ(fenwix::free_memory_given_back(), before + 1);
+    auto another = gui::create_minigame_screen(m_system.get(), "double", "mini_games/lock", m_types);
     EXPECT_EQ(fenwix::free_memory_given_back(), before + 1);
 }
 

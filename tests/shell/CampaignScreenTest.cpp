@@ -391,6 +391,29 @@ TEST_F(CampaignScreenTest, EachOfferedLevelHasAFadingButtonInOrderOverTheChapter
     EXPECT_EQ(ButtonIds(map), (std::vector<std::string>{"b1", "b2"}));
 }
 
+// The map's background is read once per chapter: a rebuild as the map comes back over a closed
+// screen keeps the picture it has (reading and decoding it again stalled the map's return), here told
+// apart from the file rewritten meanwhile at another size.
+TEST_F(CampaignScreenTest, ARebuildInTheSameChapterKeepsTheBackgroundItRead)
+{
+    LogIn();
+    gui::CampaignScreen& map = ShowMap();
+    ASSERT_NE(map.background(), nullptr);
+    ASSERT_EQ(map.background()->GetWidth(), 400);
+    WritePicture("data/gui/backgrounds/c0.png", 320, 200);
+    Finish(kLevel0);
+    Progress().set_level_id_curr(PooledString());
+    gui::BasicModalScreen cover(m_system.get(), "menu/stand_in");
+    m_system->push_modal_screen(&cover);
+    Step();
+    m_system->pop_screen();
+    Step();
+    Step();
+    ASSERT_EQ(ButtonIds(map), (std::vector<std::string>{"b1", "b2"}));  // the map was rebuilt
+    ASSERT_NE(map.background(), nullptr);
+    EXPECT_EQ(map.background()->GetWidth(), 400);
+}
+
 TEST_F(CampaignScreenTest, AClickStartsTheLevelInTheCampaignModeOnly)
 {
     LogIn();

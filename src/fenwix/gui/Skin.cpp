@@ -668,12 +668,13 @@ void release_pictures_left_behind()
     SkinModule& state = module();
     if (!state.screen_gone.exchange(false))
         return;
-    if (state.resources_skin && !state.resources_skin->release_unheld_images(false)) {
+    if (state.resources_skin && !state.resources_skin->release_unheld_images(false))
         state.screen_gone.store(true);
-        return;
-    }
-    // After the pictures, so that their pages go back too.
-    if (state.level_gone.exchange(false))
+}
+
+void give_back_memory_left_behind()
+{
+    if (module().level_gone.exchange(false))
         give_back_free_memory();
 }
 

@@ -198,15 +198,19 @@ void destroy_common_skin();
 // cache until release_pictures_left_behind.
 void note_screen_gone();
 // A level's or a mini-game's screen went (its destructor says so): as note_screen_gone, and the
-// next release_pictures_left_behind also has the allocator give back to the system the memory it
-// keeps free. A level frees tens of megabytes in blocks that the allocator would otherwise keep
-// resident for itself, a little more after each room.
+// next give_back_memory_left_behind has the allocator give back to the system the memory it keeps
+// free. A level frees tens of megabytes in blocks that the allocator would otherwise keep resident
+// for itself, a little more after each room.
 void note_level_gone();
 // When a screen went since the last call, the resources skin's cache lets go of the pictures no
 // handle holds (Skin::release_unheld_images); a cache busy with a load is tried again at the next
-// call. Once a level or mini-game went, the free memory then goes back (give_back_free_memory). The
-// session controller calls it at every step.
+// call. The session controller calls it at every step.
 void release_pictures_left_behind();
+// Once a level or mini-game went since the last call, the free memory goes back
+// (give_back_free_memory). A level's and a mini-game's screen call it as they are made, when the
+// screen changes anyway (a level's loading picture comes next): the walk over the heap takes 10 to
+// 100 ms, a stall the player saw as the map came back when it ran in the step after the room went.
+void give_back_memory_left_behind();
 // The allocator gives the whole pages it holds free back to the system (malloc_trim on the GNU C
 // library, nothing elsewhere). Walks the heap: meant for the moment a level has gone, not for every
 // step.
