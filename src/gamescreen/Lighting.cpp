@@ -1,6 +1,7 @@
 #include "gamescreen/Lighting.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -104,6 +105,62 @@ Zest::Rect light_rect(const Zest::Image& light, std::int32_t x, std::int32_t y, 
                       static_cast<int>(bottom - top));
 }
 
+// (r + g + b) / 3 >= t, the remainder dropped, is r + g + b >= 3t: the sum a light pixel must reach.
+// Sums reach 765 at most: a limit past that lights nothing, 0 everything.
+std::uint32_t cut_limit(std::int32_t threshold)
+{
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t{threshold} * 3, 0, 766));
+}
+
+// One row of the software cut: to[i] is under[i] with its alpha cleared where the light pixel's sum
+// reaches the limit (under may be to).
+void cut_row(const std::uint32_t* light, const std::uint32_t* under, std::uint32_t* to, std::int64_t columns,
+             std::uint32_t limit)
+{
+    // Four pixels a step on the baseline's 128-bit vectors, the same formula for the rest.
+    using Words = std::uint32_t __attribute__((vector_size(16)));
+    const Words byte = {0xFFu, 0xFFu, 0xFFu, 0xFFu};
+    const Words alpha = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+    const Words below = {limit - 1, limit - 1, limit - 1, limit - 1};
+    std::int64_t i = 0;
+    for (; i + 4 <= columns; i += 4) {
+        Words lit_pixels;
+        Words pixels;
+        std::memcpy(&lit_pixels, light + i, sizeof lit_pixels);
+        std::memcpy(&pixels, under + i, sizeof pixels);
+        const Words sum = ((lit_pixels >> 16) & byte) + ((lit_pixels >> 8) & byte) + (lit_pixels & byte);
+        // All ones where sum >= limit (an unsigned limit of 0 lights every pixel).
+        const Words lit = limit == 0 ? ~Words{} : reinterpret_cast<Words>(sum > below);
+        pixels &= ~(lit & alpha);
+        std::memcpy(to + i, &pixels, sizeof pixels);
+    }
+    for (; i < columns; ++i) {
+        const std::uint32_t pixel = light[i];
+        const std::uint32_t sum = ((pixel >> 16) & 0xFFu) + ((pixel >> 8) & 0xFFu) + (pixel & 0xFFu);
+        to[i] = under[i] & (sum >= limit ? 0x00FFFFFFu : 0xFFFFFFFFu);
+    }
+}
+
+// The parts of a rectangle outside another: up to four, the rest empty.
+std::array<Zest::Rect, 4> outside(const Zest::Rect& rect, const Zest::Rect& hole)
+{
+    std::array<Zest::Rect, 4> parts{};
+    if (rect.mWidth <= 0 || rect.mHeight <= 0)
+        return parts;
+    const Zest::Rect inside = rect.Intersection(hole);
+    if (inside.mWidth <= 0 || inside.mHeight <= 0) {
+        parts[0] = rect;
+        return parts;
+    }
+    parts[0] = Zest::Rect(rect.mX, rect.mY, rect.mWidth, inside.mY - rect.mY);
+    parts[1] = Zest::Rect(rect.mX, inside.mY, inside.mX - rect.mX, inside.mHeight);
+    parts[2] = Zest::Rect(inside.mX + inside.mWidth, inside.mY, rect.mX + rect.mWidth - inside.mX - inside.mWidth,
+                          inside.mHeight);
+    parts[3] = Zest::Rect(rect.mX, inside.mY + inside.mHeight, rect.mWidth,
+                          rect.mY + rect.mHeight - inside.mY - inside.mHeight);
+    return parts;
+}
+
 std::int32_t truncated(float value)
 {
     return static_cast<std::int32_t>(std::trunc(value));
@@ -145,36 +202,10 @@ void place_light(Zest::MemoryImage& target, Zest::Image* light, std::int32_t x, 
         return;
     const std::int64_t light_pitch = source->GetWidth();
     const std::int64_t pitch = target.GetWidth();
-    const std::int64_t columns = right - left;
-    // (r + g + b) / 3 >= t, the remainder dropped, is r + g + b >= 3t: no division, no branch.
-    const std::int64_t limit = std::int64_t{threshold} * 3;
-    // Sums reach 765 at most: a limit past that lights nothing, one below 1 everything.
-    const auto limit32 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(limit, 0, 766));
-    // Four pixels a step on the baseline's 128-bit vectors, the same formula for the rest.
-    using Words = std::uint32_t __attribute__((vector_size(16)));
-    const Words byte = {0xFFu, 0xFFu, 0xFFu, 0xFFu};
-    const Words alpha = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
-    const Words below = {limit32 - 1, limit32 - 1, limit32 - 1, limit32 - 1};
+    const std::uint32_t limit = cut_limit(threshold);
     for (std::int64_t row = top; row < bottom; ++row) {
-        const std::uint32_t* from = light_bits + row * light_pitch + left;
         std::uint32_t* to = bits + (y + row) * pitch + dest_x;
-        std::int64_t i = 0;
-        for (; i + 4 <= columns; i += 4) {
-            Words light;
-            Words under;
-            std::memcpy(&light, from + i, sizeof light);
-            std::memcpy(&under, to + i, sizeof under);
-            const Words sum = ((light >> 16) & byte) + ((light >> 8) & byte) + (light & byte);
-            // All ones where sum >= limit (an unsigned limit of 0 lights every pixel).
-            const Words lit = limit32 == 0 ? ~Words{} : reinterpret_cast<Words>(sum > below);
-            under &= ~(lit & alpha);
-            std::memcpy(to + i, &under, sizeof under);
-        }
-        for (; i < columns; ++i) {
-            const std::uint32_t pixel = from[i];
-            const std::uint32_t sum = ((pixel >> 16) & 0xFFu) + ((pixel >> 8) & 0xFFu) + (pixel & 0xFFu);
-            to[i] &= sum >= limit32 ? 0x00FFFFFFu : 0xFFFFFFFFu;
-        }
+        cut_row(light_bits + row * light_pitch + left, to, to, right - left, limit);
     }
     target.BitsChanged();
 }
@@ -376,23 +407,46 @@ void Lighting::apply_torch()
         if (!m_torch_base_stale && m_torch_made == inputs)
             return;
     }
+    // darkening_with_torch equals the darkening but under the last torch, unless either picture was
+    // written since it was last made (or the darkening rebuilt): then it is copied whole.
+    const bool whole = m_torch_base_stale || !m_torch_made || m_torch_made->darkening != m_darkening.get() ||
+                       m_torch_made->darkening_version != m_darkening->mBitsVersion ||
+                       m_torch_made->with_torch != m_darkening_with_torch.get() ||
+                       m_torch_made->with_torch_version != m_darkening_with_torch->mBitsVersion;
     m_torch_made.reset();
-
-    // darkening_with_torch differs from the darkening only under the last torch: put that part back
-    // (the whole picture after a refresh), then light the new place.
-    if (m_torch_base_stale) {
+    m_torch_base_stale = false;
+    const Zest::Rect last = m_torch_rect;
+    m_torch_rect = light != nullptr ? light_rect(*light, inputs.top_left.x, inputs.top_left.y,
+                                                 m_darkening_with_torch->GetWidth(),
+                                                 m_darkening_with_torch->GetHeight())
+                                    : Zest::Rect(0, 0, 0, 0);
+    auto* memory_light = dynamic_cast<Zest::MemoryImage*>(light);
+    // The software path lights a copy of the darkening's pixels row by row, straight into
+    // darkening_with_torch and the patch: the last torch's place is put back only where the new one
+    // does not cover it.
+    const bool cut_here = m_software_path && m_torch_rect.mWidth > 0 && memory_light != nullptr &&
+                          memory_light->GetBits() != nullptr && m_darkening->GetBits() != nullptr &&
+                          m_darkening_with_torch->GetBits() != nullptr &&
+                          m_darkening->GetWidth() == m_darkening_with_torch->GetWidth() &&
+                          m_darkening->GetHeight() == m_darkening_with_torch->GetHeight();
+    if (whole)
         copy_pixels(*m_darkening_with_torch, *m_darkening);
-        m_torch_base_stale = false;
-    } else {
-        copy_rect(*m_darkening_with_torch, *m_darkening, m_torch_rect);
-    }
-    m_torch_rect = Zest::Rect(0, 0, 0, 0);
-    if (light == nullptr)
+    else if (cut_here)
+        for (const Zest::Rect& part : outside(last, m_torch_rect))
+            copy_rect(*m_darkening_with_torch, *m_darkening, part);
+    else
+        copy_rect(*m_darkening_with_torch, *m_darkening, last);
+    if (light == nullptr) {
+        // No torch to light, but darkening_with_torch stands equal to the darkening.
+        inputs.darkening = m_darkening.get();
+        inputs.darkening_version = m_darkening->mBitsVersion;
+        inputs.with_torch = m_darkening_with_torch.get();
+        inputs.with_torch_version = m_darkening_with_torch->mBitsVersion;
+        m_torch_made = inputs;
         return;
-    const Point top_left = inputs.top_left;
-    place(*m_darkening_with_torch, light, top_left);
-    m_torch_rect = light_rect(*light, top_left.x, top_left.y, m_darkening_with_torch->GetWidth(),
-                              m_darkening_with_torch->GetHeight());
+    }
+    if (!cut_here)
+        place(*m_darkening_with_torch, light, inputs.top_left);
     if (m_software_path && m_torch_rect.mWidth > 0) {
         if (!m_torch_patch || m_torch_patch->GetWidth() != m_torch_rect.mWidth ||
             m_torch_patch->GetHeight() != m_torch_rect.mHeight) {
@@ -403,13 +457,34 @@ void Lighting::apply_torch()
             m_torch_patch->SetWithoutRunMap(true);
         }
         const std::size_t pitch = static_cast<std::size_t>(m_darkening_with_torch->GetWidth());
-        const std::uint32_t* from = m_darkening_with_torch->GetBits();
-        std::uint32_t* to = m_torch_patch->GetBits();
-        for (int row = 0; row < m_torch_rect.mHeight; ++row) {
-            std::memcpy(to + static_cast<std::size_t>(row) * static_cast<std::size_t>(m_torch_rect.mWidth),
-                        from + static_cast<std::size_t>(m_torch_rect.mY + row) * pitch +
-                            static_cast<std::size_t>(m_torch_rect.mX),
-                        static_cast<std::size_t>(m_torch_rect.mWidth) * 4u);
+        const std::size_t columns = static_cast<std::size_t>(m_torch_rect.mWidth);
+        std::uint32_t* with_torch = m_darkening_with_torch->GetBits();
+        std::uint32_t* patch = m_torch_patch->GetBits();
+        if (cut_here) {
+            ProfileScope scope("apply_torch_to_alpha");
+            const std::uint32_t* darkening = m_darkening->GetBits();
+            const std::uint32_t* light_bits = memory_light->GetBits();
+            const std::size_t light_pitch = static_cast<std::size_t>(memory_light->GetWidth());
+            const std::uint32_t limit = cut_limit(s_color_threshold.value());
+            // The light's first cel starts at top_left: the rectangle's pixels lie inside it.
+            const std::size_t light_x = static_cast<std::size_t>(m_torch_rect.mX - inputs.top_left.x);
+            const std::size_t light_y = static_cast<std::size_t>(m_torch_rect.mY - inputs.top_left.y);
+            for (int row = 0; row < m_torch_rect.mHeight; ++row) {
+                const std::size_t at = static_cast<std::size_t>(m_torch_rect.mY + row) * pitch +
+                                       static_cast<std::size_t>(m_torch_rect.mX);
+                std::uint32_t* patch_row = patch + static_cast<std::size_t>(row) * columns;
+                cut_row(light_bits + (light_y + static_cast<std::size_t>(row)) * light_pitch + light_x,
+                        darkening + at, patch_row, static_cast<std::int64_t>(columns), limit);
+                std::memcpy(with_torch + at, patch_row, columns * 4u);
+            }
+            m_darkening_with_torch->BitsChanged();
+        } else {
+            for (int row = 0; row < m_torch_rect.mHeight; ++row) {
+                std::memcpy(patch + static_cast<std::size_t>(row) * columns,
+                            with_torch + static_cast<std::size_t>(m_torch_rect.mY + row) * pitch +
+                                static_cast<std::size_t>(m_torch_rect.mX),
+                            columns * 4u);
+            }
         }
         m_torch_patch->BitsChanged();
     }

@@ -65,6 +65,36 @@ struct AppWithDisplay {
 
 // ---- Palette ----------------------------------------------------------------------------------
 
+// Pixel arrays of every way of making them start on a page (a line below a page), so that rows of
+// pictures as wide as a page lie at one place in their pages.
+TEST(MemoryImageBits, ArraysStartOnAPageOrALine)
+{
+    const auto offset = [](const std::uint32_t* bits, std::uintptr_t unit) {
+        return reinterpret_cast<std::uintptr_t>(bits) % unit;
+    };
+    struct Case {
+        int width;
+        int height;
+        std::uintptr_t unit;
+    };
+    for (const Case c : {Case{1024, 768, 4096}, Case{1023, 1, 4096}, Case{31, 1, 64}, Case{5, 3, 64}, Case{1, 1, 64}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        // A small block first, so the allocator's own placement would differ.
+        const std::unique_ptr<char[]> before(new char[24]);
+        MemoryImage created(nullptr);
+        created.Create(c.width, c.height);
+        EXPECT_EQ(offset(created.GetBits(), c.unit), 0u);
+        const Pixels pixels(std::size_t(c.width) * c.height, 0x80112233u);
+        MemoryImage set(nullptr);
+        set.SetBits(pixels.data(), c.width, c.height);
+        EXPECT_EQ(offset(set.GetBits(), c.unit), 0u);
+        const MemoryImage copy(set);
+        EXPECT_EQ(offset(copy.mBits.get(), c.unit), 0u);
+        EXPECT_EQ(Pixels(copy.mBits.get(), copy.mBits.get() + pixels.size()), pixels);
+        EXPECT_EQ(copy.mBits[pixels.size()], kMemoryImageGuardWord);
+    }
+}
+
 TEST(MemoryImagePalette, PalettisesAtMost256DistinctValues)
 {
     // Scattered values, so the sorted lookup inserts everywhere, and every colour repeated.

@@ -242,6 +242,8 @@ TEST_F(LightingTest, TheTorchHeldStillIsCutOnceAndAgainAfterAnyChange)
     // Beside the disc, within the light's square: the new darkening around the torch.
     EXPECT_EQ(alpha_at(*Lighting().darkening_with_torch(), 208, 150), 0x40u);
     EXPECT_EQ(alpha_at(*Lighting().darkening_with_torch(), 200, 150), 0u);
+    // and away from it: darkening_with_torch is the new darkening throughout.
+    EXPECT_EQ(alpha_at(*Lighting().darkening_with_torch(), 30, 30), 0x40u);
     EXPECT_NE(m_screen_image->GetBits()[150 * 400 + 208], first[150 * 400 + 208]);
     EXPECT_EQ(m_screen_image->GetBits()[150 * 400 + 208], m_screen_image->GetBits()[30 * 400 + 30]);
     EXPECT_NE(m_screen_image->GetBits()[30 * 400 + 30], first[30 * 400 + 30]);

@@ -88,9 +88,9 @@ private:
     bool mHeld;
 };
 
-std::unique_ptr<std::uint32_t[]> AllocateBits(std::size_t pixels)
+PixelBits AllocateBits(std::size_t pixels)
 {
-    std::unique_ptr<std::uint32_t[]> bits(new std::uint32_t[pixels + 1]);
+    PixelBits bits = AllocatePixelBits(pixels + 1);
     bits[pixels] = kMemoryImageGuardWord;
     return bits;
 }
@@ -390,7 +390,7 @@ std::uint32_t* DDImage::GetBits()
 
     const std::size_t width = std::size_t(std::max(mWidth, 0));
     const std::size_t height = std::size_t(std::max(mHeight, 0));
-    std::unique_ptr<std::uint32_t[]> bits = AllocateBits(width * height);
+    PixelBits bits = AllocateBits(width * height);
     const std::int32_t bitCount = mLockDesc.mFormat.mBitCount;
     // The surface may be smaller than the image only if someone resized one of them; read what
     // both have and leave the rest transparent.

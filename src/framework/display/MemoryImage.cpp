@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,9 +28,9 @@ std::uint64_t NextNativeSerial()
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-std::unique_ptr<std::uint32_t[]> AllocateBits(std::size_t pixels)
+PixelBits AllocateBits(std::size_t pixels)
 {
-    std::unique_ptr<std::uint32_t[]> bits(new std::uint32_t[pixels + 1]);
+    PixelBits bits = AllocatePixelBits(pixels + 1);
     bits[pixels] = kMemoryImageGuardWord;
     return bits;
 }
@@ -63,6 +66,26 @@ void CheckSize(const MemoryImage& image, const char* operation, std::int32_t wid
 
 } // namespace
 
+void PixelBitsFree::operator()(std::uint32_t* bits) const noexcept
+{
+    std::free(bits);
+}
+
+PixelBits AllocatePixelBits(std::size_t count)
+{
+    constexpr std::size_t kPage = 4096;
+    constexpr std::size_t kLine = 64;
+    if (count > (std::numeric_limits<std::size_t>::max() - kPage) / sizeof(std::uint32_t))
+        throw std::bad_alloc();
+    const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(std::uint32_t);
+    const std::size_t alignment = bytes >= kPage ? kPage : kLine;
+    // aligned_alloc takes whole multiples of the alignment.
+    void* block = std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return PixelBits(static_cast<std::uint32_t*>(block));
+}
+
 MemoryImage::MemoryImage() : MemoryImage(gImageApp) {}
 
 MemoryImage::MemoryImage(ZestAppBase* app) : mApp(app)
@@ -86,7 +109,10 @@ MemoryImage::MemoryImage(const MemoryImage& other)
 
     const std::size_t pixels = PixelCount();
     if (other.mBits != nullptr)
-        mBits = CopyArray(other.mBits.get(), pixels + 1); // the guard word comes along
+    {
+        mBits = AllocatePixelBits(pixels + 1);
+        std::copy(other.mBits.get(), other.mBits.get() + pixels + 1, mBits.get()); // the guard word comes along
+    }
     mPalette = CopyArray(other.mPalette.get(), 256);
     mPaletteIndices = CopyArray(other.mPaletteIndices.get(), pixels);
     mNativeAlpha = CopyStore(other.mNativeAlpha.get(), other.mPalette != nullptr ? 256 : pixels);
@@ -190,7 +216,7 @@ void MemoryImage::SetBits(const std::uint32_t* bits, std::int32_t width, std::in
 
     if (width != mWidth || height != mHeight || mBits == nullptr) {
         // The new array is filled before the old one goes: the pixels may come from it.
-        std::unique_ptr<std::uint32_t[]> fresh = AllocateBits(pixels);
+        PixelBits fresh = AllocateBits(pixels);
         if (pixels > 0)
             std::memmove(fresh.get(), bits, pixels * sizeof(std::uint32_t));
         mBits = std::move(fresh);

@@ -21,6 +21,17 @@ struct TextureData; // the 3D back-end's textures of one image; never copied
 // Written after the last pixel whenever mBits is allocated, so an overrun shows.
 inline constexpr std::uint32_t kMemoryImageGuardWord = 0x4BEEFADE;
 
+// ARGB pixel arrays. A picture's rows start at one place within their pages whatever the allocator
+// did: arrays of a page and more start on a page, smaller ones on a 64-byte line. (A blit reads its
+// source rows just behind the destination rows it writes; where the two lie a few words apart
+// within their pages the processor takes the loads for reloads of the stores and waits for them.)
+struct PixelBitsFree {
+    void operator()(std::uint32_t* bits) const noexcept;
+};
+using PixelBits = std::unique_ptr<std::uint32_t[], PixelBitsFree>;
+// count words, not initialised. Throws std::bad_alloc.
+PixelBits AllocatePixelBits(std::size_t count);
+
 class MemoryImage : public Image {
 public:
     // Registers with the image application (gImageApp), when there is one.
@@ -173,7 +184,7 @@ public:
         return (mForced && !mHasAlpha && !mHasTrans) ? 0x888 : 0x8888;
     }
 
-    std::unique_ptr<std::uint32_t[]> mBits; // width * height pixels, then the guard word
+    PixelBits mBits; // width * height pixels, then the guard word
     std::int32_t mBitsVersion = 0;
     TextureData* mTextureData = nullptr; // made and freed by the 3D back-end
     std::uint32_t mTextureHints = 0;     // 1 "minsubdivide", 4 "a4r4g4b4", 8 "a8r8g8b8"
