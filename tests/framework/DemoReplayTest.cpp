@@ -53,6 +53,12 @@ protected:
         }
         return lines;
     }
+    // Where a run ended: "Stopped at N" when the host gave up on it.
+    static std::string LastCall(const std::string& path)
+    {
+        const Lines lines = Calls(path);
+        return lines.empty() ? std::string("(no log)") : lines.back();
+    }
     static std::string Statistic(const std::string& path, const std::string& name)
     {
         std::ifstream in(path);
@@ -150,6 +156,22 @@ TEST_F(DemoReplay, AReplayInAFreshProcessMakesTheSameCallsAtTheSameUpdates)
     ExpectOneDrawPerUpdate(calls);
     ExpectOneDrawPerUpdate(Calls(replayed));
     // The recorded close ended the replay where it ended the recording.
+    EXPECT_EQ(Statistic(replayed, "updates"), Statistic(recorded, "updates"));
+}
+
+// A loaded machine pauses for over a second where the runs wait on it: the recording while its
+// shutdown writes the settings, the replay while its loading catches up with the recorded
+// completion. Neither is a replay standing still, and the replay still makes the recorded calls.
+TEST_F(DemoReplay, ASlowMachineNeitherEndsTheRunsEarlyNorChangesTheReplay)
+{
+    const std::string recorded = work_path("recorded.txt");
+    ASSERT_EQ(Record(recorded, "session,slow"), 0) << Errors() << LastCall(recorded);
+    const std::string replayed = work_path("replayed.txt");
+    ASSERT_EQ(Play(replayed, "session,slow"), 0) << Errors() << LastCall(replayed);
+
+    EXPECT_EQ(Without(Calls(replayed), "Msg("), Without(Calls(recorded), "Msg("));
+    EXPECT_EQ(Only(Calls(replayed), {"U", "Msg("}), Only(Calls(recorded), {"U", "Msg("}));
+    EXPECT_TRUE(Has(Calls(replayed), "Loaded"));
     EXPECT_EQ(Statistic(replayed, "updates"), Statistic(recorded, "updates"));
 }
 

@@ -9,8 +9,10 @@
 //   live0      while playing, "0" is typed live at the first update (fast-forward to the end)
 //   setup=N    no run: stores the setting "Probe" = N and ends
 //   crash=N    while recording, a write through a null pointer at update N (the crash report's test)
-// Exit codes: 0 the run ended; 3 the time limit passed (the log's last line says at which update);
-// 2 bad arguments.
+//   slow       the machine is slow where a loaded one is: the recording's shutdown (the settings'
+//              writes) and the replay's loading each take over a second
+// Exit codes: 0 the run ended; 3 a replay stood still or the run passed its time limit (the log's
+// last line says at which update); 2 bad arguments.
 #include <SDL.h>
 
 #include <chrono>
@@ -27,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
 #include "platform/CrtRandom.h"
+#include "support/ReplayStandstill.h"
 #include "widgets/WidgetTestDoubles.h"
 
 namespace {
@@ -34,10 +37,12 @@ namespace {
 using Zest::test::CallLog;
 using Zest::test::RecordingWidget;
 
-// The run must end well before the test gives up on it.
-constexpr std::chrono::milliseconds kTimeLimit{20000};
-// No update for this long: the replay stands still, and the host reports where.
-constexpr std::chrono::milliseconds kFreezeLimit{1000};
+// Only for a run that would never end (the test would wait on it for good): a run takes a second or
+// two, and ten has been seen on a loaded machine. Whether a replay stands still is not judged by
+// the clock: see ReplayStandstill.
+constexpr std::chrono::seconds kTimeLimit{120};
+// What "slow" makes last: longer than any pause a healthy run could show.
+constexpr std::uint32_t kSlowMs = 1200;
 
 bool HasWord(const std::string& script, const std::string& word)
 {
@@ -131,8 +136,14 @@ public:
         mWidgetManager->SetFocus(mWidget);
     }
 
-    // A loader that finishes while the first updates run.
-    void LoadingThreadProc() override { platform::sleep_ms(60); }
+    // A loader that finishes while the first updates run (unless slow: the replay waits for it).
+    void LoadingThreadProc() override { platform::sleep_ms(mPlayingDemo && HasWord(mScript, "slow") ? kSlowMs : 60); }
+    // The settings are written here.
+    void ShutdownHook() override
+    {
+        if (mRecordingDemo && HasWord(mScript, "slow"))
+            platform::sleep_ms(kSlowMs);
+    }
     void LoadingThreadCompleted() override { Log("Loaded"); }
     void GotFocus() override { Log("GotFocus"); }
     void LostFocus() override { Log("LostFocus"); }
@@ -154,13 +165,12 @@ public:
 
     bool UpdateAppStep(bool* updated) override
     {
-        const auto now = std::chrono::steady_clock::now();
-        if (mUpdateCount != mLastSeenUpdate) {
-            mLastSeenUpdate = mUpdateCount;
-            mLastUpdateSeen = now;
-        }
-        // A replay whose records ran out stands still: say where, and end.
-        if (now - mStarted > kTimeLimit || (mInMainLoop && now - mLastUpdateSeen > kFreezeLimit)) {
+        // A replay whose records ran out stands still: say where, and end. A shutdown under way
+        // (writing the settings) is not standing still, nor is a recording.
+        const bool still = mPlayingDemo && mInMainLoop && !mShutdown &&
+                           mStandstill.still(mUpdateCount, mDemoBuffer.mReadBitPos,
+                                             mLoadingThreadStarted && !mLoadingThreadCompleted);
+        if (still || std::chrono::steady_clock::now() - mStarted > kTimeLimit) {
             Log("Stopped at " + std::to_string(mUpdateCount));
             WriteLog();
             ExitProcessNow(3);
@@ -293,8 +303,7 @@ private:
     std::string mLogPath;
     std::string mScript;
     std::chrono::steady_clock::time_point mStarted;
-    std::chrono::steady_clock::time_point mLastUpdateSeen = mStarted;
-    std::int32_t mLastSeenUpdate = -1;
+    test_support::ReplayStandstill mStandstill;
     CallLog mLog;
     RecordingWidget* mWidget = nullptr;
     // Written through by "crash=N"; volatile, so that the write is not taken out.

@@ -67,17 +67,15 @@ void set_game_command_line(const std::vector<std::string>& switches)
     platform::set_command_line(static_cast<int>(arguments.size()), arguments.data());
 }
 
-SessionApp::SessionApp() : m_started(std::chrono::steady_clock::now()), m_last_update_seen(m_started) {}
+SessionApp::SessionApp() : m_started(std::chrono::steady_clock::now()) {}
 
 bool SessionApp::UpdateAppStep(bool* updated)
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (mUpdateCount != m_last_seen_update) {
-        m_last_seen_update = mUpdateCount;
-        m_last_update_seen = now;
-    }
-    const bool frozen = mInMainLoop && now - m_last_update_seen > freeze_limit;
-    if (frozen || now - m_started > run_limit) {
+    // A shutdown under way (writing the saves and settings) is not standing still, nor is a recording.
+    const bool frozen = mPlayingDemo && mInMainLoop && !mShutdown &&
+                        m_standstill.still(mUpdateCount, mDemoBuffer.mReadBitPos,
+                                           mLoadingThreadStarted && !mLoadingThreadCompleted);
+    if (frozen || std::chrono::steady_clock::now() - m_started > run_limit) {
         std::cerr << (frozen ? "The run stands still" : "The run takes too long") << " at update " << mUpdateCount
                   << std::endl;
         ExitProcessNow(watchdog_exit_code);

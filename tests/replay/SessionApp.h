@@ -1,8 +1,9 @@
 #pragma once
 // The game as a recorded session is made and replayed: the built demo as the program's folder, the
 // user's folders fresh but for a user store that asks for a window and the software path, and a
-// watchdog that ends a run standing still (no update for a while) or running too long, naming the
-// update it reached. Recording and replay start alike, so that the replay sees what the recording saw.
+// watchdog that ends a replay standing still (its loop going on with nothing done) or a run going on
+// too long, naming the update it reached. Recording and replay start alike, so that the replay sees
+// what the recording saw.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "shell/GameApp.h"
+#include "support/ReplayStandstill.h"
 
 namespace replay {
 
@@ -46,15 +48,15 @@ public:
     // once a second); the cursor is not in it.
     bool read_frame(std::vector<std::uint32_t>& xrgb, std::int32_t& width, std::int32_t& height);
 
-    // The watchdog's limits; a replay fast-forwards and a recording plays at the game's pace.
-    static constexpr std::chrono::seconds freeze_limit{20};
+    // The watchdog's limit on a whole run, only for one that would never end: a replay fast-forwards
+    // and a recording plays at the game's pace, both well within it. Whether a replay stands still is
+    // not judged by the clock: a loaded machine's slow loading or shutdown is no standstill.
     static constexpr std::chrono::minutes run_limit{10};
     static constexpr int watchdog_exit_code = 3;
 
 private:
     std::chrono::steady_clock::time_point m_started;
-    std::chrono::steady_clock::time_point m_last_update_seen;
-    std::int32_t m_last_seen_update = -1;
+    test_support::ReplayStandstill m_standstill;
 };
 
 } // namespace replay
