@@ -1,7 +1,9 @@
 // Object drawing. Each benchmark stands beside its reference in one run:
 // - ObjDrawer::draw of a presentation whose parameters did not change (one cache lookup, one blit)
 //   against a bare Graphics::DrawImage of the same picture at the same place: a 96 x 96 picture with
-//   soft edges (realistic), and an 8 x 8 one, where the lookup weighs most (worst case).
+//   soft edges (realistic), and an 8 x 8 one, where the lookup weighs most (worst case); and the
+//   two in turn within one benchmark (BM_DrawerAgainstBlit, its counter "ratio"), which a shared
+//   machine's changing load disturbs less.
 //   Target: at most 1.1 times the blit.
 // - The colour pass over 512 x 512 pixels against a plain loop copying the same ARGB words: the
 //   parameters of a recoloured place (hue, brightness, saturation), and with a tint and contrast
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -73,6 +76,9 @@ public:
     {
         auto record = std::make_shared<logic::PresentationData>();
         record->file_name = "cup.png";
+        // Anchored at its centre, as the reference below places it.
+        record->junction_point = {static_cast<float>(m_picture->GetWidth() / 2),
+                                  static_cast<float>(m_picture->GetHeight() / 2)};
         m_data.contents().presentations["cup.png"] = record;
     }
 
@@ -117,9 +123,16 @@ void BM_DrawerDraw(benchmark::State& state)
     Screen screen;
     Zest::Graphics g(&screen.image);
     const logic::ObjDrawingParams params = upright(static_cast<float>(size));
-    drawer.draw(g, "cup.png", {300.0f, 200.0f}, params, false);
+    // Held by the caller, as an object renderer holds its presentation's name.
+    const std::string name = "cup.png";
+    drawer.draw(g, name, {300.0f, 200.0f}, params, false);
+    // Where BM_BareDrawImage puts it: a place of other alignment would cost other row writes.
+    const float at = static_cast<float>(300 - size / 2);
+    const float at_y = static_cast<float>(200 - size / 2);
+    if (drawer.presentation_curr() == nullptr || drawer.position().x != at || drawer.position().y != at_y)
+        state.SkipWithError("the drawer did not draw the picture where the reference does");
     for (auto _ : state)
-        drawer.draw(g, "cup.png", {300.0f, 200.0f}, params, false);
+        drawer.draw(g, name, {300.0f, 200.0f}, params, false);
 }
 
 void BM_BareDrawImage(benchmark::State& state)
@@ -133,8 +146,73 @@ void BM_BareDrawImage(benchmark::State& state)
         g.DrawImage(picture.get(), 300 - at, 200 - at);
 }
 
+// The two side by side: rounds of draws through the drawer and rounds of bare blits of the drawer's
+// own picture at the same place, taken in turn (the first of each pair alternating) and timed each
+// on its own, so that a change of the machine's load during the run weighs on both alike, and a
+// round the system broke into weighs on neither: "drawer_ns" and "blit_ns" are the medians of the
+// rounds, per draw, and "ratio" is the one over the other. The time shown is a pair of rounds.
+void BM_DrawerAgainstBlit(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRound = 64;
+    const int size = static_cast<int>(state.range(0));
+    velko::user_config().set<bool>("screen/@acceleration_3d", false);
+    BenchDrawer drawer(soft_picture(size));
+    Screen screen;
+    Zest::Graphics g(&screen.image);
+    const logic::ObjDrawingParams params = upright(static_cast<float>(size));
+    const std::string name = "cup.png";
+    drawer.draw(g, name, {300.0f, 200.0f}, params, false);
+    const int at = 300 - size / 2;
+    const int at_y = 200 - size / 2;
+    Zest::MemoryImage* const picture = drawer.presentation_curr().get();
+    if (picture == nullptr || drawer.position().x != static_cast<float>(at) ||
+        drawer.position().y != static_cast<float>(at_y))
+        state.SkipWithError("the drawer did not draw the picture where the reference does");
+    const auto draws = [&] {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kRound; ++i)
+            drawer.draw(g, name, {300.0f, 200.0f}, params, false);
+        return Clock::now() - start;
+    };
+    const auto blits = [&] {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kRound; ++i)
+            g.DrawImage(picture, at, at_y);
+        return Clock::now() - start;
+    };
+    std::vector<Clock::rep> drawer_rounds;
+    std::vector<Clock::rep> blit_rounds;
+    drawer_rounds.reserve(static_cast<std::size_t>(state.max_iterations));
+    blit_rounds.reserve(static_cast<std::size_t>(state.max_iterations));
+    bool drawer_first = true;
+    for (auto _ : state) {
+        if (drawer_first) {
+            drawer_rounds.push_back(draws().count());
+            blit_rounds.push_back(blits().count());
+        } else {
+            blit_rounds.push_back(blits().count());
+            drawer_rounds.push_back(draws().count());
+        }
+        drawer_first = !drawer_first;
+    }
+    if (drawer_rounds.empty())
+        return;
+    const auto median_ns = [](std::vector<Clock::rep>& rounds) {
+        const auto middle = rounds.begin() + static_cast<std::ptrdiff_t>(rounds.size() / 2);
+        std::nth_element(rounds.begin(), middle, rounds.end());
+        return std::chrono::duration<double, std::nano>(Clock::duration(*middle)).count() / kRound;
+    };
+    const double drawer_ns = median_ns(drawer_rounds);
+    const double blit_ns = median_ns(blit_rounds);
+    state.counters["drawer_ns"] = drawer_ns;
+    state.counters["blit_ns"] = blit_ns;
+    state.counters["ratio"] = blit_ns > 0.0 ? drawer_ns / blit_ns : 0.0;
+}
+
 BENCHMARK(BM_DrawerDraw)->Arg(96)->Arg(8);
 BENCHMARK(BM_BareDrawImage)->Arg(96)->Arg(8);
+BENCHMARK(BM_DrawerAgainstBlit)->Arg(96)->Arg(8);
 
 enum PassInput { recoloured = 0, tinted_contrast = 1 };
 

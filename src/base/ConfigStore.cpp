@@ -15,10 +15,8 @@ namespace velko {
 
 namespace {
 
-std::atomic<std::uint64_t> s_changes{1};
-
 // Every change of a store's entries: the settings kept between changes read theirs again.
-void count_change() { s_changes.fetch_add(1, std::memory_order_relaxed); }
+void count_change() { detail::g_config_changes.fetch_add(1, std::memory_order_relaxed); }
 
 void append_blanks(std::string& out, std::size_t count) { out.append(count, ' '); }
 
@@ -42,7 +40,7 @@ bool keeps_names(std::string_view names, bool last_escaped)
 
 } // namespace
 
-std::uint64_t config_changes() { return s_changes.load(std::memory_order_relaxed); }
+std::atomic<std::uint64_t> detail::g_config_changes{1};
 
 ConfigStore::KeyParts ConfigStore::split_key(std::string_view key)
 {

@@ -404,6 +404,10 @@ ObjDrawer::PresentationCache* ObjDrawer::look_up_cache(const std::string& name, 
     const auto found_in_catalogue = [&](PresentationCache* cache) {
         cache->catalogue_mark = mark;
         cache->catalogue_record = presentation.get();
+        cache->catalogue = data;
+        cache->blit_alone = cache->params_compare_as_bits && cache->presentation_data &&
+                            cache->presentation_data->out_type == logic::PresentationData::out_usual &&
+                            cache->image && cache->spot.animation() == nullptr;
         return cache;
     };
     // The presentation drawn last, unchanged.

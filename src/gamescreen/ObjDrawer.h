@@ -129,7 +129,8 @@ public:
         // The name's length in bytes.
         std::size_t name_length = 0;
         logic::PresentationDataPtr presentation_data;
-        logic::ObjDrawingParams params;
+        // On a 16-byte boundary: the draw compares it in aligned blocks.
+        alignas(16) logic::ObjDrawingParams params;
         // One frame of the source picture; 0, 0 when none was loaded.
         math::Vector2 frame_size;
         // The recoloured (possibly shrunk) source.
@@ -150,8 +151,14 @@ public:
         // looked up). While the mark stands, the record is the one filed under the name.
         std::uint64_t catalogue_mark = 0;
         const logic::PresentationData* catalogue_record = nullptr;
+        // The objects data it was looked up in (objs_data, the same for the drawer's life).
+        const logic::ObjsDataManager* catalogue = nullptr;
         // The params hold no NaN: params of equal bits are equal params.
         bool params_compare_as_bits = false;
+        // Drawn on the software path by one blit of image and compared by bits: a still picture
+        // (output type picture, no animation, a drawn image) whose params hold no NaN. Set as the
+        // catalogue stood at catalogue_mark.
+        bool blit_alone = false;
 
         // A single frame covers the whole drawn picture.
         FramePlacement frame_placement(std::uint32_t frame) const;
@@ -219,7 +226,8 @@ public:
     const fenwix::AnimationSpot& shadow_spot() const { return m_shadow_spot; }
 
 protected:
-    // The level's objects data; null when there is none.
+    // The level's objects data; null when there is none. The same for the drawer's life: a draw of
+    // the presentation drawn last reads its catalogue's mark through the one the lookup found.
     virtual const logic::ObjsDataManager* objs_data() const;
     // The presentation's source picture, uncached; empty when it does not load.
     virtual Zest::SharedImageHandle load_picture(const std::string& name) const;
@@ -241,6 +249,9 @@ private:
     void build(PresentationCache& cache, const logic::ObjDrawingParams& params, bool keep_image_cache);
     void shrink_image_cache(PresentationCache& cache);
     void render_quads(PresentationCache& cache, const QuadQueue& quads);
+    // The draws off draw's own short path.
+    [[gnu::noinline]] void draw_looked_up(Zest::Graphics& g, const std::string& name, math::Vector2 position,
+                                          const logic::ObjDrawingParams& params, bool highlight);
     // The three ways to draw.
     [[gnu::noinline]] void draw_in_full(Zest::Graphics& g, PresentationCache& cache, math::Vector2 position,
                                         bool highlight);

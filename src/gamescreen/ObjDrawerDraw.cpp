@@ -10,7 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "base/ConfigChanges.h"
 #include "base/ConfigStore.h"
@@ -36,7 +36,7 @@ Logger s_log_error("Tolvar.ObjDrawer", Logger::error_flag);
 fenwix::ConfigValueReadOnly<bool> s_draw_image_visible_box("debug/@draw_image_visible_box", false);
 
 // A float truncated toward zero, held to the int range (a scene position far off is no crash).
-std::int32_t truncated(float value)
+[[gnu::always_inline]] inline std::int32_t truncated(float value)
 {
     // Within the range below the conversion answers alone (it gives INT32_MIN for a NaN or a value
     // out of range, which the tests after it sort out).
@@ -51,10 +51,11 @@ std::int32_t truncated(float value)
 }
 
 // Asked on every draw: read from the store only after it changed.
+thread_local constinit SettingBetweenChanges<bool> t_acceleration(user_config, "screen/@acceleration_3d", false);
+
 [[gnu::always_inline]] inline bool accelerated()
 {
-    thread_local SettingBetweenChanges<bool> setting(user_config, "screen/@acceleration_3d", false);
-    return setting.get();
+    return t_acceleration.get();
 }
 
 float corner_span_x(const logic::ObjDrawingParams& params)
@@ -120,53 +121,43 @@ private:
 };
 
 // A region of no width or height: nothing of the picture changed.
-bool empty_region(const logic::PresentationData::EditRect& r)
+[[gnu::always_inline]] inline bool empty_region(const logic::PresentationData::EditRect& r)
 {
     return r.right - r.left <= 0 || r.bottom - r.top <= 0;
 }
 
-// Whether two drawing records hold the same bits, the one byte of padding after the flags aside.
-bool same_bits(const logic::ObjDrawingParams& a, const logic::ObjDrawingParams& b)
+// Whether two drawing records hold the same bits, the one byte of padding after the flags aside. The
+// second is the one a cache keeps: it lies on a 16-byte boundary.
+[[gnu::always_inline]] inline bool same_bits(const logic::ObjDrawingParams& a, const logic::ObjDrawingParams& kept)
 {
     using Params = logic::ObjDrawingParams;
     static_assert(std::is_trivially_copyable_v<Params> && std::is_standard_layout_v<Params>);
-    // The fields up to the flags, then from the angle on: only padding lies between.
+    // Only padding lies between the flags and the angle: one byte, in the third block.
     constexpr std::size_t head = offsetof(Params, render_flag_b) + sizeof(bool);
     constexpr std::size_t tail = offsetof(Params, angle);
-    static_assert(tail >= head && tail - head < alignof(float) && sizeof(Params) == 104 &&
+    static_assert(head == 47 && tail == 48 && sizeof(Params) == 104 &&
                       offsetof(Params, pivot) + sizeof(logic::Point2) == sizeof(Params),
                   "the layout this compares: a new field of the record must be compared here too");
-    // 16-byte blocks: the head's (the last overlapping the one before), then the tail's (the last
-    // likewise).
-    using Block = std::uint64_t __attribute__((vector_size(16)));
-    constexpr std::size_t block = sizeof(Block);
-    static_assert(head >= block && sizeof(Params) - tail >= block);
-    constexpr std::size_t head_blocks = (head + block - 1) / block;
-    constexpr std::size_t tail_blocks = (sizeof(Params) - tail + block - 1) / block;
-    constexpr std::array<std::size_t, head_blocks + tail_blocks> offsets = [] {
-        std::array<std::size_t, head_blocks + tail_blocks> at{};
-        for (std::size_t i = 0; i < head_blocks; ++i)
-            at[i] = std::min(i * block, head - block);
-        for (std::size_t i = 0; i < tail_blocks; ++i)
-            at[head_blocks + i] = std::min(tail + i * block, sizeof(Params) - block);
-        return at;
-    }();
+    static_assert(alignof(ObjDrawer::PresentationCache) >= 16);
     const auto* x = reinterpret_cast<const unsigned char*>(&a);
-    const auto* y = reinterpret_cast<const unsigned char*>(&b);
-    Block differ{};
-#pragma GCC unroll 16
-    for (const std::size_t at : offsets) {
-        Block u;
-        Block v;
-        std::memcpy(&u, x + at, block);
-        std::memcpy(&v, y + at, block);
-        differ |= u ^ v;
-    }
-    return (differ[0] | differ[1]) == 0;
+    const auto* y = static_cast<const unsigned char*>(__builtin_assume_aligned(&kept, 16));
+    const auto block = [&](std::size_t at) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + at)),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(y + at)));
+    };
+    // Six aligned blocks, then the last 16 bytes (overlapping the sixth).
+    const __m128i padding_out = _mm_set_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    __m128i differ = _mm_or_si128(block(0), block(16));
+    differ = _mm_or_si128(differ, _mm_and_si128(block(32), padding_out));
+    differ = _mm_or_si128(differ, _mm_or_si128(block(48), block(64)));
+    differ = _mm_or_si128(differ, block(80));
+    differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 88)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 88))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // As a == b, without a library call for names of a few words.
-bool same_text(std::string_view a, std::string_view b)
+[[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b)
 {
     const std::size_t n = a.size();
     if (n != b.size())
@@ -200,26 +191,35 @@ bool same_text(std::string_view a, std::string_view b)
 }
 
 // As params == cache.params; equal bits answer at once when they cannot hide a NaN.
-bool same_params(const ObjDrawer::PresentationCache& cache, const logic::ObjDrawingParams& params)
+[[gnu::always_inline]] inline bool same_params(const ObjDrawer::PresentationCache& cache,
+                                               const logic::ObjDrawingParams& params)
 {
     return (cache.params_compare_as_bits && same_bits(params, cache.params)) || params == cache.params;
 }
 
+// Whether the cache drawn last still answers for the name and params: its catalogue stands as it was
+// when its record was found (parameters equal to those it was built with were found usable then),
+// and the presentation's changed region is empty.
+// Without by_value, only params of the same bits count as the same (for a cache whose params hold no
+// NaN).
+[[gnu::always_inline]] inline bool unchanged(const ObjDrawer::PresentationCache& last, const std::string& name,
+                                             const logic::ObjDrawingParams& params, bool by_value = true)
+{
+    return last.catalogue_mark == last.catalogue->contents().presentations.mark() &&
+           same_text(std::string_view(last.name.c_str(), last.name_length), name) &&
+           (by_value ? same_params(last, params) : same_bits(params, last.params)) &&
+           empty_region(last.catalogue_record->edit_rect);
+}
+
 } // namespace
 
-// Inline: only the draw asks, every frame.
+// Inline: only the draw asks.
 inline ObjDrawer::PresentationCache* ObjDrawer::cache_for(const std::string& name,
                                                          const logic::ObjDrawingParams& params)
 {
-    const logic::ObjsDataManager* data = objs_data();
-    if (data == nullptr)
-        return nullptr;
-    // The presentation drawn last, unchanged, costs no lookup while the catalogue stands as it was
-    // when its record was found (parameters equal to those it was built with were found usable then).
+    // The presentation drawn last, unchanged, costs no lookup.
     PresentationCache* const last = m_presentation_last;
-    if (last != nullptr && last->catalogue_mark == data->contents().presentations.mark() &&
-        same_text(std::string_view(last->name.c_str(), last->name_length), name) && same_params(*last, params) &&
-        empty_region(last->catalogue_record->edit_rect))
+    if (last != nullptr && unchanged(*last, name, params))
         return last;
     return look_up_cache(name, params);
 }
@@ -250,20 +250,31 @@ inline ObjDrawer::PresentationCache* ObjDrawer::cache_for(const std::string& nam
 void ObjDrawer::draw(Zest::Graphics& g, const std::string& name, math::Vector2 position,
                      const logic::ObjDrawingParams& params, bool highlight)
 {
+    // Most draws: the presentation drawn last, unchanged, a still picture on the software path with
+    // nothing drawn over it. The blit ends the draw; everything else goes through the lookup, out
+    // of line, so that this path keeps no more than it needs.
+    PresentationCache* const last = m_presentation_last;
+    if (last == nullptr || highlight)
+        return draw_looked_up(g, name, position, params, highlight);
+    // Parameters of other bits (a zero of the other sign) and a setting to read again go the long
+    // way, as does anything else: this path makes no call but the blit.
+    if (last->blit_alone && unchanged(*last, name, params, false) && !s_draw_image_visible_box.value() &&
+        t_acceleration.current_is(false)) [[likely]] {
+        m_drawn = true;
+        m_position = {position.x - last->junction.x, position.y - last->junction.y};
+        return g.DrawImage(last->image.get(), truncated(m_position.x), truncated(m_position.y));
+    }
+    draw_looked_up(g, name, position, params, false);
+}
+
+// Every draw off the path above: the cache looked up (and built when needed), then drawn.
+void ObjDrawer::draw_looked_up(Zest::Graphics& g, const std::string& name, math::Vector2 position,
+                               const logic::ObjDrawingParams& params, bool highlight)
+{
     PresentationCache* const cache = cache_for(name, params);
     m_presentation_last = cache;
     if (cache == nullptr)
         return;
-    // Most draws: a still picture on the software path with nothing drawn over it. The blit ends
-    // the draw; everything else is left to a call of its own, so that this path keeps no more
-    // than it needs.
-    const logic::PresentationData* const data = cache->presentation_data.get();
-    if (!highlight && data != nullptr && data->out_type == logic::PresentationData::out_usual && cache->image &&
-        cache->spot.animation() == nullptr && !s_draw_image_visible_box.value() && !accelerated()) [[likely]] {
-        m_drawn = true;
-        m_position = {position.x - cache->junction.x, position.y - cache->junction.y};
-        return g.DrawImage(cache->image.get(), truncated(m_position.x), truncated(m_position.y));
-    }
     draw_in_full(g, *cache, position, highlight);
 }
 

@@ -630,6 +630,9 @@ TEST_F(ConfigStoreTest, ASettingKeptBetweenChangesFollowsEveryChangeOfTheStores)
     const auto expect_in_step = [&](const char* what) {
         EXPECT_EQ(kept.get(), velko::user_config().get<bool>("screen/@acceleration_3d", false)) << what;
         EXPECT_EQ(count.get(), velko::app_config().get<int>("test/@count", 3)) << what;
+        // Read now: current until the next change, and only as what was read.
+        EXPECT_TRUE(kept.current_is(kept.get())) << what;
+        EXPECT_FALSE(kept.current_is(!kept.get())) << what;
     };
     const std::uint64_t start = velko::config_changes();
     expect_in_step("nothing set: the defaults");
@@ -652,6 +655,7 @@ TEST_F(ConfigStoreTest, ASettingKeptBetweenChangesFollowsEveryChangeOfTheStores)
         const std::uint64_t before = velko::config_changes();
         change();
         EXPECT_GT(velko::config_changes(), before) << what;
+        EXPECT_FALSE(kept.current_is(false) || kept.current_is(true)) << what << ": to be read again";
         expect_in_step(what);
     }
 }

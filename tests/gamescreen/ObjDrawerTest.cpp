@@ -555,6 +555,120 @@ TEST_F(ObjDrawerTest, TheDrawRebuildsForEveryChangedParameterAndOnlyForThose)
     }
 }
 
+TEST_F(ObjDrawerTest, EveryFieldOfTheParametersChangedAloneRebuildsAtTheNextDrawAndOnlyThen)
+{
+    // Draws of unchanged parameters take the short way; a change of any one field, wherever it lies
+    // in the record, must still make the picture again, once, and going back makes it again.
+    struct Change {
+        std::string field;
+        std::function<void(logic::ObjDrawingParams&)> apply;
+    };
+    std::vector<Change> changes;
+    const auto add = [&](std::string field, std::function<void(logic::ObjDrawingParams&)> apply) {
+        changes.push_back({std::move(field), std::move(apply)});
+    };
+    for (std::size_t i = 0; i < 5; ++i)
+        add("render_values " + std::to_string(i), [i](auto& p) { p.render_values[i] += 0.25f; });
+    for (std::size_t i = 0; i < 3; ++i)
+        add("render_values_extra " + std::to_string(i), [i](auto& p) { p.render_values_extra[i] += 0.25f; });
+    add("render_flag", [](auto& p) { p.render_flag = true; });
+    for (std::size_t i = 0; i < 12; ++i)
+        add("render_bytes " + std::to_string(i), [i](auto& p) { p.render_bytes[i] = 7; });
+    add("render_flag_a", [](auto& p) { p.render_flag_a = true; });
+    add("render_flag_b", [](auto& p) { p.render_flag_b = true; });
+    add("angle", [](auto& p) { p.angle += 0.25f; });
+    add("scale", [](auto& p) { p.scale += 0.25f; });
+    for (std::size_t i = 0; i < 4; ++i) {
+        add("corner x " + std::to_string(i), [i](auto& p) { p.corners[i].x += 0.25f; });
+        add("corner y " + std::to_string(i), [i](auto& p) { p.corners[i].y += 0.25f; });
+    }
+    add("size x", [](auto& p) { p.size.x += 0.25f; });
+    add("size y", [](auto& p) { p.size.y += 0.25f; });
+    add("pivot x", [](auto& p) { p.pivot.x += 0.25f; });
+    add("pivot y", [](auto& p) { p.pivot.y += 0.25f; });
+
+    Zest::test::RecordingImage recorded(8, 8);
+    Zest::Graphics g(&recorded);
+    const logic::ObjDrawingParams first = rect_params(2, 2);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.field);
+        logic::ObjDrawingParams second = first;
+        change.apply(second);
+        TestDrawer drawer;
+        drawer.add("cup", filled(2, 2, 0xFF204060u));
+        // The params given, and the builds and loads after that draw.
+        const struct {
+            const logic::ObjDrawingParams& params;
+            int builds;
+        } draws[] = {{first, 0}, {first, 0}, {second, 1}, {second, 1}, {first, 2}, {first, 2}};
+        for (const auto& draw : draws) {
+            recorded.ClearCalls();
+            drawer.draw(g, "cup", {1.0f, 1.0f}, draw.params, false);
+            ASSERT_NE(drawer.presentation_curr_data(), nullptr);
+            EXPECT_EQ(drawer.presentation_curr_data()->build_count, draw.builds);
+            EXPECT_EQ(drawer.loads["cup"], draw.builds + 1);
+            EXPECT_EQ(recorded.CallsOf(ImageOp::BlitImage).size(), 1u);
+        }
+    }
+}
+
+TEST_F(ObjDrawerTest, AnUnchangedDrawFollowsWhatChangedAroundItsParameters)
+{
+    // After two draws of a still picture with the same parameters, one thing changes before the
+    // third draw (or the third and a fourth); that draw shows it.
+    const logic::ObjDrawingParams p = rect_params(2, 2);
+    const struct {
+        const char* change;
+        std::function<void(TestDrawer&)> apply;
+        const char* name;  // drawn next
+        bool highlight;
+        int draws;  // after the change; the calls are those of the last
+        std::size_t blits;
+        std::size_t float_blits;  // strips, outlines and accelerated pictures
+        int builds;  // of the cup's cache after the draws
+    } cases[] = {
+        {"nothing", [](TestDrawer&) {}, "cup", false, 1, 1, 0, 0},
+        {"another presentation drawn", [](TestDrawer&) {}, "saucer", false, 1, 1, 0, 0},
+        {"the outline asked for", [](TestDrawer&) {}, "cup", true, 1, 1, 1, 0},
+        {"a changed region set through the record held",
+         [](TestDrawer& d) { d.presentation("cup").edit_rect = {0, 0, 1, 1}; }, "cup", false, 1, 1, 0, 1},
+        {"the record read again as a sliding strip",
+         [](TestDrawer& d) {
+             logic::PresentationData strip = d.presentation("cup");
+             strip.out_type = logic::PresentationData::out_cyclic;
+             strip.output_size = {2, 2};
+             strip.cycle_time = 1.0f;
+             *d.data.contents().presentations["cup"] = strip;
+         },
+         "cup", false, 2, 0, 2, 0},
+        {"the acceleration turned on",
+         [](TestDrawer&) { velko::user_config().set<bool>("screen/@acceleration_3d", true); }, "cup", false, 2, 0, 1,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        velko::user_config().set<bool>("screen/@acceleration_3d", false);
+        TestDrawer drawer;
+        drawer.add("cup", filled(2, 2, 0xFF204060u));
+        drawer.add("saucer", filled(2, 2, 0xFF604020u));
+        Zest::test::RecordingImage recorded(8, 8);
+        Zest::Graphics g(&recorded);
+        drawer.draw(g, "cup", {1.0f, 1.0f}, p, false);
+        drawer.draw(g, "cup", {1.0f, 1.0f}, p, false);
+        c.apply(drawer);
+        for (int i = 0; i < c.draws; ++i) {
+            recorded.ClearCalls();
+            drawer.draw(g, c.name, {1.0f, 1.0f}, p, c.highlight);
+        }
+        const std::vector<Zest::test::ImageCall> blits = recorded.CallsOf(ImageOp::BlitImage);
+        ASSERT_EQ(blits.size(), c.blits);
+        if (!blits.empty())
+            EXPECT_EQ(blits[0].source, drawer.caches().at(c.name)->image.get());
+        EXPECT_EQ(recorded.CallsOf(ImageOp::BlitImageF).size(), c.float_blits);
+        EXPECT_EQ(drawer.caches().at("cup")->build_count, c.builds);
+    }
+}
+
 // ---- Drawing -----------------------------------------------------------------------------------
 
 TEST_F(ObjDrawerTest, PicturesStandOnWholePixelsUnlessAccelerated)
