@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -66,24 +67,40 @@ void CheckSize(const MemoryImage& image, const char* operation, std::int32_t wid
 
 } // namespace
 
+namespace {
+
+constexpr std::size_t kPixelPage = 4096;
+constexpr std::size_t kPixelLine = 64;
+
+} // namespace
+
+// The array is cut from a plain block with room to move its start up to the next page (or line);
+// the block's own address is kept in the word before the array. (aligned_alloc splits its blocks
+// around the aligned part: pictures freed and made again, as the jigsaw's cut does, then left the
+// heap's top to be given back and faulted in again at every turn.)
 void PixelBitsFree::operator()(std::uint32_t* bits) const noexcept
 {
-    std::free(bits);
+    if (bits == nullptr)
+        return;
+    void* block = nullptr;
+    std::memcpy(&block, reinterpret_cast<unsigned char*>(bits) - sizeof(void*), sizeof(void*));
+    std::free(block);
 }
 
 PixelBits AllocatePixelBits(std::size_t count)
 {
-    constexpr std::size_t kPage = 4096;
-    constexpr std::size_t kLine = 64;
-    if (count > (std::numeric_limits<std::size_t>::max() - kPage) / sizeof(std::uint32_t))
+    if (count > (std::numeric_limits<std::size_t>::max() - 2 * kPixelPage) / sizeof(std::uint32_t))
         throw std::bad_alloc();
     const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(std::uint32_t);
-    const std::size_t alignment = bytes >= kPage ? kPage : kLine;
-    // aligned_alloc takes whole multiples of the alignment.
-    void* block = std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
+    const std::size_t alignment = bytes >= kPixelPage ? kPixelPage : kPixelLine;
+    void* block = std::malloc(bytes + alignment - 1 + sizeof(void*));
     if (block == nullptr)
         throw std::bad_alloc();
-    return PixelBits(static_cast<std::uint32_t*>(block));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) + sizeof(void*);
+    const std::uintptr_t aligned = (start + alignment - 1) / alignment * alignment;
+    unsigned char* bits = static_cast<unsigned char*>(block) + (aligned - reinterpret_cast<std::uintptr_t>(block));
+    std::memcpy(bits - sizeof(void*), &block, sizeof(void*));
+    return PixelBits(reinterpret_cast<std::uint32_t*>(bits));
 }
 
 MemoryImage::MemoryImage() : MemoryImage(gImageApp) {}

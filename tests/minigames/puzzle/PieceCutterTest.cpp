@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,6 +116,48 @@ TEST_P(PieceCutterAreas, PiecesMatchAPlainFloodFillInColumnOrder)
             }
         }
     }
+}
+
+long minor_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The jigsaw cuts its picture each time it opens: the pictures of a second cut come from the memory
+// the first cut's pictures left, not from fresh pages of the system. Checked in a process of its own,
+// since where freed pages go depends on what the heap held before.
+void cut_again_and_exit_with_fresh_pages_found()
+{
+    constexpr int width = 1024, height = 768, columns = 8, rows = 8;
+    const std::vector<std::uint32_t> picture(std::size_t(width) * height, 0xFF336699u);
+    std::vector<std::uint32_t> mask(picture.size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            mask[std::size_t(y * width + x)] = 0xFF000100u + std::uint32_t((y * rows / height) * columns + x * columns / width);
+    }
+    const auto cut_once = [&] {
+        PieceCutter cutter(nullptr, {picture.data(), width, height}, {mask.data(), width, height}, 128);
+        if (cutter.cut().size() != std::size_t(columns * rows))
+            std::exit(2);
+    };
+    cut_once();
+    const long before = minor_faults();
+    for (int turn = 0; turn < 4; ++turn)
+        cut_once();
+    // One cut's pictures and shadows hold some 1,250 pages.
+    const long fresh = minor_faults() - before;
+    std::fprintf(stderr, "fresh pages: %ld\n", fresh);
+    std::exit(fresh < 300 ? 0 : 1);
+}
+
+TEST(PieceCutterMemory, CuttingAPictureAgainTakesNoFreshPages)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(cut_again_and_exit_with_fresh_pages_found(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, PieceCutterAreas,
