@@ -88,13 +88,6 @@ private:
     bool mHeld;
 };
 
-PixelBits AllocateBits(std::size_t pixels)
-{
-    PixelBits bits = AllocatePixelBits(pixels + 1);
-    bits[pixels] = kMemoryImageGuardWord;
-    return bits;
-}
-
 // Marks the surface lock it spans as an upload's, which is no draw of a surface routine.
 struct UploadScope {
     bool& mFlag;
@@ -390,7 +383,7 @@ std::uint32_t* DDImage::GetBits()
 
     const std::size_t width = std::size_t(std::max(mWidth, 0));
     const std::size_t height = std::size_t(std::max(mHeight, 0));
-    PixelBits bits = AllocateBits(width * height);
+    PixelBits bits = AllocateGuardedBits(width * height);
     const std::int32_t bitCount = mLockDesc.mFormat.mBitCount;
     // The surface may be smaller than the image only if someone resized one of them; read what
     // both have and leave the rest transparent.

@@ -29,13 +29,6 @@ std::uint64_t NextNativeSerial()
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-PixelBits AllocateBits(std::size_t pixels)
-{
-    PixelBits bits = AllocatePixelBits(pixels + 1);
-    bits[pixels] = kMemoryImageGuardWord;
-    return bits;
-}
-
 template <typename T>
 std::unique_ptr<T[]> CopyArray(const T* source, std::size_t count)
 {
@@ -101,6 +94,13 @@ PixelBits AllocatePixelBits(std::size_t count)
     unsigned char* bits = static_cast<unsigned char*>(block) + (aligned - reinterpret_cast<std::uintptr_t>(block));
     std::memcpy(bits - sizeof(void*), &block, sizeof(void*));
     return PixelBits(reinterpret_cast<std::uint32_t*>(bits));
+}
+
+PixelBits AllocateGuardedBits(std::size_t pixels)
+{
+    PixelBits bits = AllocatePixelBits(pixels + 1);
+    bits[pixels] = kMemoryImageGuardWord;
+    return bits;
 }
 
 MemoryImage::MemoryImage() : MemoryImage(gImageApp) {}
@@ -176,7 +176,7 @@ std::uint32_t* MemoryImage::GetBits()
         return mBits.get();
 
     const std::size_t pixels = PixelCount();
-    mBits = AllocateBits(pixels);
+    mBits = AllocateGuardedBits(pixels);
 
     if (mPalette != nullptr && mPaletteIndices != nullptr) {
         for (std::size_t i = 0; i < pixels; ++i)
@@ -233,7 +233,7 @@ void MemoryImage::SetBits(const std::uint32_t* bits, std::int32_t width, std::in
 
     if (width != mWidth || height != mHeight || mBits == nullptr) {
         // The new array is filled before the old one goes: the pixels may come from it.
-        PixelBits fresh = AllocateBits(pixels);
+        PixelBits fresh = AllocateGuardedBits(pixels);
         if (pixels > 0)
             std::memmove(fresh.get(), bits, pixels * sizeof(std::uint32_t));
         mBits = std::move(fresh);

@@ -31,6 +31,8 @@ struct PixelBitsFree {
 using PixelBits = std::unique_ptr<std::uint32_t[], PixelBitsFree>;
 // count words, not initialised. Throws std::bad_alloc.
 PixelBits AllocatePixelBits(std::size_t count);
+// A picture's array: pixels words, not initialised, then the guard word. Throws std::bad_alloc.
+PixelBits AllocateGuardedBits(std::size_t pixels);
 
 class MemoryImage : public Image {
 public:
