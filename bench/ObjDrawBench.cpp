@@ -115,24 +115,42 @@ struct Screen {
     Zest::MemoryImage image{nullptr};
 };
 
-void BM_DrawerDraw(benchmark::State& state)
-{
-    const int size = static_cast<int>(state.range(0));
-    velko::user_config().set<bool>("screen/@acceleration_3d", false);
-    BenchDrawer drawer(soft_picture(size));
+// A drawer over a picture of the given size, drawing it on a screen anchored at its centre at
+// (300, 200), where BM_BareDrawImage puts the picture: a place of other alignment would cost other
+// row writes. The software path is set before it is made.
+struct DrawerOnScreen {
+    explicit DrawerOnScreen(int size)
+        : drawer(soft_picture(size)), params(upright(static_cast<float>(size))), at(300 - size / 2),
+          at_y(200 - size / 2)
+    {
+    }
+    void draw() { drawer.draw(g, name, {300.0f, 200.0f}, params, false); }
+    // After a first draw: whether the drawer put its picture where the bare blit does.
+    bool drawn_where_the_blit_draws() const
+    {
+        return drawer.presentation_curr() != nullptr && drawer.position().x == static_cast<float>(at) &&
+               drawer.position().y == static_cast<float>(at_y);
+    }
+
+    BenchDrawer drawer;
     Screen screen;
-    Zest::Graphics g(&screen.image);
-    const logic::ObjDrawingParams params = upright(static_cast<float>(size));
+    Zest::Graphics g{&screen.image};
+    const logic::ObjDrawingParams params;
     // Held by the caller, as an object renderer holds its presentation's name.
     const std::string name = "cup.png";
-    drawer.draw(g, name, {300.0f, 200.0f}, params, false);
-    // Where BM_BareDrawImage puts it: a place of other alignment would cost other row writes.
-    const float at = static_cast<float>(300 - size / 2);
-    const float at_y = static_cast<float>(200 - size / 2);
-    if (drawer.presentation_curr() == nullptr || drawer.position().x != at || drawer.position().y != at_y)
+    const int at;
+    const int at_y;
+};
+
+void BM_DrawerDraw(benchmark::State& state)
+{
+    velko::user_config().set<bool>("screen/@acceleration_3d", false);
+    DrawerOnScreen bench(static_cast<int>(state.range(0)));
+    bench.draw();
+    if (!bench.drawn_where_the_blit_draws())
         state.SkipWithError("the drawer did not draw the picture where the reference does");
     for (auto _ : state)
-        drawer.draw(g, name, {300.0f, 200.0f}, params, false);
+        bench.draw();
 }
 
 void BM_BareDrawImage(benchmark::State& state)
@@ -155,30 +173,22 @@ void BM_DrawerAgainstBlit(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     constexpr int kRound = 64;
-    const int size = static_cast<int>(state.range(0));
     velko::user_config().set<bool>("screen/@acceleration_3d", false);
-    BenchDrawer drawer(soft_picture(size));
-    Screen screen;
-    Zest::Graphics g(&screen.image);
-    const logic::ObjDrawingParams params = upright(static_cast<float>(size));
-    const std::string name = "cup.png";
-    drawer.draw(g, name, {300.0f, 200.0f}, params, false);
-    const int at = 300 - size / 2;
-    const int at_y = 200 - size / 2;
-    Zest::MemoryImage* const picture = drawer.presentation_curr().get();
-    if (picture == nullptr || drawer.position().x != static_cast<float>(at) ||
-        drawer.position().y != static_cast<float>(at_y))
+    DrawerOnScreen bench(static_cast<int>(state.range(0)));
+    bench.draw();
+    if (!bench.drawn_where_the_blit_draws())
         state.SkipWithError("the drawer did not draw the picture where the reference does");
+    Zest::MemoryImage* const picture = bench.drawer.presentation_curr().get();
     const auto draws = [&] {
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < kRound; ++i)
-            drawer.draw(g, name, {300.0f, 200.0f}, params, false);
+            bench.draw();
         return Clock::now() - start;
     };
     const auto blits = [&] {
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < kRound; ++i)
-            g.DrawImage(picture, at, at_y);
+            bench.g.DrawImage(picture, bench.at, bench.at_y);
         return Clock::now() - start;
     };
     std::vector<Clock::rep> drawer_rounds;

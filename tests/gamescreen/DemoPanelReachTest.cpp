@@ -437,6 +437,27 @@ TEST_F(DemoPanelReach, TheClockAndTheScoreLieWhereThePanelSaysTheyAre)
     }
 }
 
+// Two boxes, right and bottom edges outside, that share no pixel.
+bool apart(const velko::fenwix::IntRect& a, const velko::fenwix::IntRect& b)
+{
+    return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+}
+
+std::string box_text(const velko::fenwix::IntRect& box)
+{
+    return std::to_string(box.left) + ", " + std::to_string(box.top) + " - " + std::to_string(box.right) + ", " +
+           std::to_string(box.bottom);
+}
+
+// Where a popped-up amount's last line stands: centred on the renderer's place, its baseline there.
+velko::fenwix::IntRect amount_box(const gui::TextRenderer& text, Zest::Font& font)
+{
+    const int width = font.GetStringWidth(text.lines().back());
+    const int x = static_cast<int>(text.position().x - static_cast<float>(width) * 0.5f);
+    const int y = static_cast<int>(text.position().y) - font.GetAscent();
+    return {x, y, x + width, y + font.GetHeight()};
+}
+
 // Won coins land in the panel's coins area, where their share of the score pops up and rises for its
 // three seconds of life (15 pixels a second). Wherever a coin lands, the amount (up to "+999!") stays
 // clear of the score's line, even of a five-digit score.
@@ -469,11 +490,7 @@ TEST_F(DemoPanelReach, ScorePopUpsRiseBesideTheScore)
     const velko::fenwix::IntRect pop_ups{static_cast<int>(left) - amount / 2, static_cast<int>(top) - 45 - ascent,
                                          static_cast<int>(right) + amount / 2 + 1,
                                          static_cast<int>(bottom) - ascent + pop_up_font->GetHeight()};
-    const bool apart = pop_ups.right <= score.left || score.right <= pop_ups.left || pop_ups.bottom <= score.top ||
-                       score.bottom <= pop_ups.top;
-    EXPECT_TRUE(apart) << "the amounts " << pop_ups.left << ", " << pop_ups.top << " - " << pop_ups.right << ", "
-                       << pop_ups.bottom << " over the score " << score.left << ", " << score.top << " - "
-                       << score.right << ", " << score.bottom;
+    EXPECT_TRUE(apart(pop_ups, score)) << "the amounts " << box_text(pop_ups) << " over the score " << box_text(score);
     // And on the screen.
     EXPECT_GE(pop_ups.left, 0);
     EXPECT_LE(pop_ups.right, 1024);
@@ -537,21 +554,13 @@ TEST_F(DemoPanelReach, OneFindsAmountsOnThePanelNeverCoverOneAnother)
                 if (text == nullptr || text->detached() || text->is_finished())
                     continue;
                 busy = true;
-                const int width = font->GetStringWidth(text->lines().back());
-                const int x = static_cast<int>(text->position().x - static_cast<float>(width) * 0.5f);
-                const int y = static_cast<int>(text->position().y) - font->GetAscent();
-                amounts.push_back({x, y, x + width, y + font->GetHeight()});
+                amounts.push_back(amount_box(*text, *font));
             }
             amounts_seen = std::max(amounts_seen, amounts.size());
             for (std::size_t i = 0; i < amounts.size(); ++i)
-                for (std::size_t j = i + 1; j < amounts.size(); ++j) {
-                    const velko::fenwix::IntRect& a = amounts[i];
-                    const velko::fenwix::IntRect& b = amounts[j];
-                    const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
-                    ASSERT_TRUE(apart) << "step " << step << ": " << a.left << ", " << a.top << " - " << a.right
-                                       << ", " << a.bottom << " over " << b.left << ", " << b.top << " - " << b.right
-                                       << ", " << b.bottom;
-                }
+                for (std::size_t j = i + 1; j < amounts.size(); ++j)
+                    ASSERT_TRUE(apart(amounts[i], amounts[j]))
+                        << "step " << step << ": " << box_text(amounts[i]) << " over " << box_text(amounts[j]);
         }
         EXPECT_FALSE(busy) << "the find's coins and amounts never ended";
         EXPECT_GE(amounts_seen, 1u);
@@ -580,14 +589,9 @@ TEST_F(DemoPanelReach, ThePurseAtTheCursorLeavesTheAmountThereClear)
             if (text == nullptr || !text->detached())
                 continue;
             ASSERT_EQ(text->lines().back(), u"+999!");
-            const int width = font->GetStringWidth(text->lines().back());
-            const int x = static_cast<int>(text->position().x - static_cast<float>(width) * 0.5f);
-            const int y = static_cast<int>(text->position().y) - font->GetAscent();
-            const bool apart = x + width <= bag.left || bag.right <= x || y + font->GetHeight() <= bag.top ||
-                               bag.bottom <= y;
-            ASSERT_TRUE(apart) << "step " << steps << ": the amount " << x << ", " << y << " - " << x + width << ", "
-                               << y + font->GetHeight() << " under the purse " << bag.left << ", " << bag.top
-                               << " - " << bag.right << ", " << bag.bottom;
+            const velko::fenwix::IntRect amount = amount_box(*text, *font);
+            ASSERT_TRUE(apart(amount, bag))
+                << "step " << steps << ": the amount " << box_text(amount) << " under the purse " << box_text(bag);
         }
     }
     EXPECT_TRUE(purse->is_finished());

@@ -662,8 +662,9 @@ TEST_F(ObjDrawerTest, AnUnchangedDrawFollowsWhatChangedAroundItsParameters)
         }
         const std::vector<Zest::test::ImageCall> blits = recorded.CallsOf(ImageOp::BlitImage);
         ASSERT_EQ(blits.size(), c.blits);
-        if (!blits.empty())
+        if (!blits.empty()) {
             EXPECT_EQ(blits[0].source, drawer.caches().at(c.name)->image.get());
+        }
         EXPECT_EQ(recorded.CallsOf(ImageOp::BlitImageF).size(), c.float_blits);
         EXPECT_EQ(drawer.caches().at("cup")->build_count, c.builds);
     }

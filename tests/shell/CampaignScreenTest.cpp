@@ -304,6 +304,17 @@ protected:
         }
     }
 
+    // The map covered by a closed screen for a step, then back on top for two: it rebuilds then.
+    void ComeBackOverAClosedScreen()
+    {
+        gui::BasicModalScreen cover(m_system.get(), "menu/stand_in");
+        m_system->push_modal_screen(&cover);
+        Step();
+        m_system->pop_screen();
+        Step();
+        Step();
+    }
+
     void ClickAt(int x, int y)
     {
         m_system->input().set_position(x, y);
@@ -382,12 +393,7 @@ TEST_F(CampaignScreenTest, EachOfferedLevelHasAFadingButtonInOrderOverTheChapter
     Progress().set_level_id_curr(PooledString());
     Step();
     EXPECT_EQ(ButtonIds(map), (std::vector<std::string>{"b0", "b1"}));
-    gui::BasicModalScreen cover(m_system.get(), "menu/stand_in");
-    m_system->push_modal_screen(&cover);
-    Step();
-    m_system->pop_screen();
-    Step();
-    Step();
+    ComeBackOverAClosedScreen();
     EXPECT_EQ(ButtonIds(map), (std::vector<std::string>{"b1", "b2"}));
 }
 
@@ -403,12 +409,7 @@ TEST_F(CampaignScreenTest, ARebuildInTheSameChapterKeepsTheBackgroundItRead)
     WritePicture("data/gui/backgrounds/c0.png", 320, 200);
     Finish(kLevel0);
     Progress().set_level_id_curr(PooledString());
-    gui::BasicModalScreen cover(m_system.get(), "menu/stand_in");
-    m_system->push_modal_screen(&cover);
-    Step();
-    m_system->pop_screen();
-    Step();
-    Step();
+    ComeBackOverAClosedScreen();
     ASSERT_EQ(ButtonIds(map), (std::vector<std::string>{"b1", "b2"}));  // the map was rebuilt
     ASSERT_NE(map.background(), nullptr);
     EXPECT_EQ(map.background()->GetWidth(), 400);
