@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "base/Encoding.h"
 #include "base/Error.h"
@@ -220,13 +221,17 @@ GeneratedObjs NecessaryObjectsPairs::generate_objs(const Game& game, Places plac
         remove_by_last(places, p);
     }
 
-    // Decoration up to the filling share of the places, from whatever the pool still holds.
+    // Decoration up to the filling share of the places, from what the pool still holds of the
+    // decoration every other kind of task draws from: randomable objects that are no items. Scenery,
+    // the objects a level fixes at its places and the items a player collects stand only where the
+    // marking puts them.
     const float filling = random_filling_percentage * 0.01f;
     const auto used_share = [&] {
         return static_cast<float>(initial - places.size()) / static_cast<float>(initial);
     };
     if (!pool.empty() && !places.empty() && used_share() < filling) {
         std::vector<ObjDataPtr> candidates = create_vector_objs_data(pool);
+        std::erase_if(candidates, [](const ObjDataPtr& obj) { return !obj || !obj->randomable || obj->item; });
         while (!candidates.empty() && !places.empty() && filling > used_share()) {
             const FillerChoice choice = pick_random_filler(data, candidates, places);
             if (choice.place_index < 0 || static_cast<std::size_t>(choice.place_index) >= places.size() ||

@@ -53,7 +53,8 @@ const ObjWithPresentation& entry_of(const PairsPool::value_type& named)
 
 // Every candidate of the objects, in order: each object with each later one it pairs with, or on its
 // own when no later one does. An object without a presentation has no title to pair by and makes no
-// candidate at all, so that no pair ever gets an empty title.
+// candidate at all, so that no pair ever gets an empty title; nor does one the player cannot pick as
+// half of a pair (scenery, a dynamic object, an item), so that no pair is made of what no click takes.
 template <class Objs>
 PairCandidates build_candidates(const Objs& objs, const TasksListPairs& tasks_list)
 {
@@ -64,11 +65,18 @@ PairCandidates build_candidates(const Objs& objs, const TasksListPairs& tasks_li
         ProfileScope reserve_scope("objs_for_pairs.reserve(sqr(objs.size()));");
         candidates.reserve(objs.size());
     }
+    const auto pickable = [](const ObjWithPresentation& entry) {
+        return !entry.presentation || pairable(entry.obj.get(), entry.presentation.get());
+    };
     for (auto i = objs.begin(); i != objs.end(); ++i) {
         const ObjWithPresentation& first = entry_of(*i);
+        if (!pickable(first))
+            continue;
         bool paired = false;
         for (auto j = std::next(i); j != objs.end(); ++j) {
             const ObjWithPresentation& second = entry_of(*j);
+            if (!pickable(second))
+                continue;
             if (!(first.presentation && second.presentation)) {
                 expect_failed("pres_data0 && pres_data1");
                 continue;

@@ -15,12 +15,11 @@ namespace velko::game::logic {
 
 namespace {
 
-// A body the player may pick as half of a pair: no dynamic object, and a takeable presentation.
-// An object unknown to the objects data is never picked.
+// A body the player may pick as half of a pair. An object unknown to the objects data is never
+// picked.
 bool pickable(const MaterialObj& obj, const PresentationData* presentation)
 {
-    const std::shared_ptr<const ObjData> data = obj.obj_data();
-    return data && data->kind() != ObjData::kind_dynamic && presentation != nullptr && presentation->takeable;
+    return pairable(obj.obj_data().get(), presentation);
 }
 
 } // namespace

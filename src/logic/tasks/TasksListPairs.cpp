@@ -24,6 +24,12 @@ velko::Factory<TasksListPairs> s_factory("class velko::game::logic::TasksListPai
 
 } // namespace
 
+bool pairable(const ObjData* data, const PresentationData* presentation)
+{
+    return data != nullptr && presentation != nullptr && presentation->takeable && !data->item &&
+           data->kind() != ObjData::kind_dynamic;
+}
+
 bool TasksListPairs::is_pair(const PresentationData& first, const PresentationData& second) const
 {
     ProfileScope scope("TasksListPairs::is_pair");
@@ -94,21 +100,22 @@ std::vector<TasksList::TipObjs> TasksListPairs::equal_pairs_(const ObjList& objs
 {
     if (static_cast<std::int32_t>(m_num_left) < 0)
         expect_failed("(int)m_num_left >= 0");
-    // The objects that may stand in a pair: bodies of a kind other than dynamic, not items (taken
-    // alone), whose presentation is filed. The record stays empty when the catalogue files the
-    // name without one.
+    // The objects that may stand in a pair: bodies a player can pick (scenery that shares a title
+    // is no pair to point at), whose presentation is filed. The record stays empty when the
+    // catalogue files the name without one.
     std::vector<std::pair<ObjPtr, PresentationDataPtr>> candidates;
     for (const ObjPtr& obj : objs) {
         const MaterialObj* body = obj ? body_(*obj) : nullptr;
-        if (body == nullptr || body->game() == nullptr || is_item_(*body))
-            continue;
-        const std::shared_ptr<const ObjData> data = body->obj_data();
-        if (!data || data->kind() == ObjData::kind_dynamic)
+        if (body == nullptr || body->game() == nullptr)
             continue;
         const ObjsDataManager& manager = body->game()->objs_data_manager();
         const std::string name = body->presentation_name();
-        if (manager.presentation_exists(name))
-            candidates.emplace_back(obj, manager.presentation(name));
+        if (!manager.presentation_exists(name))
+            continue;
+        // A presentation filed without its record stays, to be reported when it is paired.
+        PresentationDataPtr presentation = manager.presentation(name);
+        if (!presentation || pairable(body->obj_data().get(), presentation.get()))
+            candidates.emplace_back(obj, std::move(presentation));
     }
     std::vector<TipObjs> pairs;
     for (std::size_t f = 0; f < candidates.size(); ++f) {
@@ -128,10 +135,10 @@ std::vector<TasksList::TipObjs> TasksListPairs::equal_pairs_(const ObjList& objs
 
 std::vector<TasksList::TipObjs> TasksListPairs::title_pairs_(const ObjList& objs)
 {
-    // Each body's title, once; none for bodies that match no title.
+    // Each pickable body's title, once; none for bodies that match no title.
     std::vector<std::pair<ObjPtr, std::optional<std::string>>> titled;
     for (const ObjPtr& obj : objs) {
-        if (obj && body_(*obj) != nullptr)
+        if (obj && pickable_(*obj))
             titled.emplace_back(obj, presentation_title_(*obj));
     }
 
@@ -166,6 +173,17 @@ std::vector<TasksList::TipObjs> TasksListPairs::title_pairs_(const ObjList& objs
             sets.push_back(std::move(set));
     }
     return sets;
+}
+
+bool TasksListPairs::pickable_(const Obj& obj)
+{
+    const MaterialObj* body = body_(obj);
+    if (body == nullptr || body->game() == nullptr)
+        return false;
+    const ObjsDataManager& manager = body->game()->objs_data_manager();
+    const std::string name = body->presentation_name();
+    return manager.presentation_exists(name) &&
+           pairable(body->obj_data().get(), manager.presentation(name).get());
 }
 
 TasksList::TipObjs TasksListPairs::draw_pair_(const std::vector<TipObjs>& sets)

@@ -15,7 +15,13 @@
 
 namespace velko::game::logic {
 
+class ObjData;
 struct PresentationData;
+
+// Whether a player can pick an object of the record, shown in the presentation, as half of a pair:
+// a takeable presentation, and neither a dynamic object nor an item (which a click takes alone). No
+// record or no presentation: never.
+bool pairable(const ObjData* data, const PresentationData* presentation);
 
 class TasksListPairs : public TasksList {
 public:
@@ -58,6 +64,8 @@ private:
     // mode, per item (or only the running bonus group's lowest) the bodies of its title.
     std::vector<TipObjs> equal_pairs_(const ObjList& objs) const;
     std::vector<TipObjs> title_pairs_(const ObjList& objs);
+    // A body in a game whose record and filed presentation are pairable.
+    static bool pickable_(const Obj& obj);
     // The first two objects of one candidate drawn at random; empty when there is none.
     static TipObjs draw_pair_(const std::vector<TipObjs>& sets);
     // Item i's title key (titles mode).

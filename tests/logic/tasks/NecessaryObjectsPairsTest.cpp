@@ -272,7 +272,8 @@ TEST_F(NecessaryObjectsPairsTest, NumModeTestsThePoolsPairsOncePerGeneration)
 TEST_F(NecessaryObjectsPairsTest, FixedObjectsStayAndLeaveThePoolOfTheFilling)
 {
     // The marked cups form the pair; the marked lamp stays where it is and fills nowhere else; the
-    // six free places take the rest of the pool once each (pens, ring and statue included).
+    // six free places take the decoration the pool still holds once each: the pens. The ring (an
+    // item) and the statue (not randomable) are no decoration, as in every other kind of task.
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);
         platform::crt_srand(seed);
@@ -285,9 +286,59 @@ TEST_F(NecessaryObjectsPairsTest, FixedObjectsStayAndLeaveThePoolOfTheFilling)
         const Names found = where(generated.placements);
         for (const char* fixed : {"cup_b@M0", "lamp@M1", "cup_a@M2"})
             EXPECT_NE(std::find(found.begin(), found.end(), fixed), found.end()) << fixed;
-        EXPECT_EQ(objs_of(generated), (Names{"cup_a", "cup_b", "lamp", "pen_a", "pen_b", "ring", "statue"}));
+        EXPECT_EQ(objs_of(generated), (Names{"cup_a", "cup_b", "lamp", "pen_a", "pen_b"}));
     }
     EXPECT_EQ(expectations(), "");
+}
+
+// What no click takes as half of a pair makes no pair and fills no place: the two halves of a wall
+// drawn in pieces (scenery, not takeable) share a title and stand at marked places, as two keys (items)
+// do; only the pens pair, in either mode.
+std::vector<CatalogueEntry> scenery_catalogue()
+{
+    std::vector<CatalogueEntry> entries(6);
+    const char* names[] = {"wall_left", "wall_right", "key_a", "key_b", "pen_a", "pen_b"};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].name = names[i];
+        entries[i].title = i < 2 ? "menu/objs/wall" : i < 4 ? "menu/objs/key" : pen;
+        entries[i].takeable = i >= 2;
+        entries[i].item = i == 2 || i == 3;
+        entries[i].randomable = i >= 4;
+    }
+    return entries;
+}
+
+class PairsOfWhatNoClickTakes : public placement_fixture::PlacementWorldTest {
+protected:
+    PairsOfWhatNoClickTakes() : PlacementWorldTest(scenery_catalogue()) {}
+};
+
+TEST_F(PairsOfWhatNoClickTakes, MakeNoPairAndFillNoPlace)
+{
+    for (const SearchPairsTaskMode mode : {SearchPairsTaskMode::titles, SearchPairsTaskMode::num}) {
+        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + " seed " + std::to_string(seed));
+            platform::crt_srand(seed);
+            Places places = {place("W0", {}, "wall_left"), place("W1", {}, "wall_right"), place("K0", {}, "key_a"),
+                             place("K1", {}, "key_b")};
+            const Places free = open_places(6);
+            places.insert(places.end(), free.begin(), free.end());
+            const GeneratedObjs generated = generator(mode, {"menu/objs/wall", "menu/objs/key", pen}, 3)
+                                                .generate_objs(game(), places, 100.0f, 100.0f);
+            const TasksListPairs& list = pairs_list(generated);
+            for (const std::string& title : list.titles())
+                EXPECT_EQ(title, pen);
+            EXPECT_GE(list.pairs_left(), 1u);
+            Names shown = objs_of(generated);
+            // The fixed objects stay where they stand, each once; the free places show pens only.
+            for (const char* fixed : {"key_a", "key_b", "wall_left", "wall_right"}) {
+                EXPECT_EQ(std::count(shown.begin(), shown.end(), fixed), 1) << fixed;
+                shown.erase(std::find(shown.begin(), shown.end(), fixed));
+            }
+            for (const std::string& obj : shown)
+                EXPECT_EQ(obj.rfind("pen_", 0), 0u) << obj;
+        }
+    }
 }
 
 TEST_F(NecessaryObjectsPairsTest, StepFiveNeedsTwoPlaces)
@@ -322,7 +373,16 @@ TEST_F(NecessaryObjectsPairsTest, ThinningDropsLonelyObjectsOnlyAtPlacesThatAreN
         std::size_t lonely_kept;
     };
     // Eight objects on ten places: the pen pair, the three cups (partners in titles mode) and the
-    // lamp, ring and statue on their own. Not everpresent: 8 x percentage x 0.01 - 5 lonely stay.
+    // lamp, ring and statue on their own (the ring and the statue made plain decoration here: a
+    // randomable object that is no item). Not everpresent: 8 x percentage x 0.01 - 5 lonely stay.
+    const auto as_decoration = [this](const std::string& name) {
+        const auto record = std::const_pointer_cast<ObjData>(data().data(name));
+        ASSERT_NE(record, nullptr) << name;
+        record->item = false;
+        record->randomable = true;
+    };
+    as_decoration("ring");
+    as_decoration("statue");
     const Case cases[] = {
         {"at 0 % the lonely objects go", false, 0.0f, 0},
         {"a share below one keeps none", false, 70.0f, 0},

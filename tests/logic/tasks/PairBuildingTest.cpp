@@ -248,11 +248,11 @@ TEST_F(PairBuildingTest, ObjectWithoutPresentationMakesNoCandidate)
     EXPECT_NE(expectations().find("EXPECT: pres_data0 && pres_data1"), std::string::npos);
 }
 
-TEST_F(PairBuildingTest, DynamicObjectIsAskedOncePerFreePlaceOfEachCandidate)
+TEST_F(PairBuildingTest, ADynamicObjectIsNoHalfOfAPair)
 {
-    // A dynamic apple_b carries no keys, so only apple_a can stand at the free places; its tracing
-    // question is asked at every free place for each of its two candidates, even where the places
-    // share a key set, and never again for the variant drawn.
+    // A click picks no dynamic object as half of a pair, so a dynamic apple_b of the apple's title is
+    // no candidate: it is never asked whether it fits a place (its tracing question never comes),
+    // and the pair is apple_a shown twice.
     auto dynamic = std::make_shared<DynamicObjData>();
     dynamic->name = "apple_b";
     dynamic->randomable = true;
@@ -273,7 +273,7 @@ TEST_F(PairBuildingTest, DynamicObjectIsAskedOncePerFreePlaceOfEachCandidate)
     TasksListPairs list(SearchPairsTaskMode::titles);
     const PairAddResult result = add_pair(data(), pool_of({"apple_a", "apple_b"}), places, placed, list);
 
-    EXPECT_EQ(asked() - before, 2u * 3u);
+    EXPECT_EQ(asked() - before, 0u);
     EXPECT_TRUE(result.added);
     EXPECT_EQ(result.title_key, apple);
     ASSERT_EQ(placed.size(), 2u);

@@ -306,6 +306,27 @@ TEST_F(TasksListPairsTest, NumTipOffersTwoObjectsThatPairNeverDynamicOnes)
     EXPECT_EQ(log_text(), "");
 }
 
+TEST_F(TasksListPairsTest, TheTipPointsAtNoPairThatNoClickTakes)
+{
+    // Two candles (not takeable) pair by title and by keys, as two apples do; only the apples can be
+    // picked, so the tip points at them in either mode, whatever it draws.
+    for (const std::int32_t mode : {titles_mode, num_mode}) {
+        SCOPED_TRACE(mode);
+        Saved saved;
+        saved.mode = mode;
+        saved.titles = {titles::candle, titles::apple};
+        saved.shown = {0, 1};
+        saved.left = 2;
+        TasksListPairs list;
+        read_into(list, saved.bytes());
+        const auto apple = world().add_obj("apple");
+        const auto apple_red = world().add_obj("apple_red");
+        const logic::ObjList objs{world().add_obj("candle"), apple, world().add_obj("candle"), apple_red};
+        for (int draw = 0; draw < 8; ++draw)
+            EXPECT_EQ(list.tip_objs(objs), (std::vector<logic::ObjPtr>{apple, apple_red}));
+    }
+}
+
 TEST_F(TasksListPairsTest, NumTipLogsDamageAndSearchesAnyway)
 {
     Saved saved;
