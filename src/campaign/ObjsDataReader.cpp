@@ -162,6 +162,11 @@ template <class Record>
 Record& ObjsDataReader::record_for_(const std::string& name, const std::string& where)
 {
     logic::ObjDataPtr& slot = m_data.contents().objs[name];
+    // A level's own object is one its file filed first; one any other file files is nobody's own.
+    if (m_reading_level.empty())
+        m_level_objs.erase(name);
+    else if (!slot)
+        m_level_objs.emplace(name, m_reading_level);
     if (auto* record = dynamic_cast<Record*>(slot.get()))
         return *record;
     // Reloading a record of another kind in place would leave it half one kind, half the other.
@@ -191,9 +196,29 @@ void ObjsDataReader::read_level_objs(const std::string& level_path)
     XmlTree tree;
     if (!tree.load(path.c_str()))
         return;
-    read_file_entries(tree, path, k_name_key, [&](const std::string& entry, const std::string&) {
-        return !read_static_obj(tree, entry).empty();
-    });
+    m_reading_level = level_path;
+    try {
+        read_file_entries(tree, path, k_name_key, [&](const std::string& entry, const std::string&) {
+            return !read_static_obj(tree, entry).empty();
+        });
+    } catch (...) {
+        m_reading_level.clear();
+        throw;
+    }
+    m_reading_level.clear();
+}
+
+void ObjsDataReader::read_only_level_objs(const std::string& level_path)
+{
+    for (auto it = m_level_objs.begin(); it != m_level_objs.end();) {
+        if (it->second == level_path) {
+            ++it;
+            continue;
+        }
+        m_data.contents().objs.erase(it->first);
+        it = m_level_objs.erase(it);
+    }
+    read_level_objs(level_path);
 }
 
 std::string ObjsDataReader::read_static_obj(const XmlTree& tree, const std::string& entry)

@@ -63,8 +63,16 @@ public:
     // the stream's failure.
     void read_scalings();
 
-    // The level's own static objects, when its file loads; nothing otherwise.
+    // The level's own static objects, when its file loads; nothing otherwise. The objects the file
+    // files first (no other file filed them before) are kept as the level's own.
     void read_level_objs(const std::string& level_path);
+    // The same for the level about to be played, alone: the objects that another level's file filed
+    // as its own are forgotten first. A level is filled from the catalogue, and a save of it must
+    // read back in a fresh start, which reads no other level's file; so a level never draws another
+    // level's own objects, whichever levels (or the gallery of them) came before it.
+    void read_only_level_objs(const std::string& level_path);
+    // The names the levels' files filed as their own, with the level path of each.
+    const std::map<std::string, std::string>& level_objs() const { return m_level_objs; }
 
     // Files the static object of the entry (and its presentation); empty when the entry has no name.
     std::string read_static_obj(const XmlTree& tree, const std::string& entry);
@@ -136,6 +144,10 @@ private:
     Record& record_for_(const std::string& name, const std::string& where);
 
     logic::ObjsDataManager m_data;
+    // The level whose objects file is being read (empty while any other file is), and the objects
+    // each level's file filed first, by name.
+    std::string m_reading_level;
+    std::map<std::string, std::string> m_level_objs;
     Masks m_masks;
     Masks m_kept_masks;
     // The mask file exists but its last read failed: the masks do not stand for it.

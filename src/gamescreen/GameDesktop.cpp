@@ -293,7 +293,7 @@ void GameDesktop::Impl_::prepare_game()
     mission_failed_handled = false;
     profiles_saved = false;
 
-    session.objs_data_manager().read_level_objs(level_info.path());
+    session.objs_data_manager().read_only_level_objs(level_info.path());
     const PooledString& level_id = level_info.level_id();
     if (!level_id.empty() && session.level_save_exists(level_id)) {
         game.reset_state();

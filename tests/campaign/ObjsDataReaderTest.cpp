@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -260,6 +261,40 @@ TEST_F(ObjsDataReaderTest, LevelObjectsAreReadWhenTheFileLoads)
     reader.read_level_objs(work_path("levels/hall"));
     EXPECT_EQ(object_names(reader.data()), Names{"lamp"});
     EXPECT_TRUE(reader.data().presentation_exists("lamp.png"));
+}
+
+TEST_F(ObjsDataReaderTest, ALevelReadAloneForgetsTheObjectsOfOtherLevelsOnly)
+{
+    // The hall's file files a lamp of its own and refiles the clock the catalogue already had; the
+    // study's files a globe. The gallery reads both, then the hall is played: it draws its filling
+    // from the catalogue, and a save of it reads back where only the hall's file is read.
+    std::filesystem::create_directories(work_path("levels"));
+    write_file(work_path("levels/hall_objs.xml"),
+               xml(static_entry(0, "lamp", "lamp.png") + static_entry(1, "clock", "clock_hall.png")));
+    write_file(work_path("levels/study_objs.xml"), xml(static_entry(0, "globe", "globe.png")));
+    write_file(work_path("common.xml"), xml(static_entry(0, "clock", "clock.png")));
+    ObjsDataReader reader;
+    velko::XmlTree common;
+    ASSERT_TRUE(common.load(work_path("common.xml").c_str()));
+    ASSERT_EQ(reader.read_static_obj(common, "obj0"), "clock");
+    reader.read_level_objs(work_path("levels/hall"));
+    reader.read_level_objs(work_path("levels/study"));
+    EXPECT_EQ(object_names(reader.data()), (Names{"clock", "globe", "lamp"}));
+
+    reader.read_only_level_objs(work_path("levels/hall"));
+    EXPECT_EQ(object_names(reader.data()), (Names{"clock", "lamp"}));
+    reader.read_only_level_objs(work_path("levels/hall"));
+    EXPECT_EQ(object_names(reader.data()), (Names{"clock", "lamp"}));
+    reader.read_only_level_objs(work_path("levels/study"));
+    EXPECT_EQ(object_names(reader.data()), (Names{"clock", "globe"}));
+    // A name another file files is no level's own any more: the study's globe, filed again from
+    // outside the levels' files, stays when the hall is read alone.
+    write_file(work_path("common.xml"), xml(static_entry(0, "globe", "globe.png")));
+    ASSERT_TRUE(common.load(work_path("common.xml").c_str()));
+    ASSERT_EQ(reader.read_static_obj(common, "obj0"), "globe");
+    reader.read_only_level_objs(work_path("levels/hall"));
+    EXPECT_EQ(object_names(reader.data()), (Names{"clock", "globe", "lamp"}));
+    EXPECT_EQ(reader.level_objs(), (std::map<std::string, std::string>{{"lamp", work_path("levels/hall")}}));
 }
 
 TEST_F(ObjsDataReaderTest, ReadsByFilePathLoadTheFileAndAnswerEmptyWhenItDoesNotLoad)
