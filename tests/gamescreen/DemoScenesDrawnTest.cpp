@@ -39,7 +39,7 @@ struct DrawnScene {
 
 const DrawnScene drawn_scenes[] = {
     {"0;1", "attic", "data/gui/images/attic_darkening", {"attic_backdrop", "teddy", "rocking_horse"}, 470, 500},
-    {"0;2", "kitchen", nullptr, {"kitchen_backdrop", "teapot", "bread", "baguette", "jar", "honey"}, 512, 300},
+    {"0;2", "kitchen", nullptr, {"kitchen_backdrop", "teapot", "bread", "bread_rye", "jar", "jar_green"}, 512, 300},
     {"1;0", "garden", nullptr, {"garden_backdrop", "bucket", "basket", "snail", "tulip"}, 512, 300},
     // The differences: the tasks list's count stands over the right copy of the wall.
     {"1;1", "gallery", nullptr, {"gallery_backdrop", "teapot", "bell"}, 512, 300},

@@ -164,13 +164,10 @@ private:
     FT_Face m_face = nullptr;
 };
 
-// The picture scaled by area to fit a box of size x size, keeping its proportions; every
-// destination pixel is the coverage-weighted mean of the source pixels under it.
-Canvas fit(const Canvas& source, int size)
+// The picture scaled by area to the width and height: every destination pixel is the
+// coverage-weighted mean of the source pixels under it.
+Canvas resized(const Canvas& source, int width, int height)
 {
-    const float scale = float(size) / float(std::max(source.width, source.height));
-    const int width = std::max(1, int(std::lround(source.width * scale)));
-    const int height = std::max(1, int(std::lround(source.height * scale)));
     const float step_x = float(source.width) / float(width);
     const float step_y = float(source.height) / float(height);
     Canvas out(width, height);
@@ -197,6 +194,14 @@ Canvas fit(const Canvas& source, int size)
         }
     }
     return out;
+}
+
+// The picture scaled by area to fit a box of size x size, keeping its proportions.
+Canvas fit(const Canvas& source, int size)
+{
+    const float scale = float(size) / float(std::max(source.width, source.height));
+    return resized(source, std::max(1, int(std::lround(source.width * scale))),
+                   std::max(1, int(std::lround(source.height * scale))));
 }
 
 // The picture placed over the canvas with its centre at (cx, cy), its alpha scaled by opacity.
@@ -476,11 +481,40 @@ Canvas mirrored(const Canvas& picture)
     return out;
 }
 
-// The emoji centred in an object picture.
-Canvas object_picture(const EmojiFace& face, char32_t code, bool mirror = false)
+// The colour turned round the colour wheel by the angle (degrees), keeping its lightness.
+Rgba turned(const Rgba& p, float degrees)
 {
+    if (p.a <= 0.0f || degrees == 0.0f)
+        return p;
+    // Rotation about the grey axis: a hue turn that keeps grey grey.
+    const float c = std::cos(degrees * 3.14159265f / 180.0f), s = std::sin(degrees * 3.14159265f / 180.0f);
+    const float k = (1.0f - c) / 3.0f, q = s / std::sqrt(3.0f);
+    const float r = p.r * (c + k) + p.g * (k - q) + p.b * (k + q);
+    const float g = p.r * (k + q) + p.g * (c + k) + p.b * (k - q);
+    const float b = p.r * (k - q) + p.g * (k + q) + p.b * (c + k);
+    return {std::clamp(r, 0.0f, p.a), std::clamp(g, 0.0f, p.a), std::clamp(b, 0.0f, p.a), p.a};
+}
+
+// The emoji centred in an object picture: as it is, or as the twin of another object's picture (the
+// same thing in another colour or size, so that a player sees the two as a pair).
+Canvas object_picture(const EmojiFace& face, char32_t code, bool mirror = false, const Twin& twin = {})
+{
+    Canvas glyph = fit(face.glyph(code), kObjectEmoji);
+    if (twin.width != 1.0f || twin.height != 1.0f)
+        glyph = resized(glyph, std::max(1, int(std::lround(glyph.width * twin.width))),
+                        std::max(1, int(std::lround(glyph.height * twin.height))));
+    for (Rgba& p : glyph.pixels) {
+        p = turned(p, twin.hue_turn);
+        // Darker towards black, or lighter towards white.
+        const float shade = twin.shade;
+        if (shade < 1.0f)
+            p = {p.r * shade, p.g * shade, p.b * shade, p.a};
+        else if (shade > 1.0f)
+            p = {p.r + (p.a - p.r) * (shade - 1.0f), p.g + (p.a - p.g) * (shade - 1.0f),
+                 p.b + (p.a - p.b) * (shade - 1.0f), p.a};
+    }
     Canvas canvas(kObject, kObject);
-    place(canvas, fit(face.glyph(code), kObjectEmoji), kObject / 2, kObject / 2);
+    place(canvas, glyph, kObject / 2, kObject / 2);
     return mirror ? mirrored(canvas) : canvas;
 }
 
@@ -697,6 +731,7 @@ struct ObjectEmoji {
     const char* file;
     char32_t code;
     bool mirror;
+    Twin twin;
 };
 
 // A four-pointed star of the given size in one colour, bright in its middle (the effects' stars).
@@ -874,7 +909,9 @@ void generate_object_pictures(const std::filesystem::path& demo)
         {"bell.png", U'\U0001F514', false},       {"candle.png", U'\U0001F56F', false},
         {"matches.png", U'\U0001F525', false},    {"coin.png", U'\U0001FA99', false},
         {"shears.png", U'\U00002702', true},      {"vase.png", U'\U0001F3FA', false},
-        {"vase_tall.png", U'\U0001FAB4', false},  {"glove_left.png", U'\U0001F9E4', false},
+        // The amphora's twin: drawn tall and narrow, in blue.
+        {"vase_tall.png", U'\U0001F3FA', false, {190.0f, 1.0f, 0.72f, 1.0f}},
+        {"glove_left.png", U'\U0001F9E4', false},
         {"glove_right.png", U'\U0001F9E4', true}, {"postcard.png", U'\U0001F48C', false},
     };
     const auto with_shadow = [&](const Canvas& picture, const char* file) {
@@ -882,7 +919,7 @@ void generate_object_pictures(const std::filesystem::path& demo)
         write_png(shadow_of(picture, 0.5f), shadows / file);
     };
     for (const ObjectEmoji& object : emoji)
-        with_shadow(object_picture(face, object.code, object.mirror), object.file);
+        with_shadow(object_picture(face, object.code, object.mirror, object.twin), object.file);
 
     // The candlestick, empty and with its candle, the candle's flame and glow.
     with_shadow(draw_candlestick(), "candlestick.png");
@@ -1663,12 +1700,13 @@ void render_emoji(char32_t code, int size, Zest::ImageLib::Image& out)
     }
 }
 
-void write_object_emoji(const std::filesystem::path& demo, const std::string& file, char32_t code, bool mirror)
+void write_object_emoji(const std::filesystem::path& demo, const std::string& file, char32_t code, bool mirror,
+                        const Twin& twin)
 {
     static const EmojiFace face;
     const fs::path objects = demo / "data" / "gui" / "objects";
     make_folder(objects);
-    write_png(object_picture(face, code, mirror), objects / file);
+    write_png(object_picture(face, code, mirror, twin), objects / file);
 }
 
 namespace {

@@ -110,9 +110,20 @@ void generate_study_scene(const std::filesystem::path& demo);
 void generate_shed_scene(const std::filesystem::path& demo);
 void generate_pantry_scene(const std::filesystem::path& demo);
 
-// An object's picture from a colour emoji (72 x 72 about its middle, mirrored when asked) in
-// data/gui/objects/.
-void write_object_emoji(const std::filesystem::path& demo, const std::string& file, char32_t code, bool mirror = false);
+// How the picture of a pair's second object differs from the first's: its colours turned round the
+// colour wheel (degrees), darkened (below 1) or lightened towards white (above 1), and its width and
+// height scaled. The same outline stays, so that a player sees the two as twins.
+struct Twin {
+    float hue_turn = 0.0f;
+    float shade = 1.0f;
+    float width = 1.0f;
+    float height = 1.0f;
+};
+
+// An object's picture from a colour emoji (72 x 72 about its middle, mirrored when asked, a twin of
+// the plain picture when asked) in data/gui/objects/.
+void write_object_emoji(const std::filesystem::path& demo, const std::string& file, char32_t code, bool mirror = false,
+                        const Twin& twin = {});
 // The attic (a dark level: its backdrop, its darkening, its objects), the kitchen and the garden:
 // their backdrops and the pictures of the objects only they show.
 void generate_attic(const std::filesystem::path& demo);

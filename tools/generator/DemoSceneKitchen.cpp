@@ -1,8 +1,9 @@
 // The kitchen: a tiled wall over a long counter with cupboards, a window with checked curtains, a wall
 // shelf, a rack of hanging pans, the range on the right under a chalkboard and a chequered floor.
 //
-// data/gui/objects/kitchen_backdrop.png (1024 x 768); the kitchen's pairs (loaf and baguette, cheese
-// and its wedge, egg and fried egg, jar and honey pot).
+// data/gui/objects/kitchen_backdrop.png (1024 x 768); the kitchen's pairs, each the same thing twice:
+// a loaf and a smaller dark rye loaf, a cheese and its mirror image, a brown egg and a white one, a jar
+// and a smaller green one.
 #include "DemoArt.h"
 #include "DemoFiles.h"
 #include "DemoGenerator.h"
@@ -151,15 +152,15 @@ void generate_kitchen(const std::filesystem::path& demo)
     draw_fittings(art);
     write_art(art, objects / "kitchen_backdrop.png");
 
-    // Two pictures of each title the pairs ask for.
+    // Two pictures of each title the pairs ask for: the same thing in another colour or size.
     write_object_emoji(demo, "bread.png", U'\U0001F35E');
-    write_object_emoji(demo, "baguette.png", U'\U0001F956');
+    write_object_emoji(demo, "bread_rye.png", U'\U0001F35E', false, {0.0f, 0.62f, 0.85f, 0.85f});
     write_object_emoji(demo, "cheese.png", U'\U0001F9C0');
     write_object_emoji(demo, "cheese_wedge.png", U'\U0001F9C0', true);
     write_object_emoji(demo, "egg.png", U'\U0001F95A');
-    write_object_emoji(demo, "fried_egg.png", U'\U0001F373');
+    write_object_emoji(demo, "egg_white.png", U'\U0001F95A', false, {0.0f, 1.75f, 0.9f, 0.9f});
     write_object_emoji(demo, "jar.png", U'\U0001FAD9');
-    write_object_emoji(demo, "honey.png", U'\U0001F36F');
+    write_object_emoji(demo, "jar_green.png", U'\U0001FAD9', false, {250.0f, 1.0f, 0.8f, 0.8f});
 }
 
 } // namespace seekscape::demo
