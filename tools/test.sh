@@ -60,6 +60,9 @@ fi
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 pids=()
+# The demo's sweep over room fillings has run whole in the suites above: here a few seeds a room show
+# that it passes in any order.
+export SEEKSCAPE_FILLING_SEEDS=2
 for program in "${programs[@]}"; do
   "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$logs/$(basename "$program").log" 2>&1 &
   pids+=($!)

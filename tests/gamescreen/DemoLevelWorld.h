@@ -128,15 +128,7 @@ public:
         m_screen = std::make_shared<gui::GameScreen>(
             m_app->screen_system(), std::make_shared<gui::LevelInfo>(velko::PooledString(level_id), level_name));
         controller.push_screen(m_screen);
-        for (int step = 0; step < 2000 && !loaded(); ++step) {
-            WaitForTheLoadingWorker();
-            Step();
-        }
-        if (!loaded()) {
-            const auto* shown = dynamic_cast<const velko::fenwix::BasicScreen*>(top());
-            throw std::runtime_error("the level " + level_name + " did not load (on top: " +
-                                     (shown != nullptr ? shown->name() : std::string("?")) + ")");
-        }
+        WaitUntilLoaded();
     }
 
     ~DemoLevelWorld()
@@ -162,6 +154,33 @@ public:
     {
         return desktop().is_enabled() &&
                (top() == m_screen.get() || dynamic_cast<gui::EmptyScreen*>(top()) != nullptr);
+    }
+
+    // Steps until the level runs on its screen again: after it was pushed, restarted or prepared
+    // anew, behind its loading screen.
+    void WaitUntilLoaded()
+    {
+        for (int step = 0; step < 2000 && !loaded(); ++step) {
+            WaitForTheLoadingWorker();
+            Step();
+        }
+        if (!loaded()) {
+            const auto* shown = dynamic_cast<const velko::fenwix::BasicScreen*>(top());
+            throw std::runtime_error("the level " + desktop().level_info().name() + " did not load (on top: " +
+                                     (shown != nullptr ? shown->name() : std::string("?")) + ")");
+        }
+    }
+
+    // Steps until the level's loading has completed, whatever screen then stands over it (a
+    // restored level pauses under its pause screen).
+    void WaitUntilEnabled()
+    {
+        for (int step = 0; step < 2000 && !desktop().is_enabled(); ++step) {
+            WaitForTheLoadingWorker();
+            Step();
+        }
+        if (!desktop().is_enabled())
+            throw std::runtime_error("the level " + desktop().level_info().name() + " did not load");
     }
 
     void Step()
