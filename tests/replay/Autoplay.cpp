@@ -13,6 +13,14 @@
 // their credits, and the window's close through the confirmation.
 // Each screen has a small step machine; a screen that does not come in time fails the session with
 // the update number.
+//
+//   autoplay --rooms <demo folder> <run folder> <seeds per set>
+// plays every room of the demo instead, from the main menu, in each of its play parameter sets on a
+// few seeds each, to its end: each click lands on a pixel where the object shows (the screen drawn
+// with and without it), and an object the task needs that shows too little of itself fails the run.
+// The seeds are chosen for the sets still to play (a room drawn in a set already played enough is
+// left for the next seed). The run records into a file of its own, so that the game's time is its
+// update count, and its clock does not wait: a sleep moves it on at once.
 // Exit codes: 0 the session ran to its end; 1 it did not; 2 bad arguments; 3 the watchdog stopped it.
 #include <SDL.h>
 
@@ -20,17 +28,24 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <typeinfo>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SdlInput.h"
 #include "SessionApp.h"
 #include "base/Point2.h"
+#include "campaign/Profile.h"
+#include "campaign/Session.h"
 #include "campaign/CampaignPlayer.h"
 #include "campaign/CampaignProgress.h"
 #include "campaign/LevelInfo.h"
@@ -57,6 +72,8 @@
 #include "minigames/pipe/PipeConnection.h"
 #include "minigames/pipe/PipeElement.h"
 #include "minigames/pipe/PipeSettings.h"
+#include "platform/Clock.h"
+#include "platform/CrtRandom.h"
 #include "shell/CampaignScreen.h"
 #include "shell/ComicsScreen.h"
 #include "shell/CreditsScreen.h"
@@ -74,7 +91,9 @@
 #include "shell/QuestDialogScreen.h"
 #include "shell/ScalingGameScreen.h"
 #include "shell/TrophyBuyScreen.h"
+#include "shell/SessionController.h"
 #include "shell/TrophyScreen.h"
+#include "support/ShownPixels.h"
 
 namespace {
 
@@ -107,6 +126,59 @@ bool g_finished = false;
 // What the session does once the chapter is played: the main menu's rooms in turn, then the exit.
 enum class MenuVisit { trophy_room, gallery, options, exit, done };
 
+// The rooms of the demo by the campaign level that plays each.
+struct DemoRoom {
+    const char* name;
+    const char* id;
+};
+constexpr DemoRoom demo_rooms[] = {
+    {"parlour", "0;0"}, {"attic", "0;1"}, {"kitchen", "0;2"}, {"garden", "1;0"},
+    {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;2"},   {"pantry", "1;2"},
+};
+constexpr std::size_t demo_room_count = sizeof(demo_rooms) / sizeof(demo_rooms[0]);
+
+// The rooms session (--rooms): where it stands.
+struct RoomsSession {
+    bool on = false;
+    int seeds_per_set = 2;
+    std::size_t room = 0;
+    // The sets of the room, once a game of it has told; the plays won of each set of each room.
+    std::size_t sets = 0;
+    std::map<std::pair<std::size_t, std::size_t>, int> won;
+    // The set of the room on the screen now, and whether it is played (else left for another seed).
+    std::size_t set = 0;
+    bool playing = false;
+    bool counted = false;
+    int rooms_won = 0;
+};
+RoomsSession g_rooms;
+
+// The seed the next game of the rooms session draws from (the game seeds from the clock's source).
+std::atomic<std::uint32_t> g_seed{1};
+
+// A clock that never waits: a sleep moves it on at once, so the game runs as fast as it can.
+class NoWaitClock : public platform::Clock {
+public:
+    std::uint64_t now_us() override
+    {
+        const auto since = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count()) +
+               m_slept_us.load();
+    }
+    void sleep_ms(std::uint32_t ms) override
+    {
+        m_slept_us += std::uint64_t(ms) * 1000;
+        std::this_thread::yield();
+    }
+
+private:
+    std::atomic<std::uint64_t> m_slept_us{0};
+};
+
+// An object the task needs shows at least this share of its pixels, and this many, to be clicked.
+constexpr float least_shown_share = 0.5f;
+constexpr int least_shown_pixels = 150;
+
 // One hidden-object level's progress.
 struct LevelPlay {
     const gui::GameScreen* screen = nullptr;
@@ -129,10 +201,15 @@ struct LevelPlay {
 
 class Autoplay : public replay::SessionApp {
 public:
+
     void on_update(std::int32_t update) override
     {
         if (!recording())
             return;
+        if (g_rooms.on && !m_seeded) {
+            m_seeded = true;
+            platform::set_seed_source([] { return g_seed.load(); });
+        }
         while (!m_queue.empty() && m_queue.front().first <= update) {
             m_queue.front().second();
             m_queue.pop_front();
@@ -208,7 +285,9 @@ private:
             m_last_top = top;
             m_top_since = update;
             m_screen_step = 0;
-        } else if (update - m_top_since > screen_limit && dynamic_cast<gui::GameScreen*>(top) == nullptr) {
+        } else if (update - m_top_since > screen_limit && dynamic_cast<gui::GameScreen*>(top) == nullptr &&
+                   !(g_rooms.on && loading(top))) {
+            // (Without waits a loading screen's updates race its worker: the run's own limit holds it.)
             fail(update, "the screen " + name_of(top) + " stays on top");
         }
         if (top == gui::logo_screen()) {
@@ -261,6 +340,7 @@ private:
         if (auto* mini = dynamic_cast<gui::MiniGameScreen*>(top))
             return play_mini_game(*mini, update);
         if (auto* done = dynamic_cast<gui::LevelCompleteScreen*>(top)) {
+            count_room_won();
             // The scores count up first.
             if (m_screen_step++ == 0)
                 return wait(120);
@@ -340,9 +420,9 @@ private:
         }
         // The loadings go by themselves; a screen the session does not know (a notice): its first
         // button or Enter moves it on.
-        const std::string name = name_of(top);
-        if (name == "menu/loading" || name == "menu/LevelLoadingScreen")
+        if (loading(top))
             return;
+        const std::string name = name_of(top);
         if (m_unknown.insert(name).second)
             std::cerr << "autoplay: update " << update << ": moving on " << name << " (" << typeid(*top).name() << ")"
                       << std::endl;
@@ -354,6 +434,12 @@ private:
         }
         later(1, [] { push_key(SDL_SCANCODE_RETURN); });
         wait(100);
+    }
+
+    static bool loading(velko::screens::Screen* top)
+    {
+        const std::string name = name_of(top);
+        return name == "menu/loading" || name == "menu/LevelLoadingScreen";
     }
 
     static std::string name_of(velko::screens::Screen* top)
@@ -373,6 +459,8 @@ private:
 
     void on_main_menu(gui::MainMenuScreen& menu, std::int32_t update)
     {
+        if (g_rooms.on)
+            return next_room(update);
         if (!m_chapter_played) {
             mark("main_menu");
             return click(menu.button(gui::MainMenuScreen::play));
@@ -460,6 +548,106 @@ private:
             return click_at(x, y);
         }
         fail(update, "the trophy room sells nothing the player can afford");
+    }
+
+    // ---- The rooms session ----
+    // From the main menu: the room's next game, or the next room once every set of this one is
+    // won often enough, or the exit once every room is.
+    void next_room(std::int32_t update)
+    {
+        const auto room_done = [] {
+            if (g_rooms.sets == 0)
+                return false;
+            for (std::size_t set = 0; set < g_rooms.sets; ++set)
+                if (g_rooms.won[{g_rooms.room, set}] < g_rooms.seeds_per_set)
+                    return false;
+            return true;
+        };
+        while (g_rooms.room < demo_room_count && room_done()) {
+            ++g_rooms.room;
+            g_rooms.sets = 0;
+        }
+        if (g_rooms.room >= demo_room_count) {
+            // The window's close, as the window system sends it; the confirmation follows.
+            if (m_visit != MenuVisit::done) {
+                m_visit = MenuVisit::done;
+                later(1, [] { replay::push_window_close(); });
+            }
+            return wait(60);
+        }
+        if (g_seed > 2000)
+            return fail(update, std::string("the ") + demo_rooms[g_rooms.room].name + " never drew some of its sets");
+        const DemoRoom& room = demo_rooms[g_rooms.room];
+        gui::SessionControllerBase* controller = screen_system()->session_controller().get();
+        velko::game::core::Session& session = controller->session();
+        const velko::PooledString id(room.id);
+        // A room left for another seed was saved as a player leaves it: it starts afresh.
+        session.remove_level_save(id);
+        const auto profile = session.current_profile();
+        const auto player = profile ? profile->property<velko::game::core::CampaignPlayer>() : nullptr;
+        if (!player || !player->progress())
+            return fail(update, "the player has no campaign progress");
+        player->progress()->set_level_id_curr(id);
+        g_seed = next_seed();
+        g_rooms.playing = false;
+        g_rooms.counted = false;
+        // The new screen may take the address of the last one: the level's progress starts anew.
+        m_level = LevelPlay{};
+        std::cerr << "autoplay: update " << update << ": the " << room.name << " on seed " << g_seed << std::endl;
+        controller->push_screen(std::make_shared<gui::GameScreen>(screen_system(),
+                                                                  std::make_shared<gui::LevelInfo>(id, room.name)));
+        wait(10);
+    }
+
+    // The next seed whose game plays a set of the room that still wants plays: the game draws its
+    // set first of all, with the process's generator seeded from the clock's source. Any seed while
+    // the room's sets are not known yet.
+    static std::uint32_t next_seed()
+    {
+        std::uint32_t seed = g_seed + 1;
+        if (g_rooms.sets == 0)
+            return seed;
+        for (;; ++seed) {
+            platform::CrtRandom draw(seed);
+            const auto set = static_cast<std::size_t>(draw.next()) % g_rooms.sets;
+            if (g_rooms.won[{g_rooms.room, set}] < g_rooms.seeds_per_set)
+                return seed;
+        }
+    }
+
+    // Once the room's game has begun: played when its set still wants plays, else left at once.
+    // False when the room was left.
+    bool take_up_room(gui::GameDesktop& desktop, std::int32_t update)
+    {
+        const logic::Game& game = desktop.game();
+        const auto& sets = game.level_marking().play_params();
+        g_rooms.sets = sets.size();
+        g_rooms.set = sets.size();
+        for (std::size_t i = 0; i < sets.size(); ++i)
+            if (sets[i].necessary_objects() == game.play_params().necessary_objects())
+                g_rooms.set = i;
+        if (g_rooms.set == sets.size()) {
+            fail(update, "the room plays none of its sets");
+            return false;
+        }
+        if (g_rooms.won[{g_rooms.room, g_rooms.set}] >= g_rooms.seeds_per_set) {
+            screen_system()->pop_screen();
+            wait(10);
+            return false;
+        }
+        std::cerr << "autoplay: update " << update << ": playing the " << demo_rooms[g_rooms.room].name << " in set "
+                  << g_rooms.set << std::endl;
+        g_rooms.playing = true;
+        return true;
+    }
+
+    void count_room_won()
+    {
+        if (!g_rooms.on || !g_rooms.playing || g_rooms.counted)
+            return;
+        g_rooms.counted = true;
+        ++g_rooms.won[{g_rooms.room, g_rooms.set}];
+        ++g_rooms.rooms_won;
     }
 
     // ---- Mini-games ----
@@ -646,11 +834,16 @@ private:
 
         switch (m_level.step) {
         case 0:
+            if (g_rooms.on && !take_up_room(desktop, update))
+                return;
             // Let the level settle: objects in, the interface's panels out.
             next_level_step(update);
             return wait(150);
         case 1:
             mark(m_level.name);
+            // The rooms session goes for the task at once (the parlour's key first, in its cabinet).
+            if (g_rooms.on)
+                return skip_to(5, update);
             if (m_level.name != "parlour")
                 return skip_to(6, update);
             next_level_step(update);
@@ -856,6 +1049,15 @@ private:
 
     std::shared_ptr<logic::MaterialObj> find_wanted(const logic::Game& game, const logic::TasksList& list)
     {
+        // A running bonus group first, in its order: anything else would ask whether to give it up.
+        if (!list.output_group_1_cur().empty()) {
+            const auto lead = static_cast<std::int32_t>(*list.output_group_1_cur().begin());
+            for (const logic::ObjPtr& obj : game.objs()) {
+                auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
+                if (material && takeable(game, *material) && list.item_for_obj(*material) == lead)
+                    return material;
+            }
+        }
         for (const logic::ObjPtr& obj : game.objs()) {
             auto material = std::dynamic_pointer_cast<logic::MaterialObj>(obj);
             if (material && takeable(game, *material) && list.item_for_obj(*material) >= 0)
@@ -993,9 +1195,20 @@ private:
     }
 
     // A screen point in the view, off the interface, where the object is the first the game finds,
-    // nearest the middle of its box.
-    std::optional<velko::math::Point2<int>> point_on(gui::GameDesktop& desktop, const logic::MaterialObj& obj)
+    // nearest the middle of its box; in the rooms session, the pixel nearest the middle of those
+    // where the screen shows the object, none when it shows too little of itself.
+    std::optional<velko::math::Point2<int>> point_on(gui::GameDesktop& desktop, logic::MaterialObj& obj)
     {
+        if (g_rooms.on) {
+            const shown_pixels::Sight sight = shown_pixels::look_here(desktop, obj);
+            if (sight.shown < least_shown_pixels ||
+                static_cast<float>(sight.shown) < least_shown_share * static_cast<float>(sight.own)) {
+                std::cerr << "autoplay: " << obj.name() << " shows " << sight.shown << " of its " << sight.own
+                          << " pixels" << std::endl;
+                return std::nullopt;
+            }
+            return velko::math::Point2<int>{sight.x, sight.y};
+        }
         const logic::Game& game = desktop.game();
         const fenwix::IntRect view = desktop.view_rect();
         const logic::BoxF box = obj.shape()->bounds();
@@ -1035,6 +1248,7 @@ private:
     // A level's step that has not moved on in this many updates.
     static constexpr std::int32_t level_step_limit = 5400;
 
+    bool m_seeded = false;
     std::deque<std::pair<std::int32_t, std::function<void()>>> m_queue;
     std::int32_t m_wait_until = 0;
     std::set<std::string> m_marked;
@@ -1055,16 +1269,29 @@ private:
 int main(int argc, char** argv)
 {
     Zest::RunCrashViewerIfAsked();
-    if (argc != 4) {
-        std::cerr << "usage: autoplay <demo folder> <run folder> <demo file>\n";
+    if (argc == 5 && std::string(argv[1]) == "--rooms") {
+        g_rooms.on = true;
+        g_rooms.seeds_per_set = std::max(1, std::atoi(argv[4]));
+        replay::prepare_run(argv[3], argv[2]);
+        replay::set_game_command_line({"-record", "-demofile=rooms.dmo"});
+        // Recorded (into a file of the run's own), the game's time is its update count: a clock that
+        // never waits then runs it as fast as it can, its steps and its input in the same order.
+        static NoWaitClock clock;
+        platform::set_clock(&clock);
+    } else if (argc == 4) {
+        replay::prepare_run(argv[2], argv[1]);
+        replay::set_game_command_line({"-record", std::string("-demofile=") + argv[3]});
+    } else {
+        std::cerr << "usage: autoplay <demo folder> <run folder> <demo file>\n"
+                     "       autoplay --rooms <demo folder> <run folder> <seeds per set>\n";
         return 2;
     }
-    replay::prepare_run(argv[2], argv[1]);
-    replay::set_game_command_line({"-record", std::string("-demofile=") + argv[3]});
     const int status = velko::game::run_game([] { return std::make_unique<Autoplay>(); });
     if (status != 0 || !g_finished) {
         std::cerr << "autoplay: the session did not reach its end\n";
         return 1;
     }
+    if (g_rooms.on)
+        std::cerr << "autoplay: " << g_rooms.rooms_won << " rooms won" << std::endl;
     return 0;
 }

@@ -122,17 +122,11 @@ inline std::vector<std::uint32_t> draw(gui::GameDesktop& desktop, const PixelBox
     return pixels;
 }
 
-// What the screen shows of the object: the room scrolled to it, settle run (a step of the game, so
-// that the shapes follow the scroll at the next draw), then the frame drawn with and without it.
-// Pixels that change between two draws with the object (rain, sparkles) count as not shown.
-inline Sight look(gui::GameDesktop& desktop, logic::MaterialObj& obj, const std::function<void()>& settle)
+// What the screen shows of the object where the room now stands.
+inline Sight look_here(gui::GameDesktop& desktop, logic::MaterialObj& obj)
 {
-    logic::Game& game = desktop.game();
     Sight sight;
-    sight.scroll = scroll_for(game, obj);
-    scroll_to(game, sight.scroll);
-    if (settle)
-        settle();
+    sight.scroll = scrolled(desktop.game());
     // A draw of the whole screen puts every shape where its object now stands.
     draw(desktop, PixelBox{0, 0, screen_width, screen_height});
     const auto shape = obj.shape();
@@ -179,6 +173,16 @@ inline Sight look(gui::GameDesktop& desktop, logic::MaterialObj& obj, const std:
         }
     }
     return sight;
+}
+
+// What the screen shows of the object with the room scrolled to it: settle runs after the scroll
+// (a step of the game, so that the shapes follow it at the next draw).
+inline Sight look(gui::GameDesktop& desktop, logic::MaterialObj& obj, const std::function<void()>& settle)
+{
+    scroll_to(desktop.game(), scroll_for(desktop.game(), obj));
+    if (settle)
+        settle();
+    return look_here(desktop, obj);
 }
 
 // The picture's outline: its opaque pixels, within their box, sampled on a grid of n by n.
