@@ -408,7 +408,9 @@ void GameDesktop::Impl_::show_tip(const std::vector<logic::MaterialObj*>& objs)
     for (const logic::MaterialObj* obj : objs) {
         if (obj == nullptr || !obj->shape())
             continue;
-        const logic::BoxF box = obj->shape()->bounds();
+        // What the player sees of the object: its picture's transparent margins may reach into the
+        // view while every pixel of it lies outside, and then the view must still come to it.
+        const logic::BoxF box = obj->shape()->visible_box();
         if (box.right < left_right) {
             left_left = box.left;
             left_right = box.right;

@@ -68,6 +68,22 @@ bool GripOf(const PipeMoveElement& element, std::int32_t& gx, std::int32_t& gy)
 
 class PipeMoveDemo : public test_support::DemoGameTest {
 protected:
+    // The demo's game on its screen over a player who has learnt every lesson (the tutor's lesson on
+    // the water test would pause the game); mark: the log's length once the player is in.
+    void OpenTheGame(DemoApp& app, std::shared_ptr<gui::MiniGameScreen>& screen, std::size_t& mark)
+    {
+        app.Init();
+        ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+        gui::ScreenSystem& system = *app.screen_system();
+        gui::SessionControllerBase& controller = *system.session_controller();
+        ASSERT_NE(LogInAPlayer(controller.session(), true), nullptr);
+        mark = log_text().size();
+        screen = gui::create_minigame_screen(&system, "pipe_move", "mini_games/pipe_move_demo");
+        controller.push_modal_screen(screen);
+        system.calculate();
+        ASSERT_EQ(system.top(), screen.get());
+    }
+
     static void ClickOn(gui::ScreenSystem& system, const fenwix::Control& control)
     {
         const auto at = control.absolute_position();
@@ -83,21 +99,10 @@ protected:
 TEST_F(PipeMoveDemo, EveryPieceAtItsPlaceClosesTheNetwork)
 {
     DemoApp app;
-    app.Init();
-    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    std::shared_ptr<gui::MiniGameScreen> screen;
+    std::size_t mark = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenTheGame(app, screen, mark));
     gui::ScreenSystem& system = *app.screen_system();
-    gui::SessionControllerBase& controller = *system.session_controller();
-    core::Session& session = controller.session();
-    // Every lesson learnt: the tutor's lesson on the water test would pause the game.
-    const auto player = LogInAPlayer(session, true);
-    ASSERT_NE(player, nullptr);
-    const std::size_t mark = log_text().size();
-
-    std::shared_ptr<gui::MiniGameScreen> screen =
-        gui::create_minigame_screen(&system, "pipe_move", "mini_games/pipe_move_demo");
-    controller.push_modal_screen(screen);
-    system.calculate();
-    ASSERT_EQ(system.top(), screen.get());
     auto& game = dynamic_cast<PipeMove&>(screen->mini_game());
     const velko::pipe_move::PipeMoveSettings& settings = *game.settings();
 
@@ -192,6 +197,74 @@ TEST_F(PipeMoveDemo, EveryPieceAtItsPlaceClosesTheNetwork)
     EXPECT_EQ(added.find("not found"), std::string::npos) << added;
     EXPECT_EQ(added.find("Could not"), std::string::npos) << added;
     EXPECT_EQ(added.find("cannot be loaded"), std::string::npos) << added;
+}
+
+// Where a piece is let go decides its cell, whichever point it was taken by (its middle, or the
+// flange of its left end): the tee let go over the cell beside the tap, even some way off its middle,
+// snaps flush into that cell and joins the tap (the water runs through the joint and out of the
+// tee's two other ends only); let go farther off, it lies loose where it was let go.
+TEST_F(PipeMoveDemo, APieceLetGoOverItsCellSnapsFlushAndJoins)
+{
+    DemoApp app;
+    std::shared_ptr<gui::MiniGameScreen> screen;
+    std::size_t mark = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenTheGame(app, screen, mark));
+    gui::ScreenSystem& system = *app.screen_system();
+    auto& game = dynamic_cast<PipeMove&>(screen->mini_game());
+    const velko::pipe_move::PipeMoveSettings& settings = *game.settings();
+    const PipeCutter cutter(PixelsOf(game.image(settings.pipe_path())), PixelsOf(game.image(settings.cutting_mask_path())));
+    ASSERT_EQ(cutter.pieces().size(), game.elements().size());
+    // The tee in the second cell of the top row, 96 pixels square, beside the tap.
+    constexpr std::int32_t cell = 96, place_x = 80 + cell, place_y = 200;
+    std::size_t tee = game.elements().size();
+    for (std::size_t i = 0; i < cutter.pieces().size(); ++i) {
+        if (cutter.pieces()[i].x == place_x && cutter.pieces()[i].y == place_y)
+            tee = i;
+    }
+    ASSERT_LT(tee, game.elements().size());
+    PipeMoveElement& element = *game.elements()[tee];
+    const auto& tap_line = game.start()->side(3).connections.at(0);
+
+    struct Drop {
+        std::int32_t dx, dy;  // how far right and down of the cell the piece is let go
+        bool joins;
+    };
+    const Drop drops[] = {{0, 0, true},    {30, 0, true},    {-30, 0, true},   {0, 30, true},   {0, -30, true},
+                          {25, 25, true},  {-25, 25, true},  {25, -25, true},  {-15, -15, true}, {40, 10, true},
+                          {-10, -40, true}, {46, 0, true},   {60, 0, false},   {-40, -40, false}};
+    for (const auto& [grab_x, grab_y] : {std::pair{cell / 2, cell / 2}, std::pair{3, cell / 2}}) {
+        for (const Drop& drop : drops) {
+            SCOPED_TRACE("taken at " + std::to_string(grab_x) + ", let go at " + std::to_string(drop.dx) + ", " +
+                         std::to_string(drop.dy));
+            ASSERT_EQ(element.state(), PipeMoveElement::state_free);
+            ASSERT_FALSE(tap_line.link.present());
+            ASSERT_GE(element.alpha_at(grab_x, grab_y), 255u);
+            system.input().set_position(element.x() + grab_x, element.y() + grab_y);
+            game.on_select_press();
+            ASSERT_EQ(element.state(), PipeMoveElement::state_catched);
+            system.input().set_position(place_x + drop.dx + grab_x, place_y + drop.dy + grab_y);
+            game.on_update(0.01f);
+            game.on_select_release();
+            for (int step = 0; step < 20; ++step)
+                game.on_update(0.033f);
+            EXPECT_EQ(element.state(), drop.joins ? PipeMoveElement::state_attached : PipeMoveElement::state_free);
+            EXPECT_EQ(element.x(), place_x + (drop.joins ? 0 : drop.dx));
+            EXPECT_EQ(element.y(), place_y + (drop.joins ? 0 : drop.dy));
+            EXPECT_EQ(tap_line.link.element.lock().get(), drop.joins ? &element : nullptr);
+            game.set_test_mode(true);
+            EXPECT_EQ(game.leaks().size(), drop.joins ? 2u : 1u);
+            game.set_test_mode(false);
+
+            // Laid back in the tray, loose.
+            system.input().set_position(element.x() + grab_x, element.y() + grab_y);
+            game.on_select_press();
+            system.input().set_position(700 + grab_x, 400 + grab_y);
+            game.on_update(0.01f);
+            game.on_select_release();
+        }
+    }
+    const std::string added = log_text().substr(std::min(mark, log_text().size()));
+    EXPECT_EQ(added.find("EXPECT"), std::string::npos) << added;
 }
 
 } } // namespace
