@@ -23,6 +23,7 @@
 #include "fenwix/gui/Skin.h"
 #include "fenwix/gui/Tooltip.h"
 #include "gamescreen/DeveloperExports.h"
+#include "gamescreen/EffectRenderers.h"
 #include "gamescreen/GameDesktopImpl.h"
 #include "gamescreen/GhostRenderer.h"
 #include "gamescreen/ObjRenderer.h"
@@ -706,6 +707,19 @@ bool GameDesktop::is_campaign_level() const
 bool GameDesktop::has_open_dyn_obj() const
 {
     return !m_impl->game.dyn_obj_in_separate_window().expired();
+}
+
+bool GameDesktop::has_changing_dyn_obj() const
+{
+    for (const std::shared_ptr<BasicGameRenderer>& renderer : m_impl->renderers)
+        if (std::dynamic_pointer_cast<OpenObjRenderer>(renderer))
+            return true;
+    for (const logic::ObjPtr& obj : m_impl->game.objs()) {
+        const auto dynamic = std::dynamic_pointer_cast<logic::DynamicObj>(obj);
+        if (dynamic && (dynamic->open_pending() || dynamic->status().mode == logic::DynObjStatus::mode_moving))
+            return true;
+    }
+    return false;
 }
 
 bool GameDesktop::may_save() const

@@ -190,6 +190,9 @@ public:
     // A level with an id played outside the level editor.
     bool is_campaign_level() const;
     bool has_open_dyn_obj() const;
+    // A dynamic object is on its way to its next state: an open-object effect plays on the desktop (an
+    // unlock), or an object waits to open or moves.
+    bool has_changing_dyn_obj() const;
     // Some ghost renderer of the ghosts list still exists.
     bool has_live_ghost() const;
     bool may_save() const;

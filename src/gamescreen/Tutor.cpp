@@ -33,6 +33,7 @@ namespace {
 Logger s_log_info("game.tutor", Logger::info_flag);
 
 fenwix::ConfigValueReadOnly<float> s_teach_time_interval_min("tutor/@teach_time_interval_min", 10.0f);
+fenwix::ConfigValueReadOnly<float> s_remind_interval("tutor/@remind_interval", 3.0f);
 
 // Where a pointer bubble's corner overlaps its point.
 constexpr std::int32_t kPointerOffset = 20;
@@ -98,6 +99,13 @@ void Tutor::attach_lessons()
 void Tutor::update()
 {
     ProfileScope scope("Tutor::update()");
+    if (!m_started) {
+        m_started = true;
+        m_start_time = time();
+    }
+    // Not even the lessons that come at once: they would take a click meant for another screen.
+    if (!may_interrupt())
+        return;
     Tooltips tooltips;
     for (const std::shared_ptr<TutorLesson>& lesson : m_lessons) {
         if (!lesson->can_teach())
@@ -113,20 +121,33 @@ void Tutor::update()
     for (const std::shared_ptr<TutorTooltip>& tooltip : tooltips)
         screen->add_control(tooltip);
     m_controller.push_modal_screen(screen);
-    // The owner is paused when the screen comes up (lesson_screen_up): until then the player still
-    // sees and plays the owner, and a click made meanwhile is the owner's.
+    // The owner is paused when the screen takes the input (lesson_screen_up), half a second after it
+    // came up: until then the player still plays the owner, and a click made meanwhile is the owner's.
     m_shown = true;
     m_pause_pending = true;
     fenwix::play_sound("data//sound//game//lesson", false);
 }
 
-bool Tutor::can_teach() const
+bool Tutor::may_interrupt() const
 {
     const fenwix::BasicScreen* owner = owner_screen();
     const ScreenSystem& system = m_controller.screen_system();
     // Not in the middle of a click or a drag: its release is the scene's.
-    return owner != nullptr && system.top() == owner && system.is_idle() && !system.input().any_button_down() &&
-           !m_shown && time() - m_last_lesson_time >= s_teach_time_interval_min.value();
+    if (owner == nullptr || system.top() != owner || !system.is_idle() || system.input().any_button_down())
+        return false;
+    // The pause would hold the object half way: the lesson waits until it is open (or shut).
+    return m_desktop == nullptr || !m_desktop->has_changing_dyn_obj();
+}
+
+bool Tutor::can_teach() const
+{
+    return may_interrupt() && !m_shown && time() - m_last_lesson_time >= s_teach_time_interval_min.value();
+}
+
+bool Tutor::holds_back_seen_lessons() const
+{
+    // A screen tutor's clock stands still: it would hold them back for ever.
+    return m_screen == nullptr && (!m_started || time() < m_start_time + s_remind_interval.value());
 }
 
 void Tutor::lesson_screen_up()
@@ -254,12 +275,17 @@ void TutorLesson::attach(Tutor& tutor)
     m_tutor = &tutor;
     const core::CampaignPlayer* player = tutor.player();
     m_untaught = player == nullptr || !player->lesson_done(static_cast<std::uint32_t>(m_id));
+    m_seen_before = player != nullptr && player->lesson_shown_count(static_cast<std::uint32_t>(m_id)) > 0;
     on_attached();
 }
 
 TutorLesson::Tooltips TutorLesson::teach()
 {
     if (!m_untaught)
+        return {};
+    // Shown to the player before and not learnt (a room left, restarted or played again): as if its
+    // bubble had just been closed, not at once.
+    if (m_seen_before && m_tutor->holds_back_seen_lessons())
         return {};
     Tooltips tooltips = make_tooltips();
     if (!tooltips.empty()) {

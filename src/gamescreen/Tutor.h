@@ -12,7 +12,8 @@
 // attach untaught and record nothing.
 //
 // Configuration: "tutor/@teach_time_interval_min" (10 s of the owner's clock between the close of one
-// lesson screen and the next lesson). Sound "data//sound//game//lesson" when a lesson shows.
+// lesson screen and the next lesson), "tutor/@remind_interval" (3 s: how long a lesson seen before
+// waits at a tutor's start). Sound "data//sound//game//lesson" when a lesson shows.
 //
 // Main thread only.
 #include <cstdint>
@@ -92,14 +93,22 @@ public:
     Tutor& operator=(const Tutor&) = delete;
 
     // One teaching step: the first lesson that may teach and has tooltips is shown on a new empty
-    // screen pushed modally over the owner, which is paused from when the screen comes up until it
-    // goes.
+    // screen pushed modally over the owner, which is paused from when the screen takes the input (its
+    // first half second on top over) until it goes. Nothing while the owner may not be interrupted,
+    // also for the lessons that bypass the tutor's gate. The first step starts the tutor's clock.
     void update();
     // The owner's screen is on top, no screen request is queued, no pointer button is down (a click
-    // or a drag under way is the scene's), no lesson is up and the interval since the last lesson
-    // screen closed has passed.
+    // or a drag under way is the scene's) and, on a level, no dynamic object is on its way to its next
+    // state (a lesson would hold it half way, the cabinet the player just unlocked still shut).
+    bool may_interrupt() const;
+    // The owner may be interrupted, no lesson is up and the interval since the last lesson screen
+    // closed has passed.
     bool can_teach() const;
-    // The lesson screen came up: the owner pauses, once per lesson that update showed.
+    // A lesson the player was shown before and has not learnt waits "tutor/@remind_interval" seconds
+    // of the owner's clock from the tutor's first step, as after its bubble was closed: a room left and
+    // continued, restarted or played again does not bring it back at once. Not for a screen tutor.
+    bool holds_back_seen_lessons() const;
+    // The lesson screen takes the input: the owner pauses, once per lesson that update showed.
     void lesson_screen_up();
     // The lesson screen went: no lesson up, the interval starts now and the owner runs again (its
     // pause is released once, unless the screen went before it came up and paused nothing).
@@ -145,6 +154,9 @@ private:
     // update showed a lesson whose screen has not come up to pause the owner yet.
     bool m_pause_pending = false;
     float m_last_lesson_time;
+    // The owner's clock at the first step.
+    bool m_started = false;
+    float m_start_time = 0.0f;
     // Owns nothing: it only hands out weak links that expire with the tutor.
     std::shared_ptr<Tutor> m_self;
 };
@@ -182,6 +194,8 @@ public:
 
     std::int32_t id() const { return m_id; }
     bool untaught() const { return m_untaught; }
+    // The player's record had it shown when it was attached.
+    bool seen_before() const { return m_seen_before; }
     Tutor* tutor() const { return m_tutor; }
     const Tooltips& shown_tooltips() const { return m_shown_tooltips; }
 
@@ -193,6 +207,7 @@ private:
     Tutor* m_tutor = nullptr;
     std::int32_t m_id;
     bool m_untaught = true;
+    bool m_seen_before = false;
     Tooltips m_shown_tooltips;
 };
 

@@ -42,6 +42,9 @@ struct TutorTooltip::Impl {
     }
 
     void close();
+    // The light point and the pause given back, once however often.
+    void give_back();
+    void put_away();
     void layout();
 
     TutorTooltip& owner;
@@ -63,6 +66,14 @@ struct TutorTooltip::Impl {
 
 void TutorTooltip::Impl::close()
 {
+    give_back();
+    if (on_close)
+        on_close();
+    put_away();
+}
+
+void TutorTooltip::Impl::give_back()
+{
     // The light and the pause are given back once: a second close (the OK button, then the lesson)
     // would put out another bubble's equal point, or let the game run under a lesson.
     if (light_host != nullptr && light_point) {
@@ -75,8 +86,10 @@ void TutorTooltip::Impl::close()
         if (const std::shared_ptr<Tutor> held = tutor.lock())
             held->resume_owner();
     }
-    if (on_close)
-        on_close();
+}
+
+void TutorTooltip::Impl::put_away()
+{
     owner.disable();
     owner.hide();
     owner.detach();
@@ -180,6 +193,12 @@ void TutorTooltip::set_on_close(std::function<void()> on_close)
 void TutorTooltip::close()
 {
     m_impl->close();
+}
+
+void TutorTooltip::withdraw()
+{
+    m_impl->give_back();
+    m_impl->put_away();
 }
 
 const std::u16string& TutorTooltip::text() const

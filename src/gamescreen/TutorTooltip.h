@@ -58,6 +58,9 @@ public:
     void pause_owner(Tutor& tutor);
     void set_on_close(std::function<void()> on_close);
     void close();
+    // As close, without the on-close function: the bubble goes unread (its screen stepped aside), so
+    // nothing that reading it does (teaching the lesson, postponing it) happens.
+    void withdraw();
     // While set, the OK button takes no press (its release then clicks nothing either); the lesson's
     // screen sets it for the first moment the bubble is up. Clear at first.
     void set_holds_presses(bool holds);

@@ -115,11 +115,35 @@ void EmptyScreen::on_activated()
     if (!m_up) {
         m_up = true;
         // This step's frame is the first that shows the bubbles: they have been seen from the next.
+        m_seen_ms = -screen_system().time_ms();
         for (Hold& hold : m_holds)
             hold.seen_ms = -screen_system().time_ms();
     }
+}
+
+void EmptyScreen::on_disabled()
+{
+    BasicScreen::on_disabled();
+    if (m_finished)
+        return;
+    // Taken off the stack before its bubbles were closed (it stepped aside for a screen pushed in its
+    // first moment): the lesson was not read. Its bubbles go without what closing them does.
+    m_finished = true;
+    for (const std::shared_ptr<fenwix::Control>& control : m_controls) {
+        if (auto* tooltip = dynamic_cast<TutorTooltip*>(control.get())) {
+            tooltip->withdraw();
+        } else {
+            control->disable();
+            control->hide();
+        }
+    }
     if (const std::shared_ptr<Tutor> tutor = m_tutor.lock())
-        tutor->lesson_screen_up();
+        tutor->finish();
+}
+
+bool EmptyScreen::steps_aside() const
+{
+    return !m_finished && !m_takes_input;
 }
 
 void EmptyScreen::on_calculate()
@@ -127,6 +151,14 @@ void EmptyScreen::on_calculate()
     BasicScreen::on_calculate();
     if (m_finished)
         return;
+    if (m_up && !m_takes_input && is_top()) {
+        m_seen_ms += screen_system().time_ms();
+        if (m_seen_ms >= kPressHoldMs) {
+            m_takes_input = true;
+            if (const std::shared_ptr<Tutor> tutor = m_tutor.lock())
+                tutor->lesson_screen_up();
+        }
+    }
     if (m_up) {
         // Each bubble counts its own time seen: one added late is not ready the moment it shows.
         const std::int64_t step_ms = screen_system().time_ms();

@@ -7,7 +7,12 @@
 // that the lesson ended (Tutor::finish: the owner runs again and the interval before the next lesson
 // starts). It holds its tutor weakly: with the tutor gone it only goes, and resumes nothing.
 // For its first half second on screen a bubble's OK button takes no press: a bubble that comes up
-// under a player's pointer as they click is not closed unread by a click meant for the scene.
+// under a player's pointer as they click is not closed unread by a click meant for the scene. The
+// screen's own first half second on top is the same moment for the whole screen: what the pointer does
+// then goes on to the screens under it and the tutor's owner runs on, so a click made as the lesson
+// appears reaches what the player clicked; a screen that such a click (or anything else) pushes then
+// takes the lesson's place, and the lesson ends unread. After that moment the owner pauses and the
+// screen takes the input, modally.
 //
 // Main thread only.
 #include <cstdint>
@@ -47,11 +52,19 @@ public:
     // Each bubble added holds presses (TutorTooltip::set_holds_presses) until it has been seen for
     // half a second of the screen's steps: one added before the screen is up from the screen's first
     // step on top, one added later from the step after the one it was added in.
-    // On top: the tutor's owner pauses under the lesson (Tutor::lesson_screen_up).
     void on_activated() override;
-    // The push effect; each bubble takes presses once it has been seen for half a second; then,
-    // once no control is enabled (also with none), the pop is queued and the tutor told, once.
+    // Off the stack with bubbles still open: they are withdrawn (TutorTooltip::withdraw) and the tutor
+    // told that the lesson ended, once.
+    void on_disabled() override;
+    // The push effect; once the screen has been seen on top for half a second it takes the input and
+    // the tutor's owner pauses under the lesson (Tutor::lesson_screen_up); each bubble takes presses
+    // once it has been seen for half a second; then, once no control is enabled (also with none), the
+    // pop is queued and the tutor told, once.
     void on_calculate() override;
+    // Until it takes the input (queued, or in its first half second on top), and not once finished.
+    bool steps_aside() const override;
+    // The screen has been seen on top for its first half second: the input is its own.
+    bool takes_input() const { return m_takes_input; }
     // A lesson comes up unasked: a click made on the scene before the screen is there is the scene's.
     bool lets_input_pass_until_shown() const override { return true; }
     // The pop was queued.
@@ -77,6 +90,9 @@ private:
     bool m_finished = false;
     // On top since on_activated.
     bool m_up = false;
+    // Milliseconds of the steps after the first one on top that the screen has been seen on top.
+    std::int64_t m_seen_ms = 0;
+    bool m_takes_input = false;
 };
 
 } // namespace velko::game::gui

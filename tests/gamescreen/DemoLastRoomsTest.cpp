@@ -46,7 +46,7 @@ protected:
 };
 
 // The study is wider than the screen and scrolls while the mouse rests at an edge. Wherever the
-// player has scrolled it, the lesson on the object that opens (15 seconds in) finds the easel on the
+// player has scrolled it, the lesson on the object that opens (a minute in) finds the easel on the
 // screen and points at it from above and to its left, never from the screen's corner.
 TEST_F(DemoLastRooms, TheStudysLessonPointsAtTheEaselOnTheScreenWhereverTheRoomIsScrolled)
 {
@@ -61,7 +61,7 @@ TEST_F(DemoLastRooms, TheStudysLessonPointsAtTheEaselOnTheScreenWhereverTheRoomI
         gui::GameDesktop& desktop = world.desktop();
         world.app().screen_system()->input().set_position(edge.mouse_x, 300);
         gui::EmptyScreen* lesson = nullptr;
-        for (int i = 0; i < 1500 && lesson == nullptr; ++i) {
+        for (int i = 0; i < 5000 && lesson == nullptr; ++i) {
             world.Play(1);
             lesson = dynamic_cast<gui::EmptyScreen*>(world.top());
         }

@@ -302,7 +302,7 @@ TEST_F(DemoParlour, ANewPlayerMeetsTheTasksListLessonOverTheParlour)
     demo_level::DemoLevelWorld world("0;0", "parlour", true, "by_title");
     gui::GameDesktop& desktop = world.desktop();
     const auto next_lesson = [&world]() -> gui::EmptyScreen* {
-        for (int i = 0; i < 900 && dynamic_cast<gui::EmptyScreen*>(world.top()) == nullptr; ++i)
+        for (int i = 0; i < 4000 && dynamic_cast<gui::EmptyScreen*>(world.top()) == nullptr; ++i)
             world.Play(1);
         return dynamic_cast<gui::EmptyScreen*>(world.top());
     };
@@ -318,13 +318,17 @@ TEST_F(DemoParlour, ANewPlayerMeetsTheTasksListLessonOverTheParlour)
     world.Step();
     ASSERT_EQ(world.top(), &world.screen());
 
-    // Ten seconds later the tasks list's first element is in, and its lesson comes up over the
-    // paused level.
+    // The demo's 45 seconds between lessons later (the tasks list's first element long in), its
+    // lesson comes up over the level, paused once the lesson takes the input.
+    const float closed_at = desktop.game().level_time();
     lesson = next_lesson();
     ASSERT_NE(lesson, nullptr);
+    EXPECT_GE(desktop.game().level_time() - closed_at, 45.0f);
     ASSERT_EQ(lesson->controls().size(), 1u);
     const auto* tooltip = dynamic_cast<const gui::TutorTooltip*>(lesson->controls().front().get());
     ASSERT_NE(tooltip, nullptr);
+    for (int i = 0; i < 60 && !lesson->takes_input(); ++i)
+        world.Play(1);
     EXPECT_TRUE(desktop.game().is_paused());
     EXPECT_EQ(velko::narrow_string(tooltip->text()),
               "Find the objects listed here. Click on one in the room to take it.");
@@ -485,7 +489,7 @@ TEST_F(DemoParlour, AClickOnTheLampMadeAsTheTipsLessonComesUpUsesTheTipAndTheLes
         if (lesson->id() != 11)
             lesson->mark_taught();
     bool queued = false;
-    for (int i = 0; i < 1000 && !queued; ++i) {
+    for (int i = 0; i < 5000 && !queued; ++i) {
         world.Play(1);
         ASSERT_EQ(dynamic_cast<gui::EmptyScreen*>(world.top()), nullptr);
         queued = tutor.shown();
@@ -554,7 +558,8 @@ TEST_F(DemoParlour, TheCandlesticksHintWaitsWhileALessonIsUp)
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
 // A lesson closed before the player did what it teaches comes back after the demo's forty seconds of
-// play, not after the few seconds a player needs to find the first object.
+// play, not after the few seconds a player needs to find the first object; as any lesson, it waits for
+// the demo's 45 seconds between lessons as well.
 TEST_F(DemoParlour, TheTasksListsLessonClosedUnlearntComesBackAfterFortySecondsOfPlay)
 {
     // The player has learnt every lesson but the tasks list's by title.
@@ -580,8 +585,8 @@ TEST_F(DemoParlour, TheTasksListsLessonClosedUnlearntComesBackAfterFortySecondsO
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(velko::narrow_string(bubble->text()),
               "Find the objects listed here. Click on one in the room to take it.");
-    EXPECT_GE(desktop.game().level_time() - closed_at, 39.9f);
-    EXPECT_LT(desktop.game().level_time() - closed_at, 41.0f);
+    EXPECT_GE(desktop.game().level_time() - closed_at, 44.9f);
+    EXPECT_LT(desktop.game().level_time() - closed_at, 46.0f);
 }
 
 } } // namespace
@@ -773,6 +778,90 @@ TEST_F(DemoParlour, TheRainIsSeenThroughTheWindowsGlassOnly)
                                << at << " of the areas' pixels";
     }
     EXPECT_GT(drops_seen, 40u);
+}
+
+} } // namespace
+
+namespace { namespace SEEKSCAPE_UNITY_ID {
+
+// A new player who finds nothing, reads each lesson for two seconds and closes it, meets the
+// parlour's lessons one at a time: never two within the demo's 45 seconds of play between lessons,
+// at most three in the first ninety seconds, and the lamp's "Stuck?" only after a minute without a
+// find.
+TEST_F(DemoParlour, ANewPlayerWhoFindsNothingMeetsOneLessonAtATime)
+{
+    demo_level::DemoLevelWorld world("0;0", "parlour", true, "by_title");
+    gui::GameDesktop& desktop = world.desktop();
+    const float tip_after = 60.0f;
+    const std::string stuck = velko::narrow_string(velko::fenwix::existing_skin().text("menu/tutor/tip"));
+    struct Met {
+        float at;
+        float closed;
+        std::string text;
+    };
+    std::vector<Met> met;
+    while (desktop.game().level_time() < 200.0f) {
+        world.Play(1);
+        auto* lesson = dynamic_cast<gui::EmptyScreen*>(world.top());
+        if (lesson == nullptr)
+            continue;
+        auto* bubble = dynamic_cast<gui::TutorTooltip*>(lesson->controls().front().get());
+        ASSERT_NE(bubble, nullptr);
+        const float at = desktop.game().level_time();
+        // Two seconds to read it (the level stands meanwhile), then OK.
+        world.Play(125);
+        bubble->close();
+        world.Play(2);
+        ASSERT_EQ(world.top(), &world.screen());
+        met.push_back({at, desktop.game().level_time(), velko::narrow_string(bubble->text())});
+    }
+    ASSERT_GE(met.size(), 2u);
+    int first_ninety = 0;
+    for (std::size_t i = 0; i < met.size(); ++i) {
+        SCOPED_TRACE(met[i].text + " at " + std::to_string(met[i].at) + " s");
+        if (met[i].at < 90.0f)
+            ++first_ninety;
+        if (i > 0) {
+            EXPECT_GE(met[i].at - met[i - 1].closed, 45.0f);
+        }
+        if (met[i].text == stuck) {
+            EXPECT_GE(met[i].at, tip_after);
+        }
+    }
+    EXPECT_LE(first_ninety, 3);
+}
+
+// The player comes back from the won combination lock as a lesson is due: the wall cabinet opens
+// first (the unlock's stars, then its doors), and the lesson comes over the open cabinet, not over the
+// shut one that the paused level would keep shut until the lesson is closed.
+TEST_F(DemoParlour, TheUnlockedCabinetOpensBeforeALessonComesOverIt)
+{
+    // Every lesson learnt but the clock's, due after the demo's two and a half minutes of play.
+    demo_level::DemoLevelWorld world("0;0", "parlour", false, "by_title", {18});
+    gui::GameDesktop& desktop = world.desktop();
+    logic::Game& game = desktop.game();
+    const auto cabinet = game.find_dyn_obj("cabinet").lock();
+    ASSERT_NE(cabinet, nullptr);
+    while (game.level_time() < 149.9f)
+        world.Play(1);
+    ASSERT_EQ(world.top(), &world.screen());
+    ASSERT_EQ(cabinet->status().index, 0);
+
+    // The lock won, as the mini-game's screen ends it.
+    cabinet->on_mini_game_result(true);
+    gui::EmptyScreen* lesson = nullptr;
+    for (int i = 0; i < 1200 && lesson == nullptr; ++i) {
+        world.Play(1);
+        lesson = dynamic_cast<gui::EmptyScreen*>(world.top());
+    }
+    ASSERT_NE(lesson, nullptr);
+    EXPECT_EQ(cabinet->status().index, 1);
+    EXPECT_EQ(cabinet->presentation_name(), "cabinet_open.png");
+    EXPECT_FALSE(desktop.has_changing_dyn_obj());
+    auto* bubble = dynamic_cast<gui::TutorTooltip*>(lesson->controls().front().get());
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(velko::narrow_string(bubble->text()),
+              velko::narrow_string(velko::fenwix::existing_skin().text("menu/tutor/time")));
 }
 
 } } // namespace

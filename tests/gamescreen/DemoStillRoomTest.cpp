@@ -167,6 +167,9 @@ TEST_F(DemoStillRoom, ALessonOverThePausedRoomDrawsNothingUntilItsBubbleIsClosed
         frames.Update();
     auto* lesson = dynamic_cast<gui::EmptyScreen*>(world.top());
     ASSERT_NE(lesson, nullptr);
+    // The room runs on for the lesson's first half second, then pauses.
+    for (int i = 0; i < 60 && !lesson->takes_input(); ++i)
+        frames.Update();
     ASSERT_TRUE(desktop.is_paused());
     ASSERT_TRUE(frames.Settle(30, 600));
     EXPECT_EQ(frames.Draws(60), 0);

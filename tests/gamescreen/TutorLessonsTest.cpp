@@ -212,6 +212,26 @@ TEST_F(TipLessonTest, ItShowsThreeTimesAndIsThenTaught)
     EXPECT_TRUE(Player()->lesson_done(11));
 }
 
+// "Stuck?" speaks to a player who has found nothing for a while: every find puts it off by its remind
+// interval from that find, so time spent finding never counts towards it.
+TEST_F(TipLessonTest, EachFindPutsItOffByItsRemindInterval)
+{
+    Show();
+    test_world::TestObj apple("apple", "apple");
+    Game().update(9.0f);
+    Send(logic::action_take_obj, std::make_shared<logic::GameActionTakeObj>(&apple, false));
+    Game().update(170.0f);
+    Send(logic::action_take_obj, std::make_shared<logic::GameActionTakeObj>(&apple, false));
+    Game().update(179.0f);
+    Step();
+    Step();
+    EXPECT_EQ(LessonScreen(), nullptr);
+    Game().update(1.0f);
+    Step();
+    Step();
+    EXPECT_EQ(ShownText(), Widened("menu/tutor/tip"));
+}
+
 // ---- Tasks list ---------------------------------------------------------------------------------
 
 class TasksListLessonTest : public TutorLessonsTest {

@@ -56,6 +56,7 @@ TEST_F(TutorMiniGameLessonsTest, EachKindShowsOnlyItsOwnLesson)
         if (!c.shown.empty()) {
             Step();
             EXPECT_EQ(ShownTooltip()->text(), Widened(std::string("menu/tutor/") + c.kind));
+            StepUntilTheLessonTakesInput();
             EXPECT_EQ(owner->game().is_paused(), true);
             CloseLesson();
         }

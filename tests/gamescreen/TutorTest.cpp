@@ -1,8 +1,9 @@
 // The tutor's step with lessons that record being asked: one lesson per step (the first ready one),
 // the interval after a lesson screen closes, the first lesson on the first step, no lesson while the
 // owner is covered or a screen request waits, nor while a pointer button is down (a click made before
-// the lesson's screen is there still reaches the level), a bubble that takes no press in its first
-// half second, the desktop's own gate (an open close-up) and the
+// the lesson's screen is there or in its first half second still reaches the level, and a screen
+// pushed then takes the lesson's place), a bubble that takes no press in its first half second, the
+// desktop's own gate (an open close-up) and the
 // lessons that bypass it, the screen tutor that teaches once, and lessons without a player, which
 // record nothing. Then the owners of other kinds: a mini-game's clock and pause.
 #include "gamescreen/Tutor.h"
@@ -102,6 +103,7 @@ TEST_F(TutorTest, OnlyTheFirstReadyLessonShowsAndTheNextWaitsForTheIntervalAfter
     EXPECT_EQ(second->shown_tooltips().size(), 1u);
     Step();
     EXPECT_EQ(ShownTexts(), std::vector<std::u16string>{u"lesson 1"});
+    StepUntilTheLessonTakesInput();
     EXPECT_TRUE(Game().is_paused());
 
     // While it is up nothing else is asked.
@@ -210,7 +212,10 @@ TEST_F(TutorTest, NoLessonWhileAPointerButtonIsDown)
     EXPECT_TRUE(tutor.shown());
 }
 
-TEST_F(TutorTest, AClickMadeBeforeTheLessonsScreenIsThereReachesTheLevel)
+// A click made as the lesson appears was meant for what the player saw: made before the lesson's
+// screen is there, or in the screen's first half second on top, it reaches the level, which runs on
+// until then. After that moment the level pauses and a click is the lesson's.
+TEST_F(TutorTest, AClickMadeAsTheLessonAppearsReachesTheLevel)
 {
     Show();
     ClickProbe probe;
@@ -219,22 +224,85 @@ TEST_F(TutorTest, AClickMadeBeforeTheLessonsScreenIsThereReachesTheLevel)
     tutor.update();
     ASSERT_TRUE(tutor.shown());
     ASSERT_FALSE(Screens().is_idle());
+    const auto click = [this] {
+        Screens().handle_message(kLeftDown, 1, 0);
+        Screens().handle_message(kLeftUp, 0, 0);
+    };
 
-    // The step's input comes before the lesson's screen: it was meant for the level the player sees,
-    // which still runs.
+    // The step's input comes before the lesson's screen.
     EXPECT_FALSE(Game().is_paused());
-    Screens().handle_message(kLeftDown, 1, 0);
+    click();
     EXPECT_EQ(probe.presses, 1);
-    Screens().handle_message(kLeftUp, 0, 0);
     Step();
-    ASSERT_NE(LessonScreen(), nullptr);
+    gui::EmptyScreen* screen = LessonScreen();
+    ASSERT_NE(screen, nullptr);
+    const int moment_steps = static_cast<int>((500 + Screens().time_ms() - 1) / Screens().time_ms());
+    for (int i = 0; i < moment_steps; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(screen->takes_input());
+        EXPECT_FALSE(Game().is_paused());
+        click();
+        EXPECT_EQ(probe.presses, 2 + i);
+        Step();
+    }
+    ASSERT_EQ(LessonScreen(), screen);
+    EXPECT_TRUE(screen->takes_input());
     EXPECT_TRUE(Game().is_paused());
 
-    // Once the lesson is up, a click is the lesson's.
-    Screens().handle_message(kLeftDown, 1, 0);
-    Screens().handle_message(kLeftUp, 0, 0);
-    EXPECT_EQ(probe.presses, 1);
+    // Now a click is the lesson's.
+    click();
+    EXPECT_EQ(probe.presses, 1 + moment_steps);
     probe.detach();
+}
+
+// A screen pushed while the lesson's screen is in its first moment (what a click passed on to the
+// level opened, or anything else) takes the lesson's place, also while the lesson's screen is only
+// asked for: the lesson ends unread, nothing that closing its bubble does happens, and its bubble
+// and the level's pause are given back. The screen pushed lies right over the level, so that what
+// pops it and the level's screen finds them in their places.
+TEST_F(TutorTest, AScreenPushedInTheLessonsFirstMomentTakesItsPlace)
+{
+    Configure("tutor/@teach_time_interval_min", "1");
+    Show();
+    for (const bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "asked for" : "up");
+        // A lesson of its own each time: one the player was shown before waits in a new tutor.
+        const auto lesson = Lesson(queued ? 0 : 1, true);
+        gui::Tutor tutor(Controller(), Desktop(), {lesson});
+        tutor.update();
+        ASSERT_TRUE(tutor.shown());
+        ASSERT_EQ(lesson->shown_tooltips().size(), 1u);
+        const std::shared_ptr<gui::TutorTooltip> bubble = lesson->shown_tooltips().front();
+        int closed = 0;
+        bubble->set_on_close([&closed] { ++closed; });
+        if (!queued) {
+            Step();
+            ASSERT_NE(LessonScreen(), nullptr);
+        }
+        auto dialog = std::make_shared<gui::BasicScreen>(&Screens(), "menu/mini_game");
+        Controller().push_modal_screen(dialog);
+        Step();
+        ASSERT_EQ(Screens().top(), dialog.get());
+        const auto& stack = Screens().stack();
+        ASSERT_GE(stack.size(), 2u);
+        EXPECT_EQ(stack[stack.size() - 2], m_screen.get());
+        EXPECT_FALSE(tutor.shown());
+        EXPECT_FALSE(Game().is_paused());
+        EXPECT_FALSE(bubble->is_visible());
+        EXPECT_FALSE(lesson->tooltip_visible());
+        EXPECT_EQ(closed, 0);
+
+        // The dialog goes: the lesson, unread and still ready, comes again after the interval.
+        Screens().pop_screen();
+        Step();
+        ASSERT_EQ(Screens().top(), m_screen.get());
+        Game().update(1.0f);
+        tutor.update();
+        EXPECT_TRUE(tutor.shown());
+        Step();
+        StepUntilTheLessonTakesInput();
+        CloseLesson();
+    }
 }
 
 // A bubble that comes up under the pointer as the player clicks takes no press in its first half second
@@ -251,11 +319,13 @@ TEST_F(TutorTest, ABubbleTakesNoPressInItsFirstHalfSecond)
     const int hold_steps = static_cast<int>((500 + Screens().time_ms() - 1) / Screens().time_ms());
     ASSERT_GT(hold_steps, 2);
     Show();
+    // A lesson of its own each time: one the player was shown before waits in a new tutor.
+    std::int32_t next_lesson = 0;
     for (const Case& c : {Case{"at once", 0, 0, false}, Case{"just before the moment ends", hold_steps - 1, 0, false},
                           Case{"pressed before, released after", hold_steps - 1, 3, false},
                           Case{"after the moment", hold_steps, 0, true}}) {
         SCOPED_TRACE(c.name);
-        gui::Tutor tutor(Controller(), Desktop(), {Lesson(0, true)});
+        gui::Tutor tutor(Controller(), Desktop(), {Lesson(next_lesson++, true)});
         tutor.update();
         Step();
         gui::TutorTooltip* bubble = ShownTooltip();
@@ -358,6 +428,78 @@ TEST_F(TutorTest, ABubbleAddedLaterTakesNoPressInItsOwnFirstHalfSecond)
     EXPECT_FALSE(tutor.shown());
 }
 
+// A lesson that bypasses the tutor's gate (it must show the moment its thing happens) still never
+// comes over another screen (a dialog the player is answering), while a screen request waits, nor in
+// the middle of a press: it would take the click meant for the dialog or the scene.
+TEST_F(TutorTest, NoLessonComesOverAnotherScreenOrMidPressNotEvenOneThatBypassesTheGate)
+{
+    class Urgent : public RecordingLesson {
+    public:
+        using RecordingLesson::RecordingLesson;
+        bool can_teach() override { return true; }
+    };
+    Show();
+    const auto urgent = std::make_shared<Urgent>(kFirstId, m_asked);
+    urgent->ready = true;
+    gui::Tutor tutor(Controller(), Desktop(), {urgent});
+
+    auto dialog = std::make_shared<gui::BasicScreen>(&Screens(), "menu/mini_game");
+    Controller().push_modal_screen(dialog);
+    tutor.update();
+    EXPECT_FALSE(tutor.shown()) << "a request waits";
+    Step();
+    ASSERT_EQ(Screens().top(), dialog.get());
+    tutor.update();
+    EXPECT_FALSE(tutor.shown()) << "over the dialog";
+    Screens().pop_screen();
+    Step();
+    ASSERT_EQ(Screens().top(), m_screen.get());
+
+    Screens().handle_message(kLeftDown, 1, 0);
+    tutor.update();
+    EXPECT_FALSE(tutor.shown()) << "mid-press";
+    Screens().handle_message(kLeftUp, 0, 0);
+    EXPECT_TRUE(m_asked.empty());
+
+    tutor.update();
+    EXPECT_TRUE(tutor.shown());
+}
+
+// A lesson the player was shown before and has not learnt (the room was left and continued, or
+// restarted) waits the remind interval from the tutor's first step, as after its bubble was closed; a
+// lesson never shown may come at once.
+TEST_F(TutorTest, ALessonShownBeforeDoesNotComeBackAtOnceInANewTutor)
+{
+    Configure("tutor/@remind_interval", "5");
+    Show();
+    Player()->count_lesson_shown(kFirstId);
+    const auto seen = Lesson(0, true);
+    const auto fresh = Lesson(1, false);
+    gui::Tutor tutor(Controller(), Desktop(), {seen, fresh});
+    EXPECT_TRUE(seen->seen_before());
+    EXPECT_FALSE(fresh->seen_before());
+    const float start = Game().level_time();
+    fresh->ready = true;
+    tutor.update();
+    ASSERT_TRUE(tutor.shown());
+    Step();
+    EXPECT_EQ(ShownTexts(), std::vector<std::u16string>{u"lesson 1"});
+    StepUntilTheLessonTakesInput();
+    CloseLesson();
+    fresh->ready = false;
+
+    Configure("tutor/@teach_time_interval_min", "0");
+    ASSERT_LT(Game().level_time(), start + 4.9f);
+    Game().update(start + 4.9f - Game().level_time());
+    tutor.update();
+    EXPECT_FALSE(tutor.shown());
+    Game().update(0.1f);
+    tutor.update();
+    ASSERT_TRUE(tutor.shown());
+    Step();
+    EXPECT_EQ(ShownTexts(), std::vector<std::u16string>{u"lesson 0"});
+}
+
 TEST_F(TutorTest, AnOpenCloseUpHoldsTheDesktopsLessonsButNotThoseThatBypassTheGate)
 {
     Show();
@@ -443,6 +585,7 @@ TEST_F(TutorTest, AMiniGameTutorRunsOnTheGamesClockAndPausesIt)
     EXPECT_FALSE(owner->game().is_paused());
     Step();
     ASSERT_NE(LessonScreen(), nullptr);
+    StepUntilTheLessonTakesInput();
     EXPECT_TRUE(owner->game().is_paused());
     CloseLesson();
     EXPECT_FALSE(owner->game().is_paused());

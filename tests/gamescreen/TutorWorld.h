@@ -130,6 +130,15 @@ protected:
             return nullptr;
         return dynamic_cast<gui::TutorTooltip*>(screen->controls().front().get());
     }
+    // Steps until the lesson screen on top has been up for its first half second and takes the input
+    // (the owner pauses then).
+    void StepUntilTheLessonTakesInput()
+    {
+        for (int i = 0; i < 100 && LessonScreen() != nullptr && !LessonScreen()->takes_input(); ++i)
+            Step();
+        ASSERT_NE(LessonScreen(), nullptr);
+        EXPECT_TRUE(LessonScreen()->takes_input());
+    }
     // Closes every bubble of the lesson screen on top and steps until the screen has gone.
     void CloseLesson()
     {

@@ -280,6 +280,9 @@ EventResult ScreenControl::accept_event(events::Event* /*event*/)
 EventResult ScreenControl::handle_event(events::Event* event)
 {
     EventResult result;
+    // A screen stepping aside leaves the pointer to the screens under it.
+    if (m_screen->steps_aside() && dynamic_cast<events::CursorEvent*>(event) != nullptr)
+        return result;
     // A modal screen swallows what reaches its root, so the screens below see it handled.
     if (m_screen->is_modal())
         result.set(true);

@@ -104,8 +104,9 @@ public:
     void set_centered(bool centered);
     bool is_centered() const { return m_centered; }
 
-    // Accepts everything; a modal or top screen's root reports it handled; on the top screen an
-    // unhandled select press, Enter or Escape reaches the screen.
+    // Accepts everything; a modal or top screen's root reports it handled (but what the pointer does
+    // while the screen steps aside); on the top screen an unhandled select press, Enter or Escape
+    // reaches the screen.
     EventResult accept_event(events::Event* event) override;
     EventResult handle_event(events::Event* event) override;
     void draw(Zest::Graphics* g) override;

@@ -64,13 +64,29 @@ bool ScreenSystem::has_pending_pop() const
 void ScreenSystem::push_screen(Screen* screen)
 {
     on_push_requested(screen);
+    step_aside_for_push();
     request({push_screen_action, screen});
 }
 
 void ScreenSystem::push_modal_screen(Screen* screen)
 {
     on_modal_push_requested(screen);
+    step_aside_for_push();
     request({push_modal_screen_action, screen});
+}
+
+void ScreenSystem::step_aside_for_push()
+{
+    // The screen on top once the queue is applied: the top when nothing waits, the screen of the last
+    // queued push; after a queued pop it is not known, and nothing steps aside.
+    Screen* coming_top = top();
+    if (!m_actions.empty()) {
+        const ScreenAction& last = m_actions.back();
+        const bool push = last.type == push_screen_action || last.type == push_modal_screen_action;
+        coming_top = push ? last.screen : nullptr;
+    }
+    if (coming_top != nullptr && coming_top->steps_aside())
+        pop_screen();
 }
 
 void ScreenSystem::pop_screen()

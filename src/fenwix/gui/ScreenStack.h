@@ -50,6 +50,10 @@ public:
     // shown (see ScreenSystem::holds_input). For screens that come up unasked, over a scene the
     // player is acting on.
     virtual bool lets_input_pass_until_shown() const { return false; }
+    // While true the screen only passes over the screens under it: what the pointer does goes on
+    // reaching them, and a screen pushed while it is the top (or the last one queued) takes its place:
+    // it is popped first. For a screen that comes up unasked, in its first moment on the screen.
+    virtual bool steps_aside() const { return false; }
 
 private:
     ScreenSystem* m_system;  // never changes; outlives the screen
@@ -94,7 +98,8 @@ public:
     bool has_pending_pop() const;
 
     // Requests: each calls its hook, queues the action and tells the current top (on_request_covering
-    // when it is not modal, then on_request). The stack is not touched.
+    // when it is not modal, then on_request). The stack is not touched. A push requested while the
+    // screen that will be on top when it is applied steps aside queues that screen's pop first.
     void push_screen(Screen* screen);
     void push_modal_screen(Screen* screen);
     void pop_screen();
@@ -127,6 +132,7 @@ protected:
 
 private:
     void request(ScreenAction action);
+    void step_aside_for_push();
     void apply_actions();
     void apply_push(Screen* screen, bool modal);
     void apply_pop();
