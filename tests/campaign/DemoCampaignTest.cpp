@@ -95,20 +95,21 @@ TEST_F(DemoCampaignTest, IsAGraphOfTwoChaptersWithTheirDialogsScenesAndMiniGames
                    {{K::game, "gallery"},
                     {K::mini_game, "puzzle mini_games/puzzle_demo"},
                     {K::mini_game, "wobblix mini_games/wobblix_demo"}},
-                   {{K::game, "study"},
-                    {K::game, "shed"},
-                    {K::game, "pantry"},
+                   {{K::game, "study"}},
+                   {{K::game, "shed"}},
+                   {{K::game, "pantry"},
                     {K::mini_game, "board_recovery mini_games/board_recovery_demo"},
                     {K::mini_game, "pipe_move mini_games/pipe_move_demo"},
                     {K::scenario_action, "outro"}}}}));
 
     // Each chapter's levels open one after another; the map's buttons are numbered through the campaign.
+    std::size_t button = 0;
     for (std::size_t c = 0; c < campaign.chapters().size(); ++c) {
         const ChapterGraphDescriptor& chapter = campaign.chapters()[c];
-        ASSERT_EQ(chapter.levels_num(), 3u);
-        for (std::size_t l = 0; l < chapter.levels_num(); ++l) {
+        ASSERT_EQ(chapter.levels_num(), chapters[c].size());
+        for (std::size_t l = 0; l < chapter.levels_num(); ++l, ++button) {
             SCOPED_TRACE(testing::Message() << "chapter " << c << " level " << l);
-            EXPECT_EQ(chapter.level(l).level_button_id(), "level" + std::to_string(3 * c + l));
+            EXPECT_EQ(chapter.level(l).level_button_id(), "level" + std::to_string(button));
             EXPECT_EQ(chapter.level(l).level_for_activation(),
                       l == 0 ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{std::int32_t(l - 1)});
         }

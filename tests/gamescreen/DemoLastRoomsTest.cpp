@@ -90,7 +90,7 @@ TEST_F(DemoLastRooms, TheStudysLessonPointsAtTheEaselOnTheScreenWhereverTheRoomI
 
 TEST_F(DemoLastRooms, ThePantrysTasksListReadsOnItsDarkWall)
 {
-    demo_level::DemoLevelWorld world("1;2", "pantry");
+    demo_level::DemoLevelWorld world("1;4", "pantry");
     // Twelve seconds: the tasks list's elements have come in.
     world.Play(750);
     EXPECT_TRUE(MatchesReviewed(world.desktop(), "demo_pantry"));

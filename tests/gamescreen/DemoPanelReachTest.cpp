@@ -60,7 +60,7 @@ void PrintTo(const DemoLevel& level, std::ostream* out)
 
 const DemoLevel demo_levels[] = {
     {"parlour", "0;0"}, {"attic", "0;1"}, {"kitchen", "0;2"}, {"garden", "1;0"},
-    {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;2"},   {"pantry", "1;2"},
+    {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;3"},   {"pantry", "1;4"},
 };
 
 class DemoPanelReach : public test_support::DemoFolderTest {};
@@ -234,8 +234,8 @@ const DemoListCase demo_list_cases[] = {
     {"parlour_by_title", "0;0", "parlour", "by_title"},   {"parlour_by_keys", "0;0", "parlour", "by_keys"},
     {"parlour_by_image", "0;0", "parlour", "by_image"},   {"parlour_by_pairs", "0;0", "parlour", "search_pairs"},
     {"attic", "0;1", "attic", ""},     {"kitchen", "0;2", "kitchen", ""}, {"garden", "1;0", "garden", ""},
-    {"gallery", "1;1", "gallery", ""}, {"study", "1;2", "study", ""},     {"shed", "1;2", "shed", ""},
-    {"pantry", "1;2", "pantry", ""},
+    {"gallery", "1;1", "gallery", ""}, {"study", "1;2", "study", ""},     {"shed", "1;3", "shed", ""},
+    {"pantry", "1;4", "pantry", ""},
 };
 
 class DemoPlacesBesideTheTasksList : public DemoPanelReach, public ::testing::WithParamInterface<DemoListCase> {};

@@ -29,15 +29,16 @@ namespace gui = velko::game::gui;
 namespace logic = velko::game::logic;
 
 struct Room {
+    const char* level_id;
     const char* name;
     logic::PlayMode mode;
     std::size_t items;  // the task's pictures, or 0 for a count
 };
 
 const Room rooms[] = {
-    {"study", logic::PlayMode::by_image, 6},
-    {"shed", logic::PlayMode::by_image, 6},
-    {"pantry", logic::PlayMode::search_pairs, 0},
+    {"1;2", "study", logic::PlayMode::by_image, 6},
+    {"1;3", "shed", logic::PlayMode::by_image, 6},
+    {"1;4", "pantry", logic::PlayMode::search_pairs, 0},
 };
 
 class DemoRoomsScene : public test_support::DemoFolderTest, public ::testing::WithParamInterface<Room> {};
@@ -45,8 +46,8 @@ class DemoRoomsScene : public test_support::DemoFolderTest, public ::testing::Wi
 TEST_P(DemoRoomsScene, EveryObjectIsDrawnAndTheTasksListShowsWhatToFind)
 {
     const Room& room = GetParam();
-    // The second chapter's last level plays the three rooms.
-    demo_level::DemoLevelWorld world("1;2", room.name);
+    // The second chapter's last three levels, a room each.
+    demo_level::DemoLevelWorld world(room.level_id, room.name);
     gui::GameDesktop& desktop = world.desktop();
     ASSERT_EQ(desktop.game().play_params().play_mode(), room.mode);
 

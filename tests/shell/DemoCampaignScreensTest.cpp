@@ -1,7 +1,8 @@
 // The campaign's screens on the built demo: the map with each chapter's own picture, badges, caption, foreground and
 // music; the talk that opens the first level and the letter that opens the second; the level-complete
 // dialog with its records; the mini-game's completion dialog; and their sounds. Nothing is reported
-// missing on the way. The first room's map button, after the talk that opens it, shows the map.
+// missing on the way. The first room's map button, after the talk that opens it, shows the map. The
+// study, the shed and the pantry are each won with a score and records of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "campaign/CampaignPlayer.h"
 #include "campaign/CampaignProgress.h"
 #include "campaign/LevelDescriptor.h"
+#include "campaign/LevelInfo.h"
 #include "campaign/Profile.h"
 #include "campaign/ProfilesList.h"
 #include "campaign/Quests.h"
@@ -43,6 +45,8 @@
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/GameScreen.h"
 #include "gamescreen/Interface.h"
+#include "logic/game/Game.h"
+#include "logic/game/Mission.h"
 #include "shell/CampaignScreen.h"
 #include "shell/ComicsScreen.h"
 #include "shell/Dialogs.h"
@@ -56,6 +60,7 @@
 #include "shell/MainMenuScreen.h"
 #include "shell/QuestDialogScreen.h"
 #include "shell/ResultsScreens.h"
+#include "shell/ScalingGameScreen.h"
 #include "shell/SessionController.h"
 #include "platform/Folders.h"
 #include "platform/WindowMessages.h"
@@ -104,6 +109,36 @@ protected:
             system.pop_screen();
             system.calculate();
         }
+    }
+
+    // One step of the game as the player sees it: the screens calculated, a frame drawn, 16 ms on.
+    void Step(DemoApp& app)
+    {
+        app.screen_system()->calculate();
+        app.DrawFrame();
+        m_now += 16;
+    }
+
+    // A click of the player in the middle of the control.
+    static void Click(gui::ScreenSystem& system, const fenwix::Control& control)
+    {
+        const auto at = control.absolute_position();
+        system.input().set_position(at.x + control.dimensions().width / 2, at.y + control.dimensions().height / 2);
+        fenwix::SelectPressEvent press(&system.input());
+        system.dispatch_event(&press);
+        fenwix::SelectReleaseEvent release(&system.input());
+        system.dispatch_event(&release);
+    }
+
+    // The map's badge of every level of the campaign (its level_button_id), in the campaign's order.
+    static std::vector<std::string> CampaignBadges(gui::SessionControllerBase& controller)
+    {
+        std::vector<std::string> badges;
+        if (const core::CampaignBase* campaign = controller.session().campaign())
+            for (const velko::PooledString& level : campaign->level_ids())
+                badges.push_back(campaign->level(level).level_button_id());
+        EXPECT_EQ(badges.size(), 8u);
+        return badges;
     }
 
     // Where a control lies on the screen, whether two such boxes meet, and a box as text.
@@ -467,8 +502,7 @@ TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMa
     system.calculate();
     ASSERT_EQ(system.top(), map);
     std::vector<std::pair<std::string, fenwix::IntRect>> badges;
-    for (int level = 0; level < 6; ++level) {
-        const std::string id = "level" + std::to_string(level);
+    for (const std::string& id : CampaignBadges(controller)) {
         gui::LevelButton badge(map->control(), "menu/campaign/level-button/" + id, id);
         ASSERT_NE(badge.normal_image(), nullptr) << id;
         const auto at = fenwix::skin()->position("menu/campaign/level-button/" + id);
@@ -541,8 +575,7 @@ TEST_F(DemoCampaignScreens, TheButtonsThatLeaveAScreenStandClearOfTheNextScreens
     gui::CampaignScreen* map = controller.campaign_screen(false, false);
     ASSERT_NO_FATAL_FAILURE(on_top(map, false, [&] {
         at["the map's Back"] = ScreenBox(map->back_button());
-        for (int level = 0; level < 6; ++level) {
-            const std::string id = "level" + std::to_string(level);
+        for (const std::string& id : CampaignBadges(controller)) {
             gui::LevelButton badge(map->control(), "menu/campaign/level-button/" + id, id);
             ASSERT_NE(badge.normal_image(), nullptr) << id;
             const auto corner = fenwix::skin()->position("menu/campaign/level-button/" + id);
@@ -695,7 +728,7 @@ TEST_F(DemoCampaignScreens, TheCampaignsFarewellCoversTheScreenBelowIt)
     LogInAPlayer(session);
     const core::CampaignBase* campaign = session.campaign();
     ASSERT_NE(campaign, nullptr);
-    const auto& last = campaign->level(velko::PooledString("1;2")).actions().back();
+    const auto& last = campaign->level(velko::PooledString("1;4")).actions().back();
     ASSERT_EQ(last.kind(), core::LevelActionKind::scenario_action);
     const auto& farewell = dynamic_cast<const core::LevelActionData_ScenarioAction&>(*last.data());
     EXPECT_EQ(farewell.id, "outro");
@@ -741,9 +774,10 @@ TEST_F(DemoCampaignScreens, EachChapterShowsItsOwnMapWithItsBadgesOnItsRoad)
 
     // The map's own picture (without the badges), as a chapter's first badge shows it.
     std::vector<std::vector<std::uint32_t>> maps;
+    std::size_t button_number = 0;
     for (std::size_t chapter = 0; chapter < 2; ++chapter) {
-        ASSERT_EQ(campaign->levels_num(chapter), 3u);
-        for (std::size_t level = 0; level < 3; ++level) {
+        ASSERT_EQ(campaign->levels_num(chapter), chapter == 0 ? 3u : 5u);
+        for (std::size_t level = 0; level < campaign->levels_num(chapter); ++level, ++button_number) {
             const velko::PooledString id(std::to_string(chapter) + ";" + std::to_string(level));
             SCOPED_TRACE(id.str());
             gui::CampaignScreen* map = controller.campaign_screen(false, false);
@@ -752,7 +786,7 @@ TEST_F(DemoCampaignScreens, EachChapterShowsItsOwnMapWithItsBadgesOnItsRoad)
             ASSERT_EQ(system.top(), map);
             ASSERT_EQ(map->level_buttons().size(), 1u);
             const gui::LevelButton& badge = *map->level_buttons()[0];
-            const std::string button = "level" + std::to_string(3 * chapter + level);
+            const std::string button = "level" + std::to_string(button_number);
             EXPECT_EQ(badge.button_id(), button);
             ASSERT_NE(badge.normal_image(), nullptr);
             ASSERT_NE(map->background(), nullptr);
@@ -780,7 +814,7 @@ TEST_F(DemoCampaignScreens, EachChapterShowsItsOwnMapWithItsBadgesOnItsRoad)
             system.pop_screen();
             system.calculate();
 
-            if (chapter == 1 && level == 2)
+            if (chapter == 1 && level + 1 == campaign->levels_num(chapter))
                 break;
             progress.set_level_id_curr(id);
             for (std::uint32_t action = 0; action < campaign->level(id).actions().size(); ++action)
@@ -810,19 +844,8 @@ TEST_F(DemoCampaignScreens, TheFirstRoomsMapButtonAfterTheTalkShowsTheMap)
     gui::SessionControllerBase& controller = *system.session_controller();
     const auto player = LogInAPlayer(controller.session(), true);
     ASSERT_NE(player, nullptr);
-    const auto step = [&] {
-        system.calculate();
-        app.DrawFrame();
-        m_now += 16;
-    };
-    const auto click = [&](const fenwix::Control& control) {
-        const auto at = control.absolute_position();
-        system.input().set_position(at.x + control.dimensions().width / 2, at.y + control.dimensions().height / 2);
-        fenwix::SelectPressEvent press(&system.input());
-        system.dispatch_event(&press);
-        fenwix::SelectReleaseEvent release(&system.input());
-        system.dispatch_event(&release);
-    };
+    const auto step = [&] { Step(app); };
+    const auto click = [&](const fenwix::Control& control) { Click(system, control); };
     gui::CampaignScreen* map = controller.campaign_screen(false, false);
     system.push_screen(map);
     step();
@@ -870,6 +893,98 @@ TEST_F(DemoCampaignScreens, TheFirstRoomsMapButtonAfterTheTalkShowsTheMap)
     EXPECT_EQ(dynamic_cast<gui::GamePauseScreen*>(system.top()), nullptr);
     EXPECT_FALSE(system.contains(room));
     EXPECT_TRUE(player->progress()->level_id_curr().empty());
+}
+
+// The study, the shed and the pantry, as a player meets them from the map, each won at once: a won
+// room's score before its bonuses is what that room earned (nothing, here), not the rooms before it
+// too, and the records its dialog opens list the player once, with the room's own total.
+TEST_F(DemoCampaignScreens, TheLastRoomsAreEachScoredAndRecordedOnTheirOwn)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::SessionControllerBase& controller = *system.session_controller();
+    core::Session& session = controller.session();
+    const auto player = LogInAPlayer(session, true);
+    ASSERT_NE(player, nullptr);
+    core::CampaignProgressBase& progress = *player->progress();
+    const core::CampaignBase* campaign = session.campaign();
+    ASSERT_NE(campaign, nullptr);
+    const auto step = [&] { Step(app); };
+    const auto click = [&](const fenwix::Control& control) { Click(system, control); };
+
+    // Every level before the study's is done.
+    for (int level = 0; level < 20; ++level) {
+        const std::vector<velko::PooledString> offered = progress.levels_to_offer();
+        ASSERT_FALSE(offered.empty());
+        const auto& actions = campaign->level(offered.front()).actions();
+        ASSERT_FALSE(actions.empty());
+        const auto* game = dynamic_cast<const core::LevelActionData_Game*>(actions.front().data().get());
+        if (game != nullptr && game->fname == "study")
+            break;
+        progress.set_level_id_curr(offered.front());
+        for (std::uint32_t action = 0; action < actions.size(); ++action)
+            progress.on_action_done(offered.front(), action);
+        progress.close_level(offered.front());
+    }
+
+    gui::CampaignScreen* map = controller.campaign_screen(false, false);
+    system.push_screen(map);
+    step();
+    ASSERT_EQ(system.top(), map);
+    for (const std::string room : {"study", "shed", "pantry"}) {
+        SCOPED_TRACE(room);
+        // The room, loaded behind its loading screen: the map's next level, unless it came at once. The
+        // won room's zoom into its frame waits for a click once it has ended.
+        gui::GameScreen* screen = nullptr;
+        bool started = false;
+        for (int i = 0; i < 3000 && (screen == nullptr || !screen->desktop().is_enabled()); ++i) {
+            if (auto* zoom = dynamic_cast<gui::ScalingGameScreen*>(system.top()); zoom != nullptr && i % 60 == 59)
+                click(*zoom->control());
+            if (!started && system.top() == map && system.is_idle() && !progress.levels_to_offer().empty()) {
+                started = true;
+                map->campaign_manager().start_level(progress.levels_to_offer().front());
+            }
+            step();
+            screen = dynamic_cast<gui::GameScreen*>(system.top());
+        }
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->desktop().level_info().name(), room);
+        screen->desktop().game().mission()->cheat_complete();
+
+        gui::LevelCompleteScreen* won = nullptr;
+        for (int i = 0; i < 3000 && (won == nullptr || won->push_effect() != nullptr); ++i) {
+            step();
+            won = dynamic_cast<gui::LevelCompleteScreen*>(system.top());
+        }
+        ASSERT_NE(won, nullptr);
+        EXPECT_EQ(won->level_id(), screen->desktop().level_info().level_id());
+        EXPECT_EQ(won->level_score(), 0);
+        ASSERT_TRUE(won->has_result());
+        std::int32_t rows = 0;
+        for (const gui::LevelCompleteScreen::BonusRow& row : won->bonus_rows())
+            rows += row.value;
+        EXPECT_EQ(won->total_score(), rows);
+
+        won->on_records();
+        step();
+        auto* records = dynamic_cast<gui::LevelRecordsScreen*>(system.top());
+        ASSERT_NE(records, nullptr);
+        std::vector<std::u16string> players_scores;
+        for (std::size_t i = 0; i + 1 < records->spots().size(); i += 2)
+            if (records->spots()[i]->text() == u"Demo")
+                players_scores.push_back(records->spots()[i + 1]->text());
+        EXPECT_EQ(players_scores, std::vector<std::u16string>{velko::wide_string(std::to_string(won->total_score()))});
+        for (int i = 0; i < 200 && records->push_effect() != nullptr; ++i)
+            step();
+        click(records->ok_button());
+        for (int i = 0; i < 200 && (system.top() != won || won->push_effect() != nullptr); ++i)
+            step();
+        ASSERT_EQ(system.top(), won);
+        click(*won->button("/continue"));
+        step();
+    }
 }
 
 } } // namespace

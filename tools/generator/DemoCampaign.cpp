@@ -124,8 +124,9 @@ float noise(float x, float y)
     return top + (bottom - top) * sy;
 }
 
-// The levels' places on the map: the middles of their badges (the skin's level-button positions
-// plus half a badge).
+// The places the road runs through: the middles of levels' badges (the skin's level-button positions
+// plus half a badge). A chapter with more levels than places has the others' badges on the road
+// between them.
 constexpr int kBadge = 96;
 using Place = std::array<float, 2>;
 using Places = std::array<Place, 3>;
@@ -286,7 +287,8 @@ const MapLook kChapter0{{{{230, 560}, {470, 330}, {800, 500}}},
                         46, 0xC0FFEE11u, {0.22f, 0.40f, 0.20f, 0.9f}, {0.35f, 0.24f, 0.12f, 0.9f},
                         {0.42f, 0.24f, 0.10f, 0.9f}, 925.0f, 590.0f};
 // The second chapter, the grounds in autumn: a paler, greyer sheet with slate mountains, a lake and
-// rust-coloured woods. The places: the garden, the gallery, and the study with the shed and the pantry.
+// rust-coloured woods. The places: the garden, the gallery and the pantry; the study and the shed stand
+// on the road between the gallery and the pantry.
 const MapLook kChapter1{{{{190, 330}, {648, 560}, {830, 300}}},
                         {0.90f, 0.87f, 0.76f, 1}, {0.70f, 0.66f, 0.55f, 1}, {0.33f, 0.30f, 0.26f, 1},
                         {0.40f, 0.44f, 0.50f, 0.6f}, 4, 120.0f, 26.0f, true,
@@ -373,10 +375,11 @@ void generate_campaign_images(const std::filesystem::path& demo)
 
     const fs::path badges = demo / "data" / "gui" / "buttons" / "levels";
     make_folder(badges);
-    // Numbered through the campaign: 1 to 3 in the first chapter, 4 to 6 in the second.
-    const int per_chapter = int(kChapter0.places.size());
-    for (int number = 1; number <= 2 * per_chapter; ++number) {
-        const bool second = number > per_chapter;
+    // Numbered through the campaign: 1 to 3 in the first chapter, 4 to 8 in the second (the study, the
+    // shed and the pantry are levels of their own, on the road's last stretch; skin_en.xml).
+    constexpr int first_chapter = 3, levels = 8;
+    for (int number = 1; number <= levels; ++number) {
+        const bool second = number > first_chapter;
         draw_badge(number, second, false).write(badges / (std::to_string(number) + "-normal.png"));
         draw_badge(number, second, true).write(badges / (std::to_string(number) + "-normal-active.png"));
     }
