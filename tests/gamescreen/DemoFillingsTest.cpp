@@ -80,7 +80,7 @@ void PrintTo(const Room& room, std::ostream* out)
 
 const Room rooms[] = {
     {"parlour", "0;0"}, {"attic", "0;1"}, {"kitchen", "0;2"}, {"garden", "1;0"},
-    {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;2"},   {"pantry", "1;2"},
+    {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;3"},   {"pantry", "1;4"},
 };
 
 int seeds_per_set()

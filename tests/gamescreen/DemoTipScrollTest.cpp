@@ -31,7 +31,7 @@ void PrintTo(const ScrollingRoom& room, std::ostream* out)
     *out << room.name;
 }
 
-const ScrollingRoom scrolling_rooms[] = {{"parlour", "0;0"}, {"study", "1;2"}, {"shed", "1;2"}, {"pantry", "1;2"}};
+const ScrollingRoom scrolling_rooms[] = {{"parlour", "0;0"}, {"study", "1;2"}, {"shed", "1;3"}, {"pantry", "1;4"}};
 
 // An object shown in the room whose visible pixels lie wholly beyond the view's left edge (or its
 // right edge) with a transparent margin on the side towards the view; nullptr when there is none.

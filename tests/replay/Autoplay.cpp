@@ -133,7 +133,7 @@ struct DemoRoom {
 };
 constexpr DemoRoom demo_rooms[] = {
     {"parlour", "0;0"}, {"attic", "0;1"}, {"kitchen", "0;2"}, {"garden", "1;0"},
-    {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;2"},   {"pantry", "1;2"},
+    {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;3"},   {"pantry", "1;4"},
 };
 constexpr std::size_t demo_room_count = sizeof(demo_rooms) / sizeof(demo_rooms[0]);
 
