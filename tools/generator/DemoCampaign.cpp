@@ -373,13 +373,15 @@ void generate_campaign_images(const std::filesystem::path& demo)
 
     const fs::path badges = demo / "data" / "gui" / "buttons" / "levels";
     make_folder(badges);
-    // Numbered through the campaign: 1 to 3 in the first chapter, 4 to 6 in the second.
+    // Each chapter numbers its own levels from 1, in its own seal: chapter<c>-<n>-normal.png and
+    // -normal-active.png.
     const int per_chapter = int(kChapter0.places.size());
-    for (int number = 1; number <= 2 * per_chapter; ++number) {
-        const bool second = number > per_chapter;
-        draw_badge(number, second, false).write(badges / (std::to_string(number) + "-normal.png"));
-        draw_badge(number, second, true).write(badges / (std::to_string(number) + "-normal-active.png"));
-    }
+    for (int chapter = 0; chapter < 2; ++chapter)
+        for (int number = 1; number <= per_chapter; ++number) {
+            const std::string name = "chapter" + std::to_string(chapter) + "-" + std::to_string(number);
+            draw_badge(number, chapter == 1, false).write(badges / (name + "-normal.png"));
+            draw_badge(number, chapter == 1, true).write(badges / (name + "-normal-active.png"));
+        }
 }
 
 } // namespace seekscape::demo
