@@ -1259,27 +1259,87 @@ bool client_cursor(WindowHandle window, ClientCursor& out)
     return true;
 }
 
-void take_mouse_position(WindowHandle window)
+namespace {
+
+// Where the pointer is now in the window's pixels; false where that is not known.
+bool pointer_in_window(WindowHandle window, SDL_Window* sdl, std::int32_t& x, std::int32_t& y)
 {
-    SDL_Window* sdl = sdl_of(window);
-    if (sdl == nullptr)
-        return;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
     // SDL's own idea of the place is where the last move put the pointer relative to the window as it
     // was then: after the window moved or resized under a still pointer it is stale. An X server says
     // where the pointer is now.
-    if (!detail::x11_take_pointer(sdl, x, y)) {
-        if (window_under_mouse() == window)
-            SDL_GetMouseState(&x, &y);
-        else if (knows_global_mouse())
-            desktop_mouse_in(sdl, x, y);
-        else
-            return;
+    if (detail::x11_take_pointer(sdl, x, y))
+        return true;
+    if (window_under_mouse() == window) {
+        SDL_GetMouseState(&x, &y);
+        return true;
     }
+    if (knows_global_mouse()) {
+        desktop_mouse_in(sdl, x, y);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool take_mouse_position(WindowHandle window)
+{
+    SDL_Window* sdl = sdl_of(window);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (sdl == nullptr || !pointer_in_window(window, sdl, x, y))
+        return false;
     // SDL keeps its own position in the window's pixels; input uses the logical ones.
     to_logical(sdl, x, y);
     note_mouse(x, y);
+    return true;
+}
+
+bool pointer_on_client(WindowHandle window, PointerPlace& place)
+{
+    SDL_Window* sdl = sdl_of(window);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (sdl == nullptr || !pointer_in_window(window, sdl, x, y))
+        return false;
+    std::int32_t origin_x = 0;
+    std::int32_t origin_y = 0;
+    SDL_GetWindowPosition(sdl, &origin_x, &origin_y);
+    place.desktop_x = origin_x + x;
+    place.desktop_y = origin_y + y;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!logical_size(sdl, width, height))
+        SDL_GetWindowSize(sdl, &width, &height);
+    to_logical(sdl, x, y);
+    place.x = x;
+    place.y = y;
+    return x >= 0 && y >= 0 && x < width && y < height;
+}
+
+bool warp_mouse(WindowHandle window, std::int32_t x, std::int32_t y)
+{
+    SDL_Window* sdl = sdl_of(window);
+    if (sdl == nullptr)
+        return false;
+    std::int32_t pixel_x = x;
+    std::int32_t pixel_y = y;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (logical_size(sdl, width, height)) {
+        // The middle of the logical point's pixels, so that reading it back gives the point.
+        int window_x = 0;
+        int window_y = 0;
+        SDL_RenderLogicalToWindow(SDL_GetRenderer(sdl), float(x) + 0.5f, float(y) + 0.5f, &window_x, &window_y);
+        pixel_x = window_x;
+        pixel_y = window_y;
+    }
+    SDL_WarpMouseInWindow(sdl, pixel_x, pixel_y);
+    // The move the warp makes is this call's own, the point itself: not heard again as a move.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+    note_mouse(x, y);
+    return true;
 }
 
 bool queue_mouse_move(WindowHandle window)

@@ -694,6 +694,16 @@ void ZestAppBase::SwitchScreenMode(bool wantWindowed, bool is3D, bool force)
         Set3DAcceleration(is3D, true);
         return;
     }
+    // What the pointer rests on stays under it: a window opens around it as far as the desktop's
+    // work area lets it, and the pointer is put back on it wherever the screen ends up. Otherwise
+    // the next click lands on whatever the switch moved there (a dialog's box the player has just
+    // ticked jumps away from under the pointer).
+    platform::PointerPlace pointer;
+    const bool keepPointer = !mPlayingDemo && mHWnd != 0 && platform::pointer_on_client(mHWnd, pointer);
+    if (keepPointer && wantWindowed) {
+        mPreferredX = pointer.desktop_x - pointer.x;
+        mPreferredY = pointer.desktop_y - pointer.y;
+    }
     Set3DAcceleration(is3D, false);
     mWantWindowed = wantWindowed;
     CreateMainWindow();
@@ -704,6 +714,8 @@ void ZestAppBase::SwitchScreenMode(bool wantWindowed, bool is3D, bool force)
         platform::show_window(mHWnd, ShowCommand::Show);
         platform::bring_to_foreground(mHWnd);
     }
+    if (keepPointer)
+        platform::warp_mouse(mHWnd, pointer.x, pointer.y);
     // The window changed under a pointer that did not move: the pointer is drawn where the mouse
     // is now, not where the old window's coordinates put it, before the mouse first moves. The move
     // tells the widgets and a pointer the game draws itself, which follow the moves only.
