@@ -502,53 +502,51 @@ void queue_due_timers()
     }
 }
 
+} // namespace
+
 // ---- Message boxes ---------------------------------------------------------------------------
 
-struct BoxButton {
-    MessageAnswer answer;
-    const char* text;
-    Uint32 flags;
-};
+namespace detail {
 
-MessageAnswer sdl_message_box(const MessageBoxRequest& request)
+std::vector<MessageBoxButton> message_box_buttons(const MessageBoxRequest& request)
 {
-    std::vector<BoxButton> buttons;
     switch (request.buttons) {
     case MessageButtons::Ok:
-        buttons = {{MessageAnswer::Ok, request.ok_text.empty() ? "OK" : request.ok_text.c_str(),
-                    SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
-        break;
+        return {{MessageAnswer::Ok, request.ok_text.empty() ? "OK" : request.ok_text, true, true}};
     case MessageButtons::RetryCancel:
-        buttons = {{MessageAnswer::Retry, "Retry", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::Cancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
-        break;
+        return {{MessageAnswer::Retry, "Retry", true, false}, {MessageAnswer::Cancel, "Cancel", false, true}};
     case MessageButtons::AbortRetryIgnore:
-        buttons = {{MessageAnswer::Abort, "Abort", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT},
-                   {MessageAnswer::Retry, "Retry", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::Ignore, "Ignore", 0}};
-        break;
+        return {{MessageAnswer::Abort, "Abort", false, true},
+                {MessageAnswer::Retry, "Retry", true, false},
+                {MessageAnswer::Ignore, "Ignore", false, false}};
     case MessageButtons::YesNo:
-        buttons = {{MessageAnswer::Yes, "Yes", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::No, "No", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
-        break;
+        return {{MessageAnswer::Yes, "Yes", true, false}, {MessageAnswer::No, "No", false, true}};
     case MessageButtons::OkCancel:
-        buttons = {{MessageAnswer::Ok, "OK", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::Cancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
-        break;
+        return {{MessageAnswer::Ok, "OK", true, false}, {MessageAnswer::Cancel, "Cancel", false, true}};
     case MessageButtons::YesNoCancel:
-        buttons = {{MessageAnswer::Yes, "Yes", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::No, "No", 0},
-                   {MessageAnswer::Cancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
-        break;
+        return {{MessageAnswer::Yes, "Yes", true, false},
+                {MessageAnswer::No, "No", false, false},
+                {MessageAnswer::Cancel, "Cancel", false, true}};
     case MessageButtons::CancelTryContinue:
-        buttons = {{MessageAnswer::Cancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT},
-                   {MessageAnswer::TryAgain, "Try Again", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::Continue, "Continue", 0}};
-        break;
+        return {{MessageAnswer::Cancel, "Cancel", false, true},
+                {MessageAnswer::TryAgain, "Try Again", true, false},
+                {MessageAnswer::Continue, "Continue", false, false}};
     }
+    return {{MessageAnswer::Ok, "OK", true, true}};
+}
+
+MessageAnswer system_message_box(const MessageBoxRequest& request)
+{
+    const std::vector<MessageBoxButton> buttons = message_box_buttons(request);
     std::vector<SDL_MessageBoxButtonData> data;
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-        data.push_back({buttons[i].flags, static_cast<int>(i), buttons[i].text});
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        Uint32 flags = 0;
+        if (buttons[i].return_key)
+            flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (buttons[i].escape_key)
+            flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back({flags, static_cast<int>(i), buttons[i].text.c_str()});
+    }
     SDL_MessageBoxData box{};
     box.flags = (request.error_icon     ? SDL_MESSAGEBOX_ERROR
                  : request.warning_icon ? SDL_MESSAGEBOX_WARNING
@@ -561,18 +559,26 @@ MessageAnswer sdl_message_box(const MessageBoxRequest& request)
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0)
-        return default_message_box(request);
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+        // SDL's box draws on X with the server's core fonts, which a bare server lacks: drawn here
+        // then, and written out only where nothing can be shown.
+        const MessageAnswer drawn = drawn_message_box(request, buttons);
+        return drawn != MessageAnswer::NotShown ? drawn : default_message_box(request);
+    }
     // Closing the box without a button is the Escape button's answer.
     if (chosen < 0 || chosen >= static_cast<int>(buttons.size())) {
-        for (const BoxButton& button : buttons) {
-            if ((button.flags & SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT) != 0)
+        for (const MessageBoxButton& button : buttons) {
+            if (button.escape_key)
                 return button.answer;
         }
         return MessageAnswer::NotShown;
     }
     return buttons[static_cast<std::size_t>(chosen)].answer;
 }
+
+} // namespace detail
+
+namespace {
 
 // Drivers without a screen keep the default box: SDL would look for another way to show one and
 // might block a headless run.
@@ -630,7 +636,7 @@ bool video_init(std::string& error)
     }
     state.video = true;
     if (driver_has_screen()) {
-        state.previous_message_boxes = set_message_box_handler(&sdl_message_box);
+        state.previous_message_boxes = set_message_box_handler(&detail::system_message_box);
         state.own_message_boxes = true;
     }
     return true;
