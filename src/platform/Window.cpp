@@ -1267,6 +1267,30 @@ bool client_cursor(WindowHandle window, ClientCursor& out)
 
 namespace {
 
+// The renderer's logical size and scale are in force while it draws to the window; a render device
+// that left a texture as the target (the 3D path) has them put aside. Held over a conversion of the
+// pointer's place, and the target given back after it.
+class OnWindowRendering {
+public:
+    explicit OnWindowRendering(SDL_Window* sdl)
+        : m_renderer(SDL_GetRenderer(sdl)), m_target(m_renderer != nullptr ? SDL_GetRenderTarget(m_renderer) : nullptr)
+    {
+        if (m_target != nullptr && SDL_SetRenderTarget(m_renderer, nullptr) != 0)
+            m_target = nullptr;
+    }
+    ~OnWindowRendering()
+    {
+        if (m_target != nullptr)
+            SDL_SetRenderTarget(m_renderer, m_target);
+    }
+    OnWindowRendering(const OnWindowRendering&) = delete;
+    OnWindowRendering& operator=(const OnWindowRendering&) = delete;
+
+private:
+    SDL_Renderer* m_renderer;
+    SDL_Texture* m_target;
+};
+
 // Where the pointer is now in the window's pixels; false where that is not known.
 bool pointer_in_window(WindowHandle window, SDL_Window* sdl, std::int32_t& x, std::int32_t& y)
 {
@@ -1296,6 +1320,7 @@ bool take_mouse_position(WindowHandle window)
     if (sdl == nullptr || !pointer_in_window(window, sdl, x, y))
         return false;
     // SDL keeps its own position in the window's pixels; input uses the logical ones.
+    const OnWindowRendering rendering(sdl);
     to_logical(sdl, x, y);
     note_mouse(x, y);
     return true;
@@ -1313,6 +1338,7 @@ bool pointer_on_client(WindowHandle window, PointerPlace& place)
     SDL_GetWindowPosition(sdl, &origin_x, &origin_y);
     place.desktop_x = origin_x + x;
     place.desktop_y = origin_y + y;
+    const OnWindowRendering rendering(sdl);
     std::int32_t width = 0;
     std::int32_t height = 0;
     if (!logical_size(sdl, width, height))
@@ -1332,6 +1358,7 @@ bool warp_mouse(WindowHandle window, std::int32_t x, std::int32_t y)
     std::int32_t pixel_y = y;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    const OnWindowRendering rendering(sdl);
     if (logical_size(sdl, width, height)) {
         // The middle of the logical point's pixels, so that reading it back gives the point.
         int window_x = 0;
@@ -1355,8 +1382,11 @@ bool queue_mouse_move(WindowHandle window)
         return false;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!logical_size(sdl, width, height))
-        SDL_GetWindowSize(sdl, &width, &height);
+    {
+        const OnWindowRendering rendering(sdl);
+        if (!logical_size(sdl, width, height))
+            SDL_GetWindowSize(sdl, &width, &height);
+    }
     const std::int32_t x = g_mouse_x.load();
     const std::int32_t y = g_mouse_y.load();
     if (x < 0 || y < 0 || x >= width || y >= height)

@@ -350,6 +350,52 @@ TEST_F(WindowLayer, TakesThePointersPositionWithoutAMoveWhereItIsKnown)
     EXPECT_EQ(x, 50);
 }
 
+// The 3D path leaves a texture as its renderer's target, which puts the logical size aside: the
+// pointer's place is still taken, read and put in the logical coordinates the window's input uses,
+// and the target is the texture again afterwards.
+TEST_F(WindowLayer, ThePointersPlaceIsInLogicalCoordinatesWhileATextureIsTheTarget)
+{
+    SDL_Window* sdl = detail::sdl_window(m_window);
+    SDL_Renderer* renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    // The 320 x 240 window shows a 160 x 120 screen.
+    ASSERT_EQ(SDL_RenderSetLogicalSize(renderer, 160, 120), 0) << SDL_GetError();
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 64, 64);
+    ASSERT_NE(target, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_SetRenderTarget(renderer, target), 0) << SDL_GetError();
+    push_and_pump({window_event(SDL_WINDOWEVENT_ENTER)});
+    SDL_WarpMouseInWindow(sdl, 200, 100);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    EXPECT_TRUE(take_mouse_position(m_window));
+    mouse_position(x, y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 50);
+    PointerPlace place;
+    EXPECT_TRUE(pointer_on_client(m_window, place));
+    EXPECT_EQ(place.x, 100);
+    EXPECT_EQ(place.y, 50);
+    EXPECT_EQ(SDL_GetRenderTarget(renderer), target);
+
+    // Put on the screen's (30, 40): the window's pixels (61, 81), the middle of the point's.
+    EXPECT_TRUE(warp_mouse(m_window, 30, 40));
+    int pixel_x = 0;
+    int pixel_y = 0;
+    SDL_GetMouseState(&pixel_x, &pixel_y);
+    EXPECT_EQ(pixel_x, 61);
+    EXPECT_EQ(pixel_y, 81);
+    mouse_position(x, y);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    EXPECT_EQ(SDL_GetRenderTarget(renderer), target);
+    SDL_DestroyTexture(target);
+    SDL_DestroyRenderer(renderer);
+}
+
 // A window changed under a still pointer: a move to the latest position is queued, with the buttons
 // held, so that whatever follows the moves learns the place; none for a place off the client area.
 TEST_F(WindowLayer, QueuesAMoveToTheLatestPositionOnlyOverTheClientArea)
