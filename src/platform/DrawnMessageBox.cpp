@@ -4,10 +4,11 @@
 // gives for "sans-serif"; the window shows a surface of its own, so no renderer is needed.
 #include "platform/WindowInternal.h"
 
+#include "platform/FontFiles.h"
+
 #include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -75,24 +76,10 @@ public:
             m_library = nullptr;
             return;
         }
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-        if (pattern == nullptr)
-            return;
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (match == nullptr)
-            return;
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            if (FT_New_Face(m_library, reinterpret_cast<const char*>(file), index, &m_face) != 0)
-                m_face = nullptr;
-        }
-        FcPatternDestroy(match);
+        FontFile file;
+        if (find_font_file("sans-serif", false, false, file) &&
+            FT_New_Face(m_library, file.path.c_str(), file.index, &m_face) != 0)
+            m_face = nullptr;
     }
     ~Font()
     {
