@@ -502,53 +502,51 @@ void queue_due_timers()
     }
 }
 
+} // namespace
+
 // ---- Message boxes ---------------------------------------------------------------------------
 
-struct BoxButton {
-    MessageAnswer answer;
-    const char* text;
-    Uint32 flags;
-};
+namespace detail {
 
-MessageAnswer sdl_message_box(const MessageBoxRequest& request)
+std::vector<MessageBoxButton> message_box_buttons(const MessageBoxRequest& request)
 {
-    std::vector<BoxButton> buttons;
     switch (request.buttons) {
     case MessageButtons::Ok:
-        buttons = {{MessageAnswer::Ok, request.ok_text.empty() ? "OK" : request.ok_text.c_str(),
-                    SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
-        break;
+        return {{MessageAnswer::Ok, request.ok_text.empty() ? "OK" : request.ok_text, true, true}};
     case MessageButtons::RetryCancel:
-        buttons = {{MessageAnswer::Retry, "Retry", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::Cancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
-        break;
+        return {{MessageAnswer::Retry, "Retry", true, false}, {MessageAnswer::Cancel, "Cancel", false, true}};
     case MessageButtons::AbortRetryIgnore:
-        buttons = {{MessageAnswer::Abort, "Abort", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT},
-                   {MessageAnswer::Retry, "Retry", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::Ignore, "Ignore", 0}};
-        break;
+        return {{MessageAnswer::Abort, "Abort", false, true},
+                {MessageAnswer::Retry, "Retry", true, false},
+                {MessageAnswer::Ignore, "Ignore", false, false}};
     case MessageButtons::YesNo:
-        buttons = {{MessageAnswer::Yes, "Yes", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::No, "No", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
-        break;
+        return {{MessageAnswer::Yes, "Yes", true, false}, {MessageAnswer::No, "No", false, true}};
     case MessageButtons::OkCancel:
-        buttons = {{MessageAnswer::Ok, "OK", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::Cancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
-        break;
+        return {{MessageAnswer::Ok, "OK", true, false}, {MessageAnswer::Cancel, "Cancel", false, true}};
     case MessageButtons::YesNoCancel:
-        buttons = {{MessageAnswer::Yes, "Yes", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::No, "No", 0},
-                   {MessageAnswer::Cancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}};
-        break;
+        return {{MessageAnswer::Yes, "Yes", true, false},
+                {MessageAnswer::No, "No", false, false},
+                {MessageAnswer::Cancel, "Cancel", false, true}};
     case MessageButtons::CancelTryContinue:
-        buttons = {{MessageAnswer::Cancel, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT},
-                   {MessageAnswer::TryAgain, "Try Again", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT},
-                   {MessageAnswer::Continue, "Continue", 0}};
-        break;
+        return {{MessageAnswer::Cancel, "Cancel", false, true},
+                {MessageAnswer::TryAgain, "Try Again", true, false},
+                {MessageAnswer::Continue, "Continue", false, false}};
     }
+    return {{MessageAnswer::Ok, "OK", true, true}};
+}
+
+MessageAnswer system_message_box(const MessageBoxRequest& request)
+{
+    const std::vector<MessageBoxButton> buttons = message_box_buttons(request);
     std::vector<SDL_MessageBoxButtonData> data;
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-        data.push_back({buttons[i].flags, static_cast<int>(i), buttons[i].text});
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        Uint32 flags = 0;
+        if (buttons[i].return_key)
+            flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (buttons[i].escape_key)
+            flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back({flags, static_cast<int>(i), buttons[i].text.c_str()});
+    }
     SDL_MessageBoxData box{};
     box.flags = (request.error_icon     ? SDL_MESSAGEBOX_ERROR
                  : request.warning_icon ? SDL_MESSAGEBOX_WARNING
@@ -561,18 +559,26 @@ MessageAnswer sdl_message_box(const MessageBoxRequest& request)
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0)
-        return default_message_box(request);
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+        // SDL's box draws on X with the server's core fonts, which a bare server lacks: drawn here
+        // then, and written out only where nothing can be shown.
+        const MessageAnswer drawn = drawn_message_box(request, buttons);
+        return drawn != MessageAnswer::NotShown ? drawn : default_message_box(request);
+    }
     // Closing the box without a button is the Escape button's answer.
     if (chosen < 0 || chosen >= static_cast<int>(buttons.size())) {
-        for (const BoxButton& button : buttons) {
-            if ((button.flags & SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT) != 0)
+        for (const MessageBoxButton& button : buttons) {
+            if (button.escape_key)
                 return button.answer;
         }
         return MessageAnswer::NotShown;
     }
     return buttons[static_cast<std::size_t>(chosen)].answer;
 }
+
+} // namespace detail
+
+namespace {
 
 // Drivers without a screen keep the default box: SDL would look for another way to show one and
 // might block a headless run.
@@ -630,7 +636,7 @@ bool video_init(std::string& error)
     }
     state.video = true;
     if (driver_has_screen()) {
-        state.previous_message_boxes = set_message_box_handler(&sdl_message_box);
+        state.previous_message_boxes = set_message_box_handler(&detail::system_message_box);
         state.own_message_boxes = true;
     }
     return true;
@@ -1259,27 +1265,114 @@ bool client_cursor(WindowHandle window, ClientCursor& out)
     return true;
 }
 
-void take_mouse_position(WindowHandle window)
+namespace {
+
+// The renderer's logical size and scale are in force while it draws to the window; a render device
+// that left a texture as the target (the 3D path) has them put aside. Held over a conversion of the
+// pointer's place, and the target given back after it.
+class OnWindowRendering {
+public:
+    explicit OnWindowRendering(SDL_Window* sdl)
+        : m_renderer(SDL_GetRenderer(sdl)), m_target(m_renderer != nullptr ? SDL_GetRenderTarget(m_renderer) : nullptr)
+    {
+        if (m_target != nullptr && SDL_SetRenderTarget(m_renderer, nullptr) != 0)
+            m_target = nullptr;
+    }
+    ~OnWindowRendering()
+    {
+        if (m_target != nullptr)
+            SDL_SetRenderTarget(m_renderer, m_target);
+    }
+    OnWindowRendering(const OnWindowRendering&) = delete;
+    OnWindowRendering& operator=(const OnWindowRendering&) = delete;
+
+private:
+    SDL_Renderer* m_renderer;
+    SDL_Texture* m_target;
+};
+
+// Where the pointer is now in the window's pixels; false where that is not known.
+bool pointer_in_window(WindowHandle window, SDL_Window* sdl, std::int32_t& x, std::int32_t& y)
 {
-    SDL_Window* sdl = sdl_of(window);
-    if (sdl == nullptr)
-        return;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
     // SDL's own idea of the place is where the last move put the pointer relative to the window as it
     // was then: after the window moved or resized under a still pointer it is stale. An X server says
     // where the pointer is now.
-    if (!detail::x11_take_pointer(sdl, x, y)) {
-        if (window_under_mouse() == window)
-            SDL_GetMouseState(&x, &y);
-        else if (knows_global_mouse())
-            desktop_mouse_in(sdl, x, y);
-        else
-            return;
+    if (detail::x11_take_pointer(sdl, x, y))
+        return true;
+    if (window_under_mouse() == window) {
+        SDL_GetMouseState(&x, &y);
+        return true;
     }
+    if (knows_global_mouse()) {
+        desktop_mouse_in(sdl, x, y);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool take_mouse_position(WindowHandle window)
+{
+    SDL_Window* sdl = sdl_of(window);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (sdl == nullptr || !pointer_in_window(window, sdl, x, y))
+        return false;
     // SDL keeps its own position in the window's pixels; input uses the logical ones.
+    const OnWindowRendering rendering(sdl);
     to_logical(sdl, x, y);
     note_mouse(x, y);
+    return true;
+}
+
+bool pointer_on_client(WindowHandle window, PointerPlace& place)
+{
+    SDL_Window* sdl = sdl_of(window);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (sdl == nullptr || !pointer_in_window(window, sdl, x, y))
+        return false;
+    std::int32_t origin_x = 0;
+    std::int32_t origin_y = 0;
+    SDL_GetWindowPosition(sdl, &origin_x, &origin_y);
+    place.desktop_x = origin_x + x;
+    place.desktop_y = origin_y + y;
+    const OnWindowRendering rendering(sdl);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!logical_size(sdl, width, height))
+        SDL_GetWindowSize(sdl, &width, &height);
+    to_logical(sdl, x, y);
+    place.x = x;
+    place.y = y;
+    return x >= 0 && y >= 0 && x < width && y < height;
+}
+
+bool warp_mouse(WindowHandle window, std::int32_t x, std::int32_t y)
+{
+    SDL_Window* sdl = sdl_of(window);
+    if (sdl == nullptr)
+        return false;
+    std::int32_t pixel_x = x;
+    std::int32_t pixel_y = y;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    const OnWindowRendering rendering(sdl);
+    if (logical_size(sdl, width, height)) {
+        // The middle of the logical point's pixels, so that reading it back gives the point.
+        int window_x = 0;
+        int window_y = 0;
+        SDL_RenderLogicalToWindow(SDL_GetRenderer(sdl), float(x) + 0.5f, float(y) + 0.5f, &window_x, &window_y);
+        pixel_x = window_x;
+        pixel_y = window_y;
+    }
+    SDL_WarpMouseInWindow(sdl, pixel_x, pixel_y);
+    // The move the warp makes is this call's own, the point itself: not heard again as a move.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+    note_mouse(x, y);
+    return true;
 }
 
 bool queue_mouse_move(WindowHandle window)
@@ -1289,8 +1382,11 @@ bool queue_mouse_move(WindowHandle window)
         return false;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!logical_size(sdl, width, height))
-        SDL_GetWindowSize(sdl, &width, &height);
+    {
+        const OnWindowRendering rendering(sdl);
+        if (!logical_size(sdl, width, height))
+            SDL_GetWindowSize(sdl, &width, &height);
+    }
     const std::int32_t x = g_mouse_x.load();
     const std::int32_t y = g_mouse_y.load();
     if (x < 0 || y < 0 || x >= width || y >= height)

@@ -118,8 +118,22 @@ WindowHandle window_under_mouse(); // the window with the mouse focus, else 0
 void mouse_position(std::int32_t& x, std::int32_t& y);
 // Takes the pointer's present position as the latest one, as a move would: the pump sees none
 // until the mouse first moves. The position over the window, else the desktop's made relative to
-// it where the driver knows one (otherwise nothing changes).
-void take_mouse_position(WindowHandle window);
+// it where the driver knows one (otherwise nothing changes, and the answer is false).
+bool take_mouse_position(WindowHandle window);
+// Where the pointer is now, asked as take_mouse_position asks (the latest position is left as it
+// is): in the window's logical coordinates and on the desktop. False when that is not known or the
+// pointer is not over the client area.
+struct PointerPlace {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t desktop_x = 0;
+    std::int32_t desktop_y = 0;
+};
+bool pointer_on_client(WindowHandle window, PointerPlace& place);
+// Moves the pointer onto the point of the window's logical coordinates and takes that as the latest
+// position; false without an SDL window. The window's pointer moves there, the desktop's too where
+// the driver moves it.
+bool warp_mouse(WindowHandle window, std::int32_t x, std::int32_t y);
 // Queues a move to the latest position (mouse_position) for the window, with the buttons and keys
 // held, as a move of the mouse would: for a window that changed under a pointer that stays, so that
 // what follows the moves (a pointer drawn by the program, hovering) learns the place before the mouse

@@ -1,10 +1,14 @@
 #pragma once
 // What the window layer's own pieces share (the presenter, the single-instance lock); nothing outside
 // src/platform/ includes this.
+#include "platform/MessageBox.h"
 #include "platform/Window.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -31,6 +35,41 @@ void settle_fullscreen(SDL_Window* window);
 // before are dropped from its queue. False (and nothing dropped) on other drivers; false when the
 // pointer is on another screen.
 bool x11_take_pointer(SDL_Window* window, std::int32_t& x, std::int32_t& y);
+
+// The message box the layer installs while video runs: SDL's, else the one drawn here.
+MessageAnswer system_message_box(const MessageBoxRequest& request);
+
+// A button of a message box: its answer, its text (UTF-8), and whether Enter or Escape chooses it.
+struct MessageBoxButton {
+    MessageAnswer answer = MessageAnswer::NotShown;
+    std::string text;
+    bool return_key = false;
+    bool escape_key = false;
+};
+// The buttons a request asks for, left to right.
+std::vector<MessageBoxButton> message_box_buttons(const MessageBoxRequest& request);
+
+// A message box drawn by this layer in a window of its own, with the system's sans-serif font, for
+// where SDL's cannot be shown. It waits for its answer: a click on a button, Enter or Space for the
+// button with the focus (at first Enter's; Tab and the arrows move it), Escape or closing the window
+// for Escape's button. The keys are its own whichever window has the focus; what other windows
+// hear meanwhile, but their input, is theirs again afterwards. NotShown when video is not running or
+// no font or window can be had.
+MessageAnswer drawn_message_box(const MessageBoxRequest& request, const std::vector<MessageBoxButton>& buttons);
+
+// The drawn box as it was put on its window: its window's SDL id, its ARGB pixels and where each of
+// its buttons lies, for the tests to look at and to click on.
+struct DrawnBox {
+    std::uint32_t window_id = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::vector<SurfaceRect> buttons;
+};
+// Told of each drawing of a drawn box, on the thread that shows it; an empty one stops it. Returns
+// the previous one.
+using DrawnBoxWatcher = std::function<void(const DrawnBox&)>;
+DrawnBoxWatcher set_drawn_box_watcher(DrawnBoxWatcher watcher);
 
 // Counts the render device and targets resets the pump has seen.
 std::uint64_t render_reset_count();

@@ -220,6 +220,13 @@ GameApp::~GameApp()
     m_playlist.reset();
 }
 
+void GameApp::SwitchScreenMode(bool wantWindowed, bool is3D, bool force)
+{
+    App::SwitchScreenMode(wantWindowed, is3D, force);
+    if (!mPlayingDemo && !mForceFullscreen && !mFullscreenFailed)
+        user_config().set<bool>("screen/@full_screen", !mWantWindowed);
+}
+
 void GameApp::Init()
 {
     mWidth = 1024;

@@ -53,6 +53,12 @@ public:
     // The localized and the common property file of the data folder, recorded and opened.
     void load_properties();
 
+    // The framework's switch; then the mode the player chose (Alt+Enter, the options, maximising the
+    // window) is stored as "screen/@full_screen", which the next start opens in and the options show.
+    // A mode the display forced is no choice, nor one a played-back recording switches to.
+    using App::SwitchScreenMode;
+    void SwitchScreenMode(bool wantWindowed, bool is3D, bool force) override;
+
     // ---- The running application ----
     // The wrapper's pass, then the music, then a yield (10 ms while idling); always true.
     bool on_step();

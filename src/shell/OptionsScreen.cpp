@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ConfigStore.h"
 #include "fenwix/SoundPlayer.h"
 #include "fenwix/gui/Boxes.h"
 #include "fenwix/gui/Buttons.h"
@@ -122,6 +123,18 @@ void OptionsScreen::on_enabled()
 {
     BasicModalScreen::on_enabled();
     refresh();
+}
+
+void OptionsScreen::on_calculate()
+{
+    BasicModalScreen::on_calculate();
+    const bool stored = user_config().get<bool>("screen/@full_screen", false);
+    if (stored == m_settings.full_screen())
+        return;
+    // The mode is switched already: the model takes it first, so the box's handler finds nothing to
+    // switch.
+    m_settings.set_full_screen(stored);
+    m_full_screen->set_checked(stored);
 }
 
 void OptionsScreen::close(ButtonId id)

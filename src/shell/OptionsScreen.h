@@ -39,6 +39,9 @@ public:
     void refresh();
 
     void on_enabled() override;
+    // The full-screen box follows a mode switched while the dialog is open (Alt+Enter), which the
+    // application stores as the player's choice.
+    void on_calculate() override;
     // Esc: the close callback with Cancel. Enter does nothing.
     void on_back() override;
     void on_screen_control_draw(Zest::Graphics* g) override;

@@ -148,10 +148,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {{wm_mousemove, 0, point_lparam(10, 10)},
                      {wm_mousemove, 0, point_lparam(15, 8)},
                      {wm_ncmousemove, 0, point_lparam(400, 400)},  // not an event, no position
-                     {wm_lbuttondown, 0, point_lparam(99, 99)},
+                     {wm_lbuttondown, 0, point_lparam(15, 8)},
                      {wm_mousemove, 0, point_lparam(-5, 3)}},
                     {"Position(10,10)@(10,10)", "Position(5,-2)@(15,8)", "SelectPress@(15,8)",
                      "Position(-20,-5)@(-5,3)"}},
+        // A press where no move brought the pointer (the move lost, or never made) is a move there
+        // first: the click lands where it was made.
+        MessageCase{"APressAwayFromTheLastMoveComesAsAMoveThereFirst",
+                    {{wm_mousemove, 0, point_lparam(15, 8)},
+                     {wm_lbuttondown, 1, point_lparam(99, 99)},
+                     {wm_lbuttonup, 0, point_lparam(99, 99)},
+                     {wm_rbuttondown, 2, point_lparam(40, 50)},
+                     {wm_rbuttonup, 0, point_lparam(40, 50)}},
+                    {"Position(15,8)@(15,8)", "Position(84,91)@(99,99)", "SelectPress@(99,99)",
+                     "SelectRelease@(99,99)", "Position(-59,-49)@(40,50)", "ContextPress@(40,50)",
+                     "ContextRelease@(40,50)"}},
         MessageCase{"KeysSeeTheirStateBeforeThePress",
                     {{wm_keydown, vk_a, 0},
                      {wm_keydown, vk_a, repeat_flag | 1},
@@ -334,13 +345,17 @@ TEST(ScreenSystemDispatchTest, EverythingIsDroppedWhileAScreenChangeIsPending)
     fenwix::ScreenSystem& system = scene.world.system;
     system.handle_message(wm_mousemove, 0, point_lparam(10, 10));
     system.handle_message(wm_keydown, vk_a, 0);
-    system.handle_message(wm_lbuttondown, 1, 0);
+    system.handle_message(wm_lbuttondown, 1, point_lparam(10, 10));
     system.handle_message(wm_mousehover, 0, point_lparam(10, 10));
     EXPECT_EQ(scene.dispatch_press(), nullptr);
     EXPECT_TRUE(scene.log.empty());
-    EXPECT_EQ(system.input().position(), (Point{0, 0}));
     EXPECT_FALSE(system.input().is_key_down(vk_a));
     EXPECT_EQ(system.tooltip(), nullptr);
+    // Only the pointer's place follows: the last move's, and a press's.
+    EXPECT_EQ(system.input().position(), (Point{10, 10}));
+    system.handle_message(wm_lbuttonup, 0, point_lparam(20, 30));
+    EXPECT_EQ(system.input().position(), (Point{20, 30}));
+    EXPECT_TRUE(scene.log.empty());
 }
 
 TEST(ScreenSystemDispatchTest, AKeyReleasedWhileAScreenChangeIsPendingIsUpInTheTable)

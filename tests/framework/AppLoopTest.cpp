@@ -736,9 +736,16 @@ public:
         TrackCursor();
         pointerX = mDDInterface->mMouseX;
         pointerY = mDDInterface->mMouseY;
+        // What the widgets heard of the pointer before any move of the mouse.
+        platform::pump_messages();
+        ProcessDeferredMessages(false);
+        heardX = mWidgetManager->mLastMouseX;
+        heardY = mWidgetManager->mLastMouseY;
     }
     int pointerX = -1;
     int pointerY = -1;
+    int heardX = -1;
+    int heardY = -1;
 };
 
 struct StartPointer {
@@ -786,6 +793,9 @@ TEST_P(PointerAtStart, ThePointerStartsWhereTheMouseIs)
     app.Start();
     EXPECT_EQ(app.pointerX, c.x);
     EXPECT_EQ(app.pointerY, c.y);
+    // The widgets, and a pointer the program draws itself, learn the place from a move there.
+    EXPECT_EQ(app.heardX, c.x);
+    EXPECT_EQ(app.heardY, c.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PointerAtStart,
@@ -794,8 +804,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, PointerAtStart,
                                            StartPointer{"FullScreen", true, 160, 80, 100, 50}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A mode switch changes the window under a pointer that stays where it is: the pointer is taken
-// anew, so it is not drawn at its old place until the mouse moves.
+// A mode switch changes the window under the pointer: the point of the screen the pointer rested on
+// stays under it (a window opens around it; in full screen the pointer is put on it), and the
+// pointer is taken anew there, so it is not drawn at its old place until the mouse moves.
 class PointerAfterModeSwitch : public test_support::TempFolderTest {
 protected:
     PointerAfterModeSwitch() : TempFolderTest("", test_support::TempFolders::UserFolders::made) {}
@@ -830,13 +841,52 @@ TEST_F(PointerAfterModeSwitch, ThePointerIsTakenWhereTheMouseIsAfterTheSwitch)
     ASSERT_EQ(x, 160);
     ASSERT_EQ(y, 80);
 
-    // Full screen shows the 640 x 480 screen 1.6 times larger: the same place of the window's
-    // pixels is (100, 50) on the screen.
+    // Full screen shows the 640 x 480 screen 1.6 times larger: the pointer is put on the point of
+    // the screen it rested on, 1.6 times further into the window.
     app.SwitchScreenMode(false);
     ASSERT_FALSE(app.mIsWindowed);
     platform::mouse_position(x, y);
-    EXPECT_EQ(x, 100);
-    EXPECT_EQ(y, 50);
+    EXPECT_EQ(x, 160);
+    EXPECT_EQ(y, 80);
+    int pixel_x = 0;
+    int pixel_y = 0;
+    SDL_GetMouseState(&pixel_x, &pixel_y);
+    EXPECT_EQ(pixel_x, 256);
+    EXPECT_EQ(pixel_y, 128);
+}
+
+// Back to a window: it opens with the point the pointer rests on under it, the pointer left where
+// it is on the desktop.
+TEST_F(PointerAfterModeSwitch, AWindowOpensAroundThePointOfTheScreenUnderThePointer)
+{
+    PointerApp app;
+    app.mWantWindowed = false;
+    app.Init();
+    ASSERT_NE(app.mHWnd, 0u);
+    ASSERT_FALSE(app.mIsWindowed);
+    SDL_Window* sdl = platform::detail::sdl_window(app.mHWnd);
+    ASSERT_NE(sdl, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PushPointerEnter(sdl));
+    platform::pump_messages();
+    // On the full screen's pixel (480, 240) of the desktop's 1024 x 768: the screen's (300, 150).
+    SDL_WarpMouseInWindow(sdl, 480, 240);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    app.SwitchScreenMode(true);
+    ASSERT_TRUE(app.mIsWindowed);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    ASSERT_TRUE(platform::client_origin(app.mHWnd, x, y));
+    EXPECT_EQ(x, 480 - 300);
+    EXPECT_EQ(y, 240 - 150);
+    platform::mouse_position(x, y);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 150);
+    platform::pump_messages();
+    app.ProcessDeferredMessages(false);
+    EXPECT_EQ(app.mWidgetManager->mLastMouseX, 300);
+    EXPECT_EQ(app.mWidgetManager->mLastMouseY, 150);
 }
 
 // The widgets, and a pointer the game draws where they saw the mouse last, follow the moves only:
@@ -868,8 +918,8 @@ TEST_F(PointerAfterModeSwitch, TheWidgetsHearAMoveToWhereTheMouseIsAfterTheSwitc
     ASSERT_FALSE(app.mIsWindowed);
     platform::pump_messages();
     app.ProcessDeferredMessages(false);
-    EXPECT_EQ(app.mWidgetManager->mLastMouseX, 100);
-    EXPECT_EQ(app.mWidgetManager->mLastMouseY, 50);
+    EXPECT_EQ(app.mWidgetManager->mLastMouseX, 160);
+    EXPECT_EQ(app.mWidgetManager->mLastMouseY, 80);
 }
 
 } } // namespace

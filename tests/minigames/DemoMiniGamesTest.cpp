@@ -87,7 +87,7 @@ TEST_F(DemoMiniGames, TheSlidingRowsAndTheJigsawOpenFromTheDemoData)
     EXPECT_EQ(jigsaw_action.mini_game_type, "puzzle");
     EXPECT_EQ(rows_action.mini_game_type, "wobblix");
     EXPECT_EQ(campaign->level(velko::PooledString("1;1")).level_button_id(), "level4");
-    EXPECT_NE(fenwix::skin()->animation("data/gui/buttons/levels/5-normal", true).GetImage(), nullptr);
+    EXPECT_NE(fenwix::skin()->animation("data/gui/buttons/levels/chapter1-2-normal", true).GetImage(), nullptr);
 
     {
         const std::shared_ptr<gui::MiniGameScreen> screen = Open(system, rows_action.mini_game_type, rows_action.id);

@@ -350,6 +350,52 @@ TEST_F(WindowLayer, TakesThePointersPositionWithoutAMoveWhereItIsKnown)
     EXPECT_EQ(x, 50);
 }
 
+// The 3D path leaves a texture as its renderer's target, which puts the logical size aside: the
+// pointer's place is still taken, read and put in the logical coordinates the window's input uses,
+// and the target is the texture again afterwards.
+TEST_F(WindowLayer, ThePointersPlaceIsInLogicalCoordinatesWhileATextureIsTheTarget)
+{
+    SDL_Window* sdl = detail::sdl_window(m_window);
+    SDL_Renderer* renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    // The 320 x 240 window shows a 160 x 120 screen.
+    ASSERT_EQ(SDL_RenderSetLogicalSize(renderer, 160, 120), 0) << SDL_GetError();
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 64, 64);
+    ASSERT_NE(target, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_SetRenderTarget(renderer, target), 0) << SDL_GetError();
+    push_and_pump({window_event(SDL_WINDOWEVENT_ENTER)});
+    SDL_WarpMouseInWindow(sdl, 200, 100);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    EXPECT_TRUE(take_mouse_position(m_window));
+    mouse_position(x, y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 50);
+    PointerPlace place;
+    EXPECT_TRUE(pointer_on_client(m_window, place));
+    EXPECT_EQ(place.x, 100);
+    EXPECT_EQ(place.y, 50);
+    EXPECT_EQ(SDL_GetRenderTarget(renderer), target);
+
+    // Put on the screen's (30, 40): the window's pixels (61, 81), the middle of the point's.
+    EXPECT_TRUE(warp_mouse(m_window, 30, 40));
+    int pixel_x = 0;
+    int pixel_y = 0;
+    SDL_GetMouseState(&pixel_x, &pixel_y);
+    EXPECT_EQ(pixel_x, 61);
+    EXPECT_EQ(pixel_y, 81);
+    mouse_position(x, y);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    EXPECT_EQ(SDL_GetRenderTarget(renderer), target);
+    SDL_DestroyTexture(target);
+    SDL_DestroyRenderer(renderer);
+}
+
 // A window changed under a still pointer: a move to the latest position is queued, with the buttons
 // held, so that whatever follows the moves learns the place; none for a place off the client area.
 TEST_F(WindowLayer, QueuesAMoveToTheLatestPositionOnlyOverTheClientArea)
@@ -687,6 +733,132 @@ TEST(WindowLayerVideo, StartingReportsSdlsErrorAndTheDummyDriverKeepsTheDefaultM
     video_quit();
     EXPECT_EQ(answer, MessageAnswer::NotShown);
     EXPECT_EQ(written, "Question: Keep it?\n");
+}
+
+// ---- The message box drawn where SDL's cannot be shown ---------------------------------------
+
+// What the player does once the box is up, as SDL events for the box's window.
+struct BoxCase {
+    const char* name;
+    std::vector<SDL_Event> (*act)(const detail::DrawnBox& box);
+    MessageAnswer answer;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+SDL_Event key_of_box(SDL_Keycode sym)
+{
+    return key(true, sym, SDL_GetScancodeFromKey(sym));
+}
+
+SDL_Event button_of_box(const detail::DrawnBox& box, std::size_t which, bool down)
+{
+    const SurfaceRect& rect = box.buttons.at(which);
+    SDL_Event event = button(down, SDL_BUTTON_LEFT, 1, (rect.mLeft + rect.mRight) / 2, (rect.mTop + rect.mBottom) / 2);
+    event.button.windowID = box.window_id;
+    return event;
+}
+
+class DrawnMessageBox : public WindowLayer, public ::testing::WithParamInterface<BoxCase> {};
+
+// SDL shows no box on this driver, as on an X server without core fonts: the layer's handler
+// draws its own, which the player answers with the mouse or the keys. The question is on it: its
+// caption and each line of its text in light pixels on the dark box, above its buttons.
+TEST_P(DrawnMessageBox, ShowsTheQuestionAndTakesThePlayersAnswer)
+{
+    const BoxCase& c = GetParam();
+    std::vector<detail::DrawnBox> drawn;
+    const detail::DrawnBoxWatcher previous = detail::set_drawn_box_watcher([&](const detail::DrawnBox& box) {
+        drawn.push_back(box);
+        if (drawn.size() == 1) {
+            for (SDL_Event event : c.act(box))
+                SDL_PushEvent(&event);
+        }
+    });
+    MessageBoxRequest request;
+    request.caption = "Confirmation";
+    request.text = "It was switched on.\r\nWould you like to keep it?";
+    request.buttons = MessageButtons::YesNo;
+    request.error_icon = false;
+    const MessageAnswer answer = detail::system_message_box(request);
+    detail::set_drawn_box_watcher(previous);
+    EXPECT_EQ(answer, c.answer);
+    ASSERT_FALSE(drawn.empty());
+    const detail::DrawnBox& box = drawn.front();
+    ASSERT_EQ(box.buttons.size(), 2u);
+    ASSERT_EQ(box.pixels.size(), std::size_t(box.width) * std::size_t(box.height));
+    // Light rows of text: the caption's, and two lines of the text, above the buttons.
+    int runs = 0;
+    bool in_text = false;
+    for (int y = 0; y < box.buttons[0].mTop; ++y) {
+        bool light = false;
+        for (int x = 0; x < box.width && !light; ++x)
+            light = (box.pixels[std::size_t(y) * std::size_t(box.width) + std::size_t(x)] & 0xFFu) > 0xC0u;
+        runs += light && !in_text ? 1 : 0;
+        in_text = light;
+    }
+    EXPECT_EQ(runs, 3);
+    // The box is gone: the window of the game is the only one left.
+    EXPECT_EQ(SDL_GetWindowFromID(box.window_id), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DrawnMessageBox,
+    ::testing::Values(
+        BoxCase{"EnterChoosesTheFirstButton", [](const detail::DrawnBox&) { return std::vector{key_of_box(SDLK_RETURN)}; },
+                MessageAnswer::Yes},
+        BoxCase{"EscapeChoosesNo", [](const detail::DrawnBox&) { return std::vector{key_of_box(SDLK_ESCAPE)}; },
+                MessageAnswer::No},
+        BoxCase{"TabMovesTheFocusToNo",
+                [](const detail::DrawnBox&) { return std::vector{key_of_box(SDLK_TAB), key_of_box(SDLK_RETURN)}; },
+                MessageAnswer::No},
+        BoxCase{"AClickOnNo",
+                [](const detail::DrawnBox& box) {
+                    return std::vector{button_of_box(box, 1, true), button_of_box(box, 1, false)};
+                },
+                MessageAnswer::No},
+        BoxCase{"AClickOnYes",
+                [](const detail::DrawnBox& box) {
+                    return std::vector{button_of_box(box, 0, true), button_of_box(box, 0, false)};
+                },
+                MessageAnswer::Yes},
+        BoxCase{"ClosingTheBoxAnswersNo",
+                [](const detail::DrawnBox& box) {
+                    SDL_Event close{};
+                    close.type = SDL_WINDOWEVENT;
+                    close.window.event = SDL_WINDOWEVENT_CLOSE;
+                    close.window.windowID = box.window_id;
+                    return std::vector{close};
+                },
+                MessageAnswer::No}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// While the box waits, what the game's window hears other than input is its own again afterwards.
+TEST_F(WindowLayer, TheDrawnBoxLeavesTheOtherWindowsTheirEventsButNotTheirInput)
+{
+    const Uint32 game = SDL_GetWindowID(detail::sdl_window(m_window));
+    const detail::DrawnBoxWatcher previous = detail::set_drawn_box_watcher([&](const detail::DrawnBox&) {
+        SDL_Event exposed{};
+        exposed.type = SDL_WINDOWEVENT;
+        exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+        exposed.window.windowID = game;
+        SDL_PushEvent(&exposed);
+        SDL_Event move = motion(5, 6);
+        move.motion.windowID = game;
+        SDL_PushEvent(&move);
+        SDL_Event enter = key_of_box(SDLK_RETURN);
+        SDL_PushEvent(&enter);
+    });
+    g_heard.clear();
+    MessageBoxRequest request;
+    request.text = "Saved.";
+    EXPECT_EQ(detail::system_message_box(request), MessageAnswer::Ok);
+    detail::set_drawn_box_watcher(previous);
+    pump_messages();
+    EXPECT_EQ(g_heard, (std::vector<WindowMessage>{heard(WM_PAINT, 0, 0)}));
 }
 
 } } // namespace

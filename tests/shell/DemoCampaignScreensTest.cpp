@@ -545,6 +545,59 @@ TEST_F(DemoCampaignScreens, TheButtonsThatEndALevelStandClearOfEveryBadgeOfTheMa
     }
 }
 
+// Each chapter numbers its own levels: the badges of the second chapter's first, second and third
+// level carry the figures of the first chapter's (the light strokes of the figure in the same places),
+// in a seal of their own colour; two levels of one chapter differ.
+TEST_F(DemoCampaignScreens, EachChaptersBadgesNumberItsOwnLevelsFromOne)
+{
+    DemoApp app;
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    gui::CampaignScreen* map = system.session_controller()->campaign_screen(false, false);
+    system.push_screen(map);
+    system.calculate();
+    ASSERT_EQ(system.top(), map);
+    // The figure's pixels (a pale cream on the seal; the seals, the gilt ring and the shadow have
+    // little blue) and the colour under the middle of the seal's upper half.
+    struct Badge {
+        std::vector<bool> figure;
+        std::uint32_t seal = 0;
+    };
+    std::vector<Badge> badges;
+    for (int level = 0; level < 6; ++level) {
+        const std::string id = "level" + std::to_string(level);
+        gui::LevelButton button(map->control(), "menu/campaign/level-button/" + id, id);
+        auto* picture = dynamic_cast<Zest::MemoryImage*>(button.normal_image());
+        ASSERT_NE(picture, nullptr) << id;
+        const int width = picture->GetWidth(), height = picture->GetHeight();
+        const std::uint32_t* bits = picture->GetBits();
+        Badge badge;
+        for (int i = 0; i < width * height; ++i)
+            badge.figure.push_back((bits[i] >> 24) > 0xC0 && (bits[i] & 0xFF) > 150);
+        badge.seal = bits[(height / 4 + 6) * width + width / 2 - 14] & 0xFFFFFFu;
+        badges.push_back(std::move(badge));
+    }
+    // How much two figures cover alike: the pixels of both over the pixels of either.
+    const auto alike = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+        std::size_t both = 0, either = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            both += a[i] && b[i] ? 1 : 0;
+            either += a[i] || b[i] ? 1 : 0;
+        }
+        return either == 0 ? 0.0 : double(both) / double(either);
+    };
+    for (int number = 0; number < 3; ++number) {
+        const Badge& first = badges[std::size_t(number)];
+        const Badge& second = badges[std::size_t(number + 3)];
+        EXPECT_GT(alike(first.figure, second.figure), 0.9) << "level " << number + 1 << " of each chapter";
+        EXPECT_NE(first.seal, second.seal) << "level " << number + 1 << " of each chapter";
+        for (int other = 0; other < 3; ++other)
+            if (other != number) {
+                EXPECT_LT(alike(first.figure, badges[std::size_t(other)].figure), 0.8) << number << " " << other;
+            }
+    }
+}
+
 // A button that leaves a screen must not stand where a button of the next screen stands that acts on
 // one click: the second click of a double click on it, or one click too many, would work the next
 // screen (a room's Map stood over the map's Back and opened its break menu). The pairs a player meets

@@ -260,4 +260,40 @@ TEST_F(DemoComics, TheGalleryShowsTheScreenSizedRoomsSearched)
     EXPECT_EQ(log_text().find("Could not load", mark), std::string::npos);
 }
 
+// With the whole campaign played, every room whose window fills the screen is a page, in the order
+// played, and its picture (the room's lowest placed object) is the screen's size: the rooms wider
+// than the screen too, whose first screen is their picture. The gallery's two half-width windows make
+// no page.
+TEST_F(DemoComics, EveryScreenSizedRoomPlayedIsAPageWithAScreenSizedPicture)
+{
+    DemoApp app;
+    app.Init();
+    ASSERT_NO_FATAL_FAILURE(RunPastTheLoading(app));
+    gui::ScreenSystem& system = *app.screen_system();
+    core::Session& session = system.session_controller()->session();
+    LogInAPlayer(session);
+    core::CampaignProgressBase& progress = *session.current_profile()->property<core::CampaignPlayer>()->progress();
+    for (const velko::PooledString& id : session.campaign()->level_ids()) {
+        progress.set_level_id_curr(id);
+        const std::size_t actions = session.campaign()->level(id).actions().size();
+        for (std::uint32_t action = 0; action < actions; ++action)
+            progress.on_action_done(id, action);
+    }
+    const std::size_t mark = log_text().size();
+    std::vector<std::string> pages;
+    for (int n = 0; n < 20; ++n) {
+        const gui::GalleryPage page = gui::gallery_level(system, n);
+        if (page.level_id.empty())
+            break;
+        const std::string scene = gui::gallery_scene_name(*session.campaign(), page);
+        pages.push_back(scene);
+        const Zest::SharedImageHandle picture = gui::level_background_image(session.objs_data_manager(), scene);
+        ASSERT_NE(picture.GetImage(), nullptr) << scene;
+        EXPECT_EQ(picture.GetImage()->GetWidth(), 1024) << scene;
+        EXPECT_EQ(picture.GetImage()->GetHeight(), 768) << scene;
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{"parlour", "attic", "kitchen", "garden", "study", "shed", "pantry"}));
+    EXPECT_EQ(log_text().find("EXPECT", mark), std::string::npos) << log_text().substr(mark);
+}
+
 }} // namespace

@@ -338,6 +338,35 @@ TEST_F(OptionsTest, EscAnswersCancelAndKeepsTheChangesEnterDoesNothing)
     Step();
 }
 
+// Alt+Enter while the dialog is open: the application keeps the mode it switched to as the player's
+// choice (the next start opens in it), and the box shows it at the dialog's next step without
+// switching again; back the same way.
+TEST_F(OptionsTest, AModeSwitchedByTheKeysWhileTheDialogIsOpenIsStoredAndTicked)
+{
+    StoreFlags(false, true, true);
+    m_app->mWantWindowed = true;
+    gui::OptionsScreen& screen = *Options();
+    m_system->push_modal_screen(&screen);
+    Step();
+    ASSERT_EQ(m_system->top(), &screen);
+    ASSERT_FALSE(screen.check("/full-screen").is_checked());
+    m_application->calls.clear();
+    for (const bool full_screen : {true, false}) {
+        SCOPED_TRACE(full_screen);
+        // What Alt+Enter does.
+        m_app->SwitchScreenMode(!m_app->mWantWindowed);
+        ASSERT_EQ(m_app->mWantWindowed, !full_screen);
+        EXPECT_EQ(Store().get<bool>("screen/@full_screen", !full_screen), full_screen);
+        Step();
+        EXPECT_EQ(screen.check("/full-screen").is_checked(), full_screen);
+        EXPECT_EQ(screen.settings().full_screen(), full_screen);
+    }
+    for (const std::string& call : m_application->calls)
+        EXPECT_EQ(call.find("switch"), std::string::npos) << call;
+    m_system->pop_screen();
+    Step();
+}
+
 TEST_F(OptionsTest, WithoutAPassed3DTestTheBoxIsOffDisabledAndAStoredTrueIsSwitchedOff)
 {
     StoreFlags(false, true, true);

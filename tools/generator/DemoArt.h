@@ -158,6 +158,28 @@ inline void write_art(const Art& art, const std::filesystem::path& target)
     write_picture(target, image);
 }
 
+// The columns [left, right) of the art.
+inline Art columns(const Art& art, int left, int right)
+{
+    Art part(right - left, art.height);
+    for (int y = 0; y < art.height; ++y)
+        for (int x = left; x < right; ++x)
+            part.at(x - left, y) = art.at(x, y);
+    return part;
+}
+
+// A room wider than the screen, in two pieces: objects/<name>.png, its first screen (1024 columns),
+// and objects/<name>_right.png, the columns past it. The gallery shows a room's lowest placed object
+// as its picture, which is to be the screen's size; the level places the two side by side.
+inline void write_room_backdrop(const Art& room, const std::filesystem::path& objects, const std::string& name)
+{
+    constexpr int screen_width = 1024;
+    if (room.width <= screen_width)
+        throw std::runtime_error(name + ": a room of " + std::to_string(room.width) + " columns needs no second piece");
+    write_art(columns(room, 0, screen_width), objects / (name + ".png"));
+    write_art(columns(room, screen_width, room.width), objects / (name + "_right.png"));
+}
+
 // Value noise from a mixing hash, 0..1; wraps every `period` lattice cells in x when period > 0.
 inline float lattice(int x, int y, std::uint32_t seed)
 {

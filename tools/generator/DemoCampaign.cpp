@@ -375,14 +375,16 @@ void generate_campaign_images(const std::filesystem::path& demo)
 
     const fs::path badges = demo / "data" / "gui" / "buttons" / "levels";
     make_folder(badges);
-    // Numbered through the campaign: 1 to 3 in the first chapter, 4 to 8 in the second (the study, the
-    // shed and the pantry are levels of their own, on the road's last stretch; skin_en.xml).
-    constexpr int first_chapter = 3, levels = 8;
-    for (int number = 1; number <= levels; ++number) {
-        const bool second = number > first_chapter;
-        draw_badge(number, second, false).write(badges / (std::to_string(number) + "-normal.png"));
-        draw_badge(number, second, true).write(badges / (std::to_string(number) + "-normal-active.png"));
-    }
+    // Each chapter numbers its own levels from 1, in its own seal: chapter<c>-<n>-normal.png and
+    // -normal-active.png; three in the first chapter, five in the second (the study, the shed and the
+    // pantry are levels of their own, on the road's last stretch; skin_en.xml).
+    constexpr int levels_of_chapter[] = {3, 5};
+    for (int chapter = 0; chapter < 2; ++chapter)
+        for (int number = 1; number <= levels_of_chapter[chapter]; ++number) {
+            const std::string name = "chapter" + std::to_string(chapter) + "-" + std::to_string(number);
+            draw_badge(number, chapter == 1, false).write(badges / (name + "-normal.png"));
+            draw_badge(number, chapter == 1, true).write(badges / (name + "-normal-active.png"));
+        }
 }
 
 } // namespace seekscape::demo

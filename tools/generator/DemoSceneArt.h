@@ -17,6 +17,7 @@ using art::mix;
 using art::noise;
 using art::scaled;
 using art::write_art;
+using art::write_room_backdrop;
 
 // The colour emoji fitted into size x size, mirrored left to right when asked.
 Art emoji(char32_t code, int size, bool mirror = false);

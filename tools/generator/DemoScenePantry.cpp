@@ -1,7 +1,8 @@
 // The pantry, a level of the second chapter played by pairs: a cool larder, 1400 x 768. Dark
 // stone walls, three shelving units with rows of preserving jars, a high barred window, strings of
 // onions hung from hooks, sacks on a terracotta floor. Its objects are food from colour emoji.
-// data/gui/objects/pantry_backdrop.png and the pictures its catalogue
+// data/gui/objects/pantry_backdrop.png (the first screen, the room's picture in the gallery) and
+// pantry_backdrop_right.png (the 376 columns past it), and the pictures its catalogue
 // (data/logic/levels/pantry_objs.xml) names; tools/generator/input/levels/pantry.places.txt puts them
 // on the shelves and the floor.
 #include "DemoGenerator.h"
@@ -159,7 +160,7 @@ void generate_pantry_scene(const std::filesystem::path& demo)
                                            {"corn.png", U'\U0001F33D'},
                                            {"pie.png", U'\U0001F967'},
                                        });
-    scene::write_art(draw_pantry(), demo / "data" / "gui" / "objects" / "pantry_backdrop.png");
+    scene::write_room_backdrop(draw_pantry(), demo / "data" / "gui" / "objects", "pantry_backdrop");
 }
 
 } // namespace seekscape::demo

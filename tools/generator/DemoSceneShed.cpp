@@ -1,7 +1,8 @@
 // The shed, a level of the second chapter played by parts: a garden shed by day, 1400 x 768. Plank
 // walls, a cobwebbed window, shelves at both ends, a pegboard over the workbench with the painted
 // outlines of tools, a barrel, a concrete floor. Its objects are tools and odds and ends from colour
-// emoji. data/gui/objects/shed_backdrop.png and the pictures its catalogue
+// emoji. data/gui/objects/shed_backdrop.png (the first screen, the room's picture in the gallery) and
+// shed_backdrop_right.png (the 376 columns past it), and the pictures its catalogue
 // (data/logic/levels/shed_objs.xml) names; tools/generator/input/levels/shed.places.txt puts them on
 // the shelves, the pegboard, the bench and the floor.
 #include "DemoGenerator.h"
@@ -206,7 +207,7 @@ void generate_shed_scene(const std::filesystem::path& demo)
                                            {"mousetrap.png", U'\U0001FAA4'},
                                            {"shed_basket.png", U'\U0001F9FA'},
                                        });
-    scene::write_art(draw_shed(), demo / "data" / "gui" / "objects" / "shed_backdrop.png");
+    scene::write_room_backdrop(draw_shed(), demo / "data" / "gui" / "objects", "shed_backdrop");
 }
 
 } // namespace seekscape::demo

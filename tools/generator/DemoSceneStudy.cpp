@@ -1,7 +1,8 @@
 // The study, a level of the second chapter played by icons: a scholar's room at night, 1400 x 768.
 // Bookcases at both ends, an arched window with the moon, a wall map over the writing desk and its
 // green lamp, a long-case clock, a rug on the parquet. Its objects are instruments and writing things
-// from colour emoji. data/gui/objects/study_backdrop.png and the pictures its catalogue
+// from colour emoji. data/gui/objects/study_backdrop.png (the first screen, the room's picture in the
+// gallery) and study_backdrop_right.png (the 376 columns past it), and the pictures its catalogue
 // (data/logic/levels/study_objs.xml) names; tools/generator/input/levels/study.places.txt puts them on
 // the shelves, the sill, the desk and the floor.
 #include "DemoGenerator.h"
@@ -253,7 +254,7 @@ void generate_study_scene(const std::filesystem::path& demo)
                                            {"chess_pawn.png", U'\U0000265F'},
                                            {"violin.png", U'\U0001F3BB'},
                                        });
-    scene::write_art(draw_study(), demo / "data" / "gui" / "objects" / "study_backdrop.png");
+    scene::write_room_backdrop(draw_study(), demo / "data" / "gui" / "objects", "study_backdrop");
 }
 
 } // namespace seekscape::demo

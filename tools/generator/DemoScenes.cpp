@@ -255,16 +255,6 @@ Art draw_splash()
 
 namespace {
 
-// The columns [left, right) of the art.
-Art columns(const Art& art, int left, int right)
-{
-    Art part(right - left, art.height);
-    for (int y = 0; y < art.height; ++y)
-        for (int x = left; x < right; ++x)
-            part.at(x - left, y) = art.at(x, y);
-    return part;
-}
-
 // The wall above the parlour's window, its curtains and its frame down to the sill, cut from the room
 // with the panes left clear: placed over the clouds and the rain, it lets the drops (which start above
 // the room's top) be seen only through the glass. The panes are draw_window's.
@@ -286,10 +276,8 @@ void generate_scenery(const std::filesystem::path& demo)
 {
     const fs::path objects = demo / "data" / "gui" / "objects";
     make_folder(objects);
-    // Cut at the screen's width: the lowest placed object is the scene's picture in the gallery.
     const Art parlour = draw_parlour();
-    write_art(columns(parlour, 0, 1024), objects / "parlour_backdrop.png");
-    write_art(columns(parlour, 1024, parlour.width), objects / "parlour_backdrop_right.png");
+    write_room_backdrop(parlour, objects, "parlour_backdrop");
     write_art(window_front(parlour), objects / "parlour_window_front.png");
     write_art(draw_cabinet(false), objects / "cabinet_closed.png");
     write_art(draw_cabinet(true), objects / "cabinet_open.png");

@@ -164,6 +164,14 @@ ScreenSystem::~ScreenSystem()
 
 // ---- Messages ----
 
+void ScreenSystem::move_pointer(const math::Point2<int>& point)
+{
+    hide_tooltip_outside(point);
+    const math::Point2<int> old = m_input.position();
+    m_input.set_position(point.x, point.y);
+    offer<PositionEvent>(*this, point - old);
+}
+
 void ScreenSystem::handle_message(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam,
                                   bool used_by_widget)
 {
@@ -171,26 +179,31 @@ void ScreenSystem::handle_message(std::uint32_t message, std::uint32_t wparam, s
     // can still tell that a button it saw go down has come up.
     Input::PointerButton button = Input::select_button;
     bool down = false;
-    if (button_of_message(message, button, down))
+    const bool pointer_button = button_of_message(message, button, down);
+    if (pointer_button)
         m_input.set_button_down(button, down);
     // Input that arrives while the stack changes is lost, not delayed; only a screen that comes up
     // unasked lets it reach the screens shown until it is there. A release still reaches the key
     // table: otherwise the key would stay down there until its next release, and whoever polls the
-    // table (a game walking on its arrow keys) would go on as if it were held.
+    // table (a game walking on its arrow keys) would go on as if it were held. The pointer's place
+    // follows every move and press too: a click made later without a move in between (the mouse
+    // resting where it was while the first screens came up) lands where the pointer is.
     if (holds_input()) {
         if (message == platform::WM_KEYUP || message == platform::WM_SYSKEYUP)
             m_input.set_key(int(wparam), false);
+        if (message == platform::WM_MOUSEMOVE || pointer_button) {
+            const math::Point2<int> point = message_point(m_root, lparam);
+            m_input.set_position(point.x, point.y);
+        }
         return;
     }
+    // A press or release carries its own place: where no move brought the pointer there first, it
+    // comes as a move there before the press, as if the mouse had just moved.
+    if (message == platform::WM_MOUSEMOVE || (pointer_button && message_point(m_root, lparam) != m_input.position()))
+        move_pointer(message_point(m_root, lparam));
     switch (message) {
-    case platform::WM_MOUSEMOVE: {
-        const math::Point2<int> point = message_point(m_root, lparam);
-        hide_tooltip_outside(point);
-        const math::Point2<int> old = m_input.position();
-        m_input.set_position(point.x, point.y);
-        offer<PositionEvent>(*this, point - old);
+    case platform::WM_MOUSEMOVE:
         break;
-    }
     case platform::WM_NCMOUSEMOVE:
         hide_tooltip_outside(message_point(m_root, lparam));
         break;

@@ -71,6 +71,8 @@ private:
     friend class BasicScreen;
     void collect(Control* control);
     void hide_tooltip_outside(const math::Point2<int>& point);
+    // Takes the point as the pointer's place and offers the move there.
+    void move_pointer(const math::Point2<int>& point);
     void forget_tooltip();
     void handle_hover(std::uint32_t lparam);
     // Every button of the screens under the new top loses its hover: the new screen covers them,

@@ -909,6 +909,9 @@ public:
 private:
     // Makes the display object (no window) when there is none.
     void EnsureDisplay();
+    // Puts the framed main window at the preferred position, kept inside the desktop's work area
+    // (centred without one).
+    void PlaceFramedMainWindow();
     // At destruction: asks whether to keep 3D when the program switched it on, or when 3D drawing
     // failed during the run.
     void ConfirmHardwareAcceleration();

@@ -54,8 +54,10 @@ void ZestAppBase::Start()
     if (mHWnd != 0) {
         platform::show_window(mHWnd, platform::ShowCommand::Show);
         platform::bring_to_foreground(mHWnd);
-        // The pointer starts where the mouse is, not at (0, 0) until it first moves.
-        platform::take_mouse_position(mHWnd);
+        // The pointer starts where the mouse is, not at (0, 0) until it first moves: the widgets
+        // and the pointer the game draws itself learn the place from a move, as after a mode switch.
+        if (platform::take_mouse_position(mHWnd) && !mPlayingDemo)
+            platform::queue_mouse_move(mHWnd);
     }
 
     mRunStartTime = Now();

@@ -36,6 +36,16 @@ constexpr std::int32_t kScreensaverMovesAllowed = 3;
 // After a monitor power command the screen may wake by itself: input is ignored that long.
 constexpr std::uint32_t kMonitorPowerQuietMs = 1000;
 
+// The desktop's area for windows (without its panels), else the whole desktop.
+Rect DesktopWorkArea()
+{
+    const DesktopInfo desktop = platform::desktop_info();
+    return desktop.has_work_area ? Rect(desktop.work_area.mLeft, desktop.work_area.mTop,
+                                        desktop.work_area.mRight - desktop.work_area.mLeft,
+                                        desktop.work_area.mBottom - desktop.work_area.mTop)
+                                 : Rect(0, 0, desktop.width, desktop.height);
+}
+
 std::uint32_t Tick()
 {
     return static_cast<std::uint32_t>(platform::now_ms());
@@ -555,16 +565,10 @@ void ZestAppBase::CreateMainWindow()
     // A full screen shows at once; a window waits for Start (or the mode switch) to show it.
     request.shown = !windowed || (!firstWindow && platform::is_visible(mHWnd));
 
-    const DesktopInfo desktop = platform::desktop_info();
-    const Rect workArea =
-        desktop.has_work_area
-            ? Rect(desktop.work_area.mLeft, desktop.work_area.mTop, desktop.work_area.mRight - desktop.work_area.mLeft,
-                   desktop.work_area.mBottom - desktop.work_area.mTop)
-            : Rect(0, 0, desktop.width, desktop.height);
     // The frame is known only once the window exists: placed by the client size first, by the
     // outer size below.
     if (windowed)
-        PlaceMainWindow(workArea, mWidth, mHeight, mPreferredX, mPreferredY, request.x, request.y);
+        PlaceMainWindow(DesktopWorkArea(), mWidth, mHeight, mPreferredX, mPreferredY, request.x, request.y);
 
     // The window stays and changes its mode; its renderer goes with the display's initialisation.
     if (firstWindow) {
@@ -579,12 +583,8 @@ void ZestAppBase::CreateMainWindow()
         // The display finds the window in the wrong mode and says so.
         s_log_warning << "the main window kept its mode: " << platform::error_text() << std::endl;
     }
-    if (windowed) {
-        const FrameBorders borders = platform::window_borders(mHWnd);
-        PlaceMainWindow(workArea, mWidth + borders.left + borders.right, mHeight + borders.top + borders.bottom,
-                        mPreferredX, mPreferredY, request.x, request.y);
-        platform::set_window_position(mHWnd, request.x, request.y);
-    }
+    if (windowed)
+        PlaceFramedMainWindow();
     mIsWindowed = windowed;
     platform::set_window_user_data(mHWnd, this);
 
@@ -686,6 +686,32 @@ void ZestAppBase::Set3DAcceleration(bool on, bool reinit)
     AttachScreenImage(*this);
 }
 
+void ZestAppBase::PlaceFramedMainWindow()
+{
+    const FrameBorders borders = platform::window_borders(mHWnd);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    PlaceMainWindow(DesktopWorkArea(), mWidth + borders.left + borders.right, mHeight + borders.top + borders.bottom,
+                    mPreferredX, mPreferredY, x, y);
+    platform::set_window_position(mHWnd, x, y);
+}
+
+namespace {
+
+// The window's point that the widgets' mapping takes to the screen's point: the middle of the
+// screen point's pixels, so that mapping it again gives the point.
+void UnmapMousePoint(const WidgetManager& widgets, int& x, int& y)
+{
+    const Rect& from = widgets.mMouseSourceRect;
+    const Rect& to = widgets.mMouseDestRect;
+    if (from.mWidth == 0 || from.mHeight == 0 || to.mWidth == 0 || to.mHeight == 0)
+        return;
+    x = int((2 * (std::int64_t(x) - to.mX) + 1) * from.mWidth / (2 * std::int64_t(to.mWidth)) + from.mX);
+    y = int((2 * (std::int64_t(y) - to.mY) + 1) * from.mHeight / (2 * std::int64_t(to.mHeight)) + from.mY);
+}
+
+} // namespace
+
 void ZestAppBase::SwitchScreenMode(bool wantWindowed, bool is3D, bool force)
 {
     if (mForceFullscreen)
@@ -693,6 +719,23 @@ void ZestAppBase::SwitchScreenMode(bool wantWindowed, bool is3D, bool force)
     if (wantWindowed == mWantWindowed && !force) {
         Set3DAcceleration(is3D, true);
         return;
+    }
+    // What the pointer rests on stays under it: a window opens around it as far as the desktop's
+    // work area lets it, and the pointer is put back on it wherever the screen ends up. Otherwise
+    // the next click lands on whatever the switch moved there (a dialog's box the player has just
+    // ticked jumps away from under the pointer).
+    platform::PointerPlace pointer;
+    const bool keepPointer = !mPlayingDemo && mHWnd != 0 && platform::pointer_on_client(mHWnd, pointer);
+    // The point of the screen under it, through the widgets' mapping of the window's coordinates.
+    int screenX = pointer.x;
+    int screenY = pointer.y;
+    if (keepPointer) {
+        mWidgetManager->MapMousePoint(screenX, screenY);
+        // A window shows the screen one to one.
+        if (wantWindowed) {
+            mPreferredX = pointer.desktop_x - screenX;
+            mPreferredY = pointer.desktop_y - screenY;
+        }
     }
     Set3DAcceleration(is3D, false);
     mWantWindowed = wantWindowed;
@@ -703,6 +746,14 @@ void ZestAppBase::SwitchScreenMode(bool wantWindowed, bool is3D, bool force)
     } else {
         platform::show_window(mHWnd, ShowCommand::Show);
         platform::bring_to_foreground(mHWnd);
+    }
+    // SDL may put a window that leaves full screen back at its first place as it shows it (on an X
+    // server without a window manager it does): placed again, shown.
+    if (mIsWindowed)
+        PlaceFramedMainWindow();
+    if (keepPointer) {
+        UnmapMousePoint(*mWidgetManager, screenX, screenY);
+        platform::warp_mouse(mHWnd, screenX, screenY);
     }
     // The window changed under a pointer that did not move: the pointer is drawn where the mouse
     // is now, not where the old window's coordinates put it, before the mouse first moves. The move

@@ -3,7 +3,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +22,7 @@
 #include "framework/display/Image.h"
 #include "framework/display/VectorKernels.h"
 #include "framework/graphics/Graphics.h"
+#include "platform/FontFiles.h"
 #include "platform/ScreenDpi.h"
 
 namespace Zest {
@@ -100,46 +100,6 @@ std::string FamilyFor(const std::string& faceName)
         if (EqualsAsciiNoCase(faceName, name))
             return "sans-serif";
     return velko::cp1251_to_utf8(faceName);
-}
-
-struct FaceLocation {
-    std::string mPath;
-    int mIndex = 0;
-};
-
-// Under FontLock. The best installed match, as the system would substitute; false when
-// fontconfig knows no font at all.
-bool FindFace(const std::string& family, bool bold, bool italic, FaceLocation& out)
-{
-    FcPattern* pattern = FcPatternCreate();
-    if (pattern == nullptr)
-        return false;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    // Any size is asked of the face: outlines serve that, fixed strikes do not.
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (match == nullptr)
-        return false;
-
-    bool found = false;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-        int index = 0;
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
-            index = 0;
-        out.mPath = reinterpret_cast<const char*>(file);
-        out.mIndex = index;
-        found = true;
-    }
-    FcPatternDestroy(match);
-    return found;
 }
 
 // 26.6 fixed point up to whole pixels.
@@ -498,12 +458,12 @@ void SysFont::Init(ZestAppBase* app, const std::string* faceName, const FontFile
         } else {
             // As the system does, a face that is not installed gets a substitute; only a machine
             // without any usable font leaves the font empty.
-            FaceLocation where;
-            if (!FindFace(FamilyFor(*faceName), bold, italic, where))
+            platform::FontFile where;
+            if (!platform::find_font_file(FamilyFor(*faceName), bold, italic, where))
                 s_log_warning.line() << "'" << *faceName << "': no installed font matches; the font stays empty"
                                      << std::endl;
-            else if (!impl->Open(where.mPath, where.mIndex, pixelSize, bold, italic, underline, why))
-                s_log_warning.line() << "'" << *faceName << "': '" << where.mPath << "': " << why
+            else if (!impl->Open(where.path, where.index, pixelSize, bold, italic, underline, why))
+                s_log_warning.line() << "'" << *faceName << "': '" << where.path << "': " << why
                                      << "; the font stays empty" << std::endl;
         }
     }

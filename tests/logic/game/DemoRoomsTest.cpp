@@ -202,10 +202,12 @@ TEST_P(DemoRoomsTest, TheRoomHoldsOnlyItsOwnObjectsOverItsBackdrop)
     EXPECT_EQ(marking().play_params()[0].play_mode(), room.mode);
     EXPECT_EQ(marking().planes(), (std::vector<logic::IntSize>{{1400, 768}}));
 
-    // Every free place asks for the room's key; the backdrop is fixed at the plane's corner.
+    // Every free place asks for the room's key; the backdrop is fixed in two pieces, its first screen
+    // at the plane's corner and the columns past it beside that.
     const std::string backdrop = std::string(room.name) + "_backdrop";
     std::size_t free_places = 0;
     bool backdrop_fixed = false;
+    bool rest_fixed = false;
     for (const logic::Place& place : marking().places()) {
         SCOPED_TRACE("place " + std::to_string(place.id()));
         if (place.obj_name().empty()) {
@@ -217,11 +219,17 @@ TEST_P(DemoRoomsTest, TheRoomHoldsOnlyItsOwnObjectsOverItsBackdrop)
             EXPECT_LE(at.pos().x, 1364.0f);
             EXPECT_LE(at.pos().y, 612.0f);
         } else {
-            EXPECT_EQ(place.obj_name(), backdrop);
-            backdrop_fixed = place.positions().front().pos().x == 0.0f && place.positions().front().pos().y == 0.0f;
+            const logic::Position& at = place.positions().front();
+            if (place.obj_name() == backdrop) {
+                backdrop_fixed = at.pos().x == 0.0f && at.pos().y == 0.0f;
+            } else {
+                EXPECT_EQ(place.obj_name(), backdrop + "_right");
+                rest_fixed = at.pos().x == 1024.0f && at.pos().y == 0.0f;
+            }
         }
     }
     EXPECT_TRUE(backdrop_fixed);
+    EXPECT_TRUE(rest_fixed);
     EXPECT_GE(free_places, 15u);
 
     // The room's objects carry its key, the catalogue's others do not: no parlour cup in the study.
