@@ -30,6 +30,7 @@
 
 #include "DemoFolderTest.h"
 #include "DemoLevelWorld.h"
+#include "support/DemoRooms.h"
 #include "support/ShownPixels.h"
 #include "base/File.h"
 #include "base/Stream.h"
@@ -68,20 +69,8 @@ namespace gui = velko::game::gui;
 namespace logic = velko::game::logic;
 using MaterialPtr = std::shared_ptr<logic::MaterialObj>;
 
-struct Room {
-    const char* name;
-    const char* id;
-};
-
-void PrintTo(const Room& room, std::ostream* out)
-{
-    *out << room.name;
-}
-
-const Room rooms[] = {
-    {"parlour", "0;0"}, {"attic", "0;1"}, {"kitchen", "0;2"}, {"garden", "1;0"},
-    {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;3"},   {"pantry", "1;4"},
-};
+using demo_rooms::Room;
+const auto& rooms = demo_rooms::all;
 
 int seeds_per_set()
 {

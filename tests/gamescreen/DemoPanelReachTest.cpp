@@ -20,6 +20,7 @@
 #include "DemoLevelWorld.h"
 #include "RecordingImage.h"
 #include "DemoFolderTest.h"
+#include "support/DemoRooms.h"
 #include "base/FreshLogTest.h"
 #include "fenwix/gui/Skin.h"
 #include "framework/graphics/Graphics.h"
@@ -48,20 +49,8 @@ namespace { namespace SEEKSCAPE_UNITY_ID {
 namespace gui = velko::game::gui;
 namespace logic = velko::game::logic;
 
-struct DemoLevel {
-    const char* name;
-    const char* id;  // "<chapter>;<level>" of the campaign's level that plays it
-};
-
-void PrintTo(const DemoLevel& level, std::ostream* out)
-{
-    *out << level.name;
-}
-
-const DemoLevel demo_levels[] = {
-    {"parlour", "0;0"}, {"attic", "0;1"}, {"kitchen", "0;2"}, {"garden", "1;0"},
-    {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;3"},   {"pantry", "1;4"},
-};
+using DemoLevel = demo_rooms::Room;
+const auto& demo_levels = demo_rooms::all;
 
 class DemoPanelReach : public test_support::DemoFolderTest {};
 

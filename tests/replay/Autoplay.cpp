@@ -93,6 +93,7 @@
 #include "shell/TrophyBuyScreen.h"
 #include "shell/SessionController.h"
 #include "shell/TrophyScreen.h"
+#include "support/DemoRooms.h"
 #include "support/ShownPixels.h"
 
 namespace {
@@ -126,16 +127,8 @@ bool g_finished = false;
 // What the session does once the chapter is played: the main menu's rooms in turn, then the exit.
 enum class MenuVisit { trophy_room, gallery, options, exit, done };
 
-// The rooms of the demo by the campaign level that plays each.
-struct DemoRoom {
-    const char* name;
-    const char* id;
-};
-constexpr DemoRoom demo_rooms[] = {
-    {"parlour", "0;0"}, {"attic", "0;1"}, {"kitchen", "0;2"}, {"garden", "1;0"},
-    {"gallery", "1;1"}, {"study", "1;2"}, {"shed", "1;3"},   {"pantry", "1;4"},
-};
-constexpr std::size_t demo_room_count = sizeof(demo_rooms) / sizeof(demo_rooms[0]);
+const auto& demo_room_list = demo_rooms::all;
+constexpr std::size_t demo_room_count = demo_rooms::count;
 
 // The rooms session (--rooms): where it stands.
 struct RoomsSession {
@@ -576,8 +569,8 @@ private:
             return wait(60);
         }
         if (g_seed > 2000)
-            return fail(update, std::string("the ") + demo_rooms[g_rooms.room].name + " never drew some of its sets");
-        const DemoRoom& room = demo_rooms[g_rooms.room];
+            return fail(update, std::string("the ") + demo_room_list[g_rooms.room].name + " never drew some of its sets");
+        const demo_rooms::Room& room = demo_room_list[g_rooms.room];
         gui::SessionControllerBase* controller = screen_system()->session_controller().get();
         velko::game::core::Session& session = controller->session();
         const velko::PooledString id(room.id);
@@ -635,7 +628,7 @@ private:
             wait(10);
             return false;
         }
-        std::cerr << "autoplay: update " << update << ": playing the " << demo_rooms[g_rooms.room].name << " in set "
+        std::cerr << "autoplay: update " << update << ": playing the " << demo_room_list[g_rooms.room].name << " in set "
                   << g_rooms.set << std::endl;
         g_rooms.playing = true;
         return true;
