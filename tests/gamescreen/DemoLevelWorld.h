@@ -38,7 +38,6 @@
 #include "framework/graphics/Graphics.h"
 #include "gamescreen/GameDesktop.h"
 #include "gamescreen/GameScreen.h"
-#include "platform/Clock.h"
 #include "platform/CrtRandom.h"
 #include "platform/WindowMessages.h"
 #include "shell/GameApp.h"
@@ -47,6 +46,7 @@
 #include "shell/LevelLoadingScreen.h"
 #include "shell/LogoScreen.h"
 #include "shell/SessionController.h"
+#include "support/NoWaitClock.h"
 
 namespace demo_level {
 
@@ -58,31 +58,7 @@ public:
     bool ChangeDirHook(const std::string&) override { return true; }
 };
 
-// The platform clock while a world lives: the steady clock, moved on by every sleep asked for instead
-// of sleeping (the thread only yields). Time never goes back and a sleep still lets its time pass.
-class NoWaitClock : public platform::Clock {
-public:
-    NoWaitClock() : m_previous(platform::set_clock(this)) {}
-    ~NoWaitClock() override { platform::set_clock(m_previous); }
-    NoWaitClock(const NoWaitClock&) = delete;
-    NoWaitClock& operator=(const NoWaitClock&) = delete;
-
-    std::uint64_t now_us() override
-    {
-        const auto since = std::chrono::steady_clock::now().time_since_epoch();
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count()) +
-               m_slept_us.load();
-    }
-    void sleep_ms(std::uint32_t ms) override
-    {
-        m_slept_us += std::uint64_t(ms) * 1000;
-        std::this_thread::yield();
-    }
-
-private:
-    std::atomic<std::uint64_t> m_slept_us{0};
-    platform::Clock* m_previous;
-};
+using NoWaitClock = test_support::NoWaitClock;
 
 class DemoLevelWorld {
 public:

@@ -38,7 +38,6 @@
 #include <set>
 #include <typeinfo>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "SdlInput.h"
@@ -72,7 +71,6 @@
 #include "minigames/pipe/PipeConnection.h"
 #include "minigames/pipe/PipeElement.h"
 #include "minigames/pipe/PipeSettings.h"
-#include "platform/Clock.h"
 #include "platform/CrtRandom.h"
 #include "shell/CampaignScreen.h"
 #include "shell/ComicsScreen.h"
@@ -94,6 +92,7 @@
 #include "shell/SessionController.h"
 #include "shell/TrophyScreen.h"
 #include "support/DemoRooms.h"
+#include "support/NoWaitClock.h"
 #include "support/ShownPixels.h"
 
 namespace {
@@ -148,25 +147,6 @@ RoomsSession g_rooms;
 
 // The seed the next game of the rooms session draws from (the game seeds from the clock's source).
 std::atomic<std::uint32_t> g_seed{1};
-
-// A clock that never waits: a sleep moves it on at once, so the game runs as fast as it can.
-class NoWaitClock : public platform::Clock {
-public:
-    std::uint64_t now_us() override
-    {
-        const auto since = std::chrono::steady_clock::now().time_since_epoch();
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count()) +
-               m_slept_us.load();
-    }
-    void sleep_ms(std::uint32_t ms) override
-    {
-        m_slept_us += std::uint64_t(ms) * 1000;
-        std::this_thread::yield();
-    }
-
-private:
-    std::atomic<std::uint64_t> m_slept_us{0};
-};
 
 // An object the task needs shows at least this share of its pixels, and this many, to be clicked.
 constexpr float least_shown_share = 0.5f;
@@ -1269,8 +1249,7 @@ int main(int argc, char** argv)
         replay::set_game_command_line({"-record", "-demofile=rooms.dmo"});
         // Recorded (into a file of the run's own), the game's time is its update count: a clock that
         // never waits then runs it as fast as it can, its steps and its input in the same order.
-        static NoWaitClock clock;
-        platform::set_clock(&clock);
+        static test_support::NoWaitClock clock;
     } else if (argc == 4) {
         replay::prepare_run(argv[2], argv[1]);
         replay::set_game_command_line({"-record", std::string("-demofile=") + argv[3]});
