@@ -65,9 +65,6 @@ protected:
     {
         EffectsWorld::SetUp();
         Show();
-        SetLevelScore(100);
-        MoveMouse(100, 100);
-        platform::crt_srand(3);
     }
 };
 
