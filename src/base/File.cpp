@@ -101,16 +101,21 @@ bool File::open_file(const char* name, int mode)
     }
 
     int error = 0;
-    const fs::Handle handle = fs::open(sys(name), request, error);
+    const std::string path = sys(name);
+    // The log names the file as it is opened: separators made "/", found in its letter case and in
+    // the overlay folders, whatever the caller wrote (in the library's narrow text, as logs take it).
+    std::string opened;
+    const fs::Handle handle = fs::open(path, request, error, &opened);
+    opened = utf8_to_cp1251(opened.empty() ? fs::normalize_separators(path) : opened);
     bool ok = handle != fs::invalid_handle;
     if (ok && (mode & mode_at_end))
         ok = fs::seek(handle, 0, 2, error) >= 0;
     if (!ok) {
         m_error->set_code(error);
         if (mode & mode_in)
-            s_log_warning.line(1) << "'" << name << "' open failed: " << *m_error << std::endl;
+            s_log_warning.line(1) << "'" << opened << "' open failed: " << *m_error << std::endl;
         else
-            s_log_error.line() << "'" << name << "' open failed: " << *m_error << std::endl;
+            s_log_error.line() << "'" << opened << "' open failed: " << *m_error << std::endl;
         if (handle != fs::invalid_handle) {
             int ignored = 0;
             fs::close(handle, ignored);
@@ -121,7 +126,7 @@ bool File::open_file(const char* name, int mode)
     m_handle = handle;
     m_owned = true;
     m_mode = mode;
-    s_log_info.line(5) << "'" << name << "' file opened." << std::endl;
+    s_log_info.line(5) << "'" << opened << "' file opened." << std::endl;
     return true;
 }
 

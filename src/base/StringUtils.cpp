@@ -241,6 +241,13 @@ std::string int_to_string(std::int32_t value)
     return std::string(buffer, result.ptr);
 }
 
+std::string float_to_string(float value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
 namespace {
 
 // Skips the blanks and the sign before a number as strtol and strtod do; answers whether the sign

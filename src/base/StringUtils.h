@@ -102,6 +102,9 @@ bool xml_attribute_name_keeps(std::string_view name);
 bool xml_element_name_keeps(std::string_view name);
 
 std::string int_to_string(std::int32_t value);
+// The shortest text that reads back as the value, without the locale (numbers in errors as the
+// files write them).
+std::string float_to_string(float value);
 
 // As the C library reads numbers, but independent of the locale: leading blanks, an optional
 // sign, then as many characters as fit; 0 when no digits come. Integers out of range saturate.

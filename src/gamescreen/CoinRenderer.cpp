@@ -1,5 +1,6 @@
 #include "gamescreen/CoinRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -75,7 +76,12 @@ CoinRenderer::CoinRenderer(GameDesktop* control, std::uint32_t score)
 
     const std::pair<float, float> range = movement.time_range();
     const float span = range.second > range.first ? range.second - range.first : 0.0f;
-    const auto count = static_cast<std::int64_t>(std::trunc(span * common_skin_float(kStars, "stars_per_sec", 0.0f)));
+    const float wanted = std::trunc(span * common_skin_count(kStars, "stars_per_sec", max_stars_per_sec));
+    // No trail without a finite flight (a speed of 0 gives none); a coin flying for ages makes no
+    // more than max_trail_stars.
+    std::int64_t count = 0;
+    if (std::isfinite(span) && wanted >= 1.0f)
+        count = static_cast<std::int64_t>(std::min(wanted, static_cast<float>(max_trail_stars)));
     for (std::int64_t i = 0; i < count; ++i)
         m_star_times.insert(next_rand() * span / 32767.0f + m_stars.elapsed());
 

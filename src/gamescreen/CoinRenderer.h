@@ -25,6 +25,11 @@ namespace velko::game::gui {
 
 class CoinRenderer : public BasicGameRenderer {
 public:
+    // The most trail stars a skin may ask for a second of flight ("stars/@stars_per_sec"), and the
+    // most a coin schedules however long it flies.
+    static constexpr float max_stars_per_sec = 1000.0f;
+    static constexpr std::int64_t max_trail_stars = 100000;
+
     CoinRenderer(GameDesktop* control, std::uint32_t score);
     // Commits and celebrates (see above).
     ~CoinRenderer() override;

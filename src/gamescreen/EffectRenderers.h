@@ -129,6 +129,9 @@ private:
 // with fewer than one row, it has no stars (logged "star_image", "num_rows > 0").
 class ExplosionRenderer : public EffectRendererSimple {
 public:
+    // The most stars a skin may have burst ("stars_num").
+    static constexpr std::int32_t max_stars = 1000;
+
     ExplosionRenderer(GameDesktop* control, math::Vector2 centre, const std::string& node, std::int32_t depth,
                       std::function<void()> on_done);
     ~ExplosionRenderer() override;

@@ -49,6 +49,15 @@ float skin_value(const char* name, float fallback)
     return skin->float_value(kSkinPath, name);
 }
 
+// A count read so: whole, negative counting as 0; above the maximum it raises (Skin::checked_count).
+std::int32_t skin_count(const char* name, float fallback, std::int32_t maximum)
+{
+    float value = skin_value(name, fallback);
+    if (const fenwix::Skin* skin = fenwix::common_skin())
+        value = skin->checked_count(kSkinPath, name, value, static_cast<float>(maximum));
+    return value > 0.0f ? static_cast<std::int32_t>(value) : 0;
+}
+
 std::int32_t half(std::int32_t value)
 {
     return value / 2;
@@ -86,8 +95,8 @@ FairyRenderer::FairyRenderer(GameDesktop* control)
     m_movement.set_area(static_cast<float>(view.left + half(width)), static_cast<float>(view.top + half(height)),
                         static_cast<float>(view.right - half(width)), static_cast<float>(view.bottom - half(height)));
     const float speed = skin_value("speed_average", 0.0f);
-    const auto points = static_cast<std::int32_t>(std::trunc(skin_value("num_points", 1.0f)));
-    m_movement.set_speed_and_points(speed, static_cast<std::uint32_t>(std::max(points, 0)));
+    const std::int32_t points = skin_count("num_points", 1.0f, max_path_points);
+    m_movement.set_speed_and_points(speed, static_cast<std::uint32_t>(points));
     m_fairy.set_animation(m_image.GetImage());
     m_fairy.set_looped(true);
     m_fairy.set_duration(skin_value("animation_time", 1.0f));

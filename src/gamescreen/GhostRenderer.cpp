@@ -48,6 +48,15 @@ float skin_float(const char* name, float fallback)
     return skin->float_value(kSkinPath, name);
 }
 
+// A count read so: whole, negative counting as 0; above the maximum it raises (Skin::checked_count).
+std::int32_t skin_count(const char* name, float fallback, std::int32_t maximum)
+{
+    float value = skin_float(name, fallback);
+    if (const fenwix::Skin* skin = fenwix::skin())
+        value = skin->checked_count(kSkinPath, name, value, static_cast<float>(maximum));
+    return value > 0.0f ? static_cast<std::int32_t>(value) : 0;
+}
+
 } // namespace
 
 std::int32_t slide_life_bar(std::int32_t offset, float life)
@@ -82,7 +91,7 @@ GhostRenderer::GhostRenderer(GameDesktop* control, std::shared_ptr<Ghost> ghost)
         m_ghost->set_wave(true);
     }
     s_average_speed = skin_float("speed_average", 0.0f);
-    const auto points = static_cast<std::int32_t>(std::trunc(skin_float("num_points", 1.0f)));
+    const std::int32_t points = skin_count("num_points", 1.0f, max_path_points);
     if (m_ghost)
         m_ghost->set_motion(s_average_speed, 0.0f, 0.0f, points);
     control->set_game_cursor(false);

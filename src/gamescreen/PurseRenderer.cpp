@@ -73,6 +73,12 @@ std::int32_t common_skin_rows(const char* path, const char* name)
     return 1;
 }
 
+float common_skin_count(const char* path, const char* name, float maximum)
+{
+    const fenwix::Skin* skin = skin_with(path, name);
+    return skin != nullptr ? skin->checked_count(path, name, skin->float_value(path, name), maximum) : 0.0f;
+}
+
 bool commit_coin_score(GameDesktop& desktop, std::uint32_t score)
 {
     core::CampaignPlayer* player = desktop.player();
@@ -135,7 +141,7 @@ void PurseRenderer::add_prize(std::int32_t score)
 {
     m_pending_score += static_cast<std::uint32_t>(std::max(score, 0));
     // A negative count would wrap to a huge one.
-    const std::int32_t coins = std::max(common_skin_int(kPurse, "coins_all", 0), 0);
+    const auto coins = static_cast<std::int32_t>(std::max(common_skin_count(kPurse, "coins_all", max_coins), 0.0f));
     m_coins_left = static_cast<std::uint32_t>(coins);
     m_fill = 1.0f;
     m_thresholds.clear();

@@ -34,9 +34,14 @@ std::int32_t common_skin_int(const char* path, const char* name, std::int32_t fa
 float common_skin_float(const char* path, const char* name, float fallback);
 // A row count read so: below 1 counts as 1, with a warning naming the key.
 std::int32_t common_skin_rows(const char* path, const char* name);
+// A count (or rate) read so, 0 when missing; above the maximum it raises (Skin::checked_count).
+float common_skin_count(const char* path, const char* name, float maximum);
 
 class PurseRenderer : public BasicGameRenderer {
 public:
+    // The most coins a skin may have a purse throw after each prize ("coins_all").
+    static constexpr std::int32_t max_coins = 1000;
+
     PurseRenderer(GameDesktop* control, std::int32_t score);
     // Commits the score no coin took.
     ~PurseRenderer() override;

@@ -22,6 +22,9 @@ namespace velko::game::gui {
 
 using Path2 = logic::CubicInterpolator<math::Vector2>;
 
+// The most points a skin may give each wander path ("num_points" of the fairy and the big ghost).
+inline constexpr std::int32_t max_path_points = 1000;
+
 // A random point of the parallelogram P0, P1, P2, P3 (P2 is not used), kept away from its edges by
 // the half extent of a box of the given size projected on each edge direction; for a rectangular
 // area the box centred on the point stays inside. Two draws: the first places the point along the

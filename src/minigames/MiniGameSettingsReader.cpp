@@ -1,6 +1,5 @@
 #include "minigames/MiniGameSettingsReader.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <utility>
 
@@ -8,18 +7,6 @@
 #include "base/XmlTree.h"
 
 namespace velko {
-
-namespace {
-
-// Numbers in errors as the files write them, without the locale.
-std::string number_text(float value)
-{
-    char text[32];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
-}
-
-} // namespace
 
 MiniGameSettingsReader::MiniGameSettingsReader(const XmlTree& tree, std::string file_path, std::string node_path)
     : m_tree(&tree), m_file_path(std::move(file_path)), m_node_path(std::move(node_path))
@@ -99,7 +86,7 @@ math::Point2<std::int32_t> MiniGameSettingsReader::int_pair(const std::string& r
 float MiniGameSettingsReader::above_zero(const std::string& relative, float value) const
 {
     if (!(value > 0.0f))
-        fail(relative, number_text(value) + " is not above 0");
+        fail(relative, float_to_string(value) + " is not above 0");
     return value;
 }
 

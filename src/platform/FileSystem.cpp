@@ -805,8 +805,10 @@ std::string resolve(const std::string& path, bool for_write)
     return for_write ? write_path(where) : read_path(where);
 }
 
-Handle open(const std::string& path, const OpenRequest& request, int& error)
+Handle open(const std::string& path, const OpenRequest& request, int& error, std::string* opened)
 {
+    if (opened != nullptr)
+        opened->clear();
     const bool write = request.access != Access::Read || request.creation != Creation::OpenExisting;
     const Located where = locate(path, request.target);
     // Found in any letter case, in the overlay or the program folder: the name is taken.
@@ -859,6 +861,8 @@ Handle open(const std::string& path, const OpenRequest& request, int& error)
 
     if ((request.access != Access::Read || (flags & O_TRUNC)) && marked_read_only(target))
         return error = EACCES, invalid_handle;
+    if (opened != nullptr)
+        *opened = target;
     const int fd = open_retrying(target, flags, 0666);
     if (fd < 0)
         return error = errno, invalid_handle;

@@ -54,8 +54,10 @@ std::string resolve(const std::string& path, bool for_write = false);
 std::string normalize_separators(const std::string& path);
 
 // A folder is not opened: EISDIR. A read-only file is not opened for writing, whoever the user:
-// EACCES (as on Windows; copy_file does the same for a read-only target).
-Handle open(const std::string& path, const OpenRequest& request, int& error);
+// EACCES (as on Windows; copy_file does the same for a read-only target). opened, when given, gets
+// the path the file is opened at (resolved as above), also when that open fails; it is left empty
+// when no open was tried.
+Handle open(const std::string& path, const OpenRequest& request, int& error, std::string* opened = nullptr);
 bool close(Handle h, int& error);
 // Returns the bytes transferred, or -1 on failure (error set).
 std::int64_t read(Handle h, void* buffer, std::size_t count, int& error);

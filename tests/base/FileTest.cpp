@@ -42,6 +42,36 @@ TEST_F(FileTest, MissingFileForReadingWarnsAndWritingWithTruncateCreatesIt)
     EXPECT_NE(log_text().find("[velko.io] error: '" + work_path("none/x.dat") + "' open failed: "), std::string::npos);
 }
 
+// Callers may write their paths with backslashes (the saves' folders are so written): the log names
+// the file where the file layer opens it, with slashes, in the overlay for a file of the program's
+// folder.
+TEST_F(FileTest, TheLogNamesTheFileAsTheFileLayerOpensIt)
+{
+    sfs::create_directories(work_path("saves"));
+    write_file(work_path("saves/profiles.dat"), "profiles");
+    const struct {
+        std::string written;
+        int mode;
+        std::string logged;
+    } cases[] = {
+        {work_path("") + "\\saves\\profiles.dat", mode_in | mode_binary,
+         "[velko.io] '" + work_path("saves/profiles.dat") + "' file opened.\n"},
+        {work_path("") + "\\saves\\stats.dat", mode_in | mode_binary,
+         "[velko.io] warning: '" + work_path("saves/stats.dat") + "' open failed: "},
+        {work_path("") + "\\none\\x.dat", mode_out,
+         "[velko.io] error: '" + work_path("none/x.dat") + "' open failed: "},
+        {at("prog") + "\\notes.txt", mode_out | mode_truncate,
+         "[velko.io] '" + platform::fs::resolve(at("prog/notes.txt"), true) + "' file opened.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        File file;
+        file.open(c.written.c_str(), c.mode);
+        EXPECT_NE(log_text().find(c.logged), std::string::npos) << log_text();
+    }
+    EXPECT_EQ(log_text().find('\\'), std::string::npos) << log_text();
+}
+
 TEST_F(FileTest, UnsupportedModesFailWithoutALogLine)
 {
     const std::string path = work_path("file.dat");

@@ -29,6 +29,7 @@
 #include "framework/display/SharedImage.h"
 #include "framework/imagelib/ImageLib.h"
 #include "logic/game/SkinServices.h"
+#include "support/Sanitizers.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -569,6 +570,7 @@ TEST(FreeMemoryTest, AGoneLevelHasTheFreeMemoryGivenBackOnceWhenTheNextOpens)
 // leave the process's resident memory once the memory a gone level left behind is given back.
 TEST(FreeMemoryTest, TheBlocksALevelFreedLeaveTheResidentMemory)
 {
+    SEEKSCAPE_SKIP_HEAP_TEST_UNDER_SANITIZERS();
     fenwix::give_back_memory_left_behind();
     constexpr std::size_t block = 32 * 1024;
     constexpr std::size_t count = 1024;

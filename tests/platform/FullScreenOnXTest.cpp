@@ -46,42 +46,63 @@ std::string find_xvfb()
     return {};
 }
 
-// A virtual X server of 1280 x 1024 for the test's life, without a window manager.
+// A virtual X server of 1280 x 1024 for the test's life, without a window manager. It never resets:
+// by default a server resets once its last client has gone, and a client that connects meanwhile
+// (the child after the test's own check, the second child after the first) is turned away, the more
+// often the busier the machine.
 class VirtualServer {
 public:
     explicit VirtualServer(const std::string& program)
     {
-        for (int number = 90 + ::getpid() % 400; number < 900 && m_pid <= 0; number += 7) {
+        bool taken = true;
+        for (int number = 90 + ::getpid() % 400; number < 900 && taken; number += 7) {
             if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
                 std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
                 continue;
-            m_display = ":" + std::to_string(number);
-            m_pid = ::fork();
-            if (m_pid == 0) {
-                ::execl(program.c_str(), program.c_str(), m_display.c_str(), "-screen", "0", "1280x1024x24",
-                        "-nolisten", "tcp", static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
+            taken = !start(program, ":" + std::to_string(number));
         }
-        for (int i = 0; i < 100 && m_pid > 0; ++i) {
-            if (test_support::x_display_answers(m_display)) {
+    }
+    ~VirtualServer() { stop(); }
+    bool ready() const { return m_ready; }
+    const std::string& display() const { return m_display; }
+
+private:
+    // Starts the server and waits until it answers, up to 30 s on a loaded machine (m_ready then).
+    // False when the server ended first, whether the display answered or not: another server holds
+    // that display.
+    bool start(const std::string& program, const std::string& display)
+    {
+        m_display = display;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::execl(program.c_str(), program.c_str(), m_display.c_str(), "-screen", "0", "1280x1024x24",
+                    "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 600 && m_pid > 0; ++i) {
+            const bool answers = test_support::x_display_answers(m_display);
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            if (answers) {
                 m_ready = true;
-                return;
+                return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        stop();
+        return true;
     }
-    ~VirtualServer()
+    void stop()
     {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);
         }
+        m_pid = -1;
     }
-    bool ready() const { return m_ready; }
-    const std::string& display() const { return m_display; }
 
-private:
     pid_t m_pid = -1;
     std::string m_display;
     bool m_ready = false;
@@ -148,8 +169,10 @@ int present_full_screen(const std::string& display, bool made_full_screen)
     ::setenv("SDL_RENDER_DRIVER", "software", 1);
     ::setenv("DISPLAY", display.c_str(), 1);
     std::string error;
-    if (!video_init(error))
+    if (!video_init(error)) {
+        std::fprintf(stderr, "the display %s did not start: %s\n", display.c_str(), error.c_str());
         return 100;
+    }
     WindowRequest request;
     request.client_width = kWidth;
     request.client_height = kHeight;
@@ -204,8 +227,10 @@ int pointer_after_switches(const std::string& display)
     ::setenv("SDL_RENDER_DRIVER", "software", 1);
     ::setenv("DISPLAY", display.c_str(), 1);
     std::string error;
-    if (!video_init(error))
+    if (!video_init(error)) {
+        std::fprintf(stderr, "the display %s did not start: %s\n", display.c_str(), error.c_str());
         return 100;
+    }
     WindowRequest request;
     request.client_width = kWidth;
     request.client_height = kHeight;
@@ -358,8 +383,10 @@ int present_memory_frames(const std::string& display, bool full_screen)
     ::unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
     ::setenv("DISPLAY", display.c_str(), 1);
     std::string error;
-    if (!video_init(error))
+    if (!video_init(error)) {
+        std::fprintf(stderr, "the display %s did not start: %s\n", display.c_str(), error.c_str());
         return 150;
+    }
     WindowRequest request;
     request.client_width = kWidth;
     request.client_height = kHeight;

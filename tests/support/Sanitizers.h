@@ -17,3 +17,9 @@
 #define SEEKSCAPE_SKIP_FAULT_TEST_UNDER_SANITIZERS()                                                             \
     if (SEEKSCAPE_SANITIZED)                                                                                     \
     GTEST_SKIP() << "the sanitizers' own fault handlers end the process"
+
+// The address sanitizer puts an allocator of its own in place of the C library's heap: the tests that
+// measure what that heap keeps resident, gives back or takes afresh skip there.
+#define SEEKSCAPE_SKIP_HEAP_TEST_UNDER_SANITIZERS()                                                              \
+    if (SEEKSCAPE_SANITIZED)                                                                                     \
+    GTEST_SKIP() << "the sanitizer's allocator replaces the C library's heap"

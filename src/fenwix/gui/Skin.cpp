@@ -219,6 +219,7 @@ Skin::~Skin() = default;
 
 void Skin::read_values(const std::string& path)
 {
+    m_values_file = path;
     flatten(path, m_values, narrow_value);
 }
 
@@ -363,6 +364,15 @@ std::int32_t Skin::int_value(const std::string& path, const std::string& name) c
 std::int32_t Skin::int_value(const std::string& path, const std::string& name, std::int32_t default_value) const
 {
     return truncate_to_int(read_float(path, name, true, static_cast<float>(default_value)));
+}
+
+float Skin::checked_count(const std::string& path, const std::string& name, float value, float maximum) const
+{
+    // Also true for a value that is not a number.
+    if (!(value <= maximum))
+        throw_runtime_error(VELKO_HERE, "Bad skin value: " + path + "/@" + name + " = " + float_to_string(value) +
+                                            " in " + m_values_file + ": at most " + float_to_string(maximum));
+    return value;
 }
 
 math::Point2<std::int32_t> Skin::pair_(const std::string& path, const std::string& name) const

@@ -83,6 +83,11 @@ public:
     // The float truncated toward zero, clamped to the int32 range first.
     std::int32_t int_value(const std::string& path, const std::string& name) const override;
     std::int32_t int_value(const std::string& path, const std::string& name, std::int32_t default_value) const;
+    // A count (or a rate) the program makes that many things by, read from path/@name: stars, the
+    // points of a path, coins. A value above maximum, or not a number, is the skin's fault: it raises
+    // "Bad skin value: <path>/@<name> = <value> in <file>: ..." (a runtime error, the file being the
+    // one read_values read). Else the value comes back (what a negative one means is the reader's).
+    float checked_count(const std::string& path, const std::string& name, float value, float maximum) const;
     // The attributes "dimensions", "position", "offset": two integers with one separator (any
     // non-blank character, blanks before each number allowed: "10;20", "10; 20"); anything else (0, 0).
     math::Dimensions2<std::int32_t> dimensions(const std::string& path) const;
@@ -166,6 +171,7 @@ private:
     bool m_common;
     std::pmr::monotonic_buffer_resource m_value_entries;  // before m_values, which it outlives
     Values m_values{&m_value_entries};
+    std::string m_values_file;  // named in errors
     Texts m_texts;
     std::string m_language;
     ResourceManager* m_resources;  // not owned

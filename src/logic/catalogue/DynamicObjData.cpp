@@ -14,9 +14,9 @@ bool DynamicObjData::contain_keys(const ObjsDataManager&, const KeysSet& keys) c
     log << "DynamicObjData::contain_keys" << std::endl;
     log << name << std::endl;
     log << group << std::endl;
-    // The flags as the characters of code 0 and 1, as the trace always showed them.
-    log << static_cast<char>(item ? 1 : 0) << std::endl;
-    log << static_cast<char>(randomable ? 1 : 0) << std::endl;
+    // The flags as the digits 0 and 1: a log stays text.
+    log << (item ? '1' : '0') << std::endl;
+    log << (randomable ? '1' : '0') << std::endl;
     keys.dump();
     return false;
 }

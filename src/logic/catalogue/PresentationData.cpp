@@ -1,10 +1,10 @@
 #include "logic/catalogue/PresentationData.h"
 
-#include <charconv>
 #include <ostream>
 
 #include "base/Error.h"
 #include "base/Log.h"
+#include "base/StringUtils.h"
 #include "base/XmlTree.h"
 #include "framework/imagelib/ImageLib.h"
 
@@ -28,14 +28,6 @@ PresentationData::FloatRange float_range(const std::string& text)
 {
     const math::Vector2 values = vector2f_from_str(text);
     return {values.x, values.y};
-}
-
-// Numbers in errors as the files write them, without the locale.
-std::string number_text(float value)
-{
-    char text[32];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
 }
 
 // A name that must stay within the data folders; an unsafe one is reported and dropped.
@@ -164,9 +156,9 @@ bool PresentationData::load(const XmlTree& tree, const std::string& path)
         rain.num_per_sec = rain_float("num_per_sec");
         // The drawer makes every drop owed in a frame: a rate past any rain's is the file's fault.
         if (!(rain.num_per_sec >= 0.0f && rain.num_per_sec <= PresentationData::max_rain_per_sec))
-            throw_runtime_error(VELKO_HERE, "Bad rain: " + r + "num_per_sec = " + number_text(rain.num_per_sec) +
+            throw_runtime_error(VELKO_HERE, "Bad rain: " + r + "num_per_sec = " + float_to_string(rain.num_per_sec) +
                                                 ": drops per second run from 0 to " +
-                                                number_text(PresentationData::max_rain_per_sec));
+                                                float_to_string(PresentationData::max_rain_per_sec));
         rain.acceleration = rain_float("acceleration");
         rain.drop_landing_animation_time = rain_float("drop_landing_animation_time");
         rain.drop_landing_animation_center = int_pair(rain_text("drop_landing_animation_center"));

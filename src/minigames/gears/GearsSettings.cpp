@@ -4,20 +4,13 @@
 #include <utility>
 
 #include "base/Error.h"
+#include "base/StringUtils.h"
 #include "base/XmlTree.h"
 #include "minigames/MiniGameSettingsReader.h"
 
 namespace velko::gears {
 
 namespace {
-
-// Numbers in errors as the files write them, without the locale.
-std::string number_text(float value)
-{
-    char text[32];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
-}
 
 // An index read unsigned, checked against the count of what it indexes.
 std::uint32_t checked_index(const MiniGameSettingsReader& keys, const std::string& relative, std::size_t count)
@@ -43,7 +36,7 @@ math::Point2<std::int32_t> truncated(const MiniGameSettingsReader& keys, const s
     const math::Vector2 pair = keys.float_pair(relative);
     for (const float value : {pair.x, pair.y}) {
         if (!(value >= -2147483648.0f && value < 2147483648.0f))
-            keys.fail(relative, number_text(value) + " is out of the range of whole numbers");
+            keys.fail(relative, float_to_string(value) + " is out of the range of whole numbers");
     }
     return {static_cast<std::int32_t>(pair.x), static_cast<std::int32_t>(pair.y)};
 }
@@ -91,13 +84,13 @@ void GearsSettings::reread()
     m_d = keys.float_value("gears/tooth/@d");
     // The tooth phases divide by the pitch radius, which is 0 without a tooth's width.
     if (!(m_d + m_l0 > 0.0f))
-        keys.fail("gears/tooth/@l0", "the tooth's foot and gap, " + number_text(m_l0) + " + " + number_text(m_d) +
+        keys.fail("gears/tooth/@l0", "the tooth's foot and gap, " + float_to_string(m_l0) + " + " + float_to_string(m_d) +
                                          ", are not above 0");
     // A tooth's lengths reach the gear's pictures, which are as wide as the gear.
     for (const auto& [relative, value] : {std::pair{"gears/tooth/@h", m_h}, std::pair{"gears/tooth/@l0", m_l0},
                                           std::pair{"gears/tooth/@l1", m_l1}, std::pair{"gears/tooth/@d", m_d}}) {
         if (!(value >= 0.0f && value <= max_radius))
-            keys.fail(relative, number_text(value) + " is not a length from 0 to " + number_text(max_radius));
+            keys.fail(relative, float_to_string(value) + " is not a length from 0 to " + float_to_string(max_radius));
     }
 
     m_kinds.clear();
@@ -130,7 +123,7 @@ void GearsSettings::reread()
         const float radius = outer_radius(m_kinds.size() - 1);
         if (!(radius <= max_radius))
             keys.fail(gear + "/@n", std::to_string(m_kinds.back().n) + " teeth make a gear of radius " +
-                                        number_text(radius) + ": at most " + number_text(max_radius));
+                                        float_to_string(radius) + ": at most " + float_to_string(max_radius));
     }
 
     m_points.clear();

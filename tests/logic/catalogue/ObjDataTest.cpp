@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -471,25 +472,29 @@ TEST_F(RecordsTest, DynamicRecordsNeverCarryKeysAndTraceTheQuestion)
     EXPECT_EQ(log_count("DynamicObjData::contain_keys\n"), 2) << log;
     EXPECT_EQ(log_count("door\n"), 2);
     EXPECT_EQ(log_count("Doors\n"), 2);
-    EXPECT_EQ(log_count(std::string("\x01\n", 2)), 2) << "item";
-    EXPECT_EQ(log_count(std::string("\x00\n", 2)), 2) << "randomable";
+    EXPECT_EQ(log_count("[] 1\n"), 2) << "item";
+    EXPECT_EQ(log_count("[] 0\n"), 2) << "randomable";
     EXPECT_EQ(log_count("Dumping keys..."), 2);
     EXPECT_EQ(log_count("zz_key"), 1);
 
-    // Five lines on the unnamed info channel, the flags as the characters 0 and 1, then the dump.
+    // Five lines on the unnamed info channel, the flags as the digits 0 and 1, then the dump.
     const std::string before = log_text();
-    door.randomable = false;
+    door.randomable = true;
     door.item = false;
     door.group = "Others";
     EXPECT_FALSE(door.contain_keys(data, KeysSet{"k"}));
-    const std::string nul(1, '\0');
     EXPECT_EQ(log_text().substr(before.size()), "[] DynamicObjData::contain_keys\n"
                                                 "[] door\n"
                                                 "[] Others\n"
-                                                "[] " + nul + "\n"
-                                                "[] " + nul + "\n"
+                                                "[] 0\n"
+                                                "[] 1\n"
                                                 "[Logic.KeysHolder] Dumping keys...\n"
                                                 "[Logic.KeysHolder] k\n");
+    // The log stays text: no control character but the line ends.
+    const std::string text = log_text();
+    const auto control = std::find_if(text.begin(), text.end(),
+                                      [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; });
+    EXPECT_EQ(control, text.end()) << "a control character at " << (control - text.begin()) << " of\n" << text;
 }
 
 // ---- Saving -------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "framework/display/MemoryImage.h"
 #include "minigames/puzzle/Piece.h"
+#include "support/Sanitizers.h"
 
 namespace { namespace SEEKSCAPE_UNITY_ID {
 
@@ -154,6 +155,7 @@ void cut_again_and_exit_with_fresh_pages_found()
 
 TEST(PieceCutterMemory, CuttingAPictureAgainTakesNoFreshPages)
 {
+    SEEKSCAPE_SKIP_HEAP_TEST_UNDER_SANITIZERS();
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(cut_again_and_exit_with_fresh_pages_found(), ::testing::ExitedWithCode(0), "");
