@@ -81,8 +81,11 @@ int seeds_per_set()
 
 // An object the player must find or open shows at least this share of its own pixels, and at least
 // this many: a handle peeking from under the panel, or a vase behind the window's frame, is not seen.
+// Nor does the panel lie over more than this share of it: fingertips over the panel's edge read as
+// a glove to no one, however much of the picture shows.
 constexpr float least_shown_share = 0.5f;
 constexpr int least_shown_pixels = 150;
+constexpr float most_under_panel_share = 0.2f;
 
 std::string describe(const logic::MaterialObj& obj)
 {
@@ -233,7 +236,8 @@ public:
     bool Seen(const shown_pixels::Sight& sight)
     {
         return sight.shown >= least_shown_pixels &&
-               static_cast<float>(sight.shown) >= least_shown_share * static_cast<float>(sight.own);
+               static_cast<float>(sight.shown) >= least_shown_share * static_cast<float>(sight.own) &&
+               static_cast<float>(sight.under_panel) <= most_under_panel_share * static_cast<float>(sight.own);
     }
 
     // Every object the task needs now shows enough of itself.
@@ -243,7 +247,8 @@ public:
             const shown_pixels::Sight sight = Look(*obj);
             if (!Seen(sight))
                 Problem(describe(*obj) + " shows " + std::to_string(sight.shown) + " of its " +
-                        std::to_string(sight.own) + " pixels");
+                        std::to_string(sight.own) + " pixels, " + std::to_string(sight.under_panel) +
+                        " under the panel");
         }
     }
 

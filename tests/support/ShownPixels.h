@@ -20,6 +20,7 @@
 #include "framework/display/SharedImage.h"
 #include "framework/graphics/Graphics.h"
 #include "gamescreen/GameDesktop.h"
+#include "gamescreen/Interface.h"
 #include "logic/game/Game.h"
 #include "logic/hit/Shape.h"
 #include "logic/level/Planes.h"
@@ -34,6 +35,7 @@ namespace logic = velko::game::logic;
 struct Sight {
     int own = 0;          // pixels of the object's picture (its hit shape)
     int shown = 0;        // of those, the pixels the screen shows
+    int under_panel = 0;  // of those, the pixels the level's panel lies over
     float scroll = 0.0f;  // how far the room was scrolled from its left end
     int x = -1;           // the shown pixel nearest the middle of the shown ones
     int y = -1;
@@ -147,6 +149,8 @@ inline Sight look_here(gui::GameDesktop& desktop, logic::MaterialObj& obj)
             if (!shape->contains({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}))
                 continue;
             ++sight.own;
+            if (desktop.interface().covers(x, y))
+                ++sight.under_panel;
             if (x < box.left || y < box.top || x >= box.right || y >= box.bottom)
                 continue;
             const std::size_t i = static_cast<std::size_t>((y - box.top) * box.width() + (x - box.left));
