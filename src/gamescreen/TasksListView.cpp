@@ -160,6 +160,12 @@ int TasksListView::element_alpha(std::size_t position) const
 void TasksListView::clear()
 {
     m_elements.clear();
+    // A restart may play the level in another mode, under another title, and the necessary action's
+    // row may have taken the title's room: the next frame builds the title the level now has, in its
+    // room above the list.
+    m_title.reset();
+    m_area_position = resources().position(kRoot);
+    m_area_size = resources().dimensions(kRoot);
 }
 
 // ---- Texts and pictures ------------------------------------------------------------------------

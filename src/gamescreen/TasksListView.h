@@ -101,7 +101,8 @@ public:
     // the presentation's name).
     ElementImage object_image(const logic::ImageTaskItem& item) const;
 
-    // Removes every element; the title and the area stay.
+    // Removes every element and the title, the area back to the skin's: the next frame builds the title
+    // of the level as it then is.
     void clear();
     // The item of the first element whose box holds the point (the developer's click); -1 when none
     // does. The row of the necessary action is no item.

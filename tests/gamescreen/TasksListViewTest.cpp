@@ -369,6 +369,48 @@ TEST_F(TasksListViewTest, TheActionRowHidesTheTitleAndRestoresTheSkinArea)
         EXPECT_NE(call.source, View().title_picture().get());
 }
 
+// A restart plays the level anew, in the same mode or another one under another title, after the
+// necessary action's row gave the title's room back: each time the list shows the title the level
+// now has, in its room above the elements.
+TEST_F(TasksListViewTest, ARestartShowsTheTitleTheLevelNowHasInItsRoom)
+{
+    const auto list = UseTitles(1, 1);
+    list->set_necessary_action({"task/open_chest", "chest"});
+    Game().play_params().set_tasks_list_title_key("menu/objs/obj/cup");
+    Frame(1.0f);
+    list->finish(0);
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.1f);
+    ASSERT_EQ(View().area(), (velko::fenwix::IntRect{300, 10, 390, 210}));
+
+    const struct {
+        const char* name;
+        const char* key;
+        int width; // 10 pixels a character
+    } cases[] = {
+        {"the same title", "menu/objs/obj/cup", 30},
+        {"another title", "menu/groups/fruit", 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto again = std::make_shared<Titles>();
+        again->add_title("t0");
+        again->set_output_group_size(1);
+        Game().play_params().set_tasks_list_title_key(c.key);
+        Game().set_tasks_list(again);
+        Desktop().interface().reset();
+        const std::vector<ImageCall> calls = Frame(1.0f);
+        ASSERT_NE(View().title_picture(), nullptr);
+        EXPECT_EQ(View().title_picture()->GetWidth(), c.width);
+        EXPECT_EQ(View().area(), (velko::fenwix::IntRect{300, 26, 390, 210}));
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0].source, View().title_picture().get());
+        EXPECT_EQ(calls[0].y1, 10);
+        ASSERT_EQ(Indexes(), std::vector<std::int32_t>{0});
+        EXPECT_EQ(At(0).y, 26.0f);
+    }
+}
+
 // Contour pictures are fitted into the box less the outline on both sides, keeping their shape; a
 // picture that does not load, or a box too small for the outline, gives no picture.
 TEST_F(TasksListViewTest, ObjectPicturesAreFittedIntoTheBoxOrLeftOut)
