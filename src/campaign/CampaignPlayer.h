@@ -127,6 +127,7 @@ public:
     void mark_lesson_done(std::uint32_t lesson);
     void count_lesson_shown(std::uint32_t lesson);
     const std::vector<TutorLessonState>& lessons() const { return m_lessons; }
+    void set_lessons(std::vector<TutorLessonState> lessons) { m_lessons = std::move(lessons); }
 
     void add_trophy(const Trophy& trophy) { m_trophies.insert(trophy); }
     const std::set<Trophy>& trophies() const { return m_trophies; }

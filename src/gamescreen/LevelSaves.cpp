@@ -314,6 +314,9 @@ RestartRestore restore_restart_point(core::Session& session, const PooledString&
         }
 
         done.replaced_progress = player->progress();
+        // What the level taught the player stays taught, and a lesson shown there stays shown: a
+        // retry does not bring the lessons of its first minutes back at once.
+        fresh.set_lessons(player->lessons());
         *player = fresh;
         done.record_restored = true;
         if (ok && remove_tree(point)) {

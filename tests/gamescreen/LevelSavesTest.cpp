@@ -299,6 +299,26 @@ TEST_F(RestartPointTest, ARoundTripPutsTheFilesTheRecordAndTheResultsBackAndCons
     EXPECT_EQ(read_file(work_path("outside")), "outside the player's folder");
 }
 
+// The rest of the record goes back, but what the level taught the player, and the lessons it showed,
+// stay as they are now: a restarted room does not teach its first lessons again at once.
+TEST_F(RestartPointTest, ARestartKeepsTheLessonsTaughtAndShownInTheLevel)
+{
+    Player()->mark_lesson_done(0);
+    ASSERT_TRUE(gui::save_restart_point(Session(), kHall));
+    Player()->add_trophy({1, 2});
+    Player()->mark_lesson_done(2);
+    Player()->count_lesson_shown(3);
+    Player()->count_lesson_shown(3);
+    const std::vector<velko::game::core::TutorLessonState> lessons = Player()->lessons();
+
+    ASSERT_TRUE(gui::restore_restart_point(Session(), kHall).record_restored);
+    EXPECT_TRUE(Player()->trophies().empty());
+    EXPECT_EQ(Player()->lessons(), lessons);
+    EXPECT_TRUE(Player()->lesson_done(0));
+    EXPECT_TRUE(Player()->lesson_done(2));
+    EXPECT_EQ(Player()->lesson_shown_count(3), 2);
+}
+
 TEST_F(RestartPointTest, APointWithoutThePlayerRecordChangesNothing)
 {
     ASSERT_TRUE(gui::save_restart_point(Session(), kHall));
