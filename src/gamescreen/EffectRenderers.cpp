@@ -203,8 +203,7 @@ ExplosionRenderer::ExplosionRenderer(GameDesktop* control, math::Vector2 centre,
     const std::string file = skin->string(node, "star_fname");
     const std::int32_t rows = skin->int_value(node, "num_rows");
     const float play_time = skin->float_value(node, "play_time");
-    const float stars = skin->checked_count(node, "stars_num", skin->float_value(node, "stars_num"), max_stars);
-    const std::int32_t count = stars > 0.0f ? static_cast<std::int32_t>(stars) : 0;
+    const std::int32_t count = skin->whole_count(node, "stars_num", skin->float_value(node, "stars_num"), max_stars);
     const math::Vector2 speeds = vector2f_from_str(skin->string(node, "star_speed_interval"));
     const math::Vector2 accels = vector2f_from_str(skin->string(node, "star_accel_interval"));
     m_scaling_speed = skin->float_value(node, "scaling_speed");

@@ -49,13 +49,13 @@ float skin_value(const char* name, float fallback)
     return skin->float_value(kSkinPath, name);
 }
 
-// A count read so: whole, negative counting as 0; above the maximum it raises (Skin::checked_count).
+// A count read so: whole, negative counting as 0; above the maximum it raises (Skin::whole_count).
+// Without the skin the fallback, logged by skin_value.
 std::int32_t skin_count(const char* name, float fallback, std::int32_t maximum)
 {
-    float value = skin_value(name, fallback);
-    if (const fenwix::Skin* skin = fenwix::common_skin())
-        value = skin->checked_count(kSkinPath, name, value, static_cast<float>(maximum));
-    return value > 0.0f ? static_cast<std::int32_t>(value) : 0;
+    const float value = skin_value(name, fallback);
+    const fenwix::Skin* skin = fenwix::common_skin();
+    return skin != nullptr ? skin->whole_count(kSkinPath, name, value, maximum) : static_cast<std::int32_t>(fallback);
 }
 
 std::int32_t half(std::int32_t value)

@@ -375,6 +375,13 @@ float Skin::checked_count(const std::string& path, const std::string& name, floa
     return value;
 }
 
+std::int32_t Skin::whole_count(const std::string& path, const std::string& name, float value,
+                               std::int32_t maximum) const
+{
+    const float count = checked_count(path, name, value, static_cast<float>(maximum));
+    return count > 0.0f ? static_cast<std::int32_t>(count) : 0;
+}
+
 math::Point2<std::int32_t> Skin::pair_(const std::string& path, const std::string& name) const
 {
     std::string text;

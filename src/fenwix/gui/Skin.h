@@ -88,6 +88,9 @@ public:
     // "Bad skin value: <path>/@<name> = <value> in <file>: ..." (a runtime error, the file being the
     // one read_values read). Else the value comes back (what a negative one means is the reader's).
     float checked_count(const std::string& path, const std::string& name, float value, float maximum) const;
+    // The same, as a whole count: the checked value truncated, a negative one counting as 0.
+    std::int32_t whole_count(const std::string& path, const std::string& name, float value,
+                             std::int32_t maximum) const;
     // The attributes "dimensions", "position", "offset": two integers with one separator (any
     // non-blank character, blanks before each number allowed: "10;20", "10; 20"); anything else (0, 0).
     math::Dimensions2<std::int32_t> dimensions(const std::string& path) const;

@@ -13,17 +13,6 @@
 
 namespace velko::game::logic {
 
-namespace {
-
-// A body the player may pick as half of a pair. An object unknown to the objects data is never
-// picked.
-bool pickable(const MaterialObj& obj, const PresentationData* presentation)
-{
-    return pairable(obj.obj_data().get(), presentation);
-}
-
-} // namespace
-
 void PairsSelection::write(io::OStream& out) const
 {
     out << version;
@@ -75,7 +64,7 @@ bool PairsSelection::on_click(math::Vector2 point)
             continue;
         const PresentationDataPtr first = data.presentation(selected->presentation_name());
         const PresentationDataPtr second = data.presentation(hit->presentation_name());
-        if (!first || !pickable(*hit, second.get()))
+        if (!first || !pairable(hit->obj_data().get(), second.get()))
             continue;
         if (pairs->contains(*hit) && pairs->is_pair(*first, *second)) {
             // Both count as used even when a listener vetoes a take.
@@ -92,7 +81,7 @@ bool PairsSelection::on_click(math::Vector2 point)
     if (!first || !game.is_obj_accessible(*first))
         return result;
     const PresentationDataPtr presentation = data.presentation(first->presentation_name());
-    if (pickable(*first, presentation.get()) && live_selection_() != first) {
+    if (pairable(first->obj_data().get(), presentation.get()) && live_selection_() != first) {
         m_selected = first;
         result = true;
     }
