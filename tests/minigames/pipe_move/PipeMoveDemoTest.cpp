@@ -239,6 +239,11 @@ TEST_F(PipeMoveDemo, APieceLetGoOverItsCellSnapsFlushAndJoins)
             ASSERT_EQ(element.state(), PipeMoveElement::state_free);
             ASSERT_FALSE(tap_line.link.present());
             ASSERT_GE(element.alpha_at(grab_x, grab_y), 255u);
+            // Above any piece the tray scattered over it, so that the press takes the tee.
+            std::int32_t top = 0;
+            for (const auto& other : game.elements())
+                top = std::max(top, other->depth());
+            element.set_depth(top + 1);
             system.input().set_position(element.x() + grab_x, element.y() + grab_y);
             game.on_select_press();
             ASSERT_EQ(element.state(), PipeMoveElement::state_catched);
